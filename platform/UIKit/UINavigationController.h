@@ -4,20 +4,34 @@
 //   new viewDidAppear
 // the did-calls coming kTransitionDuration later when animated.  A controller taken off the
 // stack loses its navigationController before its viewDidDisappear.
+//
+// The bar shows the navigation items of the stack (the top one's left item, title and right
+// item).  A tool bar, hidden until asked for, stands along the bottom of the view.  A subclass
+// that wants bars of its own kind passes factories for them (initWithNavigationBarClass:
+// toolbarClass:).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UIToolbar.h"
 #include "UIKit/UIViewController.h"
 
 class UINavigationController : public UIViewController {
   NS_CLASS(UINavigationController, UIViewController)
  public:
+  using NavigationBarFactory = std::function<std::shared_ptr<UINavigationBar>()>;
+  using ToolbarFactory = std::function<std::shared_ptr<UIToolbar>()>;
+
   UINavigationController();
   // initWithRootViewController:
   explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController);
+  // initWithNavigationBarClass:toolbarClass:, then the root.  An empty factory (or one that
+  // gives nullptr) makes the platform's bar.
+  UINavigationController(std::shared_ptr<UIViewController> rootViewController,
+                         const NavigationBarFactory& navigationBar, const ToolbarFactory& toolbar);
   ~UINavigationController() override;
 
   // Ignored for nil and for a controller already on a stack (or presented).
@@ -39,6 +53,10 @@ class UINavigationController : public UIViewController {
   std::shared_ptr<UINavigationBar> navigationBar() const { return navigationBar_; }
   bool isNavigationBarHidden() const { return navigationBarHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated = false);
+  std::shared_ptr<UIToolbar> toolbar() const { return toolbar_; }
+  // Hidden at first.
+  bool isToolbarHidden() const { return toolbarHidden_; }
+  void setToolbarHidden(bool hidden, bool animated = false);
 
   void loadView() override;
   // Places the bar and the top controller's view in the view's bounds.
@@ -53,6 +71,11 @@ class UINavigationController : public UIViewController {
   std::vector<std::shared_ptr<UIViewController>> popTo(size_t keep, bool animated);
 
   std::vector<std::shared_ptr<UIViewController>> stack_;
+  // The bar shows the stack's items.
+  void updateBarItems();
+
   std::shared_ptr<UINavigationBar> navigationBar_;
   bool navigationBarHidden_ = false;
+  std::shared_ptr<UIToolbar> toolbar_;
+  bool toolbarHidden_ = true;
 };
