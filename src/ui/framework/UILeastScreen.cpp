@@ -1,17 +1,11 @@
 #include "ui/framework/UILeastScreen.h"
 
 #include "Foundation/NSClass.h"
-#include "UIKit/UIColor.h"
-#include "UIKit/UIView.h"
 
-UILeastScreen::UILeastScreen(std::string title, std::string nibName)
-    : nibName_(std::move(nibName)) {
-  setTitle(std::move(title));
-}
-
-void UILeastScreen::loadView() {
-  UIBaseViewCtrl::loadView();
-  view()->setBackgroundColor(UIColor::whiteColor());
+UILeastScreen::UILeastScreen(std::string title, std::string screenName)
+    : nibName_(std::move(screenName)) {
+  // Stored only: the bar's title label is made with the view, from it.
+  UIViewController::setTitle(std::move(title));
 }
 
 NS_CLASS_IMPLEMENTATION(UILeastScreen) {}

@@ -1,22 +1,24 @@
-// The least screen of a part that is not built yet: a titled, empty screen made from its
-// interface file's name (kept, not read), on the app's base screen so that showing it records
-// the page view as the real screen will.  Its view is a plain view of the app's background
-// colour.  The screens that stand in this way keep their own class names, so the view tree and
-// the navigation stack already name what the reader reaches.
+// The least screen of a screen that is not built yet: titled, with the app's own themed bar and
+// a "返回" button that leads back (popping it, or closing it when it was presented modally),
+// over the app's background colour.  It keeps the name of the screen it stands for, so the view
+// tree and the navigation stack name what the reader reached.  Showing it records the page
+// view as the real screen will.  The screen openers show it for every kind nobody installed an
+// opener for; a least screen that keeps what its callers set derives from it.
+// Main thread only.
 #pragma once
 
 #include <string>
 
-#include "ui/framework/UIBaseViewCtrl.h"
+#include "ui/framework/UINavibarBaseViewCtrl.h"
 
-class UILeastScreen : public UIBaseViewCtrl {
-  NS_CLASS(UILeastScreen, UIBaseViewCtrl)
+class UILeastScreen : public UINavibarBaseViewCtrl {
+  NS_CLASS(UILeastScreen, UINavibarBaseViewCtrl)
  public:
   UILeastScreen() = default;
-  UILeastScreen(std::string title, std::string nibName);
+  UILeastScreen(std::string title, std::string screenName);
 
+  // The name of the screen it stands for ("" when it stands for itself).
   const std::string& nibName() const { return nibName_; }
-  void loadView() override;
 
  private:
   std::string nibName_;

@@ -45,7 +45,13 @@ void UINavibarBaseViewCtrl::viewDidLoad() {
 }
 
 void UINavibarBaseViewCtrl::cancel() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+  if (auto navigation = navigationController()) {
+    navigation->popViewControllerAnimated(true);
+    return;
+  }
+  // Shown modally: the button closes it.
+  if (auto presenting = presentingViewController())
+    presenting->dismissModalViewControllerAnimated(true);
 }
 
 void UINavibarBaseViewCtrl::setTitle(std::string text) {

@@ -1,0 +1,107 @@
+// Opening a screen of another library through the screen openers: an installed opener gets the
+// typed request; a kind nobody installed opens its least screen, titled, with a back button that
+// leads back, pushed or presented as the kind is shown.
+#include <gtest/gtest.h>
+
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+#include "core/NSGlobe.h"
+#include "core/UIBkImageView.h"
+#include "support/MainLoop.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/framework/FeedbackViews.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UILeastScreen.h"
+#include "ui/framework/UINaviCtrl.h"
+
+namespace {
+
+class ScreenOpenersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainLoop::install();
+    FeedbackViews::install();
+    UIBkImageView::defaultSet();
+    NSGlobe::getEngine()->setThemeNum(1);
+    resetScreenOpeners();
+    root = std::make_shared<UIViewController>();
+    nav = std::make_shared<UINaviCtrl>(root);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    MainLoop::advance(1);
+  }
+  void TearDown() override { resetScreenOpeners(); }
+
+  std::shared_ptr<UIViewController> root;
+  std::shared_ptr<UINaviCtrl> nav;
+  std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(ScreenOpenersTest, AnInstalledOpenerGetsTheTypedRequestAndWhatItOpensIsReturned) {
+  std::vector<OpenMessageComposer> seen;
+  auto opened = std::make_shared<UIViewController>();
+  setScreenOpener<OpenMessageComposer>(
+      [&](const std::shared_ptr<UIViewController>& from, const OpenMessageComposer& request) {
+        EXPECT_EQ(from, root);
+        seen.push_back(request);
+        return opened;
+      });
+
+  auto result = openScreen(root, OpenMessageComposer{.type = OpenMessageComposer::kReply,
+                                                     .title = "回复评论",
+                                                     .weiboId = 42,
+                                                     .text = "回复@某人:"});
+
+  EXPECT_EQ(result, opened);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].type, OpenMessageComposer::kReply);
+  EXPECT_EQ(seen[0].title, "回复评论");
+  EXPECT_EQ(seen[0].weiboId, 42);
+  EXPECT_EQ(seen[0].text, "回复@某人:");
+  // The other kinds are untouched: the profile still opens its least screen.
+  EXPECT_NE(openScreen(root, OpenUserProfile{}), nullptr);
+}
+
+TEST_F(ScreenOpenersTest, AKindNobodyInstalledPushesItsTitledLeastScreenWhoseBackButtonLeadsBack) {
+  auto screen = std::dynamic_pointer_cast<UILeastScreen>(openScreen(root, OpenSettings{}));
+  ASSERT_NE(screen, nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), screen);
+  EXPECT_EQ(screen->nibName(), "UISetupViewController");
+  EXPECT_NE(screen->view()->dump().find("text=\"设置\""), std::string::npos)
+      << screen->view()->dump();
+
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(ScreenOpenersTest, AModalKindsLeastScreenIsPresentedAndItsBackButtonClosesIt) {
+  auto screen = openScreen(root, OpenStatusSearch{});
+  ASSERT_NE(screen, nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->modalViewController(), screen);
+
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->modalViewController(), nullptr);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(ScreenOpenersTest, AnEmptyOpenerBringsBackTheLeastScreenAndNoScreenOpensFromNothing) {
+  int calls = 0;
+  setScreenOpener<OpenHelp>([&](const auto&, const OpenHelp&) {
+    ++calls;
+    return std::shared_ptr<UIViewController>();
+  });
+  EXPECT_EQ(openScreen(root, OpenHelp{}), nullptr);
+  EXPECT_EQ(openScreen(nullptr, OpenHelp{}), nullptr);
+  EXPECT_EQ(calls, 1);
+
+  setScreenOpener<OpenHelp>(nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<UILeastScreen>(openScreen(root, OpenHelp{})), nullptr);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
