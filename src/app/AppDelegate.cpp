@@ -612,7 +612,7 @@ void AppDelegate::openChannelDelay() {
   } else if (!messageURL_.empty()) {
     auto parts = componentsSeparatedByString(messageURL_, ",");
     int channelType = Channel::getChannelType(parts.empty() ? std::string() : parts[0]);
-    int actionType = parts.size() > 1 ? Value(parts[1]).intValue() : 0;
+    ListKind actionType = listKindFromNumber(parts.size() > 1 ? Value(parts[1]).intValue() : 0);
     if (channelViewController_) channelViewController_->cancelButtonPushed();
     screen = ChannelViewController::initWithChannelType(channelType, actionType);
   }

@@ -454,7 +454,7 @@ TEST_F(AppTest, PushOverAnOpenChannelGoesBackFirstThenOpensAfterHalfASecond) {
   launch();
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(2);
-  auto first = ChannelViewController::initWithChannelType(2, 1);
+  auto first = ChannelViewController::initWithChannelType(2, ListKind::FansStatusWall);
   app->navigationController()->pushViewController(first, false);
   app->setChannelViewController(first);
   auto bus = BusRecorder::observing({kGlobeRequest});
@@ -482,7 +482,7 @@ TEST_F(AppTest, ChannelLinkOpensByTypeAndTemplate) {
   auto screens = channelScreens(*app);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0]->currentChannel()->channelType(), 13);
-  EXPECT_EQ(screens[0]->currentChannel()->actionType(), 13);
+  EXPECT_EQ(screens[0]->currentChannel()->actionType(), ListKind::HotTopicList);
   EXPECT_TRUE(app->messageURL().empty());
 }
 
@@ -549,7 +549,7 @@ TEST_F(AppTest, LosingTheNetworkPromptsAndHelpsAnEmptyFavouritesScreen) {
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(1);
   ASSERT_NE(app->hostReach(), nullptr);
-  auto favourites = ChannelViewController::initWithChannelType(5, kTemplateMyFavorite);
+  auto favourites = ChannelViewController::initWithChannelType(5, ListKind::MyFavorite);
   app->navigationController()->pushViewController(favourites, false);
   app->setChannelViewController(favourites);
   StandInRecorder::dismissPrompt();

@@ -78,7 +78,7 @@ class ChannelScreenEndToEndTest : public AppTest {
       EXPECT_TRUE(data.isArray());
       EXPECT_EQ(data.count(), 2u);
       EXPECT_TRUE(data[0].isNumber() && data[1].isNumber()) << data.description();
-      EXPECT_EQ(data[0].intValue(), (*news)->templateId);
+      EXPECT_EQ(data[0].intValue(), listKindNumber((*news)->templateId));
       EXPECT_EQ(data[1].intValue(), (*news)->type);
     }
     auto requests = server.requests("/Channels/Channel.aspx");

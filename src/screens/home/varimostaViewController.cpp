@@ -248,7 +248,7 @@ void varimostaViewController::seminarUpdated(const Value& notification) {
   for (const auto& page : launcherView_->pages()) {
     for (const auto& tile : page) {
       auto channel = channelOf(tile);
-      if (!channel || channel->templateId != kTemplateOnlineSeminar) continue;
+      if (!channel || channel->templateId != ListKind::OnlineSeminar) continue;
       if (!channel->isShowNews) markTile(tile, true);
       break;
     }
@@ -350,12 +350,12 @@ void varimostaViewController::pushChannelScreen(
 
 void varimostaViewController::openChannelViewControllerWithItem(const ChannelItemPtr& item) {
   pushChannelScreen(ChannelViewController::initWithChannelItem(item),
-                    item && item->templateId == kTemplateMySubscription);
+                    item && item->templateId == ListKind::MySubscription);
 }
 
-void varimostaViewController::openChannelViewController(int channelType, int actionType) {
+void varimostaViewController::openChannelViewController(int channelType, ListKind actionType) {
   pushChannelScreen(ChannelViewController::initWithChannelType(channelType, actionType),
-                    actionType == kTemplateMySubscription);
+                    actionType == ListKind::MySubscription);
 }
 
 void varimostaViewController::openFeedChannel(const Value&) {
@@ -369,7 +369,7 @@ void varimostaViewController::openFeedChannel(const Value&) {
 }
 
 void varimostaViewController::openFeedChannel() {
-  openChannelViewController(5, 8);
+  openChannelViewController(5, ListKind::MySubscription);
 }
 
 void varimostaViewController::overAnimating() {
@@ -388,7 +388,7 @@ void varimostaViewController::logIn() {
 
 void varimostaViewController::engineDidLogIn(WBEngine&) {
   if (indicatorView_) indicatorView_->stopAnimating();
-  openChannelViewController(3, 5);
+  openChannelViewController(3, ListKind::RoDuda);
 }
 
 void varimostaViewController::engineDidFailToLogInWithError(WBEngine&, const NSErrorPtr&) {
@@ -429,7 +429,7 @@ void varimostaViewController::launcherViewDidSelectItem(ULLauncherView&,
   auto channel = channelOf(item);
   if (!channel) return;
   switch (channel->templateId) {
-    case kTemplateRoDuda: {
+    case ListKind::RoDuda: {
       auto engine = NSWeiBoNet::getNetEngine()->weiboEngine();
       if (!engine || !engine->isLoggedIn() || engine->isAuthorizeExpired()) {
         performSelectorAfterDelay(
@@ -440,7 +440,7 @@ void varimostaViewController::launcherViewDidSelectItem(ULLauncherView&,
       openChannelViewControllerWithItem(channel);
       return;
     }
-    case kTemplateSubscriptionEditor:
+    case ListKind::SubscriptionEditor:
       if (auto navigation = navigationController())
         navigation->presentModalViewController(std::make_shared<UIModifyViewCtrl>(), true);
       return;

@@ -84,7 +84,7 @@ class varimostaViewController : public ULViewController,
 
   // ---- opening channels
   void openChannelViewControllerWithItem(const ChannelItemPtr& item);
-  void openChannelViewController(int channelType, int actionType);
+  void openChannelViewController(int channelType, ListKind actionType);
   void openFeedChannel(const Value& notification);
   void openFeedChannel();
   void overAnimating();

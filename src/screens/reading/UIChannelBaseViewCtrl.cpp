@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr long kFavoritesKind = 4;
 constexpr int kArticleDownloadType = 34;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -129,7 +128,7 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
     auto copy = itemView->copyWithZone();
     copy->setCanDelete(itemView->canDelete());
     contentView_ = UIContentView::initWithContent(copy, CGRectMake(0, top, 320, cellH));
-    contentView_->setActionType(static_cast<int>(actionType()));
+    contentView_->setActionType(actionType());
     contentView_->setConDelegate(weakSelf<UIChannelBaseViewCtrl>());
   }
   view()->addSubview(contentView_);
@@ -247,7 +246,7 @@ void UIChannelBaseViewCtrl::refreshTableView() {
 void UIChannelBaseViewCtrl::checkInsFav(const std::shared_ptr<NSObject>& item) {
   if (!item) return;
   auto status = std::dynamic_pointer_cast<Status>(item);
-  if (actionType() == kFavoritesKind) {
+  if (actionType() == ListKind::MyFavorite) {
     if (status)
       status->favorited = true;
     else
@@ -368,7 +367,7 @@ void UIChannelBaseViewCtrl::showPic(const std::optional<std::string>& address) {
   if (!address) return;
   auto photo = UIPhotoViewCtrl::initWithNibName("UIPhotoViewCtrl");
   photo->setFilePath(stringByReplacingOccurrencesOfString(*address, "thumbnail", "bmiddle"));
-  photo->setWeiboType(static_cast<int>(actionType()));
+  photo->setWeiboType(listKindNumber(actionType()));
   presentModalViewController(photo, true);
 }
 
@@ -399,13 +398,15 @@ void UIChannelBaseViewCtrl::openURL(const std::string& text) {
     recordLinkRead();
     auto web = std::make_shared<WebViewCtrl>();
     std::string link = text;
-    const long kind = actionType();
-    if (kind != 1 && kind != 5 && kind != 7 && kind != 9 && kind != 15) {
+    const ListKind kind = actionType();
+    if (!listKindIn(kind, {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                           ListKind::ExpoCompanyList, ListKind::VEZIExpo})) {
       Value wrapped =
           ClientRequest::getWebHttp(Value(text), Value(getCurrentItemEid()), Value(getChannelId()));
       if (wrapped.isString()) link = std::string(wrapped.string());
     }
-    if (kind == 10 || kind == 11) web->setIsMediaPlay(true);
+    if (kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub)
+      web->setIsMediaPlay(true);
     if (auto navigation = navigationController()) navigation->pushViewController(web, true);
     web->displayWithURL(link);
     return;

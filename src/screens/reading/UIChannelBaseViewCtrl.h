@@ -105,7 +105,7 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   void refreshTableView();
 
   // ---- list items
-  // Marks a favourite: every item of the favourites list (kind 4), else a Status whose id is
+  // Marks a favourite: every item of the favourites list (MyFavorite), else a Status whose id is
   // in the dispatcher's favourite list.  Never clears the flag.
   void checkInsFav(const std::shared_ptr<NSObject>& item);
 

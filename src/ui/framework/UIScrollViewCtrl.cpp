@@ -398,5 +398,11 @@ NS_CLASS_IMPLEMENTATION(UIScrollViewCtrl) {
   c.method("startRefreshBtn", &UIScrollViewCtrl::startRefreshBtn);
   c.method("addRefreshBtn", &UIScrollViewCtrl::addRefreshBtn);
   c.property("prePageNum", &UIScrollViewCtrl::prePageNum, &UIScrollViewCtrl::setPrePageNum);
-  c.property("actionType", &UIScrollViewCtrl::actionType, &UIScrollViewCtrl::setActionType);
+  // Known by name as the number it is.
+  c.property(
+      "actionType",
+      [](UIScrollViewCtrl& screen) { return long(listKindNumber(screen.actionType())); },
+      [](UIScrollViewCtrl& screen, long kind) {
+        screen.setActionType(listKindFromNumber(int(kind)));
+      });
 }

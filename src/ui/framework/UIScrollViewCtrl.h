@@ -28,6 +28,7 @@
 #include "Foundation/NSIndexPath.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UITableView.h"
+#include "model/ListKind.h"
 #include "ui/framework/PRRefreshTableHeaderView.h"
 #include "ui/framework/UIViewCtrl.h"
 
@@ -137,8 +138,9 @@ class UIScrollViewCtrl : public UIViewCtrl,
   void setSetEgo(bool ego) { setEgo_ = ego; }
   long prePageNum() const { return prePageNum_; }
   void setPrePageNum(long n) { prePageNum_ = n; }
-  long actionType() const { return actionType_; }
-  void setActionType(long type) { actionType_ = type; }
+  // The kind of list the screen shows.
+  ListKind actionType() const { return actionType_; }
+  void setActionType(ListKind kind) { actionType_ = kind; }
   bool isNoEngine() const { return isNoEngine_; }
   void setIsNoEngine(bool b) { isNoEngine_ = b; }
   bool isLoadMore() const { return isLoadMore_; }
@@ -170,7 +172,7 @@ class UIScrollViewCtrl : public UIViewCtrl,
   bool setEgo_ = true;
   std::shared_ptr<UIActivityIndicatorView> activityIndicator_;
   long prePageNum_ = kDefaultPageSize;
-  long actionType_ = 0;
+  ListKind actionType_ = ListKind::EditorSuggestion;
   long ingFlag_ = 0;
   bool boolFlag_ = false;
   bool isNoEngine_ = false;

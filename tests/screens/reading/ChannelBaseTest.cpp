@@ -83,7 +83,7 @@ class DetailList : public UIChannelBaseViewCtrl {
     auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "Row");
     auto status = std::dynamic_pointer_cast<Status>(lastdataArray()[p.row]);
     auto item = UIHomeViewCell::initWithItem(status, weakSelf<UIChannelBaseViewCtrl>(),
-                                             static_cast<int>(actionType()), p, false, true, false);
+                                             actionType(), p, false, true, false);
     cell->contentView()->addSubview(item);
     return cell;
   }
@@ -321,18 +321,21 @@ TEST_F(ChannelBaseTest,
 TEST_F(ChannelBaseTest, FavouritesAreMarkedFromTheFavouritesListOrTheDispatchersIds) {
   NSWeiBoNet::getNetEngine()->favoriteList() = {"77", "1001"};
   struct Case {
-    long kind;
+    ListKind kind;
     int64_t id;
     bool favorited;
-  } cases[] = {{0, 1001, true}, {0, 1002, false}, {3, 77, true}, {4, 5, true}};
+  } cases[] = {{ListKind::EditorSuggestion, 1001, true},
+               {ListKind::EditorSuggestion, 1002, false},
+               {ListKind::ReadLater, 77, true},
+               {ListKind::MyFavorite, 5, true}};
   for (const auto& c : cases) {
     screen->setActionType(c.kind);
     auto s = makeStatus(c.id, "x");
     screen->checkInsFav(s);
-    EXPECT_EQ(s->favorited, c.favorited) << c.kind << " " << c.id;
+    EXPECT_EQ(s->favorited, c.favorited) << listKindNumber(c.kind) << " " << c.id;
   }
   // The flag is never cleared here.
-  screen->setActionType(0);
+  screen->setActionType(ListKind::EditorSuggestion);
   auto marked = makeStatus(9, "x");
   marked->favorited = true;
   screen->checkInsFav(marked);
@@ -349,19 +352,21 @@ TEST_F(ChannelBaseTest, WebLinksOpenTheBrowserWrappedOutsideTheMicroblogKinds) {
       ClientRequest::getWebHttp(Value(shortLink), Value("e42"), Value("101")).string());
   ASSERT_NE(wrapped, shortLink);
   struct Case {
-    long kind;
+    ListKind kind;
     std::string expected;
     bool media;
-  } cases[] = {{0, wrapped, false},   {1, shortLink, false}, {5, shortLink, false},
-               {7, shortLink, false}, {9, shortLink, false}, {15, shortLink, false},
-               {10, wrapped, true},   {11, wrapped, true}};
+  } cases[] = {
+      {ListKind::EditorSuggestion, wrapped, false},  {ListKind::FansStatusWall, shortLink, false},
+      {ListKind::RoDuda, shortLink, false},          {ListKind::OnlineSeminar, shortLink, false},
+      {ListKind::ExpoCompanyList, shortLink, false}, {ListKind::VEZIExpo, shortLink, false},
+      {ListKind::VideoPlay, wrapped, true},          {ListKind::VideoPlayLocalSub, wrapped, true}};
   for (const auto& c : cases) {
     screen->setActionType(c.kind);
     screen->openURL(shortLink);
     auto web = std::dynamic_pointer_cast<WebViewCtrl>(top());
-    ASSERT_NE(web, nullptr) << c.kind;
-    EXPECT_EQ(pageAddress(*web), c.expected) << c.kind;
-    EXPECT_EQ(web->isMediaPlay(), c.media) << c.kind;
+    ASSERT_NE(web, nullptr) << listKindNumber(c.kind);
+    EXPECT_EQ(pageAddress(*web), c.expected) << listKindNumber(c.kind);
+    EXPECT_EQ(web->isMediaPlay(), c.media) << listKindNumber(c.kind);
     nav->popToViewController(screen, false);
   }
   // openURLWeb takes only web addresses.
@@ -404,7 +409,7 @@ TEST_F(ChannelBaseTest, NamesOpenTheProfileOnceTheAccountIsBound) {
 }
 
 TEST_F(ChannelBaseTest, PicturesOpenTheirMiddleSizeModally) {
-  screen->setActionType(3);
+  screen->setActionType(ListKind::ReadLater);
   screen->showPic("http://p.example/thumbnail/a_thumbnail.jpg");
   auto photo = std::dynamic_pointer_cast<UIPhotoViewCtrl>(screen->modalViewController());
   ASSERT_NE(photo, nullptr);

@@ -117,7 +117,7 @@ class ChannelLoadingTest : public apitest::ServerClientTest {
   std::shared_ptr<ChannelViewController> open() {
     auto channel = Channel::init();
     channel->setChannelId(kChannel);
-    channel->setActionType(ChannelViewController::kKindChannel);
+    channel->setActionType(ListKind::EditorSuggestion);
     auto screen = std::make_shared<ChannelViewController>();
     screen->setCurrentChannel(channel);
     return screen;
@@ -339,8 +339,7 @@ TEST_F(ChannelLoadingTest, ASearchFirstPageWithAQueryIdShowsTheTotalUnderTheKeyw
                   R"("total_number":35,"query_id":)" + std::to_string(c.queryId));
     server.script(kSearch, EndpointScript::replyWith(reply));
 
-    auto screen =
-        ChannelViewController::initWithKeyWord("条目", ChannelViewController::kKindSearch);
+    auto screen = ChannelViewController::initWithKeyWord("条目", ListKind::SearchResults);
     ASSERT_TRUE(server.waitForRequests(kSearch, 1));
     EXPECT_EQ(server.requests(kSearch).back().paramOr("keyword", "(none)"), "条目");
     ASSERT_TRUE(waitForItems(*screen, 20));
@@ -356,17 +355,17 @@ TEST_F(ChannelLoadingTest, ASearchFirstPageWithAQueryIdShowsTheTotalUnderTheKeyw
 
 TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItShould) {
   struct Case {
-    int kind;
+    ListKind kind;
     bool online;
     size_t requests;  // channel requests of the bar refresh
     int channelType;  // what the channel's requests name it by
   };
   // Each case has a channel type of its own, which its requests carry: a request an earlier case
   // left silent may still be resent on a new connection once released, and must not count here.
-  for (const Case& c : {Case{ChannelViewController::kKindChannel, true, 1, 31},
-                        Case{ChannelViewController::kKindTradeFair, true, 0, 32},
-                        Case{ChannelViewController::kKindChannel, false, 0, 33}}) {
-    SCOPED_TRACE(std::to_string(c.kind) + (c.online ? " online" : " offline"));
+  for (const Case& c :
+       {Case{ListKind::EditorSuggestion, true, 1, 31}, Case{ListKind::VEZIExpo, true, 0, 32},
+        Case{ListKind::EditorSuggestion, false, 0, 33}}) {
+    SCOPED_TRACE(std::to_string(listKindNumber(c.kind)) + (c.online ? " online" : " offline"));
     apitest::forceOnline();
     server.clearScripts();
     server.script("*", EndpointScript::goSilent());
@@ -384,10 +383,11 @@ TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItS
     auto screen = std::make_shared<ChannelViewController>();
     screen->setCurrentChannel(channel);
     ASSERT_EQ(bus->count("seminar_has_request", 85), 1);
-    EXPECT_EQ(bus->posts[0].data.description(),
-              Value(makeArray({Value(c.kind), Value(c.channelType)})).description());
+    EXPECT_EQ(
+        bus->posts[0].data.description(),
+        Value(makeArray({Value(listKindNumber(c.kind)), Value(c.channelType)})).description());
     // The opening's own request is in before the refresh is looked at.
-    if (c.kind == ChannelViewController::kKindChannel) {
+    if (c.kind == ListKind::EditorSuggestion) {
       ASSERT_TRUE(waitFor([&] { return requestsOfThisChannel() == 1; }));
     }
     server.clearRequests();

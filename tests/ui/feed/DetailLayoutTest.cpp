@@ -38,7 +38,7 @@ class DetailLayoutTest : public FeedTest {};
 
 TEST_F(DetailLayoutTest, HeadsOnPutTheHeadWhereTheNameStoodAndTheNameBesideIt) {
   auto s = fixture();
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   auto name = view->viewWithTag(UIHomeViewCell::kNameTag);
   ASSERT_TRUE(name);
   CGPoint old = name->frame().origin;
@@ -81,7 +81,7 @@ TEST_F(DetailLayoutTest, HeadsOnPutTheHeadWhereTheNameStoodAndTheNameBesideIt) {
 TEST_F(DetailLayoutTest, HeadsOffPutTheNameAtTheLeftEdgeAndTheTextUnderTheBar) {
   NSGlobe::getEngine()->setShowUserHead(false);
   auto s = fixture();
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   view->reloadCell();
   auto name = view->viewWithTag(UIHomeViewCell::kNameTag);
   EXPECT_EQ(name->frame().origin.x, 0);
@@ -96,14 +96,17 @@ TEST_F(DetailLayoutTest, HeadsOffPutTheNameAtTheLeftEdgeAndTheTextUnderTheBar) {
 TEST_F(DetailLayoutTest, TheThirdKeyDeletesMailsOrFavours) {
   struct Case {
     bool canDelete;
-    int kind;
+    ListKind kind;
     bool favourite;
     long tag;
     const char* normal;
-  } cases[] = {{true, 1, true, 93, "conDel"},      {false, 1, true, 94, "conMail"},
-               {false, 5, false, 94, "conMail"},   {false, 7, false, 94, "conMail"},
-               {false, 103, false, 94, "conMail"}, {false, 0, true, 92, "conFavS"},
-               {false, 2, false, 91, "conFav"}};
+  } cases[] = {{true, ListKind::FansStatusWall, true, 93, "conDel"},
+               {false, ListKind::FansStatusWall, true, 94, "conMail"},
+               {false, ListKind::RoDuda, false, 94, "conMail"},
+               {false, ListKind::OnlineSeminar, false, 94, "conMail"},
+               {false, ListKind::TopicTimeline, false, 94, "conMail"},
+               {false, ListKind::EditorSuggestion, true, 92, "conFavS"},
+               {false, ListKind::LocalSubscription, false, 91, "conFav"}};
   for (auto& c : cases) {
     auto s = fixture();
     s->favorited = c.favourite;
@@ -121,7 +124,7 @@ TEST_F(DetailLayoutTest, TheThirdKeyDeletesMailsOrFavours) {
 
 TEST_F(DetailLayoutTest, TheOpenedItemAsTheDetailViewShowsIt) {
   auto s = fixture();
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   view->reloadCell();
   window->rootViewController()->view()->setBackgroundColor(UIColor::whiteColor());
   window->rootViewController()->view()->addSubview(view);
