@@ -1,5 +1,6 @@
 // The channel screen's set-up: the table and bars of each list kind, the three top bars, the
 // one-time help overlay, the theme, the horizontal pans, and closing the open item.
+#include <algorithm>
 #include <cmath>
 
 #include "Common/Additions/UIImage+Resize.h"
@@ -10,6 +11,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
@@ -104,7 +106,10 @@ void ChannelViewController::initView() {
 
   CGFloat screen = screenHeightNow();
   bool tall = screen == 568;
-  CGRect frame = root->frame();
+  // The table fills the view in the view's own coordinates: the view's origin is where its
+  // superview put it (under the status bar before it is shown, 0 once shown), and a rebuild
+  // after a memory warning must lay the table where the first build did.
+  CGRect frame = root->bounds();
   if (tall && frame.size.height == 460) frame.size.height = screen - 20;
   auto table = dataTableView();
   if (table) {
@@ -119,6 +124,13 @@ void ChannelViewController::initView() {
   }
   auto self = weakSelf<ChannelViewController>();
   ListKind kind = listKind();
+  // The floating bar lies over the table's last rows: the table keeps room for it at its end.
+  auto roomForBar = [&] {
+    CGFloat room = 0;
+    if (table && naviBarView_)
+      room = std::max<CGFloat>(0, CGRectGetMaxY(table->frame()) - naviBarView_->frame().origin.y);
+    setTableBottomInset(room);
+  };
   // The table under a top bar of 44.
   auto underTopBar = [&] {
     if (!table) return;
@@ -153,6 +165,7 @@ void ChannelViewController::initView() {
     case ListKind::SearchResults:
       addSearchNavigationView();
       underTopBar();
+      roomForBar();
       root->setBackgroundColor(UIBkImageView::getBkColor());
       return;
     case ListKind::RoDuda: {
@@ -164,6 +177,7 @@ void ChannelViewController::initView() {
       naviBarView_->setFrame(
           CGRectMake(bar.origin.x, screen - 64, bar.size.width, bar.size.height));
       root->addSubview(naviBarView_);
+      roomForBar();
       currentSelectType_ = 1;
       root->setBackgroundColor(UIBkImageView::getBkColor());
       return;
@@ -185,7 +199,9 @@ void ChannelViewController::initView() {
     naviBarView_ = UINaviComView::initWithAction(action);
   }
   CGRect bar = naviBarView_->frame();
-  naviBarView_->setFrame(CGRectMake(bar.origin.x, screen - 64, bar.size.width, bar.size.height));
+  // Over a tab strip the bar would hide it: it floats just above the strip instead.
+  CGFloat barY = naviTapView_ ? naviTapView_->frame().origin.y - bar.size.height : screen - 64;
+  naviBarView_->setFrame(CGRectMake(bar.origin.x, barY, bar.size.width, bar.size.height));
   root->addSubview(naviBarView_);
 
   if (auto old = root->viewWithTag(kTitleViewTag)) old->removeFromSuperview();
@@ -205,11 +221,10 @@ void ChannelViewController::initView() {
       table->setFrame(CGRectMake(f.origin.x, f.origin.y + h, f.size.width, f.size.height - h));
     }
   } else if (kind == ListKind::ThirdParty) {
-    title = UINaviComView::initWithTitle(imageFileNamed(getThirdPartyChannelTitle()));
+    title =
+        UINaviComView::initWithTitle(UIImage::imageWithContentsOfFile(getThirdPartyChannelTitle()));
   } else {
-    std::string name = getCurNaviTitle();
-    auto image = name.empty() ? nullptr : imageFileNamed(name);
-    if (image) {
+    if (auto image = getCurNaviTitle()) {
       title = UINaviComView::initWithTitle(image);
     } else {
       title = UINaviComView::initWithTitle(imageFileNamed("naviTitle0"));
@@ -221,6 +236,7 @@ void ChannelViewController::initView() {
     title->setNaviDelegate(std::dynamic_pointer_cast<UINaviComViewDelegate>(selfPtr()));
     root->addSubview(title);
   }
+  roomForBar();
   root->setBackgroundColor(UIBkImageView::getBkColor());
 }
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "Common/Additions/UIImage+Resize.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
@@ -28,6 +29,7 @@
 #include "model/Status.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/http/Reachability.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/widgets/UINaviComView.h"
@@ -800,8 +802,8 @@ void ChannelViewController::refreshByButton(const Value& sender) {
 
 // ---- navigation and bar actions
 //
-// The slides, the bar's buttons and tabs, the channel chooser and the guide pictures come with
-// the side panels and the screens they open; until then they do nothing.
+// The slides, the bar's buttons and tabs and the channel chooser come with the side panels and
+// the screens they open; until then they do nothing.
 
 bool ChannelViewController::isInFavorite() const {
   ListKind kind = listKind();
@@ -842,23 +844,78 @@ std::string ChannelViewController::getChannelId() {
   return currentChannel_ ? currentChannel_->channelId() : std::string();
 }
 
-// The bundle's title picture of the channel number.
-std::string ChannelViewController::getCurNaviTitle() const {
-  return currentChannel() ? Channel::getCurNaviTitle(currentChannel()->channelType())
-                          : std::string();
+std::shared_ptr<UIImage> ChannelViewController::getCurNaviTitle() const {
+  if (!currentChannel_) return nullptr;
+  int type = currentChannel_->channelType();
+  if (auto downloaded =
+          UIImage::imageWithContentsOfFile(UIFilePath::getNewChannelImageNavigation(type)))
+    return downloaded;
+  return imageFileNamed(Channel::getCurNaviTitle(type));
 }
 
-// No partner channel's title picture is downloaded yet.
 std::string ChannelViewController::getThirdPartyChannelTitle() const {
-  return std::string();
+  int type = currentChannel_ ? currentChannel_->channelType() : 0;
+  return UIFilePath::libraryPath() + "/NewChannelImages/" + std::to_string(type) +
+         "/navigation.png";
 }
 
-void ChannelViewController::addGuideView(const std::string&) {}
+void ChannelViewController::addGuideView(const std::string& name) {
+  auto table = dataTableView();
+  if (!table) return;
+  if (auto old = table->viewWithTag(kGuideTag)) old->removeFromSuperview();
+  auto guide = std::make_shared<UIImageView>(
+      CGRectMake(21, (UIScreen::mainScreen()->bounds().size.height - 358) / 2, 278, 358));
+  guide->setImage(imageFileNamed(name));
+  guide->setTag(kGuideTag);
+  table->addSubview(guide);
+}
+
+void ChannelViewController::removeGuideView() {
+  if (auto table = dataTableView())
+    if (auto guide = table->viewWithTag(kGuideTag)) guide->removeFromSuperview();
+  if (auto guide = view()->viewWithTag(kGuideTag)) guide->removeFromSuperview();
+}
 
 void ChannelViewController::cancelView() {}
 
 void ChannelViewController::didReceiveMemoryWarning() {
+  // The base has put a new table in an emptied view: the bars, the title and the rows' look
+  // come back as they were.
   UIChannelBaseViewCtrl::didReceiveMemoryWarning();
+  initView();
+  auto table = dataTableView();
+  if (!table) return;
+  table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+  // The inline channel chooser stays over the list.
+  if (channelView_) view()->addSubview(channelView_->view());
+  if (!isInDetail()) return;
+
+  // The open detail went with the old views: it opens again on its row, with its article.
+  auto old = contentView();
+  forgetOpenDetail();
+  OriginalArticlePtr article;
+  if (old) {
+    if (const auto& url = old->originalURL()) {
+      article = OriginalArticle::articleWithURL(*url);
+      if (!article) {
+        article = OriginalArticle::initWithURL(*url);
+        auto page = UIFilePath::localHTMLFilePath(*url);
+        if (auto text = page ? readText(*page) : std::nullopt) article->parseHTML(*text);
+        auto item = old->contentCell();
+        if (auto status = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr)
+          article->statusId = status->statusId;
+      }
+    }
+    old->removeAllView();
+  }
+  auto path = curPressPath();
+  if (!path) return;
+  table->scrollToRowAtIndexPath(*path, UITableViewScrollPosition::Middle, false);
+  tableViewDidSelectRowAtIndexPath(table, *path);
+  if (auto detail = contentView()) {
+    detail->setArticle(article);
+    detail->reloadContentCell();
+  }
 }
 
 void ChannelViewController::cancelButtonPushed(const Value& sender) {

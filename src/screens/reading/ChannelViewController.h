@@ -43,6 +43,7 @@
 class NSTimer;
 class UIButton;
 class UIHomeViewCell;
+class UIImage;
 class UIImageView;
 class UILabel;
 class UINaviComView;
@@ -204,7 +205,9 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   void favReadAction(const Value& sender);
   // 1 (YES) reposts the reposted status, 0 comments on it.
   void OriginalAction(int repost) override;
+  // The bundle picture of the name (tag 299) on the table, in place of an earlier one.
   void addGuideView(const std::string& name);
+  void removeGuideView();
   // The back action: stops every request and leaves the navigation stack.  The sender may be
   // nil.
   void cancelButtonPushed(const Value& sender = {});
@@ -214,11 +217,15 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   NSIndexPath getNextIndexPath(const NSIndexPath& path, long number) const;
   std::string getChannelId() override;
   std::string getCurrentItemEid() override;
-  std::string getCurNaviTitle() const;
+  // The channel's title picture: the one downloaded for its type, else the bundle's; null when
+  // neither exists.
+  std::shared_ptr<UIImage> getCurNaviTitle() const;
+  // Where a partner channel's downloaded title picture lies.
   std::string getThirdPartyChannelTitle() const;
   bool isWoDeDingYueNoChannel() const;
   bool isInFavorite() const;
   bool isInReadLater() const;
+  // The views are built again as they were, and an open item detail is opened again on its row.
   void didReceiveMemoryWarning() override;
 
   // ---- adverts, badges and refresh

@@ -193,6 +193,13 @@ void UIChannelBaseViewCtrl::animatedStop(const Value& animationName) {
   animalLock_->unlock();
 }
 
+void UIChannelBaseViewCtrl::forgetOpenDetail() {
+  isInDetail_ = false;
+  anmiDic_.clear();
+  reFreshArray_.reset();
+  contentView_.reset();
+}
+
 // ---- deferred reloads
 
 void UIChannelBaseViewCtrl::addInReFreshArray(const NSIndexPath& indexPath) {

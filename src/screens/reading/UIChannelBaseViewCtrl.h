@@ -173,6 +173,9 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   NSRecursiveLock& animalLock() { return *animalLock_; }
 
  protected:
+  // The detail view went with the views of a memory warning: the screen is out of the detail,
+  // without the rows' frames and the reloads kept for it.
+  void forgetOpenDetail();
   // Pushes the reader for the article, observing "article_added" when it is not the
   // read-later copy.
   void pushArticleReader(const std::shared_ptr<OriginalArticle>& article, bool fromChannel);

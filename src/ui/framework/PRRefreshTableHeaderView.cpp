@@ -153,6 +153,10 @@ void PRRefreshTableHeaderView::refreshLastUpdatedDate() {
   defaults->synchronize();
 }
 
+UIEdgeInsets PRRefreshTableHeaderView::resting() const {
+  return UIEdgeInsetsMake(0, 0, restingBottom_, 0);
+}
+
 bool PRRefreshTableHeaderView::sourceIsLoading() {
   auto delegate = delegate_.lock();
   if (!delegate) return false;
@@ -163,13 +167,14 @@ bool PRRefreshTableHeaderView::sourceIsLoading() {
 void PRRefreshTableHeaderView::prRefreshScrollViewDidScroll(UIScrollView& scrollView) {
   CGFloat y = scrollView.contentOffset().y;
   CGFloat H = scrollView.frame().size.height;
-  CGFloat C = scrollView.contentSize().height;
+  // The end of the content as a pull sees it: past the room kept for a floating bar.
+  CGFloat C = scrollView.contentSize().height + restingBottom_;
   if (state_ == PRState::Loading) {
     if (pullsUp()) {
-      scrollView.setContentInset(UIEdgeInsetsMake(0, 0, kThreshold, 0));
+      scrollView.setContentInset(UIEdgeInsetsMake(0, 0, restingBottom_ + kThreshold, 0));
     } else {
       CGFloat top = std::clamp<CGFloat>(-y, 0, kLoadingTop);
-      scrollView.setContentInset(UIEdgeInsetsMake(top, 0, 0, 0));
+      scrollView.setContentInset(UIEdgeInsetsMake(top, 0, restingBottom_, 0));
     }
     return;
   }
@@ -180,13 +185,13 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDidScroll(UIScrollView& scroll
       setState(PRState::Normal);
     else if (state_ == PRState::Normal && y < -kThreshold && !loading)
       setState(PRState::Pulling);
-    if (scrollView.contentInset().top != 0) scrollView.setContentInset(UIEdgeInsets{});
+    if (scrollView.contentInset().top != 0) scrollView.setContentInset(resting());
   } else {
     if (state_ == PRState::Pulling && y + H < C + kThreshold && y > 0 && !loading)
       setState(PRState::Normal);
     else if (state_ == PRState::Normal && y + H > C + kThreshold && !loading)
       setState(PRState::Pulling);
-    if (scrollView.contentInset().bottom != 0) scrollView.setContentInset(UIEdgeInsets{});
+    if (scrollView.contentInset().bottom != restingBottom_) scrollView.setContentInset(resting());
   }
 }
 
@@ -194,17 +199,17 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDidEndDragging(UIScrollView& s
   bool loading = sourceIsLoading();
   CGFloat y = scrollView.contentOffset().y;
   CGFloat H = scrollView.frame().size.height;
-  CGFloat C = scrollView.contentSize().height;
+  CGFloat C = scrollView.contentSize().height + restingBottom_;
   auto delegate = delegate_.lock();
   UIEdgeInsets open;
   if (!pullsUp()) {
     if (y > -kThreshold || loading) return;
     if (delegate) delegate->prRefreshTableHeaderDidTriggerRefresh(*this);
-    open = UIEdgeInsetsMake(kLoadingTop, 0, 0, 0);
+    open = UIEdgeInsetsMake(kLoadingTop, 0, restingBottom_, 0);
   } else {
     if (y + H <= C + kThreshold || loading) return;
     if (delegate) delegate->prMoreRefreshTableHeaderDidTriggerRefresh(*this);
-    open = UIEdgeInsetsMake(0, 0, kThreshold, 0);
+    open = UIEdgeInsetsMake(0, 0, restingBottom_ + kThreshold, 0);
   }
   setState(PRState::Loading);
   auto keep = std::static_pointer_cast<UIScrollView>(scrollView.shared_from_this());
@@ -215,7 +220,7 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDataSourceDidFinishedLoading(
     UIScrollView& scrollView) {
   auto keep = std::static_pointer_cast<UIScrollView>(scrollView.shared_from_this());
   UIView::animateWithDuration(kInsetCloseSeconds,
-                              [keep] { keep->setContentInset(UIEdgeInsets{}); });
+                              [keep, rest = resting()] { keep->setContentInset(rest); });
   setState(PRState::Normal);
 }
 

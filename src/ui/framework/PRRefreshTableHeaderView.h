@@ -7,7 +7,7 @@
 // events (prRefreshScrollViewDidScroll, prRefreshScrollViewDidEndDragging) and tells it when
 // the work is done (prRefreshScrollViewDataSourceDidFinishedLoading, animated, or ...NoAnimations,
 // which leaves the inset to the next drag).  While loading, the strip holds the table's inset
-// open (top up to 60, or bottom 65) so that it stays in sight.
+// open (top up to 60, or bottom 65 beyond the resting inset) so that it stays in sight.
 //
 // The last-updated line shows the delegate's date as "MM/dd/yyyy hh:mm:AM" and writes that text
 // to the user defaults ("PRRefreshTableView_LastRefresh"); nothing reads it back.
@@ -80,6 +80,11 @@ class PRRefreshTableHeaderView : public UIView {
                             std::shared_ptr<PRRefreshTableHeaderView>& footer, CGFloat footerY,
                             CGFloat footerHeight);
 
+  // The inset the table keeps at its end while at rest (room for a bar floating over its last
+  // rows): the strip opens beyond it, pulls are measured past it, and it is what comes back.
+  CGFloat restingBottomInset() const { return restingBottom_; }
+  void setRestingBottomInset(CGFloat inset) { restingBottom_ = inset; }
+
   PRState state() const { return state_; }
   void setState(PRState state);
   void refreshLastUpdatedDate();
@@ -100,6 +105,7 @@ class PRRefreshTableHeaderView : public UIView {
   void build(CGFloat statusY, CGFloat lastUpdatedY, CGRect arrowFrame, std::string_view arrowName,
              CGRect spinnerFrame);
   bool sourceIsLoading();
+  UIEdgeInsets resting() const;
   bool pullsUp() const { return location_ != 0; }
 
   std::weak_ptr<PRRefreshTableHeaderDelegate> delegate_;
@@ -110,4 +116,5 @@ class PRRefreshTableHeaderView : public UIView {
   std::shared_ptr<CALayer> arrowImage_;
   std::shared_ptr<UIActivityIndicatorView> activityView_;
   long location_ = 0;
+  CGFloat restingBottom_ = 0;
 };

@@ -110,6 +110,18 @@ void UIScrollViewCtrl::buildHeaders() {
       *dataTableView_, weakSelf<UIScrollViewCtrl>(), refreshHeaderView_, downRefresh_,
       dataTableView_->bounds().size.height, dataTableView_->contentSize().height);
   refreshHeaderView_->refreshLastUpdatedDate();
+  setTableBottomInset(tableBottomInset_);
+}
+
+void UIScrollViewCtrl::setTableBottomInset(CGFloat inset) {
+  tableBottomInset_ = inset;
+  if (dataTableView_) {
+    UIEdgeInsets insets = dataTableView_->contentInset();
+    insets.bottom = inset;
+    dataTableView_->setContentInset(insets);
+  }
+  for (auto* strip : {&refreshHeaderView_, &downRefresh_})
+    if (*strip) (*strip)->setRestingBottomInset(inset);
 }
 
 // ---- the table

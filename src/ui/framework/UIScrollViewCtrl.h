@@ -104,6 +104,10 @@ class UIScrollViewCtrl : public UIViewCtrl,
   void removeMoreView(bool hide);
   void removeRefreshView(bool hide);
   void setCurActivityColor(const std::shared_ptr<UIColor>& color);
+  // Room at the table's end for a bar that floats over its last rows: the last row scrolls
+  // clear of it, and the strips measure their pulls past it.  Kept for a rebuilt table.
+  void setTableBottomInset(CGFloat inset);
+  CGFloat tableBottomInset() const { return tableBottomInset_; }
 
   // ---- for subclasses
   void recordBeforeRefresh();
@@ -169,6 +173,7 @@ class UIScrollViewCtrl : public UIViewCtrl,
   // Owned by the table's view tree; the strips are forgotten when the table goes.
   std::shared_ptr<PRRefreshTableHeaderView> refreshHeaderView_;
   std::shared_ptr<PRRefreshTableHeaderView> downRefresh_;
+  CGFloat tableBottomInset_ = 0;
   bool setEgo_ = true;
   std::shared_ptr<UIActivityIndicatorView> activityIndicator_;
   long prePageNum_ = kDefaultPageSize;

@@ -132,6 +132,30 @@ TEST_F(RefreshHeaderTest, APullUpStripFinishedWithoutAnimationKeepsItsInsetUntil
   EXPECT_EQ(list->contentInset().bottom, 65);
 }
 
+TEST_F(RefreshHeaderTest, ARestingInsetForAFloatingBarIsKeptThroughPullsAndComesBack) {
+  // The list keeps 44 at its end for a bar over its last rows.
+  for (auto& strip : {header, footer}) strip->setRestingBottomInset(44);
+  list->setContentInset(UIEdgeInsetsMake(0, 0, 44, 0));
+  const CGFloat end = 1000 + 44 - 400;  // the offset at rest at the end
+
+  releaseAt(*header, -65);
+  EXPECT_EQ(list->contentInset(), UIEdgeInsetsMake(60, 0, 44, 0));
+  header->prRefreshScrollViewDataSourceDidFinishedLoading(*list);
+  MainLoop::advance(1);
+  EXPECT_EQ(list->contentInset(), UIEdgeInsetsMake(0, 0, 44, 0));
+
+  // A pull up counts from the end at rest, past the bar's room.
+  releaseAt(*footer, end + 65);
+  EXPECT_EQ(source->mores, 0);
+  releaseAt(*footer, end + 66);
+  EXPECT_EQ(source->mores, 1);
+  MainLoop::advance(1);
+  EXPECT_EQ(list->contentInset().bottom, 44 + 65);
+  footer->prRefreshScrollViewDataSourceDidFinishedLoading(*list);
+  MainLoop::advance(1);
+  EXPECT_EQ(list->contentInset(), UIEdgeInsetsMake(0, 0, 44, 0));
+}
+
 TEST_F(RefreshHeaderTest, TheLastUpdatedLineShowsTheSourcesTimeAndWritesItDown) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->removeObjectForKey(PRRefreshTableHeaderView::kLastRefreshKey);

@@ -1,0 +1,154 @@
+// A memory warning while the channel screen shows: the screen builds its views again and looks
+// and works as before: the title, the floating bar and the table's frame are back, and an open
+// item detail is opened again on the same row, where a swipe still closes it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "core/UIFilePath.h"
+#include "model/ChannelItem.h"
+#include "model/Status.h"
+#include "screens/reading/ChannelViewController.h"
+#include "screens/reading/UIContentView.h"
+#include "support/ui/GoldenImage.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/feed/UIHomeViewCell.h"
+#include "ui/widgets/UINaviComView.h"
+
+using namespace apptest;
+
+namespace {
+
+class ChannelMemoryWarningTest : public AppTest {
+ protected:
+  // The news channel opened by its tile, its first page shown and the list's help tapped away.
+  std::shared_ptr<ChannelViewController> openNews() {
+    storeClientKey();
+    launch();
+    EXPECT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+    EXPECT_TRUE(tapTile("要闻"));
+    auto screen = std::dynamic_pointer_cast<ChannelViewController>(
+        app->navigationController()->topViewController());
+    EXPECT_TRUE(screen);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
+    advance(1);
+    if (auto help = app->window()->viewWithTag(ChannelViewController::kHelpTag)) {
+      EXPECT_TRUE(ScreenDriver::tap(help));
+      advance(0.5);
+    }
+    app->window()->layoutIfNeeded();
+    return screen;
+  }
+
+  static std::shared_ptr<UIHomeViewCell> itemViewOf(const std::shared_ptr<UITableViewCell>& cell) {
+    if (!cell) return nullptr;
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) return item;
+    return nullptr;
+  }
+
+  // The views the screen's own view holds, one line each: what the reader sees of its chrome.
+  static std::string chrome(const std::shared_ptr<UIView>& root) {
+    std::string lines;
+    for (const auto& sub : root->subviews()) {
+      std::string dump = sub->dump();
+      lines += dump.substr(0, dump.find('\n') + 1);
+    }
+    return lines;
+  }
+
+  static StatusPtr statusOf(const std::shared_ptr<UIView>& view) {
+    auto item = std::dynamic_pointer_cast<UIHomeViewCell>(view);
+    return item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+  }
+};
+
+TEST_F(ChannelMemoryWarningTest, TheChannelScreenLooksAsBeforeAfterAMemoryWarning) {
+  auto screen = openNews();
+  ASSERT_TRUE(screen);
+  auto root = screen->view();
+  const CGRect tableFrame = screen->dataTableView()->frame();
+  const CGRect barFrame = screen->naviBarView()->frame();
+  ASSERT_TRUE(root->viewWithTag(ChannelViewController::kTitleViewTag));
+  const std::string before = chrome(root);
+
+  ASSERT_TRUE(UIApplicationDriver::receiveMemoryWarning());
+  advance(0.5);
+  app->window()->layoutIfNeeded();
+
+  auto table = screen->dataTableView();
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->frame(), tableFrame);
+  EXPECT_EQ(table->superview(), root);
+  ASSERT_TRUE(screen->naviBarView());
+  EXPECT_EQ(screen->naviBarView()->frame(), barFrame);
+  EXPECT_EQ(screen->naviBarView()->superview(), root);
+  EXPECT_TRUE(root->viewWithTag(ChannelViewController::kTitleViewTag));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+  EXPECT_EQ(chrome(root), before);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_after_memory_warning"));
+
+  // The new table still pulls down to refresh: the server is asked again.
+  size_t pages = server.requests("/Channels/Channel.aspx").size();
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 120), CGPointMake(160, 300), 0.5));
+  EXPECT_TRUE(waitFor([&] { return server.requests("/Channels/Channel.aspx").size() > pages; }));
+}
+
+TEST_F(ChannelMemoryWarningTest, AnOpenDetailIsOpenedAgainOnItsRowAndASwipeClosesIt) {
+  auto screen = openNews();
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  table->layoutIfNeeded();
+  // Row 2, away from the top.
+  auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0));
+  ASSERT_TRUE(cell);
+  auto status = statusOf(itemViewOf(cell));
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
+  advance(1);
+  if (auto help = app->window()->viewWithTag(UIContentView::kHelpTag)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+    advance(0.5);
+  }
+  ASSERT_TRUE(screen->isInDetail());
+  ASSERT_TRUE(screen->contentView());
+  auto first = screen->contentView();
+
+  ASSERT_TRUE(UIApplicationDriver::receiveMemoryWarning());
+  advance(1);
+  if (auto help = app->window()->viewWithTag(UIContentView::kHelpTag)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+    advance(0.5);
+  }
+  app->window()->layoutIfNeeded();
+
+  // The detail is there again, for the same item, in the screen's view, with its bar.
+  EXPECT_TRUE(screen->isInDetail());
+  auto detail = screen->contentView();
+  ASSERT_TRUE(detail);
+  EXPECT_NE(detail, first);
+  EXPECT_FALSE(first->superview());
+  EXPECT_EQ(detail->superview(), screen->view());
+  ASSERT_TRUE(detail->contentCell());
+  auto shown = statusOf(detail->contentCell());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->statusId, status->statusId);
+  ASSERT_TRUE(screen->curPressPath());
+  EXPECT_EQ(screen->curPressPath()->row, 2);
+
+  // A swipe to the right closes it, and the list is back.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(60, 250), CGPointMake(220, 252), 0.3));
+  advance(1);
+  EXPECT_FALSE(screen->isInDetail());
+  EXPECT_FALSE(screen->contentView());
+  EXPECT_FALSE(detail->superview());
+}
+
+}  // namespace
