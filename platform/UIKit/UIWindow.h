@@ -45,8 +45,9 @@ class UIWindow : public UIView {
   CGRect contentFrame() const;
 
   // What the screen shows of this window and the shown windows above it (by level), as one
-  // opaque frame of the screen's pixel size (points × scale) on black.  Due layout runs first;
-  // views draw what they must redraw.
+  // opaque frame of the screen's pixel size (points × scale) on black, with the status bar
+  // (UIStatusBar) between the windows below its level and those at or above it.  Due layout
+  // runs first; views draw what they must redraw.
   CGImageRef compositeFrame();
 
  private:

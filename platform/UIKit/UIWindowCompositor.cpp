@@ -4,6 +4,7 @@
 
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIStatusBar.h"
 #include "UIKit/UIWindow.h"
 
 CGImageRef UIWindow::compositeFrame() {
@@ -25,9 +26,16 @@ CGImageRef UIWindow::compositeFrame() {
   } else {
     stack.assign(it, windows.end());
   }
+  // The status bar lies over the windows below its level and under those at or above it.
+  bool statusBarDrawn = windowLevel() >= UIWindowLevelStatusBar;
   for (const auto& window : stack) {
+    if (!statusBarDrawn && window->windowLevel() >= UIWindowLevelStatusBar) {
+      UIStatusBar::drawInContext(ctx);
+      statusBarDrawn = true;
+    }
     window->layoutIfNeeded();
     window->layer()->renderInContext(ctx);
   }
+  if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
   return ctx->makeImage();
 }

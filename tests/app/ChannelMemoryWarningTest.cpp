@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -78,6 +79,19 @@ TEST_F(ChannelMemoryWarningTest, TheChannelScreenLooksAsBeforeAfterAMemoryWarnin
   const CGRect barFrame = screen->naviBarView()->frame();
   ASSERT_TRUE(root->viewWithTag(ChannelViewController::kTitleViewTag));
   const std::string before = chrome(root);
+  // The pictures of the rows on screen have arrived: the rebuilt rows show them all.
+  auto onDisk = [](std::string_view address) {
+    auto path = UIFilePath::getImageWithPath(address);
+    return path && std::filesystem::exists(*path);
+  };
+  for (long row = 0; row < 4; ++row) {
+    auto status = std::dynamic_pointer_cast<Status>(
+        screen->statuses()->objectAtIndex(size_t(row)).object<NSObject>());
+    ASSERT_TRUE(status);
+    if (!status->thumbnailPic.empty()) {
+      ASSERT_TRUE(waitFor([&] { return onDisk(status->thumbnailPic); }));
+    }
+  }
 
   ASSERT_TRUE(UIApplicationDriver::receiveMemoryWarning());
   advance(0.5);

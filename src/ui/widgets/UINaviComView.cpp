@@ -245,11 +245,13 @@ std::shared_ptr<UINaviComView> UINaviComView::initWithNaviBar(bool flag) {
 void UINaviComView::buildDetailBar() {
   auto action =
       selector(weakSelf<UINaviComView>(), &UINaviComView::toolbarAction, "toolbarAction:");
-  addButton(130, kReturnTag, "returnBtn", action);
-  addButton(180, kPageUpTag, "pageUp", action);
-  addButton(230, kPageDownTag, "pageDown", action);
+  // The row ends where the channel bar's does (270 + 44): at 280 the tool button would stick
+  // out past the screen's edge.
+  addButton(120, kReturnTag, "returnBtn", action);
+  addButton(170, kPageUpTag, "pageUp", action);
+  addButton(220, kPageDownTag, "pageDown", action);
   auto tool = std::make_shared<UIYBButton>(CGRectZero);
-  addButton(280, kToolTag, "toolBarBtn", action, tool);
+  addButton(270, kToolTag, "toolBarBtn", action, tool);
   for (long tag : {kReturnTag, kPageUpTag, kPageDownTag, kToolTag})
     viewWithTag(tag)->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
 

@@ -245,13 +245,14 @@ TEST_F(SDLWindowTest, TheWindowShowsTheScreenAndRedrawsWhenAViewChanges) {
   screen_->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
   screen_->addSubview(box);
   open(1);
-  EXPECT_EQ(shownPixel(10, 10), 0xff0000u);
+  // (The status bar lies over the top 20 points.)
+  EXPECT_EQ(shownPixel(10, 30), 0xff0000u);
   EXPECT_EQ(shownPixel(300, 400), 0x0000ffu);
 
   box->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
-  EXPECT_EQ(shownPixel(10, 10), 0xff0000u) << "drawn on the loop's next pass";
+  EXPECT_EQ(shownPixel(10, 30), 0xff0000u) << "drawn on the loop's next pass";
   MainLoop::pump();
-  EXPECT_EQ(shownPixel(10, 10), 0x00ff00u);
+  EXPECT_EQ(shownPixel(10, 30), 0x00ff00u);
 }
 
 TEST_F(SDLWindowTest, FunctionKeysAreTheSystemsEventsAndClosingEndsTheApp) {

@@ -17,6 +17,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreenCapture.h"
+#include "UIKit/UIStatusBar.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
 
@@ -70,7 +71,10 @@ class UIViewDrawingTest : public UIKitTest {
     UIDevice::setProfile(UIDeviceProfile());
     UIKitTest::TearDown();
   }
-  std::shared_ptr<UIWindow> shownWindow() {
+  // A white window filling the screen; the status bar is hidden unless the test is about it, so
+  // views at the top of the window show.
+  std::shared_ptr<UIWindow> shownWindow(bool statusBar = false) {
+    UIApplication::sharedApplication()->setStatusBarHidden(!statusBar);
     auto w = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     w->setBackgroundColor(UIColor::whiteColor());
     w->makeKeyAndVisible();
@@ -88,7 +92,7 @@ TEST_F(UIViewDrawingTest, DrawRectRunsOnceAndAgainOnlyWhenToldOrResized) {
   EXPECT_EQ(swatch->draws, 1);
   EXPECT_EQ(first.at(10, 20), kBlack);  // the mark: top-left, upright
   EXPECT_EQ(first.at(12, 30), kBlue);
-  EXPECT_EQ(first.at(5, 5), kWhite);
+  EXPECT_EQ(first.at(5, 25), kWhite);
 
   window->compositeFrame();
   swatch->setCenter(CGPointMake(100, 100));  // moving keeps the picture
@@ -146,6 +150,52 @@ TEST_F(UIViewDrawingTest, TheFrameHasTheScreensPixelSizeWithTheWindowsAboveOnTop
   app->setFrame(CGRectMake(0, 100, 320, 380));
   Frame shifted(app->compositeFrame());
   EXPECT_EQ(shifted.at(100, 50), kBlack);
+}
+
+TEST_F(UIViewDrawingTest, TheStatusBarLiesOverTheAppAndUnderTheWindowsAboveIt) {
+  auto window = shownWindow(true);
+  auto app = UIApplication::sharedApplication();
+  // The bar's ground beside its texts, and the app's white below it.
+  const Pixel kLight{215, 215, 215, 255};
+  Frame plain(window->compositeFrame());
+  EXPECT_EQ(plain.at(100, 2), kLight);
+  EXPECT_EQ(plain.at(100, 25), kWhite);
+  // Dark text on it: some pixels of the carrier's and the time's words are near black.
+  auto darkest = [](const Frame& f, CGRect r) {
+    int least = 255;
+    for (double y = r.origin.y; y < CGRectGetMaxY(r); y += 0.5)
+      for (double x = r.origin.x; x < CGRectGetMaxX(r); x += 0.5)
+        least = std::min(least, f.at(x, y)[0]);
+    return least;
+  };
+  EXPECT_LT(darkest(plain, CGRectMake(6, 3, 40, 14)), 80);
+  EXPECT_LT(darkest(plain, CGRectMake(140, 3, 40, 14)), 80);
+
+  app->setStatusBarStyle(2);
+  EXPECT_EQ(Frame(window->compositeFrame()).at(100, 2), kBlack);
+  app->setStatusBarHidden(true);
+  EXPECT_EQ(Frame(window->compositeFrame()).at(100, 2), kWhite);
+  app->setStatusBarHidden(false);
+  app->setStatusBarStyle(0);
+
+  // The app's message window lies over the bar; an alert window too.
+  auto message = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 20));
+  message->setWindowLevel(UIWindowLevelStatusBar + 1);
+  message->setBackgroundColor(UIColor::greenColor());
+  message->setHidden(false);
+  EXPECT_EQ(Frame(window->compositeFrame()).at(100, 2), kGreen);
+}
+
+TEST_F(UIViewDrawingTest, TheStatusBarShowsTheCarrierAndTheClocksTime) {
+  EXPECT_EQ(UIStatusBar::carrierText(), "No SIM");
+  UIDeviceProfile p;
+  p.carrier = UICarrierProfile{"中国移动", "460", "00", "cn", true};
+  UIDevice::setProfile(p);
+  EXPECT_EQ(UIStatusBar::carrierText(), "中国移动");
+  // The virtual clock starts at midnight, in the process time zone.
+  EXPECT_EQ(UIStatusBar::timeText(), "00:00");
+  MainLoop::advance(13 * 3600 + 7 * 60 + 59);
+  EXPECT_EQ(UIStatusBar::timeText(), "13:07");
 }
 
 TEST_F(UIViewDrawingTest, LayerLooksOfViewsReachTheFrame) {

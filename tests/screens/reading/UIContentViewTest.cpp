@@ -15,6 +15,7 @@
 #include "CFNetwork/CFNetworkConfiguration.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImageView.h"
@@ -266,7 +267,10 @@ TEST_F(UIContentViewTest, TheOpenedDetailLooksRight) {
   std::string dump = view->dump();
   EXPECT_NE(dump.find("评论:25"), std::string::npos) << dump;
   EXPECT_NE(dump.find("转发:38"), std::string::npos) << dump;
+  // The views lie at the top of the window, where the status bar would cover them.
+  UIApplication::sharedApplication()->setStatusBarHidden(true);
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "detail-view-comments"));
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
 }
 
 TEST_F(UIContentViewTest, TabsShowTheCountsAndSwitchTheListAfterATenthOfASecond) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "CoreText/FixedMetricsTextMeasurer.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIScreenCapture.h"
 #include "model/NSTopic.h"
 #include "support/ui/GoldenImage.h"
@@ -92,12 +93,15 @@ TEST(TopicItemRender, ATopicAsTheListShowsIt) {
   window->addSubview(second);
   MainLoop::advance(0.1);
 
+  // The views lie at the top of the window, where the status bar would cover them.
+  UIApplication::sharedApplication()->setStatusBarHidden(true);
   std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "topic-items.png").string(), &error)) << error;
   std::ofstream(dir / "topic-items.txt") << window->dump();
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "topic-items"));
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "CoreGraphics/CGContext.h"
 #include "CoreText/FixedMetricsTextMeasurer.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIWindow.h"
@@ -205,6 +206,8 @@ TEST(ImageLabelRender, ATopicTitleBetweenTwoMarks) {
   window->addSubview(wrapped);
   MainLoop::advance(0.1);
 
+  // The views lie at the top of the window, where the status bar would cover them.
+  UIApplication::sharedApplication()->setStatusBarHidden(true);
   std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
@@ -213,6 +216,7 @@ TEST(ImageLabelRender, ATopicTitleBetweenTwoMarks) {
   std::ofstream(dir / "image-label.txt") << dump;
   EXPECT_NE(dump.find("UIImageLabel frame=(10 5; 270 30)"), std::string::npos) << dump;
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "image-label"));
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ class ReadingBarsTest : public widgettest::WindowTest {
 
 TEST_F(ReadingBarsTest, TheFirstDetailBarOpensItsMenuAfterASecondAndAnEntryReachesTheDelegate) {
   auto bar = detailBar();
-  for (auto [tag, x, image] : {std::tuple{10L, 130.0, "returnBtn"},
-                               {30L, 180.0, "pageUp"},
-                               {40L, 230.0, "pageDown"},
-                               {20L, 280.0, "toolBarBtn"}}) {
+  for (auto [tag, x, image] : {std::tuple{10L, 120.0, "returnBtn"},
+                               {30L, 170.0, "pageUp"},
+                               {40L, 220.0, "pageDown"},
+                               {20L, 270.0, "toolBarBtn"}}) {
     auto b = button(bar, tag);
     ASSERT_NE(b, nullptr) << tag;
     EXPECT_EQ(b->frame(), CGRectMake(x, 0, 44, 44));
@@ -95,7 +95,7 @@ TEST_F(ReadingBarsTest, TheFirstDetailBarOpensItsMenuAfterASecondAndAnEntryReach
   EXPECT_TRUE(bar->isInAnimal());
   EXPECT_EQ(listener->take(), Log{"popAnimal 20"});
   EXPECT_EQ(bar->frame(), CGRectMake(0, 352, 320, 108));
-  EXPECT_EQ(button(bar, 20)->frame(), CGRectMake(280, 64, 44, 44));  // kept to the bottom
+  EXPECT_EQ(button(bar, 20)->frame(), CGRectMake(270, 64, 44, 44));  // kept to the bottom
   auto panel = bar->viewWithTag(UINaviComView::kMenuPanelTag);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->frame(), CGRectMake(10, 0, 298, 74));
@@ -123,7 +123,26 @@ TEST_F(ReadingBarsTest, TheFirstDetailBarOpensItsMenuAfterASecondAndAnEntryReach
   ScreenDriver::wait(0.9);
   EXPECT_EQ(bar->viewWithTag(UINaviComView::kMenuPanelTag), nullptr);
   EXPECT_EQ(bar->frame(), CGRectMake(0, 416, 320, 44));
-  EXPECT_EQ(button(bar, 20)->frame(), CGRectMake(280, 0, 44, 44));
+  EXPECT_EQ(button(bar, 20)->frame(), CGRectMake(270, 0, 44, 44));
+}
+
+TEST_F(ReadingBarsTest, EveryDetailBarButtonLiesWholeOnTheScreenWithTheMenuOpenOrClosed) {
+  NSConfig::setValue(Value("2"), "PopTypeFirst");
+  auto bar = detailBar();
+  CGRect screen = window->bounds();
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "menu open" : "menu closed");
+    if (open) {
+      ASSERT_TRUE(ScreenDriver::tap(button(bar, 20)));
+      ScreenDriver::wait(1);
+      listener->take();
+    }
+    for (long tag : {10L, 30L, 40L, 20L}) {
+      auto b = button(bar, tag);
+      ASSERT_NE(b, nullptr) << tag;
+      EXPECT_TRUE(CGRectContainsRect(screen, b->convertRectToView(b->bounds(), nullptr))) << tag;
+    }
+  }
 }
 
 TEST_F(ReadingBarsTest, TheSecondDetailBarShowsTheHintImagesAndLaterOnesNothing) {

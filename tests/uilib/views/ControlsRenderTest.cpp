@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIScreenCapture.h"
 #include "ViewsTestSupport.h"
@@ -221,8 +222,11 @@ TEST_F(ControlsRenderTest, TheControlsLookAsTheirGoldenShows) {
   dots->setNumberOfPages(2);
   window->addSubview(dots);
   window->layoutIfNeeded();
+  // The views lie at the top of the window, where the status bar would cover them.
+  UIApplication::sharedApplication()->setStatusBarHidden(true);
   render("library-controls");
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "library-controls"));
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
 }
 
 }  // namespace

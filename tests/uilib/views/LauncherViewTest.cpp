@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIEventDriver.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreenCapture.h"
@@ -423,12 +424,15 @@ TEST_F(LauncherViewTest, TheHomeGridShowsTheBundledCatalogueAsTilesEightAPage) {
   EXPECT_NE(dump.find("ULLauncherScrollView frame=(0 0; 320 430)"), std::string::npos) << dump;
   EXPECT_NE(dump.find("ULLauncherButton frame=(125 318; 110 106)"), std::string::npos) << dump;
 
+  // The views lie at the top of the window, where the status bar would cover them.
+  UIApplication::sharedApplication()->setStatusBarHidden(true);
   std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "uilib";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "home-tiles.png").string(), &error)) << error;
   std::ofstream(dir / "home-tiles.txt") << dump;
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "home-tiles"));
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
 }
 
 TEST_F(LauncherViewTest, TheSpotlightShowsTheButtonThroughItsHoleAndATapThereSelectsIt) {

@@ -1,0 +1,73 @@
+#include "UIKit/UIStatusBar.h"
+
+#include "Foundation/NSDate.h"
+#include "UIKit/NSString+UIKit.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
+
+namespace {
+
+constexpr CGFloat kMargin = 6;
+constexpr int kSignalBars = 5;
+
+}  // namespace
+
+std::string UIStatusBar::carrierText() {
+  auto carrier = UIDevice::profile().carrier;
+  return carrier && !carrier->carrierName.empty() ? carrier->carrierName : "No SIM";
+}
+
+std::string UIStatusBar::timeText() {
+  NSDateFormatter formatter;
+  formatter.setDateFormat("HH:mm");
+  return formatter.stringFromDate(NSDate::date());
+}
+
+void UIStatusBar::drawInContext(const CGContextRef& ctx) {
+  auto app = UIApplication::sharedApplication();
+  CGRect bar = app->statusBarFrame();
+  // Turned to a side it would be a column: the stand-in draws the portrait bar only.
+  if (!ctx || CGRectIsEmpty(bar) || bar.size.width < bar.size.height) return;
+  bool dark = app->statusBarStyle() != 0;
+  CGFloat ink = dark ? 1 : 0;
+
+  ctx->saveGState();
+  ctx->setGrayFillColor(dark ? 0 : 0.84, dark && app->statusBarStyle() == 1 ? 0.6 : 1);
+  ctx->fillRect(bar);
+  // A hairline under the light bar sets it off from a light screen.
+  if (!dark) {
+    ctx->setGrayFillColor(0.62, 1);
+    ctx->fillRect(CGRectMake(bar.origin.x, CGRectGetMaxY(bar) - 0.5, bar.size.width, 0.5));
+  }
+  ctx->setGrayFillColor(ink, 1);
+
+  auto font = UIFont::boldSystemFontOfSize(kFontSize);
+  CGFloat textY = bar.origin.y + (kHeight - font->lineHeight()) / 2;
+  CGFloat x = bar.origin.x + kMargin;
+  // The carrier's signal: five rising bars.
+  if (UIDevice::profile().carrier) {
+    for (int i = 0; i < kSignalBars; ++i) {
+      CGFloat h = 3 + 2 * i;
+      ctx->fillRect(CGRectMake(x + 4 * i, bar.origin.y + 15 - h, 3, h));
+    }
+    x += 4 * kSignalBars + 3;
+  }
+  UIGraphicsPushContext(ctx);
+  drawAtPoint(carrierText(), CGPointMake(x, textY), font);
+  std::string time = timeText();
+  CGSize timeSize = sizeWithFont(time, font);
+  drawAtPoint(time, CGPointMake(bar.origin.x + (bar.size.width - timeSize.width) / 2, textY), font);
+  UIGraphicsPopContext();
+
+  // A full battery: its outline, its charge and the nub of its pole.
+  CGRect battery =
+      CGRectMake(CGRectGetMaxX(bar) - kMargin - 2 - 22, bar.origin.y + (kHeight - 10) / 2, 22, 10);
+  ctx->setGrayStrokeColor(ink, 1);
+  ctx->setLineWidth(1);
+  ctx->strokeRect(CGRectInset(battery, 0.5, 0.5));
+  ctx->fillRect(CGRectInset(battery, 2, 2));
+  ctx->fillRect(CGRectMake(CGRectGetMaxX(battery), battery.origin.y + 3, 2, 4));
+  ctx->restoreGState();
+}
