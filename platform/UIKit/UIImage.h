@@ -89,6 +89,8 @@ class UIImage : public NSObject {
   std::string description() const override;
 
  private:
+  // The web view names the pictures it loads after their files.
+  friend class UIWebView;
   void drawInto(const CGContextRef& ctx, CGRect rect) const;
   std::shared_ptr<UIImage> copyWithName(std::string name) const;
 

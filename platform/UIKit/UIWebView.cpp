@@ -11,6 +11,8 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
 
 namespace {
 
@@ -19,11 +21,13 @@ UIWebView::PageLoader& pageLoader() {
   return loader;
 }
 
-// ---- what the stand-in reads of a page: its title, text, links and buttons
+// ---- what the stand-in reads of a page: its title, blocks, links and buttons
+
+using Block = UIWebDocumentView::Block;
 
 struct ParsedPage {
   std::string title;
-  std::string text;
+  std::vector<Block> blocks;
   std::vector<UIWebView::Link> links;
   std::vector<std::string> buttons;
 };
@@ -51,12 +55,15 @@ std::string decodeEntities(std::string_view s) {
   return out;
 }
 
+// Where a <br> breaks the line: the page's own line ends are blanks like any other.
+constexpr char kLineBreak = '\x1e';
+
 // Runs of blanks become one space; lines lose their blanks at both ends.
 std::string collapse(std::string_view s) {
   std::string out;
   bool blank = false;
   for (char c : s) {
-    if (c == '\n') {
+    if (c == kLineBreak) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       if (!out.empty() && out.back() != '\n') out += '\n';
       blank = false;
@@ -94,14 +101,35 @@ std::string attribute(std::string_view tag, std::string_view name) {
   return {};
 }
 
+// The heading level of "h1" .. "h6", else 0.
+int headingLevel(std::string_view name) {
+  if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') return name[1] - '0';
+  return 0;
+}
+
 ParsedPage parsePage(std::string_view html) {
-  static const std::string_view kBlocks[] = {"br", "p",  "/p", "div", "/div", "li", "tr",
-                                             "h1", "h2", "h3", "/h1", "/h2",  "/h3"};
+  // Tags that end the block of text before them (and, opening, start a new one).
+  static const std::string_view kBlocks[] = {
+      "p",      "/p",         "div",         "/div",    "li",       "/li",     "ul",
+      "/ul",    "ol",         "/ol",         "tr",      "/tr",      "hr",      "table",
+      "/table", "blockquote", "/blockquote", "section", "/section", "article", "/article",
+      "header", "/header",    "footer",      "/footer"};
   ParsedPage page;
-  std::string raw;  // the body's text, before collapsing
+  std::string raw;  // the text of the block under way, before collapsing
   std::string* into = &raw;
   std::string title, linkText, buttonText, href;
   bool inLink = false, inButton = false, inTitle = false;
+  int heading = 0;  // the level of the heading under way
+  auto endBlock = [&] {
+    std::string text = collapse(decodeEntities(raw));
+    raw.clear();
+    if (text.empty()) return;
+    Block block;
+    block.kind = heading ? Block::Kind::Heading : Block::Kind::Paragraph;
+    block.level = heading;
+    block.text = std::move(text);
+    page.blocks.push_back(std::move(block));
+  };
   for (size_t i = 0; i < html.size();) {
     if (html[i] != '<') {
       size_t end = html.find('<', i);
@@ -155,44 +183,111 @@ ParsedPage parsePage(std::string_view html) {
       inButton = false;
       page.buttons.push_back(collapse(decodeEntities(buttonText)));
       into = &raw;
+    } else if (into != &raw) {
+      // Inside a title, link or button only their text counts.
+      if (name == "br") *into += ' ';
+    } else if (int level = headingLevel(name)) {
+      endBlock();
+      heading = level;
+    } else if (name.size() == 3 && name[0] == '/' && headingLevel(name.substr(1))) {
+      endBlock();
+      heading = 0;
+    } else if (name == "img") {
+      std::string source = attribute(tag, "src");
+      if (!source.empty()) {
+        endBlock();
+        Block picture;
+        picture.kind = Block::Kind::Picture;
+        picture.source = std::move(source);
+        page.blocks.push_back(std::move(picture));
+      }
+    } else if (name == "br") {
+      raw += kLineBreak;
     } else if (std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks)) {
-      *into += '\n';
+      endBlock();
     }
   }
+  endBlock();
   page.title = collapse(decodeEntities(title));
-  page.text = collapse(decodeEntities(raw));
   return page;
-}
-
-std::shared_ptr<UIFont> documentFont() {
-  return UIFont::systemFontOfSize(UIWebDocumentView::kFontSize);
 }
 
 }  // namespace
 
 // ---- the document view
 
-void UIWebDocumentView::setText(std::string text) {
-  text_ = std::move(text);
+std::shared_ptr<UIFont> UIWebDocumentView::fontForBlock(const Block& block) {
+  if (block.kind != Block::Kind::Heading) return UIFont::systemFontOfSize(kFontSize);
+  static constexpr CGFloat kHeadingSizes[] = {22, 18, 16, 15, 14, 14};
+  return UIFont::boldSystemFontOfSize(kHeadingSizes[std::clamp(block.level, 1, 6) - 1]);
+}
+
+void UIWebDocumentView::setBlocks(std::vector<Block> blocks) {
+  for (auto& picture : pictures_)
+    if (picture) picture->removeFromSuperview();
+  blocks_ = std::move(blocks);
+  pictures_.assign(blocks_.size(), nullptr);
+  text_.clear();
+  for (const auto& block : blocks_) {
+    if (block.kind == Block::Kind::Picture) continue;
+    if (!text_.empty()) text_ += '\n';
+    text_ += block.text;
+  }
   setNeedsDisplay();
 }
 
-CGFloat UIWebDocumentView::contentHeight() const {
+void UIWebDocumentView::setPicture(size_t block, std::shared_ptr<UIImage> image) {
+  if (block >= blocks_.size() || blocks_[block].kind != Block::Kind::Picture || !image) return;
+  if (pictures_[block]) pictures_[block]->removeFromSuperview();
+  auto view = std::make_shared<UIImageView>(std::move(image));
+  addSubview(view);
+  pictures_[block] = view;
+}
+
+CGFloat UIWebDocumentView::layoutBlocks() {
   CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kMargin);
-  CGFloat height = kMargin;
-  if (!text_.empty())
-    height += sizeWithFont(text_, documentFont(), width, UILineBreakModeWordWrap).height;
-  for (auto& view : subviews())
-    height = std::max(height, view->frame().origin.y + view->frame().size.height);
-  return height + kMargin;
+  CGFloat y = kMargin;
+  frames_.assign(blocks_.size(), CGRectZero);
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const Block& block = blocks_[i];
+    CGRect frame;
+    if (block.kind == Block::Kind::Picture) {
+      auto view = std::dynamic_pointer_cast<UIImageView>(pictures_[i]);
+      if (!view || !view->image()) continue;
+      CGSize size = view->image()->size();
+      if (size.width <= 0 || size.height <= 0) continue;
+      // A picture wider than the page is narrowed to it, keeping its shape.
+      if (size.width > width) size = CGSizeMake(width, size.height * width / size.width);
+      frame = CGRectMake(kMargin + (width - size.width) / 2, y, size.width, size.height);
+      view->setFrame(frame);
+    } else {
+      CGSize size = sizeWithFont(block.text, fontForBlock(block), CGSizeMake(width, 100000),
+                                 UILineBreakModeWordWrap);
+      frame = CGRectMake(kMargin, y, width, size.height);
+    }
+    frames_[i] = frame;
+    y = CGRectGetMaxY(frame) + kMargin;
+  }
+  for (auto& view : subviews()) {
+    if (!std::dynamic_pointer_cast<UIButton>(view)) continue;
+    CGRect f = view->frame();
+    view->setFrame(CGRectMake(kMargin, y, f.size.width, f.size.height));
+    y += f.size.height + kMargin;
+  }
+  contentHeight_ = y;
+  setNeedsDisplay();
+  return contentHeight_;
 }
 
 void UIWebDocumentView::drawRect(CGRect) {
-  if (text_.empty()) return;
   UIColor::blackColor()->setFill();
-  CGRect b = bounds();
-  drawInRect(text_, CGRectMake(kMargin, kMargin, b.size.width - 2 * kMargin, b.size.height),
-             documentFont());
+  for (size_t i = 0; i < blocks_.size() && i < frames_.size(); ++i) {
+    const Block& block = blocks_[i];
+    if (block.kind == Block::Kind::Picture) continue;
+    CGRect frame = frames_[i];
+    frame.size.height += 1;  // whole lines, never cut by rounding
+    drawInRect(block.text, frame, fontForBlock(block));
+  }
 }
 
 void UIWebDocumentView::describeAttributes(std::string& line) const {
@@ -223,6 +318,7 @@ UIWebView::UIWebView(CGRect frame) : UIView(frame) {
 
 UIWebView::~UIWebView() {
   cancelFetch();
+  cancelPictures();
 }
 
 void UIWebView::loadRequest(std::shared_ptr<NSURLRequest> request) {
@@ -346,26 +442,75 @@ void UIWebView::show(const std::string& html) {
   ParsedPage page = parsePage(shown_);
   title_ = std::move(page.title);
   links_ = std::move(page.links);
+  cancelPictures();
+  ++shownGeneration_;
   for (auto& view : std::vector(document_->subviews())) view->removeFromSuperview();
-  document_->setText(std::move(page.text));
+  document_->setBlocks(std::move(page.blocks));
   CGFloat width = bounds().size.width;
   document_->setFrame(
       CGRectMake(0, document_->frame().origin.y, width, document_->frame().size.height));
-  // Below the text (the buttons were taken out above), or at the top margin without text.
-  CGFloat y = document_->contentHeight() - UIWebDocumentView::kMargin;
   for (auto& title : page.buttons) {
     auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
     button->setTitle(title, UIControlStateNormal);
-    button->setFrame(CGRectMake(UIWebDocumentView::kMargin, y,
+    button->setFrame(CGRectMake(UIWebDocumentView::kMargin, 0,
                                 std::min<CGFloat>(200, width - 2 * UIWebDocumentView::kMargin),
                                 UIWebDocumentView::kButtonHeight));
     document_->addSubview(button);
-    y += UIWebDocumentView::kButtonHeight + UIWebDocumentView::kMargin;
   }
-  CGFloat height = std::max(document_->contentHeight(), scroller_->bounds().size.height);
+  fitDocument();
+  // The page's address, else the one the page was given with.
+  std::shared_ptr<NSURL> base =
+      !history_.empty() && history_[current_].request && history_[current_].html == shown_
+          ? history_[current_].request->URL()
+          : htmlBaseURL_;
+  loadPictures(base);
+}
+
+void UIWebView::fitDocument() {
+  CGFloat height = std::max(document_->layoutBlocks(), scroller_->bounds().size.height);
   CGRect f = document_->frame();
-  document_->setFrame(CGRectMake(f.origin.x, f.origin.y, width, height));
-  scroller_->setContentSize(CGSizeMake(width, f.origin.y + height));
+  document_->setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, height));
+  scroller_->setContentSize(CGSizeMake(f.size.width, f.origin.y + height));
+}
+
+void UIWebView::loadPictures(const std::shared_ptr<NSURL>& base) {
+  const auto& blocks = document_->blocks();
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  uint64_t generation = shownGeneration_;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].kind != UIWebDocumentView::Block::Kind::Picture) continue;
+    auto url = base ? NSURL::URLWithString(blocks[i].source, base)
+                    : NSURL::URLWithString(blocks[i].source);
+    if (!url) continue;
+    std::string name = url->path();
+    name = name.substr(name.find_last_of('/') + 1);
+    if (url->isFileURL()) {
+      if (auto image = UIImage::imageWithContentsOfFile(url->path())) {
+        document_->setPicture(i, image);
+        fitDocument();
+      }
+      continue;
+    }
+    auto& loader = pageLoader();
+    if (!loader) continue;
+    pictureLoads_.push_back(loader(std::make_shared<NSURLRequest>(url), [self, generation, i,
+                                                                         name](Response answer) {
+      auto view = self.lock();
+      if (!view || generation != view->shownGeneration_ || answer.error || answer.statusCode >= 400)
+        return;
+      if (auto image = UIImage::imageWithData(answer.body, 1)) {
+        view->document_->setPicture(i, image->copyWithName(name));
+        view->fitDocument();
+      }
+    }));
+  }
+}
+
+void UIWebView::cancelPictures() {
+  auto loads = std::move(pictureLoads_);
+  pictureLoads_.clear();
+  for (auto& cancel : loads)
+    if (cancel) cancel();
 }
 
 void UIWebView::finishLoad(std::string html) {
@@ -404,7 +549,16 @@ void UIWebView::layoutSubviews() {
   CGRect b = bounds();
   scroller_->setFrame(b);
   CGRect f = document_->frame();
-  if (f.size.width != b.size.width) show(shown_);
+  if (f.size.width == b.size.width) return;
+  // The page laid out again at the new width, its pictures kept.
+  document_->setFrame(CGRectMake(f.origin.x, f.origin.y, b.size.width, f.size.height));
+  for (auto& view : document_->subviews()) {
+    if (!std::dynamic_pointer_cast<UIButton>(view)) continue;
+    CGRect button = view->frame();
+    button.size.width = std::min<CGFloat>(200, b.size.width - 2 * UIWebDocumentView::kMargin);
+    view->setFrame(button);
+  }
+  fitDocument();
 }
 
 void UIWebView::describeAttributes(std::string& line) const {

@@ -1,8 +1,9 @@
 // The web view.  The stand-in renders no real page: it fetches the page through a loader that
 // the application installs at start-up (setPageLoader; the HTTP engine in the app), keeps the
 // page's title, text, links and buttons, and shows them: an inner scroller ("UIScroller")
-// holding the document view ("UIWebDocumentView") that draws the page's text, with a plain
-// UIButton for each <button> of the page.
+// holding the document view ("UIWebDocumentView") that lays the page out as blocks (headings,
+// paragraphs and the <img> pictures, which come from local files or through the loader,
+// resolved against the page's address), with a plain UIButton for each <button> of the page.
 //
 // The app side sees the platform's sequence: every load, its own or the page's, is first offered
 // to the delegate (webViewShouldStartLoadWithRequest) and an accepted one starts at once
@@ -22,6 +23,7 @@
 // video enter or leave full screen (the movie player's notifications).  Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +38,8 @@
 
 class UIWebView;
 class UIButton;
+class UIFont;
+class UIImage;
 
 enum class UIWebViewNavigationType {
   LinkClicked = 0,
@@ -79,18 +83,44 @@ class UIWebDocumentView : public UIView {
   static constexpr CGFloat kFontSize = 14;
   static constexpr CGFloat kButtonHeight = 30;
 
-  // The page's text, drawn from the top-left margin; the buttons go below it.
-  void setText(std::string text);
+  // One block of the page, top to bottom: a paragraph of text (its line breaks are the page's
+  // <br>), a heading (level 1 to 6, larger and bold) or a picture (its address as the page
+  // writes it).
+  struct Block {
+    enum class Kind { Paragraph, Heading, Picture };
+    Kind kind = Kind::Paragraph;
+    int level = 0;
+    std::string text;
+    std::string source;
+    bool operator==(const Block&) const = default;
+  };
+  // The page's blocks; a picture takes no room until it has arrived.
+  void setBlocks(std::vector<Block> blocks);
+  const std::vector<Block>& blocks() const { return blocks_; }
+  // A picture block's picture: shown at its size in points, narrowed to the page's width.
+  void setPicture(size_t block, std::shared_ptr<UIImage> image);
+  // The texts of the paragraphs and headings, one a line.
   const std::string& text() const { return text_; }
-  // The height the text and the buttons need at the view's width.
-  CGFloat contentHeight() const;
+  // Lays the blocks out from the top margin, a margin apart, and the buttons (the view's
+  // UIButton subviews) under them, at the view's width; returns the height they need.
+  CGFloat layoutBlocks();
+  // The height the last layout needed.
+  CGFloat contentHeight() const { return contentHeight_; }
+  // Where the last layout put each block (empty for a picture not arrived).
+  const std::vector<CGRect>& blockFrames() const { return frames_; }
+  static std::shared_ptr<UIFont> fontForBlock(const Block& block);
   void drawRect(CGRect rect) override;
 
  protected:
   void describeAttributes(std::string& line) const override;
 
  private:
+  std::vector<Block> blocks_;
+  std::vector<CGRect> frames_;
+  // The image view of each picture block (null for the others and before the picture came).
+  std::vector<std::shared_ptr<UIView>> pictures_;
   std::string text_;
+  CGFloat contentHeight_ = 0;
 };
 
 class UIWebView : public UIView {
@@ -201,6 +231,11 @@ class UIWebView : public UIView {
   void loaded(uint64_t generation, Response response);
   void commit(std::string html);
   void show(const std::string& html);
+  // Fetches the pictures of the page on show: local files at once, others through the loader.
+  void loadPictures(const std::shared_ptr<NSURL>& base);
+  void cancelPictures();
+  // The document as tall as its blocks need, and the scroller's content with it.
+  void fitDocument();
 
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<NSURLRequest> request_;
@@ -218,6 +253,8 @@ class UIWebView : public UIView {
   std::string shown_;  // the HTML on show
   std::string title_;
   std::vector<Link> links_;
+  std::vector<Cancel> pictureLoads_;
+  uint64_t shownGeneration_ = 0;  // a new page makes the pictures of the old one late
   std::shared_ptr<UIScroller> scroller_;
   std::shared_ptr<UIWebDocumentView> document_;
   bool scalesPageToFit_ = false;

@@ -3,9 +3,28 @@
 #include <memory>
 
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIWebView.h"
 #include "net/http/HXHTTPRequest.h"
+
+namespace {
+
+// Whether the answer's content type is text (or says nothing): what decodes to UTF-8.
+bool isText(const ValueDictionary& headers) {
+  std::string type;
+  if (headers)
+    headers->enumerate([&](const std::string& field, const Value& value) {
+      if (equalsIgnoringASCIICase(field, "Content-Type"))
+        type = lowercaseASCIIString(textOf(value));
+    });
+  if (type.empty() || type.starts_with("text/")) return true;
+  for (const char* textual : {"html", "xml", "json", "javascript"})
+    if (type.find(textual) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
 
 namespace HXWebPageLoader {
 
@@ -29,7 +48,8 @@ void install() {
       response.statusCode = r->responseStatusCode();
       response.error = r->error();
       if (!response.error) {
-        auto body = r->responseString();
+        // A page comes as UTF-8 text; a picture's bytes as they are.
+        auto body = isText(r->responseHeaders()) ? r->responseString() : nullptr;
         if (!body) body = r->responseData();
         if (body) response.body = *body;
       }
