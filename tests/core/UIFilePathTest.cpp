@@ -12,7 +12,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/UIFilePath.h"
 #include "support/FileSizeLimit.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 
 namespace fs = std::filesystem;
 
@@ -284,7 +284,7 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainForTheWrite) {
 }
 
 TEST(UIFilePath, RemovingPicturesKeepsReplies) {
-  auto stand = StandInRecorder::install();
+  auto feedback = ShownFeedback::install();
   auto reply = *UIFilePath::getFilePath(kBase + "/VEZI/GetBanner.aspx");
   std::ofstream(reply) << "{}";
   auto picture = *UIFilePath::getImageWithPath(kBase + "/img/p.jpg");
@@ -292,14 +292,14 @@ TEST(UIFilePath, RemovingPicturesKeepsReplies) {
   std::string record = UIFilePath::getSaveRecordPath();
   createBusyViews();
   startBusyAnimation();
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在加载...");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在加载...");
   UIFilePath::startRemoveFileType(2);
   EXPECT_TRUE(fs::exists(reply));
   EXPECT_FALSE(fs::exists(picture));
   EXPECT_TRUE(fs::is_directory(lib() + "/Caches/img"));
   EXPECT_FALSE(fs::exists(record));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "删除完成！");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
   UIFilePath::removeFileType(3);
   EXPECT_FALSE(fs::exists(reply));
   EXPECT_TRUE(fs::is_directory(lib() + "/Caches"));

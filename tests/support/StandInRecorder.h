@@ -1,8 +1,6 @@
 // A stand-in sink for tests: keeps every report of the views and screens that are still
-// stand-ins (stand-in screens) in order, and reads them back by source.  install() also makes
-// the screen framework's views the app's feedback presenter, as start-up does, and shows a
-// window for them when the test has none; prompts, the busy box and status-bar messages are read
-// from the windows (shownPrompt, shownBusyBox, shownStatusBars), sounds from the audio sink.
+// stand-ins in order, and reads them back by source.  install() also installs the app's
+// feedback views as ShownFeedback does.
 #pragma once
 
 #include <memory>
@@ -11,19 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "AVFoundation/AVAudioPlayer.h"
-#include "UIKit/UIApplication.h"
-#include "UIKit/UILabel.h"
-#include "UIKit/UIScreen.h"
-#include "UIKit/UIWindow.h"
-#include "ui/framework/ApplicationWindow.h"
-#include "ui/framework/CHStatusBar.h"
-#include "ui/framework/FeedbackViews.h"
-#include "ui/framework/NSObject+UIViewBusy.h"
-#include "ui/framework/PHProgressHUD.h"
+#include "support/ShownFeedback.h"
 #include "ui/framework/StandInSink.h"
 
-class StandInRecorder : public StandInSink {
+class StandInRecorder : public ShownFeedback, public StandInSink {
  public:
   struct Report {
     std::string source;
@@ -31,54 +20,11 @@ class StandInRecorder : public StandInSink {
     Value detail;
   };
 
-  // Installs the app's feedback views and, when the test has no window for them, a shown one.
   static std::shared_ptr<StandInRecorder> install() {
-    FeedbackViews::install();
     auto recorder = std::make_shared<StandInRecorder>();
-    if (!applicationWindow()) {
-      recorder->window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-      recorder->window_->makeKeyAndVisible();
-    }
+    recorder->setUp();
     setStandInSink(recorder);
-    AVAudioSink::clear();
     return recorder;
-  }
-
-  // ---- what the window shows now
-  // The text of the prompt box (tag 2345) on the application window; empty when none shows.
-  static std::string shownPrompt() {
-    auto window = applicationWindow();
-    auto box = window ? std::dynamic_pointer_cast<PHProgressHUD>(
-                            window->viewWithTag(PHProgressHUD::kPromptTag))
-                      : nullptr;
-    return box ? box->labelText() : std::string();
-  }
-  // Takes the prompt box off the window at once, as if its time were up.
-  static void dismissPrompt() {
-    if (auto window = applicationWindow())
-      if (auto box = window->viewWithTag(PHProgressHUD::kPromptTag)) box->removeFromSuperview();
-  }
-  // The busy box's text while it is on a window; empty when it is not.
-  static std::string shownBusyBox() {
-    const auto& v = UIViewBusy::views();
-    if (!v.box || !v.box->window()) return {};
-    return v.label->text();
-  }
-
-  // The status-bar message windows shown now, lowest first, as "message:<text>" (with the
-  // spinner) or "ok:<text>" (with the ok icon).
-  static std::vector<std::string> shownStatusBars() {
-    std::vector<std::string> out;
-    for (const auto& window : UIApplication::sharedApplication()->windows())
-      if (auto bar = std::dynamic_pointer_cast<CHStatusBar>(window); bar && !bar->isHidden())
-        out.push_back((bar->isOkShown() ? "ok:" : "message:") + bar->text());
-    return out;
-  }
-  // The sounds played since install(), as file names ("SentMessage.caf"), oldest first.
-  static std::vector<std::string> sounds() {
-    std::vector<std::string> out;
-    for (const AVAudioPlayback& p : AVAudioSink::playbacks()) out.push_back(p.resource);
-    return out;
   }
 
   void standInEvent(std::string_view source, std::string_view event, const Value& detail) override {
@@ -105,8 +51,8 @@ class StandInRecorder : public StandInSink {
   }
 
   // Forgets the reports and the sounds heard.
-  void clear() {
-    AVAudioSink::clear();
+  void clear() override {
+    ShownFeedback::clear();
     std::lock_guard<std::mutex> guard(lock_);
     reports_.clear();
   }
@@ -116,7 +62,6 @@ class StandInRecorder : public StandInSink {
   }
 
  private:
-  std::shared_ptr<UIWindow> window_;
   std::vector<Report> reports(std::string_view source) const {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<Report> out;

@@ -202,7 +202,7 @@ TEST_F(RegistrationTest, ThirtyFailedAttemptsPromptAndCloseTheAppThreeSecondsLat
   for (size_t n = 1; n <= 30; ++n)
     ASSERT_TRUE(stepUntil([&] { return count("/Accounts/Register.aspx") >= n; })) << n;
   const std::string prompt = "服务异常,请重新运行!";
-  auto prompted = [&] { return StandInRecorder::shownPrompt() == prompt; };
+  auto prompted = [&] { return ShownFeedback::shownPrompt() == prompt; };
   ASSERT_TRUE(stepUntil(prompted));
   // The prompt came within the last step; the close follows three seconds after it.
   EXPECT_TRUE(exits.empty());
@@ -211,11 +211,11 @@ TEST_F(RegistrationTest, ThirtyFailedAttemptsPromptAndCloseTheAppThreeSecondsLat
   advance(1.5);
   EXPECT_EQ(exits, (std::vector<int>{0}));
   // Later attempts do nothing: no 31st request, no second prompt.
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
   client->registerClient();
   for (int step = 0; step < 50; ++step) {
     advance(0.1);
-    EXPECT_EQ(StandInRecorder::shownPrompt(), "") << step;
+    EXPECT_EQ(ShownFeedback::shownPrompt(), "") << step;
   }
   MainLoop::pump();
   EXPECT_EQ(count("/Accounts/Register.aspx"), 30u);
@@ -618,7 +618,7 @@ TEST_F(LoginTest, AFailedBindingLogsOutAndRestartsThePlatformLogin) {
       EndpointScript::replyWith(R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"no"})"));
   client->bindAccountWithUId("2001", "t");
   ASSERT_TRUE(waitFor([&] { return account->logOuts == 1; }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "绑定失败!");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "绑定失败!");
   EXPECT_EQ(account->logIns, 0);
   advance(1.1);
   EXPECT_EQ(account->logIns, 1);
