@@ -4,7 +4,6 @@
 // slides away and leaves nothing over the status strip.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -87,18 +86,19 @@ class ChannelRefreshEndToEndTest : public AppTest {
   }
 };
 
-TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheSlowReplyComesThenCloses) {
+TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheReplyIsInThenCloses) {
   auto screen = openByItsTile("要闻");
   ASSERT_TRUE(screen);
   size_t pagesBefore = server.requests("/Channels/Channel.aspx").size();
-  server.script("/Channels/Channel.aspx",
-                EndpointScript::delayed(std::chrono::milliseconds(1500)).forRequests(1));
+  // The reply's first half comes at once, the rest only when the test lets it.
+  server.script("/Channels/Channel.aspx", EndpointScript::paced(2).forRequests(1));
   pullDown();
   // Well past the strip's least showing time, the reply still on its way.
   frames(1.0);
-  ASSERT_EQ(server.requests("/Channels/Channel.aspx").size(), pagesBefore + 1);
+  ASSERT_TRUE(server.waitForRequests("/Channels/Channel.aspx", pagesBefore + 1));
   expectLoading(*screen);
 
+  server.releaseSilent();
   ASSERT_TRUE(untilStripIdle(*screen));
   frames(1.5);
   expectClosed(*screen);
