@@ -211,6 +211,17 @@ std::optional<std::string> ChannelViewController::readText(const std::string& pa
 }
 
 void ChannelViewController::postRequest(int type, Value data, Selector action) {
+  if (auto target = action.target(); target && _reloading()) {
+    // A list asked for by a pull-down keeps its strip loading until the reply is in.
+    holdRefreshUntilReply();
+    auto screen = weakSelf<ChannelViewController>();
+    std::string name = action.name();
+    action = Selector(std::move(name), std::weak_ptr<void>(target),
+                      [screen, handler = std::move(action)](const Value& reply) {
+                        handler(reply);
+                        if (auto s = screen.lock()) s->refreshReplyArrived();
+                      });
+  }
   auto msg = std::make_shared<NSMsgSend>();
   msg->sender = weakSelf<NSObject>();
   msg->type = type;

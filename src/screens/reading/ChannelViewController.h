@@ -140,6 +140,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   // open (NO); NO for rows outside the list.
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
   void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
+  // A row reports a finished picture only to a screen that says it takes the report.
+  bool respondsToSelector(std::string_view selector) const override {
+    return selector == "DownloadOver:" || UIChannelBaseViewCtrl::respondsToSelector(selector);
+  }
 
   // ---- table and rows
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>& tableView,

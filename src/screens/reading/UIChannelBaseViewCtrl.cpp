@@ -156,6 +156,12 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
   filled.size.height = listHeight;
   cell->setFrame(filled);
   contentView_->reloadContent();
+  // It grows from the row to the whole of the screen's view, whichever row was tapped and
+  // however far the list was scrolled: left at the row's place, its toolbar would be off the
+  // screen and the stretched row would show above it.
+  CGRect whole = contentView_->frame();
+  whole.origin.y = 0;
+  contentView_->setFrame(whole);
   contentView_->setAlpha(1);
   UIView::setAnimationTransition(UIViewAnimationTransition::None, view(), true);
   UIView::commitAnimations();

@@ -1,7 +1,8 @@
 // The base of the list screens that open one item in place: the channel screen and the
 // suggested-account timeline.  On top of the paged list (UIScrollViewCtrl) it
 // - opens the item detail view (UIContentView) over the list, the rows splitting apart at the
-//   tapped one, and closes it again, the rows getting their frames back;
+//   tapped one and the detail growing from that row to the whole of the screen's view, and
+//   closes it again, the rows getting their frames back;
 // - defers row reloads while the detail view is open (pictures that arrive, list refreshes) and
 //   runs them when it closes or a load-more ends;
 // - answers what feed item views and the detail view ask of their screen: pictures, user

@@ -180,10 +180,11 @@ TEST_F(ChannelBaseTest, ATapOpensTheRowInPlaceAndTheRowsSplitApartAroundIt) {
 
   tapRow(3);
   ASSERT_NE(screen->contentView(), nullptr);
-  // The detail view starts from a copy of the row's item view at the row's place.
-  EXPECT_EQ(screen->contentView()->frame().origin.y, 100);
-  EXPECT_EQ(screen->contentView()->frame().size.width, 320);
+  // The detail view, grown from a copy of the row's item view, ends over the whole of the
+  // screen's view, whichever row was tapped and however far the list was scrolled.
+  EXPECT_EQ(screen->contentView()->frame(), CGRectMake(0, 0, 320, 460));
   EXPECT_EQ(screen->contentView()->superview(), screen->view());
+  EXPECT_EQ(screen->contentView()->contentCell()->superview(), screen->contentView());
   auto opening = running("rawReadAnimation");
   ASSERT_TRUE(opening);
   EXPECT_DOUBLE_EQ(opening->duration, 0.85);
@@ -230,6 +231,7 @@ TEST_F(ChannelBaseTest, TheTappedRowFillsTheTallerListOfA568Screen) {
   EXPECT_EQ(UIChannelBaseViewCtrl::visibleListHeight(), 460);
   tapRow(2);
   EXPECT_EQ(cell(2)->frame(), CGRectMake(0, 0, 320, 460));
+  EXPECT_EQ(screen->contentView()->frame(), CGRectMake(0, 0, 320, 548));
   MainLoop::advance(1);
 }
 

@@ -61,8 +61,12 @@ TEST_F(OverlaysTest, TheBoxVariantsPlaceTheirBoxesAndTexts) {
 
   create_UIActivityIndView(CGPointMake(0, 0));
   ASSERT_NE(busy().largeSpinner, nullptr);
-  // Made 200 x 200 at (15, 980), then shrunk to the grey style's size about its middle.
-  EXPECT_EQ(busy().largeSpinner->center(), CGPointMake(115, 1080));
+  // Sized to the grey style and placed at (15, 980); a second call moves it to the point.
+  CGSize grey = busy().largeSpinner->frame().size;
+  EXPECT_LT(grey.width, 200);
+  EXPECT_EQ(busy().largeSpinner->frame().origin, CGPointMake(15, 980));
+  create_UIActivityIndView(CGPointMake(40, 60));
+  EXPECT_EQ(busy().largeSpinner->frame(), CGRectMake(40, 60, grey.width, grey.height));
   stopActivityIndicatorViewAnimation();
   // The large spinner is nobody's to hide.
   EXPECT_TRUE(busy().largeSpinner->isAnimating());
