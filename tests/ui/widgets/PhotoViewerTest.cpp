@@ -382,3 +382,29 @@ TEST_F(PhotoViewerTest, SavingAlertsOnlyWhenTheAlbumTookThePicture) {
   EXPECT_EQ(ShownFeedback::shownPrompt(), UIPhotoViewCtrl::kSaveFailedText);
   EXPECT_EQ(UISavedPhotosAlbum::files().size(), 1u);
 }
+
+TEST_F(PhotoViewerTest, TheSavedPictureConfirmationIsDrawnOverThePictureUntilItsButtonIsTapped) {
+  // Taller than the alert, so that it shows dimmed around it.
+  std::string url = server.url("/pic/large/o_saved.jpg");
+  cache(url, jpegOf(240, 400));
+  auto ctrl = present(url);
+  ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kSaveTag));
+  MainLoop::advance(0.5);
+  auto alerts = UIAlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  auto shown = ScreenDriver::findText("图片已保存到相册");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window(), alerts[0]->window());
+  EXPECT_NE(shown->window(), window);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "photo_saved_alert"));
+  // The viewer's buttons wait below it; 确定 takes it away and they answer again.
+  ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kCloseTag));
+  MainLoop::advance(2);
+  EXPECT_TRUE(presented());
+  ASSERT_TRUE(ScreenDriver::tapText("确定"));
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+  EXPECT_FALSE(ScreenDriver::findText("图片已保存到相册"));
+  ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kCloseTag));
+  MainLoop::advance(2);
+  EXPECT_FALSE(presented());
+}
