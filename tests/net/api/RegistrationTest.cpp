@@ -414,9 +414,10 @@ TEST_F(LoginTest, AFailedLoginStillAnnouncesItsEnd) {
   EXPECT_EQ(count("/Accounts/Login.aspx"), 1u);
 }
 
-TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndSchedulesNothing) {
-  // Each way a login or session re-open fails, with the server back afterwards: nothing but the
-  // single announcement follows, neither the longer timeout nor the push token 10 s later.
+TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndOnlyALoginSendsThePushToken) {
+  // Each way a login or session re-open fails, with the server back afterwards: the single
+  // announcement follows, without the longer timeout; a login still hands the push token over
+  // 10 s later, a session re-open does not.
   struct Case {
     const char* name;
     std::function<void()> breakIt;
@@ -458,10 +459,16 @@ TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndSchedulesNothing) 
 
       pointConfigurationAt(server.baseURL());
       storeKey(key);
+      defaults()->removeObjectForKey("token_key");
       size_t pushes = count("/Accounts/EnablePush.aspx");
-      advance(11);
-      waitFor([] { return false; }, 0.2);
+      advance(9.5);
       EXPECT_EQ(count("/Accounts/EnablePush.aspx"), pushes);
+      advance(1);
+      if (!session) {
+        EXPECT_TRUE(waitFor([&] { return stored("token_key") == "device-token-1"; }));
+      }
+      waitFor([] { return false; }, 0.2);
+      EXPECT_EQ(count("/Accounts/EnablePush.aspx"), pushes + (session ? 0 : 1));
       EXPECT_EQ(loggedIn.count() + opened.count(), 1u);
     }
   }
