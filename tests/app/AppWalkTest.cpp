@@ -1,7 +1,8 @@
 // The app as a reader walks it, against the local servers on a fresh home: started twice as
 // the program to its first page, as a newcomer following the README does, then a third time
 // here, where the walker taps every tile and every menu-bar button of the home screen and,
-// on each screen reached, every kind of button and the first rows, two screens deep.  Every
+// on each screen reached, every kind of button and the first rows, two screens deep, and the
+// detail of a news item that links an article further down the list.  Every
 // screen must be drawn, lead back, take the taps meant for its controls, show no strings key
 // and lie within the screen below the status strip; a memory warning must change nothing a
 // reader sees; a server that stops answering must leave the list as it was.  The screens
@@ -26,9 +27,12 @@
 #include "ScreenWalker.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
 #include "core/StoredKeys.h"
+#include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UIViewCtrl.h"
@@ -168,6 +172,31 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
     launcher->scrollToItem(pages[i].front(), false);
     ScreenWalker::settle(0.5);
     walker.walkFront("launch 3, home page " + std::to_string(i + 1));
+  }
+
+  // Further down the news, an item that links an article: its detail offers the article.
+  if (walker.open(tileButton("要闻"), "tile 要闻")) {
+    auto list = listInFront();
+    auto table = list ? list->dataTableView() : nullptr;
+    std::shared_ptr<UITableViewCell> linking;
+    for (long row = 0; table && !linking && row < table->numberOfRowsInSection(0); ++row) {
+      table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                    UITableViewScrollPosition::Top, false);
+      table->layoutIfNeeded();
+      auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+      for (const auto& sub :
+           cell ? cell->contentView()->subviews() : decltype(cell->subviews()){}) {
+        auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub);
+        auto status = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+        if (status && status->text.view().find("http") != std::string_view::npos) linking = cell;
+      }
+    }
+    ScreenWalker::settle(0.5);
+    if (linking && walker.open(linking, "tile 要闻 › the first row that links an article")) {
+      walker.walkFront("tile 要闻 › the first row that links an article");
+      walker.back();
+    }
+    walker.back();
   }
 
   // The server stops answering: the list pulled for a refresh comes back as it was, with a

@@ -198,9 +198,17 @@ bool paintsIn(const std::shared_ptr<UIView>& view, CGRect area) {
   return false;
 }
 
-// A view that draws nothing anywhere on the screen: a reader cannot see it.
+// A view that draws nothing anywhere on the screen: a reader cannot see it.  Asked again at
+// the same moment of the clock (the walk asks often while nothing moves), the answer is kept.
 bool invisible(const std::shared_ptr<UIView>& view) {
-  return !paintsIn(view, UIScreen::mainScreen()->bounds());
+  static std::map<const UIView*, std::pair<double, bool>> known;
+  const double now = MainLoop::now();
+  auto it = known.find(view.get());
+  if (it != known.end() && it->second.first == now) return it->second.second;
+  if (known.size() > 256) known.clear();
+  bool answer = !paintsIn(view, UIScreen::mainScreen()->bounds());
+  known[view.get()] = {now, answer};
+  return answer;
 }
 
 bool tapAt(CGPoint p) {

@@ -79,10 +79,11 @@ class ScreenWalker {
     // do not count (the detail is part of its list screen), screens and alerts do.
     int maxDepth = 2;
     // Controls tapped on one screen: one of each kind (same class, title, picture and tag,
-    // e.g. the avatar of every row), at most this many, plus the first `maxRows` rows; the
-    // walk stays within its time that way and still reaches every kind of screen.
+    // e.g. the avatar of every row), at most this many, plus the first `maxRows` rows (the
+    // second shows what the top one does not: a detail opened lower down); the walk stays
+    // within its time that way and still reaches every kind of screen.
     int maxControls = 40;
-    int maxRows = 3;
+    int maxRows = 2;
     // A screen is walked once per name; seen again it is only checked.
     bool memoryWarnings = true;
   };
