@@ -194,6 +194,8 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
     ScreenWalker::settle(0.5);
     if (linking && walker.open(linking, "tile 要闻 › the first row that links an article")) {
       walker.walkFront("tile 要闻 › the first row that links an article");
+      // The detail stays through a memory warning, with the list under it.
+      walker.memoryWarning("tile 要闻 › the first row that links an article");
       walker.back();
     }
     walker.back();

@@ -25,6 +25,7 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
@@ -148,6 +149,16 @@ std::string kindOf(const UIView& v) {
   std::string text = shownText(v);
   if (dynamic_cast<const UITableViewCell*>(&v)) return "row";
   return v.className() + "|" + text + "|" + imageOf(v) + "|" + std::to_string(v.tag());
+}
+
+// A row by its place in its table (rows move when the list scrolls or reloads).
+std::string rowKey(const std::shared_ptr<UIView>& view) {
+  auto cell = std::static_pointer_cast<UITableViewCell>(view);
+  for (auto v = view->superview(); v; v = v->superview())
+    if (auto table = std::dynamic_pointer_cast<UITableView>(v))
+      if (auto path = table->indexPathForCell(cell))
+        return "row|" + std::to_string(path->section) + "." + std::to_string(path->row);
+  return "row|" + rectText(onScreen(*view));
 }
 
 // Whether touches can reach the view: it and its superviews take them.
@@ -556,7 +567,7 @@ void ScreenWalker::walk(const std::string& how, int nesting, bool force) {
     std::string key;
     for (const auto& c : controls) {
       bool row = dynamic_cast<UITableViewCell*>(c.get()) != nullptr;
-      key = row ? "row|" + rectText(onScreen(*c)) : kindOf(*c);
+      key = row ? rowKey(c) : kindOf(*c);
       if (tapped.count(key)) continue;
       if (row ? count(true) >= conventions_.maxRows : count(false) >= conventions_.maxControls)
         continue;
@@ -610,8 +621,10 @@ void ScreenWalker::walk(const std::string& how, int nesting, bool force) {
       return;
     }
   }
-  // Last, so that what a memory warning breaks does not hide the rest of the screen.
-  if (conventions_.memoryWarnings) memoryWarning(how);
+  // Last, so that what a memory warning breaks does not hide the rest of the screen.  An
+  // overlay's warning would break the screen under it before its other rows are walked: the
+  // caller warns over an overlay when it is done with the screen below.
+  if (conventions_.memoryWarnings && front().kind != Front::Kind::Overlay) memoryWarning(how);
 }
 
 std::vector<std::shared_ptr<UIView>> ScreenWalker::controlsToTap(const Front& f) {

@@ -111,7 +111,8 @@ class ScreenWalker {
   // ---- checks alone
   // The checks of the screen in front, reached as `how`.
   void checkFront(const std::string& how);
-  // A memory warning with the screen in front: it must look the same after.
+  // A memory warning with the screen in front: it must look the same after.  The walk warns
+  // over every screen it walks except overlays, whose warning is the caller's to give.
   void memoryWarning(const std::string& how);
   // The controls of the screen in front and where they are, to compare with sameAs.
   struct Snapshot {
