@@ -391,7 +391,7 @@ void ChannelViewController::changeTheme() {
   else if (isInReadLater())
     addGuideView("readLaterHelp");
   else if (kind == kTemplateOnlineSeminar)
-    addGuideView("addGuideView");
+    addGuideView("dialogGuide");
   else if (kind == kTemplateVEZIExpo)
     addGuideView("veziGuide");
 }
