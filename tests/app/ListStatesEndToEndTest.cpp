@@ -147,7 +147,9 @@ TEST_F(ListStatesTest, WithTheServerGoneTheChannelSaysSoInWords) {
   auto screen = std::dynamic_pointer_cast<ChannelViewController>(
       app->navigationController()->topViewController());
   ASSERT_TRUE(screen);
-  if (auto help = app->window()->viewWithTag(298)) ASSERT_TRUE(ScreenDriver::tap(help));
+  if (auto help = app->window()->viewWithTag(298)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+  }
   // The failed reply's prompt, as the reader reads it, over the list that says it failed.
   ASSERT_TRUE(waitFor([] { return !StandInRecorder::shownPrompt().empty(); }, 10));
   EXPECT_EQ(StandInRecorder::shownPrompt(), "服务器繁忙，请稍后再试");
