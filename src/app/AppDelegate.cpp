@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "Common/Additions/UIImage+Additions.h"
@@ -193,6 +194,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
     client->registerClient();
     forgetPlatformAccount();
   } else if (NSGlobe::getEngine()->curNetStatus() == 0) {
+    // The first start must reach the content server to register: say why the app closes.
+    PHProgressHUD::showPrompt(NSBundle::mainBundle()->localizedStringForKey("NetworkError"));
+    std::fprintf(stderr,
+                 "zept: no network, and this installation has not registered with the content "
+                 "server yet (its first start needs the network): closing\n");
     performSelectorAfterDelay(selector(weakThis(), &AppDelegate::startClose, "startClose"), {},
                               kCloseDelay);
     return true;
@@ -310,6 +316,9 @@ void AppDelegate::reachabilityChanged(const Value& notification) {
     bool empty =
         !channel || !channel->channelStatuses() || channel->channelStatuses()->count() == 0;
     if (empty && (screen->isInFavorite() || screen->isInReadLater())) {
+      // One guide at a time: the list may show its own already.
+      if (auto old = screen->dataTableView()->viewWithTag(kChannelHelpViewTag))
+        old->removeFromSuperview();
       auto help = std::make_shared<UIImageView>(CGRectMake(21, 50, 278, 358));
       help->setImage(
           UIImage::imageNamed(screen->isInFavorite() ? "favoriteHelp.png" : "readLaterHelp.png"));

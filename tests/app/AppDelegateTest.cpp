@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIAlertView.h"
@@ -225,6 +226,8 @@ TEST_F(AppTest, SplashGoesAfterTenSecondsWhenTheServerNeverAnswers) {
 TEST_F(AppTest, OfflineStartWithoutKeyShrinksTheWindowAndExits) {
   forceOffline();
   launch();
+  // The reader is told why before the window goes.
+  EXPECT_EQ(ShownFeedback::shownPrompt(), NSLocalizedString("NetworkError"));
   advance(0.99);
   EXPECT_TRUE(CGAffineTransformIsIdentity(app->window()->transform()));
   advance(0.01);
@@ -574,6 +577,10 @@ TEST_F(AppTest, LosingTheNetworkPromptsAndHelpsAnEmptyFavouritesScreen) {
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->imageName(), "favoriteHelp.png");
   EXPECT_TRUE(sameRect(help->frame(), CGRectMake(21, 50, 278, 358)));
+  // In place of the guide the list showed itself, not over it.
+  int guides = 0;
+  for (const auto& view : favourites->dataTableView()->subviews()) guides += view->tag() == 299;
+  EXPECT_EQ(guides, 1);
 
   forceOnline();
   SCNetworkReachabilityFireTestChange();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
 #include "app/AppDelegate.h"
 #include "app/StartUpWatch.h"
@@ -29,6 +32,8 @@
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/UIFilePath.h"
+#include "model/Status.h"
 #include "net/api/ClientRequest.h"
 #include "screens/home/varimostaViewController.h"
 #include "server/ContentServer.h"
@@ -36,7 +41,9 @@
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/ScreenDriver.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UIButtonView.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "uilib/views/CustomerLauncherItem.h"
 #include "uilib/views/ULLauncherView.h"
@@ -158,5 +165,39 @@ class AppTest : public ::testing::Test {
   // What the feedback views show.
   std::shared_ptr<ShownFeedback> feedback;
 };
+
+// The visible rows of a feed list whose item has a picture of its own: the item's thumbnail
+// address and the row's picture button.
+inline std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> visiblePictures(
+    const std::shared_ptr<UITableView>& table) {
+  std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> out;
+  table->layoutIfNeeded();
+  for (const auto& cell : table->visibleCells()) {
+    for (const auto& sub : cell->contentView()->subviews()) {
+      auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub);
+      auto status = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+      if (!status || status->thumbnailPic.empty()) continue;
+      out.emplace_back(status->thumbnailPic.str(),
+                       std::dynamic_pointer_cast<UIButtonView>(item->viewWithTag(45)));
+    }
+  }
+  return out;
+}
+
+inline bool thumbnailsOnDisk(const std::shared_ptr<UITableView>& table) {
+  for (const auto& [address, button] : visiblePictures(table)) {
+    auto path = UIFilePath::getImageWithPath(address);
+    if (!path || !std::filesystem::exists(*path)) return false;
+  }
+  return true;
+}
+
+// Every visible row with a picture shows it, no row is waiting for one: the list will not be
+// rebuilt under a finger by a picture arriving.
+inline bool thumbnailsShown(const std::shared_ptr<UITableView>& table) {
+  for (const auto& [address, button] : visiblePictures(table))
+    if (!button || !button->image() || button->image()->name() == "loadImg.png") return false;
+  return true;
+}
 
 }  // namespace apptest

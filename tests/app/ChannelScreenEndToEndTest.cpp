@@ -31,32 +31,6 @@ using namespace apptest;
 
 namespace {
 
-// The visible rows whose item has a picture of its own: the item's thumbnail address and the
-// row's picture button.
-std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> visiblePictures(
-    const std::shared_ptr<UITableView>& table) {
-  std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> out;
-  table->layoutIfNeeded();
-  for (const auto& cell : table->visibleCells()) {
-    for (const auto& sub : cell->contentView()->subviews()) {
-      auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub);
-      auto status = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
-      if (!status || status->thumbnailPic.empty()) continue;
-      out.emplace_back(status->thumbnailPic.str(),
-                       std::dynamic_pointer_cast<UIButtonView>(item->viewWithTag(45)));
-    }
-  }
-  return out;
-}
-
-bool thumbnailsOnDisk(const std::shared_ptr<UITableView>& table) {
-  for (const auto& [address, button] : visiblePictures(table)) {
-    auto path = UIFilePath::getImageWithPath(address);
-    if (!path || !std::filesystem::exists(*path)) return false;
-  }
-  return true;
-}
-
 // Every visible row with a picture shows it: nobody laid the rows out again meanwhile.
 void expectThumbnailsShown(const std::shared_ptr<UITableView>& table) {
   auto pictures = visiblePictures(table);

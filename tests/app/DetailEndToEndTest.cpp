@@ -329,6 +329,7 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
 
   // The detail of the first row with comments, with them, their heads and the item's picture.
   auto table = screen->dataTableView();
+  ASSERT_TRUE(advanceUntil([&] { return thumbnailsShown(table); }, 0.1));
   table->layoutIfNeeded();
   std::shared_ptr<UITableViewCell> tapped;
   StatusPtr status;
@@ -372,6 +373,18 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
   advance(0.6);
   detail->ctableView()->reloadData();
   advance(0.1);
+  // The item's picture is read and laid out at its own size (a placeholder is 50 wide): the row
+  // is built again until the picture is in memory too.
+  if (!status->bmiddlePic.empty()) {
+    ASSERT_TRUE(waitFor([&] {
+      auto picture = detail->contentCell()->viewWithTag(45);
+      if (picture && picture->frame().size.width > 50) return true;
+      detail->reloadContentCell();
+      return false;
+    }));
+    detail->ctableView()->reloadData();
+    advance(0.1);
+  }
 
   // The item's own repost (tag 1) and comment (tag 2) buttons.
   auto button = [&](long tag) -> std::shared_ptr<UIView> {

@@ -73,6 +73,7 @@ class ScreenOpenersEndToEndTest : public AppTest {
     }
 
     auto table = screen->dataTableView();
+    ASSERT_TRUE(advanceUntil([&] { return thumbnailsShown(table); }, 0.1));
     table->layoutIfNeeded();
     std::shared_ptr<UITableViewCell> row;
     for (const auto& cell : table->visibleCells()) {

@@ -297,7 +297,10 @@ TEST(UIFilePathCaches, ChannelTilesComeFromTheStoreOrTheBundle) {
   auto night = UIFilePath::getImageByName("Nothing.png", 1);
   ASSERT_TRUE(night);
   EXPECT_EQ(night->name(), "channeliconID1");
-  EXPECT_FALSE(UIFilePath::getImageByName("Nothing", 99999));
+  // A channel the bundle has no tile for gets the tile of last resort.
+  auto unknown = UIFilePath::getImageByName("Nothing", 99999);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->name(), "channeliconID11");
 }
 
 TEST(UIFilePathCaches, OnAScreenThatIsNotRetinaTilesAre40Points) {

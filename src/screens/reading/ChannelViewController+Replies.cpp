@@ -60,10 +60,10 @@ int64_t vorluIdOf(const Value& item) {
 // ---- shared steps
 
 void ChannelViewController::envelopeCheck(const std::string& reply) {
-  if (!Reachability::isConnectedToNetwork()) return;
   auto result = ServerResult::resultWithJSONString(reply);
-  if (result && result->resultCode == 1 && !result->resultSuccess)
-    PHProgressHUD::showPrompt(NSLocalizedString("HomePagePrompt"));
+  lastReplyFailed_ = result && result->resultCode == 1 && !result->resultSuccess;
+  if (!Reachability::isConnectedToNetwork()) return;
+  if (lastReplyFailed_) PHProgressHUD::showPrompt(NSLocalizedString("HomePagePrompt"));
 }
 
 void ChannelViewController::checkHaveLiked(const std::shared_ptr<NSObject>& item) {

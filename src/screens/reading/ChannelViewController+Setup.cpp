@@ -393,7 +393,7 @@ void ChannelViewController::changeTheme() {
   else if (isInReadLater())
     addGuideView("readLaterHelp");
   else if (kind == ListKind::OnlineSeminar)
-    addGuideView("addGuideView");
+    addGuideView("dialogGuide");
   else if (kind == ListKind::VEZIExpo)
     addGuideView("veziGuide");
 }

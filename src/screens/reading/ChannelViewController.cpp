@@ -226,7 +226,17 @@ void ChannelViewController::postRequest(int type, Value data, Selector action) {
   msg->sender = weakSelf<NSObject>();
   msg->type = type;
   msg->data = std::move(data);
-  msg->action = std::move(action);
+  // The reply goes to its handler, then tells whether the list is settled.
+  int serial = ++requestSerial_;
+  auto self = weakSelf<ChannelViewController>();
+  std::string name = action.name();
+  msg->action = Selector(name, self, [self, serial, action](const Value& reply) {
+    action(reply);
+    if (auto screen = self.lock()) {
+      screen->answeredSerial_ = std::max(screen->answeredSerial_, serial);
+      screen->updateEmptyMessage();
+    }
+  });
   postNotificationObject(kGlobeRequest, msg);
 }
 
@@ -859,12 +869,23 @@ std::string ChannelViewController::getCurNaviTitle() const {
                           : std::string();
 }
 
+void ChannelViewController::addGuideView(const std::string& name) {
+  auto table = dataTableView();
+  if (!table) return;
+  if (auto old = table->viewWithTag(kGuideTag)) old->removeFromSuperview();
+  if (auto message = table->viewWithTag(kEmptyMessageTag)) message->removeFromSuperview();
+  CGFloat height = UIScreen::mainScreen()->bounds().size.height;
+  auto guide = std::make_shared<UIImageView>(CGRectMake(21, (height - 358) / 2, 278, 358));
+  guide->setImage(
+      UIImage::imageWithContentsOfFile(NSBundle::mainBundle()->pathForResource(name, "png")));
+  guide->setTag(kGuideTag);
+  table->addSubview(guide);
+}
+
 // No partner channel's title picture is downloaded yet.
 std::string ChannelViewController::getThirdPartyChannelTitle() const {
   return std::string();
 }
-
-void ChannelViewController::addGuideView(const std::string&) {}
 
 void ChannelViewController::cancelView() {}
 

@@ -8,8 +8,10 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UISwitch.h"
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
@@ -119,6 +121,34 @@ TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt
   EXPECT_EQ(restarted->accessToken(), engine->accessToken());
   EXPECT_DOUBLE_EQ(restarted->expireTime(), std::strtod(expiry, nullptr));
   EXPECT_EQ(restarted->userName(), "阅读者小周");
+}
+
+TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotLoad) {
+  engine->logIn();
+  auto shown = dialog();
+  ASSERT_TRUE(shown);
+  auto web = shown->webView();
+  auto spinner = shown->indicatorView();
+  EXPECT_TRUE(spinner->isAnimating());
+  EXPECT_FALSE(spinner->isHidden());
+  // No page came: a word where the page would be, not a blank dialog.
+  web->failLoad(NSError::errorWithDomain("NSURLErrorDomain", -1003, Value()));
+  EXPECT_FALSE(spinner->isAnimating());
+  auto message =
+      std::dynamic_pointer_cast<UILabel>(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(), WBAuthorizeWebView::kLoadFailedText);
+  EXPECT_FALSE(message->isHidden());
+  // In front of the page, where the spinner turned.
+  EXPECT_EQ(shown->subviews().back(), message);
+  EXPECT_TRUE(CGRectContainsPoint(message->frame(), spinner->center()));
+  // The next load takes the word away, and the page that comes shows alone.
+  web->navigate(page("https://api.ziza.example/oauth2/authorize?client_id=2718093456"));
+  EXPECT_TRUE(spinner->isAnimating());
+  EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+  web->finishLoad("<p>登录紫扎微博</p>");
+  EXPECT_FALSE(spinner->isAnimating());
+  EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
 }
 
 TEST_F(PlatformLoginTest, TheFollowSwitchTurnedOffBeforeTheCodeIsRemembered) {
