@@ -16,6 +16,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
@@ -325,7 +326,7 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
         weakSelf<ChannelViewController>(),
         selector(weakSelf<ChannelViewController>(), &ChannelViewController::articleDidDeleted,
                  "articleDidDeleted:"),
-        "article_deleted", Value());
+        kArticleDeleted, Value());
     openArticleView(article, true);
   } else if (kind == kTemplateOnlineSeminar) {
     auto login = NSLoginData::readFromDB();
