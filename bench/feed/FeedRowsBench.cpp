@@ -99,9 +99,9 @@ void BM_StatusRowsPage(benchmark::State& state) {
         for (const auto& s : page) {
           NSIndexPath path{0, row++};
           benchmark::DoNotOptimize(UIHomeViewCell::getHeightForCellRowAtIndexPath(
-              path, s, int(kStatuses), 0, none, true, false));
-          benchmark::DoNotOptimize(
-              UIHomeViewCell::initWithItem(s, none, 0, path, false, true, false));
+              path, s, int(kStatuses), ListKind::EditorSuggestion, none, true, false));
+          benchmark::DoNotOptimize(UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion,
+                                                                path, false, true, false));
         }
         rowsUs += since(t);
       }

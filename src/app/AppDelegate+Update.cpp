@@ -56,7 +56,6 @@ constexpr std::string_view kMessageDateFormats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy
 constexpr int kLaunchAfterUpdate = 10;
 // Profile choices stored and waiting to be sent again at each start.
 constexpr int kProfileStored = 2;
-constexpr int kUnknownChannelTemplate = 1000;
 
 enum MessageType {
   kTextMessage = 0,
@@ -332,10 +331,11 @@ void AppDelegate::showMessage(const Value& newMessage) {
                            UIControlEventTouchUpInside);
       } else if (linkType == kChannelLink) {
         int channelId = Value(linkValue).intValue();
-        int templateId = ChannelItem::getTemplateIdByChannelId(channelId);
-        messageURL_ = templateId == kUnknownChannelTemplate
-                          ? std::string()
-                          : std::to_string(channelId) + "," + std::to_string(templateId);
+        ListKind templateId = ChannelItem::getTemplateIdByChannelId(channelId);
+        messageURL_ =
+            templateId == ChannelItem::kUnknownTemplate
+                ? std::string()
+                : std::to_string(channelId) + "," + std::to_string(listKindNumber(templateId));
         details->addTarget(selector(weak, &AppDelegate::openChannel, "openChannel:"),
                            UIControlEventTouchUpInside);
       }

@@ -45,9 +45,12 @@
 #include "net/http/HXImageDownload.h"
 #include "net/http/HXWebPageLoader.h"
 #include "net/http/Reachability.h"
+#include "screens/account/AccountScreenOpeners.h"
 #include "screens/account/ModalWebViewController.h"
 #include "screens/home/varimostaViewController.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/ReadingScreenOpeners.h"
+#include "screens/social/SocialScreenOpeners.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/MyNavigationBar.h"
 #include "ui/framework/MyViewController.h"
@@ -123,10 +126,10 @@ AppDelegate::AppDelegate() {
     return account ? account->userID() : std::string();
   });
   NSConfig::setChannelConfigUpdater(&ChannelItem::updataNewChannelConfig);
-  varimostaViewController::setChannelScreenRecorder(
-      [](std::shared_ptr<ChannelViewController> screen) {
-        if (auto app = sharedDelegate()) app->setChannelViewController(std::move(screen));
-      });
+  varimostaViewController::setChannelScreenRecorder([](std::shared_ptr<UIViewController> screen) {
+    auto channel = std::dynamic_pointer_cast<ChannelViewController>(std::move(screen));
+    if (auto app = sharedDelegate(); app && channel) app->setChannelViewController(channel);
+  });
 }
 
 AppDelegate::~AppDelegate() {
@@ -150,6 +153,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
   } writeAtEnd;
   registerToken();
   initEngine();
+
+  // Every screen library's openers, before the first screen shows.
+  registerReadingScreenOpeners();
+  registerAccountScreenOpeners();
+  registerSocialScreenOpeners();
 
   window_ = std::make_shared<UIWindow>(screenBounds());
 
@@ -612,7 +620,7 @@ void AppDelegate::openChannelDelay() {
   } else if (!messageURL_.empty()) {
     auto parts = componentsSeparatedByString(messageURL_, ",");
     int channelType = Channel::getChannelType(parts.empty() ? std::string() : parts[0]);
-    int actionType = parts.size() > 1 ? Value(parts[1]).intValue() : 0;
+    ListKind actionType = listKindFromNumber(parts.size() > 1 ? Value(parts[1]).intValue() : 0);
     if (channelViewController_) channelViewController_->cancelButtonPushed();
     screen = ChannelViewController::initWithChannelType(channelType, actionType);
   }

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kSubscriptionKind = kTemplateMySubscription;
-
 void recordCurrentChannel(const std::string& channelId) {
   if (auto globe = NSGlobe::getEngine()) globe->setCurChannel(channelId);
 }
@@ -18,13 +16,13 @@ ChannelPtr Channel::initWithChannelType(int channelType) {
   return channel;
 }
 
-ChannelPtr Channel::initWithActionType(int actionType) {
+ChannelPtr Channel::initWithActionType(ListKind actionType) {
   auto channel = std::make_shared<Channel>();
   channel->setActionType(actionType);
   return channel;
 }
 
-ChannelPtr Channel::initWithChannelType(int channelType, int actionType) {
+ChannelPtr Channel::initWithChannelType(int channelType, ListKind actionType) {
   auto channel = std::make_shared<Channel>();
   channel->setActionType(actionType);
   channel->setChannelType(channelType);
@@ -50,7 +48,7 @@ ChannelPtr Channel::copy() const {
   return channel;
 }
 
-bool Channel::isGroupingKind(int actionType) {
+bool Channel::isGroupingKind(ListKind actionType) {
   return ChannelItem::isGroupingTemplate(actionType);
 }
 
@@ -62,7 +60,7 @@ bool Channel::subChannelIdAt(int sub, std::string* id) const {
 
 void Channel::setSubType(int subType) {
   subType_ = subType;
-  if (actionType_ == kSubscriptionKind) {
+  if (actionType_ == ListKind::MySubscription) {
     // The subscription list asks for every subscribed channel at once: "120-150".
     std::string joined;
     if (auto subscribable = ChannelItem::canSubscribeChannelItems()) {
@@ -85,26 +83,26 @@ void Channel::setChannelType(int channelType) {
   channelType_ = channelType;
   setSubType(0);
   switch (actionType_) {
-    case 0:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 10:
-    case 12:
-    case 13:
-    case 15:
-    case 103:
+    case ListKind::EditorSuggestion:
+    case ListKind::ReadLater:
+    case ListKind::MyFavorite:
+    case ListKind::RoDuda:
+    case ListKind::ThirdParty:
+    case ListKind::OnlineSeminar:
+    case ListKind::VideoPlay:
+    case ListKind::MyFavAndReadLater:
+    case ListKind::HotTopicList:
+    case ListKind::VEZIExpo:
+    case ListKind::TopicTimeline:
       channelId_ = std::to_string(channelType);
       break;
-    case 1:
+    case ListKind::FansStatusWall:
       channelId_ = "2";
       break;
-    case 2:
-    case 8:
-    case 11:
-    case 14:
+    case ListKind::LocalSubscription:
+    case ListKind::MySubscription:
+    case ListKind::VideoPlayLocalSub:
+    case ListKind::BusinessManagement:
       setSubType(1);
       break;
     default:

@@ -12,6 +12,7 @@
 #include "Foundation/NSObject.h"
 #include "Foundation/Value.h"
 #include "model/ChannelItem.h"
+#include "model/ListKind.h"
 
 class Channel;
 using ChannelPtr = std::shared_ptr<Channel>;
@@ -21,13 +22,14 @@ class Channel : public NSObject {
   Channel() = default;
   static ChannelPtr init() { return std::make_shared<Channel>(); }
   static ChannelPtr initWithChannelType(int channelType);
-  static ChannelPtr initWithActionType(int actionType);
+  static ChannelPtr initWithActionType(ListKind actionType);
   // The kind is set first, so that the number's rule sees it.
-  static ChannelPtr initWithChannelType(int channelType, int actionType);
+  static ChannelPtr initWithChannelType(int channelType, ListKind actionType);
   static ChannelPtr initWithChannelItem(const ChannelItemPtr& item);
 
-  // A channel of the same number made afresh (kind 0), sharing the name, the text and the very
-  // same array of loaded items; kind, sub-channel and sub-channel arrays are not copied.
+  // A channel of the same number made afresh (kind EditorSuggestion), sharing the name, the text
+  // and the very same array of loaded items; kind, sub-channel and sub-channel arrays are not
+  // copied.
   ChannelPtr copy() const;
 
   int channelType() const { return channelType_; }
@@ -35,9 +37,9 @@ class Channel : public NSObject {
   // Sub-channel counted from 1; 0 = none.
   int subType() const { return subType_; }
   void setSubType(int subType);
-  // The kind of list: a catalogue template, or a screen's own kind (51 for search results).
-  int actionType() const { return actionType_; }
-  void setActionType(int actionType) { actionType_ = actionType; }
+  // The kind of list: a catalogue template, or a screen's own kind (search results, a topic).
+  ListKind actionType() const { return actionType_; }
+  void setActionType(ListKind actionType) { actionType_ = actionType; }
   const std::string& channelId() const { return channelId_; }
   void setChannelId(std::string channelId) { channelId_ = std::move(channelId); }
   const std::string& channelName() const { return channelName_; }
@@ -59,13 +61,13 @@ class Channel : public NSObject {
   static std::string getCurNaviTitle(int channelType);
 
  private:
-  static bool isGroupingKind(int actionType);
+  static bool isGroupingKind(ListKind actionType);
   // The sub-channel id at 1-based position `sub`, when the channel has one there.
   bool subChannelIdAt(int sub, std::string* id) const;
 
   int channelType_ = 0;
   int subType_ = 0;
-  int actionType_ = 0;
+  ListKind actionType_ = ListKind::EditorSuggestion;
   std::string channelId_;
   std::string channelName_;
   ValueArray channelStatuses_;

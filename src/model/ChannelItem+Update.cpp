@@ -238,9 +238,9 @@ ValueArray pagesWithHiddenLast(const std::vector<Value>& shown, const std::vecto
   return pages;
 }
 
-bool isKeptOutOfRemainder(int templateId) {
-  return templateId == kTemplateReadLater || templateId == kTemplateMyFavorite ||
-         templateId == kTemplateSubscriptionEditor;
+bool isKeptOutOfRemainder(ListKind templateId) {
+  return templateId == ListKind::ReadLater || templateId == ListKind::MyFavorite ||
+         templateId == ListKind::SubscriptionEditor;
 }
 
 void postNewChannels(int messageType, const std::vector<int>& numbers) {
@@ -515,7 +515,8 @@ void ChannelItem::dataAsyn() {
   std::vector<Value> shown, hidden;
   for (const Value& entry : staged) {
     // Read-later, favourites and the channel editor stay as the user has them.
-    if (isKeptOutOfRemainder(getIntValueForKey(entry, "TemplateId", 0))) continue;
+    if (isKeptOutOfRemainder(listKindFromNumber(getIntValueForKey(entry, "TemplateId", 0))))
+      continue;
     const bool enabled = getBoolValueForKey(entry, "Enabled", true);
     Value match = takeEntry(stored, getIntValueForKey(entry, "type", 0));
     if (!enabled) continue;
@@ -540,7 +541,8 @@ void ChannelItem::updataNewChannelConfig() {
     (show ? shown : hidden).push_back(withShown(entry, show));
   }
   for (const Value& rest : stored) {
-    if (!isKeptOutOfRemainder(getIntValueForKey(rest, "TemplateId", 0))) shown.push_back(rest);
+    if (!isKeptOutOfRemainder(listKindFromNumber(getIntValueForKey(rest, "TemplateId", 0))))
+      shown.push_back(rest);
   }
   writePages(pagesWithHiddenLast(shown, hidden), documents);
 }

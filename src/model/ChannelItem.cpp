@@ -114,7 +114,7 @@ ChannelItemPtr ChannelItem::initWithDic(const Value& dic) {
   item->channelnightImg = parser_values::strText(dic, "NightImg");
   item->channelnightMD5 = parser_values::strText(dic, "NightMD5");
   item->isEnabled = getBoolValueForKey(dic, "Enabled", true);
-  item->templateId = getIntValueForKey(dic, "TemplateId", 0);
+  item->templateId = listKindFromNumber(getIntValueForKey(dic, "TemplateId", 0));
   item->isInTuiJian = getBoolValueForKey(dic, "isInTuiJian", false);
   item->isShowByUser = getBoolValueForKey(dic, "isShowByUser", true);
   item->isFixed = getBoolValueForKey(dic, "isFixed", false);
@@ -233,7 +233,7 @@ std::optional<ChannelItemArray> ChannelItem::userChannelItemArray() {
 
 std::optional<ChannelItemArray> ChannelItem::canUserChannelItemArray() {
   return storedChannelsWhere([](const ChannelItem& c) {
-    return c.isShowByUser && c.templateId != kTemplateSubscriptionEditor;
+    return c.isShowByUser && c.templateId != ListKind::SubscriptionEditor;
   });
 }
 
@@ -259,9 +259,9 @@ ChannelItemPtr ChannelItem::getChannelItemByChannelId(int channelId) {
   return nullptr;
 }
 
-int ChannelItem::getTemplateIdByChannelId(int channelId) {
+ListKind ChannelItem::getTemplateIdByChannelId(int channelId) {
   if (!isLookupNumber(channelId)) return kUnknownTemplate;
-  int templateId = kUnknownTemplate;
+  ListKind templateId = kUnknownTemplate;
   for (const auto& item : getChannelList()) {
     if (item->type == channelId) templateId = item->templateId;
   }
@@ -306,7 +306,7 @@ ValueDictionary ChannelItem::getDicByChannelItem(const ChannelItemPtr& item) {
   dic->setObject(item->channelnightMD5, "NightMD5");
   dic->setObject(item->index, "Index");
   dic->setObject(item->isEnabled, "Enabled");
-  dic->setObject(item->templateId, "TemplateId");
+  dic->setObject(listKindNumber(item->templateId), "TemplateId");
   dic->setObject(item->canSubscribe, "canSubscribe");
   dic->setObject(item->isInTuiJian, "isInTuiJian");
   dic->setObject(item->isShowByUser, "isShowByUser");

@@ -17,6 +17,7 @@
 #include "Foundation/Value.h"
 #include "core/StoredKeys.h"
 #include "model/ChannelImageDownloader.h"
+#include "model/ListKind.h"
 
 struct ChannelItem;
 using ChannelItemPtr = std::shared_ptr<ChannelItem>;
@@ -49,28 +50,6 @@ enum ChannelImageKind : int {
 };
 inline constexpr int kChannelImageKinds = 5;
 
-// Template numbers of the screens that show a channel (the server names them, see the parser).
-enum ChannelTemplate : int {
-  kTemplateEditorSuggestion = 0,
-  kTemplateFansStatusWall = 1,
-  kTemplateLocalSubscription = 2,
-  kTemplateReadLater = 3,
-  kTemplateMyFavorite = 4,
-  kTemplateRoDuda = 5,
-  kTemplateThirdParty = 6,
-  kTemplateOnlineSeminar = 7,
-  kTemplateMySubscription = 8,
-  kTemplateVideoPlay = 10,
-  kTemplateVideoPlayLocalSub = 11,
-  kTemplateMyFavAndReadLater = 12,
-  kTemplateHotTopicList = 13,
-  kTemplateBusinessManagement = 14,
-  kTemplateVEZIExpo = 15,
-  // The subscription editor tile: kept out of the side menu and out of the carried-over
-  // remainder of the merges.
-  kTemplateSubscriptionEditor = 50,
-};
-
 struct ChannelItem : NSObject {
   // Known by name: lists that show any record's "name" (the pop-up channel list) read it so.
   NS_CLASS(ChannelItem, NSObject)
@@ -96,7 +75,8 @@ struct ChannelItem : NSObject {
   ValueArray subChannelIds;  // sub-channel id strings of a grouping channel; nil when none
   ValueArray subChannelNames;
   bool isEnabled = false;
-  int templateId = 0;
+  // The list kind of the screen that shows the channel; a number in the file.
+  ListKind templateId = ListKind::EditorSuggestion;
   bool isShowNews = false;
   bool isLike = false;
   bool isInTuiJian = false;
@@ -113,9 +93,9 @@ struct ChannelItem : NSObject {
   // images of the application.
   static bool usesDownloadedImages(int type) { return type >= 100; }
   // Grouping channels carry sub-channels.
-  static bool isGroupingTemplate(int templateId) {
-    return templateId == kTemplateBusinessManagement || templateId == kTemplateLocalSubscription ||
-           templateId == kTemplateVideoPlayLocalSub;
+  static bool isGroupingTemplate(ListKind templateId) {
+    return templateId == ListKind::BusinessManagement ||
+           templateId == ListKind::LocalSubscription || templateId == ListKind::VideoPlayLocalSub;
   }
 
   // ---- the catalogue file ----
@@ -152,8 +132,8 @@ struct ChannelItem : NSObject {
   // The first channel of that number; nil outside 1...49999 or when none matches.
   static ChannelItemPtr getChannelItemByChannelId(int channelId);
   // The template of the last channel of that number; kUnknownTemplate when none.
-  static int getTemplateIdByChannelId(int channelId);
-  static constexpr int kUnknownTemplate = 1000;
+  static ListKind getTemplateIdByChannelId(int channelId);
+  static constexpr ListKind kUnknownTemplate = listKindFromNumber(1000);
   // The first channel whose dictionary carries "id" with that value.
   static ChannelItemPtr channelItemById(int itemId);
 

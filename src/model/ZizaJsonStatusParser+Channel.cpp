@@ -16,23 +16,23 @@ constexpr std::array<std::string_view, 12> kTileBackgrounds = {
     "channelGreen.png",   "channelLightGreen.png", "channelBrown.png",     "channelOrange.png",
     "channelNewBlue.png", "channelNewGreen.png",   "channelNewOrange.png", "channelBlack.png"};
 
-// The server's template names and the numbers the screens switch on.
-constexpr std::array<std::pair<std::string_view, int>, 15> kTemplateNames = {{
-    {"EditorSuggestion", kTemplateEditorSuggestion},
-    {"FansStatusWall", kTemplateFansStatusWall},
-    {"LocalSubscription", kTemplateLocalSubscription},
-    {"ReadLater", kTemplateReadLater},
-    {"MyFavorite", kTemplateMyFavorite},
-    {"RoDuda", kTemplateRoDuda},
-    {"ThirdParty", kTemplateThirdParty},
-    {"OnlineSeminar", kTemplateOnlineSeminar},
-    {"MySubscription", kTemplateMySubscription},
-    {"VideoPlay", kTemplateVideoPlay},
-    {"VideoPlayLocalSub", kTemplateVideoPlayLocalSub},
-    {"MyFavAndReadLater", kTemplateMyFavAndReadLater},
-    {"HotTopicList", kTemplateHotTopicList},
-    {"BusinessManagement", kTemplateBusinessManagement},
-    {"VEZIExpo", kTemplateVEZIExpo},
+// The server's template names and the list kinds they stand for.
+constexpr std::array<std::pair<std::string_view, ListKind>, 15> kTemplateNames = {{
+    {"EditorSuggestion", ListKind::EditorSuggestion},
+    {"FansStatusWall", ListKind::FansStatusWall},
+    {"LocalSubscription", ListKind::LocalSubscription},
+    {"ReadLater", ListKind::ReadLater},
+    {"MyFavorite", ListKind::MyFavorite},
+    {"RoDuda", ListKind::RoDuda},
+    {"ThirdParty", ListKind::ThirdParty},
+    {"OnlineSeminar", ListKind::OnlineSeminar},
+    {"MySubscription", ListKind::MySubscription},
+    {"VideoPlay", ListKind::VideoPlay},
+    {"VideoPlayLocalSub", ListKind::VideoPlayLocalSub},
+    {"MyFavAndReadLater", ListKind::MyFavAndReadLater},
+    {"HotTopicList", ListKind::HotTopicList},
+    {"BusinessManagement", ListKind::BusinessManagement},
+    {"VEZIExpo", ListKind::VEZIExpo},
 }};
 
 std::string tileBackground(std::string value) {

@@ -47,7 +47,7 @@ TEST(AppClassesTest, AChannelScreenIsMadeByItsInitializerNamedInAPattern) {
   // As a URL pattern fills it: the texts of the URL in the argument slots.
   NSInvocation invocation(*init);
   invocation.setArgument("5", 2);
-  invocation.setArgument(std::to_string(kTemplateMyFavorite), 3);
+  invocation.setArgument(std::to_string(listKindNumber(ListKind::MyFavorite)), 3);
   invocation.invoke();
   auto screen = invocation.returnValue().object<ChannelViewController>();
   ASSERT_NE(screen, nullptr);

@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSURL.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIView.h"
 #include "core/UIBkImageView.h"
@@ -267,8 +268,7 @@ TEST_F(AppTest, ThirtyFailedRegistrationsEndTheAppThroughItsExitAnimation) {
                     R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"busy"})"));
   launch();
   // Each failed reply brings the next attempt 1 s later.
-  ASSERT_TRUE(
-      advanceUntil([&] { return StandInRecorder::shownPrompt() == "服务异常,请重新运行!"; }));
+  ASSERT_TRUE(advanceUntil([&] { return ShownFeedback::shownPrompt() == "服务异常,请重新运行!"; }));
   EXPECT_TRUE(exits.empty());
   EXPECT_TRUE(CGAffineTransformIsIdentity(app->window()->transform()));
   // The close comes 3 s after the prompt and takes the exit animation's second.
@@ -454,7 +454,7 @@ TEST_F(AppTest, PushOverAnOpenChannelGoesBackFirstThenOpensAfterHalfASecond) {
   launch();
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(2);
-  auto first = ChannelViewController::initWithChannelType(2, 1);
+  auto first = ChannelViewController::initWithChannelType(2, ListKind::FansStatusWall);
   app->navigationController()->pushViewController(first, false);
   app->setChannelViewController(first);
   auto bus = BusRecorder::observing({kGlobeRequest});
@@ -482,7 +482,7 @@ TEST_F(AppTest, ChannelLinkOpensByTypeAndTemplate) {
   auto screens = channelScreens(*app);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0]->currentChannel()->channelType(), 13);
-  EXPECT_EQ(screens[0]->currentChannel()->actionType(), 13);
+  EXPECT_EQ(screens[0]->currentChannel()->actionType(), ListKind::HotTopicList);
   EXPECT_TRUE(app->messageURL().empty());
 }
 
@@ -507,10 +507,22 @@ TEST_F(AppTest, DeviceTokenIsStoredAsHexAndAChangedOneIsSentAgain) {
 
 // ---- URLs from other apps ----------------------------------------------------------------------
 
+// The app delegate as the messaging engine's delegate, noting the responses that reach it.
+class LumiListeningApp : public AppDelegate {
+ public:
+  std::vector<std::string> responses;
+
+  void onResp(const Value& response) override {
+    responses.push_back(response.description());
+    AppDelegate::onResp(response);
+  }
+};
+
 TEST_F(AppTest, OpenedURLsReachThePlatformClientOrTheMessagingEngineByScheme) {
   storeClientKey();
   forceOffline();
-  launch();
+  auto listening = std::make_shared<LumiListeningApp>();
+  launchDelegate(listening);
   // Start-up installed the dispatcher's platform client; a stand-in takes its place.
   EXPECT_EQ(ClientPlatformAccount::current(), std::static_pointer_cast<ClientPlatformAccount>(
                                                   NSWeiBoNet::getNetEngine()->weiboEngine()));
@@ -523,20 +535,19 @@ TEST_F(AppTest, OpenedURLsReachThePlatformClientOrTheMessagingEngineByScheme) {
   EXPECT_TRUE(UIApplicationDriver::openURL(
       NSURL::URLWithString("zeptsso.2718093456://response?access_token=t"), "com.ziza.app"));
   ASSERT_EQ(account->handled.size(), 1u);
-  EXPECT_TRUE(stand->events("LMEngine").empty());
+  EXPECT_TRUE(listening->responses.empty());
 
   EXPECT_TRUE(UIApplicationDriver::openURL(
       NSURL::URLWithString("lm2718093456://platformId=lumi&ret=0"), "com.lumi"));
-  EXPECT_EQ(stand->details("LMEngine", "onResp"),
-            std::vector<std::string>{"lm2718093456://platformId=lumi&ret=0"});
+  EXPECT_EQ(listening->responses, std::vector<std::string>{"lm2718093456://platformId=lumi&ret=0"});
   EXPECT_EQ(account->handled.size(), 1u);
 
   EXPECT_FALSE(UIApplicationDriver::openURL(NSURL::URLWithString("other://x")));
-  EXPECT_EQ(stand->count("LMEngine", "onResp"), 1u);
+  EXPECT_EQ(listening->responses.size(), 1u);
 
-  // The messaging app's requests are handed on too.
+  // A request that is not a message to show is ignored.
   app->onReq(Value("show"));
-  EXPECT_EQ(stand->details("LMEngine", "onReq"), std::vector<std::string>{"show"});
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
   ClientPlatformAccount::setCurrent(nullptr);
 }
 
@@ -549,16 +560,16 @@ TEST_F(AppTest, LosingTheNetworkPromptsAndHelpsAnEmptyFavouritesScreen) {
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(1);
   ASSERT_NE(app->hostReach(), nullptr);
-  auto favourites = ChannelViewController::initWithChannelType(5, kTemplateMyFavorite);
+  auto favourites = ChannelViewController::initWithChannelType(5, ListKind::MyFavorite);
   app->navigationController()->pushViewController(favourites, false);
   app->setChannelViewController(favourites);
-  StandInRecorder::dismissPrompt();
+  ShownFeedback::dismissPrompt();
 
   forceOffline();
   SCNetworkReachabilityFireTestChange();
   ASSERT_TRUE(waitFor([&] { return NSGlobe::getEngine()->curNetStatus() == NotReachable; }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "网络不可用，请检查网络设置");
-  StandInRecorder::dismissPrompt();
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "网络不可用，请检查网络设置");
+  ShownFeedback::dismissPrompt();
   auto help = std::dynamic_pointer_cast<UIImageView>(favourites->dataTableView()->viewWithTag(299));
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->imageName(), "favoriteHelp.png");
@@ -567,7 +578,7 @@ TEST_F(AppTest, LosingTheNetworkPromptsAndHelpsAnEmptyFavouritesScreen) {
   forceOnline();
   SCNetworkReachabilityFireTestChange();
   ASSERT_TRUE(waitFor([&] { return NSGlobe::getEngine()->curNetStatus() == ReachableViaWiFi; }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 }
 
 // ---- services the application installs into lower layers -------------------------------------

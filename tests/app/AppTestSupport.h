@@ -1,7 +1,7 @@
 // The application under test: the app delegate launched through the platform driver on a
 // virtual clock, the service's hosts mapped to the local content server on a free port, the
 // network forced on or off, the exit hook caught, the end of start-up (and whether the home
-// screen's tiles showed then), the bus traffic and the stand-in views' reports recorded.
+// screen's tiles showed then), the bus traffic recorded and the feedback views read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,8 +34,9 @@
 #include "server/ContentServer.h"
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 #include "support/ui/ScreenDriver.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "uilib/views/CustomerLauncherItem.h"
 #include "uilib/views/ULLauncherView.h"
@@ -65,7 +66,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    stand = StandInRecorder::install();
+    feedback = ShownFeedback::install();
     UIApplicationDriver::reset();
     UIApplication::terminateHook = [this](int status) { exits.push_back(status); };
     startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
@@ -76,6 +77,8 @@ class AppTest : public ::testing::Test {
     forceOnline();
   }
   void TearDown() override {
+    // Recorders a test installed go; the next launch installs the app's openers again.
+    resetScreenOpeners();
     server.releaseSilent();
     SCNetworkReachabilitySetTestFlags(std::nullopt);
   }
@@ -91,7 +94,12 @@ class AppTest : public ::testing::Test {
   }
 
   std::shared_ptr<AppDelegate> launch(Value options = {}) {
-    app = std::make_shared<AppDelegate>();
+    return launchDelegate(std::make_shared<AppDelegate>(), std::move(options));
+  }
+  // Launches the given delegate (a test's subclass).
+  std::shared_ptr<AppDelegate> launchDelegate(std::shared_ptr<AppDelegate> delegate,
+                                              Value options = {}) {
+    app = std::move(delegate);
     UIApplicationDriver::launch(app, std::move(options));
     // The home screen's first layout (its tiles) happens now, not while the test lets the
     // first virtual half second pass: the network status is read then, before the replies.
@@ -147,8 +155,8 @@ class AppTest : public ::testing::Test {
   std::shared_ptr<StartUpWatch> startUp;
   // Whether the home screen showed tiles when start-up was over; nothing before.
   std::optional<bool> tilesShown;
-  // What the stand-in views and screens would have shown or been asked.
-  std::shared_ptr<StandInRecorder> stand;
+  // What the feedback views show.
+  std::shared_ptr<ShownFeedback> feedback;
 };
 
 }  // namespace apptest

@@ -41,7 +41,7 @@ inline void writeText(const std::string& path, std::string_view text) {
 }
 
 // A channel of the given number and template, enabled and shown.
-inline ChannelItemPtr channel(int type, int templateId = 0) {
+inline ChannelItemPtr channel(int type, ListKind templateId = ListKind::EditorSuggestion) {
   auto item = std::make_shared<ChannelItem>();
   item->type = type;
   item->templateId = templateId;

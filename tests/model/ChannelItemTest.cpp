@@ -31,7 +31,7 @@ TEST(ChannelItemRecord, NewRecordIsShownAndOtherwiseEmpty) {
   EXPECT_TRUE(item.isShowByUser);
   EXPECT_FALSE(item.isEnabled);
   EXPECT_EQ(item.type, 0);
-  EXPECT_EQ(item.templateId, 0);
+  EXPECT_EQ(item.templateId, ListKind::EditorSuggestion);
   EXPECT_FALSE(item.subChannelIds);
   for (bool flag : item.isNeedDownLoad) EXPECT_FALSE(flag);
 }
@@ -62,7 +62,7 @@ TEST(ChannelItemRecord, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(item->iconImage, "12");
   EXPECT_EQ(item->index, 7);
   EXPECT_EQ(item->backgroundImage, "");
-  EXPECT_EQ(item->templateId, 0);
+  EXPECT_EQ(item->templateId, ListKind::EditorSuggestion);
 
   // Not a dictionary at all: every default.
   item = ChannelItem::initWithDic(json("[1]"));
@@ -93,13 +93,26 @@ TEST(ChannelItemRecord, ReadsEveryFileKey) {
   EXPECT_EQ(item->channelnightMD5, "M");
   EXPECT_EQ(item->index, 3);
   EXPECT_FALSE(item->isEnabled);
-  EXPECT_EQ(item->templateId, 6);
+  EXPECT_EQ(item->templateId, ListKind::ThirdParty);
   EXPECT_TRUE(item->canSubscribe);
   EXPECT_TRUE(item->isInTuiJian);
   EXPECT_FALSE(item->isShowByUser);
   EXPECT_TRUE(item->hasSubscribed);
   EXPECT_TRUE(item->isFixed);
   EXPECT_EQ(item->text, "t");
+}
+
+TEST(ChannelItemRecord, TemplateNumbersGoBackToTheFileAsTheyCame) {
+  // A kind this app names and one a later server may send: both are written back as read.
+  for (int number : {13, 103, 42}) {
+    auto item = ChannelItem::initWithDic(json(R"({"TemplateId":)" + std::to_string(number) + "}"));
+    EXPECT_EQ(listKindNumber(item->templateId), number);
+    Value written = ChannelItem::getDicByChannelItem(item)->objectForKey("TemplateId");
+    EXPECT_EQ(written.kind(), Value::Kind::Int) << number;
+    EXPECT_EQ(written.intValue(), number);
+  }
+  EXPECT_EQ(ChannelItem::initWithDic(json(R"({"TemplateId":13})"))->templateId,
+            ListKind::HotTopicList);
 }
 
 TEST(ChannelItemRecord, EmptyNightImageFallsBackToTheChannelIcon) {
@@ -142,7 +155,7 @@ TEST(ChannelItemRecord, SubChannelsOnlyForGroupingTemplates) {
 TEST(ChannelItemRecord, DictionaryHasTheTwentyFourKeysOfTheFile) {
   auto item = std::make_shared<ChannelItem>();
   item->type = 14;
-  item->templateId = 14;
+  item->templateId = ListKind::BusinessManagement;
   item->name = "企业管理";
   item->isEnabled = true;
   item->hasSubscribed = true;
@@ -192,7 +205,7 @@ TEST(ParseToChannel, ReadLaterExample) {
   EXPECT_EQ(item->type, 12);
   EXPECT_EQ(item->channelId, 12);
   EXPECT_EQ(item->backgroundImage, "channelLightBlue.png");
-  EXPECT_EQ(item->templateId, 3);
+  EXPECT_EQ(item->templateId, ListKind::ReadLater);
   EXPECT_TRUE(item->isEnabled);
   EXPECT_TRUE(item->isInTuiJian);
   EXPECT_TRUE(item->isShowByUser);
@@ -254,9 +267,11 @@ TEST(ParseToChannel, TemplateNamesMapToTheirNumbers) {
       {"", 0}};
   for (const auto& [name, number] : cases) {
     auto dic = makeDictionary({{"TemplateId", name}});
-    EXPECT_EQ(ZizaJsonStatusParser::parseToChannel(Value(dic))->templateId, number) << name;
+    EXPECT_EQ(listKindNumber(ZizaJsonStatusParser::parseToChannel(Value(dic))->templateId), number)
+        << name;
   }
-  EXPECT_EQ(ZizaJsonStatusParser::parseToChannel(json(R"({"TemplateId":3})"))->templateId, 0);
+  EXPECT_EQ(ZizaJsonStatusParser::parseToChannel(json(R"({"TemplateId":3})"))->templateId,
+            ListKind::EditorSuggestion);
 }
 
 TEST(ParseToChannel, ReadsEveryServerKey) {
@@ -289,7 +304,7 @@ TEST(ParseToChannel, ReadsEveryServerKey) {
   EXPECT_FALSE(item->hasSubscribed);
   EXPECT_EQ(item->channelnightImg, "http://h/cn.png");
   EXPECT_EQ(item->channelnightMD5, "e5");
-  EXPECT_EQ(item->templateId, 14);
+  EXPECT_EQ(item->templateId, ListKind::BusinessManagement);
   EXPECT_EQ(item->text, "");
   EXPECT_EQ(strings(item->subChannelIds), (std::vector<std::string>{"1201", "1202"}));
   EXPECT_EQ(strings(item->subChannelNames), (std::vector<std::string>{"甲", "乙"}));

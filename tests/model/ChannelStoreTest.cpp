@@ -131,7 +131,7 @@ TEST(ChannelStoreDefault, CoversEveryTemplateInPagesOfEightWithImages) {
       EXPECT_LT(item->type, 100) << "bundled channels carry their own images";
       EXPECT_TRUE(item->isEnabled);
       EXPECT_FALSE(item->name.empty());
-      templates.insert(item->templateId);
+      templates.insert(listKindNumber(item->templateId));
       // Hidden channels share one last page.
       if (!item->isShowByUser) {
         EXPECT_EQ(p, pages.count() - 1);
@@ -165,22 +165,24 @@ TEST(ChannelStoreDefault, CoversEveryTemplateInPagesOfEightWithImages) {
 // ---- queries ----
 
 TEST(ChannelStoreQuery, LookupsByNumber) {
-  auto first = channel(7, 6);
-  auto second = channel(7, 13);
+  auto first = channel(7, ListKind::ThirdParty);
+  auto second = channel(7, ListKind::HotTopicList);
   second->name = "second";
-  storeCatalogue({{channel(1), first}, {second, channel(9, 8), channel(49999, 2)}});
+  storeCatalogue({{channel(1), first},
+                  {second, channel(9, ListKind::MySubscription),
+                   channel(49999, ListKind::LocalSubscription)}});
 
   auto found = ChannelItem::getChannelItemByChannelId(7);
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->templateId, 6);
+  EXPECT_EQ(found->templateId, ListKind::ThirdParty);
   EXPECT_EQ(found->name, "channel 7");
-  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(7), 13);
-  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(9), 8);
+  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(7), ListKind::HotTopicList);
+  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(9), ListKind::MySubscription);
   ASSERT_TRUE(ChannelItem::getChannelItemByChannelId(49999));
-  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(49999), 2);
+  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(49999), ListKind::LocalSubscription);
 
   EXPECT_FALSE(ChannelItem::getChannelItemByChannelId(8));
-  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(8), 1000);
+  EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(8), ChannelItem::kUnknownTemplate);
 }
 
 TEST(ChannelStoreQuery, NumbersOutsideTheRangeAreNotLookedUp) {
@@ -188,7 +190,8 @@ TEST(ChannelStoreQuery, NumbersOutsideTheRangeAreNotLookedUp) {
   writeText(documentsCatalogue(), "broken");
   for (int number : {0, 50000, -3}) {
     EXPECT_FALSE(ChannelItem::getChannelItemByChannelId(number)) << number;
-    EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(number), 1000) << number;
+    EXPECT_EQ(ChannelItem::getTemplateIdByChannelId(number), ChannelItem::kUnknownTemplate)
+        << number;
   }
   EXPECT_EQ(contents(documentsCatalogue()), "broken");
 
@@ -212,7 +215,7 @@ TEST(ChannelStoreQuery, FilteredLists) {
   recommended->isInTuiJian = true;
   auto hiddenSubscribable = hidden(channel(2));
   hiddenSubscribable->canSubscribe = true;
-  auto editor = channel(3, kTemplateSubscriptionEditor);
+  auto editor = channel(3, ListKind::SubscriptionEditor);
   auto subscribable = channel(5);
   subscribable->canSubscribe = true;
   storeCatalogue(
@@ -329,7 +332,7 @@ TEST(ChannelStoreWrite, UpdateChannelInfoWritesShownPagesThenTheHiddenOnes) {
 }
 
 TEST(ChannelStoreWrite, LauncherItemCarriesItsChannel) {
-  auto item = channel(14, 14);
+  auto item = channel(14, ListKind::BusinessManagement);
   auto tile = CustomerLauncherItem::initWithChannelItem(item, false);
   EXPECT_EQ(tile->channelItem(), item);
   EXPECT_EQ(tile->URL(), "14");

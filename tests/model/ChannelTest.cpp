@@ -39,7 +39,7 @@ void storeSubscriptions(std::initializer_list<int> subscribed) {
 
 TEST(ChannelState, SubscriptionListJoinsTheSubscribedChannels) {
   storeSubscriptions({15, 12});
-  auto list = Channel::initWithActionType(kTemplateMySubscription);
+  auto list = Channel::initWithActionType(ListKind::MySubscription);
   list->setSubType(0);
   EXPECT_EQ(list->channelId(), "120-150");
   EXPECT_EQ(currentChannel(), "120-150");
@@ -56,7 +56,7 @@ TEST(ChannelState, SubscriptionListJoinsTheSubscribedChannels) {
 }
 
 TEST(ChannelState, GroupingChannelUsesItsSubChannelIds) {
-  auto group = Channel::initWithActionType(kTemplateBusinessManagement);
+  auto group = Channel::initWithActionType(ListKind::BusinessManagement);
   group->setSubChannelIds(ids({"31", "32"}));
   group->setChannelType(3);
   EXPECT_EQ(group->subType(), 1);
@@ -74,15 +74,16 @@ TEST(ChannelState, GroupingChannelUsesItsSubChannelIds) {
 }
 
 TEST(ChannelState, GroupingChannelWithoutSubChannelIds) {
-  for (int kind : {2, 11, 14}) {
+  for (ListKind kind :
+       {ListKind::LocalSubscription, ListKind::VideoPlayLocalSub, ListKind::BusinessManagement}) {
     auto group = Channel::initWithChannelType(7, kind);
-    EXPECT_EQ(group->channelId(), "71") << kind;
-    EXPECT_EQ(currentChannel(), "7-1") << kind;
+    EXPECT_EQ(group->channelId(), "71") << listKindNumber(kind);
+    EXPECT_EQ(currentChannel(), "7-1") << listKindNumber(kind);
     group->setSubType(4);
-    EXPECT_EQ(group->channelId(), "74") << kind;
+    EXPECT_EQ(group->channelId(), "74") << listKindNumber(kind);
   }
   // An empty array is as good as none.
-  auto group = Channel::initWithActionType(2);
+  auto group = Channel::initWithActionType(ListKind::LocalSubscription);
   group->setSubChannelIds(ids({}));
   group->setChannelType(7);
   EXPECT_EQ(group->channelId(), "71");
@@ -91,25 +92,31 @@ TEST(ChannelState, GroupingChannelWithoutSubChannelIds) {
 
 TEST(ChannelState, ChannelIdOfEachKind) {
   struct Case {
-    int kind;
+    ListKind kind;
     const char* channelId;
-  } cases[] = {{0, "23"},  {3, "23"},  {4, "23"},  {5, "23"},  {6, "23"},   {7, "23"},
-               {10, "23"}, {12, "23"}, {13, "23"}, {15, "23"}, {103, "23"}, {1, "2"},
-               {9, "0"},   {50, "0"},  {51, "0"},  {-1, "0"},  {104, "0"}};
+  } cases[] = {{ListKind::EditorSuggestion, "23"}, {ListKind::ReadLater, "23"},
+               {ListKind::MyFavorite, "23"},       {ListKind::RoDuda, "23"},
+               {ListKind::ThirdParty, "23"},       {ListKind::OnlineSeminar, "23"},
+               {ListKind::VideoPlay, "23"},        {ListKind::MyFavAndReadLater, "23"},
+               {ListKind::HotTopicList, "23"},     {ListKind::VEZIExpo, "23"},
+               {ListKind::TopicTimeline, "23"},    {ListKind::FansStatusWall, "2"},
+               {ListKind::ExpoCompanyList, "0"},   {ListKind::SubscriptionEditor, "0"},
+               {ListKind::SearchResults, "0"},     {listKindFromNumber(-1), "0"},
+               {listKindFromNumber(104), "0"}};
   for (const auto& c : cases) {
     auto state = Channel::initWithChannelType(23, c.kind);
     EXPECT_EQ(state->channelType(), 23);
     EXPECT_EQ(state->actionType(), c.kind);
     EXPECT_EQ(state->subType(), 0);
-    EXPECT_EQ(state->channelId(), c.channelId) << c.kind;
-    EXPECT_EQ(currentChannel(), "23") << c.kind;
+    EXPECT_EQ(state->channelId(), c.channelId) << listKindNumber(c.kind);
+    EXPECT_EQ(currentChannel(), "23") << listKindNumber(c.kind);
   }
   // The fan wall asks for "2" whatever its number.
-  EXPECT_EQ(Channel::initWithChannelType(99, 1)->channelId(), "2");
+  EXPECT_EQ(Channel::initWithChannelType(99, ListKind::FansStatusWall)->channelId(), "2");
 }
 
 TEST(ChannelState, SubTypeOfAPlainKindOnlyRecordsTheCurrentChannel) {
-  auto plain = Channel::initWithChannelType(23, 0);
+  auto plain = Channel::initWithChannelType(23, ListKind::EditorSuggestion);
   plain->setSubType(5);
   EXPECT_EQ(plain->subType(), 5);
   EXPECT_EQ(plain->channelId(), "23");
@@ -118,21 +125,21 @@ TEST(ChannelState, SubTypeOfAPlainKindOnlyRecordsTheCurrentChannel) {
 
 TEST(ChannelState, InitialisersSetKindBeforeNumber) {
   auto byNumber = Channel::initWithChannelType(4);
-  EXPECT_EQ(byNumber->actionType(), 0);
+  EXPECT_EQ(byNumber->actionType(), ListKind::EditorSuggestion);
   EXPECT_EQ(byNumber->channelId(), "4");
 
-  auto byKind = Channel::initWithActionType(51);
-  EXPECT_EQ(byKind->actionType(), 51);
+  auto byKind = Channel::initWithActionType(ListKind::SearchResults);
+  EXPECT_EQ(byKind->actionType(), ListKind::SearchResults);
   EXPECT_EQ(byKind->channelType(), 0);
   EXPECT_EQ(byKind->channelId(), "");
 
-  auto item = channel(14, 14);
+  auto item = channel(14, ListKind::BusinessManagement);
   item->name = "企业管理";
   item->subChannelIds = ids({"141", "142"});
   item->subChannelNames = ids({"企业名录", "产品"});
   auto fromItem = Channel::initWithChannelItem(item);
   EXPECT_EQ(fromItem->channelType(), 14);
-  EXPECT_EQ(fromItem->actionType(), 14);
+  EXPECT_EQ(fromItem->actionType(), ListKind::BusinessManagement);
   EXPECT_EQ(fromItem->channelName(), "企业管理");
   EXPECT_EQ(fromItem->subChannelNames(), item->subChannelNames);
   EXPECT_EQ(fromItem->channelId(), "141");
@@ -141,7 +148,7 @@ TEST(ChannelState, InitialisersSetKindBeforeNumber) {
 
 TEST(ChannelState, CopyIsAFreshChannelOfTheSameNumber) {
   storeSubscriptions({12});
-  auto original = Channel::initWithChannelType(9, kTemplateMySubscription);
+  auto original = Channel::initWithChannelType(9, ListKind::MySubscription);
   original->setChannelName("我的订阅");
   original->setText("keyword");
   original->setSubChannelIds(ids({"91"}));
@@ -151,7 +158,7 @@ TEST(ChannelState, CopyIsAFreshChannelOfTheSameNumber) {
   auto copy = original->copy();
   EXPECT_NE(copy, original);
   EXPECT_EQ(copy->channelType(), 9);
-  EXPECT_EQ(copy->actionType(), 0);
+  EXPECT_EQ(copy->actionType(), ListKind::EditorSuggestion);
   EXPECT_EQ(copy->subType(), 0);
   EXPECT_EQ(copy->channelId(), "9");
   EXPECT_EQ(currentChannel(), "9");

@@ -271,7 +271,7 @@ TEST(ChannelUpdateStaging, ChangedImagesArePendingAndUnchangedOnesComeFromTheBun
   auto stored101 = channel(101);
   stored101->iconMD5 = "AAAA";
   stored101->navigationMD5 = "BBBB";
-  storeCatalogue({{icon1, stored101, channel(7, kTemplateMyFavorite)}});
+  storeCatalogue({{icon1, stored101, channel(7, ListKind::MyFavorite)}});
 
   auto server1 = channel(1);  // no sums: nothing changed
   server1->isInTuiJian = true;
@@ -400,14 +400,14 @@ TEST(ChannelUpdateInstall, PendingDownloadKeepsTheStagedListWaiting) {
 }
 
 TEST(ChannelUpdateInstall, StagedListTakesTheChoicesMadeSinceStaging) {
-  auto favourites = channel(4, kTemplateMyFavorite);
+  auto favourites = channel(4, ListKind::MyFavorite);
   auto since = hidden(channel(2));  // hidden by the user after staging
   storeCatalogue({{channel(1), since, favourites, channel(9)}});
   auto newHidden = hidden(channel(7));
   auto off = channel(8);
   off->isEnabled = false;
   // The staged list drops the favourites channel and shows channel 2.
-  storeStaged({{channel(2), channel(1), channel(3, kTemplateReadLater), newHidden, off}});
+  storeStaged({{channel(2), channel(1), channel(3, ListKind::ReadLater), newHidden, off}});
   ChannelItem::dataAsyn();
   // Shown staged channels, then the stored ones left over; the hidden ones last.
   EXPECT_EQ(numbersIn(stagedCatalogue()), (std::vector<std::vector<int>>{{1, 4, 9}, {2, 7}}));
@@ -423,7 +423,7 @@ TEST(ChannelUpdateInstall, ApplicationUpdateMergesTheBundlesCatalogue) {
   const int shownInBundle = bundled[0];
   // The user hid the first bundled channel and keeps two of their own.
   storeCatalogue(
-      {{hidden(channel(shownInBundle)), channel(300), channel(301, kTemplateReadLater)}});
+      {{hidden(channel(shownInBundle)), channel(300), channel(301, ListKind::ReadLater)}});
   ChannelItem::updataNewChannelConfig();
 
   std::vector<int> order = numbersOf(ChannelItem::getChannelList());

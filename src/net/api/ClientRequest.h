@@ -358,6 +358,9 @@ class ClientRequest : public NSObject,
   void appUpdata();
   // Hands the waiting push token to the server; false when there was nothing to send.
   bool registerToken();
+  // 10 s after every login reply (granted, refused or never answered, but not one that
+  // registers anew): sends the push token unless the server has one, once more a minute later
+  // when there was nothing to send.
   void startToRegisterToken();
   void bindAccountWithUId(const std::string& uid, const std::string& token);
   // The user-triggered check of the app store for a newer version.

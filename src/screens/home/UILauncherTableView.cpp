@@ -47,7 +47,7 @@ ChannelItemPtr UILauncherTableView::channelAt(size_t row) const {
   return item ? item->channelItem() : nullptr;
 }
 
-void UILauncherTableView::refreshCellNewsByActionType(int templateId, bool isNews) {
+void UILauncherTableView::refreshCellNewsByActionType(ListKind templateId, bool isNews) {
   for (size_t row = 0; dataArrays_ && row < dataArrays_->count(); ++row) {
     ChannelItemPtr channel = channelAt(row);
     if (!channel || channel->templateId != templateId) continue;

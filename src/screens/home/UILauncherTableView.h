@@ -46,7 +46,7 @@ class UILauncherTableView : public UITableView,
   // Reloads the rows.
   void recreateButtons();
   // The first row whose channel has the template: its new-items mark follows the flag.
-  void refreshCellNewsByActionType(int templateId, bool isNews);
+  void refreshCellNewsByActionType(ListKind templateId, bool isNews);
   // Every row whose channel has the number: its new-items mark follows the flag.
   void refreshCellNewsByChannelType(int type, bool isNews);
   // Scrolls the row to the bottom of the list, animated; rows outside the list are ignored.

@@ -1,12 +1,14 @@
-// The channel screen's item getters and the least forms of its item actions: until the actions
-// are built they report what they were asked to the stand-in sink.
+// The channel screen's item getters and item actions.  The actions that need the like panel, the
+// sheets, the composers and the profile are not built yet: they do nothing, and a seminar opens
+// through the screen openers.
 #include <cinttypes>
 #include <cstdio>
 
 #include "core/NSObject+notification.h"
+#include "model/NSSeminar.h"
 #include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
-#include "ui/framework/StandInSink.h"
+#include "ui/framework/ScreenOpeners.h"
 
 std::shared_ptr<NSObject> ChannelViewController::getCurSelectItem(
     const NSIndexPath& indexPath) const {
@@ -33,7 +35,7 @@ std::string ChannelViewController::getCurrentItemEid() {
 }
 
 void ChannelViewController::recordLinkRead() {
-  if (listKind() == kKindTradeFair || !curPressPath()) return;
+  if (listKind() == ListKind::VEZIExpo || !curPressPath()) return;
   auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(*curPressPath()));
   if (!status) return;
   char buf[32];
@@ -41,20 +43,26 @@ void ChannelViewController::recordLinkRead() {
   recordeUserInfo(Value(std::string(buf)), 9);
 }
 
-void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
-  reportStandInEvent(className(), "goodAction", Value(long(indexPath.row)));
-}
+void ChannelViewController::goodAction(const NSIndexPath&) {}
 
-void ChannelViewController::longPressAction(const std::string& link) {
-  reportStandInEvent(className(), "longPressAction", Value(link));
-}
+void ChannelViewController::longPressAction(const std::string&) {}
 
-void ChannelViewController::showInfo() {
-  reportStandInEvent(className(), "showInfo");
-}
+void ChannelViewController::LongPress(const Value&) {}
 
-void ChannelViewController::OriginalAction(int repost) {
-  reportStandInEvent(className(), "OriginalAction", Value(repost));
+void ChannelViewController::readPress(const Value&) {}
+
+void ChannelViewController::showInfo() {}
+
+void ChannelViewController::OriginalAction(int) {}
+
+void ChannelViewController::openSeminarViewCtrl(int index) {
+  if (index < 0 || size_t(index) >= statusCount()) return;
+  auto seminar = statuses()->objectAtIndex(size_t(index)).object<NSSeminar>();
+  if (!seminar) return;
+  OpenSeminar request;
+  request.toolBarType = seminar->status;
+  request.seminar = seminar;
+  openScreen(self<UIViewController>(), std::move(request));
 }
 
 void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
@@ -70,11 +78,13 @@ void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
   }
 }
 
-void ChannelViewController::refreshFavoriteStatues(bool favorited) {
-  reportStandInEvent(className(), "refreshFavoriteStatues", Value(favorited));
-}
+void ChannelViewController::refreshFavoriteStatues(bool) {}
 
-std::shared_ptr<UIHomeViewCell> ChannelViewController::getNextPage(bool previous) {
-  reportStandInEvent(className(), "getNextPage", Value(previous));
+void ChannelViewController::articleDidDeleted(const Value&) {}
+
+std::shared_ptr<UIHomeViewCell> ChannelViewController::getNextPage(bool) {
   return nullptr;
 }
+
+// No action of this screen waits for an account yet.
+void ChannelViewController::bindAccountOk(const Value&) {}

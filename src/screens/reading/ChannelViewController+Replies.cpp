@@ -93,8 +93,10 @@ void ChannelViewController::takeFirstPage(const StatusArray& list) {
 }
 
 void ChannelViewController::storeUpdateTime() {
-  int kind = listKind();
-  if (kind == kKindFeed || kind == kKindSearch || !isInRefresh() || !currentChannel_) return;
+  ListKind kind = listKind();
+  if (kind == ListKind::MySubscription || kind == ListKind::SearchResults || !isInRefresh() ||
+      !currentChannel_)
+    return;
   auto stamp = getChannelDate(currentChannel_->channelId());
   if (!stamp || stamp->empty()) return;
   auto defaults = NSUserDefaults::standardUserDefaults();
@@ -123,13 +125,13 @@ void ChannelViewController::removeLocalFile() {
   if (previous_cursor_ <= 0 || !currentChannel_) return;
   int fileKind = kFileChannel;
   std::string id = currentChannel_->channelId();
-  if (listKind() == kKindNews) {
+  if (listKind() == ListKind::FansStatusWall) {
     // The area lists are not kept by this app: nothing to remove.
     return;
   } else if (currentChannel_->channelType() == 33) {
     fileKind = kFileTopic;
     id = topicId();
-  } else if (listKind() == kKindFavorites) {
+  } else if (listKind() == ListKind::MyFavorite) {
     fileKind = kFileFavorites;
   }
   std::string path = UIFilePath::getChannelFilePath(fileKind, id, 1, previous_cursor_);
@@ -140,14 +142,14 @@ void ChannelViewController::removeLocalFile() {
 
 void ChannelViewController::statusCallBack(const Value& replyValue) {
   const std::string reply = replyValue.description();
-  int kind = listKind();
+  ListKind kind = listKind();
   refreshMoreView();
   doneLoadingAllTableViewData();
-  if (kind != kKindSearch) adInfoChannelCallBack(replyValue);
+  if (kind != ListKind::SearchResults) adInfoChannelCallBack(replyValue);
   envelopeCheck(reply);
   auto info = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(reply);
 
-  if (kind == kKindSearch) {
+  if (kind == ListKind::SearchResults) {
     if (info && info->otherInfo.longLongValue() != 0 && pageNo_ == 1) {
       if (navigationView_) {
         if (auto label =
@@ -168,7 +170,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
 
   if (!info || !info->statuses) {
     if (pageNo_ == 1) stopSpinner();
-    if (kind == kKindNews) {
+    if (kind == ListKind::FansStatusWall) {
       auto text = readText(UIFilePath::getChannelFilePath(kFileChannel, getChannelId(), 1, 0));
       auto cached = text ? ZizaJsonStatusParser::parseDicToStatuses(*text) : std::nullopt;
       if (cached) {
@@ -180,7 +182,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
       reload();
       addGuideView("favoriteHelp");
     }
-    if (kind != kKindSearch) channelCountInfo(replyValue);
+    if (kind != ListKind::SearchResults) channelCountInfo(replyValue);
     doneMoreLocalTableView();
     stopActivityIndicatorViewAnimation();
     return;
@@ -197,7 +199,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
       isEnd_ = true;
       reload();
     }
-    if (kind == kKindSearch) channelCountInfo(replyValue);
+    if (kind == ListKind::SearchResults) channelCountInfo(replyValue);
     stopSpinner();
     doneMoreLocalTableView();
     return;
@@ -212,7 +214,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
       return;
     }
     storeUpdateTime();
-    if (statusCount() > 0 && kind != kKindNews && kind != kKindSearch) {
+    if (statusCount() > 0 && kind != ListKind::FansStatusWall && kind != ListKind::SearchResults) {
       std::vector<Value> work;
       if (news.size() != size_t(kPageSize)) work = statuses()->toVector();
       std::vector<Value> merged;
@@ -280,7 +282,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
       UIFilePath::saveFileByArray(favorites);
     }
   }
-  if (kind != kKindSearch && pageNo_ != 1) channelCountInfo(replyValue);
+  if (kind != ListKind::SearchResults && pageNo_ != 1) channelCountInfo(replyValue);
   reload();
 }
 
@@ -453,7 +455,7 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
     if (isInRefresh() && !UIFilePath::getDialogUpDataTime().empty())
       postNotification(kSeminarHasRequest);
   };
-  bool firstOfList = pageNo_ == 1 && listKind() == kKindSeminars && statusCount() == 0;
+  bool firstOfList = pageNo_ == 1 && listKind() == ListKind::OnlineSeminar && statusCount() == 0;
   if (!seminars) {
     if (pageNo_ == 1) stopSpinner();
     stopActivityIndicatorViewAnimation();
@@ -631,7 +633,7 @@ void ChannelViewController::RrComCountAction(const Value& reply) {
 
 bool ChannelViewController::statusLocal(const std::optional<std::string>& text) {
   if (!text) return false;
-  bool commentsTab = listKind() == kKindTimelines && currentSelectType_ == kTabComments;
+  bool commentsTab = listKind() == ListKind::RoDuda && currentSelectType_ == kTabComments;
   std::vector<Value> cached;
   if (commentsTab) {
     if (auto list = ZizaJsonStatusParser::parseDicToComments(*text))

@@ -55,15 +55,16 @@ std::shared_ptr<UIImage> themed(const std::string& name) {
 }
 
 // The tab titles of the kinds with sub-channel tabs, when the channel names none.
-std::vector<std::string> defaultTabs(int kind) {
-  if (kind == kTemplateBusinessManagement) return {"营销", "管理", "创业", "案例"};
-  if (kind == kTemplateVideoPlayLocalSub) return {"新品发布", "教育培训", "行业活动"};
+std::vector<std::string> defaultTabs(ListKind kind) {
+  if (kind == ListKind::BusinessManagement) return {"营销", "管理", "创业", "案例"};
+  if (kind == ListKind::VideoPlayLocalSub) return {"新品发布", "教育培训", "行业活动"};
   return {"热点", "新品", "酷评", "八卦"};
 }
 
 // Kinds whose pans neither slide the screen aside nor show the right-hand panel.
-bool pansStayPut(int kind) {
-  return kind == 103 || kind == kTemplateVEZIExpo || kind == kTemplateHotTopicList || kind == 51;
+bool pansStayPut(ListKind kind) {
+  return listKindIn(kind, {ListKind::TopicTimeline, ListKind::VEZIExpo, ListKind::HotTopicList,
+                           ListKind::SearchResults});
 }
 
 // The application's right-hand panel, through the application delegate.
@@ -118,7 +119,7 @@ void ChannelViewController::initView() {
     table->setFrame(f);
   }
   auto self = weakSelf<ChannelViewController>();
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
+  ListKind kind = listKind();
   // The table under a top bar of 44.
   auto underTopBar = [&] {
     if (!table) return;
@@ -128,10 +129,10 @@ void ChannelViewController::initView() {
     table->setBackgroundColor(UIColor::clearColor());
   };
   switch (kind) {
-    case kTemplateLocalSubscription:
-    case kTemplateMySubscription:
-    case kTemplateBusinessManagement:
-    case kTemplateVideoPlayLocalSub: {
+    case ListKind::LocalSubscription:
+    case ListKind::MySubscription:
+    case ListKind::BusinessManagement:
+    case ListKind::VideoPlayLocalSub: {
       std::vector<std::string> names;
       if (currentChannel_->subChannelNames())
         for (const Value& name : *currentChannel_->subChannelNames())
@@ -150,12 +151,12 @@ void ChannelViewController::initView() {
       naviTapView_->setFrame(tabs);
       break;
     }
-    case 51:
+    case ListKind::SearchResults:
       addSearchNavigationView();
       underTopBar();
       root->setBackgroundColor(UIBkImageView::getBkColor());
       return;
-    case kTemplateRoDuda: {
+    case ListKind::RoDuda: {
       addNavigationView();
       underTopBar();
       naviBarView_ = UINaviComView::initWithAction(
@@ -172,14 +173,14 @@ void ChannelViewController::initView() {
       break;
   }
   Selector action = selector(self, &ChannelViewController::naviBarAction, "naviBarAction:");
-  if (kind == kTemplateFansStatusWall) {
+  if (kind == ListKind::FansStatusWall) {
     naviBarView_ = UINaviComView::initWithAction(action);
     naviBarView_->setBaoLiaoBtn(action);
-  } else if (kind == kTemplateOnlineSeminar || kind == kTemplateVEZIExpo) {
+  } else if (kind == ListKind::OnlineSeminar || kind == ListKind::VEZIExpo) {
     naviBarView_ = UINaviComView::initWithOnlineAction(action);
-  } else if (kind == kTemplateThirdParty) {
+  } else if (kind == ListKind::ThirdParty) {
     naviBarView_ = UINaviComView::initWithThirdAction(action);
-  } else if (kind == 103) {
+  } else if (kind == ListKind::TopicTimeline) {
     naviBarView_ = UINaviComView::initWithTopicAction(action);
   } else {
     naviBarView_ = UINaviComView::initWithAction(action);
@@ -190,11 +191,11 @@ void ChannelViewController::initView() {
 
   if (auto old = root->viewWithTag(kTitleViewTag)) old->removeFromSuperview();
   std::shared_ptr<UINaviComView> title;
-  if (kind == kTemplateMyFavAndReadLater) {
+  if (kind == ListKind::MyFavAndReadLater) {
     addFevReadNavigationView();
     underTopBar();
     currentSelectType_ = 5;
-  } else if (kind == 103) {
+  } else if (kind == ListKind::TopicTimeline) {
     auto topic = selfItem_.object<NSTopic>();
     title = UINaviComView::initWithNaviBarTitle(
         topic ? topic->name : std::string(),
@@ -204,7 +205,7 @@ void ChannelViewController::initView() {
       CGFloat h = title->frame().size.height;
       table->setFrame(CGRectMake(f.origin.x, f.origin.y + h, f.size.width, f.size.height - h));
     }
-  } else if (kind == kTemplateThirdParty) {
+  } else if (kind == ListKind::ThirdParty) {
     title = UINaviComView::initWithTitle(imageFileNamed(getThirdPartyChannelTitle()));
   } else {
     std::string name = getCurNaviTitle();
@@ -311,7 +312,7 @@ void ChannelViewController::addFevReadNavigationView() {
                    UIControlEventTouchUpInside);
   navigationView_->addSubview(later);
   root->addSubview(navigationView_);
-  setActionType(kTemplateMyFavorite);
+  setActionType(ListKind::MyFavorite);
 }
 
 void ChannelViewController::viewDidLoad() {
@@ -330,9 +331,10 @@ void ChannelViewController::viewDidLoad() {
 }
 
 void ChannelViewController::checkForHelp() {
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
-  if (kind == kTemplateMySubscription || kind == kTemplateHotTopicList ||
-      kind == kTemplateVEZIExpo || kind == 51 || isInFavorite() || isInReadLater())
+  ListKind kind = listKind();
+  if (listKindIn(kind, {ListKind::MySubscription, ListKind::HotTopicList, ListKind::VEZIExpo,
+                        ListKind::SearchResults}) ||
+      isInFavorite() || isInReadLater())
     return;
   if (NSUserDefaults::standardUserDefaults()->boolForKey(kShowListHelpKey)) return;
   auto window = applicationWindow();
@@ -385,15 +387,15 @@ void ChannelViewController::changeTheme() {
   }
   setCurActivityColor(isNight() ? UIColor::whiteColor() : UIColor::grayColor());
   bool empty = statusCount() == 0;
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
+  ListKind kind = listKind();
   if (!empty) return;
   if (isInFavorite())
     addGuideView("favoriteHelp");
   else if (isInReadLater())
     addGuideView("readLaterHelp");
-  else if (kind == kTemplateOnlineSeminar)
+  else if (kind == ListKind::OnlineSeminar)
     addGuideView("addGuideView");
-  else if (kind == kTemplateVEZIExpo)
+  else if (kind == ListKind::VEZIExpo)
     addGuideView("veziGuide");
 }
 
@@ -425,7 +427,7 @@ void ChannelViewController::userPinned(const Value& sender) {
   if (!pan) return;
   if (goodCommentView_ && goodCommentView_->superview()) return;
   CGPoint t = pan->translationInView(view());
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
+  ListKind kind = listKind();
   auto state = pan->state();
   if (isInDetail()) {
     if (state != UIGestureRecognizerState::Ended) return;

@@ -22,6 +22,7 @@
 #include "model/Comment.h"
 #include "model/NSLoginData.h"
 #include "model/NSTopic.h"
+#include "model/NSVOVUrivItem.h"
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
 #include "model/User.h"
@@ -29,7 +30,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UISeminarScrollView.h"
 #include "ui/feed/UIHomeViewCell.h"
-#include "ui/framework/StandInSink.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILongPressMSG.h"
 #include "ui/widgets/CaptureView.h"
 #include "ui/widgets/UINaviComView.h"
@@ -75,8 +76,9 @@ std::shared_ptr<NSObject> itemOf(const ChannelPtr& channel, long index) {
 }
 
 // Row 0 of a list without an advert row leaves 24 points above its item view.
-bool firstRowHasTitleRoom(int kind) {
-  return kind != 103 && kind != kTemplateRoDuda && kind != kTemplateMyFavAndReadLater && kind != 51;
+bool firstRowHasTitleRoom(ListKind kind) {
+  return !listKindIn(kind, {ListKind::TopicTimeline, ListKind::RoDuda, ListKind::MyFavAndReadLater,
+                            ListKind::SearchResults});
 }
 
 bool isDay() {
@@ -103,9 +105,10 @@ void moveDown(const std::shared_ptr<UIView>& view, CGFloat dy) {
 
 bool ChannelViewController::advertRowShown() const {
   if (!adInfo_ || !adInfo_->isImgExit || !currentChannel_) return false;
-  int kind = currentChannel_->actionType();
-  if (kind == kTemplateRoDuda && currentSelectType_ == kCommentTab) return false;
-  if (isInReadLater() || kind == kTemplateOnlineSeminar || kind == kTemplateVEZIExpo) return false;
+  ListKind kind = currentChannel_->actionType();
+  if (kind == ListKind::RoDuda && currentSelectType_ == kCommentTab) return false;
+  if (isInReadLater() || kind == ListKind::OnlineSeminar || kind == ListKind::VEZIExpo)
+    return false;
   if (!adPictureOnDisk_ || adPictureOnDisk_->first != adInfo_->c_img) {
     auto file = UIFilePath::getImageWithPath(adInfo_->c_img, 0);
     std::error_code error;
@@ -126,7 +129,7 @@ long ChannelViewController::tableViewNumberOfRowsInSection(
   if (n == 0) return 0;
   long rows = n;
   if (isEnd()) ++rows;
-  if (currentChannel_->actionType() == kTemplateOnlineSeminar) ++rows;
+  if (currentChannel_->actionType() == ListKind::OnlineSeminar) ++rows;
   if (advertRowShown()) ++rows;
   return rows;
 }
@@ -136,28 +139,28 @@ CGFloat ChannelViewController::tableViewHeightForRowAtIndexPath(const std::share
   std::lock_guard<std::recursive_mutex> hold(heightLock_);
   long row = indexPath.row;
   long n = long(statusCount());
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
-  if (kind == kTemplateOnlineSeminar) {
+  ListKind kind = listKind();
+  if (kind == ListKind::OnlineSeminar) {
     if (row == 0) return kBannerRowHeight;
     if (row - 1 >= n) return kEndRowHeight;
     return kSeminarRowHeight;
   }
-  if (kind == kTemplateVEZIExpo) return row == 0 ? kBannerRowHeight : kTradeFairRowHeight;
+  if (kind == ListKind::VEZIExpo) return row == 0 ? kBannerRowHeight : kTradeFairRowHeight;
   bool ad = advertRowShown();
-  if (ad && row == 0) return kind == 103 ? 60 : 84;
+  if (ad && row == 0) return kind == ListKind::TopicTimeline ? 60 : 84;
   long index = ad ? row - 1 : row;
   if (index >= n) return kEndRowHeight;
   auto item = itemOf(currentChannel_, index);
   auto self = weakSelf<ChannelViewController>();
   std::weak_ptr<UIHomeViewCellDelegate> delegate = self;
   CGFloat height = 0;
-  if (kind == kTemplateRoDuda && currentSelectType_ == kCommentTab) {
+  if (kind == ListKind::RoDuda && currentSelectType_ == kCommentTab) {
     height = UIHomeViewCell::getHeightWithComment(std::dynamic_pointer_cast<Comment>(item));
   } else if (isInReadLater()) {
     height = kReadLaterRowHeight;
-  } else if (kind == kTemplateHotTopicList) {
+  } else if (kind == ListKind::HotTopicList) {
     height = UIHomeViewCell::getTopicHeightForCellRow(item);
-  } else if (kind == kTemplateVideoPlay || kind == kTemplateVideoPlayLocalSub) {
+  } else if (kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub) {
     height = UIHomeViewCell::getVideoHeightForCellRowAtIndexPath(
         indexPath, std::dynamic_pointer_cast<Status>(item), int(n), kind, delegate, false, ad);
   } else {
@@ -179,8 +182,8 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
   }
   long row = indexPath.row;
   long n = long(statusCount());
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
-  bool banner = kind == kTemplateOnlineSeminar || kind == kTemplateVEZIExpo;
+  ListKind kind = listKind();
+  bool banner = kind == ListKind::OnlineSeminar || kind == ListKind::VEZIExpo;
   auto content = cell->contentView();
   // A reused row loses its old content; a banner row keeps its banner.
   for (const auto& sub : std::vector<std::shared_ptr<UIView>>(content->subviews())) {
@@ -194,7 +197,7 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
   cell->setAccessoryType(UITableViewCellAccessoryType::None);
 
   CGFloat height = tableViewHeightForRowAtIndexPath(tableView, indexPath);
-  bool commentTab = kind == kTemplateRoDuda && currentSelectType_ == kCommentTab;
+  bool commentTab = kind == ListKind::RoDuda && currentSelectType_ == kCommentTab;
   bool plainIndex = commentTab || isInReadLater() || banner;
   bool ad = advertRowShown();
   long r = (ad && row > 0) ? row - 1 : row;
@@ -202,7 +205,7 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
   std::weak_ptr<UIHomeViewCellDelegate> delegate = self;
 
   // The end row: its centred text only.
-  bool endRow = plainIndex ? row == n + (kind == kTemplateOnlineSeminar ? 1 : 0)
+  bool endRow = plainIndex ? row == n + (kind == ListKind::OnlineSeminar ? 1 : 0)
                            : !(ad && row == 0) && r == n;
   if (endRow) {
     auto label = cell->textLabel();
@@ -225,14 +228,14 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
     if (!article) return cell;
     auto view = UIHomeViewCell::initWithArticle(
         article, false, std::dynamic_pointer_cast<UIArticleItemDelegate>(selfPtr()));
-    if (row == 0 && kind != kTemplateMyFavAndReadLater) moveDown(view, kTitleRoom);
+    if (row == 0 && kind != ListKind::MyFavAndReadLater) moveDown(view, kTitleRoom);
     content->addSubview(view);
     auto press = std::make_shared<UILongPressMSG>(
         selector(self, &ChannelViewController::readPress, "readPress:"));
     press->setMsg(article->title);
     press->setSelectPath(indexPath);
     cell->addGestureRecognizer(press);
-  } else if (kind == kTemplateOnlineSeminar) {
+  } else if (kind == ListKind::OnlineSeminar) {
     if (row == 0) {
       if (!content->viewWithTag(kBannerTag)) {
         auto strip = UISeminarScrollView::initWithFrame(CGRectMake(0, kTitleRoom, 320, 128));
@@ -243,7 +246,7 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
       placeMore = false;
     }
     // The seminar rows stay empty until the seminar item builder comes.
-  } else if (kind == kTemplateVEZIExpo) {
+  } else if (kind == ListKind::VEZIExpo) {
     if (row == 0) {
       if (!content->viewWithTag(kBannerTag)) {
         auto strip = UISeminarScrollView::initWithFrame(CGRectMake(0, kTitleRoom, 320, 128),
@@ -259,7 +262,8 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
     separators = false;
     placeMore = false;
   } else if (ad && row == 0) {
-    auto banner = UIAdView::initWithFrame(CGRectMake(0, kind == 103 ? 0 : kTitleRoom, 320, 60));
+    auto banner = UIAdView::initWithFrame(
+        CGRectMake(0, kind == ListKind::TopicTimeline ? 0 : kTitleRoom, 320, 60));
     if (adInfo_->c_can_close)
       banner->addCloseBtn(selector(self, &ChannelViewController::adCloseAction, "adCloseAction:"));
     banner->addTarget(selector(self, &ChannelViewController::adTapAction, "adTapAction:"));
@@ -267,21 +271,21 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
       banner->setImage(UIImage::imageWithContentsOfFile(*file));
     content->addSubview(banner);
     separators = false;
-  } else if (kind == kTemplateHotTopicList) {
+  } else if (kind == ListKind::HotTopicList) {
     auto view = UIHomeViewCell::initWithItem(itemOf(currentChannel_, r), delegate, kind, indexPath);
     if (row == 0) moveDown(view, kTitleRoom);
     content->addSubview(view);
     separators = false;
   } else {
     auto status = std::dynamic_pointer_cast<Status>(itemOf(currentChannel_, r));
-    bool video = kind == kTemplateVideoPlay || kind == kTemplateVideoPlayLocalSub;
+    bool video = kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub;
     bool picLeft = row % 2 != 0;
     auto view = video ? UIHomeViewCell::initWithVideoItem(status, delegate, kind, indexPath,
                                                           picLeft, false, !isInScrolling())
                       : UIHomeViewCell::initWithItem(status, delegate, kind, indexPath, picLeft,
                                                      needShowRet_, !isInScrolling());
     view->setNeedSave(true);
-    if (!video && kind == kTemplateRoDuda && currentSelectType_ == kOwnStatusTab)
+    if (!video && kind == ListKind::RoDuda && currentSelectType_ == kOwnStatusTab)
       view->setCanDelete(true);
     if (row == 0 && (video || (!ad && firstRowHasTitleRoom(kind)))) moveDown(view, kTitleRoom);
     content->addSubview(view);
@@ -304,18 +308,18 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
   setCurPressPath(indexPath);
   long row = indexPath.row;
   long n = long(statusCount());
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
+  ListKind kind = listKind();
   // Rows that hold no item: the advert row, the seminar banner and the end row.
   bool ad = advertRowShown();
-  long first = (ad || kind == kTemplateOnlineSeminar) ? 1 : 0;
+  long first = (ad || kind == ListKind::OnlineSeminar) ? 1 : 0;
   if (row < first || row >= n + first) return;
-  if (kind == kTemplateRoDuda && currentSelectType_ == kCommentTab) {
+  if (kind == ListKind::RoDuda && currentSelectType_ == kCommentTab) {
     auto sheet = std::make_shared<UIActionSheet>(
         "", std::dynamic_pointer_cast<UIActionSheetDelegate>(selfPtr()), "取消", "",
         std::vector<std::string>{"回复评论", "查看个人资料"});
     sheet->setTag(row);
     sheet->showInView(view());
-  } else if (kind == kTemplateVideoPlay || kind == kTemplateVideoPlayLocalSub) {
+  } else if (kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub) {
     auto status = std::dynamic_pointer_cast<Status>(itemOf(currentChannel_, row - first));
     if (!status) return;
     if (auto link = linkInText(status->text); link && !link->empty()) openURL(*link);
@@ -328,7 +332,7 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
                  "articleDidDeleted:"),
         kArticleDeleted, Value());
     openArticleView(article, true);
-  } else if (kind == kTemplateOnlineSeminar) {
+  } else if (kind == ListKind::OnlineSeminar) {
     auto login = NSLoginData::readFromDB();
     if (login && login->isOpenSeminarNeedAccound && !NSWeiBoNet::isLogined(kSeminarOpenEvent)) {
       auto kept = makeArray();
@@ -338,14 +342,19 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
       return;
     }
     openSeminarViewCtrl(int(row - 1));
-  } else if (kind == kTemplateVEZIExpo) {
-    // The exhibitor screens are not built yet: the stand-in sink hears the request.
-    reportStandInEvent(className(), "openExpoItem", Value(long(row)));
-  } else if (kind == kTemplateHotTopicList) {
+  } else if (kind == ListKind::VEZIExpo) {
+    // Row 0 is the banner; an entry other than a catalogue does not open its page yet.
+    auto entry = std::dynamic_pointer_cast<NSVOVUrivItem>(itemOf(currentChannel_, row));
+    if (row == 0 || !entry || entry->expo_type != kExpoTypeCatalog) return;
+    OpenTradeFairCatalogue request;
+    request.catlogInfo = entry->dataInfo;
+    request.title = entry->itemName;
+    openScreen(self<UIViewController>(), std::move(request));
+  } else if (kind == ListKind::HotTopicList) {
     auto topic = std::dynamic_pointer_cast<NSTopic>(itemOf(currentChannel_, row - first));
     if (!topic || !navigationController()) return;
     auto screen = ChannelViewController::initWithChannelType(
-        33, 103, Value(std::static_pointer_cast<NSObject>(topic)));
+        33, ListKind::TopicTimeline, Value(std::static_pointer_cast<NSObject>(topic)));
     navigationController()->pushViewController(screen, true);
   } else {
     setIsInDetail(true);
@@ -363,9 +372,9 @@ void ChannelViewController::scrollViewDidEndDecelerating(
       scrollView->contentOffset().y + UIScreen::mainScreen()->bounds().size.height - 20;
   if (std::abs(scrollView->contentSize().height - bottom) <= 50) refreshMoreView();
   setIsInScrolling(false);
-  int kind = currentChannel_ ? currentChannel_->actionType() : 0;
-  if ((kind == kTemplateRoDuda && currentSelectType_ == kCommentTab) ||
-      kind == kTemplateHotTopicList || isInReadLater())
+  ListKind kind = listKind();
+  if ((kind == ListKind::RoDuda && currentSelectType_ == kCommentTab) ||
+      kind == ListKind::HotTopicList || isInReadLater())
     return;
   auto table = dataTableView();
   if (!table) return;

@@ -31,7 +31,6 @@
 #include "net/http/Reachability.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
-#include "ui/framework/StandInSink.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
 
@@ -80,10 +79,10 @@ void ChannelViewController::observeBindAndClearBadge() {
 }
 
 std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(
-    int channelType, int actionType, const Value& item) {
+    int channelType, ListKind actionType, const Value& item) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->selfItem_ = item;
-  if (actionType != kKindTopicTimeline) {
+  if (actionType != ListKind::TopicTimeline) {
     screen->observeBindAndClearBadge();
   }
   screen->setCurrentChannel(Channel::initWithChannelType(channelType, actionType));
@@ -99,8 +98,8 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelIte
   return screen;
 }
 
-std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(int channelType,
-                                                                                  int actionType) {
+std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(
+    int channelType, ListKind actionType) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->observeBindAndClearBadge();
   screen->setCurrentChannel(Channel::initWithChannelType(channelType, actionType));
@@ -108,7 +107,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelTyp
 }
 
 std::shared_ptr<ChannelViewController> ChannelViewController::initWithKeyWord(
-    const std::string& keyWord, int actionType) {
+    const std::string& keyWord, ListKind actionType) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->keyWord_ = keyWord;
   screen->observeBindAndClearBadge();
@@ -120,8 +119,9 @@ void ChannelViewController::setCurrentChannel(const ChannelPtr& channel) {
   currentChannel_ = channel ? channel : Channel::init();
   setActionType(currentChannel_->actionType());
   needShowRet_ = true;
-  int kind = listKind();
-  if (kind != kKindChannel && kind != kKindNews && kind != kKindTimelines && updateTimer_) {
+  ListKind kind = listKind();
+  if (!listKindIn(kind, {ListKind::EditorSuggestion, ListKind::FansStatusWall, ListKind::RoDuda}) &&
+      updateTimer_) {
     updateTimer_->invalidate();
     updateTimer_.reset();
   }
@@ -148,23 +148,23 @@ void ChannelViewController::setCurrentChannel(const ChannelPtr& channel) {
       NSStatusShow::engine()->setViewRotAnimation(button);
   }
   getChannelData();
-  if (kind == kKindSeminars || kind == kKindTopicList || kind == kKindTradeFair) {
+  if (listKindIn(kind, {ListKind::OnlineSeminar, ListKind::HotTopicList, ListKind::VEZIExpo})) {
     removeMoreView(true);
-    if (kind == kKindTradeFair) removeRefreshView(true);
+    if (kind == ListKind::VEZIExpo) removeRefreshView(true);
   } else {
     removeMoreView(false);
   }
   auto msg = std::make_shared<NSMsgSend>();
   msg->sender = weakSelf<NSObject>();
   msg->type = int32_t(RequestType::SeminarChannelOpened);
-  msg->data = makeArray({Value(kind), Value(currentChannel_->channelType())});
+  msg->data = makeArray({Value(listKindNumber(kind)), Value(currentChannel_->channelType())});
   postNotificationObject(kSeminarHasRequest, msg);
 }
 
 // ---- small helpers
 
-int ChannelViewController::listKind() const {
-  return currentChannel_ ? currentChannel_->actionType() : 0;
+ListKind ChannelViewController::listKind() const {
+  return currentChannel_ ? currentChannel_->actionType() : ListKind::EditorSuggestion;
 }
 
 ValueArray& ChannelViewController::statuses() {
@@ -191,9 +191,9 @@ std::string ChannelViewController::topicId() const {
 }
 
 std::pair<int, std::string> ChannelViewController::cacheFileKey() const {
-  int kind = listKind();
-  if (kind == kKindFeed) return {kFileFeed, currentChannel_->channelId()};
-  if (kind == kKindTopicTimeline) return {kFileTopic, topicId()};
+  ListKind kind = listKind();
+  if (kind == ListKind::MySubscription) return {kFileFeed, currentChannel_->channelId()};
+  if (kind == ListKind::TopicTimeline) return {kFileTopic, topicId()};
   return {kFileChannel, currentChannel_ ? currentChannel_->channelId() : std::string()};
 }
 
@@ -208,6 +208,17 @@ std::optional<std::string> ChannelViewController::readText(const std::string& pa
 }
 
 void ChannelViewController::postRequest(int type, Value data, Selector action) {
+  if (auto target = action.target(); target && _reloading()) {
+    // A list asked for by a pull-down keeps its strip loading until the reply is in.
+    holdRefreshUntilReply();
+    auto screen = weakSelf<ChannelViewController>();
+    std::string name = action.name();
+    action = Selector(std::move(name), std::weak_ptr<void>(target),
+                      [screen, handler = std::move(action)](const Value& reply) {
+                        handler(reply);
+                        if (auto s = screen.lock()) s->refreshReplyArrived();
+                      });
+  }
   auto msg = std::make_shared<NSMsgSend>();
   msg->sender = weakSelf<NSObject>();
   msg->type = type;
@@ -229,7 +240,7 @@ void ChannelViewController::stopSpinner() {
 void ChannelViewController::recordFirstItem() {
   if (statusCount() == 0) return;
   Value first = statuses()->objectAtIndex(0);
-  if (listKind() == kKindSeminars) {
+  if (listKind() == ListKind::OnlineSeminar) {
     if (auto seminar = first.object<NSSeminar>()) lastStateId_ = seminar->seminarId;
     return;
   }
@@ -266,10 +277,10 @@ void ChannelViewController::getChannelData() {
   isEnd_ = false;
   pageNo_ = 1;
   isFirstRefresh_ = true;
-  int kind = listKind();
+  ListKind kind = listKind();
   const std::string channelId = currentChannel_->channelId();
 
-  if (kind == kKindTimelines) {
+  if (kind == ListKind::RoDuda) {
     if (!isInRefresh()) {
       int tabFile = currentSelectType_ == kTabFriends    ? 0
                     : currentSelectType_ == kTabAtMe     ? 2
@@ -321,7 +332,7 @@ void ChannelViewController::getChannelData() {
     return;
   }
 
-  if (kind == kKindNews) {
+  if (kind == ListKind::FansStatusWall) {
     if (statusCount() == 0) {
       if (auto text = readText(UIFilePath::getChannelFilePath(kFileChannel, channelId, 1, 0)))
         statusCallBack(Value(*text));
@@ -334,7 +345,7 @@ void ChannelViewController::getChannelData() {
     return;
   }
 
-  if (kind == kKindSearch) {
+  if (kind == ListKind::SearchResults) {
     if (!online()) {
       PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
       return;
@@ -343,8 +354,8 @@ void ChannelViewController::getChannelData() {
     return;
   }
 
-  if (kind == kKindSeminars || kind == kKindTradeFair) {
-    bool seminars = kind == kKindSeminars;
+  if (kind == ListKind::OnlineSeminar || kind == ListKind::VEZIExpo) {
+    bool seminars = kind == ListKind::OnlineSeminar;
     std::optional<std::string> text;
     if (!isInRefresh()) {
       text = readText(UIFilePath::getChannelFilePath(seminars ? kFileSeminar : kFileTradeFair,
@@ -366,7 +377,7 @@ void ChannelViewController::getChannelData() {
     return;
   }
 
-  if (kind == kKindTopicList) {
+  if (kind == ListKind::HotTopicList) {
     if (!isInRefresh()) {
       if (auto text = readText(UIFilePath::getChannelFilePath(kFileTopicList, channelId, 1, 0)))
         topicCallBack(Value(*text));
@@ -377,7 +388,7 @@ void ChannelViewController::getChannelData() {
     return;
   }
 
-  if (kind == kKindTopicTimeline) {
+  if (kind == ListKind::TopicTimeline) {
     const std::string id = topicId();
     if (!isInRefresh()) {
       auto text = readText(UIFilePath::getChannelFilePath(kFileTopic, id, 1, 0));
@@ -402,13 +413,13 @@ void ChannelViewController::getChannelData() {
   bool wasInRefresh = isInRefresh();
   if (!wasInRefresh) {
     auto text = readText(UIFilePath::getChannelFilePath(
-        kind == kKindFeed ? kFileFeed : kFileChannel, channelId, 1, 0));
+        kind == ListKind::MySubscription ? kFileFeed : kFileChannel, channelId, 1, 0));
     if (text && !readLater) statusCallBack(Value(*text));
     if (stampChanged(getChannelDate(channelId), storedStamp(channelId))) setIsInRefresh(true);
     if (statusCount() == 0 || !text || text->empty()) setIsInRefresh(true);
     if (statusCount() > 0 && text && !text->empty() && !isInRefresh()) return;
   }
-  if (kind == kKindFeed) {
+  if (kind == ListKind::MySubscription) {
     bool request =
         !channelId.empty() && (!wasInRefresh || (newImage_ && newImage_->superview() != nullptr));
     if (!request) {
@@ -424,9 +435,9 @@ void ChannelViewController::getChannelData() {
     getLaterReadStatuses(1);
   } else if (favorites) {
     getFavorityStatuses(channelId, 1, previous_cursor_);
-  } else if (kind == kKindFeed) {
+  } else if (kind == ListKind::MySubscription) {
     getFeedStatuses(channelId, 1, previous_cursor_);
-  } else if (kind == kKindPartner) {
+  } else if (kind == ListKind::ThirdParty) {
     getThirdPartyChannelStatuses(channelId, 1, previous_cursor_);
   } else if (channelId != "0") {
     getChannelStatuses(channelId, 1, previous_cursor_);
@@ -440,13 +451,13 @@ void ChannelViewController::getChannelData() {
 
 void ChannelViewController::loadMoreData() {
   isFirstRefresh_ = false;
-  int kind = listKind();
+  ListKind kind = listKind();
   const std::string channelId = currentChannel_ ? currentChannel_->channelId() : std::string();
-  if (kind == kKindSeminars || kind == kKindTopicList || kind == kKindTradeFair) {
+  if (listKindIn(kind, {ListKind::OnlineSeminar, ListKind::HotTopicList, ListKind::VEZIExpo})) {
     doneMoreLocalTableView();
     return;
   }
-  if (kind == kKindNews) {
+  if (kind == ListKind::FansStatusWall) {
     if (pageNo_ >= 3) {
       doneMoreLocalTableView();
       return;
@@ -462,7 +473,7 @@ void ChannelViewController::loadMoreData() {
     doneMoreLocalTableView();
     return;
   }
-  if (kind == kKindTimelines) {
+  if (kind == ListKind::RoDuda) {
     int tabFile = currentSelectType_ == kTabFriends    ? 0
                   : currentSelectType_ == kTabAtMe     ? 2
                   : currentSelectType_ == kTabComments ? 3
@@ -490,7 +501,7 @@ void ChannelViewController::loadMoreData() {
     }
     return;
   }
-  if (kind == kKindTopicTimeline) {
+  if (kind == ListKind::TopicTimeline) {
     if (statusLocal(readText(UIFilePath::getChannelFilePath(kFileTopic, topicId(), 1, 0)))) {
       doneMoreLocalTableView();
       return;
@@ -499,7 +510,7 @@ void ChannelViewController::loadMoreData() {
     stopActivityIndicatorViewAnimation();
     return;
   }
-  if (kind == kKindSearch) {
+  if (kind == ListKind::SearchResults) {
     getSearchStatuses(++pageNo_, next_cursor_);
     stopActivityIndicatorViewAnimation();
     return;
@@ -512,7 +523,7 @@ void ChannelViewController::loadMoreData() {
     doneMoreLocalTableView();
     return;
   }
-  if (kind == kKindFeed) {
+  if (kind == ListKind::MySubscription) {
     getFeedStatuses(channelId, ++pageNo_, next_cursor_);
   } else if (isInReadLater()) {
     getLaterReadStatuses(++pageNo_);
@@ -665,7 +676,7 @@ void ChannelViewController::showNewImage(CGFloat y) {
 }
 
 void ChannelViewController::channelHasNew(const Value&) {
-  if (listKind() == kKindNews || isInRefresh() || !currentChannel_) return;
+  if (listKind() == ListKind::FansStatusWall || isInRefresh() || !currentChannel_) return;
   auto stamp = getChannelDate(currentChannel_->channelId());
   auto stored = storedStamp(currentChannel_->channelId());
   if (stamp && !stamp->empty() && (!stored || *stored != *stamp))
@@ -729,7 +740,7 @@ void ChannelViewController::showCurRefresh() {
     }
   }
   if (n > 0) {
-    if (newStatusCount_ >= 1 && listKind() != kKindNews) n = newStatusCount_;
+    if (newStatusCount_ >= 1 && listKind() != ListKind::FansStatusWall) n = newStatusCount_;
     PHProgressHUD::showBarPrompt(std::to_string(n) + "条新微博", view());
     performSelectorAfterDelay(
         selector(weakSelf<ChannelViewController>(), &ChannelViewController::playNewItemsSound,
@@ -773,15 +784,15 @@ void ChannelViewController::prepareRefresh() {
 
 void ChannelViewController::refresh(const Value& sender) {
   if (!beginBarRefresh(sender, naviBarView_)) return;
-  int kind = listKind();
-  if (kind == kKindNews) removeMoreView(false);
+  ListKind kind = listKind();
+  if (kind == ListKind::FansStatusWall) removeMoreView(false);
   prepareRefresh();
-  if (kind == kKindTradeFair) {
+  if (kind == ListKind::VEZIExpo) {
     // Nothing is asked for this list, so the mark stops at once instead of spinning on.
     stopSpinner();
     return;
   }
-  if (statusCount() > 0 && kind != kKindTopicTimeline) recordFirstItem();
+  if (statusCount() > 0 && kind != ListKind::TopicTimeline) recordFirstItem();
   getChannelData();
   isFirstRefresh_ = false;
 }
@@ -795,50 +806,70 @@ void ChannelViewController::refreshByButton(const Value& sender) {
   isFirstRefresh_ = false;
 }
 
-// ---- least forms of the bar, advert and navigation services the loading relies on
+// ---- navigation and bar actions
+//
+// The slides, the bar's buttons and tabs, the channel chooser and the guide pictures come with
+// the side panels and the screens they open; until then they do nothing.
 
 bool ChannelViewController::isInFavorite() const {
-  int kind = listKind();
-  return kind == kKindFavorites ||
-         (kind == kKindFavReadLater && currentSelectType_ == kTabFavorites);
+  ListKind kind = listKind();
+  return kind == ListKind::MyFavorite ||
+         (kind == ListKind::MyFavAndReadLater && currentSelectType_ == kTabFavorites);
 }
 
 bool ChannelViewController::isInReadLater() const {
-  int kind = listKind();
-  return kind == kKindReadLater ||
-         (kind == kKindFavReadLater && currentSelectType_ == kTabReadLater);
+  ListKind kind = listKind();
+  return kind == ListKind::ReadLater ||
+         (kind == ListKind::MyFavAndReadLater && currentSelectType_ == kTabReadLater);
 }
 
 bool ChannelViewController::isWoDeDingYueNoChannel() const {
-  return listKind() == kKindFeed && Channel::initWithChannelType(5, kKindFeed)->channelId().empty();
+  return listKind() == ListKind::MySubscription &&
+         Channel::initWithChannelType(5, ListKind::MySubscription)->channelId().empty();
 }
 
-void ChannelViewController::openChannelList(bool) {
-  reportStandInEvent(className(), "openChannelList");
-}
+void ChannelViewController::moveToLeftSide() {}
+
+void ChannelViewController::restoreViewLocation() {}
+
+void ChannelViewController::naviBarAction(const Value&) {}
+
+void ChannelViewController::friendsStatusDidSelect(const Value&) {}
+
+void ChannelViewController::atMeDidSelect(const Value&) {}
+
+void ChannelViewController::myCommentDidSelect(const Value&) {}
+
+void ChannelViewController::myStatusDidSelect(const Value&) {}
+
+void ChannelViewController::favReadAction(const Value&) {}
+
+void ChannelViewController::openChannelList(bool) {}
 
 std::string ChannelViewController::getChannelId() {
   return currentChannel_ ? currentChannel_->channelId() : std::string();
 }
 
-void ChannelViewController::addGuideView(const std::string& name) {
-  reportStandInEvent(className(), "addGuideView", Value(name));
+// The bundle's title picture of the channel number.
+std::string ChannelViewController::getCurNaviTitle() const {
+  return currentChannel() ? Channel::getCurNaviTitle(currentChannel()->channelType())
+                          : std::string();
 }
 
-void ChannelViewController::adInfoChannelCallBack(const Value&) {
-  isRefreshBar_ = false;
+// No partner channel's title picture is downloaded yet.
+std::string ChannelViewController::getThirdPartyChannelTitle() const {
+  return std::string();
 }
 
-void ChannelViewController::bindAccountOk(const Value&) {}
+void ChannelViewController::addGuideView(const std::string&) {}
 
-void ChannelViewController::stopRequest() {}
+void ChannelViewController::cancelView() {}
 
 void ChannelViewController::didReceiveMemoryWarning() {
   UIChannelBaseViewCtrl::didReceiveMemoryWarning();
 }
 
 void ChannelViewController::cancelButtonPushed(const Value& sender) {
-  reportStandInEvent(className(), "cancelButtonPushed");
   if (updateTimer_) updateTimer_->invalidate();
   updateTimer_.reset();
   stopSpinner();
@@ -846,11 +877,26 @@ void ChannelViewController::cancelButtonPushed(const Value& sender) {
   UIViewCtrl::cancelButtonPushed(sender);
 }
 
+// ---- adverts, badges and refresh
+//
+// The list advert is not requested yet: its reply and its row's taps change nothing.
+
+void ChannelViewController::adInfoChannelCallBack(const Value&) {
+  isRefreshBar_ = false;
+}
+
+void ChannelViewController::adCloseAction(const Value&) {}
+
+void ChannelViewController::adTapAction(const Value&) {}
+
+void ChannelViewController::stopRequest() {}
+
 NS_CLASS_IMPLEMENTATION(ChannelViewController) {
   c.initializer("initWithChannelItem:", &ChannelViewController::initWithChannelItem);
-  c.initializer("initWithChannelType:actionType:",
-                static_cast<std::shared_ptr<ChannelViewController> (*)(int, int)>(
-                    &ChannelViewController::initWithChannelType));
+  // Asked by name with the kind's number.
+  c.initializer("initWithChannelType:actionType:", [](int channelType, int actionType) {
+    return ChannelViewController::initWithChannelType(channelType, listKindFromNumber(actionType));
+  });
   c.method("cancelButtonPushed:", &ChannelViewController::cancelButtonPushed);
   c.method("refreshTableView", &ChannelViewController::refreshTableView);
   c.method("refresh:", &ChannelViewController::refresh);

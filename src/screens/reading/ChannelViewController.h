@@ -35,6 +35,7 @@
 #include "core/RequestType.h"
 #include "model/Channel.h"
 #include "model/ChannelItem.h"
+#include "model/ListKind.h"
 #include "model/NSAdInfo.h"
 #include "model/Status.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
@@ -53,26 +54,6 @@ class UIViewController;
 class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureRecognizerDelegate {
   NS_CLASS(ChannelViewController, UIChannelBaseViewCtrl)
  public:
-  // The list kinds (`Channel.actionType`) the screen tells apart.
-  enum ListKind : int {
-    kKindChannel = 0,
-    kKindNews = 1,
-    kKindTabbedChannel = 2,
-    kKindReadLater = 3,
-    kKindFavorites = 4,
-    kKindTimelines = 5,
-    kKindPartner = 6,
-    kKindSeminars = 7,
-    kKindFeed = 8,
-    kKindVideo = 10,
-    kKindTabbedVideo = 11,
-    kKindFavReadLater = 12,
-    kKindTopicList = 13,
-    kKindTabbedChannel2 = 14,
-    kKindTradeFair = 15,
-    kKindSearch = 51,
-    kKindTopicTimeline = 103,
-  };
   // Tabs (`currentSelectType`).
   enum SelectType : int {
     kTabFriends = 1,
@@ -100,17 +81,18 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   ChannelViewController();
   ~ChannelViewController() override;
 
-  // ---- creation (7.110)
-  static std::shared_ptr<ChannelViewController> initWithChannelType(int channelType, int actionType,
+  // ---- creation
+  static std::shared_ptr<ChannelViewController> initWithChannelType(int channelType,
+                                                                    ListKind actionType,
                                                                     const Value& item);
   static std::shared_ptr<ChannelViewController> initWithChannelItem(const ChannelItemPtr& item);
   static std::shared_ptr<ChannelViewController> initWithChannelType(int channelType,
-                                                                    int actionType);
+                                                                    ListKind actionType);
   static std::shared_ptr<ChannelViewController> initWithKeyWord(const std::string& keyWord,
-                                                                int actionType);
+                                                                ListKind actionType);
   void setCurrentChannel(const ChannelPtr& channel);
 
-  // ---- loading and paging (7.110)
+  // ---- loading and paging
   void getChannelData();
   void loadMoreData() override;
   void getChannelStatuses(const std::string& channelId, int pageIndex, int64_t maxId);
@@ -137,7 +119,7 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   // The new-items prompt after a refresh.
   void showCurRefresh();
 
-  // ---- replies (7.120)
+  // ---- replies
   void statusCallBack(const Value& reply);
   void friendsStatusCallBack(const Value& reply);
   void myStatusCallBack(const Value& reply);
@@ -158,8 +140,12 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   // open (NO); NO for rows outside the list.
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
   void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
+  // A row reports a finished picture only to a screen that says it takes the report.
+  bool respondsToSelector(std::string_view selector) const override {
+    return selector == "DownloadOver:" || UIChannelBaseViewCtrl::respondsToSelector(selector);
+  }
 
-  // ---- table and rows (7.111)
+  // ---- table and rows
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>& tableView,
                                       long section) override;
   CGFloat tableViewHeightForRowAtIndexPath(const std::shared_ptr<UITableView>& tableView,
@@ -171,44 +157,27 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   void scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>& scrollView) override;
   void scrollViewDidEndDecelerating(const std::shared_ptr<UIScrollView>& scrollView) override;
   // The one "advert row shown" rule: an advert whose picture is on disk, in a list that draws
-  // advert rows (not the comment tab, read-later, kinds 7 and 15).  The disk is asked once per
-  // reload of the table, not for every row height and cell.
+  // advert rows (not the comment tab, read-later, the seminar and trade-fair lists).  The disk is
+  // asked once per reload of the table, not for every row height and cell.
   bool advertRowShown() const;
 
-  // ---- item actions (7.112)
+  // ---- item actions
   void goodAction(const NSIndexPath& indexPath) override;
-  void showGoodCommentView();
-  void checkText();
-  void goodRepostCheck(const Value& sender);
-  void goodBack(const Value& sender);
-  void goodSend(const Value& sender);
-  void goodClear(const Value& sender);
   void contentAction(int code) override;
-  void actionSheetClickedButtonAtIndex(const Value& sheet, long buttonIndex);
-  void alertViewDidDismissWithButtonIndex(const Value& alert, long buttonIndex);
   void longPressAction(const std::string& link) override;
   void LongPress(const Value& recognizer);
   void readPress(const Value& recognizer);
-  void favCallBack(const Value& reply);
-  void deleteCallBack(const Value& reply);
-  void shareArticleCallback(const Value& reply);
   void refreshFavoriteStatues(bool favorited) override;
   void refreshStatues(const StatusPtr& fresh) override;
-  void reFreshDeleRow();
-  void removeWriteFav(int index);
   void articleDidDeleted(const Value& notification);
   std::shared_ptr<UIHomeViewCell> getNextPage(bool previous) override;
   void showInfo() override;
   void openSeminarViewCtrl(int index);
-  void seminarAction(const Value& sender);
   void bindAccountOk(const Value& notification);
   void recordLinkRead() override;
-  void recordReadLater(int code);
   void returnAction(const Value& sender) override;
-  // The text length of the 140-character limits.
-  static int convertToInt(const std::string& text);
 
-  // ---- set-up, bars, help, gestures (7.113)
+  // ---- set-up, bars, help, gestures
   void viewDidLoad() override;
   void initView();
   void addSearchNavigationView();
@@ -226,42 +195,24 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   bool gestureRecognizerShouldBegin(
       const std::shared_ptr<UIGestureRecognizer>& recognizer) override;
 
-  // ---- navigation and bar actions (7.121)
+  // ---- navigation and bar actions
   void moveToLeftSide();
-  void moveToRightSide();
-  void animateHomeViewToSide(const CGRect& frame);
   void restoreViewLocation();
-  void restoreViewLocationWithNoAnimation();
-  void pushViewOutRight();
-  void pushViewOutLeft();
-  void popViewIn();
-  void naviGoOut();
-  void reloadChannelView();
   void naviBarAction(const Value& sender);
-  void naviTabSelect(int tab);
   void openChannelList(bool push);
-  void feedChannelChange(const Value& notification);
-  void feedChannelChangeView(const Value& notification);
-  void popViewCtrl(bool leave);
   void firstSubscriptionUpdate() {}
-  void cancelEngine();
   void friendsStatusDidSelect(const Value& sender);
   void atMeDidSelect(const Value& sender);
   void myCommentDidSelect(const Value& sender);
   void myStatusDidSelect(const Value& sender);
   void favReadAction(const Value& sender);
-  void joinTopic();
-  void showTopicDetail();
   // 1 (YES) reposts the reposted status, 0 comments on it.
   void OriginalAction(int repost) override;
   void addGuideView(const std::string& name);
-  void removeGuideView();
   // The back action: stops every request and leaves the navigation stack.  The sender may be
   // nil.
   void cancelButtonPushed(const Value& sender = {});
-  void cancelRequest();
   void cancelView();
-  void setDataNull();
   std::shared_ptr<NSObject> getCurSelectItem(const NSIndexPath& indexPath) const;
   long getCurSelectIndex(const NSIndexPath& indexPath) const;
   NSIndexPath getNextIndexPath(const NSIndexPath& path, long number) const;
@@ -270,31 +221,21 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   std::string getCurNaviTitle() const;
   std::string getThirdPartyChannelTitle() const;
   bool isWoDeDingYueNoChannel() const;
-  void openVEZIUrl(const std::string& address);
   bool isInFavorite() const;
   bool isInReadLater() const;
   void didReceiveMemoryWarning() override;
 
-  // ---- adverts, badges and refresh (7.122)
-  void refreshBarner();
-  void loadBarnerFromDB();
+  // ---- adverts, badges and refresh
   void adInfoChannelCallBack(const Value& reply);
-  void adImgCallBack(const Value& request);
-  void showAdOk();
-  void showAdOkList(const std::vector<std::string>& ids);
   void adCloseAction(const Value& sender);
   void adTapAction(const Value& sender);
   void stopRequest();
-  void checkMessage(const Value& timer);
-  void checkMessageCallback(const Value& reply);
-  void updateButtonWithBadge(const std::shared_ptr<UIButton>& button, const std::string& text);
   void resetMessageCount(const std::string& key) { (void)key; }
-  void resetMessageCallback(const Value& reply);
   // Bar refresh, also the pull-down's; the sender is the spinning button or nil.
   void refresh(const Value& sender) override;
   void refreshByButton(const Value& sender);
 
-  // ---- fields (7.110)
+  // ---- fields
   const ChannelPtr& currentChannel() const { return currentChannel_; }
   // The catalogue record the screen was made for; null otherwise.
   const ChannelItemPtr& channelItem() const { return channelItem_; }
@@ -355,7 +296,7 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
     kFileArea = 13,
     kFileFavorites = 14,
   };
-  int listKind() const;
+  ListKind listKind() const;
   // The topic id of a topic timeline ("%lld" of selfItem's topic), "" otherwise.
   std::string topicId() const;
   // The file kind and id of the list's base cache (file kind 1 for the feed, 6 with the topic

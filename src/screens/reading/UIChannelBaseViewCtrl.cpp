@@ -22,18 +22,15 @@
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
-#include "screens/reading/FullArticleViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/PHProgressHUD.h"
-#include "ui/framework/UIInfoViewCtrl.h"
-#include "ui/framework/UIMsgViewCtrl.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/WebViewCtrl.h"
 #include "ui/widgets/UIPhotoViewCtrl.h"
 
 namespace {
 
-constexpr long kFavoritesKind = 4;
 constexpr int kArticleDownloadType = 34;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -129,7 +126,7 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
     auto copy = itemView->copyWithZone();
     copy->setCanDelete(itemView->canDelete());
     contentView_ = UIContentView::initWithContent(copy, CGRectMake(0, top, 320, cellH));
-    contentView_->setActionType(static_cast<int>(actionType()));
+    contentView_->setActionType(actionType());
     contentView_->setConDelegate(weakSelf<UIChannelBaseViewCtrl>());
   }
   view()->addSubview(contentView_);
@@ -159,6 +156,12 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
   filled.size.height = listHeight;
   cell->setFrame(filled);
   contentView_->reloadContent();
+  // It grows from the row to the whole of the screen's view, whichever row was tapped and
+  // however far the list was scrolled: left at the row's place, its toolbar would be off the
+  // screen and the stretched row would show above it.
+  CGRect whole = contentView_->frame();
+  whole.origin.y = 0;
+  contentView_->setFrame(whole);
   contentView_->setAlpha(1);
   UIView::setAnimationTransition(UIViewAnimationTransition::None, view(), true);
   UIView::commitAnimations();
@@ -247,7 +250,7 @@ void UIChannelBaseViewCtrl::refreshTableView() {
 void UIChannelBaseViewCtrl::checkInsFav(const std::shared_ptr<NSObject>& item) {
   if (!item) return;
   auto status = std::dynamic_pointer_cast<Status>(item);
-  if (actionType() == kFavoritesKind) {
+  if (actionType() == ListKind::MyFavorite) {
     if (status)
       status->favorited = true;
     else
@@ -291,10 +294,7 @@ void UIChannelBaseViewCtrl::openArticleView(const std::shared_ptr<OriginalArticl
 
 void UIChannelBaseViewCtrl::pushArticleReader(const std::shared_ptr<OriginalArticle>& article,
                                               bool fromChannel) {
-  auto reader = std::make_shared<FullArticleViewController>();
-  reader->setReadFromChannel(fromChannel);
-  reader->setArticle(article);
-  if (auto navigation = navigationController()) navigation->pushViewController(reader, true);
+  openScreen(selfPtr(), OpenArticleReader{.article = article, .readFromChannel = fromChannel});
   if (!fromChannel) {
     addObserverWithSelector(weak_from_this(),
                             selector(weakSelf<UIChannelBaseViewCtrl>(),
@@ -346,12 +346,13 @@ void UIChannelBaseViewCtrl::contentAction(int) {}
 
 void UIChannelBaseViewCtrl::commentAction(int code, const std::shared_ptr<Comment>& comment) {
   if (code != 7 || !comment) return;
-  auto composer = UIMsgViewCtrl::initWithType(UIMsgViewCtrl::kCommentType);
-  composer->reSetTitle("回复评论");
-  composer->setWeiboId(comment->status ? comment->status->statusId : 0);
-  composer->setSourceComment(comment);
-  if (auto navigation = navigationController()) navigation->pushViewController(composer, true);
-  composer->textV()->setText("回复@" + (comment->user ? comment->user->screenName : "") + ":");
+  openScreen(selfPtr(),
+             OpenMessageComposer{
+                 .type = OpenMessageComposer::kComment,
+                 .title = "回复评论",
+                 .weiboId = comment->status ? comment->status->statusId : 0,
+                 .sourceComment = comment,
+                 .text = "回复@" + (comment->user ? comment->user->screenName : "") + ":"});
 }
 
 std::string UIChannelBaseViewCtrl::getChannelId() {
@@ -368,7 +369,7 @@ void UIChannelBaseViewCtrl::showPic(const std::optional<std::string>& address) {
   if (!address) return;
   auto photo = UIPhotoViewCtrl::initWithNibName("UIPhotoViewCtrl");
   photo->setFilePath(stringByReplacingOccurrencesOfString(*address, "thumbnail", "bmiddle"));
-  photo->setWeiboType(static_cast<int>(actionType()));
+  photo->setWeiboType(listKindNumber(actionType()));
   presentModalViewController(photo, true);
 }
 
@@ -377,9 +378,7 @@ void UIChannelBaseViewCtrl::showHead(const std::shared_ptr<User>& user) {
     evenItem_ = Value(user);
     return;
   }
-  auto profile = UIInfoViewCtrl::initWithNibName("UIInfoViewCtrl");
-  profile->setItem(user);
-  if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
+  openScreen(selfPtr(), OpenUserProfile{.user = user});
 }
 
 void UIChannelBaseViewCtrl::lineAction(int code) {
@@ -399,13 +398,15 @@ void UIChannelBaseViewCtrl::openURL(const std::string& text) {
     recordLinkRead();
     auto web = std::make_shared<WebViewCtrl>();
     std::string link = text;
-    const long kind = actionType();
-    if (kind != 1 && kind != 5 && kind != 7 && kind != 9 && kind != 15) {
+    const ListKind kind = actionType();
+    if (!listKindIn(kind, {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                           ListKind::ExpoCompanyList, ListKind::VEZIExpo})) {
       Value wrapped =
           ClientRequest::getWebHttp(Value(text), Value(getCurrentItemEid()), Value(getChannelId()));
       if (wrapped.isString()) link = std::string(wrapped.string());
     }
-    if (kind == 10 || kind == 11) web->setIsMediaPlay(true);
+    if (kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub)
+      web->setIsMediaPlay(true);
     if (auto navigation = navigationController()) navigation->pushViewController(web, true);
     web->displayWithURL(link);
     return;
@@ -421,9 +422,7 @@ void UIChannelBaseViewCtrl::openURL(const std::string& text) {
   user->description = "";
   user->location = "";
   user->profileImageUrl = "";
-  auto profile = UIInfoViewCtrl::initWithNibName("UIInfoViewCtrl");
-  profile->setItem(user);
-  if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
+  openScreen(selfPtr(), OpenUserProfile{.user = user});
 }
 
 void UIChannelBaseViewCtrl::refreshDetail() {

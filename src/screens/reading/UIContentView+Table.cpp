@@ -135,7 +135,8 @@ std::shared_ptr<UIView> UIContentView::tableViewViewForHeaderInSection(
   int coms = s ? s->commentsCount : 0;
   if (!headContentView_) {
     bool hide = !NSWeiBoNet::isLoginedNoPrompt() &&
-                (actionType_ == 1 || actionType_ == 51 || actionType_ == 103);
+                listKindIn(actionType_, {ListKind::FansStatusWall, ListKind::SearchResults,
+                                         ListKind::TopicTimeline});
     headContentView_ = UITabContentView::initWithRet(
         rets, coms, std::weak_ptr<UITabContentViewDelegate>(weakSelf<UIContentView>()), isShowRet_,
         hide);
@@ -381,7 +382,7 @@ void UIContentView::toolBarAction(const std::shared_ptr<UIButton>& button) {
       action(8);
       break;
     case 7:
-      if (actionType_ == 6) action(9);
+      if (actionType_ == ListKind::ThirdParty) action(9);
       break;
     case 8:
       action(10);
@@ -419,7 +420,7 @@ void UIContentView::favCallBack(const Value& replyValue) {
     playFollowSound();
     s->favorited = !s->favorited;
     if (contentCell_) contentCell_->refreshFavorited(s->favorited);
-    if (actionType_ == 4) {
+    if (actionType_ == ListKind::MyFavorite) {
       // The favourites list closes the view; the screen hears of the change a second later,
       // even when it has let the view go by then.
       std::weak_ptr<UIContentViewDelegate> delegate = conDelegate_;
@@ -544,7 +545,7 @@ void UIContentView::reloadContentCell() {
 }
 
 void UIContentView::moveTableCellView() {
-  if (actionType_ == 100 || !contentCell_) return;
+  if (actionType_ == ListKind::Recommendation || !contentCell_) return;
   CGFloat grow = contentCell_->reloadCellModifyHeight();
   if (grow != 0 && headContentView_) {
     CGRect f = headContentView_->frame();

@@ -34,24 +34,16 @@ bool isBound() {
 }
 
 // The list kinds that never show adverts nor ask for the whole content.
-bool isPlainKind(int actionType) {
-  switch (actionType) {
-    case 1:
-    case 5:
-    case 7:
-    case 9:
-    case 100:
-    case 101:
-    case 102:
-    case 103:
-      return true;
-    default:
-      return false;
-  }
+bool isPlainKind(ListKind actionType) {
+  return listKindIn(actionType,
+                    {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                     ListKind::ExpoCompanyList, ListKind::Recommendation, ListKind::ZiViAction,
+                     ListKind::ZiViQuan, ListKind::TopicTimeline});
 }
 
-bool countsFromPlatform(int actionType) {
-  return actionType == 1 || actionType == 51 || actionType == 103;
+bool countsFromPlatform(ListKind actionType) {
+  return listKindIn(actionType,
+                    {ListKind::FansStatusWall, ListKind::SearchResults, ListKind::TopicTimeline});
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -213,7 +205,7 @@ bool UIContentView::needUserAllLoadContent(std::optional<CachedComments>* read) 
 void UIContentView::startLoadTableView() {
   // The comment cache is read once for the opening; a seminar item shows no cached comments.
   std::optional<CachedComments> cached;
-  bool whole = needUserAllLoadContent(actionType_ == 7 ? nullptr : &cached);
+  bool whole = needUserAllLoadContent(actionType_ == ListKind::OnlineSeminar ? nullptr : &cached);
   if (!whole) loadAdInfoByContent();
   isInLoad_ = true;
   if (contentCell_) contentCell_->removeFromSuperview();
@@ -227,10 +219,10 @@ void UIContentView::startLoadTableView() {
   addSubview(ctableView_);
 
   toolBar_ = UINaviComView::initWithNaviBar(true);
-  if (actionType_ == 1 || actionType_ == 5 || actionType_ == 7 || actionType_ == 9 ||
-      actionType_ == 103)
+  if (listKindIn(actionType_, {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                               ListKind::ExpoCompanyList, ListKind::TopicTimeline}))
     toolBar_->setIsBaoliao(true);
-  if (actionType_ == 6) toolBar_->setIsThird(true);
+  if (actionType_ == ListKind::ThirdParty) toolBar_->setIsThird(true);
   toolBar_->setNaviDelegate(std::weak_ptr<UINaviComViewDelegate>(self));
   toolBar_->setPopType(5);
   addSubview(toolBar_);
@@ -240,7 +232,7 @@ void UIContentView::startLoadTableView() {
 
   if (whole)
     loadContent();
-  else if (actionType_ == 7)
+  else if (actionType_ == ListKind::OnlineSeminar)
     loadDialogRecordComment();
   else
     loadCacheComment(std::move(cached));
@@ -268,7 +260,7 @@ void UIContentView::refresh() {
   } else if (needUserAllLoadContent()) {
     loadContent();
   } else {
-    if (actionType_ == 7)
+    if (actionType_ == ListKind::OnlineSeminar)
       loadDialogRecordComment();
     else
       loadComment();
@@ -322,7 +314,7 @@ void UIContentView::loadDialogRecordComment() {
   }
   bool bound = isBound();
   if (bound) loadComment();
-  if (actionType_ != 7) return;
+  if (actionType_ != ListKind::OnlineSeminar) return;
   // The seminar id is asked only of a delegate that has one; none reads as "".
   std::string seminarId;
   auto d = conDelegate();
@@ -446,7 +438,7 @@ void UIContentView::commentList(const Value& replyValue) {
 }
 
 void UIContentView::showCommentList(std::string_view text, std::shared_ptr<NSStatusesInfo> page) {
-  if (actionType_ == 100 || isShowRet_) return;
+  if (actionType_ == ListKind::Recommendation || isShowRet_) return;
   if (!page) page = ZizaJsonStatusParser::parseDicToCommentsInfo(text);
   showCommentsPage(page, text, false);
 }
@@ -481,7 +473,7 @@ void UIContentView::retweetList(const Value& replyValue) {
 }
 
 void UIContentView::allContentCallBack(const Value& replyValue) {
-  if (actionType_ == 100) return;
+  if (actionType_ == ListKind::Recommendation) return;
   isInLoad_ = false;
   std::string text = textOf(replyValue);
   auto content = ZizaJsonStatusParser::parseToContent(text, commentCachePath());
@@ -511,7 +503,7 @@ void UIContentView::loadMoreList() {
     doneMoreLocalTableView();
     return;
   }
-  if (actionType_ == 100) return;
+  if (actionType_ == ListKind::Recommendation) return;
   auto n = shownCount();
   auto s = status();
   if (!n || *n == 0 || needReload_) {
@@ -559,7 +551,7 @@ void UIContentView::moreList(const Value& replyValue) {
 }
 
 void UIContentView::willLoadMore(const Value&) {
-  if (actionType_ == 100 || !ctableView_) return;
+  if (actionType_ == ListKind::Recommendation || !ctableView_) return;
   ctableView_->becomeFirstResponder();
   auto n = shownCount();
   if (n && *n > 0) {

@@ -25,6 +25,7 @@
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UITableView.h"
 #include "model/Comment.h"
+#include "model/ListKind.h"
 #include "model/NSAdInfo.h"
 #include "model/NSStatusesInfo.h"
 #include "model/OriginalArticle.h"
@@ -67,7 +68,7 @@ class UIContentViewDelegate {
   virtual void openURL(const std::string& /*text*/) {}
   virtual std::string getChannelId() { return ""; }
   virtual std::string getCurrentItemEid() { return ""; }
-  // The seminar id (list kind 7); nullopt for none.
+  // The seminar id (the seminar list); nullopt for none.
   virtual std::optional<std::string> getSeminarId() { return std::nullopt; }
   // The optional methods the delegate implements, by selector ("getSeminarId",
   // "getChannelId", "openURL:", ...).
@@ -215,8 +216,8 @@ class UIContentView : public UIBaseView,
   void setRetweetArray(std::optional<StatusArray> a) { retweetArray_ = std::move(a); }
   const std::shared_ptr<UIHomeViewCell>& contentCell() const { return contentCell_; }
   void setContentCell(std::shared_ptr<UIHomeViewCell> c) { contentCell_ = std::move(c); }
-  int actionType() const { return actionType_; }
-  void setActionType(int t) { actionType_ = t; }
+  ListKind actionType() const { return actionType_; }
+  void setActionType(ListKind t) { actionType_ = t; }
   const std::shared_ptr<UIActivityIndicatorView>& indicatorView() const { return indicatorView_; }
   const std::shared_ptr<UITabContentView>& headContentView() const { return headContentView_; }
   bool hasOriginalArticle() const { return hasOriginalArticle_; }
@@ -286,7 +287,7 @@ class UIContentView : public UIBaseView,
   std::optional<CommentArray> commentArray_;
   std::optional<StatusArray> retweetArray_;
   std::shared_ptr<UIHomeViewCell> contentCell_;
-  int actionType_ = 0;
+  ListKind actionType_ = ListKind::EditorSuggestion;
   bool isInLoad_ = false;
   std::shared_ptr<UIActivityIndicatorView> indicatorView_;
   std::shared_ptr<UIActivityIndicatorView> indicatorMoreView_;

@@ -117,7 +117,7 @@ std::string UIHomeViewCell::detailCommentText(std::string_view name, std::string
 // ---- the comment-list item
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(const CommentPtr& item,
-                                                             int /*actionType*/) {
+                                                             ListKind /*actionType*/) {
   auto view = std::make_shared<UIHomeViewCell>(CGRectMake(5, 0, 290, 50));
   view->setWeiboitem(item);
   if (!item) return view;
@@ -173,7 +173,7 @@ void UIHomeViewCell::addCommentHead(CGRect frame, bool square) {
 // ---- the detail comment item
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
-    const std::shared_ptr<NSObject>& item, int actionType,
+    const std::shared_ptr<NSObject>& item, ListKind actionType,
     std::weak_ptr<UIHomeViewCellDelegate> delegate) {
   auto view = std::make_shared<UIHomeViewCell>(CGRectMake(15, 10, 290, 50));
   view->setCellDelegate(std::move(delegate));
@@ -232,7 +232,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
 }
 
 CGFloat UIHomeViewCell::getHeightWithComment(const std::shared_ptr<NSObject>& item,
-                                             int /*actionType*/) {
+                                             ListKind /*actionType*/) {
   auto record = detailRecord(item);
   if (!record) return 25;
   const bool heads = NSGlobe::getEngine()->showUserHead();
@@ -245,7 +245,7 @@ CGFloat UIHomeViewCell::getHeightWithComment(const std::shared_ptr<NSObject>& it
 // ---- the framed comment item
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithNewItem(const CommentPtr& item,
-                                                                int /*actionType*/) {
+                                                                ListKind /*actionType*/) {
   auto view = std::make_shared<UIHomeViewCell>(CGRectMake(5, 0, 290, 50));
   view->setWeiboitem(item);
   if (!item) return view;

@@ -25,10 +25,11 @@ std::string pictureAddress(const Status& s) {
   return (s.bmiddlePic.empty() ? s.thumbnailPic : s.bmiddlePic).str();
 }
 
-// The picture fitted to the width: scaled down when wider, its size in points.
+// The picture fitted to the width: scaled down when wider, its size in points.  A picture that
+// fits keeps its own size; only a scaled one is made for the screen's scale.
 std::shared_ptr<UIImage> fitted(const std::shared_ptr<UIImage>& image, CGFloat width,
                                 CGSize& size) {
-  size = UIYBImage::ybsize(image);
+  size = image->size();
   if (size.width <= width) return image;
   CGFloat height = width * size.height / size.width;
   auto scaled = UIHomeViewCell::processImage(image, width, height);
@@ -77,8 +78,8 @@ CGFloat UIHomeViewCell::reloadCellModifyHeight() {
 }
 
 void UIHomeViewCell::reloadCell() {
-  if (actionType_ == 100) return reloadTuiJianCell();
-  if (actionType_ == 101) return reloadZiViActionCell();
+  if (actionType_ == ListKind::Recommendation) return reloadTuiJianCell();
+  if (actionType_ == ListKind::ZiViAction) return reloadZiViActionCell();
   auto item = status();
   if (!item) return;
   auto globe = NSGlobe::getEngine();
@@ -108,7 +109,7 @@ void UIHomeViewCell::reloadCell() {
       head->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
           selector(self, &UIHomeViewCell::showInfo, "showInfo:")));
     };
-    if (imgView_ && (actionType_ == 1 || actionType_ == 7)) {
+    if (imgView_ && listKindIn(actionType_, {ListKind::FansStatusWall, ListKind::OnlineSeminar})) {
       CGRect f = imgView_->frame();
       imgView_->setFrame(CGRectMake(f.origin.x, f.origin.y, 50, 50));
       dress(imgView_);
@@ -145,7 +146,7 @@ void UIHomeViewCell::reloadCell() {
   }
 
   // 4. The like row.
-  if (actionType_ != 7) {
+  if (actionType_ != ListKind::OnlineSeminar) {
     if (auto like = std::dynamic_pointer_cast<UIImageView>(viewWithTag(kLikeButtonTag))) {
       like->setImage(UIImage::imageNamed("goodTag"));
       like->setFrame(CGRectMake(253, -3, 52, 21));
@@ -204,7 +205,8 @@ void UIHomeViewCell::reloadCell() {
       const char *normal, *highlighted;
     };
     Key third = canDelete_ ? Key{kDeleteTag, "conDel", "conDelS"}
-                : (actionType_ == 1 || actionType_ == 5 || actionType_ == 7 || actionType_ == 103)
+                : listKindIn(actionType_, {ListKind::FansStatusWall, ListKind::RoDuda,
+                                           ListKind::OnlineSeminar, ListKind::TopicTimeline})
                     ? Key{kMailTag, "conMail", "conMailS"}
                 : item->favorited ? Key{kFavouredTag, "conFavS", "conFav"}
                                   : Key{kFavouriteTag, "conFav", "conFavS"};

@@ -27,7 +27,7 @@ std::shared_ptr<UILabel> clearLabel(CGRect frame, std::string text,
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
     const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
-    int actionType, NSIndexPath index) {
+    ListKind actionType, NSIndexPath index) {
   auto view = std::make_shared<UIHomeViewCell>(CGRectMake(15, 10, 290, 160));
   view->setWeiboitem(item);
   view->setCellDelegate(std::move(delegate));

@@ -29,7 +29,7 @@ void whiteFramed(UIView& view) {
 }  // namespace
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithVideoItem(
-    const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, int actionType,
+    const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
     NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload) {
   auto view = std::make_shared<UIHomeViewCell>();
   if (item)
@@ -135,7 +135,7 @@ void UIHomeViewCell::initWithVideoPath(const StatusLayout& in) {
 }
 
 CGFloat UIHomeViewCell::getVideoHeightForCellRowAtIndexPath(
-    NSIndexPath indexPath, const StatusPtr& item, int num, int,
+    NSIndexPath indexPath, const StatusPtr& item, int num, ListKind,
     const std::weak_ptr<UIHomeViewCellDelegate>&, bool retweent, bool isShowAd) {
   if (isMoreRow(indexPath, num, isShowAd)) return kMoreRowHeight;
   if (!item) return 0;

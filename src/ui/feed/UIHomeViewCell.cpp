@@ -30,9 +30,10 @@ bool present(std::string_view s) {
   return !s.empty();
 }
 
-bool noLikeButton(int actionType) {
-  return actionType == 1 || actionType == 5 || actionType == 7 || actionType == 51 ||
-         actionType == 103;
+bool noLikeButton(ListKind actionType) {
+  return listKindIn(actionType,
+                    {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                     ListKind::SearchResults, ListKind::TopicTimeline});
 }
 
 std::shared_ptr<UIColor> borderGrey() {
@@ -106,7 +107,7 @@ CGFloat UIHomeViewCell::cappedTextHeight(std::string_view text, const std::share
 // ---- the status item ---------------------------------------------------------------------------
 
 UIHomeViewCell::StatusLayout UIHomeViewCell::takeItem(
-    const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, int actionType,
+    const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
     NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload) {
   isStartDownload_ = startDownload;
   needRetShow_ = retweent;
@@ -148,7 +149,7 @@ UIHomeViewCell::StatusLayout UIHomeViewCell::layoutInputs(const Status& item) {
 }
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
-    const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, int actionType,
+    const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
     NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload) {
   auto view = std::make_shared<UIHomeViewCell>();
   if (item)
@@ -231,12 +232,15 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
   const bool day = globe->getCurThemeSelect() == 1;
   const auto textFont = globe->textFont();
   const auto nameFont = globe->nameFont();
-  const int at = actionType_;
+  const ListKind at = actionType_;
   auto self = weakSelf<UIHomeViewCell>();
 
-  const CGFloat T = (at == 1 || at == 5 || at == 51 || at == 103) ? 0 : 60;
+  const CGFloat T = listKindIn(at, {ListKind::FansStatusWall, ListKind::RoDuda,
+                                    ListKind::SearchResults, ListKind::TopicTimeline})
+                        ? 0
+                        : 60;
   CGFloat P = 0;
-  if (at == 1 && globe->showUserHead()) {
+  if (at == ListKind::FansStatusWall && globe->showUserHead()) {
     P = 45;
     imgView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 35, 35));
     imgView_->layer()->setCornerRadius(5);
@@ -350,8 +354,8 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
   if (needRetShow_ && in.Withflag) Y = layoutRepost(in, P, Y, false);
 
   // The own counts.
-  const int comments = at == 51 ? 0 : in.commentsCount;
-  const int retweets = at == 51 ? 0 : in.retweetsCount;
+  const int comments = at == ListKind::SearchResults ? 0 : in.commentsCount;
+  const int retweets = at == ListKind::SearchResults ? 0 : in.retweetsCount;
   const CGFloat B = Y + 10;
   const auto fromFont = globe->fromFont();
   const CGFloat w = comments ? textWidth(std::to_string(comments), fromFont, 240) : 0;
@@ -497,7 +501,7 @@ CGFloat UIHomeViewCell::layoutRepost(const StatusLayout& in, CGFloat P, CGFloat 
 }
 
 CGFloat UIHomeViewCell::getHeightForCellRowAtIndexPath(NSIndexPath indexPath, const StatusPtr& item,
-                                                       int num, int actionType,
+                                                       int num, ListKind actionType,
                                                        const std::weak_ptr<UIHomeViewCellDelegate>&,
                                                        bool retweent, bool isShowAd) {
   if (isMoreRow(indexPath, num, isShowAd)) return kMoreRowHeight;
@@ -505,13 +509,14 @@ CGFloat UIHomeViewCell::getHeightForCellRowAtIndexPath(NSIndexPath indexPath, co
   auto globe = NSGlobe::getEngine();
   const bool PM = globe->showStatusPicture();
   const auto font = globe->textFont();
-  const CGFloat e = (actionType == 1 && globe->showUserHead()) ? 45 : 0;
+  const CGFloat e = (actionType == ListKind::FansStatusWall && globe->showUserHead()) ? 45 : 0;
   CGFloat H = PM && present(item->thumbnailPic)
                   ? UIDrawLabel::getContentHeightByText(item->text, kWidth - e, font)
                   : cappedTextHeight(item->text, font, kWidth - e);
   CGFloat height = H + 50;
   if (retweent) height += repostRowHeight(*item, 250 - e);
-  if ((item->retweetsCount || item->commentsCount) && actionType != 51) height += 22;
+  if ((item->retweetsCount || item->commentsCount) && actionType != ListKind::SearchResults)
+    height += 22;
   return height;
 }
 

@@ -23,6 +23,7 @@
 #include "Foundation/NSString.h"
 #include "UIKit/UIView.h"
 #include "model/Comment.h"
+#include "model/ListKind.h"
 #include "model/Status.h"
 #include "ui/feed/UIHomeViewCellDelegate.h"
 #include "ui/widgets/MyLabel.h"
@@ -92,7 +93,7 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
     int retweetsCount = 0;
     int commentsCount = 0;
     int likeCount = 0;
-    int withType = 0;      // the list kind
+    ListKind withType = ListKind::EditorSuggestion;
     std::string picUrl;    // the own picture's address
     std::string retweets;  // the reposted picture's address
     bool verification = false;
@@ -106,46 +107,47 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
 
   // ---- the status item
   static std::shared_ptr<UIHomeViewCell> initWithItem(
-      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, int actionType,
+      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
       NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload);
   // The status layout routine on a view whose item fields are set.
   void initWithImagePath(const StatusLayout& in);
   static CGFloat getHeightForCellRowAtIndexPath(
-      NSIndexPath indexPath, const StatusPtr& item, int num, int actionType,
+      NSIndexPath indexPath, const StatusPtr& item, int num, ListKind actionType,
       const std::weak_ptr<UIHomeViewCellDelegate>& delegate, bool retweent, bool isShowAd);
 
   // ---- the video status item
   static std::shared_ptr<UIHomeViewCell> initWithVideoItem(
-      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, int actionType,
+      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
       NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload);
   void initWithVideoPath(const StatusLayout& in);
   static CGFloat getVideoHeightForCellRowAtIndexPath(
-      NSIndexPath indexPath, const StatusPtr& item, int num, int actionType,
+      NSIndexPath indexPath, const StatusPtr& item, int num, ListKind actionType,
       const std::weak_ptr<UIHomeViewCellDelegate>& delegate, bool retweent, bool isShowAd);
 
   // ---- the topic item (an NSTopic; any other item gives the empty view)
   static std::shared_ptr<UIHomeViewCell> initWithItem(
       const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
-      int actionType, NSIndexPath index);
+      ListKind actionType, NSIndexPath index);
   static CGFloat getTopicHeightForCellRow(const std::shared_ptr<NSObject>& item);
 
   // ---- the comment items.  The comment-list item: a comment of the comments timeline with
   // the text it answers in a bubble, 290 wide, its height left at 50 (the list sizes the row).
-  static std::shared_ptr<UIHomeViewCell> initWithItem(const CommentPtr& item, int actionType);
+  static std::shared_ptr<UIHomeViewCell> initWithItem(const CommentPtr& item, ListKind actionType);
   static CGFloat getHeightWithComment(const CommentPtr& item);
   // The detail comment item: a Comment (with a reply button) or a repost Status under the
   // detail view, one text "name: text (time)" beside the head; the view's height is set.  Any
   // other item gives the empty view.
   static std::shared_ptr<UIHomeViewCell> initWithItem(
-      const std::shared_ptr<NSObject>& item, int actionType,
+      const std::shared_ptr<NSObject>& item, ListKind actionType,
       std::weak_ptr<UIHomeViewCellDelegate> delegate);
-  static CGFloat getHeightWithComment(const std::shared_ptr<NSObject>& item, int actionType);
+  static CGFloat getHeightWithComment(const std::shared_ptr<NSObject>& item, ListKind actionType);
   // The detail row's text "name: text (time)"; a time text shorter than two characters is left
   // out and the brackets stay empty.  The builder and the height rule both use it.
   static std::string detailCommentText(std::string_view name, std::string_view text,
                                        std::string_view time);
   // The framed comment item: the comment-list item on a card.
-  static std::shared_ptr<UIHomeViewCell> initWithNewItem(const CommentPtr& item, int actionType);
+  static std::shared_ptr<UIHomeViewCell> initWithNewItem(const CommentPtr& item,
+                                                         ListKind actionType);
   static CGFloat getHeightWithNewComment(const CommentPtr& item);
 
   // ---- the article item (an OriginalArticle; any other item gives the empty 290 x 120 view):
@@ -161,7 +163,8 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // ---- the detail layout: the list item re-laid out whole for the detail view (head, name,
   // like control, action bar, full text as a rich-text label, middle-size picture, quoted
   // status with its picture and counts).  Views are made once and found again by tag, so a
-  // second run only moves them.  Action types 100 and 101 have re-layouts of their own.
+  // second run only moves them.  The recommendation and activity kinds have re-layouts of their
+  // own.
   void reloadCell();
   // How many points the own picture (else the quoted one) grows when reloadCell shows its
   // middle-size picture; 0 while the file is not there.
@@ -245,8 +248,8 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   void setImgView(std::shared_ptr<UIImageView> v) { imgView_ = std::move(v); }
   const std::shared_ptr<UIButtonView>& picBtn() const { return picBtn_; }
   const std::shared_ptr<UIButtonView>& rePicBtn() const { return rePicBtn_; }
-  int actionType() const { return actionType_; }
-  void setActionType(int t) { actionType_ = t; }
+  ListKind actionType() const { return actionType_; }
+  void setActionType(ListKind t) { actionType_ = t; }
   int subSelectType() const { return subSelectType_; }
   void setSubSelectType(int t) { subSelectType_ = t; }
   const std::shared_ptr<HXHTTPRequest>& request() const { return request_; }
@@ -292,7 +295,7 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // The fields every status-like builder sets before its layout routine.
   // Sets them from a (present) status and gives the layout routine's inputs.
   StatusLayout takeItem(const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
-                        int actionType, NSIndexPath index, bool picIsInLeft, bool retweent,
+                        ListKind actionType, NSIndexPath index, bool picIsInLeft, bool retweent,
                         bool startDownload);
   static StatusLayout layoutInputs(const Status& item);
   // The author's name label at x, tappable, before its width is set.
@@ -319,7 +322,7 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   std::shared_ptr<UIImageView> imgView_;
   std::shared_ptr<UIButtonView> picBtn_;
   std::shared_ptr<UIButtonView> rePicBtn_;
-  int actionType_ = 0;
+  ListKind actionType_ = ListKind::EditorSuggestion;
   int subSelectType_ = 0;
   std::shared_ptr<HXHTTPRequest> request_;
   std::shared_ptr<HXHTTPRequest> picRequest_;

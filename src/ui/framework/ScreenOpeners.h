@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Foundation/Value.h"
+#include "model/ListKind.h"
 
 class UINavigationController;
 class UIViewController;
@@ -172,7 +173,7 @@ struct OpenChannel {
   static constexpr ScreenPresentation kPresentation = ScreenPresentation::Push;
   std::shared_ptr<ChannelItem> item;
   int channelType = 0;
-  int actionType = 0;
+  ListKind actionType = ListKind::EditorSuggestion;
   bool subscription = false;
 };
 

@@ -351,7 +351,8 @@ void UIZMSegCtrl::popViewSelected(long row) {
   if (row < 0 || row == popCurSelectIndex_ || size_t(row) >= popArray_.size()) return;
   popCurSelectIndex_ = row;
   const ChannelItemPtr& channel = popArray_[size_t(row)];
-  if (!channel || channel->templateId == kNoSwitchTemplate) return;
+  // The subscription editor's entry is not a channel to switch to.
+  if (!channel || channel->templateId == ListKind::SubscriptionEditor) return;
   if (auto button = titled(0)) button->setTitle(channel->name, UIControlStateNormal);
   if (auto receiver = std::dynamic_pointer_cast<UIZMSegCtrlReceiver>(callDel_.lock()))
     receiver->popCellSelect(channel);

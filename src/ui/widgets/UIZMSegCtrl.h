@@ -36,8 +36,6 @@ class UIZMSegCtrl : public UIView, public UIPopViewDelegate {
   static constexpr long kBadgeTag = 2000;
   static constexpr long kBadgeLabelTag = 3000;
   static constexpr CGFloat kTitledWidth = 75;
-  // The template of the channel-list entry that is not a channel to switch to.
-  static constexpr int kNoSwitchTemplate = 50;
 
   explicit UIZMSegCtrl(CGRect frame = CGRectZero) : UIView(frame) {}
   ~UIZMSegCtrl() override;

@@ -195,7 +195,7 @@ TEST_F(PlatformLoginTest, AnExchangeThePlatformRefusesFailsTheLoginAndKeepsSecre
   EXPECT_EQ(watcher->lastError->code(), 101);
   EXPECT_EQ(watcher->lastError->userInfo()["WeiBoSDKErrorCodeKey"].description(), "203");
   // The platform's 21325 (the code is no good) asks to bind again.
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "请重新绑定！");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "请重新绑定！");
   EXPECT_FALSE(engine->isLoggedIn());
 
   // The exchange cannot reach the platform: the transport error fails the login, and the
@@ -355,7 +355,7 @@ TEST_F(PlatformLoginTest, OfflineTheLoginOnlyPrompts) {
   apitest::forceOffline();
   engine->logIn();
   EXPECT_FALSE(dialog());
-  EXPECT_NE(StandInRecorder::shownPrompt(), "");
+  EXPECT_NE(ShownFeedback::shownPrompt(), "");
 }
 
 // ---- the query builders -----------------------------------------------------------------------

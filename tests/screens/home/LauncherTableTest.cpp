@@ -14,8 +14,8 @@
 #include "core/NSGlobe.h"
 #include "core/UIFilePath.h"
 #include "model/ChannelItem.h"
-#include "net/http/HXHTTPRequest.h"
 #include "net/api/ApiTestSupport.h"
+#include "net/http/HXHTTPRequest.h"
 #include "screens/home/UILaunchTableViewCell.h"
 #include "screens/home/UILauncherTableView.h"
 #include "support/MainLoop.h"
@@ -153,7 +153,7 @@ TEST_F(LauncherTableTest, ARowKeepsWhatItShowedForAnItemThatIsNoChannelTile) {
 TEST_F(LauncherTableTest, NewsMarksFollowTheTemplateOrTheChannelNumber) {
   fillFromCatalogue();
   // Channels 1 and 12 ... share no template; 1, 21, 22 and 23 have template 0.
-  list->refreshCellNewsByActionType(0, true);
+  list->refreshCellNewsByActionType(ListKind::EditorSuggestion, true);
   EXPECT_FALSE(row(0)->channelNewImgView()->isHidden());  // the first with template 0 only
   long others = 0;
   for (long r = 1; r < 7; ++r) others += !row(r)->channelNewImgView()->isHidden();

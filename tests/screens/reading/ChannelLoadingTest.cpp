@@ -117,7 +117,7 @@ class ChannelLoadingTest : public apitest::ServerClientTest {
   std::shared_ptr<ChannelViewController> open() {
     auto channel = Channel::init();
     channel->setChannelId(kChannel);
-    channel->setActionType(ChannelViewController::kKindChannel);
+    channel->setActionType(ListKind::EditorSuggestion);
     auto screen = std::make_shared<ChannelViewController>();
     screen->setCurrentChannel(channel);
     return screen;
@@ -225,11 +225,11 @@ TEST_F(ChannelLoadingTest, APullDownPutsTheNewStatusOnTopPromptsAndPlaysShakeHal
   EXPECT_EQ(ids[1], 40);
   EXPECT_EQ(ids.back(), 22);
   EXPECT_EQ(barPrompt(screen->view()), "1条新微博");
-  EXPECT_TRUE(StandInRecorder::sounds().empty());
+  EXPECT_TRUE(ShownFeedback::sounds().empty());
   advance(0.49);
-  EXPECT_TRUE(StandInRecorder::sounds().empty());
+  EXPECT_TRUE(ShownFeedback::sounds().empty());
   advance(0.02);
-  EXPECT_EQ(StandInRecorder::sounds(), std::vector<std::string>{"shake.caf"});
+  EXPECT_EQ(ShownFeedback::sounds(), std::vector<std::string>{"shake.caf"});
   // The cache now leads with the new status; the refresh's own download is gone.
   auto cached = NSFileManager::defaultManager().contentsAtPath(
       UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
@@ -279,9 +279,9 @@ TEST_F(ChannelLoadingTest, PagesTwoAndThreeFollowNextCursorUntilTheEndThenOnlyPr
     EXPECT_NE(sub->frame().size, CGSizeMake(290, 1));
 
   advance(1);
-  StandInRecorder::dismissPrompt();
+  ShownFeedback::dismissPrompt();
   dragToTheEnd(*screen);
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "已经是最后一页了");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "已经是最后一页了");
   EXPECT_FALSE(server.waitForRequests(kPath, 3, std::chrono::milliseconds(300)));
   EXPECT_EQ(screen->statusCount(), 45u);
 }
@@ -290,15 +290,15 @@ TEST_F(ChannelLoadingTest, AFailureEnvelopePromptsOnlineAndParsingGoesOn) {
   const std::string failure = R"({"ResultCode":"1","ResultBoolean":"NO","ResultMsg":"x"})";
   for (bool isOnline : {true, false}) {
     SCOPED_TRACE(isOnline);
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     isOnline ? apitest::forceOnline() : apitest::forceOffline();
     auto screen = std::make_shared<ChannelViewController>();
     auto channel = Channel::init();
     channel->setChannelId("0");  // a channel that requests nothing
     screen->setCurrentChannel(channel);
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     screen->statusCallBack(Value(failure));
-    EXPECT_EQ(StandInRecorder::shownPrompt(), isOnline ? NSLocalizedString("HomePagePrompt") : "");
+    EXPECT_EQ(ShownFeedback::shownPrompt(), isOnline ? NSLocalizedString("HomePagePrompt") : "");
     EXPECT_EQ(screen->statusCount(), 0u);
     // A good page after it is still taken.
     screen->statusCallBack(Value(page(20, 1, "null")));
@@ -339,8 +339,7 @@ TEST_F(ChannelLoadingTest, ASearchFirstPageWithAQueryIdShowsTheTotalUnderTheKeyw
                   R"("total_number":35,"query_id":)" + std::to_string(c.queryId));
     server.script(kSearch, EndpointScript::replyWith(reply));
 
-    auto screen =
-        ChannelViewController::initWithKeyWord("条目", ChannelViewController::kKindSearch);
+    auto screen = ChannelViewController::initWithKeyWord("条目", ListKind::SearchResults);
     ASSERT_TRUE(server.waitForRequests(kSearch, 1));
     EXPECT_EQ(server.requests(kSearch).back().paramOr("keyword", "(none)"), "条目");
     ASSERT_TRUE(waitForItems(*screen, 20));
@@ -356,17 +355,17 @@ TEST_F(ChannelLoadingTest, ASearchFirstPageWithAQueryIdShowsTheTotalUnderTheKeyw
 
 TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItShould) {
   struct Case {
-    int kind;
+    ListKind kind;
     bool online;
     size_t requests;  // channel requests of the bar refresh
     int channelType;  // what the channel's requests name it by
   };
   // Each case has a channel type of its own, which its requests carry: a request an earlier case
   // left silent may still be resent on a new connection once released, and must not count here.
-  for (const Case& c : {Case{ChannelViewController::kKindChannel, true, 1, 31},
-                        Case{ChannelViewController::kKindTradeFair, true, 0, 32},
-                        Case{ChannelViewController::kKindChannel, false, 0, 33}}) {
-    SCOPED_TRACE(std::to_string(c.kind) + (c.online ? " online" : " offline"));
+  for (const Case& c :
+       {Case{ListKind::EditorSuggestion, true, 1, 31}, Case{ListKind::VEZIExpo, true, 0, 32},
+        Case{ListKind::EditorSuggestion, false, 0, 33}}) {
+    SCOPED_TRACE(std::to_string(listKindNumber(c.kind)) + (c.online ? " online" : " offline"));
     apitest::forceOnline();
     server.clearScripts();
     server.script("*", EndpointScript::goSilent());
@@ -384,21 +383,22 @@ TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItS
     auto screen = std::make_shared<ChannelViewController>();
     screen->setCurrentChannel(channel);
     ASSERT_EQ(bus->count("seminar_has_request", 85), 1);
-    EXPECT_EQ(bus->posts[0].data.description(),
-              Value(makeArray({Value(c.kind), Value(c.channelType)})).description());
+    EXPECT_EQ(
+        bus->posts[0].data.description(),
+        Value(makeArray({Value(listKindNumber(c.kind)), Value(c.channelType)})).description());
     // The opening's own request is in before the refresh is looked at.
-    if (c.kind == ChannelViewController::kKindChannel) {
+    if (c.kind == ListKind::EditorSuggestion) {
       ASSERT_TRUE(waitFor([&] { return requestsOfThisChannel() == 1; }));
     }
     server.clearRequests();
     bus->posts.clear();
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     if (!c.online) apitest::forceOffline();
     screen->refresh(Value());
     // The trade-fair list asks nothing, so its spin ends at once; offline it says so and ends.
     EXPECT_EQ(bus->count("main_timer_animal"), c.requests == 0 ? 1 : 0);
     if (!c.online) {
-      EXPECT_EQ(StandInRecorder::shownPrompt(), NSLocalizedString("NetworkError"));
+      EXPECT_EQ(ShownFeedback::shownPrompt(), NSLocalizedString("NetworkError"));
     }
     if (c.requests == 1) {
       EXPECT_TRUE(waitFor([&] { return requestsOfThisChannel() == 1; }));

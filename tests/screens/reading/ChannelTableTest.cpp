@@ -27,6 +27,8 @@
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
+#include "model/NSSeminar.h"
+#include "model/NSVOVUrivItem.h"
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
 #include "model/User.h"
@@ -34,6 +36,8 @@
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UILeastScreen.h"
 #include "ui/widgets/CaptureView.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
@@ -94,7 +98,7 @@ class ChannelTableTest : public ::testing::Test {
     window->makeKeyAndVisible();
     MainLoop::advance(0.1);
   }
-  std::shared_ptr<ChannelViewController> open(int channelType, int kind) {
+  std::shared_ptr<ChannelViewController> open(int channelType, ListKind kind) {
     auto screen = ChannelViewController::initWithChannelType(channelType, kind);
     navigation->pushViewController(screen, false);
     MainLoop::advance(0.1);
@@ -124,20 +128,20 @@ class ChannelTableTest : public ::testing::Test {
 
 TEST_F(ChannelTableTest, EachListKindGetsItsTabsAndBars) {
   struct Case {
-    int kind;
+    ListKind kind;
     std::vector<std::string> names;  // the channel's sub-channel names
     std::vector<std::string> tabs;   // shown; empty: no tab strip
   } cases[] = {
-      {2, {"市场", "技术", "政策"}, {"市场", "技术", "政策"}},
-      {2, {}, {"热点", "新品", "酷评", "八卦"}},
-      {8, {}, {"热点", "新品", "酷评", "八卦"}},
-      {14, {}, {"营销", "管理", "创业", "案例"}},
-      {11, {}, {"新品发布", "教育培训", "行业活动"}},
-      {1, {}, {}},
-      {6, {}, {}},
+      {ListKind::LocalSubscription, {"市场", "技术", "政策"}, {"市场", "技术", "政策"}},
+      {ListKind::LocalSubscription, {}, {"热点", "新品", "酷评", "八卦"}},
+      {ListKind::MySubscription, {}, {"热点", "新品", "酷评", "八卦"}},
+      {ListKind::BusinessManagement, {}, {"营销", "管理", "创业", "案例"}},
+      {ListKind::VideoPlayLocalSub, {}, {"新品发布", "教育培训", "行业活动"}},
+      {ListKind::FansStatusWall, {}, {}},
+      {ListKind::ThirdParty, {}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(listKindNumber(c.kind));
     auto screen = ChannelViewController::initWithChannelType(3, c.kind);
     if (!c.names.empty()) {
       ValueArray names = makeArray();
@@ -160,7 +164,7 @@ TEST_F(ChannelTableTest, EachListKindGetsItsTabsAndBars) {
       std::string tabs = screen->naviTapView()->dump();
       for (const auto& t : c.tabs) EXPECT_NE(tabs.find("\"" + t + "\""), std::string::npos) << t;
     }
-    if (c.kind != 2 && c.kind != 8 && c.kind != 14 && c.kind != 11) {
+    if (c.tabs.empty()) {
       ASSERT_TRUE(screen->naviBarView());
       EXPECT_EQ(screen->naviBarView()->frame().origin.y, 416);
     }
@@ -185,13 +189,13 @@ TEST(ChannelTallScreenTest, BarsSitAboveTheBottomOfA568PointScreen) {
   navigation->setNavigationBarHidden(true);
   window->setRootViewController(navigation);
   window->makeKeyAndVisible();
-  auto news = ChannelViewController::initWithChannelType(1, 1);
+  auto news = ChannelViewController::initWithChannelType(1, ListKind::FansStatusWall);
   navigation->pushViewController(news, false);
   MainLoop::advance(0.1);
   ASSERT_TRUE(news->naviBarView());
   EXPECT_EQ(news->naviBarView()->frame().origin.y, 504);
   EXPECT_EQ(news->dataTableView()->frame().size.height, news->view()->frame().size.height);
-  auto tabbed = ChannelViewController::initWithChannelType(3, 2);
+  auto tabbed = ChannelViewController::initWithChannelType(3, ListKind::LocalSubscription);
   navigation->pushViewController(tabbed, false);
   MainLoop::advance(0.1);
   ASSERT_TRUE(tabbed->naviTapView());
@@ -201,7 +205,7 @@ TEST(ChannelTallScreenTest, BarsSitAboveTheBottomOfA568PointScreen) {
 }
 
 TEST_F(ChannelTableTest, SearchHasATopBarAndNoBottomBarTimelinesHaveBoth) {
-  auto search = open(0, 51);
+  auto search = open(0, ListKind::SearchResults);
   EXPECT_FALSE(search->naviBarView());
   ASSERT_TRUE(search->navigationView());
   EXPECT_EQ(search->navigationView()->frame(), CGRectMake(0, 0, 320, 44));
@@ -210,7 +214,7 @@ TEST_F(ChannelTableTest, SearchHasATopBarAndNoBottomBarTimelinesHaveBoth) {
   EXPECT_EQ(search->dataTableView()->frame().size.height, search->view()->frame().size.height - 44);
   EXPECT_TRUE(ScreenDriver::findText("返回"));
 
-  auto timeline = open(3, 5);
+  auto timeline = open(3, ListKind::RoDuda);
   ASSERT_TRUE(timeline->naviBarView());
   EXPECT_EQ(timeline->naviBarView()->frame().origin.y, 416);
   EXPECT_EQ(timeline->currentSelectType(), 1);
@@ -223,7 +227,7 @@ TEST_F(ChannelTableTest, SearchHasATopBarAndNoBottomBarTimelinesHaveBoth) {
 }
 
 TEST_F(ChannelTableTest, FeedRowsHoldTheirItemViewsAndTwoSeparators) {
-  auto screen = open(1, 1);
+  auto screen = open(1, ListKind::FansStatusWall);
   EXPECT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 0);  // empty: no rows at all
   fill(screen, 20);
   ASSERT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 20);
@@ -234,8 +238,9 @@ TEST_F(ChannelTableTest, FeedRowsHoldTheirItemViewsAndTwoSeparators) {
   EXPECT_EQ(item->frame().origin, CGPointMake(15, 34));
   EXPECT_EQ(item->indexPath().row, 0);
   CGFloat h0 = height(screen, 0);
-  EXPECT_EQ(h0, UIHomeViewCell::getHeightForCellRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0),
-                                                               status(1), 20, 1, {}, true, false) +
+  EXPECT_EQ(h0, UIHomeViewCell::getHeightForCellRowAtIndexPath(
+                    NSIndexPath::indexPathForRow(0, 0), status(1), 20, ListKind::FansStatusWall, {},
+                    true, false) +
                     24);
   EXPECT_EQ(first->frame().size.height, h0);
   EXPECT_EQ(separators(first),
@@ -249,7 +254,7 @@ TEST_F(ChannelTableTest, FeedRowsHoldTheirItemViewsAndTwoSeparators) {
 }
 
 TEST_F(ChannelTableTest, TheEndRowClosesTheListWithItsTextOnly) {
-  auto screen = open(1, 1);
+  auto screen = open(1, ListKind::FansStatusWall);
   fill(screen, 5, true);
   ASSERT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 6);
   EXPECT_EQ(height(screen, 5), 30);
@@ -270,18 +275,20 @@ TEST_F(ChannelTableTest, AnAdvertRowShowsOnlyWithItsPictureOnDiskAndShiftsTheIte
   ad->c_img = "http://127.0.0.1:1/ad/banner.png";
   ad->isImgExit = true;
   struct Case {
-    int kind;
+    ListKind kind;
     bool onDisk;
     long rows;         // for 3 items
     CGFloat adHeight;  // 0: no advert row
     CGFloat adY;
   } cases[] = {
-      {1, false, 3, 0, 0},   {1, true, 4, 84, 24},
-      {103, true, 4, 60, 0}, {7, true, 4, 0, 0},  // the seminar list: banner row, no advert
-      {15, true, 3, 0, 0},                        // the trade-fair list: no advert
+      {ListKind::FansStatusWall, false, 3, 0, 0},
+      {ListKind::FansStatusWall, true, 4, 84, 24},
+      {ListKind::TopicTimeline, true, 4, 60, 0},
+      {ListKind::OnlineSeminar, true, 4, 0, 0},  // the seminar list: banner row, no advert
+      {ListKind::VEZIExpo, true, 3, 0, 0},       // the trade-fair list: no advert
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.kind) + (c.onDisk ? " on disk" : " missing"));
+    SCOPED_TRACE(std::to_string(listKindNumber(c.kind)) + (c.onDisk ? " on disk" : " missing"));
     auto path = *UIFilePath::getImageWithPath(ad->c_img);
     if (c.onDisk) {
       UIFilePath::makeSureFolderOf(path);
@@ -315,10 +322,10 @@ TEST_F(ChannelTableTest, AnAdvertRowShowsOnlyWithItsPictureOnDiskAndShiftsTheIte
                                                NSIndexPath::indexPathForRow(0, 0));
       EXPECT_FALSE(screen->isInDetail());
     }
-    if (c.kind == 7) {
+    if (c.kind == ListKind::OnlineSeminar) {
       EXPECT_EQ(height(screen, 0), 152);
     }
-    if (c.kind == 15) {
+    if (c.kind == ListKind::VEZIExpo) {
       EXPECT_EQ(height(screen, 1), 70);
     }
     navigation->popViewControllerAnimated(false);
@@ -332,7 +339,7 @@ TEST_F(ChannelTableTest, AnAdvertRowComesWithTheReloadAfterItsPictureLandsAndGoe
   ad->isImgExit = true;
   auto path = *UIFilePath::getImageWithPath(ad->c_img);
   NSFileManager::defaultManager().removeItemAtPath(path);
-  auto screen = open(34, 1);
+  auto screen = open(34, ListKind::FansStatusWall);
   screen->setAdInfo(ad);
   fill(screen, 3);
   auto table = screen->dataTableView();
@@ -381,7 +388,7 @@ TEST_F(ChannelTableTest, AnAdvertRowComesWithTheReloadAfterItsPictureLandsAndGoe
 
 TEST_F(ChannelTableTest, CommentAndReadLaterRowsTakeTheirItemsByTheRowAndStayEmptyOtherwise) {
   // The comments tab: a Comment row holds its comment view, anything else stays empty.
-  auto comments = open(3, 5);
+  auto comments = open(3, ListKind::RoDuda);
   comments->setCurrentSelectType(3);
   auto comment = std::make_shared<Comment>();
   comment->commentId = 7;
@@ -400,13 +407,14 @@ TEST_F(ChannelTableTest, CommentAndReadLaterRowsTakeTheirItemsByTheRowAndStayEmp
   auto first = row(comments, 0);
   ASSERT_TRUE(itemView(first));
   // No title room on the timelines: the view where its builder put it.
-  EXPECT_EQ(itemView(first)->frame(), UIHomeViewCell::initWithItem(comment, 5)->frame());
+  EXPECT_EQ(itemView(first)->frame(),
+            UIHomeViewCell::initWithItem(comment, ListKind::RoDuda)->frame());
   EXPECT_EQ(separators(first).size(), 2u);
   auto other = row(comments, 1);
   EXPECT_TRUE(other->contentView()->subviews().empty());
 
   // The read-later list: 120-point rows, the first 24 taller with its view 24 lower.
-  auto later = open(3, 3);
+  auto later = open(3, ListKind::ReadLater);
   auto article = std::make_shared<OriginalArticle>();
   article->title = "行业周报";
   ValueArray articles = makeArray();
@@ -423,10 +431,94 @@ TEST_F(ChannelTableTest, CommentAndReadLaterRowsTakeTheirItemsByTheRowAndStayEmp
   EXPECT_TRUE(row(later, 1)->contentView()->subviews().empty());
 }
 
+TEST_F(ChannelTableTest, ATradeFairCatalogueRowOpensItsCatalogueOtherRowsOpenNothingYet) {
+  resetScreenOpeners();
+  std::vector<OpenTradeFairCatalogue> opened;
+  setScreenOpener<OpenTradeFairCatalogue>(
+      [&](const std::shared_ptr<UIViewController>&, const OpenTradeFairCatalogue& request) {
+        opened.push_back(request);
+        return std::shared_ptr<UIViewController>();
+      });
+  auto entry = [](const char* name, int32_t type, Value categories) {
+    auto item = std::make_shared<NSVOVUrivItem>();
+    item->itemName = name;
+    item->expo_type = type;
+    item->itemLink = "http://127.0.0.1:1/expo";
+    item->dataInfo = std::move(categories);
+    return Value(std::static_pointer_cast<NSObject>(item));
+  };
+  Value categories(makeArray({Value("钢材"), Value("机械")}));
+  auto screen = open(40, ListKind::VEZIExpo);
+  ValueArray items = makeArray();
+  items->addObject(Value(makeArray()));  // the banner's entries
+  items->addObject(entry("展会介绍", kExpoTypeIntroduce, Value()));
+  items->addObject(entry("参展目录", kExpoTypeCatalog, categories));
+  screen->currentChannel()->setChannelStatuses(items);
+  screen->dataTableView()->reloadData();
+  ASSERT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 3);
+
+  for (long r : {0L, 1L}) {
+    screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(),
+                                             NSIndexPath::indexPathForRow(r, 0));
+  }
+  EXPECT_TRUE(opened.empty());
+  ASSERT_TRUE(ScreenDriver::tap(row(screen, 2)));
+  MainLoop::advance(0.1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].title, "参展目录");
+  EXPECT_EQ(opened[0].catlogInfo.array(), categories.array());
+  EXPECT_EQ(navigation->topViewController(), screen);
+
+  // With no catalogue screen installed the row still leads to a titled screen and back.
+  resetScreenOpeners();
+  ASSERT_TRUE(ScreenDriver::tap(row(screen, 2)));
+  MainLoop::advance(1);
+  auto least = std::dynamic_pointer_cast<UILeastScreen>(navigation->topViewController());
+  ASSERT_NE(least, nullptr);
+  EXPECT_EQ(least->nibName(), "UICatlogViewCtrl");
+  EXPECT_NE(least->view()->dump().find("text=\"展会\""), std::string::npos);
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(navigation->topViewController(), screen);
+}
+
+TEST_F(ChannelTableTest, ASeminarRowOpensItsSeminarWithItsState) {
+  resetScreenOpeners();
+  std::vector<OpenSeminar> opened;
+  setScreenOpener<OpenSeminar>(
+      [&](const std::shared_ptr<UIViewController>&, const OpenSeminar& request) {
+        opened.push_back(request);
+        return std::shared_ptr<UIViewController>();
+      });
+  auto screen = open(41, ListKind::OnlineSeminar);
+  ValueArray items = makeArray();
+  for (int32_t state : {kSeminarLive, kSeminarEnded}) {
+    auto seminar = std::make_shared<NSSeminar>();
+    seminar->seminarId = 500 + state;
+    seminar->status = state;
+    items->addObject(Value(std::static_pointer_cast<NSObject>(seminar)));
+  }
+  screen->currentChannel()->setChannelStatuses(items);
+  screen->dataTableView()->reloadData();
+  // The banner row, then one row per seminar.
+  ASSERT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 3);
+
+  screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(),
+                                           NSIndexPath::indexPathForRow(0, 0));
+  EXPECT_TRUE(opened.empty());
+  ASSERT_TRUE(ScreenDriver::tap(row(screen, 2)));
+  MainLoop::advance(0.1);
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_NE(opened[0].seminar, nullptr);
+  EXPECT_EQ(opened[0].seminar->seminarId, 500 + kSeminarEnded);
+  EXPECT_EQ(opened[0].toolBarType, kSeminarEnded);
+  resetScreenOpeners();
+}
+
 TEST_F(ChannelTableTest, TheHelpOverlayShowsOnceAndGoesByItself) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setBool(false, kShowListHelpKey);
-  open(1, 1);
+  open(1, ListKind::FansStatusWall);
   auto help = window->viewWithTag(298);
   ASSERT_TRUE(help);
   EXPECT_EQ(help->frame(),
@@ -443,16 +535,16 @@ TEST_F(ChannelTableTest, TheHelpOverlayShowsOnceAndGoesByItself) {
   MainLoop::advance(1);
   EXPECT_FALSE(window->viewWithTag(298));
   EXPECT_TRUE(defaults->boolForKey(kShowListHelpKey));
-  open(1, 1);
+  open(1, ListKind::FansStatusWall);
   EXPECT_FALSE(window->viewWithTag(298));
 }
 
 TEST_F(ChannelTableTest, TheHelpOverlayClosesOnATapAndNeverShowsInSearch) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setBool(false, kShowListHelpKey);
-  open(0, 51);
+  open(0, ListKind::SearchResults);
   EXPECT_FALSE(window->viewWithTag(298));
-  open(1, 1);
+  open(1, ListKind::FansStatusWall);
   ASSERT_TRUE(window->viewWithTag(298));
   ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 240)));
   MainLoop::advance(0.5);
@@ -461,7 +553,7 @@ TEST_F(ChannelTableTest, TheHelpOverlayClosesOnATapAndNeverShowsInSearch) {
 }
 
 TEST_F(ChannelTableTest, APanToTheRightLeavesTheScreenOnce) {
-  auto screen = open(1, 1);
+  auto screen = open(1, ListKind::FansStatusWall);
   fill(screen, 3);
   ASSERT_EQ(navigation->viewControllers().size(), 2u);
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(100, 300), CGPointMake(260, 305), 0.4));
@@ -478,7 +570,7 @@ TEST_F(ChannelTableTest, APanOfMoreThan100ToTheRightClosesTheOpenRowAndTheRowsGe
   NSUserDefaults::standardUserDefaults()->setBool(true, "showDetailsHelp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
-    auto screen = open(1, 1);
+    auto screen = open(1, ListKind::FansStatusWall);
     fill(screen, 20);
     auto table = screen->dataTableView();
     table->setContentOffset(CGPointMake(0, 100), false);
@@ -515,7 +607,7 @@ TEST_F(ChannelTableTest, APanOfMoreThan100ToTheRightClosesTheOpenRowAndTheRowsGe
 }
 
 TEST_F(ChannelTableTest, AVerticalDragScrollsWithoutLeaving) {
-  auto screen = open(1, 1);
+  auto screen = open(1, ListKind::FansStatusWall);
   fill(screen, 20);
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(165, 150), 0.4));
   MainLoop::advance(2);

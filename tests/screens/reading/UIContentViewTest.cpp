@@ -166,7 +166,7 @@ class UIContentViewTest : public apitest::ServerClientTest {
   }
 
   // Opens the view as the list screens do: the row's frame, then full height and loading.
-  void open(const StatusPtr& s, int actionType = 0) {
+  void open(const StatusPtr& s, ListKind actionType = ListKind::EditorSuggestion) {
     item = s;
     auto cell = UIHomeViewCell::initWithItem(s, std::weak_ptr<UIHomeViewCellDelegate>(screen),
                                              actionType, NSIndexPath{0, 0}, true, true, false);
@@ -415,7 +415,7 @@ TEST_F(UIContentViewTest, ToolbarTagsBecomeScreenActions) {
 
 TEST_F(UIContentViewTest, SearchIsOnlyForTheThirdKind) {
   account->uid = "2010000001";
-  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38), 6);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38), ListKind::ThirdParty);
   auto button = UIButton::buttonWithType(UIButtonType::Custom);
   button->setTag(7);
   view->toolBarAction(button);
@@ -443,7 +443,7 @@ TEST_F(UIContentViewTest, TheFavouriteButtonAsksTheServerAndTellsTheScreen) {
 }
 
 TEST_F(UIContentViewTest, UnboundButtonsWaitForTheBindingAndRunAfterIt) {
-  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38), 6);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38), ListKind::ThirdParty);
   bus->posts.clear();
   for (long tag = 1; tag <= 7; ++tag) {
     SCOPED_TRACE(tag);
@@ -572,7 +572,7 @@ TEST_F(UIContentViewTest, AReplyStartingWithZeroTriesTheSecondLinkOfTheText) {
 }
 
 TEST_F(UIContentViewTest, WithoutAnAccountThePlatformKindsShowTabsWithoutCounts) {
-  open(demoStatus(kCommented, "【行业信用评价结果公布】", 5, 3), 1);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 5, 3), ListKind::FansStatusWall);
   auto header = tabHeader();
   ASSERT_TRUE(header);
   auto title = [&](long tag) { return tabTitle(header, tag); };
@@ -660,7 +660,8 @@ TEST_F(UIContentViewTest, ThePageButtonsSwipeToTheNeighbouringItemAndLoadIt) {
 
   auto next = demoStatus(kLinking, kLinkingText, 4, 71);
   screen->next = UIHomeViewCell::initWithItem(next, std::weak_ptr<UIHomeViewCellDelegate>(screen),
-                                              0, NSIndexPath{0, 1}, true, true, false);
+                                              ListKind::EditorSuggestion, NSIndexPath{0, 1}, true,
+                                              true, false);
   auto nextCell = screen->next;
   bus->posts.clear();
   ASSERT_TRUE(ScreenDriver::tap(pageDown));
@@ -699,9 +700,9 @@ TEST_F(UIContentViewTest, ThePageButtonsSwipeToTheNeighbouringItemAndLoadIt) {
 
 TEST_F(UIContentViewTest, ASwipeWhileTheItemGrowsIsIgnored) {
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
-  screen->next = UIHomeViewCell::initWithItem(demoStatus(kLinking, kLinkingText, 4, 71),
-                                              std::weak_ptr<UIHomeViewCellDelegate>(screen), 0,
-                                              NSIndexPath{0, 1}, true, true, false);
+  screen->next = UIHomeViewCell::initWithItem(
+      demoStatus(kLinking, kLinkingText, 4, 71), std::weak_ptr<UIHomeViewCellDelegate>(screen),
+      ListKind::EditorSuggestion, NSIndexPath{0, 1}, true, true, false);
   view->reloadContentCell();
   EXPECT_TRUE(view->isInAnimal());
   view->swipePage(false);

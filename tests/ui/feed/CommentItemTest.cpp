@@ -83,7 +83,7 @@ TEST_F(CommentItemTest, ADetailTimeShorterThanTwoCharactersLeavesTheBracketsEmpt
 TEST_F(CommentItemTest, AOneLineDetailCommentIsCentredInA65PointRowWithAReplyButton) {
   // Small font 15: lines of 18, CJK 15, Latin 7.5; the text is 135 wide, so y = (36 - 18) / 2.
   auto item = comment("好");
-  auto view = UIHomeViewCell::initWithItem(item, 3, delegate);
+  auto view = UIHomeViewCell::initWithItem(item, ListKind::ReadLater, delegate);
   EXPECT_EQ(view->dump(),
             "UIHomeViewCell frame=(15 10; 290 37)\n"
             "  UIImageView frame=(5 0; 40 40) image=\"loading.png\"\n"
@@ -91,7 +91,7 @@ TEST_F(CommentItemTest, AOneLineDetailCommentIsCentredInA65PointRowWithAReplyBut
             "  UIYMLabel frame=(55 9; 135 28) text=\"阿明: 好 (3分钟前)\"\n");
   EXPECT_EQ(view->weiboitem(), item);
   EXPECT_EQ(view->timeTampe(), item->createdAt);
-  EXPECT_EQ(UIHomeViewCell::getHeightWithComment(item, 3), 65);
+  EXPECT_EQ(UIHomeViewCell::getHeightWithComment(item, ListKind::ReadLater), 65);
 }
 
 TEST_F(CommentItemTest, DetailRowHeightsHoldTheirTextsForCommentsAndReposts) {
@@ -108,8 +108,8 @@ TEST_F(CommentItemTest, DetailRowHeightsHoldTheirTextsForCommentsAndReposts) {
       for (std::shared_ptr<NSObject> item :
            {std::shared_ptr<NSObject>(comment(text)), std::shared_ptr<NSObject>(repost(text))}) {
         SCOPED_TRACE(text + (heads ? " heads" : " no heads"));
-        auto view = UIHomeViewCell::initWithItem(item, 0, delegate);
-        CGFloat row = UIHomeViewCell::getHeightWithComment(item, 0);
+        auto view = UIHomeViewCell::initWithItem(item, ListKind::EditorSuggestion, delegate);
+        CGFloat row = UIHomeViewCell::getHeightWithComment(item, ListKind::EditorSuggestion);
         auto label = textLabel(view);
         ASSERT_TRUE(label);
         CGRect f = label->frame();
@@ -131,13 +131,15 @@ TEST_F(CommentItemTest, DetailRowHeightsHoldTheirTextsForCommentsAndReposts) {
 
 TEST_F(CommentItemTest, ARepostRowIsThirtyPointsWiderAndHasNoReplyButton) {
   std::string text(80, 'x');
-  auto asComment = textLabel(UIHomeViewCell::initWithItem(comment(text), 0, delegate));
-  auto asRepost = textLabel(UIHomeViewCell::initWithItem(repost(text), 0, delegate));
+  auto asComment =
+      textLabel(UIHomeViewCell::initWithItem(comment(text), ListKind::EditorSuggestion, delegate));
+  auto asRepost =
+      textLabel(UIHomeViewCell::initWithItem(repost(text), ListKind::EditorSuggestion, delegate));
   // Character wrap at 205 (comment) and 235 (repost).
   EXPECT_LE(asComment->frame().size.width, 205);
   EXPECT_GT(asRepost->frame().size.width, 205);
   EXPECT_LE(asRepost->frame().size.width, 235);
-  auto view = UIHomeViewCell::initWithItem(repost(text), 0, delegate);
+  auto view = UIHomeViewCell::initWithItem(repost(text), ListKind::EditorSuggestion, delegate);
   for (auto& v : view->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<UIButton>(v));
 }
 
@@ -145,7 +147,7 @@ TEST_F(CommentItemTest, TheReplyButtonAndTheHeadReportToTheDelegate) {
   auto recorder = std::make_shared<ReplyRecorder>();
   auto item = comment("好");
   item->user->verified = true;
-  auto view = UIHomeViewCell::initWithItem(item, 0, recorder);
+  auto view = UIHomeViewCell::initWithItem(item, ListKind::EditorSuggestion, recorder);
   window->addSubview(view);
   auto badge = view->viewWithTag(UIHomeViewCell::kVerifiedTag);
   ASSERT_TRUE(badge);
@@ -167,7 +169,7 @@ TEST_F(CommentItemTest, TheReplyButtonAndTheHeadReportToTheDelegate) {
 TEST_F(CommentItemTest, ACommentListItemQuotesWhatItAnswersInABubble) {
   // Text font 18: lines of 22.  Each text takes one line.
   auto item = comment("评论");
-  auto view = UIHomeViewCell::initWithItem(item, 0);
+  auto view = UIHomeViewCell::initWithItem(item, ListKind::EditorSuggestion);
   EXPECT_EQ(view->dump(),
             "UIHomeViewCell frame=(5 0; 290 50)\n"
             "  UILabel frame=(50 5; 130 20) text=\"阿明\"\n"
@@ -181,7 +183,7 @@ TEST_F(CommentItemTest, ACommentListItemQuotesWhatItAnswersInABubble) {
 
   // An answer to a comment quotes that comment.
   item->replyComment = comment("原评论");
-  auto answer = UIHomeViewCell::initWithItem(item, 0);
+  auto answer = UIHomeViewCell::initWithItem(item, ListKind::EditorSuggestion);
   EXPECT_NE(answer->dump().find("text=\"回复我的评论：原评论\""), std::string::npos);
 }
 
@@ -194,11 +196,11 @@ TEST_F(CommentItemTest, CommentListHeightsEndTenPointsBelowTheBubble) {
       SCOPED_TRACE(text);
       auto item = comment(text);
       item->status = feedtest::status(text + text);
-      auto view = UIHomeViewCell::initWithItem(item, 0);
+      auto view = UIHomeViewCell::initWithItem(item, ListKind::EditorSuggestion);
       auto bubble = view->subviews()[3];
       EXPECT_EQ(UIHomeViewCell::getHeightWithComment(item),
                 bubble->frame().origin.y + bubble->frame().size.height + 10);
-      auto card = UIHomeViewCell::initWithNewItem(item, 0);
+      auto card = UIHomeViewCell::initWithNewItem(item, ListKind::EditorSuggestion);
       auto frame = card->subviews()[2];
       EXPECT_EQ(UIHomeViewCell::getHeightWithNewComment(item),
                 frame->frame().origin.y + frame->frame().size.height + 10);
@@ -208,7 +210,7 @@ TEST_F(CommentItemTest, CommentListHeightsEndTenPointsBelowTheBubble) {
 
 TEST_F(CommentItemTest, NightThemeRowsTakeTheSettingsColoursAndPictures) {
   NSGlobe::getEngine()->setThemeNum(2);
-  auto row = UIHomeViewCell::initWithItem(comment("评论"), 0);
+  auto row = UIHomeViewCell::initWithItem(comment("评论"), ListKind::EditorSuggestion);
   EXPECT_NE(row->dump().find("image=\"pop_theme1.png\""), std::string::npos);
   auto label = std::dynamic_pointer_cast<UILabel>(row->subviews()[2]);
   ASSERT_TRUE(label);

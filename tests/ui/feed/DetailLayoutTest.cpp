@@ -10,6 +10,7 @@
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/FeedTestSupport.h"
 #include "ui/feed/UIZMLabel.h"
+#include "ui/framework/UIButtonView.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class DetailLayoutTest : public FeedTest {};
 
 TEST_F(DetailLayoutTest, HeadsOnPutTheHeadWhereTheNameStoodAndTheNameBesideIt) {
   auto s = fixture();
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   auto name = view->viewWithTag(UIHomeViewCell::kNameTag);
   ASSERT_TRUE(name);
   CGPoint old = name->frame().origin;
@@ -81,7 +82,7 @@ TEST_F(DetailLayoutTest, HeadsOnPutTheHeadWhereTheNameStoodAndTheNameBesideIt) {
 TEST_F(DetailLayoutTest, HeadsOffPutTheNameAtTheLeftEdgeAndTheTextUnderTheBar) {
   NSGlobe::getEngine()->setShowUserHead(false);
   auto s = fixture();
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   view->reloadCell();
   auto name = view->viewWithTag(UIHomeViewCell::kNameTag);
   EXPECT_EQ(name->frame().origin.x, 0);
@@ -96,14 +97,17 @@ TEST_F(DetailLayoutTest, HeadsOffPutTheNameAtTheLeftEdgeAndTheTextUnderTheBar) {
 TEST_F(DetailLayoutTest, TheThirdKeyDeletesMailsOrFavours) {
   struct Case {
     bool canDelete;
-    int kind;
+    ListKind kind;
     bool favourite;
     long tag;
     const char* normal;
-  } cases[] = {{true, 1, true, 93, "conDel"},      {false, 1, true, 94, "conMail"},
-               {false, 5, false, 94, "conMail"},   {false, 7, false, 94, "conMail"},
-               {false, 103, false, 94, "conMail"}, {false, 0, true, 92, "conFavS"},
-               {false, 2, false, 91, "conFav"}};
+  } cases[] = {{true, ListKind::FansStatusWall, true, 93, "conDel"},
+               {false, ListKind::FansStatusWall, true, 94, "conMail"},
+               {false, ListKind::RoDuda, false, 94, "conMail"},
+               {false, ListKind::OnlineSeminar, false, 94, "conMail"},
+               {false, ListKind::TopicTimeline, false, 94, "conMail"},
+               {false, ListKind::EditorSuggestion, true, 92, "conFavS"},
+               {false, ListKind::LocalSubscription, false, 91, "conFav"}};
   for (auto& c : cases) {
     auto s = fixture();
     s->favorited = c.favourite;
@@ -119,9 +123,34 @@ TEST_F(DetailLayoutTest, TheThirdKeyDeletesMailsOrFavours) {
   }
 }
 
+TEST_F(DetailLayoutTest, AMiddlePictureNoWiderThanTheTextKeepsItsSizeAndAWiderOneIsFitted) {
+  ASSERT_EQ(UIScreen::mainScreen()->scale(), 2);
+  ASSERT_TRUE(NSGlobe::getEngine()->isIphone4());
+  struct Case {
+    CGSize picture;
+    CGSize shown;
+  };
+  for (const Case& c :
+       {Case{{290, 100}, {290, 100}}, Case{{120, 80}, {120, 80}}, Case{{580, 400}, {290, 200}}}) {
+    SCOPED_TRACE(rect(CGRectMake(0, 0, c.picture.width, c.picture.height)));
+    auto s = feedtest::status("行业动态");
+    s->thumbnailPic = "http://api.zept.example/pic/thumbnail/fit.jpg";
+    s->bmiddlePic =
+        "http://api.zept.example/pic/bmiddle/fit" + std::to_string(int(c.picture.width)) + ".jpg";
+    feedtest::putInCache(s->bmiddlePic.str(), feedtest::pngBytes(c.picture, UIColor::redColor()));
+    auto view = build(s, 0);
+    view->reloadCell();
+    ASSERT_TRUE(view->picBtn());
+    CGRect frame = view->picBtn()->frame();
+    EXPECT_EQ(frame.size, c.shown) << rect(frame);
+    // Centred over the 290-point text column.
+    EXPECT_EQ(frame.origin.x, (290 - c.shown.width) / 2) << rect(frame);
+  }
+}
+
 TEST_F(DetailLayoutTest, TheOpenedItemAsTheDetailViewShowsIt) {
   auto s = fixture();
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   view->reloadCell();
   window->rootViewController()->view()->setBackgroundColor(UIColor::whiteColor());
   window->rootViewController()->view()->addSubview(view);

@@ -39,8 +39,8 @@ TEST_F(FeedTest, TheRowAfterTwentyLoadedItemsLoadsMore) {
       {0, 0, false, false},  {40, 40, false, true}, {19, 19, false, false},
   };
   for (const auto& c : cases) {
-    CGFloat h = UIHomeViewCell::getHeightForCellRowAtIndexPath(NSIndexPath{0, c.row}, s, c.num, 0,
-                                                               delegate, true, c.ad);
+    CGFloat h = UIHomeViewCell::getHeightForCellRowAtIndexPath(
+        NSIndexPath{0, c.row}, s, c.num, ListKind::EditorSuggestion, delegate, true, c.ad);
     EXPECT_EQ(h == 40, c.more) << "row " << c.row << " num " << c.num << " ad " << c.ad;
   }
 }
@@ -50,13 +50,13 @@ TEST_F(FeedTest, AnEmptyStatusIs50HighAndCountsAdd22OutsideKind51) {
   EXPECT_EQ(rowHeight(s), 50);
   s->commentsCount = 3;
   EXPECT_EQ(rowHeight(s), 72);
-  EXPECT_EQ(rowHeight(s, 51), 50);
+  EXPECT_EQ(rowHeight(s, ListKind::SearchResults), 50);
 }
 
 TEST_F(FeedTest, WithHeadsShownTheKind1RowHasItsHeadAndEverythingMovesRight) {
   auto s = status("今天的行业新闻");
   s->createdAt = 1;
-  auto view = build(s, 1);
+  auto view = build(s, ListKind::FansStatusWall);
   EXPECT_EQ(view->frame().origin, CGPointMake(15, 10));
   EXPECT_EQ(view->frame().size.width, 290);
   ASSERT_TRUE(view->imgView());
@@ -71,7 +71,7 @@ TEST_F(FeedTest, WithHeadsShownTheKind1RowHasItsHeadAndEverythingMovesRight) {
 
 TEST_F(FeedTest, OtherListsHaveTheLikeButtonRightOfTheTime) {
   auto s = status("今天的行业新闻");
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   EXPECT_FALSE(view->imgView());
   EXPECT_EQ(CGRectGetMaxX(view->viewWithTag(43)->frame()), 230);
   EXPECT_EQ(view->viewWithTag(40)->frame(), CGRectMake(238, 0, 52, 21));
@@ -84,16 +84,18 @@ TEST_F(FeedTest, OtherListsHaveTheLikeButtonRightOfTheTime) {
 
   s->haveLiked = true;
   s->likeCount = 7;
-  auto liked = build(s, 0);
+  auto liked = build(s, ListKind::EditorSuggestion);
   EXPECT_EQ(imageName(liked->viewWithTag(39)), "goodAlreadyIcon");
   EXPECT_FALSE(liked->viewWithTag(37));
   EXPECT_EQ(std::dynamic_pointer_cast<UILabel>(liked->viewWithTag(38))->text(), "7");
 
-  for (int kind : {1, 5, 7, 51, 103}) EXPECT_FALSE(build(s, kind)->viewWithTag(40)) << kind;
+  for (ListKind kind : {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                        ListKind::SearchResults, ListKind::TopicTimeline})
+    EXPECT_FALSE(build(s, kind)->viewWithTag(40)) << listKindNumber(kind);
 }
 
 TEST_F(FeedTest, ATapOnTheLikeAreaSendsTheRowsIndexPath) {
-  auto view = build(status("今天的行业新闻"), 0, 4);
+  auto view = build(status("今天的行业新闻"), ListKind::EditorSuggestion, 4);
   window->addSubview(view);
   MainLoop::advance(0.1);
   ASSERT_TRUE(ScreenDriver::tapTag(37));
@@ -102,7 +104,7 @@ TEST_F(FeedTest, ATapOnTheLikeAreaSendsTheRowsIndexPath) {
 }
 
 TEST_F(FeedTest, ATapOnTheNameShowsTheAuthorAndTouchesFadeTheRow) {
-  auto view = build(status("今天的行业新闻"), 0);
+  auto view = build(status("今天的行业新闻"), ListKind::EditorSuggestion);
   window->addSubview(view);
   MainLoop::advance(0.1);
   ASSERT_TRUE(ScreenDriver::tapTag(41));
@@ -118,7 +120,7 @@ TEST_F(FeedTest, ATapOnTheNameShowsTheAuthorAndTouchesFadeTheRow) {
 TEST_F(FeedTest, AThumbnailGoesLeftOfTheTextAndTheRowMeasuresItByTheThumbnailLabel) {
   auto s = status("今天的行业新闻");
   s->thumbnailPic = "http://img.example/t1.jpg";
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   auto button = view->viewWithTag(45);
   ASSERT_TRUE(button);
   EXPECT_EQ(button->frame(), CGRectMake(0, 30, 50, 50));
@@ -138,7 +140,7 @@ TEST_F(FeedTest, WithPicturesOffAThumbnailIsOnlyAMarkLeftOfTheTime) {
   NSGlobe::getEngine()->setShowStatusPicture(false);
   auto s = status("今天的行业新闻");
   s->thumbnailPic = "http://img.example/t1.jpg";
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   EXPECT_FALSE(view->viewWithTag(45));
   auto mark = view->viewWithTag(80);
   ASSERT_TRUE(mark);
@@ -152,13 +154,13 @@ TEST_F(FeedTest, ATextOfMoreThan60LinesIsCutTo60InViewAndRuleAlike) {
   CGFloat line = NSGlobe::getEngine()->getLineHeight();
   ASSERT_GT(line, 0);
   auto s = status(manyLines(80));
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   EXPECT_EQ(view->viewWithTag(44)->frame().size.height, 60 * line);
   EXPECT_EQ(rowHeight(s), 60 * line + 50);
 
   // Beside a thumbnail the thumbnail label measures it whole.
   s->thumbnailPic = "http://img.example/t1.jpg";
-  auto beside = build(s, 0);
+  auto beside = build(s, ListKind::EditorSuggestion);
   EXPECT_GT(beside->viewWithTag(44)->frame().size.height, 60 * line);
   EXPECT_EQ(rowHeight(s), beside->viewWithTag(44)->frame().size.height + 50);
 }
@@ -167,7 +169,7 @@ TEST_F(FeedTest, TheRepostBoxStartsBelowTheTextWithItsAuthorAndText) {
   CGFloat line = NSGlobe::getEngine()->getLineHeight();
   auto s = status("转发一下");
   s->retweetedStatus = status("原文内容", "原作者");
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   CGFloat Y = std::trunc(view->viewWithTag(44)->frame().size.height + 30);
   EXPECT_EQ(view->viewWithTag(83)->frame().origin.y, Y);
   auto author = std::dynamic_pointer_cast<MyLabel>(view->viewWithTag(84));
@@ -177,7 +179,7 @@ TEST_F(FeedTest, TheRepostBoxStartsBelowTheTextWithItsAuthorAndText) {
   EXPECT_EQ(view->viewWithTag(85)->frame(), CGRectMake(20, Y + 38, 250, line));
 
   s->retweetedStatus->user->screenName.clear();
-  auto anonymous = build(s, 0);
+  auto anonymous = build(s, ListKind::EditorSuggestion);
   EXPECT_FALSE(anonymous->viewWithTag(84));
   EXPECT_EQ(anonymous->viewWithTag(83)->frame().origin.y, Y + 1);
   EXPECT_EQ(anonymous->viewWithTag(85)->frame().origin.y, Y + 21);
@@ -186,7 +188,7 @@ TEST_F(FeedTest, TheRepostBoxStartsBelowTheTextWithItsAuthorAndText) {
 TEST_F(FeedTest, ATapOnTheRepostAuthorOpensItThroughTheDelegate) {
   auto s = status("转发一下");
   s->retweetedStatus = status("原文内容", "原作者");
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   window->addSubview(view);
   MainLoop::advance(0.1);
   ASSERT_TRUE(ScreenDriver::tapTag(84));
@@ -198,7 +200,7 @@ TEST_F(FeedTest, CountsStandRightAlignedUnderTheText) {
   auto s = status("今天的行业新闻");
   s->commentsCount = 3;
   s->retweetsCount = 12;
-  auto view = build(s, 0);
+  auto view = build(s, ListKind::EditorSuggestion);
   auto comments = view->viewWithTag(78);
   auto retweets = view->viewWithTag(46);
   ASSERT_TRUE(comments && retweets);
@@ -207,7 +209,7 @@ TEST_F(FeedTest, CountsStandRightAlignedUnderTheText) {
   EXPECT_EQ(CGRectGetMaxX(retweets->frame()), 268 - comments->frame().size.width - 18);
   EXPECT_EQ(imageName(view->viewWithTag(79)), "comments.png");
   EXPECT_EQ(imageName(view->viewWithTag(47)), "retweet.png");
-  EXPECT_FALSE(build(s, 51)->viewWithTag(78));
+  EXPECT_FALSE(build(s, ListKind::SearchResults)->viewWithTag(78));
 
   s->commentsCount = 30;
   view->setWeiboitem(s);
@@ -227,7 +229,7 @@ TEST_F(FeedTest, ThePictureAddressForTheViewerPrefersTheLargestAndAvoidsGIFs) {
 }
 
 TEST_F(FeedTest, ActionBarButtonsSendTheirCodes) {
-  auto view = build(status("x"), 0);
+  auto view = build(status("x"), ListKind::EditorSuggestion);
   struct Case {
     long tag;
     int code;
@@ -254,7 +256,7 @@ class LinkLabel : public UIDrawLabel, public UILinkTextSource {
 };
 
 TEST_F(FeedTest, OnlyThePlatformsShortLinksOfAnItemsTextAreGiven) {
-  auto view = build(status("详见 http://t.ziza.example/Mb7kQ2"), 0);
+  auto view = build(status("详见 http://t.ziza.example/Mb7kQ2"), ListKind::EditorSuggestion);
   EXPECT_EQ(view->getHttpStr(false, 0), std::nullopt);  // the thumbnail label names no links
   auto own = std::make_shared<LinkLabel>();
   own->setTag(44);
@@ -270,7 +272,7 @@ TEST_F(FeedTest, OnlyThePlatformsShortLinksOfAnItemsTextAreGiven) {
 TEST_F(FeedTest, ACopyIsTheSameRowBuiltAgain) {
   auto s = status("今天的行业新闻");
   s->commentsCount = 2;
-  auto view = build(s, 0, 6);
+  auto view = build(s, ListKind::EditorSuggestion, 6);
   view->setNeedSeminarBtn(2);
   auto copy = view->copyWithZone();
   EXPECT_NE(copy, view);
@@ -280,12 +282,13 @@ TEST_F(FeedTest, ACopyIsTheSameRowBuiltAgain) {
 }
 
 std::shared_ptr<UIHomeViewCell> video(const StatusPtr& s, std::shared_ptr<RecordingDelegate> d) {
-  return UIHomeViewCell::initWithVideoItem(s, d, 1, NSIndexPath{0, 0}, false, true, false);
+  return UIHomeViewCell::initWithVideoItem(s, d, ListKind::FansStatusWall, NSIndexPath{0, 0}, false,
+                                           true, false);
 }
 
 CGFloat videoHeight(const StatusPtr& s) {
-  return UIHomeViewCell::getVideoHeightForCellRowAtIndexPath(NSIndexPath{0, 0}, s, 1, 1, {}, true,
-                                                             false);
+  return UIHomeViewCell::getVideoHeightForCellRowAtIndexPath(
+      NSIndexPath{0, 0}, s, 1, ListKind::FansStatusWall, {}, true, false);
 }
 
 TEST_F(FeedTest, AVideoRowHasNoHeadTimeOrCountsAndAlwaysItsLikeButton) {

@@ -37,17 +37,21 @@ class FixtureList : public UITableViewDataSource, public UITableViewDelegate {
     const auto& f = rows[size_t(row)];
     Mode mode(f.picturesOff);
     NSIndexPath p{0, row};
-    return f.video ? UIHomeViewCell::getVideoHeightForCellRowAtIndexPath(
-                         p, f.item, int(rows.size()), 0, delegate, true, false)
-                   : UIHomeViewCell::getHeightForCellRowAtIndexPath(p, f.item, int(rows.size()), 0,
-                                                                    delegate, true, false);
+    return f.video
+               ? UIHomeViewCell::getVideoHeightForCellRowAtIndexPath(
+                     p, f.item, int(rows.size()), ListKind::EditorSuggestion, delegate, true, false)
+               : UIHomeViewCell::getHeightForCellRowAtIndexPath(p, f.item, int(rows.size()),
+                                                                ListKind::EditorSuggestion,
+                                                                delegate, true, false);
   }
   std::shared_ptr<UIHomeViewCell> build(long row) {
     const auto& f = rows[size_t(row)];
     Mode mode(f.picturesOff);
     NSIndexPath p{0, row};
-    return f.video ? UIHomeViewCell::initWithVideoItem(f.item, delegate, 0, p, false, true, false)
-                   : UIHomeViewCell::initWithItem(f.item, delegate, 0, p, false, true, false);
+    return f.video ? UIHomeViewCell::initWithVideoItem(f.item, delegate, ListKind::EditorSuggestion,
+                                                       p, false, true, false)
+                   : UIHomeViewCell::initWithItem(f.item, delegate, ListKind::EditorSuggestion, p,
+                                                  false, true, false);
   }
 
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {

@@ -31,7 +31,7 @@ class FeedPicturesTest : public FeedTest {
   std::shared_ptr<UIHomeViewCell> row(const std::string& address, long index = 3) {
     item = status("图片新闻");
     item->thumbnailPic = address;
-    return build(item, 0, index, false);
+    return build(item, ListKind::EditorSuggestion, index, false);
   }
   StatusPtr item;
 };

@@ -100,12 +100,13 @@ class FeedTest : public ::testing::Test {
   void TearDown() override { window->setHidden(true); }
 
   // A status row as a list builds it: at the row, pictures downloaded, reposts shown.
-  std::shared_ptr<UIHomeViewCell> build(const StatusPtr& s, int actionType = 0, long row = 0,
-                                        bool startDownload = false) {
+  std::shared_ptr<UIHomeViewCell> build(const StatusPtr& s,
+                                        ListKind actionType = ListKind::EditorSuggestion,
+                                        long row = 0, bool startDownload = false) {
     return UIHomeViewCell::initWithItem(s, delegate, actionType, NSIndexPath{0, row}, false, true,
                                         startDownload);
   }
-  CGFloat rowHeight(const StatusPtr& s, int actionType = 0) {
+  CGFloat rowHeight(const StatusPtr& s, ListKind actionType = ListKind::EditorSuggestion) {
     return UIHomeViewCell::getHeightForCellRowAtIndexPath(NSIndexPath{0, 0}, s, 1, actionType,
                                                           delegate, true, false);
   }

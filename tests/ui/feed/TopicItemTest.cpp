@@ -34,7 +34,8 @@ class TopicItemTest : public widgettest::WindowTest {
 TEST_F(TopicItemTest, TheNameBetweenMarksTheRuleTheNoteAndTheCounts) {
   // 15 points: lines of 18, Latin 7.5 wide; 14 points: Latin 7, CJK 14.
   auto item = topic("行业", "q", 3, 5);
-  auto view = UIHomeViewCell::initWithItem(item, {}, 9, NSIndexPath::indexPathForRow(2, 0));
+  auto view = UIHomeViewCell::initWithItem(item, {}, ListKind::HotTopicList,
+                                           NSIndexPath::indexPathForRow(2, 0));
   EXPECT_EQ(
       view->dump(),
       "UIHomeViewCell frame=(15 10; 290 101)\n"
@@ -48,12 +49,12 @@ TEST_F(TopicItemTest, TheNameBetweenMarksTheRuleTheNoteAndTheCounts) {
           "    UILabel frame=(10 51; 270 20) text=\"浏览(3) 参与(5)\"\n"
           "    UIImageView frame=(145 53; 24 16) image=\"SpeakerS\"\n");
   EXPECT_EQ(view->weiboitem(), item);
-  EXPECT_EQ(view->actionType(), 9);
+  EXPECT_EQ(view->actionType(), ListKind::HotTopicList);
   // The row ends where the topic frame ends: 10 above it, 81 of frame.
   EXPECT_EQ(UIHomeViewCell::getTopicHeightForCellRow(item), 91);
 
   // An empty note: the counts come right under the rule.
-  auto bare = UIHomeViewCell::initWithItem(topic("行业", "", 0, 0), {}, 9, {});
+  auto bare = UIHomeViewCell::initWithItem(topic("行业", "", 0, 0), {}, ListKind::HotTopicList, {});
   auto frame = bare->viewWithTag(UIHomeViewCell::kTopicFrameTag);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->subviews()[2]->frame().size.height, 0);
@@ -62,13 +63,13 @@ TEST_F(TopicItemTest, TheNameBetweenMarksTheRuleTheNoteAndTheCounts) {
   EXPECT_EQ(UIHomeViewCell::getTopicHeightForCellRow(topic("", "", 0, 0)), 55);
 
   // Any other item gives the empty view.
-  auto other = UIHomeViewCell::initWithItem(feedtest::status("x"), {}, 9, {});
+  auto other = UIHomeViewCell::initWithItem(feedtest::status("x"), {}, ListKind::HotTopicList, {});
   EXPECT_TRUE(other->subviews().empty());
   EXPECT_EQ(other->frame().size.height, 160);
 
   // The night theme: the frame's night picture and the theme's font colour.
   NSGlobe::getEngine()->setThemeNum(2);
-  auto night = UIHomeViewCell::initWithItem(item, {}, 9, {});
+  auto night = UIHomeViewCell::initWithItem(item, {}, ListKind::HotTopicList, {});
   EXPECT_NE(night->dump().find("image=\"topicFrame_theme1\""), std::string::npos);
   NSGlobe::getEngine()->setThemeNum(1);
 }
@@ -80,9 +81,11 @@ TEST(TopicItemRender, ATopicAsTheListShowsIt) {
   window->setBackgroundColor(UIColor::colorWithWhite(0.93, 1));
   window->makeKeyAndVisible();
   auto first = UIHomeViewCell::initWithItem(
-      topic("新能源汽车", "电池、充电桩与补贴政策的最新讨论", 12034, 586), {}, 9, {});
+      topic("新能源汽车", "电池、充电桩与补贴政策的最新讨论", 12034, 586), {},
+      ListKind::HotTopicList, {});
   window->addSubview(first);
-  auto second = UIHomeViewCell::initWithItem(topic("展会直击", "", 77, 3), {}, 9, {});
+  auto second =
+      UIHomeViewCell::initWithItem(topic("展会直击", "", 77, 3), {}, ListKind::HotTopicList, {});
   CGRect f = second->frame();
   f.origin.y = 10 + UIHomeViewCell::getTopicHeightForCellRow(first->weiboitem()) + 10;
   second->setFrame(f);

@@ -210,8 +210,10 @@ TEST_F(SegCtrlTest, ABadgeSetTwiceIsOneBadgeWithTheSecondTextAndNothingRemovesIt
 
 ChannelItemArray channels() {
   ChannelItemArray out;
-  const std::pair<const char*, int> rows[] = {
-      {"全部", 0}, {"钢材", 0}, {"铁矿", 0}, {"订阅设置", UIZMSegCtrl::kNoSwitchTemplate}};
+  const std::pair<const char*, ListKind> rows[] = {{"全部", ListKind::EditorSuggestion},
+                                                   {"钢材", ListKind::EditorSuggestion},
+                                                   {"铁矿", ListKind::EditorSuggestion},
+                                                   {"订阅设置", ListKind::SubscriptionEditor}};
   for (auto [name, templateId] : rows) {
     auto item = std::make_shared<ChannelItem>();
     item->name = name;
