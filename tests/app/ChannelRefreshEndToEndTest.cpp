@@ -11,6 +11,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "screens/reading/ChannelViewController.h"
+#include "support/ShownFeedback.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/PRRefreshTableHeaderView.h"
@@ -116,7 +117,7 @@ TEST_F(ChannelRefreshEndToEndTest, ARequestTheServerNeverAnswersEndsAtItsTimeout
   // The request gives up after its timeout (real time on the network thread): the failure
   // prompt shows and the strip closes.
   const std::string failure = NSLocalizedString("HomePagePrompt");
-  ASSERT_TRUE(waitFor([&] { return StandInRecorder::shownPrompt() == failure; }, 40));
+  ASSERT_TRUE(waitFor([&] { return ShownFeedback::shownPrompt() == failure; }, 40));
   frames(1.0);
   expectClosed(*screen);
   EXPECT_EQ(screen->statusCount(), 20u);

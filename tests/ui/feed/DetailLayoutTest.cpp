@@ -138,7 +138,7 @@ TEST_F(DetailLayoutTest, AMiddlePictureNoWiderThanTheTextKeepsItsSizeAndAWiderOn
     s->bmiddlePic =
         "http://api.zept.example/pic/bmiddle/fit" + std::to_string(int(c.picture.width)) + ".jpg";
     feedtest::putInCache(s->bmiddlePic.str(), feedtest::pngBytes(c.picture, UIColor::redColor()));
-    auto view = build(s, 0);
+    auto view = build(s, ListKind::EditorSuggestion);
     view->reloadCell();
     ASSERT_TRUE(view->picBtn());
     CGRect frame = view->picBtn()->frame();
