@@ -9,7 +9,8 @@
 // One request at a time goes through reQuestUrl (each send cancels the one before, and its
 // reply goes to the registered receiver); queued sends carry their receiver on the request and
 // run side by side.  Receivers are never kept alive.  Main thread: the one-shot settings rely
-// on the set-send-clear pattern of a single thread.
+// on the set-send-clear pattern of a single thread (builds with thread checks abort on a send
+// from another thread).
 #pragma once
 
 #include <functional>

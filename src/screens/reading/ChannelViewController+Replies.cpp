@@ -16,6 +16,7 @@
 #include "core/NSGlobe.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
 #include "model/Com_Ret_Count.h"
 #include "model/Comment.h"
@@ -452,7 +453,7 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
   };
   auto updateDue = [&] {
     if (isInRefresh() && !UIFilePath::getDialogUpDataTime().empty())
-      postNotification("seminar_has_request");
+      postNotification(kSeminarHasRequest);
   };
   bool firstOfList = pageNo_ == 1 && listKind() == ListKind::OnlineSeminar && statusCount() == 0;
   if (!seminars) {

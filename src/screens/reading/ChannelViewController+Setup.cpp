@@ -19,6 +19,7 @@
 #include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "model/NSTopic.h"
@@ -323,8 +324,8 @@ void ChannelViewController::viewDidLoad() {
   view()->addGestureRecognizer(pan);
   if (auto table = dataTableView()) table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
   NSNotificationCenter::defaultCenter()->addObserver(
-      self, selector(self, &ChannelViewController::channelHasNew, "channelHasNew:"),
-      "channel_has_new", Value());
+      self, selector(self, &ChannelViewController::channelHasNew, "channelHasNew:"), kChannelHasNew,
+      Value());
   if (isNight()) setCurActivityColor(UIColor::whiteColor());
   checkForHelp();
 }

@@ -19,6 +19,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
@@ -381,7 +382,7 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
         weakSelf<ChannelViewController>(),
         selector(weakSelf<ChannelViewController>(), &ChannelViewController::articleDidDeleted,
                  "articleDidDeleted:"),
-        "article_deleted", Value());
+        kArticleDeleted, Value());
     openArticleView(article, true);
   } else if (kind == ListKind::OnlineSeminar) {
     auto login = NSLoginData::readFromDB();

@@ -20,6 +20,7 @@
 #include "core/NSMsgSend.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
 #include "model/NSSeminar.h"
@@ -34,10 +35,6 @@
 #include "ui/widgets/UINaviTabView.h"
 
 namespace {
-
-constexpr const char* kGlobeRequest = "globe_request";
-constexpr const char* kStopSpinner = "main_timer_animal";
-constexpr const char* kBindAccountOk = "bind_account_ok";
 
 std::string lld(int64_t v) {
   char buf[32];
@@ -161,7 +158,7 @@ void ChannelViewController::setCurrentChannel(const ChannelPtr& channel) {
   msg->sender = weakSelf<NSObject>();
   msg->type = int32_t(RequestType::SeminarChannelOpened);
   msg->data = makeArray({Value(listKindNumber(kind)), Value(currentChannel_->channelType())});
-  postNotificationObject("seminar_has_request", msg);
+  postNotificationObject(kSeminarHasRequest, msg);
 }
 
 // ---- small helpers
@@ -247,7 +244,7 @@ void ChannelViewController::spin() {
 }
 
 void ChannelViewController::stopSpinner() {
-  postNotification(kStopSpinner);
+  postNotification(kMainTimerAnimal);
 }
 
 void ChannelViewController::recordFirstItem() {
@@ -782,7 +779,7 @@ bool beginBarRefresh(const Value& sender, const std::shared_ptr<UINaviComView>& 
   if (button) NSStatusShow::engine()->setViewRotAnimation(button);
   if (online()) return true;
   PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
-  postNotification(kStopSpinner);
+  postNotification(kMainTimerAnimal);
   return false;
 }
 }  // namespace
@@ -790,7 +787,7 @@ bool beginBarRefresh(const Value& sender, const std::shared_ptr<UINaviComView>& 
 void ChannelViewController::prepareRefresh() {
   setIsInRefresh(true);
   newStatusCount_ = 0;
-  postNotification("start_timer_animal");
+  postNotification(kStartTimerAnimal);
   if (newImage_) newImage_->removeFromSuperview();
   newImage_.reset();
 }

@@ -289,7 +289,7 @@ void UIChannelBaseViewCtrl::openArticleView(const std::shared_ptr<OriginalArticl
                                        "channelArticleCallback:")
                             : selector(weakSelf<UIChannelBaseViewCtrl>(),
                                        &UIChannelBaseViewCtrl::articleCallback, "articleCallback:");
-  postNotificationObject("globe_request", msg);
+  postNotificationObject(kGlobeRequest, msg);
 }
 
 void UIChannelBaseViewCtrl::pushArticleReader(const std::shared_ptr<OriginalArticle>& article,
