@@ -7,11 +7,10 @@
 // - line height: s × lineHeightFactor (1.2 unless given) rounded up to a whole point, so 12 →
 //   15, 13 → 16, 14 → 17, 15 → 18, 17 → 21, 18 → 22;
 // - ascender 0.8 s, descender −0.2 s, cap height 0.7 s, x height 0.5 s.
-// Line breaking follows the rules of TextMeasurer.h with these advances: word wrap breaks where
-// Unicode line breaking (ICU) allows, so "中文" breaks between the two ideographs and
-// "a b" after the space; a cut with "…" keeps whole characters, alternately from both ends for
-// the middle.  Drawing fills one box per visible character: the middle 80 % of its advance,
-// from the baseline up to the ascender.
+// Line breaking follows the rules of TextMeasurer.h with these advances, so "中文" breaks between
+// the two ideographs and "a b" after the space; a cut with "…" keeps whole characters,
+// alternately from both ends for the middle.  Drawing fills one box per visible character: the
+// middle 80 % of its advance, from the baseline up to the ascender.
 #pragma once
 
 #include "CoreText/TextMeasurer.h"
@@ -27,8 +26,6 @@ class FixedMetricsTextMeasurer : public TextMeasurer {
   static CGFloat advance(char32_t cp, CGFloat pointSize);
 
  protected:
-  std::vector<TextLine> wrapLines(std::string_view text, const TextFont& font, CGFloat maxWidth,
-                                  bool byCharacter) override;
   std::vector<Caret> carets(std::string_view line, const TextFont& font) override;
   CGFloat lineWidth(std::string_view line, const TextFont& font) override;
   void drawLine(cairo_t* cr, std::string_view line, const TextFont& font, CGFloat x,

@@ -174,39 +174,6 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
   return m;
 }
 
-std::vector<TextLine> PangoTextMeasurer::wrapLines(std::string_view text, const TextFont& font,
-                                                   CGFloat maxWidth, bool byCharacter) {
-  std::vector<TextLine> lines;
-  if (text.empty()) return lines;
-  std::lock_guard lock(impl_->mutex);
-  PangoLayout* l = impl_->layout;
-  pango_layout_set_font_description(l, impl_->description(font));
-  // Widths beyond what Pango's units hold wrap at line breaks only, as no limit does.
-  pango_layout_set_width(l, maxWidth > 0 && maxWidth < 1e6 ? int(maxWidth * PANGO_SCALE) : -1);
-  pango_layout_set_wrap(l, byCharacter ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_text(l, text.data(), int(text.size()));
-
-  for (GSList* it = pango_layout_get_lines_readonly(l); it; it = it->next) {
-    auto* line = static_cast<PangoLayoutLine*>(it->data);
-    TextLine out;
-    out.start = size_t(line->start_index);
-    out.length = size_t(line->length);
-    out.width = lineExtent(line, font);
-    // Spaces at a soft break hang past the line.
-    auto* next = it->next ? static_cast<PangoLayoutLine*>(it->next->data) : nullptr;
-    if (next && !next->is_paragraph_start) {
-      size_t end = textscan::trailingSpaceStart(text.substr(out.start, out.length));
-      if (end < out.length) {
-        int x = 0;
-        pango_layout_line_index_to_x(line, int(out.start + end), FALSE, &x);
-        out.width = fromPango(x);
-      }
-    }
-    lines.push_back(out);
-  }
-  return lines;
-}
-
 std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line,
                                                            const TextFont& font) {
   std::vector<Caret> out;
@@ -214,14 +181,35 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
   PangoLayout* l = impl_->oneLine(line, font);
   int count = 0;
   const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
-  size_t k = 0;
-  for (size_t i = 0; i < line.size(); ++k) {
-    PangoRectangle pos;
-    pango_layout_index_to_pos(l, int(i), &pos);
-    out.push_back({i, fromPango(pos.x), int(k) < count && attrs[k].is_cursor_position});
+  for (size_t i = 0, k = 0; i < line.size(); ++k) {
+    out.push_back({i, 0, int(k) < count && attrs[k].is_cursor_position});
     i += textscan::decode(line, i).length;
   }
-  out.push_back({line.size(), lineExtent(pango_layout_get_line_readonly(l, 0), font), true});
+  // Each character's share of its cluster's advance, in logical order: the pen positions are
+  // their sums, whatever the direction of the runs.
+  std::vector<int> advances(out.size(), 0);
+  const char* text = pango_layout_get_text(l);
+  GSList* lines = pango_layout_get_lines_readonly(l);
+  for (GSList* it = lines; it; it = it->next) {
+    for (GSList* r = static_cast<PangoLayoutLine*>(it->data)->runs; r; r = r->next) {
+      auto* run = static_cast<PangoGlyphItem*>(r->data);
+      auto first = std::lower_bound(out.begin(), out.end(), size_t(run->item->offset),
+                                    [](const Caret& c, size_t byte) { return c.byte < byte; });
+      std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
+      pango_glyph_item_get_logical_widths(run, text, widths.data());
+      for (size_t j = 0, k = size_t(first - out.begin()); j < widths.size() && k < out.size();
+           ++j, ++k)
+        advances[k] += widths[j];
+    }
+  }
+  int x = 0;
+  for (size_t k = 0; k < out.size(); ++k) {
+    out[k].x = fromPango(x);
+    x += advances[k];
+  }
+  CGFloat end = fromPango(x);
+  if (lines && !lines->next) end = lineExtent(static_cast<PangoLayoutLine*>(lines->data), font);
+  out.push_back({line.size(), end, true});
   return out;
 }
 

@@ -25,8 +25,6 @@ class PangoTextMeasurer : public TextMeasurer {
   TextFontMetrics metrics(const TextFont& font) override;
 
  protected:
-  std::vector<TextLine> wrapLines(std::string_view text, const TextFont& font, CGFloat maxWidth,
-                                  bool byCharacter) override;
   std::vector<Caret> carets(std::string_view line, const TextFont& font) override;
   CGFloat lineWidth(std::string_view line, const TextFont& font) override;
   void drawLine(cairo_t* cr, std::string_view line, const TextFont& font, CGFloat x,

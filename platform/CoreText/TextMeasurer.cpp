@@ -184,6 +184,77 @@ TextLayout TextMeasurer::makeLayout(std::string_view given, const TextFont& font
   return result;
 }
 
+std::vector<TextLine> TextMeasurer::wrapLines(std::string_view text, const TextFont& font,
+                                              CGFloat maxWidth, bool byCharacter) {
+  std::vector<TextLine> lines;
+  if (text.empty()) return lines;
+  for (size_t start = 0;;) {
+    size_t end = start, breakLength = 0;
+    while (end < text.size() && !(breakLength = textscan::lineBreakLength(text, end))) ++end;
+    wrapParagraph(text.substr(start, end - start), start, font, maxWidth, byCharacter, lines);
+    if (end >= text.size()) break;
+    start = end + breakLength;
+    if (start == text.size()) {
+      lines.push_back({start, 0, 0, 0, {}, 0});
+      break;
+    }
+  }
+  return lines;
+}
+
+void TextMeasurer::wrapParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
+                                 CGFloat maxWidth, bool byCharacter, std::vector<TextLine>& lines) {
+  const std::vector<Caret> c = carets(paragraph, font);
+  const size_t n = c.size() - 1;
+  auto emit = [&](size_t from, size_t to, CGFloat width) {
+    lines.push_back({offset + c[from].byte, c[to].byte - c[from].byte, 0, 0, {}, width});
+  };
+  if (maxWidth <= 0 || c[n].x - kEpsilon <= maxWidth) {
+    emit(0, n, c[n].x);
+    return;
+  }
+
+  std::vector<bool> mayStart = textscan::lineStarts(paragraph, byCharacter);
+  std::vector<bool> hanging(n);
+  for (size_t k = 0; k < n; ++k) {
+    mayStart[k] = mayStart[k] && c[k].cuttable;
+    hanging[k] = textscan::isHangingSpace(textscan::decode(paragraph, c[k].byte).cp);
+  }
+  // A line ended by a break: the spaces before the break hang past it.
+  auto emitBroken = [&](size_t from, size_t to) {
+    size_t visible = to;
+    while (visible > from && hanging[visible - 1]) --visible;
+    CGFloat width = c[visible].x - c[from].x;
+    // Slanted glyphs' ink runs past their advance; the line alone says how far.
+    if (font.italic)
+      width = lineWidth(paragraph.substr(c[from].byte, c[visible].byte - c[from].byte), font);
+    emit(from, to, width);
+  };
+
+  size_t from = 0, lastBreak = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (k > from && mayStart[k]) lastBreak = k;
+    // A line's first character always stays on it; spaces hang.
+    if (k == from || hanging[k] || c[k + 1].x - c[from].x <= maxWidth + kEpsilon) continue;
+    // Character k runs past the edge: break at the last place the rules allow; where there is
+    // none (a word or number wider than the line), before the character, keeping clusters whole.
+    size_t to = lastBreak;
+    if (to <= from) {
+      to = k;
+      while (to > from + 1 && !c[to].cuttable) --to;
+      if (!c[to].cuttable) {
+        to = k + 1;
+        while (to < n && !c[to].cuttable) ++to;
+      }
+    }
+    if (to >= n) break;
+    emitBroken(from, to);
+    from = lastBreak = to;
+    k = from;  // the loop's ++k passes the new line's first character, which always fits
+  }
+  emit(from, n, c[n].x - c[from].x);
+}
+
 TextLine TextMeasurer::fitLine(std::string_view rest, const TextFont& font, CGFloat maxWidth,
                                CTLineBreakMode mode) {
   TextLine line;

@@ -9,11 +9,15 @@
 //   measures exactly one line height high.  An empty text measures (0, 0).
 // - Constraints: a width or height of 0 or less, or of 1e7 and more, is no limit.  A height
 //   limit keeps the whole lines that fit in it, and at least one line.
-// - Line breaking: word wrap breaks where Unicode line breaking allows (after spaces, between
-//   ideographs, not before closing punctuation) and inside a word that is wider than the line;
-//   character wrap breaks between any two characters.  Spaces at a soft break hang past the
-//   line: they do not count in its width.  Line breaks in the text ("\n", "\r\n", "\r", U+2028,
-//   U+2029) always break; a line break at the very end of the text adds no empty line.
+// - Line breaking, the same in every backend: word wrap breaks where Unicode line breaking
+//   allows (after spaces, between ideographs), character wrap between any two characters; both
+//   as Chinese typesetting does, so no line begins with closing punctuation ("。", "，", ")",
+//   "%"...), none ends with opening punctuation and no number is split ("12.6%", "13日",
+//   "¥3.50") (textscan::lineStarts).  A line that cannot fit up to any such break (a long word
+//   or number) breaks before the character that runs past the edge.  Spaces at a soft break
+//   hang past the line: they do not count in its width.  Line breaks in the text ("\n", "\r\n",
+//   "\r", U+2028, U+2029) always break; a line break at the very end of the text adds no empty
+//   line.
 // - Lines that do not fit the height: the wrap modes drop them.  The truncating modes show the
 //   rest of the text from the last line that fits on that line, line breaks turned into spaces,
 //   cut at its head, middle or tail with "…" where characters were left out.  Clip shows the
@@ -154,13 +158,9 @@ class TextMeasurer {
  protected:
   // The backend's own work, on valid UTF-8.
   //
-  // Lines of the text wrapped at maxWidth (0: only at line breaks), by words or by characters,
-  // with start, length and width filled in.  An empty text has no lines.
-  virtual std::vector<TextLine> wrapLines(std::string_view text, const TextFont& font,
-                                          CGFloat maxWidth, bool byCharacter) = 0;
-  // The pen position before each character of a one-line text, plus its end: offsets[i] is
-  // the advance of the first i characters, at byte starts[i]; cuttable[i] says whether a cut
-  // may fall there (between grapheme clusters).
+  // The pen position before each character of a one-line text, plus its end: x is the advance
+  // of the characters before it (the end: the line's width, as lineWidth gives it); cuttable
+  // says whether a cut or a line break may fall there (between grapheme clusters).
   struct Caret {
     size_t byte;
     CGFloat x;
@@ -176,6 +176,12 @@ class TextMeasurer {
  private:
   TextLayout makeLayout(std::string_view text, const TextFont& font, CGSize constraint,
                         CTLineBreakMode mode);
+  // Lines of the text wrapped at maxWidth (0: only at line breaks), by words or by characters,
+  // with start, length and width filled in.  An empty text has no lines.
+  std::vector<TextLine> wrapLines(std::string_view text, const TextFont& font, CGFloat maxWidth,
+                                  bool byCharacter);
+  void wrapParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
+                     CGFloat maxWidth, bool byCharacter, std::vector<TextLine>& lines);
   TextLine fitLine(std::string_view rest, const TextFont& font, CGFloat maxWidth,
                    CTLineBreakMode mode);
 

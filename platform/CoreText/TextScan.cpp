@@ -1,5 +1,11 @@
 #include "CoreText/TextScan.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
 #include "Foundation/NSString.h"
 
 namespace textscan {
@@ -69,14 +75,178 @@ bool isHangingSpace(char32_t cp) {
   }
 }
 
-size_t trailingSpaceStart(std::string_view s) {
-  size_t end = s.size();
-  for (size_t i = 0; i < s.size();) {
-    Decoded d = decode(s, i);
-    i += d.length;
-    if (!isHangingSpace(d.cp)) end = i;
+namespace {
+
+// Where Unicode line breaking allows a line to start, as byte offsets inside the paragraph.
+std::vector<size_t> breakOpportunities(std::string_view paragraph) {
+  thread_local std::unique_ptr<icu::BreakIterator> iterator;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!iterator) {
+    iterator.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) iterator.reset();
   }
-  return end;
+  std::vector<size_t> out;
+  if (!iterator) return out;
+  status = U_ZERO_ERROR;
+  UText* text = utext_openUTF8(nullptr, paragraph.data(), int64_t(paragraph.size()), &status);
+  if (U_FAILURE(status)) return out;
+  iterator->setText(text, status);
+  if (U_SUCCESS(status)) {
+    for (int32_t b = iterator->next(); b != icu::BreakIterator::DONE; b = iterator->next())
+      if (size_t(b) < paragraph.size()) out.push_back(size_t(b));
+  }
+  // The iterator works on a shallow clone of the UText: the text must outlive the loop only.
+  utext_close(text);
+  return out;
+}
+
+bool isDigit(char32_t cp) {
+  return u_charType(UChar32(cp)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+// Between digits they group thousands or start the fraction.
+bool isNumberSeparator(char32_t cp) {
+  return cp == '.' || cp == ',';
+}
+
+bool isCurrency(char32_t cp) {
+  return u_charType(UChar32(cp)) == U_CURRENCY_SYMBOL;
+}
+
+bool isSign(char32_t cp) {
+  return cp == '+' || cp == '-' || cp == 0x00B1 || cp == 0x2212 || cp == 0xFF0B || cp == 0xFF0D;
+}
+
+// What a number carries after it: percent and per-mille, degrees, primes, the squared unit
+// signs, a currency, and a measure word or unit in ideographs ("13日", "86家", "3元").
+bool isUnitAfterNumber(char32_t cp) {
+  switch (cp) {
+    case '%':
+    case 0xFF05:  // ％
+    case 0x2030:  // ‰
+    case 0x2031:  // ‱
+    case 0x00B0:  // °
+    case 0x2103:  // ℃
+    case 0x2109:  // ℉
+    case 0x2032:  // ′
+    case 0x2033:  // ″
+      return true;
+    default:
+      return (cp >= 0x3371 && cp <= 0x33DF) || isCurrency(cp) ||
+             u_hasBinaryProperty(UChar32(cp), UCHAR_IDEOGRAPHIC);
+  }
+}
+
+}  // namespace
+
+bool isClosingPunctuation(char32_t cp) {
+  switch (cp) {
+    case ')':
+    case ']':
+    case '}':
+    case ',':
+    case '.':
+    case ';':
+    case ':':
+    case '?':
+    case '!':
+    case '%':
+    case 0x3002:  // 。
+    case 0xFF0C:  // ，
+    case 0x3001:  // 、
+    case 0xFF1B:  // ；
+    case 0xFF1A:  // ：
+    case 0xFF1F:  // ？
+    case 0xFF01:  // ！
+    case 0xFF09:  // ）
+    case 0xFF3D:  // ］
+    case 0xFF5D:  // ｝
+    case 0x300D:  // 」
+    case 0x300F:  // 』
+    case 0x3011:  // 】
+    case 0x300B:  // 》
+    case 0x3009:  // 〉
+    case 0x3015:  // 〕
+    case 0x3017:  // 〗
+    case 0x3019:  // 〙
+    case 0x301B:  // 〛
+    case 0x2019:  // ’
+    case 0x201D:  // ”
+    case 0x2026:  // …
+    case 0x2025:  // ‥
+    case 0xFF0E:  // ．
+    case 0xFF61:  // ｡
+    case 0xFF64:  // ､
+    case 0xFF05:  // ％
+    case 0x2030:  // ‰
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isOpeningPunctuation(char32_t cp) {
+  switch (cp) {
+    case '(':
+    case '[':
+    case '{':
+    case 0xFF08:  // （
+    case 0xFF3B:  // ［
+    case 0xFF5B:  // ｛
+    case 0x300C:  // 「
+    case 0x300E:  // 『
+    case 0x3010:  // 【
+    case 0x300A:  // 《
+    case 0x3008:  // 〈
+    case 0x3014:  // 〔
+    case 0x3016:  // 〖
+    case 0x3018:  // 〘
+    case 0x301A:  // 〚
+    case 0x2018:  // ‘
+    case 0x201C:  // “
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<bool> lineStarts(std::string_view paragraph, bool byCharacter) {
+  std::vector<char32_t> cps;
+  std::vector<size_t> bytes;
+  cps.reserve(paragraph.size());
+  bytes.reserve(paragraph.size());
+  for (size_t i = 0; i < paragraph.size();) {
+    Decoded d = decode(paragraph, i);
+    cps.push_back(d.cp);
+    bytes.push_back(i);
+    i += d.length;
+  }
+  const size_t n = cps.size();
+  std::vector<bool> may(n, byCharacter);
+  if (n == 0) return may;
+  may[0] = false;
+  if (!byCharacter) {
+    std::vector<size_t> opportunities = breakOpportunities(paragraph);
+    size_t k = 0;
+    for (size_t at : opportunities) {
+      while (k < n && bytes[k] < at) ++k;
+      if (k < n && bytes[k] == at) may[k] = true;
+    }
+  }
+  auto digitAt = [&](size_t k) { return k < n && isDigit(cps[k]); };
+  for (size_t k = 1; k < n; ++k) {
+    if (!may[k]) continue;
+    const char32_t before = cps[k - 1], here = cps[k];
+    bool keep = isClosingPunctuation(here) || isOpeningPunctuation(before);
+    if (!keep && digitAt(k - 1))
+      keep =
+          isDigit(here) || isUnitAfterNumber(here) || (isNumberSeparator(here) && digitAt(k + 1));
+    if (!keep && isDigit(here))
+      keep = isSign(before) || isCurrency(before) ||
+             (isNumberSeparator(before) && k >= 2 && digitAt(k - 2));
+    if (keep) may[k] = false;
+  }
+  return may;
 }
 
 }  // namespace textscan

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textscan {
 
@@ -27,7 +28,20 @@ size_t lineBreakLength(std::string_view s, size_t i);
 // (no-break spaces stay part of their word).
 bool isHangingSpace(char32_t cp);
 
-// The byte where the spaces that end a line begin (s.size() when it ends otherwise).
-size_t trailingSpaceStart(std::string_view s);
+// Where a line may begin inside one paragraph (text without line breaks): one flag for each
+// character (as `decode` walks them), whether a line may start with it.  The paragraph's first
+// character starts no new line (false).
+// - Word wrap starts lines where Unicode line breaking allows (after spaces, between
+//   ideographs); character wrap before any character.
+// - Both then keep to Chinese typesetting: no line begins with closing punctuation (stops,
+//   commas, closing brackets and quotes, "…", "%"), none ends with opening punctuation, and a
+//   number stays whole: its digits with their decimal point and thousands separators, the sign
+//   or currency before it and the percent, unit sign or measure word (an ideograph) after it.
+// Where a line cannot fit up to any of these, the layout breaks it elsewhere all the same.
+std::vector<bool> lineStarts(std::string_view paragraph, bool byCharacter);
+
+// Characters that never begin a line, and those that never end one.
+bool isClosingPunctuation(char32_t cp);
+bool isOpeningPunctuation(char32_t cp);
 
 }  // namespace textscan

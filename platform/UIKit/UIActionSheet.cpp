@@ -5,6 +5,7 @@
 #include "Foundation/NSClass.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIDimmingView.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
@@ -18,18 +19,6 @@ std::vector<std::shared_ptr<UIActionSheet>>& shown() {
   static std::vector<std::shared_ptr<UIActionSheet>> list;
   return list;
 }
-
-// The dimmed screen behind a sheet, which takes the touches that miss it.
-class UIDimmingView : public UIView {
- public:
-  explicit UIDimmingView(CGRect frame) : UIView(frame) {
-    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
-  }
-  NS_CLASS(UIDimmingView, UIView)
- public:
-  void touchesBegan(const UITouchSet&, UIEvent*) override {}
-  void touchesEnded(const UITouchSet&, UIEvent*) override {}
-};
 
 }  // namespace
 
@@ -163,12 +152,10 @@ void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
   visible_ = true;
   shown().push_back(self);
   rebuildButtons();
-  CGRect b = window->bounds();
-  dimming_ = std::make_shared<UIDimmingView>(b);
+  overlay_ = UIDimmingView::showWindowWith(self);
+  CGRect b = overlay_->bounds();
   CGFloat height = heightForWidth(b.size.width);
   setFrame(CGRectMake(0, b.size.height - height, b.size.width, height));
-  dimming_->addSubview(self);
-  window->addSubview(dimming_);
   std::weak_ptr<NSObject> weak = weak_from_this();
   UIView::animateWithDuration(kAnimationDuration, {}, [weak](bool) {
     auto s = std::static_pointer_cast<UIActionSheet>(weak.lock());
@@ -191,9 +178,7 @@ void UIActionSheet::dismissWithClickedButtonIndex(long index, bool animated) {
   std::erase(shown(), self);
   if (auto d = delegate_.lock()) d->actionSheetWillDismissWithButtonIndex(self, index);
   auto finish = [self, index] {
-    if (self->dimming_) self->dimming_->removeFromSuperview();
-    self->removeFromSuperview();
-    self->dimming_.reset();
+    UIDimmingView::takeAway(self->overlay_, self);
     if (auto d = self->delegate_.lock()) d->actionSheetDidDismissWithButtonIndex(self, index);
   };
   if (!animated) {
@@ -219,9 +204,7 @@ void UIActionSheet::removeAllVisibleActionSheets() {
   shown().clear();
   for (auto& s : list) {
     s->visible_ = false;
-    if (s->dimming_) s->dimming_->removeFromSuperview();
-    s->removeFromSuperview();
-    s->dimming_.reset();
+    UIDimmingView::takeAway(s->overlay_, s);
   }
 }
 
@@ -230,4 +213,3 @@ void UIActionSheet::describeAttributes(std::string& line) const {
 }
 
 NS_CLASS_IMPLEMENTATION(UIActionSheet) {}
-NS_CLASS_IMPLEMENTATION(UIDimmingView) {}

@@ -1,9 +1,10 @@
-// Action sheets: a list of buttons that slides up from the bottom of a window over a dimmed
-// screen.  Buttons are numbered in the order they were given: the destructive one first (red),
-// then the others, then the cancel one (shown last, set apart); addButtonWithTitle adds at the
-// end.  A tap on a button tells the delegate clicked and will dismiss; the sheet slides away
-// over kAnimationDuration on the main run loop's clock, leaves the window, and the delegate
-// hears did dismiss.  The sheet is a view like any other: tests tap its buttons by their titles.
+// Action sheets: a list of buttons that slides up from the bottom of the screen, in a window of
+// its own above the application's that dims what lies below and keeps touches from it.
+// Buttons are numbered in the order they were given: the destructive one first (red), then the
+// others, then the cancel one (shown last, set apart); addButtonWithTitle adds at the end.  A
+// tap on a button tells the delegate clicked and will dismiss; the sheet slides away over
+// kAnimationDuration on the main run loop's clock, its window goes, and the delegate hears did
+// dismiss.  The sheet is a view like any other: tests tap its buttons by their titles.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 
 class UIActionSheet;
 class UIButton;
+class UIWindow;
 
 enum class UIActionSheetStyle {
   Automatic = -1,
@@ -65,7 +67,7 @@ class UIActionSheet : public UIView {
   // The first that is neither cancel nor destructive; -1 when there is none.
   long firstOtherButtonIndex() const;
 
-  // Slides up in the view's window (for a view in no window: nothing happens).
+  // Slides up over the screen of the view's window (for a view in no window: nothing happens).
   void showInView(const std::shared_ptr<UIView>& view);
   // From a bar at the bottom of the screen: the same on a phone.
   void showFromToolbar(const std::shared_ptr<UIView>& toolbar) { showInView(toolbar); }
@@ -96,7 +98,8 @@ class UIActionSheet : public UIView {
   std::vector<std::string> buttons_;
   long cancelIndex_ = -1, destructiveIndex_ = -1;
   bool visible_ = false;
-  std::shared_ptr<UIView> dimming_;
+  // Its window while it is on the screen.
+  std::shared_ptr<UIWindow> overlay_;
   std::shared_ptr<UIView> titleLabel_;
   std::vector<std::shared_ptr<UIButton>> buttonViews_;
 };

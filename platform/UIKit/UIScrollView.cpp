@@ -203,6 +203,14 @@ void UIScrollView::setContentSize(CGSize size) {
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
   contentInset_ = insets;
+  // An offset at rest that the new inset no longer allows comes back inside it (a refresh
+  // strip that stops holding the list open lets it close); under a finger, or on its way
+  // somewhere, the offset is left to the drag or the motion.
+  if (tracking_ || dragging_ || motion_ != Motion::None) return;
+  CGPoint o = contentOffset();
+  CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+  CGPoint inside = {clampTo(o.x, lo.x, hi.x), clampTo(o.y, lo.y, hi.y)};
+  if (!(inside == o)) setOffsetInternal(inside);
 }
 
 void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {

@@ -103,6 +103,8 @@ class UIScrollView : public UIView {
   CGSize contentSize() const { return contentSize_; }
   void setContentSize(CGSize size);
   UIEdgeInsets contentInset() const { return contentInset_; }
+  // An offset at rest outside the limits of the new inset moves to the nearest one inside
+  // (did scroll); a tracked, dragged or moving offset is left as it is.
   void setContentInset(UIEdgeInsets insets);
   UIEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
   void setScrollIndicatorInsets(UIEdgeInsets insets) { indicatorInsets_ = insets; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "Foundation/MainThread.h"
 #include "Foundation/NSClass.h"
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIButton.h"
@@ -224,6 +225,7 @@ void UITableView::ensureLoaded() {
 }
 
 void UITableView::reloadData() {
+  assertMainThread("UITableView::reloadData");
   hideDeleteConfirmation();
   for (auto& [ip, cell] : cells_) enqueue(cell);
   cells_.clear();

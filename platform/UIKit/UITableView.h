@@ -1,5 +1,6 @@
 // Tables: a scroll view of rows in sections, plain or grouped, filled by a data source and
-// steered by a delegate (both not kept).
+// steered by a delegate (both not kept).  Main thread only, like every view (reloadData checks
+// it in builds with thread checks).
 //
 // Loading (reloadData, or the first layout): the table asks, in this order, the number of
 // sections, then for each section the header height, the footer height, the number of rows and

@@ -49,6 +49,10 @@ class UITouch : public NSObject {
   double timestamp_ = 0;
   unsigned long tapCount_ = 1;
   std::weak_ptr<UIView> view_;
+  // The views above `view_` when the touch began, nearest first: a view taken off the window
+  // while the finger is down (a row rebuilt under it) hands the rest of the touch to the nearest
+  // of them still shown, as the views holding it would have heard it through that view.
+  std::vector<std::weak_ptr<UIView>> holders_;
   std::weak_ptr<UIWindow> window_;
   CGPoint location_, previous_;  // in the window
   std::vector<std::weak_ptr<UIGestureRecognizer>> recognizers_;

@@ -233,6 +233,14 @@ bool UITouchDelivery::delaysEnded(const UITouch& t) {
   return false;
 }
 
+std::shared_ptr<UIView> UITouchDelivery::receiver(const UITouch& t) {
+  auto view = t.view();
+  if (view && view->window()) return view;
+  for (const auto& weak : t.holders_)
+    if (auto holder = weak.lock(); holder && holder->window()) return holder;
+  return view;
+}
+
 void UITouchDelivery::sendToView(const std::shared_ptr<UIView>& view, const UITouchSet& touches,
                                  UITouchPhase phase, UIEvent* event) {
   if (!view || touches.empty()) return;
@@ -307,7 +315,7 @@ void UITouchDelivery::releaseHeldTouches() {
     if (!t->beganHeld_ && t->endHeld_ && !t->cancelledForView_ && !delaysEnded(*t)) {
       t->endHeld_ = false;
       t->finishedForView_ = true;
-      sendToView(t->view(), event.allTouches(), UITouchPhase::Ended, &event);
+      sendToView(receiver(*t), event.allTouches(), UITouchPhase::Ended, &event);
     }
   }
   std::erase_if(s.held, [](const TouchPtr& t) {
@@ -420,7 +428,7 @@ void UITouchDelivery::deliverToViews(const std::vector<TouchPtr>& changed, UIEve
           break;
       }
       if (!send) continue;
-      auto v = t->view();
+      auto v = phase == UITouchPhase::Began ? t->view() : receiver(*t);
       auto it =
           std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == v; });
       if (it == groups.end()) {
@@ -463,6 +471,7 @@ bool UITouchDelivery::deliver(const std::vector<UITouchInput>& changes) {
       t->phase_ = UITouchPhase::Began;
       t->timestamp_ = now;
       t->view_ = hit;
+      for (auto v = hit->superview(); v; v = v->superview()) t->holders_.push_back(v);
       t->window_ = window;
       t->location_ = t->previous_ = local;
       auto last = s.lastTap.view.lock();

@@ -48,6 +48,9 @@ class UITouchDelivery {
   static void releaseHeldTouches();
   static bool delaysBegan(const UITouch& touch);
   static bool delaysEnded(const UITouch& touch);
+  // The view the touch's next phase goes to: its own while it is on a window, else the nearest
+  // view that held it when it began and still is.
+  static std::shared_ptr<UIView> receiver(const UITouch& touch);
   static void sendToView(const std::shared_ptr<UIView>& view, const UITouchSet& touches,
                          UITouchPhase phase, UIEvent* event);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Foundation/MainThread.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSRunLoop.h"
 #include "UIKit/UIColor.h"
@@ -226,11 +227,13 @@ void UIView::detachFromSuperview() {
 }
 
 void UIView::addSubview(const std::shared_ptr<UIView>& view) {
+  assertMainThread("UIView::addSubview");
   if (!view || isDescendantOfView(view)) return;
   attach(view, subviews_.size());
 }
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index) {
+  assertMainThread("UIView::insertSubview");
   if (!view || isDescendantOfView(view)) return;
   attach(view, index);
 }
@@ -248,27 +251,32 @@ size_t UIView::indexBeside(const std::shared_ptr<UIView>& view,
 
 void UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view,
                                        const std::shared_ptr<UIView>& sibling) {
+  assertMainThread("UIView::insertSubviewAboveSubview");
   if (!view || view == sibling || isDescendantOfView(view)) return;
   attach(view, indexBeside(view, sibling, true));
 }
 
 void UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view,
                                        const std::shared_ptr<UIView>& sibling) {
+  assertMainThread("UIView::insertSubviewBelowSubview");
   if (!view || view == sibling || isDescendantOfView(view)) return;
   attach(view, indexBeside(view, sibling, false));
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
+  assertMainThread("UIView::bringSubviewToFront");
   // Already in front: nothing moves, so no layout pass is asked for (a table brings its
   // headers to the front at every pass).
   if (view && view->superview_ == this && subviews_.back() != view) attach(view, subviews_.size());
 }
 
 void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
+  assertMainThread("UIView::sendSubviewToBack");
   if (view && view->superview_ == this) attach(view, 0);
 }
 
 void UIView::removeFromSuperview() {
+  assertMainThread("UIView::removeFromSuperview");
   auto keep = weak_from_this().lock();  // the superview may hold the last reference
   bool had = superview_ != nullptr;
   detachFromSuperview();

@@ -1,6 +1,7 @@
 // Views: a tree of rectangles with a layer-like state.  A view owns its subviews (in order, the
 // last on top) and keeps a plain back pointer to its superview, cleared when the superview goes.
-// Views are created with std::make_shared; everything here runs on the main thread.
+// Views are created with std::make_shared; everything here runs on the main thread (builds with
+// thread checks abort on a change of the tree from another thread: Foundation/MainThread.h).
 //
 // Each view has a layer (QuartzCore) that holds its geometry and look and is drawn by the
 // window's compositor: background colour (plain or a pattern image), corner radius, border,

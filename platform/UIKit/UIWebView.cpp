@@ -475,7 +475,9 @@ void UIWebView::fitDocument() {
 
 void UIWebView::loadPictures(const std::shared_ptr<NSURL>& base) {
   const auto& blocks = document_->blocks();
-  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  // A view may show a page while it is being made (a subclass loading its page in its
+  // constructor): then no answer can find it, and only local pictures are shown.
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
   uint64_t generation = shownGeneration_;
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (blocks[i].kind != UIWebDocumentView::Block::Kind::Picture) continue;
@@ -492,7 +494,7 @@ void UIWebView::loadPictures(const std::shared_ptr<NSURL>& base) {
       continue;
     }
     auto& loader = pageLoader();
-    if (!loader) continue;
+    if (!loader || self.expired()) continue;
     pictureLoads_.push_back(loader(std::make_shared<NSURLRequest>(url), [self, generation, i,
                                                                          name](Response answer) {
       auto view = self.lock();

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "Common/Additions/UIImage+Additions.h"
@@ -45,9 +46,12 @@
 #include "net/http/HXImageDownload.h"
 #include "net/http/HXWebPageLoader.h"
 #include "net/http/Reachability.h"
+#include "screens/account/AccountScreenOpeners.h"
 #include "screens/account/ModalWebViewController.h"
 #include "screens/home/varimostaViewController.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/ReadingScreenOpeners.h"
+#include "screens/social/SocialScreenOpeners.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/MyNavigationBar.h"
 #include "ui/framework/MyViewController.h"
@@ -123,10 +127,10 @@ AppDelegate::AppDelegate() {
     return account ? account->userID() : std::string();
   });
   NSConfig::setChannelConfigUpdater(&ChannelItem::updataNewChannelConfig);
-  varimostaViewController::setChannelScreenRecorder(
-      [](std::shared_ptr<ChannelViewController> screen) {
-        if (auto app = sharedDelegate()) app->setChannelViewController(std::move(screen));
-      });
+  varimostaViewController::setChannelScreenRecorder([](std::shared_ptr<UIViewController> screen) {
+    auto channel = std::dynamic_pointer_cast<ChannelViewController>(std::move(screen));
+    if (auto app = sharedDelegate(); app && channel) app->setChannelViewController(channel);
+  });
 }
 
 AppDelegate::~AppDelegate() {
@@ -150,6 +154,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
   } writeAtEnd;
   registerToken();
   initEngine();
+
+  // Every screen library's openers, before the first screen shows.
+  registerReadingScreenOpeners();
+  registerAccountScreenOpeners();
+  registerSocialScreenOpeners();
 
   window_ = std::make_shared<UIWindow>(screenBounds());
 
@@ -185,6 +194,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
     client->registerClient();
     forgetPlatformAccount();
   } else if (NSGlobe::getEngine()->curNetStatus() == 0) {
+    // The first start must reach the content server to register: say why the app closes.
+    PHProgressHUD::showPrompt(NSBundle::mainBundle()->localizedStringForKey("NetworkError"));
+    std::fprintf(stderr,
+                 "zept: no network, and this installation has not registered with the content "
+                 "server yet (its first start needs the network): closing\n");
     performSelectorAfterDelay(selector(weakThis(), &AppDelegate::startClose, "startClose"), {},
                               kCloseDelay);
     return true;
@@ -302,6 +316,9 @@ void AppDelegate::reachabilityChanged(const Value& notification) {
     bool empty =
         !channel || !channel->channelStatuses() || channel->channelStatuses()->count() == 0;
     if (empty && (screen->isInFavorite() || screen->isInReadLater())) {
+      // One guide at a time: the list may show its own already.
+      if (auto old = screen->dataTableView()->viewWithTag(kChannelHelpViewTag))
+        old->removeFromSuperview();
       auto help = std::make_shared<UIImageView>(CGRectMake(21, 50, 278, 358));
       help->setImage(
           UIImage::imageNamed(screen->isInFavorite() ? "favoriteHelp.png" : "readLaterHelp.png"));

@@ -1,3 +1,4 @@
+#include "Foundation/MainThread.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSThread.h"
 #include "core/NSObject+notification.h"
@@ -39,11 +40,14 @@ void removeObserver(const std::weak_ptr<void>& receiver) {
   center()->removeObserver(receiver);
 }
 
+// These deliver on the calling thread, and bus observers are main-thread code.
 void postNotification(std::string_view name) {
+  assertMainThread("postNotification");
   center()->postNotificationName(name);
 }
 
 void postNotification(std::string_view name, const Value& object) {
+  assertMainThread("postNotification");
   center()->postNotificationName(name, object);
 }
 

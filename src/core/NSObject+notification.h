@@ -3,7 +3,9 @@
 // Bus posts (postNotificationObject and everything built on it, and the integer-pair posts)
 // always deliver on the main thread and return only after every observer has run: inline on the
 // main thread, blocking any other thread until the main loop has delivered them.  The plain
-// postNotification forms deliver on the calling thread.
+// postNotification forms deliver on the calling thread, which must be the main thread (builds
+// with thread checks abort otherwise).  Names and userInfo keys come from core/NotificationNames.h
+// only (tests/layers checks it).
 #pragma once
 
 #include <cstdint>

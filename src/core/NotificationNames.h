@@ -1,4 +1,6 @@
-// The bus's notification names and userInfo keys, in their order of definition.
+// The bus's notification names and userInfo keys, in their order of definition: the one place
+// they are spelled out.  Code posts and observes these constants; a name written anywhere else
+// in src/ fails the bus-name check (tests/layers).
 #pragma once
 
 #include <string_view>

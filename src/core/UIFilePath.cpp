@@ -1,8 +1,11 @@
 #include "core/UIFilePath.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include "Foundation/Clock.h"
@@ -39,19 +43,89 @@ bool fileExists(const std::string& path) {
 
 // Folders known to exist, each with the time it was last seen.  Asking the file system costs
 // more than building the path, and list screens ask for the same few folders over and over:
-// a folder seen within the last second is taken as present.  Removals made here forget the
-// set at once (forgetKnownFolders).
+// a folder seen within the last second is taken as present.  Every remembered folder is also
+// watched (FolderWatch): when it is removed or moved away, by this process or another, the
+// memory is forgotten at once, so that the next look-up makes the folder again.  Removals made
+// here forget it themselves (forgetKnownFolders).  Never destroyed: the watch's thread may
+// forget the memory while the process ends.
 struct KnownFolders {
   std::mutex lock;
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> seen;
+  uint64_t forgettings = 0;  // how many times the memory was forgotten
 };
 
 KnownFolders& knownFolders() {
-  static KnownFolders k;
+  static KnownFolders& k = *new KnownFolders;
   return k;
 }
 
+void forgetFolders() {
+  KnownFolders& k = knownFolders();
+  std::lock_guard<std::mutex> guard(k.lock);
+  k.seen.clear();
+  ++k.forgettings;
+}
+
+// The kernel's notices of removed folders (inotify), read on a thread of their own.  Adding a
+// watch costs no more than the look at the file system it replaces, and the common path asks
+// nothing.  Where the kernel gives no notices (no inotify, no watches left), folders are
+// looked at and remembered for their second only.  Never destroyed, as above.
+class FolderWatch {
+ public:
+  enum class Result { Watched, Missing, Unwatched };
+
+  static FolderWatch& shared() {
+    static FolderWatch& w = *new FolderWatch;
+    return w;
+  }
+
+  // Whether the folder exists, watching it from now on when it does.
+  Result watch(const std::string& dir) {
+    if (fd_ < 0) return Result::Unwatched;
+    if (::inotify_add_watch(fd_, dir.c_str(), IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) >= 0)
+      return Result::Watched;
+    return errno == ENOENT || errno == ENOTDIR ? Result::Missing : Result::Unwatched;
+  }
+
+ private:
+  FolderWatch() : fd_(::inotify_init1(IN_CLOEXEC)) {
+    if (fd_ < 0) return;
+    std::thread([fd = fd_] { readNotices(fd); }).detach();
+  }
+
+  static void readNotices(int fd) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      bool removed = false;
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        removed |= (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+      if (removed) forgetFolders();
+    }
+  }
+
+  int fd_;
+};
+
 constexpr auto kFolderRecheck = std::chrono::seconds(1);
+
+// Whether the folder exists, watched for removal from now on where the kernel allows.
+bool folderPresent(const std::string& dir) {
+  switch (FolderWatch::shared().watch(dir)) {
+    case FolderWatch::Result::Watched:
+      return true;
+    case FolderWatch::Result::Missing:
+      return false;
+    case FolderWatch::Result::Unwatched:
+      break;
+  }
+  return isDirectory(dir);
+}
 
 // Folder creation errors are ignored: the caller's later read or write reports the failure.
 // `trustMemory` false asks the file system whatever the memory says.
@@ -59,17 +133,21 @@ void ensureDir(const std::string& dir, bool trustMemory = true) {
   if (dir.empty()) return;
   auto now = std::chrono::steady_clock::now();
   KnownFolders& k = knownFolders();
-  if (trustMemory) {
+  uint64_t forgettings;
+  {
     std::lock_guard<std::mutex> guard(k.lock);
     auto it = k.seen.find(dir);
-    if (it != k.seen.end() && now - it->second < kFolderRecheck) return;
+    if (trustMemory && it != k.seen.end() && now - it->second < kFolderRecheck) return;
+    forgettings = k.forgettings;
   }
-  if (!isDirectory(dir)) {
+  if (!folderPresent(dir)) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (!isDirectory(dir)) return;
+    if (!folderPresent(dir)) return;
   }
   std::lock_guard<std::mutex> guard(k.lock);
+  // A removal noticed meanwhile may have been this folder's: it is looked at again next time.
+  if (k.forgettings != forgettings) return;
   if (k.seen.size() > 4096) k.seen.clear();
   k.seen[dir] = now;
 }
@@ -328,9 +406,7 @@ std::string UIFilePath::libraryPath() {
 }
 
 void UIFilePath::forgetKnownFolders() {
-  KnownFolders& k = knownFolders();
-  std::lock_guard<std::mutex> guard(k.lock);
-  k.seen.clear();
+  forgetFolders();
 }
 
 std::string UIFilePath::modifyFilePath(std::string_view path) {

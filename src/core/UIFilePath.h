@@ -171,11 +171,13 @@ class UIFilePath {
   static int64_t _folderSizeAtPath(const char* folderPath);
   static int64_t folderSizeAtPath3(std::string_view folderPath);
   // Folders are remembered as present for a second after they were seen (asking the file
-  // system costs more than building a path); code that deletes folders under <Library> calls
-  // this so that the next path makes them again at once.
+  // system costs more than building a path).  A remembered folder removed or moved away by any
+  // hand (the platform clearing caches) is forgotten as soon as the kernel reports it, within
+  // about a millisecond, and the next look-up makes it again; code that deletes folders under
+  // <Library> calls this so that the next path makes them again at once.
   static void forgetKnownFolders();
-  // A folder removed by another hand within that second (the platform clearing caches) is not
-  // noticed by the look-ups above, so the files they name are written through these two:
+  // For the moment before such a report, or a folder whose parent was moved away, the files
+  // the look-ups name are written through these two:
   // Makes sure, asking the file system, that the folder of the path exists, made when missing;
   // true when it does.  For a path handed on to a writer, such as a download's destination.
   static bool makeSureFolderOf(std::string_view path);

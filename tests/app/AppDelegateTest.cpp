@@ -9,8 +9,10 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSURL.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIView.h"
 #include "core/UIBkImageView.h"
@@ -224,6 +226,8 @@ TEST_F(AppTest, SplashGoesAfterTenSecondsWhenTheServerNeverAnswers) {
 TEST_F(AppTest, OfflineStartWithoutKeyShrinksTheWindowAndExits) {
   forceOffline();
   launch();
+  // The reader is told why before the window goes.
+  EXPECT_EQ(ShownFeedback::shownPrompt(), NSLocalizedString("NetworkError"));
   advance(0.99);
   EXPECT_TRUE(CGAffineTransformIsIdentity(app->window()->transform()));
   advance(0.01);
@@ -267,8 +271,7 @@ TEST_F(AppTest, ThirtyFailedRegistrationsEndTheAppThroughItsExitAnimation) {
                     R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"busy"})"));
   launch();
   // Each failed reply brings the next attempt 1 s later.
-  ASSERT_TRUE(
-      advanceUntil([&] { return StandInRecorder::shownPrompt() == "服务异常,请重新运行!"; }));
+  ASSERT_TRUE(advanceUntil([&] { return ShownFeedback::shownPrompt() == "服务异常,请重新运行!"; }));
   EXPECT_TRUE(exits.empty());
   EXPECT_TRUE(CGAffineTransformIsIdentity(app->window()->transform()));
   // The close comes 3 s after the prompt and takes the exit animation's second.
@@ -507,10 +510,22 @@ TEST_F(AppTest, DeviceTokenIsStoredAsHexAndAChangedOneIsSentAgain) {
 
 // ---- URLs from other apps ----------------------------------------------------------------------
 
+// The app delegate as the messaging engine's delegate, noting the responses that reach it.
+class LumiListeningApp : public AppDelegate {
+ public:
+  std::vector<std::string> responses;
+
+  void onResp(const Value& response) override {
+    responses.push_back(response.description());
+    AppDelegate::onResp(response);
+  }
+};
+
 TEST_F(AppTest, OpenedURLsReachThePlatformClientOrTheMessagingEngineByScheme) {
   storeClientKey();
   forceOffline();
-  launch();
+  auto listening = std::make_shared<LumiListeningApp>();
+  launchDelegate(listening);
   // Start-up installed the dispatcher's platform client; a stand-in takes its place.
   EXPECT_EQ(ClientPlatformAccount::current(), std::static_pointer_cast<ClientPlatformAccount>(
                                                   NSWeiBoNet::getNetEngine()->weiboEngine()));
@@ -523,20 +538,19 @@ TEST_F(AppTest, OpenedURLsReachThePlatformClientOrTheMessagingEngineByScheme) {
   EXPECT_TRUE(UIApplicationDriver::openURL(
       NSURL::URLWithString("zeptsso.2718093456://response?access_token=t"), "com.ziza.app"));
   ASSERT_EQ(account->handled.size(), 1u);
-  EXPECT_TRUE(stand->events("LMEngine").empty());
+  EXPECT_TRUE(listening->responses.empty());
 
   EXPECT_TRUE(UIApplicationDriver::openURL(
       NSURL::URLWithString("lm2718093456://platformId=lumi&ret=0"), "com.lumi"));
-  EXPECT_EQ(stand->details("LMEngine", "onResp"),
-            std::vector<std::string>{"lm2718093456://platformId=lumi&ret=0"});
+  EXPECT_EQ(listening->responses, std::vector<std::string>{"lm2718093456://platformId=lumi&ret=0"});
   EXPECT_EQ(account->handled.size(), 1u);
 
   EXPECT_FALSE(UIApplicationDriver::openURL(NSURL::URLWithString("other://x")));
-  EXPECT_EQ(stand->count("LMEngine", "onResp"), 1u);
+  EXPECT_EQ(listening->responses.size(), 1u);
 
-  // The messaging app's requests are handed on too.
+  // A request that is not a message to show is ignored.
   app->onReq(Value("show"));
-  EXPECT_EQ(stand->details("LMEngine", "onReq"), std::vector<std::string>{"show"});
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
   ClientPlatformAccount::setCurrent(nullptr);
 }
 
@@ -552,22 +566,26 @@ TEST_F(AppTest, LosingTheNetworkPromptsAndHelpsAnEmptyFavouritesScreen) {
   auto favourites = ChannelViewController::initWithChannelType(5, ListKind::MyFavorite);
   app->navigationController()->pushViewController(favourites, false);
   app->setChannelViewController(favourites);
-  StandInRecorder::dismissPrompt();
+  ShownFeedback::dismissPrompt();
 
   forceOffline();
   SCNetworkReachabilityFireTestChange();
   ASSERT_TRUE(waitFor([&] { return NSGlobe::getEngine()->curNetStatus() == NotReachable; }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "网络不可用，请检查网络设置");
-  StandInRecorder::dismissPrompt();
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "网络不可用，请检查网络设置");
+  ShownFeedback::dismissPrompt();
   auto help = std::dynamic_pointer_cast<UIImageView>(favourites->dataTableView()->viewWithTag(299));
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->imageName(), "favoriteHelp.png");
   EXPECT_TRUE(sameRect(help->frame(), CGRectMake(21, 50, 278, 358)));
+  // In place of the guide the list showed itself, not over it.
+  int guides = 0;
+  for (const auto& view : favourites->dataTableView()->subviews()) guides += view->tag() == 299;
+  EXPECT_EQ(guides, 1);
 
   forceOnline();
   SCNetworkReachabilityFireTestChange();
   ASSERT_TRUE(waitFor([&] { return NSGlobe::getEngine()->curNetStatus() == ReachableViaWiFi; }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 }
 
 // ---- services the application installs into lower layers -------------------------------------

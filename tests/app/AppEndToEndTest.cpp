@@ -255,11 +255,17 @@ TEST(AppProgramsTest, OfflineAppWithoutAKeyEndsWithoutTiles) {
   std::string home = std::string(std::getenv("ZEPT_HOME")) + "/offline-home";
   ProgramResult app =
       runProgram({ZEPT_APP_PROGRAM, "--network", "offline", "--exit-after-first-page"},
-                 {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()});
+                 {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 60, true);
   // Offline without a client key the app closes itself after its exit animation: start-up
   // never ends on the tiles, which the option reports as status 1.
   ASSERT_TRUE(app.ended) << app.output;
   EXPECT_EQ(app.exitCode, 1) << app.output;
+  // Its last word says why.
+  EXPECT_NE(app.output.find("zept: no network, and this installation has not registered with "
+                            "the content server yet (its first start needs the network): "
+                            "closing\n"),
+            std::string::npos)
+      << app.output;
 }
 
 TEST(AppProgramsTest, OptionsAreExplainedAndCheckedByTheApp) {

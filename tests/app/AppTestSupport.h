@@ -1,11 +1,12 @@
 // The application under test: the app delegate launched through the platform driver on a
 // virtual clock, the service's hosts mapped to the local content server on a free port, the
 // network forced on or off, the exit hook caught, the end of start-up (and whether the home
-// screen's tiles showed then), the bus traffic and the stand-in views' reports recorded.
+// screen's tiles showed then), the bus traffic recorded and the feedback views read.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
 #include "app/AppDelegate.h"
 #include "app/StartUpWatch.h"
@@ -29,13 +32,18 @@
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/UIFilePath.h"
+#include "model/Status.h"
 #include "net/api/ClientRequest.h"
 #include "screens/home/varimostaViewController.h"
 #include "server/ContentServer.h"
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 #include "support/ui/ScreenDriver.h"
+#include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UIButtonView.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "uilib/views/CustomerLauncherItem.h"
 #include "uilib/views/ULLauncherView.h"
@@ -65,7 +73,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    stand = StandInRecorder::install();
+    feedback = ShownFeedback::install();
     UIApplicationDriver::reset();
     UIApplication::terminateHook = [this](int status) { exits.push_back(status); };
     startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
@@ -76,6 +84,8 @@ class AppTest : public ::testing::Test {
     forceOnline();
   }
   void TearDown() override {
+    // Recorders a test installed go; the next launch installs the app's openers again.
+    resetScreenOpeners();
     server.releaseSilent();
     SCNetworkReachabilitySetTestFlags(std::nullopt);
   }
@@ -91,7 +101,12 @@ class AppTest : public ::testing::Test {
   }
 
   std::shared_ptr<AppDelegate> launch(Value options = {}) {
-    app = std::make_shared<AppDelegate>();
+    return launchDelegate(std::make_shared<AppDelegate>(), std::move(options));
+  }
+  // Launches the given delegate (a test's subclass).
+  std::shared_ptr<AppDelegate> launchDelegate(std::shared_ptr<AppDelegate> delegate,
+                                              Value options = {}) {
+    app = std::move(delegate);
     UIApplicationDriver::launch(app, std::move(options));
     // The home screen's first layout (its tiles) happens now, not while the test lets the
     // first virtual half second pass: the network status is read then, before the replies.
@@ -147,8 +162,42 @@ class AppTest : public ::testing::Test {
   std::shared_ptr<StartUpWatch> startUp;
   // Whether the home screen showed tiles when start-up was over; nothing before.
   std::optional<bool> tilesShown;
-  // What the stand-in views and screens would have shown or been asked.
-  std::shared_ptr<StandInRecorder> stand;
+  // What the feedback views show.
+  std::shared_ptr<ShownFeedback> feedback;
 };
+
+// The visible rows of a feed list whose item has a picture of its own: the item's thumbnail
+// address and the row's picture button.
+inline std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> visiblePictures(
+    const std::shared_ptr<UITableView>& table) {
+  std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> out;
+  table->layoutIfNeeded();
+  for (const auto& cell : table->visibleCells()) {
+    for (const auto& sub : cell->contentView()->subviews()) {
+      auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub);
+      auto status = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+      if (!status || status->thumbnailPic.empty()) continue;
+      out.emplace_back(status->thumbnailPic.str(),
+                       std::dynamic_pointer_cast<UIButtonView>(item->viewWithTag(45)));
+    }
+  }
+  return out;
+}
+
+inline bool thumbnailsOnDisk(const std::shared_ptr<UITableView>& table) {
+  for (const auto& [address, button] : visiblePictures(table)) {
+    auto path = UIFilePath::getImageWithPath(address);
+    if (!path || !std::filesystem::exists(*path)) return false;
+  }
+  return true;
+}
+
+// Every visible row with a picture shows it, no row is waiting for one: the list will not be
+// rebuilt under a finger by a picture arriving.
+inline bool thumbnailsShown(const std::shared_ptr<UITableView>& table) {
+  for (const auto& [address, button] : visiblePictures(table))
+    if (!button || !button->image() || button->image()->name() == "loadImg.png") return false;
+  return true;
+}
 
 }  // namespace apptest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,31 @@
 #include "UIKit/UITableViewCell.h"
 #include "core/UIFilePath.h"
 #include "model/ChannelItem.h"
+#include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/BusRecorder.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/MyViewController.h"
+#include "ui/framework/UIButtonView.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/widgets/UINaviComView.h"
 
 using namespace apptest;
 
 namespace {
+
+// Every visible row with a picture shows it: nobody laid the rows out again meanwhile.
+void expectThumbnailsShown(const std::shared_ptr<UITableView>& table) {
+  auto pictures = visiblePictures(table);
+  EXPECT_FALSE(pictures.empty());
+  for (const auto& [address, button] : pictures) {
+    ASSERT_TRUE(button) << address;
+    ASSERT_TRUE(button->image()) << address;
+    EXPECT_NE(button->image()->name(), "loadImg.png") << address;
+  }
+}
 
 class ChannelScreenEndToEndTest : public AppTest {
  protected:
@@ -133,12 +147,17 @@ TEST_F(ChannelScreenEndToEndTest, TheNewsTileOpensTheNewsChannelWithItsFirstPage
   startOn(480);
   auto screen = openNewsByItsTile(480);
   ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(screen->dataTableView()); }));
+  advance(0.5);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_first_page"));
 }
 
 TEST_F(ChannelScreenEndToEndTest, OnThe568PointScreenTheBottomBarSitsAt504) {
   startOn(568);
-  ASSERT_TRUE(openNewsByItsTile(568));
+  auto screen = openNewsByItsTile(568);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(screen->dataTableView()); }));
+  advance(0.5);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_first_page_568"));
 }
 
@@ -162,6 +181,28 @@ TEST_F(ChannelScreenEndToEndTest, APanToTheLeftOverTheChannelShowsTheRightHandPa
   EXPECT_FALSE(panel->view()->isHidden());
   // Still on the channel: a leftward pan does not leave it.
   EXPECT_EQ(app->navigationController()->topViewController(), app->channelViewController());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChannelScreenEndToEndTest, ThumbnailsShowInTheirRowsOnceTheyHaveArrived) {
+  startOn(480);
+  auto screen = openNewsByItsTile(480);
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  advance(0.5);
+  expectThumbnailsShown(table);
+
+  // Rows that come into sight download theirs once the list comes to rest, and show them.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 100), 0.4));
+  advance(3);
+  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  advance(0.5);
+  expectThumbnailsShown(table);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_thumbnails"));
 }
 
 }  // namespace

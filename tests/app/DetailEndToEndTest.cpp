@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/UIFilePath.h"
@@ -22,6 +24,7 @@
 #include "model/Comment.h"
 #include "model/NSLoginData.h"
 #include "model/Status.h"
+#include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
@@ -86,6 +89,8 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
     }
   }
   ASSERT_TRUE(tapped);
+  const auto tappedPath = table->indexPathForCell(tapped);
+  ASSERT_TRUE(tappedPath);
   // Its picture is on disk before the row is opened, as it is for a reader who looked at it.
   auto onDisk = [](std::string_view address) {
     auto path = UIFilePath::getImageWithPath(address);
@@ -93,6 +98,11 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   };
   if (!status->thumbnailPic.empty()) {
     ASSERT_TRUE(waitFor([&] { return onDisk(status->thumbnailPic); }));
+    // The row is built again with its picture.
+    advance(0.5);
+    tapped = table->cellForRowAtIndexPath(*tappedPath);
+    ASSERT_TRUE(tapped);
+    ASSERT_EQ(itemViewOf(tapped)->weiboitem(), status);
   }
   const std::string id = std::to_string(status->statusId);
   std::filesystem::remove(UIFilePath::cacheCommentPath(id));
@@ -215,4 +225,203 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   EXPECT_FALSE(detail->superview());
   for (const auto& [cell, frame] : frames) EXPECT_EQ(cell->frame(), frame) << cell->dump();
   EXPECT_EQ(bus->count(kLogAction, 8), 1);
+}
+
+TEST_F(AppTest, TheDetailOfARowFurtherDownFillsTheScreenWhereverTheListWasScrolled) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  ASSERT_TRUE(tapTile("要闻"));
+  auto screen = std::dynamic_pointer_cast<ChannelViewController>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
+  advance(1);
+  if (auto help = app->window()->viewWithTag(298)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+  }
+
+  // The reader scrolls on a little and opens row 4.
+  auto table = screen->dataTableView();
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 200), 0.5));
+  advance(3);
+  ASSERT_GT(table->contentOffset().y, 300);
+  table->layoutIfNeeded();
+  auto row4 = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(4, 0));
+  ASSERT_TRUE(row4);
+  auto status = std::dynamic_pointer_cast<Status>(itemViewOf(row4)->weiboitem());
+  ASSERT_TRUE(status);
+  CGPoint point = row4->convertPointToView(CGPointMake(6, 60), nullptr);
+  ASSERT_TRUE(point.y > 20 && point.y < 416);
+  ASSERT_EQ(app->window()->hitTest(point, nullptr), row4->contentView());
+  ASSERT_TRUE(ScreenDriver::tap(point));
+  auto detail = screen->contentView();
+  ASSERT_TRUE(detail);
+  advance(0.9);
+  if (auto help = app->window()->viewWithTag(UIContentView::kHelpTag)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+  }
+  ASSERT_TRUE(waitFor([&] { return detail->ctableView() && !detail->isInLoad(); }));
+  // The pictures it shows are on disk and drawn before the frame is taken.
+  auto onDisk = [](std::string_view address) {
+    auto path = UIFilePath::getImageWithPath(address);
+    return address.empty() || (path && std::filesystem::exists(*path));
+  };
+  ASSERT_TRUE(waitFor([&] {
+    if (!onDisk(status->bmiddlePic) || !onDisk(status->user->profileImageUrl)) return false;
+    auto comments = detail->ctableView();
+    for (const auto& cell : comments->visibleCells()) {
+      auto path = comments->indexPathForCell(cell);
+      if (!path || path->section != 1 || !detail->commentArray() ||
+          path->row >= static_cast<long>(detail->commentArray()->size()))
+        continue;
+      const auto& c = (*detail->commentArray())[path->row];
+      if (c->user && !onDisk(c->user->profileImageUrl)) return false;
+    }
+    return true;
+  }));
+  advance(1);
+  detail->ctableView()->reloadData();
+  advance(0.5);
+
+  // The detail covers the screen's view from its top, under the status strip, with its
+  // toolbar at the bottom of the screen.
+  const CGFloat screenHeight = UIScreen::mainScreen()->bounds().size.height;
+  EXPECT_EQ(detail->frame(), CGRectMake(0, 0, 320, screenHeight - 20));
+  EXPECT_EQ(detail->convertPointToView(CGPointMake(0, 0), nullptr).y, 20);
+  ASSERT_TRUE(detail->toolBar());
+  CGRect bar = detail->toolBar()->convertRectToView(detail->toolBar()->bounds(), nullptr);
+  EXPECT_EQ(CGRectGetMaxY(bar), screenHeight) << detail->toolBar()->dump();
+  ASSERT_TRUE(ScreenDriver::findTag(UINaviComView::kReturnTag));
+  // Its item, not the stretched row behind it, takes a tap near the top.
+  auto top = app->window()->hitTest(CGPointMake(300, 60), nullptr);
+  ASSERT_TRUE(top);
+  EXPECT_TRUE(top->isDescendantOfView(detail)) << top->className();
+  EXPECT_EQ(std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem()), status);
+  // The toolbar's menu opens by itself a second after the toolbar first shows (a first-time
+  // hint): the picture shows it open over the detail's foot.
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_detail_row4_after_scroll"));
+
+  // Closed, the list is as the reader left it.
+  ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+  advance(0.9);
+  EXPECT_FALSE(screen->contentView());
+  EXPECT_EQ(row4->convertPointToView(CGPointMake(6, 60), nullptr), point);
+}
+
+TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInADrawnAlert) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  auto channels = ChannelItem::getChannelList();
+  auto news = std::find_if(channels.begin(), channels.end(),
+                           [](const ChannelItemPtr& c) { return c->name == "要闻"; });
+  ASSERT_NE(news, channels.end());
+  auto screen = ChannelViewController::initWithChannelItem(*news);
+  app->navigationController()->pushViewController(screen, true);
+  app->setChannelViewController(screen);
+  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
+  advance(1);
+  ASSERT_TRUE(ScreenDriver::tapTag(298));  // the list's help picture
+
+  // The detail of the first row with comments, with them, their heads and the item's picture.
+  auto table = screen->dataTableView();
+  ASSERT_TRUE(advanceUntil([&] { return thumbnailsShown(table); }, 0.1));
+  table->layoutIfNeeded();
+  std::shared_ptr<UITableViewCell> tapped;
+  StatusPtr status;
+  for (const auto& cell : table->visibleCells()) {
+    auto item = itemViewOf(cell);
+    auto s = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+    if (s && s->commentsCount > 0) {
+      tapped = cell;
+      status = s;
+      break;
+    }
+  }
+  ASSERT_TRUE(tapped);
+  std::filesystem::remove(UIFilePath::cacheCommentPath(std::to_string(status->statusId)));
+  ASSERT_TRUE(ScreenDriver::tap(tapped->convertPointToView(CGPointMake(6, 90), nullptr)));
+  advance(0.86);
+  auto detail = screen->contentView();
+  ASSERT_TRUE(detail && detail->ctableView());
+  ASSERT_TRUE(ScreenDriver::tapTag(UIContentView::kHelpTag));
+  ASSERT_TRUE(waitFor([&] { return detail->commentArray().has_value() && !detail->isInLoad(); }));
+  auto onDisk = [](std::string_view address) {
+    auto path = UIFilePath::getImageWithPath(address);
+    return path && std::filesystem::exists(*path);
+  };
+  advance(0.1);
+  // The heads of the comment rows on screen.
+  ASSERT_TRUE(waitFor([&] {
+    auto table = detail->ctableView();
+    for (const auto& cell : table->visibleCells()) {
+      auto path = table->indexPathForCell(cell);
+      if (!path || path->section != 1 ||
+          path->row >= static_cast<long>(detail->commentArray()->size()))
+        continue;
+      if (!onDisk((*detail->commentArray())[path->row]->user->profileImageUrl)) return false;
+    }
+    return true;
+  }));
+  if (!status->bmiddlePic.empty()) {
+    ASSERT_TRUE(waitFor([&] { return onDisk(status->bmiddlePic); }));
+  }
+  advance(0.6);
+  detail->ctableView()->reloadData();
+  advance(0.1);
+  // The item's picture is read and laid out at its own size (a placeholder is 50 wide): the row
+  // is built again until the picture is in memory too.
+  if (!status->bmiddlePic.empty()) {
+    ASSERT_TRUE(waitFor([&] {
+      auto picture = detail->contentCell()->viewWithTag(45);
+      if (picture && picture->frame().size.width > 50) return true;
+      detail->reloadContentCell();
+      return false;
+    }));
+    detail->ctableView()->reloadData();
+    advance(0.1);
+  }
+
+  // The item's own repost (tag 1) and comment (tag 2) buttons.
+  auto button = [&](long tag) -> std::shared_ptr<UIView> {
+    for (const auto& v : detail->contentCell()->subviews())
+      if (v->tag() == tag && std::dynamic_pointer_cast<UIButton>(v)) return v;
+    return nullptr;
+  };
+  for (long tag : {1L, 2L}) {
+    SCOPED_TRACE(tag);
+    ASSERT_TRUE(ScreenDriver::tap(button(tag)));
+    // The bind prompt, drawn over the detail in a window of its own; the detail stays.
+    auto alerts = UIApplicationDriver::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    auto alert = alerts[0];
+    EXPECT_EQ(alert->title(), "温馨提示");
+    EXPECT_EQ(alert->message(), "您还没有绑定微博账号，是否现在绑定？");
+    ASSERT_TRUE(alert->window());
+    EXPECT_NE(alert->window(), app->window());
+    EXPECT_EQ(ScreenDriver::findText("温馨提示")->window(), alert->window());
+    if (tag == 1) {
+      EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bind_alert_over_detail"));
+    }
+    // Nothing below answers while it is up: the detail's button again, then the return button.
+    ASSERT_TRUE(ScreenDriver::tap(button(tag)));
+    ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+    advance(0.9);
+    EXPECT_EQ(UIApplicationDriver::visibleAlerts(),
+              std::vector<std::shared_ptr<UIAlertView>>{alert});
+    EXPECT_EQ(screen->contentView(), detail);
+    // 取消: the prompt goes, and with it its window; the detail answers again.
+    ASSERT_TRUE(ScreenDriver::tapText("取消"));
+    EXPECT_TRUE(UIApplicationDriver::visibleAlerts().empty());
+    EXPECT_FALSE(alert->window());
+    EXPECT_FALSE(ScreenDriver::findText("温馨提示"));
+    EXPECT_EQ(UIApplication::sharedApplication()->windows().back(), app->window());
+  }
+  ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+  advance(0.9);
+  EXPECT_FALSE(screen->contentView());
 }

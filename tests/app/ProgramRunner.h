@@ -42,14 +42,16 @@ inline bool readUntil(int fd, std::string& out, double deadline,
   }
 }
 
-// Starts a program with its standard output on a pipe; the other descriptors are inherited.
+// Starts a program with its standard output (and its error output, when asked) on a pipe; the
+// other descriptors are inherited.
 inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int* outFd) {
+                   int* outFd, bool withErrors = false) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
+    if (withErrors) dup2(fds[1], STDERR_FILENO);
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -76,10 +78,11 @@ inline bool reap(pid_t pid, double deadline, int* status) {
 }
 
 inline ProgramResult runProgram(const std::vector<std::string>& args,
-                                const std::vector<std::string>& env, double seconds = 60) {
+                                const std::vector<std::string>& env, double seconds = 60,
+                                bool withErrors = false) {
   ProgramResult result;
   int fd = -1;
-  pid_t pid = spawn(args, env, &fd);
+  pid_t pid = spawn(args, env, &fd, withErrors);
   if (pid < 0) return result;
   double deadline = steadySeconds() + seconds;
   readUntil(fd, result.output, deadline, nullptr);

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Foundation/MainThread.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSThread.h"
 #include "core/NSMsgSend.h"
@@ -212,6 +214,15 @@ TEST_F(MessageBusTest, AReceiverThatHasGoneIsSkipped) {
   r.reset();  // its destructor removed it; a dead registration would be skipped anyway
   EXPECT_TRUE(weak.expired());
   postNotification(kLoginClientCallBack);
+}
+
+// The plain posts deliver on the calling thread, so one from a worker would run main-thread
+// observers there.  Builds with thread checks stop it at the post.
+TEST(MessageBusDeathTest, APlainPostFromAnotherThreadAbortsNamingThePost) {
+  if (!kMainThreadChecked) GTEST_SKIP() << "thread checks are compiled out of this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([] { postNotification(kChannelHasNew); }).join(),
+               "postNotification must run on the main thread");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "model/NSLoginData.h"
 #include "support/MainLoop.h"
 #include "support/PropertyListBytes.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +30,12 @@ std::vector<std::string> urls(const NSConfig& c) {
 }
 
 std::string bundleVersion() {
-  return std::string(NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion").string());
+  return std::string(
+      NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion").string());
 }
 
 TEST(NSConfig, FirstLaunchCopiesTheBundleList) {
-  auto stand = StandInRecorder::install();
+  auto feedback = ShownFeedback::install();
   NSConfig::setLoginRecordReader(&NSLoginData::readFromDB);
   auto c = NSConfig::engine();
   EXPECT_EQ(NSConfig::engine(), c);

@@ -11,7 +11,7 @@
 #include "core/SharedUDID.h"
 #include "core/UIBkImageView.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST(NSGlobe, PinyinAndSearch) {
 
 TEST(NSGlobe, DelayedCacheRemovalThenRefresh) {
   MainLoop::install();
-  auto stand = StandInRecorder::install();
+  auto feedback = ShownFeedback::install();
   std::vector<int32_t> types;
   auto observer = std::make_shared<NSObject>();
   addObserverWithSelector(observer,
@@ -153,7 +153,7 @@ TEST(NSGlobe, DelayedCacheRemovalThenRefresh) {
   EXPECT_TRUE(types.empty());
   MainLoop::advance(0.1);
   EXPECT_EQ(types, std::vector<int32_t>{toInt(RequestType::CachesDeleted)});
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "删除完成！");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
   removeObserver(observer);
 }
 

@@ -17,7 +17,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/UIFilePath.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 #include "support/TestImages.h"
 
 namespace fs = std::filesystem;
@@ -129,7 +129,7 @@ TEST(UIFilePathCaches, ArticlePagesAreCutTo99OldestFirstOnceThereAre100) {
 }
 
 TEST(UIFilePathCaches, CacheGroupsClearWhatTheyName) {
-  auto stand = StandInRecorder::install();
+  auto feedback = ShownFeedback::install();
   std::string comments = UIFilePath::cacheCommentPath("1");
   std::string retweets = UIFilePath::cacheRetweetPath("1");
   std::string products = UIFilePath::cacheProductPath("1");
@@ -153,13 +153,13 @@ TEST(UIFilePathCaches, CacheGroupsClearWhatTheyName) {
   // The settings screen's clearing: the busy overlay at once, the clearing 0.1 s later.
   MainLoop::install();
   UIFilePath::removeFileType(3, Value("token"));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在删除中...");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在删除中...");
   EXPECT_TRUE(fs::exists(retweets));
   MainLoop::advance(0.1);
   EXPECT_FALSE(fs::exists(retweets));
   EXPECT_TRUE(fs::is_directory(lib() + "/Caches"));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "删除完成！");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
 }
 
 TEST(UIFilePathCaches, CountersMergeIntoTheCachedPage) {
@@ -297,7 +297,10 @@ TEST(UIFilePathCaches, ChannelTilesComeFromTheStoreOrTheBundle) {
   auto night = UIFilePath::getImageByName("Nothing.png", 1);
   ASSERT_TRUE(night);
   EXPECT_EQ(night->name(), "channeliconID1");
-  EXPECT_FALSE(UIFilePath::getImageByName("Nothing", 99999));
+  // A channel the bundle has no tile for gets the tile of last resort.
+  auto unknown = UIFilePath::getImageByName("Nothing", 99999);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->name(), "channeliconID11");
 }
 
 TEST(UIFilePathCaches, OnAScreenThatIsNotRetinaTilesAre40Points) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/NSPathUtilities.h"
@@ -12,7 +14,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/UIFilePath.h"
 #include "support/FileSizeLimit.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 
 namespace fs = std::filesystem;
 
@@ -233,7 +235,7 @@ TEST(UIFilePath, APlatformCacheIsSavedAlsoWhenItsFolderWasJustRemovedByAnotherHa
   EXPECT_EQ(UIFilePath::getDataByUrl(url), "{\"a\":1}");
 }
 
-TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainForTheWrite) {
+TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainByTheNextLookUp) {
   const std::string platform = "https://api.ziza.example/2/statuses/mentions.json";
   struct Case {
     const char* name;
@@ -259,12 +261,30 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainForTheWrite) {
       {"channel images", [] { return UIFilePath::getChannelFileDir(3) + "icon.png"; }},
       {"home background", [] { return UIFilePath::getMainBackGroundImagePath(10); }},
   };
+  // Well within the second the folder is remembered for: the kernel's notice of the removal
+  // takes about a millisecond to arrive.
+  auto madeAgainSoon = [](const Case& c, const fs::path& folder) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < deadline) {
+      c.lookUp();
+      if (fs::is_directory(folder)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UIFilePath::forgetKnownFolders();
     std::string path = c.lookUp();  // the folder is seen now, and remembered
     fs::path folder = fs::path(path).parent_path();
     ASSERT_TRUE(fs::is_directory(folder));
+    fs::remove_all(folder);
+    EXPECT_TRUE(madeAgainSoon(c, folder));
+    // Moved away, as a cleaner that empties folders into the bin does.
+    fs::rename(folder, lib() + "/moved-away");
+    EXPECT_TRUE(madeAgainSoon(c, folder));
+    fs::remove_all(lib() + "/moved-away");
+    // Before the notice arrives, a write still finds or makes its folder.
     fs::remove_all(folder);
     ASSERT_EQ(c.lookUp(), path);
     EXPECT_TRUE(UIFilePath::writeFile(path, "bytes"));
@@ -284,7 +304,7 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainForTheWrite) {
 }
 
 TEST(UIFilePath, RemovingPicturesKeepsReplies) {
-  auto stand = StandInRecorder::install();
+  auto feedback = ShownFeedback::install();
   auto reply = *UIFilePath::getFilePath(kBase + "/VEZI/GetBanner.aspx");
   std::ofstream(reply) << "{}";
   auto picture = *UIFilePath::getImageWithPath(kBase + "/img/p.jpg");
@@ -292,14 +312,14 @@ TEST(UIFilePath, RemovingPicturesKeepsReplies) {
   std::string record = UIFilePath::getSaveRecordPath();
   createBusyViews();
   startBusyAnimation();
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在加载...");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在加载...");
   UIFilePath::startRemoveFileType(2);
   EXPECT_TRUE(fs::exists(reply));
   EXPECT_FALSE(fs::exists(picture));
   EXPECT_TRUE(fs::is_directory(lib() + "/Caches/img"));
   EXPECT_FALSE(fs::exists(record));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "删除完成！");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
   UIFilePath::removeFileType(3);
   EXPECT_FALSE(fs::exists(reply));
   EXPECT_TRUE(fs::is_directory(lib() + "/Caches"));

@@ -30,7 +30,7 @@
 #include "core/NotificationNames.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ class StandInDispatcher : public NSObject {
     report("data", msg->data.isString() ? std::string(msg->data.string()) : "<not a string>");
     report("action", msg->action.name());
     report("onMain", NSThread::isMainThread() ? "yes" : "no");
-    report("prompt", StandInRecorder::shownPrompt());
+    report("prompt", ShownFeedback::shownPrompt());
     if (auto handler = std::dynamic_pointer_cast<UncaughtExceptionHandler>(msg->sender.lock())) {
       const auto& exception = handler->myException();
       report("exceptionName", exception->name());
@@ -133,7 +133,7 @@ class StandInDispatcher : public NSObject {
 
  private:
   Reply reply_;
-  std::shared_ptr<StandInRecorder> stand = StandInRecorder::install();
+  std::shared_ptr<ShownFeedback> feedback = ShownFeedback::install();
   std::vector<Selector> kept_;
 };
 

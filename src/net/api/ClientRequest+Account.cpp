@@ -370,19 +370,25 @@ bool ClientRequest::registerAgainIfUnknown(const Value& reply) {
 }
 
 void ClientRequest::loginClientCallBack(const Value& reply) {
-  if (isTransportFailure(reply)) return;
-  LoginOutcome outcome = applyLoginReply(reply);
-  loginGranted_ = outcome != LoginOutcome::Refused;
-  // The registration's own login announces the end of the login.
-  if (outcome == LoginOutcome::Refused && registerAgainIfUnknown(reply)) return;
-  // Only a granted login leads on to the push token and gives the next request a minute.
-  if (outcome != LoginOutcome::Refused) {
+  // Every login that ends, granted or not, hands the push token over 10 s later: the token
+  // is the device's, not the login's, and a server that failed the login may take it.
+  auto pushTokenLater = [this] {
     performSelectorAfterDelay(
         selector(weakSelf<ClientRequest>(), &ClientRequest::startToRegisterToken,
                  "startToRegisterToken"),
         {}, 10.0);
-    timeOutSec_ = 60;
+  };
+  if (isTransportFailure(reply)) {
+    pushTokenLater();
+    return;
   }
+  LoginOutcome outcome = applyLoginReply(reply);
+  loginGranted_ = outcome != LoginOutcome::Refused;
+  // The registration's own login announces the end of the login and sends the token.
+  if (outcome == LoginOutcome::Refused && registerAgainIfUnknown(reply)) return;
+  pushTokenLater();
+  // Only a granted login gives the next request a minute.
+  if (outcome != LoginOutcome::Refused) timeOutSec_ = 60;
   // A channel-list refresh announces the end of the login itself.
   if (outcome != LoginOutcome::GrantedListRefreshing) postNotification(kLoginClientCallBack);
 }

@@ -1,6 +1,7 @@
 #include "net/api/ClientRequest.h"
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
+#include "Foundation/MainThread.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSHTTPURLResponse.h"
@@ -190,6 +191,8 @@ void ClientRequest::showBindPrompt() {
 }
 
 void ClientRequest::setEngineCallbacks(const std::shared_ptr<HXHTTPRequest>& request, bool queued) {
+  // Every send passes here; its one-shot settings are plain fields of the main thread.
+  assertMainThread("ClientRequest send");
   auto self = weakSelf<ClientRequest>();
   request->setDelegate(weakSelf<NSObject>());
   if (queued) {

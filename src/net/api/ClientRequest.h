@@ -9,7 +9,8 @@
 // One request at a time goes through reQuestUrl (each send cancels the one before, and its
 // reply goes to the registered receiver); queued sends carry their receiver on the request and
 // run side by side.  Receivers are never kept alive.  Main thread: the one-shot settings rely
-// on the set-send-clear pattern of a single thread.
+// on the set-send-clear pattern of a single thread (builds with thread checks abort on a send
+// from another thread).
 #pragma once
 
 #include <functional>
@@ -357,6 +358,9 @@ class ClientRequest : public NSObject,
   void appUpdata();
   // Hands the waiting push token to the server; false when there was nothing to send.
   bool registerToken();
+  // 10 s after every login reply (granted, refused or never answered, but not one that
+  // registers anew): sends the push token unless the server has one, once more a minute later
+  // when there was nothing to send.
   void startToRegisterToken();
   void bindAccountWithUId(const std::string& uid, const std::string& token);
   // The user-triggered check of the app store for a newer version.

@@ -242,6 +242,7 @@ bool WBAuthorizeWebView::webViewShouldStartLoadWithRequest(
 }
 
 void WBAuthorizeWebView::webViewDidStartLoad(UIWebView&) {
+  if (auto failed = viewWithTag(kLoadFailedTag)) failed->removeFromSuperview();
   indicatorView_->startAnimating();
 }
 
@@ -255,6 +256,19 @@ void WBAuthorizeWebView::webViewDidFinishLoad(UIWebView& webView) {
 
 void WBAuthorizeWebView::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
   indicatorView_->stopAnimating();
+  // Without a page the dialog would be blank: say what happened where the page would be.
+  if (viewWithTag(kLoadFailedTag)) return;
+  CGRect page = containerView_->frame();
+  auto message = std::make_shared<UILabel>(CGRectMake(20, 0, page.size.width - 40, 60));
+  message->setTag(kLoadFailedTag);
+  message->setText(kLoadFailedText);
+  message->setNumberOfLines(0);
+  message->setTextAlignment(UITextAlignmentCenter);
+  message->setTextColor(UIColor::whiteColor());
+  message->setFont(UIFont::systemFontOfSize(15));
+  message->setBackgroundColor(UIColor::clearColor());
+  message->setCenter(indicatorView_->center());
+  addSubview(message);
 }
 
 NS_CLASS_IMPLEMENTATION(WBAuthorizeWebView) {}

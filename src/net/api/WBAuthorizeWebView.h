@@ -2,7 +2,9 @@
 // (cancel button, title) with a bottom bar holding the follow switch (tag 10, on at start).  It
 // watches the page's loads: the redirect to the login's redirect URI carries the code (or the
 // platform's error code), and while "needSaveAccount" is on it remembers the account name
-// typed into the page and fills it in on the next visit.  Main thread.
+// typed into the page and fills it in on the next visit.  A spinner turns while a page loads;
+// a page that fails to load leaves a message in the middle of the dialog (tag 12) until the
+// next load starts.  Main thread.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,8 @@ class WBAuthorizeWebViewDelegate;
 class WBAuthorizeWebView : public UIView, public UIWebViewDelegate {
  public:
   static constexpr long kFollowSwitchTag = 10;
+  static constexpr long kLoadFailedTag = 12;
+  static constexpr const char* kLoadFailedText = "授权页面打不开，请检查网络后重试";
 
   WBAuthorizeWebView();
   NS_CLASS(WBAuthorizeWebView, UIView)
@@ -30,6 +34,7 @@ class WBAuthorizeWebView : public UIView, public UIWebViewDelegate {
   void setRedirectURI(std::string uri) { redirectURI_ = std::move(uri); }
   const std::shared_ptr<UIWebView>& webView() const { return webView_; }
   const std::shared_ptr<UIView>& panelView() const { return panelView_; }
+  const std::shared_ptr<UIActivityIndicatorView>& indicatorView() const { return indicatorView_; }
 
   // Loads the page, ignoring cached data, with a 60-second timeout.
   void loadRequestWithURL(const std::shared_ptr<NSURL>& url);

@@ -4,6 +4,7 @@
 #include "Foundation/NSURL.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXHTTPRequestDelegate.h"
 #include "net/http/HXHTTPRequestInternal.h"
@@ -12,8 +13,6 @@
 using namespace hxrequest;
 
 namespace {
-
-constexpr std::string_view kLogActionNotification = "log_action";
 
 // The URL of a failure report, without what may carry secrets: user information, query and
 // fragment.
@@ -139,7 +138,7 @@ void HXHTTPRequest::recordURLFail(const std::string& text) {
   auto message = std::make_shared<NSMsgSend>();
   message->type = kHXRequestFailureLogEvent;
   message->data = Value::arrayOf({Value(kHXRequestFailureLogEvent), Value(text)});
-  postNotificationObject(kLogActionNotification, message);
+  postNotificationObject(kLogAction, message);
 }
 
 // ---- progress ---------------------------------------------------------------------------------

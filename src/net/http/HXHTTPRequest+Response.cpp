@@ -320,8 +320,9 @@ void HXHTTPRequest::writeDownloadPiece(std::string_view raw,
   auto openStream = [this](std::string& path, std::shared_ptr<CFWriteStream>& stream) {
     bool append = false;
     if (path.empty()) {
-      // Beside the destination, which stays as it is until the body is whole.
-      path = pathBeside(downloadDestinationPath_);
+      // In the temporary folder, so that the body is kept whatever becomes of the destination's
+      // folder meanwhile; the destination stays as it is until the body is whole.
+      path = pathBeside({});
     } else if (allowResumeForFileDownloads_) {
       if (requestHeaders_ && !requestHeaders_->objectForKey("Range").isNil()) {
         if (headerValue(responseHeaders_, "Content-Range")) {
@@ -361,7 +362,7 @@ NSErrorPtr HXHTTPRequest::placeDownloadedFile() {
   std::string complete;
   const bool compressed = isResponseCompressed();
   if (compressed && shouldWaitToInflateCompressedResponses_) {
-    complete = pathBeside(destination);
+    complete = pathBeside({});
     if (!HXDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, complete, &error,
                                                     maxResponseSize_)) {
       removeFileAtPath(complete, nullptr);
@@ -378,11 +379,11 @@ NSErrorPtr HXHTTPRequest::placeDownloadedFile() {
     keepDownloadInMemory(complete);
     removeFileAtPath(complete, nullptr);
   } else if (!error) {
-    if (NSErrorPtr e = replaceFile(complete, destination)) {
+    // A body that cannot be put in place (its folder was removed, say) stays whole where the
+    // error says; the sweep of a later start removes it.
+    if (NSErrorPtr e = replaceFile(complete, destination))
       error = fileError(
           stringWithFormat("Failed to move file from '%@' to '%@'", complete, destination), e);
-      removeFileAtPath(complete, nullptr);
-    }
   }
   removeTemporaryDownloadFile();
   return error;
@@ -462,6 +463,9 @@ void HXHTTPRequest::handleStreamComplete() {
              shouldWaitToInflateCompressedResponses_) {
     bodyError = inflateBodyInMemory();
   }
+  // A body that does not inflate whole is no body: none of it is handed out, as none of a
+  // download's is kept.
+  if (bodyError && rawResponseData_) setRawResponseData(nullptr);
 
   if (auto cache = downloadCache(); cache && !didUseCachedResponse_ && !bodyError)
     cache->storeResponseForRequest(self, secondsToCache_);

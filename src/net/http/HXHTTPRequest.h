@@ -265,7 +265,8 @@ class HXHTTPRequest : public NSOperation {
 
   // ---- temporary files
   // Removes, under `folder` and its subfolders, the temporary files the engine names itself
-  // (downloads being written beside their destination, bodies in the temporary folder) that
+  // (downloads and bodies in the temporary folder, downloads an earlier version wrote beside
+  // their destination) that
   // were last written before `before` (seconds on the real clock): those of an earlier run,
   // which no request of this one owns.  The number removed.
   static size_t removeStaleTemporaryFiles(const std::string& folder, double before);
@@ -381,9 +382,12 @@ class HXHTTPRequest : public NSOperation {
   void setAllowCompressedResponse(bool v) { allowCompressedResponse_ = v; }
   bool shouldCompressRequestBody() const { return shouldCompressRequestBody_; }
   void setShouldCompressRequestBody(bool v) { shouldCompressRequestBody_ = v; }
-  // The file the body goes to.  It is written beside the file (see temporaryFileDownloadPath)
-  // and put in its place only once complete: a failed download leaves what was there, and so
-  // does a reply with status 400 or above, whose body is kept in memory (responseData) instead.
+  // The file the body goes to.  It is written to a temporary file (see
+  // temporaryFileDownloadPath) and put in its place only once complete: a failed download
+  // leaves what was there, and so does a reply with status 400 or above, whose body is kept in
+  // memory (responseData) instead.  A complete body that cannot be put in place (its folder is
+  // missing) fails the request with HXFileManagementError and stays in the temporary file the
+  // error names.
   const std::string& downloadDestinationPath() const { return downloadDestinationPath_; }
   void setDownloadDestinationPath(std::string path) { downloadDestinationPath_ = std::move(path); }
   // Decides, once a download is whole, whether it may take the destination's place: a cache
@@ -393,7 +397,7 @@ class HXHTTPRequest : public NSOperation {
   using DownloadCheck = std::function<bool(const std::string& completeFile)>;
   void setDownloadCheck(DownloadCheck check) { downloadCheck_ = std::move(check); }
   // The file the body is written to while it arrives; without one, a new name in the
-  // destination's folder.
+  // temporary folder.
   const std::string& temporaryFileDownloadPath() const { return temporaryFileDownloadPath_; }
   void setTemporaryFileDownloadPath(std::string path) {
     temporaryFileDownloadPath_ = std::move(path);

@@ -18,18 +18,9 @@
 #include "core/UIBkImageView.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
-#include "screens/account/UIChannelModifyView.h"
-#include "screens/account/UIHelpViewController.h"
-#include "screens/account/UIModifyViewCtrl.h"
-#include "screens/account/UIRegViewCtrl.h"
-#include "screens/account/UISetupViewController.h"
-#include "screens/reading/ChannelViewController.h"
-#include "screens/social/UIReAcoundViewCtrl.h"
-#include "screens/social/UISearchWeiboViewCtrl.h"
-#include "screens/social/UITabWriteViewCtrl.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
-#include "ui/widgets/UINaviTabView.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "uilib/views/CustomerLauncherItem.h"
 
 namespace {
@@ -279,34 +270,31 @@ void varimostaViewController::enableScroll() {
 // ---- menu, shake, background, guide
 // --------------------------------------------------------------
 
-void varimostaViewController::push(const std::shared_ptr<UIViewController>& screen) {
-  if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
-}
-
 void varimostaViewController::touchMenuItem(long item) {
+  auto self = selfPtr();
   switch (item) {
     case 0:
       if (launcherView_) launcherView_->endEditing();
       isEditing_ = false;
       break;
     case 3:
-      push(std::make_shared<UISetupViewController>());
+      openScreen(self, OpenSettings{});
       break;
     case 4:
-      push(std::make_shared<UIReAcoundViewCtrl>());
+      openScreen(self, OpenRecommendedAccounts{});
       break;
     case 5:
-      push(std::make_shared<UIHelpViewController>());
+      openScreen(self, OpenHelp{});
       break;
     case 6:
-      if (NSWeiBoNet::isLogined(kComposerBindEvent)) push(UITabWriteViewCtrl::initWithType(0));
+      if (NSWeiBoNet::isLogined(kComposerBindEvent))
+        openScreen(self, OpenStatusComposer{.type = 0});
       break;
     case 7:
-      push(std::make_shared<UIRegViewCtrl>());
+      openScreen(self, OpenProfileForm{});
       break;
     case 8:
-      if (auto navigation = navigationController())
-        navigation->presentModalViewController(std::make_shared<UISearchWeiboViewCtrl>(), true);
+      openScreen(self, OpenStatusSearch{});
       break;
     default:
       break;
@@ -334,28 +322,26 @@ void varimostaViewController::loadGuideView() {
   if ((shown.isString() && shown.string() == "1") || NSGlobe::getEngine()->curNetStatus() == 0)
     return;
   NSConfig::setCacheValue(Value("1"), kLoadGuideHomeKey);
-  view()->addSubview(UIChannelModifyView::initWithGuideView());
+  openScreen(selfPtr(), OpenQuestionnaire{});
 }
 
 // ---- opening channels
 // ----------------------------------------------------------------------------
 
-void varimostaViewController::pushChannelScreen(
-    const std::shared_ptr<ChannelViewController>& screen, bool subscription) {
-  push(screen);
-  if (subscription)
-    if (const auto& bar = screen->naviTapView()) bar->setSubscriptionButton("channelSetting");
+void varimostaViewController::openChannel(OpenChannel request) {
+  auto screen = openScreen(selfPtr(), std::move(request));
+  if (!screen) return;
   if (auto& record = channelScreenRecorder()) record(screen);
 }
 
 void varimostaViewController::openChannelViewControllerWithItem(const ChannelItemPtr& item) {
-  pushChannelScreen(ChannelViewController::initWithChannelItem(item),
-                    item && item->templateId == ListKind::MySubscription);
+  openChannel({.item = item, .subscription = item && item->templateId == ListKind::MySubscription});
 }
 
 void varimostaViewController::openChannelViewController(int channelType, ListKind actionType) {
-  pushChannelScreen(ChannelViewController::initWithChannelType(channelType, actionType),
-                    actionType == ListKind::MySubscription);
+  openChannel({.channelType = channelType,
+               .actionType = actionType,
+               .subscription = actionType == ListKind::MySubscription});
 }
 
 void varimostaViewController::openFeedChannel(const Value&) {
@@ -441,8 +427,7 @@ void varimostaViewController::launcherViewDidSelectItem(ULLauncherView&,
       return;
     }
     case ListKind::SubscriptionEditor:
-      if (auto navigation = navigationController())
-        navigation->presentModalViewController(std::make_shared<UIModifyViewCtrl>(), true);
+      openScreen(selfPtr(), OpenChannelEditor{});
       return;
     default:
       openChannelViewControllerWithItem(channel);

@@ -11,6 +11,9 @@
 //   starts 0.01 s later and nothing opens), template 50 presents the subscription editor
 //   modally, any other pushes the channel screen (template 8 with the "channelSetting" button
 //   on its bottom bar) and records it as the app delegate's channelViewController.
+// - The screens of the other screen libraries (channels, the menu's screens, the channel
+//   editor, the guide questionnaire) open through the screen openers
+//   (ui/framework/ScreenOpeners.h).
 // - The launcher's paging scroll stays off until 3.0 s after the view loaded, or until the app
 //   delegate turns it on through launcherView() when it removes the splash.
 // - NEW marks live in the tiles' in-memory channel records: every rebuild from the stored list
@@ -35,7 +38,7 @@
 #include "uilib/navigator/ULBaseViewController.h"
 #include "uilib/views/ULLauncherView.h"
 
-class ChannelViewController;
+struct OpenChannel;
 
 class varimostaViewController : public ULViewController,
                                 public WBEngineDelegate,
@@ -57,8 +60,9 @@ class varimostaViewController : public ULViewController,
   // initWithNibName:bundle:: hides the navigation bar and observes the account notifications.
   static std::shared_ptr<varimostaViewController> initWithNibName(const std::string& nibName);
   // Where a pushed channel screen is recorded as the application delegate's
-  // channelViewController; the application installs it at start-up.
-  using ChannelScreenRecorder = std::function<void(std::shared_ptr<ChannelViewController>)>;
+  // channelViewController; the application installs it at start-up.  It is given what the
+  // channel opener showed (never null).
+  using ChannelScreenRecorder = std::function<void(std::shared_ptr<UIViewController>)>;
   static void setChannelScreenRecorder(ChannelScreenRecorder recorder);
   ~varimostaViewController() override;
 
@@ -125,10 +129,8 @@ class varimostaViewController : public ULViewController,
   void observeAccountNotifications();
   // Sets the NEW mark of the tile's channel and rebuilds the buttons.
   void markTile(const ULLauncherItemPtr& tile, bool shown);
-  void push(const std::shared_ptr<UIViewController>& screen);
-  // Pushes a channel screen, with the "channelSetting" button for the subscription template,
-  // and records it with the channel screen recorder.
-  void pushChannelScreen(const std::shared_ptr<ChannelViewController>& screen, bool subscription);
+  // Opens a channel screen and records it with the channel screen recorder.
+  void openChannel(OpenChannel request);
 
   std::atomic<bool> isStartShake_{false};
   std::shared_ptr<ULLauncherView> launcherView_;

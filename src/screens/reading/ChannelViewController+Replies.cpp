@@ -16,6 +16,7 @@
 #include "core/NSGlobe.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
 #include "model/Com_Ret_Count.h"
 #include "model/Comment.h"
@@ -60,10 +61,10 @@ int64_t vorluIdOf(const Value& item) {
 // ---- shared steps
 
 void ChannelViewController::envelopeCheck(const std::string& reply) {
-  if (!Reachability::isConnectedToNetwork()) return;
   auto result = ServerResult::resultWithJSONString(reply);
-  if (result && result->resultCode == 1 && !result->resultSuccess)
-    PHProgressHUD::showPrompt(NSLocalizedString("HomePagePrompt"));
+  lastReplyFailed_ = result && result->resultCode == 1 && !result->resultSuccess;
+  if (!Reachability::isConnectedToNetwork()) return;
+  if (lastReplyFailed_) PHProgressHUD::showPrompt(NSLocalizedString("HomePagePrompt"));
 }
 
 void ChannelViewController::checkHaveLiked(const std::shared_ptr<NSObject>& item) {
@@ -452,7 +453,7 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
   };
   auto updateDue = [&] {
     if (isInRefresh() && !UIFilePath::getDialogUpDataTime().empty())
-      postNotification("seminar_has_request");
+      postNotification(kSeminarHasRequest);
   };
   bool firstOfList = pageNo_ == 1 && listKind() == ListKind::OnlineSeminar && statusCount() == 0;
   if (!seminars) {

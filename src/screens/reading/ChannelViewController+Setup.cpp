@@ -21,6 +21,7 @@
 #include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "model/NSTopic.h"
@@ -339,8 +340,8 @@ void ChannelViewController::viewDidLoad() {
   view()->addGestureRecognizer(pan);
   if (auto table = dataTableView()) table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
   NSNotificationCenter::defaultCenter()->addObserver(
-      self, selector(self, &ChannelViewController::channelHasNew, "channelHasNew:"),
-      "channel_has_new", Value());
+      self, selector(self, &ChannelViewController::channelHasNew, "channelHasNew:"), kChannelHasNew,
+      Value());
   if (isNight()) setCurActivityColor(UIColor::whiteColor());
   checkForHelp();
 }
@@ -409,7 +410,7 @@ void ChannelViewController::changeTheme() {
   else if (isInReadLater())
     addGuideView("readLaterHelp");
   else if (kind == ListKind::OnlineSeminar)
-    addGuideView("addGuideView");
+    addGuideView("dialogGuide");
   else if (kind == ListKind::VEZIExpo)
     addGuideView("veziGuide");
 }

@@ -6,9 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSRunLoop.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
@@ -16,6 +19,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
@@ -26,6 +30,7 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/http/Reachability.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UISeminarScrollView.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -38,9 +43,10 @@
 namespace {
 
 constexpr const char* kRowIdentifier = "LeftViewTableCell";
-constexpr long kMoreRowTag = 299;
 constexpr long kBannerTag = 322;
 constexpr CGFloat kTitleRoom = 24;
+// Where the middle of an empty list's message stands, as a share of the table's height.
+constexpr CGFloat kEmptyMessageHeight = 0.3;
 constexpr CGFloat kBannerRowHeight = 152;
 constexpr CGFloat kTradeFairRowHeight = 70;
 constexpr CGFloat kEndRowHeight = 30;
@@ -121,16 +127,63 @@ long ChannelViewController::tableViewNumberOfRowsInSection(
   // The table asks for the row count first on every reload: the advert picture is looked up
   // afresh for it, and the reload's heights and cells then agree with its count.
   adPictureOnDisk_.reset();
-  if (tableView) {
-    if (auto more = tableView->viewWithTag(kMoreRowTag)) more->removeFromSuperview();
-  }
   long n = long(statusCount());
-  if (n == 0) return 0;
+  // The guide picture of an empty list stays while the list is empty; whether it says so is
+  // decided once the reload is over.
+  if (n == 0) {
+    if (!emptyCheckDue_) {
+      emptyCheckDue_ = true;
+      auto self = weakSelf<ChannelViewController>();
+      NSRunLoop::mainRunLoop()->performBlock([self] {
+        if (auto screen = self.lock()) {
+          screen->emptyCheckDue_ = false;
+          screen->updateEmptyMessage();
+        }
+      });
+    }
+    return 0;
+  }
+  if (tableView) {
+    for (long tag : {long(kGuideTag), kEmptyMessageTag})
+      if (auto view = tableView->viewWithTag(tag)) view->removeFromSuperview();
+  }
   long rows = n;
   if (isEnd()) ++rows;
   if (currentChannel_->actionType() == ListKind::OnlineSeminar) ++rows;
   if (advertRowShown()) ++rows;
   return rows;
+}
+
+void ChannelViewController::updateEmptyMessage() {
+  auto table = dataTableView();
+  if (!table || statusCount() > 0 || table->viewWithTag(kGuideTag)) return;
+  bool online = Reachability::isConnectedToNetwork();
+  if (online && answeredSerial_ < requestSerial_) return;
+  std::string text;
+  if (!online) {
+    text = NSLocalizedString("NetworkError");
+  } else if (lastReplyFailed_) {
+    text = "加载失败，请稍后再试";
+  } else if (isWoDeDingYueNoChannel()) {
+    text = "还没有订阅频道";
+  } else {
+    text = NSLocalizedString("RequestNoData");
+  }
+  auto message = std::dynamic_pointer_cast<UILabel>(table->viewWithTag(kEmptyMessageTag));
+  if (!message) {
+    message = std::make_shared<UILabel>(CGRectZero);
+    message->setTag(kEmptyMessageTag);
+    message->setNumberOfLines(0);
+    message->setTextAlignment(UITextAlignmentCenter);
+    message->setFont(UIFont::systemFontOfSize(16));
+    message->setBackgroundColor(UIColor::clearColor());
+    table->addSubview(message);
+  }
+  message->setTextColor(isDay() ? UIColor::grayColor() : UIBkImageView::getFontColor());
+  message->setText(text);
+  // Centred across, a little above the middle: clear of the prompt box in the window's middle.
+  message->setFrame(
+      CGRectMake(20, table->bounds().size.height * kEmptyMessageHeight - 30, 280, 60));
 }
 
 CGFloat ChannelViewController::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UITableView>&,
@@ -256,7 +309,7 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
       }
     } else {
       cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
-      // The exhibitor rows stay empty until the exhibitor item builder comes.
+      content->addSubview(UIHomeViewCell::initWithVOVUrivItem(itemOf(currentChannel_, row)));
     }
     separators = false;
     placeMore = false;
@@ -329,7 +382,7 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
         weakSelf<ChannelViewController>(),
         selector(weakSelf<ChannelViewController>(), &ChannelViewController::articleDidDeleted,
                  "articleDidDeleted:"),
-        "article_deleted", Value());
+        kArticleDeleted, Value());
     openArticleView(article, true);
   } else if (kind == ListKind::OnlineSeminar) {
     auto login = NSLoginData::readFromDB();

@@ -21,6 +21,7 @@
 #include "core/NSMsgSend.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
 #include "model/NSSeminar.h"
@@ -36,10 +37,6 @@
 #include "ui/widgets/UINaviTabView.h"
 
 namespace {
-
-constexpr const char* kGlobeRequest = "globe_request";
-constexpr const char* kStopSpinner = "main_timer_animal";
-constexpr const char* kBindAccountOk = "bind_account_ok";
 
 std::string lld(int64_t v) {
   char buf[32];
@@ -163,7 +160,7 @@ void ChannelViewController::setCurrentChannel(const ChannelPtr& channel) {
   msg->sender = weakSelf<NSObject>();
   msg->type = int32_t(RequestType::SeminarChannelOpened);
   msg->data = makeArray({Value(listKindNumber(kind)), Value(currentChannel_->channelType())});
-  postNotificationObject("seminar_has_request", msg);
+  postNotificationObject(kSeminarHasRequest, msg);
 }
 
 // ---- small helpers
@@ -213,11 +210,32 @@ std::optional<std::string> ChannelViewController::readText(const std::string& pa
 }
 
 void ChannelViewController::postRequest(int type, Value data, Selector action) {
+  if (auto target = action.target(); target && _reloading()) {
+    // A list asked for by a pull-down keeps its strip loading until the reply is in.
+    holdRefreshUntilReply();
+    auto screen = weakSelf<ChannelViewController>();
+    std::string name = action.name();
+    action = Selector(std::move(name), std::weak_ptr<void>(target),
+                      [screen, handler = std::move(action)](const Value& reply) {
+                        handler(reply);
+                        if (auto s = screen.lock()) s->refreshReplyArrived();
+                      });
+  }
   auto msg = std::make_shared<NSMsgSend>();
   msg->sender = weakSelf<NSObject>();
   msg->type = type;
   msg->data = std::move(data);
-  msg->action = std::move(action);
+  // The reply goes to its handler, then tells whether the list is settled.
+  int serial = ++requestSerial_;
+  auto self = weakSelf<ChannelViewController>();
+  std::string name = action.name();
+  msg->action = Selector(name, self, [self, serial, action](const Value& reply) {
+    action(reply);
+    if (auto screen = self.lock()) {
+      screen->answeredSerial_ = std::max(screen->answeredSerial_, serial);
+      screen->updateEmptyMessage();
+    }
+  });
   postNotificationObject(kGlobeRequest, msg);
 }
 
@@ -228,7 +246,7 @@ void ChannelViewController::spin() {
 }
 
 void ChannelViewController::stopSpinner() {
-  postNotification(kStopSpinner);
+  postNotification(kMainTimerAnimal);
 }
 
 void ChannelViewController::recordFirstItem() {
@@ -763,7 +781,7 @@ bool beginBarRefresh(const Value& sender, const std::shared_ptr<UINaviComView>& 
   if (button) NSStatusShow::engine()->setViewRotAnimation(button);
   if (online()) return true;
   PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
-  postNotification(kStopSpinner);
+  postNotification(kMainTimerAnimal);
   return false;
 }
 }  // namespace
@@ -771,7 +789,7 @@ bool beginBarRefresh(const Value& sender, const std::shared_ptr<UINaviComView>& 
 void ChannelViewController::prepareRefresh() {
   setIsInRefresh(true);
   newStatusCount_ = 0;
-  postNotification("start_timer_animal");
+  postNotification(kStartTimerAnimal);
   if (newImage_) newImage_->removeFromSuperview();
   newImage_.reset();
 }
@@ -863,9 +881,11 @@ void ChannelViewController::addGuideView(const std::string& name) {
   auto table = dataTableView();
   if (!table) return;
   if (auto old = table->viewWithTag(kGuideTag)) old->removeFromSuperview();
+  if (auto message = table->viewWithTag(kEmptyMessageTag)) message->removeFromSuperview();
   auto guide = std::make_shared<UIImageView>(
       CGRectMake(21, (UIScreen::mainScreen()->bounds().size.height - 358) / 2, 278, 358));
-  guide->setImage(imageFileNamed(name));
+  guide->setImage(
+      UIImage::imageWithContentsOfFile(NSBundle::mainBundle()->pathForResource(name, "png")));
   guide->setTag(kGuideTag);
   table->addSubview(guide);
 }

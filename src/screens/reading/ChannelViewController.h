@@ -70,6 +70,8 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   static constexpr int kCommentBadgeTag = 302;
   static constexpr int kSearchCountLabelTag = 323;
   static constexpr int kGuideTag = 299;
+  // The message of an empty list, across the table.
+  static constexpr long kEmptyMessageTag = 297;
   static constexpr int kHelpTag = 298;
   static constexpr int kTitleViewTag = 251;
   static constexpr int kTouchCatcherTag = 10086;
@@ -141,6 +143,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   // open (NO); NO for rows outside the list.
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
   void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
+  // A row reports a finished picture only to a screen that says it takes the report.
+  bool respondsToSelector(std::string_view selector) const override {
+    return selector == "DownloadOver:" || UIChannelBaseViewCtrl::respondsToSelector(selector);
+  }
 
   // ---- table and rows
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>& tableView,
@@ -334,6 +340,11 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   void observeBindAndClearBadge();
   // The flags every bar refresh sets before it loads.
   void prepareRefresh();
+  // An empty list says so across the upper middle of the table (tag 297): that nothing came, that
+  // the load failed, or that no channel is subscribed.  It shows once the list's last request has
+  // been answered (or none is out, or the network is down) and neither items nor a guide picture
+  // show, and goes when items come or a guide shows.
+  void updateEmptyMessage();
 
  private:
   ChannelPtr currentChannel_;
@@ -381,4 +392,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   int64_t temp_cursor_ = 0;
   // Held around the row-height computation.
   std::recursive_mutex heightLock_;
+  // The number of the last request sent, and of the last whose reply was handled.
+  int requestSerial_ = 0;
+  int answeredSerial_ = 0;
+  // The last list reply was the server's refusal or the engine's failure text.
+  bool lastReplyFailed_ = false;
+  bool emptyCheckDue_ = false;
 };

@@ -2,12 +2,9 @@
 
 #include "Foundation/NSClass.h"
 #include "model/OriginalArticle.h"
-#include "ui/framework/StandInSink.h"
+#include "ui/framework/ScreenOpeners.h"
 
 NS_CLASS_IMPLEMENTATION(FullArticleViewController) {}
 
-void FullArticleViewController::viewDidAppear(bool animated) {
-  UIViewCtrl::viewDidAppear(animated);
-  reportStandInEvent("FullArticleViewController", "show",
-                     Value::arrayOf({Value(article_), Value(readFromChannel_)}));
-}
+FullArticleViewController::FullArticleViewController()
+    : UILeastScreen(std::string(OpenArticleReader::kTitle), "") {}

@@ -1,19 +1,19 @@
-// The full-article reader, least stand-in until the reader is built: a screen of the navigation
-// controller that keeps the article it shows and whether it is the read-later copy, and reports
-// its arrival on the navigation stack to the stand-in sink (ui/framework/StandInSink.h) as
-// ("FullArticleViewController", "show", [the article, readFromChannel]).
+// The full-article reader: an article's page full screen, from the read-later copy or the page
+// cache.  Until it is built: a titled least screen that keeps the article it shows and whether
+// it is the read-later copy.
+// Main thread only.
 #pragma once
 
 #include <memory>
 
-#include "ui/framework/UIViewCtrl.h"
+#include "ui/framework/UILeastScreen.h"
 
 struct OriginalArticle;
 
-class FullArticleViewController : public UIViewCtrl {
-  NS_CLASS(FullArticleViewController, UIViewCtrl)
+class FullArticleViewController : public UILeastScreen {
+  NS_CLASS(FullArticleViewController, UILeastScreen)
  public:
-  void viewDidAppear(bool animated) override;
+  FullArticleViewController();
 
   // YES: the page is the read-later copy; NO: the page cache's.
   void setReadFromChannel(bool b) { readFromChannel_ = b; }

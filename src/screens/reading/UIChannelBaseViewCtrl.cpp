@@ -22,12 +22,10 @@
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
-#include "screens/reading/FullArticleViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/PHProgressHUD.h"
-#include "ui/framework/UIInfoViewCtrl.h"
-#include "ui/framework/UIMsgViewCtrl.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/WebViewCtrl.h"
 #include "ui/widgets/UIPhotoViewCtrl.h"
 
@@ -158,6 +156,12 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
   filled.size.height = listHeight;
   cell->setFrame(filled);
   contentView_->reloadContent();
+  // It grows from the row to the whole of the screen's view, whichever row was tapped and
+  // however far the list was scrolled: left at the row's place, its toolbar would be off the
+  // screen and the stretched row would show above it.
+  CGRect whole = contentView_->frame();
+  whole.origin.y = 0;
+  contentView_->setFrame(whole);
   contentView_->setAlpha(1);
   UIView::setAnimationTransition(UIViewAnimationTransition::None, view(), true);
   UIView::commitAnimations();
@@ -292,15 +296,12 @@ void UIChannelBaseViewCtrl::openArticleView(const std::shared_ptr<OriginalArticl
                                        "channelArticleCallback:")
                             : selector(weakSelf<UIChannelBaseViewCtrl>(),
                                        &UIChannelBaseViewCtrl::articleCallback, "articleCallback:");
-  postNotificationObject("globe_request", msg);
+  postNotificationObject(kGlobeRequest, msg);
 }
 
 void UIChannelBaseViewCtrl::pushArticleReader(const std::shared_ptr<OriginalArticle>& article,
                                               bool fromChannel) {
-  auto reader = std::make_shared<FullArticleViewController>();
-  reader->setReadFromChannel(fromChannel);
-  reader->setArticle(article);
-  if (auto navigation = navigationController()) navigation->pushViewController(reader, true);
+  openScreen(selfPtr(), OpenArticleReader{.article = article, .readFromChannel = fromChannel});
   if (!fromChannel) {
     addObserverWithSelector(weak_from_this(),
                             selector(weakSelf<UIChannelBaseViewCtrl>(),
@@ -352,12 +353,13 @@ void UIChannelBaseViewCtrl::contentAction(int) {}
 
 void UIChannelBaseViewCtrl::commentAction(int code, const std::shared_ptr<Comment>& comment) {
   if (code != 7 || !comment) return;
-  auto composer = UIMsgViewCtrl::initWithType(UIMsgViewCtrl::kCommentType);
-  composer->reSetTitle("回复评论");
-  composer->setWeiboId(comment->status ? comment->status->statusId : 0);
-  composer->setSourceComment(comment);
-  if (auto navigation = navigationController()) navigation->pushViewController(composer, true);
-  composer->textV()->setText("回复@" + (comment->user ? comment->user->screenName : "") + ":");
+  openScreen(selfPtr(),
+             OpenMessageComposer{
+                 .type = OpenMessageComposer::kComment,
+                 .title = "回复评论",
+                 .weiboId = comment->status ? comment->status->statusId : 0,
+                 .sourceComment = comment,
+                 .text = "回复@" + (comment->user ? comment->user->screenName : "") + ":"});
 }
 
 std::string UIChannelBaseViewCtrl::getChannelId() {
@@ -383,9 +385,7 @@ void UIChannelBaseViewCtrl::showHead(const std::shared_ptr<User>& user) {
     evenItem_ = Value(user);
     return;
   }
-  auto profile = UIInfoViewCtrl::initWithNibName("UIInfoViewCtrl");
-  profile->setItem(user);
-  if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
+  openScreen(selfPtr(), OpenUserProfile{.user = user});
 }
 
 void UIChannelBaseViewCtrl::lineAction(int code) {
@@ -429,9 +429,7 @@ void UIChannelBaseViewCtrl::openURL(const std::string& text) {
   user->description = "";
   user->location = "";
   user->profileImageUrl = "";
-  auto profile = UIInfoViewCtrl::initWithNibName("UIInfoViewCtrl");
-  profile->setItem(user);
-  if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
+  openScreen(selfPtr(), OpenUserProfile{.user = user});
 }
 
 void UIChannelBaseViewCtrl::refreshDetail() {

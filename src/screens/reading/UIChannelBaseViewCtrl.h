@@ -1,13 +1,16 @@
 // The base of the list screens that open one item in place: the channel screen and the
 // suggested-account timeline.  On top of the paged list (UIScrollViewCtrl) it
 // - opens the item detail view (UIContentView) over the list, the rows splitting apart at the
-//   tapped one, and closes it again, the rows getting their frames back;
+//   tapped one and the detail growing from that row to the whole of the screen's view, and
+//   closes it again, the rows getting their frames back;
 // - defers row reloads while the detail view is open (pictures that arrive, list refreshes) and
 //   runs them when it closes or a load-more ends;
 // - answers what feed item views and the detail view ask of their screen: pictures, user
 //   heads, links, comment replies, the item toolbar and the linked article;
 // - opens an article's page in the full-article reader, from the page cache or the read-later
 //   copy, or after downloading it through the bus (request type 34).
+// The composer, the profile and the reader open through the screen openers
+// (ui/framework/ScreenOpeners.h).
 //
 // What subclasses rely on:
 // - They set isInDetail before startDetailAnimal and call endDetailAnimation when the detail
@@ -36,11 +39,12 @@
 #include "Foundation/Value.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCellDelegate.h"
+#include "ui/framework/SendMailDelegate.h"
 #include "ui/framework/UIScrollViewCtrl.h"
-#include "ui/framework/UISendMailViewCtrl.h"
 
 class UITableView;
 class UIView;
+class UIViewController;
 struct Comment;
 struct OriginalArticle;
 struct User;
@@ -168,15 +172,16 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   // Rows waiting for a reload; nullopt when none are.
   const std::optional<std::vector<NSIndexPath>>& reFreshArray() const { return reFreshArray_; }
   const std::shared_ptr<OriginalArticle>& tempArticle() const { return tempArticle_; }
-  const std::shared_ptr<UISendMailViewCtrl>& mailVC() const { return mailVC_; }
-  void setMailVC(std::shared_ptr<UISendMailViewCtrl> vc) { mailVC_ = std::move(vc); }
+  // The mail share in progress (what the screen openers returned for it), if any.
+  const std::shared_ptr<UIViewController>& mailVC() const { return mailVC_; }
+  void setMailVC(std::shared_ptr<UIViewController> vc) { mailVC_ = std::move(vc); }
   NSRecursiveLock& animalLock() { return *animalLock_; }
 
  protected:
   // The detail view went with the views of a memory warning: the screen is out of the detail,
   // without the rows' frames and the reloads kept for it.
   void forgetOpenDetail();
-  // Pushes the reader for the article, observing "article_added" when it is not the
+  // Opens the reader for the article, observing "article_added" when it is not the
   // read-later copy.
   void pushArticleReader(const std::shared_ptr<OriginalArticle>& article, bool fromChannel);
   // The reply passed the download checks and the page is on disk.
@@ -193,7 +198,7 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   Value evenItem_;
   std::atomic<bool> isInScrolling_{false};
   std::shared_ptr<OriginalArticle> tempArticle_;
-  std::shared_ptr<UISendMailViewCtrl> mailVC_;
+  std::shared_ptr<UIViewController> mailVC_;
   std::unique_ptr<NSRecursiveLock> animalLock_;
   bool needLaterRefresh_ = false;
 };

@@ -5,7 +5,6 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
-#include "ui/framework/StandInSink.h"
 
 namespace {
 
@@ -43,13 +42,10 @@ bool LMEngine::handleOpenURL(const std::shared_ptr<NSURL>& url,
   return true;
 }
 
-void LMEngine::onReq(const Value& request) {
-  reportStandInEvent("LMEngine", "onReq", request);
-}
+void LMEngine::onReq(const Value&) {}
 
-void LMEngine::onResp(const Value& response) {
-  reportStandInEvent("LMEngine", "onResp", response);
-}
+// Share results are neither shown nor logged.
+void LMEngine::onResp(const Value&) {}
 
 std::string LMEngine::registeredAppId() {
   std::lock_guard lock(state().mutex);

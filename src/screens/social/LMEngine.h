@@ -1,8 +1,7 @@
-// The messaging-app sharing engine, least stand-in until the sharing screens are built: it
-// registers the application under its messaging-app id (the bundle's first URL scheme), takes
-// the URLs of that scheme as the messaging app's replies and hands them to the given delegate,
-// and reports the requests and responses it is handed to the stand-in sink
-// (ui/framework/StandInSink.h) as ("LMEngine", "onReq" or "onResp", the message).
+// The messaging-app sharing engine, least until the sharing screens are built: it registers
+// the application under its messaging-app id (the bundle's first URL scheme) and takes the URLs
+// of that scheme as the messaging app's replies, handing them to the given delegate.  The
+// responses it is handed are dropped; the requests are not shown yet.
 #pragma once
 
 #include <memory>

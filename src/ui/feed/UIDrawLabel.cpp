@@ -1,8 +1,11 @@
 #include "ui/feed/UIDrawLabel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "CoreText/TextScan.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSString.h"
 #include "UIKit/UIColor.h"
@@ -20,6 +23,27 @@ int leadingInt(std::string_view text) {
 CGFloat measuredHeight(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width,
                        UILineBreakMode mode) {
   return sizeWithFont(text, font, CGSizeMake(width, 10000), mode).height;
+}
+
+// A cut at `n` (UTF-16 units) where no line may begin, before "。" or inside "12.6%", moved back
+// to the nearest place where one may: the rest of the text starts a line below.  Unchanged
+// when there is none.
+size_t backToLineStart(std::string_view text, size_t n) {
+  std::vector<bool> mayStart = textscan::lineStarts(text, true);
+  std::vector<size_t> units;  // UTF-16 offset of each character
+  units.reserve(mayStart.size());
+  size_t unit = 0, k = 0;
+  for (size_t i = 0; i < text.size(); ++k) {
+    auto d = textscan::decode(text, i);
+    units.push_back(unit);
+    unit += d.cp >= 0x10000 ? 2 : 1;
+    i += d.length;
+  }
+  size_t at = std::lower_bound(units.begin(), units.end(), n) - units.begin();
+  if (at >= units.size() || units[at] != n || mayStart[at]) return n;
+  for (size_t j = at; j-- > 1;)
+    if (mayStart[j]) return units[j];
+  return n;
 }
 
 }  // namespace
@@ -57,7 +81,7 @@ size_t UIDrawLabel::getLenByStr(std::string_view text, CGSize size,
   for (long n = long(estimate); n >= 1; n -= 3) {
     std::string head = substringToIndex(text, size_t(n));
     if (measuredHeight(head, font, size.width, mode) <= size.height + kFitSlack)
-      return utf16Length(head);
+      return backToLineStart(text, utf16Length(head));
   }
   return estimate;
 }

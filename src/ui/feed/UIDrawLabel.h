@@ -85,7 +85,7 @@ class UIDrawLabel : public UIView {
   static CGFloat getContentHeightByText(std::string_view text, CGFloat maxWidth,
                                         const std::shared_ptr<UIFont>& font);
   // How many leading characters of the text fit in the box, wrapped by words (the class form)
-  // or by the label's mode.
+  // or by the label's mode; the rest never begins with closing punctuation nor splits a number.
   static size_t getLenByStr(std::string_view text, CGSize size, const std::shared_ptr<UIFont>& font,
                             UILineBreakMode mode = UILineBreakModeWordWrap);
   size_t getLenByStr(std::string_view text, CGSize size) const;

@@ -25,10 +25,11 @@ std::string pictureAddress(const Status& s) {
   return (s.bmiddlePic.empty() ? s.thumbnailPic : s.bmiddlePic).str();
 }
 
-// The picture fitted to the width: scaled down when wider, its size in points.
+// The picture fitted to the width: scaled down when wider, its size in points.  A picture that
+// fits keeps its own size; only a scaled one is made for the screen's scale.
 std::shared_ptr<UIImage> fitted(const std::shared_ptr<UIImage>& image, CGFloat width,
                                 CGSize& size) {
-  size = UIYBImage::ybsize(image);
+  size = image->size();
   if (size.width <= width) return image;
   CGFloat height = width * size.height / size.width;
   auto scaled = UIHomeViewCell::processImage(image, width, height);

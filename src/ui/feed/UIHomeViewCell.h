@@ -130,6 +130,10 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
       ListKind actionType, NSIndexPath index);
   static CGFloat getTopicHeightForCellRow(const std::shared_ptr<NSObject>& item);
 
+  // ---- the trade fair's entry row (an NSVOVUrivItem; any other item gives the bare row on
+  // its background): 320 x 70, the entry's logo (10, 10, 50, 50) and name in 20 points.
+  static std::shared_ptr<UIHomeViewCell> initWithVOVUrivItem(const std::shared_ptr<NSObject>& item);
+
   // ---- the comment items.  The comment-list item: a comment of the comments timeline with
   // the text it answers in a bubble, 290 wide, its height left at 50 (the list sizes the row).
   static std::shared_ptr<UIHomeViewCell> initWithItem(const CommentPtr& item, ListKind actionType);

@@ -191,6 +191,9 @@ void create_UIActivityIndView(CGPoint point) {
   v.largeSpinner->startAnimating();
   v.largeSpinner->setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle::Gray);
   v.largeSpinner->sizeToFit();
+  // Sizing keeps the middle: the point is where the spinner's corner goes.
+  CGRect sized = v.largeSpinner->frame();
+  v.largeSpinner->setFrame(CGRectMake(point.x, point.y, sized.size.width, sized.size.height));
   v.largeSpinner->setAutoresizingMask(
       UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
       UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);

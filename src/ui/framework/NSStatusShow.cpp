@@ -10,6 +10,7 @@
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIView.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 #include "core/UIBkImageView.h"
 #include "ui/framework/CHStatusBar.h"
 
@@ -33,7 +34,7 @@ std::shared_ptr<NSStatusShow> NSStatusShow::engine() {
                                      [weak](const Value&) {
                                        if (auto s = weak.lock()) s->mainTimer();
                                      }),
-                            "main_timer_animal");
+                            kMainTimerAnimal);
     return made;
   }();
   return shared;

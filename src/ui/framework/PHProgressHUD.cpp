@@ -447,6 +447,8 @@ void PHProgressHUD::initBarPrompt(const std::shared_ptr<UIView>& view) {
   if (!view || view->viewWithTag(kBarPromptTag)) return;
   auto strip = std::make_shared<UIImageView>(CGRectMake(0, -kBarHeight, 320, kBarHeight));
   strip->setTag(kBarPromptTag);
+  // Up above its view it would lie over whatever is above the view (the status strip).
+  strip->setHidden(true);
   view->addSubview(strip);
   auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 320, kBarHeight));
   label->setBackgroundColor(UIColor::clearColor());
@@ -466,6 +468,7 @@ void PHProgressHUD::showBarPrompt(std::string_view text, const std::shared_ptr<U
   if (auto parent = strip->superview()) parent->bringSubviewToFront(strip);
   if (auto label = std::dynamic_pointer_cast<UILabel>(strip->viewWithTag(kBarPromptLabelTag)))
     label->setText(std::string(text));
+  strip->setHidden(false);
   slideToY(strip, 0);
   performSelectorAfterDelay(
       stripSelector(strip, "hideBar:", [](const std::shared_ptr<UIView>& s) { hideBar(s); }),
@@ -473,7 +476,11 @@ void PHProgressHUD::showBarPrompt(std::string_view text, const std::shared_ptr<U
 }
 
 void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip) {
-  if (auto strip = barStrip(viewOrStrip)) slideToY(strip, -kBarHeight);
+  auto strip = barStrip(viewOrStrip);
+  if (!strip) return;
+  slideToY(strip, -kBarHeight);
+  // Its way up ends out of sight, not over what lies above its view.
+  strip->setHidden(true);
 }
 
 void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip, bool animated) {
@@ -486,6 +493,7 @@ void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip, bool ani
   cancelPreviousPerformRequestsWithTarget(
       strip, "hideBar:", Value(std::static_pointer_cast<NSObject>(strip)));
   moveToY(strip, -kBarHeight);
+  strip->setHidden(true);
 }
 
 void PHProgressHUD::changeTheme() {
@@ -518,6 +526,7 @@ void PHProgressHUD::showNewBarPrompt(std::string_view text, const std::shared_pt
 void PHProgressHUD::hideNewBar(const std::shared_ptr<UIView>& strip) {
   if (!strip) return;
   slideToY(strip, -kNewBarHeight);
+  strip->setHidden(true);
   performSelectorAfterDelay(
       stripSelector(strip,
                     "stopHideNewBar:", [](const std::shared_ptr<UIView>& s) { stopHideNewBar(s); }),

@@ -10,7 +10,8 @@
 //   gone 1.3 s after it shows; a prompt that comes while one shows asks again every 1.0 s, so
 //   none is lost and they show one after another.
 // - showBarPrompt / hideBar: a 26-point strip (tag 1001, its label tag 10020) that slides down
-//   from under the top edge of a view for 1.5 s; showNewBarPrompt a two-line 44-point strip
+//   from under the top edge of a view for 1.5 s and is hidden while it is up (above its view it
+//   would cover what lies there, the status strip); showNewBarPrompt a two-line 44-point strip
 //   (tag 1314) for 3 s.
 #pragma once
 
@@ -126,11 +127,11 @@ class PHProgressHUD : public UIView {
   // The one-second text box on the application window.
   static void showPrompt(std::string_view text);
   static void showNextPrompt(std::string_view text);
-  // The strip of a view (made once): (0, -26, 320, 26), the theme's "naviMsgBk" image.
+  // The strip of a view (made once): (0, -26, 320, 26), hidden, the theme's "naviMsgBk" image.
   static void initBarPrompt(const std::shared_ptr<UIView>& view);
   // The strip slides down with the text in 0.85 s and back up 1.5 s later.
   static void showBarPrompt(std::string_view text, const std::shared_ptr<UIView>& view);
-  // Slides the strip (or the strip of the view) back up in 0.85 s.
+  // Slides the strip (or the strip of the view) back up in 0.85 s, hidden from the start.
   static void hideBar(const std::shared_ptr<UIView>& viewOrStrip);
   // Not animated: at once, and the pending slide-up of showBarPrompt is dropped.
   static void hideBar(const std::shared_ptr<UIView>& viewOrStrip, bool animated);

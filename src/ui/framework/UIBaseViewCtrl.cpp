@@ -12,9 +12,13 @@ constexpr int32_t kPageViewEvent = 37;
 }  // namespace
 
 void recordPageView(const NSObject& screen) {
+  recordPageView(screen.className());
+}
+
+void recordPageView(std::string_view className) {
   auto login = NSConfig::engine()->config();
   if (!login || !login->useBehaviorEnable) return;
-  recordeUserInfo(Value(NSConfig::getServerUserRecordName(screen.className())), kPageViewEvent);
+  recordeUserInfo(Value(NSConfig::getServerUserRecordName(className)), kPageViewEvent);
 }
 
 void UIBaseViewCtrl::viewDidLoad() {

@@ -4,6 +4,8 @@
 // library's base controller derives from it.
 #pragma once
 
+#include <string_view>
+
 #include "UIKit/UIViewController.h"
 
 class NSObject;
@@ -20,3 +22,5 @@ class UIBaseViewCtrl : public UIViewController {
 // The page-view usage event of a screen or content view, under its class's record name;
 // nothing while the configuration's `useBehaviorEnable` is off (or no login data is stored).
 void recordPageView(const NSObject& screen);
+// The same under the record name of the named screen class.
+void recordPageView(std::string_view className);

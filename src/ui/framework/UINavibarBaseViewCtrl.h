@@ -17,8 +17,9 @@ class UINavibarBaseViewCtrl : public UIBaseViewCtrl {
   static constexpr long kTitleTag = 8888;
 
   void viewDidLoad() override;
-  // Pops the screen, animated; a screen presented modally is dismissed instead.
-  void cancel();
+  // The "返回" button: pops the screen, animated; a screen presented modally is dismissed
+  // instead.
+  virtual void cancel();
   // The bar's title (the view loads for it when it has not yet).
   void setTitle(std::string text) override;
   void setNavigationBarHide(bool hidden);

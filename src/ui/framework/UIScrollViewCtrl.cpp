@@ -170,15 +170,46 @@ void UIScrollViewCtrl::refresh(const Value&) {
 
 void UIScrollViewCtrl::reloadTableViewDataSource() {
   reloading_ = true;
+  ++refreshNumber_;
+  refreshRepliesAwaited_ = 0;
+  refreshShownLongEnough_ = false;
   refresh(Value());
-  performSelectorAfterDelay(selector(weakScreen(), &UIScrollViewCtrl::doneLoadingTableViewData,
-                                     "doneLoadingTableViewData"),
-                            Value(), kRefreshShowSeconds);
+  performSelectorAfterDelay(
+      selector(weakScreen(), &UIScrollViewCtrl::refreshShownLongEnough, "doneLoadingTableViewData"),
+      Value(), kRefreshShowSeconds);
   stopActivityIndicatorViewAnimation();
+}
+
+void UIScrollViewCtrl::refreshShownLongEnough() {
+  refreshShownLongEnough_ = true;
+  if (refreshRepliesAwaited_ == 0) doneLoadingTableViewData();
+}
+
+void UIScrollViewCtrl::holdRefreshUntilReply() {
+  if (!reloading_) return;
+  if (refreshRepliesAwaited_++ > 0) return;
+  auto screen = weakScreen();
+  const unsigned number = refreshNumber_;
+  performSelectorAfterDelay(Selector("refreshHoldOver", screen,
+                                     [screen, number](const Value&) {
+                                       auto s = screen.lock();
+                                       if (!s || s->refreshNumber_ != number || !s->reloading_)
+                                         return;
+                                       s->refreshRepliesAwaited_ = 0;
+                                       s->doneLoadingTableViewData();
+                                     }),
+                            Value(), kRefreshHoldLimitSeconds);
+}
+
+void UIScrollViewCtrl::refreshReplyArrived() {
+  if (refreshRepliesAwaited_ == 0) return;
+  if (--refreshRepliesAwaited_ == 0 && refreshShownLongEnough_ && reloading_)
+    doneLoadingTableViewData();
 }
 
 void UIScrollViewCtrl::doneLoadingTableViewData() {
   reloading_ = false;
+  refreshRepliesAwaited_ = 0;
   if (refreshHeaderView_ && dataTableView_)
     refreshHeaderView_->prRefreshScrollViewDataSourceDidFinishedLoading(*dataTableView_);
 }

@@ -4,9 +4,13 @@
 // refresh.
 //
 // What subclasses rely on:
-// - refresh(sender) starts their request; the strip shows "Loading..." for 0.5 s whatever the
-//   request takes (the end step runs even if the screen has gone meanwhile), and the subclass
-//   puts the new items in lastdataArray and reloads the table when the reply comes.
+// - refresh(sender) starts their request; the strip shows "Loading..." for at least 0.5 s (the
+//   end step runs even if the screen has gone meanwhile), and the subclass puts the new items
+//   in lastdataArray and reloads the table when the reply comes.  A subclass whose refresh
+//   sends a request calls holdRefreshUntilReply as it sends and refreshReplyArrived when the
+//   reply (or the failure reply of a timeout) is in: the strip stays loading, spinner turning,
+//   until then, and lets go by itself after kRefreshHoldLimitSeconds for a reply that never
+//   comes (a cancelled request).
 // - loadMoreData() asks for the next page; the subclass ends it with doneLoadingAllTableViewData
 //   (a reply came; callable from any thread), doneMoreLocalTableView (the page came from the
 //   cache) or doneMoreLoadingTableViewData.  A refresh is refused during a load-more and the
@@ -43,6 +47,8 @@ class UIScrollViewCtrl : public UIViewCtrl,
   static constexpr double kRefreshShowSeconds = 0.5;
   static constexpr double kLocalMoreSeconds = 0.1;
   static constexpr double kMoreOverSeconds = 0.5;
+  // Twice the requests' timeout: a held strip closes by then whatever became of the reply.
+  static constexpr double kRefreshHoldLimitSeconds = 30;
 
   UIScrollViewCtrl();
   ~UIScrollViewCtrl() override;
@@ -82,6 +88,10 @@ class UIScrollViewCtrl : public UIViewCtrl,
   void doneMoreLocalTableView();
   void doneLoadingAllTableViewData();
   virtual void loadMoreAnimationgOver();
+  // While a pull-down refresh runs: one more reply the strip waits for.  Nothing otherwise.
+  void holdRefreshUntilReply();
+  // One awaited reply is in; the strip closes when it was the last and its 0.5 s are over.
+  void refreshReplyArrived();
 
   void prRefreshTableHeaderDidTriggerRefresh(PRRefreshTableHeaderView& header) override;
   bool prRefreshTableHeaderDataSourceIsLoading(PRRefreshTableHeaderView&) override {
@@ -162,6 +172,8 @@ class UIScrollViewCtrl : public UIViewCtrl,
  private:
   void buildTable(UIViewAutoresizing mask);
   void buildHeaders();
+  // The strip's least showing time is over: it closes unless replies are awaited.
+  void refreshShownLongEnough();
   std::weak_ptr<UIScrollViewCtrl> weakScreen() { return weakSelf<UIScrollViewCtrl>(); }
 
   std::optional<NSIndexPath> curPressPath_;
@@ -170,6 +182,10 @@ class UIScrollViewCtrl : public UIViewCtrl,
   std::vector<std::shared_ptr<NSObject>> lastdataArray_;
   bool reloading_ = false;
   bool moreing_ = false;
+  // The pull-down under way: its number, the replies it waits for, its 0.5 s over.
+  unsigned refreshNumber_ = 0;
+  int refreshRepliesAwaited_ = 0;
+  bool refreshShownLongEnough_ = false;
   // Owned by the table's view tree; the strips are forgotten when the table goes.
   std::shared_ptr<PRRefreshTableHeaderView> refreshHeaderView_;
   std::shared_ptr<PRRefreshTableHeaderView> downRefresh_;

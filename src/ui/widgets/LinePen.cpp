@@ -9,11 +9,15 @@ long LinePen::fitLength(std::string_view text, CGFloat w) const {
   long length = long(utf16Length(text));
   CGFloat oneLine = measure(text, 10000, lineHeight).width;
   if (w >= oneLine) return length;
-  long start = std::min(long(w * length / oneLine + 10), length);
-  for (long k = start; k >= 1; --k) {
-    if (measure(substringToIndex(text, size_t(k)), w, 10000).height <= lineHeight) return k;
-  }
-  return start;
+  // The characters of the lines the measurer gives the whole text within one pen line, not the
+  // longest prefix that would fit alone: a prefix ending before "。" or inside "12.6%" fits,
+  // but would leave the next line starting with what may not start one.
+  auto layout = TextMeasurer::current()->layout(text, font->textFont(), CGSizeMake(w, 10000),
+                                                kCTLineBreakByCharWrapping);
+  size_t lines = layout->lineHeight > 0 ? size_t(lineHeight / layout->lineHeight) : 1;
+  lines = std::max<size_t>(lines, 1);
+  if (layout->lines.size() <= lines) return length;
+  return long(layout->lines[lines].utf16Start);
 }
 
 void LinePen::drawLine(std::string_view text) const {

@@ -31,7 +31,9 @@ struct LinePen {
   CGSize measure(std::string_view text, CGFloat w, CGFloat h) const {
     return sizeWithFont(text, font, CGSizeMake(w, h), UILineBreakModeCharacterWrap);
   }
-  // How many leading characters of the text fit on one line of the width.
+  // How many leading characters of the text fit on one line of the width, ending where the
+  // measurer ends the text's line there (no line begins with closing punctuation, no number is
+  // split).
   long fitLength(std::string_view text, CGFloat w) const;
   void newLine() {
     x = 0;

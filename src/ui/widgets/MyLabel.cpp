@@ -10,6 +10,7 @@
 #include "UIKit/UITouch.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
 
 MyLabel::MyLabel(CGRect frame) : UILabel(frame) {}
 
@@ -102,7 +103,7 @@ void MyLabel::touchesEnded(const UITouchSet& touches, UIEvent*) {
       } else {
         auto msg = std::make_shared<NSMsgSend>();
         msg->data = Value(text());
-        postNotificationObject(kWebLoadNotification, msg);
+        postNotificationObject(kWebload, msg);
       }
     }
   }

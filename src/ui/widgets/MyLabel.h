@@ -33,8 +33,6 @@ class MyLabelDelegate {
 class MyLabel : public UILabel {
   NS_CLASS(MyLabel, UILabel)
  public:
-  static constexpr std::string_view kWebLoadNotification = "webload";
-
   explicit MyLabel(CGRect frame);
   // initWithFrame: tail truncation, the system font of 13, clear background, the link colour,
   // any number of lines, and the long-press recogniser.

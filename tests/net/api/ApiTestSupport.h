@@ -1,7 +1,7 @@
 // Helpers of the server-client tests: the local content server on a free port with the
 // configuration's base URLs pointed at it, the network forced online or offline, a receiver
-// that records the replies its action gets, a recorder of what the stand-in views would have
-// shown, and a port nobody listens on.
+// that records the replies its action gets, a reader of what the feedback views
+// show, and a port nobody listens on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "server/ContentServer.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 
 namespace apitest {
 
@@ -106,13 +106,13 @@ class ServerClientTest : public ::testing::Test {
   void SetUp() override {
     MainLoop::install();
     // The hooks start-up installs.
-    stand = StandInRecorder::install();
+    feedback = ShownFeedback::install();
     NSConfig::setLoginRecordReader(&NSLoginData::readFromDB);
     server.start();
     pointConfigurationAt(server.baseURL());
     key = server.addClient();
     forceOnline();
-    stand->clear();
+    feedback->clear();
   }
   void TearDown() override {
     server.releaseSilent();
@@ -136,8 +136,8 @@ class ServerClientTest : public ::testing::Test {
 
   zept::server::ContentServer server;
   std::string key;
-  // What the stand-in views would have shown.
-  std::shared_ptr<StandInRecorder> stand;
+  // What the feedback views show.
+  std::shared_ptr<ShownFeedback> feedback;
 };
 
 }  // namespace apitest

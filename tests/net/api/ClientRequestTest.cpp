@@ -84,7 +84,7 @@ TEST_F(ClientRequestTest, CachedGetCarriesAgentAndTimeoutAndLandsInTheUrlsCacheF
   EXPECT_EQ(client->request()->url()->absoluteString(), url);
   EXPECT_EQ(client->request()->timeOutSeconds(), 15);
   // The busy overlay covers the request.
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在加载...");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在加载...");
   ASSERT_TRUE(waitFor([&] { return settled(); }));
 
   auto seen = server.requests("/Channels/Channel.aspx");
@@ -102,16 +102,16 @@ TEST_F(ClientRequestTest, CachedGetCarriesAgentAndTimeoutAndLandsInTheUrlsCacheF
   EXPECT_TRUE(ServerResult::resultWithJSONString(*stored)->resultSuccess);
   EXPECT_EQ(client->statusCode(), 200);
   EXPECT_FALSE(client->hasError());
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 }
 
 TEST_F(ClientRequestTest, NoBusyOverlayWhenTheSendAsksForNone) {
   client->setNoNeedPromptLoad(true);
   client->reQuestUrl("/Channels/Channel.aspx", channelParams());
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   ASSERT_TRUE(waitFor([&] { return settled(); }));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
 }
 
 TEST_F(ClientRequestTest, CachedReplyInGB18030ReachesTheActionAsText) {
@@ -190,7 +190,7 @@ TEST_F(ClientRequestTest, AnOverTheLimitReplyReachesTheReceiverAsAnError) {
   EXPECT_EQ(client->statusCode(), 40302);
   EXPECT_TRUE(client->hasError());
   EXPECT_NE(client->request(), nullptr);  // kept until the next send, as after a 200
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 
   auto queued = Receiver::make();
   auto fresh = ClientRequest::create();
@@ -244,7 +244,7 @@ TEST_F(ClientRequestTest, ASecondSingleSendCancelsTheFirst) {
   EXPECT_TRUE(first->replies.empty());
   ASSERT_EQ(receiver->replies.size(), 1u);
   EXPECT_TRUE(ServerResult::resultWithJSONString(receiver->replies[0].string())->resultSuccess);
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 }
 
 TEST_F(ClientRequestTest, PostsCarryKeysAndStdInTheQueryAndTheRestInTheForm) {
@@ -284,14 +284,14 @@ TEST_F(ClientRequestTest, RefusedConnectionDeliversTheFailureReplyAndPrompts) {
     SCOPED_TRACE(c.prompt);
     c.online ? apitest::forceOnline() : apitest::forceOffline();
     pointConfigurationAt(apitest::closedBaseURL());
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     receiver->replies.clear();
     client->setAction(receiver->action(), receiver);
     client->reQuestUrl("/Channels/Channel.aspx", channelParams());
     ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
     MainLoop::pump();
     EXPECT_EQ(receiver->texts(), std::vector<std::string>{ServerResult::getErrorJsonString()});
-    EXPECT_EQ(StandInRecorder::shownPrompt(), localized(c.prompt));
+    EXPECT_EQ(ShownFeedback::shownPrompt(), localized(c.prompt));
     EXPECT_TRUE(client->hasError());
     EXPECT_EQ(client->delegate(), nullptr);
   }
@@ -307,13 +307,13 @@ TEST_F(ClientRequestTest, AfterAQueuedSendTheNextOnlineFailureShowsNoPrompt) {
   client->reQuestUrl("/Channels/Channel.aspx", channelParams());
   ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
   EXPECT_EQ(receiver->texts(), std::vector<std::string>{ServerResult::getErrorJsonString()});
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
   EXPECT_FALSE(client->needPromptSelf());
 
   receiver->replies.clear();
   client->reQuestUrl("/Channels/Channel.aspx", channelParams());
   ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), localized("RequestError"));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), localized("RequestError"));
 }
 
 TEST_F(ClientRequestTest, QueuedSendsRunSideBySideEachToItsOwnReceiver) {
@@ -382,7 +382,7 @@ TEST_F(ClientRequestTest, QueuedRequestsAreCancelledByTag) {
   EXPECT_TRUE(five->replies.empty());
   // The untagged one was left running and answered.
   EXPECT_EQ(untagged->replies.size(), 1u);
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 }
 
 TEST_F(ClientRequestTest, SendNeedingAnAccountWaitsForTheBinding) {
@@ -393,7 +393,7 @@ TEST_F(ClientRequestTest, SendNeedingAnAccountWaitsForTheBinding) {
   EXPECT_FALSE(client->needAuthorize());
   MainLoop::pump();
   EXPECT_EQ(server.requests().size(), 0u);
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
 
   auto alerts = UIAlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
@@ -455,7 +455,7 @@ TEST_F(ClientRequestTest, BindPromptVariants) {
   ASSERT_NE(client->request(), nullptr);
   client->engineDidFailToLogIn(true);
   EXPECT_EQ(client->request(), nullptr);
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "帐号绑定不成功，无法执行该操作！");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "帐号绑定不成功，无法执行该操作！");
 }
 
 TEST_F(ClientRequestTest, NetworkTypeSetsTheWidthOfAllThreeQueues) {

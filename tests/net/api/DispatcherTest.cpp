@@ -57,7 +57,7 @@ class DispatcherTest : public apitest::ServerClientTest {
   void post(RequestType type, const Value& data) {
     postNotification(kGlobeRequest, data, type, sender->action(), sender);
   }
-  bool prompted(const std::string& text) const { return StandInRecorder::shownPrompt() == text; }
+  bool prompted(const std::string& text) const { return ShownFeedback::shownPrompt() == text; }
 
   std::shared_ptr<NSWeiBoNet> net;
   std::shared_ptr<Receiver> sender;
@@ -98,14 +98,14 @@ TEST_F(DispatcherTest, OfflineRequestsAreRefusedWithThePromptButCancelPasses) {
   startBusyAnimation();
   post(RequestType::ChannelStatuses, strings({"5", "1", "0"}));
   EXPECT_TRUE(prompted(localized("NetworkError")));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   EXPECT_TRUE(events().empty());
 
-  StandInRecorder::dismissPrompt();
+  ShownFeedback::dismissPrompt();
   startBusyAnimation();
   post(RequestType::Cancel, Value());
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
 
   MainLoop::pump();
   EXPECT_TRUE(server.requests().empty());
@@ -192,7 +192,7 @@ TEST_F(DispatcherTest, UnknownAndNotYetWiredTypesDoNothing) {
   // Following the service's account only when the binding asked for it: no account asks.
   post(RequestType::FollowServiceAccountIfAsked, Value());
   MainLoop::pump();
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
   EXPECT_FALSE(ClientRequest::engine()->request());
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(server.requests().empty());

@@ -312,7 +312,7 @@ TEST_F(PlatformCallsTest, AnUnqueuedCallCancelsTheOneBeforeWhoseSenderHearsNothi
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 1; }));
   waitFor([] { return false; }, 0.8);
   EXPECT_TRUE(first->replies.empty());
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 }
 
 TEST_F(PlatformCallsTest, TransportFailuresDeliverTheFailureTextAndKeepTheTokenOutOfTheLog) {
@@ -323,11 +323,11 @@ TEST_F(PlatformCallsTest, TransportFailuresDeliverTheFailureTextAndKeepTheTokenO
   post(RequestType::PlatformMentions, strings({"1", "20"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 1; }));
   EXPECT_EQ(sender->replies[0].string(), ServerResult::getErrorJsonString());
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
   // Others show the request error.
   post(RequestType::PlatformUserById, strings({"3100000002"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 2; }));
-  ASSERT_NE(StandInRecorder::shownPrompt(), "");
+  ASSERT_NE(ShownFeedback::shownPrompt(), "");
   EXPECT_TRUE(engine->isLoggedIn());
   bool logged = false;
   for (auto& event : apitest::usageEvents(*net)) {

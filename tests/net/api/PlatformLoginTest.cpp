@@ -8,8 +8,10 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UISwitch.h"
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
@@ -121,6 +123,34 @@ TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt
   EXPECT_EQ(restarted->userName(), "阅读者小周");
 }
 
+TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotLoad) {
+  engine->logIn();
+  auto shown = dialog();
+  ASSERT_TRUE(shown);
+  auto web = shown->webView();
+  auto spinner = shown->indicatorView();
+  EXPECT_TRUE(spinner->isAnimating());
+  EXPECT_FALSE(spinner->isHidden());
+  // No page came: a word where the page would be, not a blank dialog.
+  web->failLoad(NSError::errorWithDomain("NSURLErrorDomain", -1003, Value()));
+  EXPECT_FALSE(spinner->isAnimating());
+  auto message =
+      std::dynamic_pointer_cast<UILabel>(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(), WBAuthorizeWebView::kLoadFailedText);
+  EXPECT_FALSE(message->isHidden());
+  // In front of the page, where the spinner turned.
+  EXPECT_EQ(shown->subviews().back(), message);
+  EXPECT_TRUE(CGRectContainsPoint(message->frame(), spinner->center()));
+  // The next load takes the word away, and the page that comes shows alone.
+  web->navigate(page("https://api.ziza.example/oauth2/authorize?client_id=2718093456"));
+  EXPECT_TRUE(spinner->isAnimating());
+  EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+  web->finishLoad("<p>登录紫扎微博</p>");
+  EXPECT_FALSE(spinner->isAnimating());
+  EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+}
+
 TEST_F(PlatformLoginTest, TheFollowSwitchTurnedOffBeforeTheCodeIsRemembered) {
   engine->logIn();
   auto shown = dialog();
@@ -195,7 +225,7 @@ TEST_F(PlatformLoginTest, AnExchangeThePlatformRefusesFailsTheLoginAndKeepsSecre
   EXPECT_EQ(watcher->lastError->code(), 101);
   EXPECT_EQ(watcher->lastError->userInfo()["WeiBoSDKErrorCodeKey"].description(), "203");
   // The platform's 21325 (the code is no good) asks to bind again.
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "请重新绑定！");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "请重新绑定！");
   EXPECT_FALSE(engine->isLoggedIn());
 
   // The exchange cannot reach the platform: the transport error fails the login, and the
@@ -355,7 +385,7 @@ TEST_F(PlatformLoginTest, OfflineTheLoginOnlyPrompts) {
   apitest::forceOffline();
   engine->logIn();
   EXPECT_FALSE(dialog());
-  EXPECT_NE(StandInRecorder::shownPrompt(), "");
+  EXPECT_NE(ShownFeedback::shownPrompt(), "");
 }
 
 // ---- the query builders -----------------------------------------------------------------------

@@ -54,7 +54,7 @@ class PostSenderTest : public apitest::ServerClientTest {
     return params({{"keys", key}, {"u_id", "1750000001"}, {"std", "2.0"}, {"content", content}});
   }
   // The status-bar messages on screen now.
-  Events bar() const { return StandInRecorder::shownStatusBars(); }
+  Events bar() const { return ShownFeedback::shownStatusBars(); }
   // The post sender's own status-bar window, as the stand-in draws it.
   std::shared_ptr<CHStatusBar> window() const {
     return std::dynamic_pointer_cast<CHStatusBar>(post->statuL());
@@ -100,7 +100,7 @@ TEST_F(PostSenderTest, StatusPostShowsSendingThenTheVerdictAndHides) {
   EXPECT_EQ(bar(), (Events{"ok:发布成功"}));
   EXPECT_TRUE(window()->isOkShown());
   EXPECT_FALSE(window()->isSpinning());
-  EXPECT_EQ(stand->sounds(), std::vector<std::string>{"SentMessage.caf"});
+  EXPECT_EQ(feedback->sounds(), std::vector<std::string>{"SentMessage.caf"});
 
   advance(1.4);
   EXPECT_EQ(bar(), (Events{"ok:发布成功"}));
@@ -136,7 +136,7 @@ TEST_F(PostSenderTest, VerdictTextsAndTheSentSound) {
     advance(1.5);
   }
   // The sound setting is off: no sent sound, even for the successes.
-  EXPECT_TRUE(stand->sounds().empty());
+  EXPECT_TRUE(feedback->sounds().empty());
 }
 
 TEST_F(PostSenderTest, ComposerStatusPostTakesItsDraftAlongOnlyWhenItWentOut) {

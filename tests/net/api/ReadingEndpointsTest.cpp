@@ -283,11 +283,11 @@ TEST_F(ReadingEndpointsTest, TheSettingsOfARowAreOneShot) {
   // No busy overlay for the vendor list, the overlay for the others.
   runOwn([&] {
     client->getYingTongDian();
-    EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+    EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   });
   runOwn([&] {
     client->getVEZIData();
-    EXPECT_EQ(StandInRecorder::shownBusyBox(), UIViewBusy::kLoadingText);
+    EXPECT_EQ(ShownFeedback::shownBusyBox(), UIViewBusy::kLoadingText);
   });
   EXPECT_FALSE(client->needDownload());
   EXPECT_EQ(client->methodType(), 0);

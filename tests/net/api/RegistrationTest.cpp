@@ -202,7 +202,7 @@ TEST_F(RegistrationTest, ThirtyFailedAttemptsPromptAndCloseTheAppThreeSecondsLat
   for (size_t n = 1; n <= 30; ++n)
     ASSERT_TRUE(stepUntil([&] { return count("/Accounts/Register.aspx") >= n; })) << n;
   const std::string prompt = "服务异常,请重新运行!";
-  auto prompted = [&] { return StandInRecorder::shownPrompt() == prompt; };
+  auto prompted = [&] { return ShownFeedback::shownPrompt() == prompt; };
   ASSERT_TRUE(stepUntil(prompted));
   // The prompt came within the last step; the close follows three seconds after it.
   EXPECT_TRUE(exits.empty());
@@ -211,11 +211,11 @@ TEST_F(RegistrationTest, ThirtyFailedAttemptsPromptAndCloseTheAppThreeSecondsLat
   advance(1.5);
   EXPECT_EQ(exits, (std::vector<int>{0}));
   // Later attempts do nothing: no 31st request, no second prompt.
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
   client->registerClient();
   for (int step = 0; step < 50; ++step) {
     advance(0.1);
-    EXPECT_EQ(StandInRecorder::shownPrompt(), "") << step;
+    EXPECT_EQ(ShownFeedback::shownPrompt(), "") << step;
   }
   MainLoop::pump();
   EXPECT_EQ(count("/Accounts/Register.aspx"), 30u);
@@ -414,9 +414,10 @@ TEST_F(LoginTest, AFailedLoginStillAnnouncesItsEnd) {
   EXPECT_EQ(count("/Accounts/Login.aspx"), 1u);
 }
 
-TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndSchedulesNothing) {
-  // Each way a login or session re-open fails, with the server back afterwards: nothing but the
-  // single announcement follows, neither the longer timeout nor the push token 10 s later.
+TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndOnlyALoginSendsThePushToken) {
+  // Each way a login or session re-open fails, with the server back afterwards: the single
+  // announcement follows, without the longer timeout; a login still hands the push token over
+  // 10 s later, a session re-open does not.
   struct Case {
     const char* name;
     std::function<void()> breakIt;
@@ -458,10 +459,16 @@ TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndSchedulesNothing) 
 
       pointConfigurationAt(server.baseURL());
       storeKey(key);
+      defaults()->removeObjectForKey("token_key");
       size_t pushes = count("/Accounts/EnablePush.aspx");
-      advance(11);
-      waitFor([] { return false; }, 0.2);
+      advance(9.5);
       EXPECT_EQ(count("/Accounts/EnablePush.aspx"), pushes);
+      advance(1);
+      if (!session) {
+        EXPECT_TRUE(waitFor([&] { return stored("token_key") == "device-token-1"; }));
+      }
+      waitFor([] { return false; }, 0.2);
+      EXPECT_EQ(count("/Accounts/EnablePush.aspx"), pushes + (session ? 0 : 1));
       EXPECT_EQ(loggedIn.count() + opened.count(), 1u);
     }
   }
@@ -618,7 +625,7 @@ TEST_F(LoginTest, AFailedBindingLogsOutAndRestartsThePlatformLogin) {
       EndpointScript::replyWith(R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"no"})"));
   client->bindAccountWithUId("2001", "t");
   ASSERT_TRUE(waitFor([&] { return account->logOuts == 1; }));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "绑定失败!");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "绑定失败!");
   EXPECT_EQ(account->logIns, 0);
   advance(1.1);
   EXPECT_EQ(account->logIns, 1);

@@ -74,7 +74,7 @@ class ReplyHandlersTest : public WriteTest {
     WriteTest::TearDown();
   }
   bool barShowed(const std::string& event) const {
-    auto bar = StandInRecorder::shownStatusBars();
+    auto bar = ShownFeedback::shownStatusBars();
     return std::find(bar.begin(), bar.end(), event) != bar.end();
   }
   static std::string cacheValue(std::string_view key) {
@@ -126,7 +126,6 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bus.clear();
-    stand->clear("CHStatusBar");
     NSConfig::setValue(Value("未发出的评论"), kMsgTextKey);
     server.clearRequests();
     post(c.type, c.data);
@@ -150,7 +149,7 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
     }
     if (!c.bar.empty()) {
       EXPECT_TRUE(waitFor([&] { return barShowed(c.bar); }))
-          << ::testing::PrintToString(StandInRecorder::shownStatusBars());
+          << ::testing::PrintToString(ShownFeedback::shownStatusBars());
     }
     waitFor([] { return false; }, 0.1);
     if (c.result.empty()) {
@@ -295,7 +294,7 @@ TEST_F(ReplyHandlersTest, TheSetupChoiceIsAcceptedOnlyForAReplyWithChannels) {
       EXPECT_TRUE(bus.messages(kNewChannelsAdded).empty());
     }
     advance(0.5);
-    EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+    EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   }
 
   // The wizard's profile reply replaces the catalogue with the server's channels.
@@ -462,9 +461,9 @@ TEST_F(ReplyHandlersTest, AFollowReplyAsksToFollowTheServicesAccountWhenTheReade
   client->attentionCallBack(Value(R"({"id":2010000004,"name":"hemiao"})"));
   client->attentionCallBack(Value("{}"));
   // The second prompt waits for the first.
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "添加关注成功");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "添加关注成功");
   advance(2.05);
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "添加关注失败");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "添加关注失败");
 }
 
 TEST_F(ReplyHandlersTest, TheParserEscapesItsSpecialPunctuation) {

@@ -429,7 +429,7 @@ TEST_F(BindTest, ChecksAskForABindingByTheEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UIAlertView::removeAllVisibleAlerts();
-    stand->clear();
+    feedback->clear();
     ClientRequest::engine()->setEventType(0);
     account->loggedIn = c.loggedIn;
     account->expired = c.expired;
@@ -438,7 +438,7 @@ TEST_F(BindTest, ChecksAskForABindingByTheEvent) {
     EXPECT_EQ(NSWeiBoNet::isLogined(c.event), c.answer);
     EXPECT_EQ(alerts(), c.shown);
     EXPECT_EQ(eventType(), c.eventType);
-    EXPECT_EQ(stand->sounds().size(), c.sounds);
+    EXPECT_EQ(feedback->sounds().size(), c.sounds);
   }
   // No account at all is no binding.
   ClientPlatformAccount::setCurrent(nullptr);
@@ -449,7 +449,7 @@ TEST_F(BindTest, TheSoundPlaysOnlyWhenSoundsAreOn) {
   NSUserDefaults::standardUserDefaults()->setInteger(2, kVoiceKey);
   EXPECT_FALSE(NSWeiBoNet::isLogined(130));
   EXPECT_EQ(alerts().size(), 1u);
-  EXPECT_TRUE(stand->sounds().empty());
+  EXPECT_TRUE(feedback->sounds().empty());
 }
 
 TEST_F(BindTest, TheAlertsAnswerStartsTheLoginOrLeavesNoEventWaiting) {
@@ -473,13 +473,13 @@ TEST_F(BindTest, StartBindLogsInAtOnceWithoutAsking) {
   EXPECT_FALSE(NSWeiBoNet::isStartBind(140));
   EXPECT_TRUE(alerts().empty());
   EXPECT_EQ(eventType(), 140);
-  EXPECT_EQ(stand->sounds().size(), 1u);
+  EXPECT_EQ(feedback->sounds().size(), 1u);
   advance(0.01);
   EXPECT_EQ(account->logIns, 1);
 
   EXPECT_FALSE(NSWeiBoNet::isStartBind(0));
   EXPECT_EQ(eventType(), 128);
-  EXPECT_EQ(stand->sounds().size(), 1u);  // no sound for event 0
+  EXPECT_EQ(feedback->sounds().size(), 1u);  // no sound for event 0
   advance(0.01);
   EXPECT_EQ(account->logIns, 2);
 

@@ -1,9 +1,11 @@
 // The engine end to end against scripted servers on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "CFNetwork/CFNetworkConfiguration.h"
@@ -421,8 +423,9 @@ TEST(HXHTTPRequest, ACancelledDownloadLeavesNoFileBehind) {
   x.request->setDownloadProgressDelegate(progress);
   x.request->startAsynchronous();
   ASSERT_TRUE(runMainLoopUntil([&] { return !progress->received.empty(); }));
-  // The body is being written beside where it goes.
-  EXPECT_EQ(filesIn(folder).size(), 1u);
+  // The body is being written to the temporary folder; its destination is not touched yet.
+  EXPECT_EQ(filesIn(NSTemporaryDirectory()).size(), before.size() + 1);
+  EXPECT_TRUE(filesIn(folder).empty());
   x.request->cancel();
   ASSERT_TRUE(runMainLoopUntil([&] { return x.delegate->done(); }));
   // The failure is reported before the transfer is torn down.
@@ -774,7 +777,7 @@ TEST(HXHTTPRequest, AFiveDigitStatusFinishesNormallyWithItsBody) {
   EXPECT_TRUE(log.events.empty());
 }
 
-TEST(HXHTTPRequest, AGzipBodyCutShortFailsWithTheDecompressionErrorAndKeepsTheOldFile) {
+TEST(HXHTTPRequest, AGzipBodyCutShortFailsWithTheDecompressionErrorAndKeepsNothingOfIt) {
   std::string text(100000, '\0');
   for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + (i * 7 + i / 13) % 26);
   std::string whole = testsupport::gzipBytes(text);
@@ -801,10 +804,50 @@ TEST(HXHTTPRequest, AGzipBodyCutShortFailsWithTheDecompressionErrorAndKeepsTheOl
         x.run();
         ASSERT_TRUE(x.delegate->failed);
         EXPECT_EQ(x.request->error()->code(), HXCompressionError);
+        // In memory as on disk: the bytes that came are no body.
+        EXPECT_FALSE(x.request->responseData());
+        EXPECT_FALSE(x.request->rawResponseData());
+        EXPECT_FALSE(x.request->responseString());
         EXPECT_EQ(dataWithContentsOfFile(destination).value_or(""), "old contents");
         EXPECT_EQ(filesIn(folder), std::vector<std::string>{destination});
         EXPECT_EQ(filesIn(NSTemporaryDirectory()), temporaryFiles);
       }
+    }
+  }
+}
+
+TEST(HXHTTPRequest, ADownloadWhoseFolderWentMissingFailsAndKeepsItsBodyInTheTemporaryFile) {
+  std::string text(120000, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + (i * 5 + i / 11) % 26);
+  TestHTTPServer server;
+  server.on("/plain", TestHTTPReply::text(text, 200, "application/octet-stream"));
+  TestHTTPReply zipped = TestHTTPReply::text(text, 200, "application/octet-stream");
+  zipped.gzip = true;
+  server.on("/zipped", zipped);
+  std::string folder = stringByAppendingPathComponent(NSDocumentDirectory(), "gone");
+  std::string destination = stringByAppendingPathComponent(folder, "file.bin");
+  for (std::string path : {"/plain", "/zipped"}) {
+    for (bool inflateOnArrival : {false, true}) {
+      SCOPED_TRACE(path + (inflateOnArrival ? ", inflated on arrival" : ""));
+      auto before = filesIn(NSTemporaryDirectory());
+      Exchange x(server.url(path));
+      x.request->setDownloadDestinationPath(destination);
+      x.request->setShouldWaitToInflateCompressedResponses(!inflateOnArrival);
+      x.run();
+
+      ASSERT_TRUE(x.delegate->failed);
+      EXPECT_EQ(x.request->error()->code(), HXFileManagementError);
+      EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(folder));
+      // The whole body, inflated, is left in one new temporary file, which the error names.
+      auto after = filesIn(NSTemporaryDirectory());
+      std::vector<std::string> added;
+      std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                          std::back_inserter(added));
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_EQ(dataWithContentsOfFile(added[0]).value_or(""), text);
+      EXPECT_EQ(x.request->error()->localizedDescription(),
+                "Failed to move file from '" + added[0] + "' to '" + destination + "'");
+      NSFileManager::defaultManager().removeItemAtPath(added[0]);
     }
   }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CoreText/TextMeasurer.h"
 #include "UIKit/UIActionSheet.h"
+#include "UIKit/UILabel.h"
 #include "UIKitTestSupport.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 
 namespace {
@@ -118,6 +121,34 @@ TEST_F(UIActionSheetTest, TheSheetShowsItsTitleAndButtonsInItsDump) {
             "  UILabel frame=(20 16; 280 16) text=\"确定清除缓存吗？\"\n"
             "  UIButton frame=(20 48; 280 44) title=\"清除\"\n"
             "  UIButton frame=(20 108; 280 44) title=\"取消\"\n");
+}
+
+TEST_F(UIActionSheetTest, TheSheetIsDrawnOverTheDimmedScreenInAWindowOfItsOwn) {
+  TextMeasurer::setCurrent(nullptr);  // the bundled font
+  auto window = showWindow();
+  window->setBackgroundColor(UIColor::whiteColor());
+  auto text = std::make_shared<UILabel>(CGRectMake(12, 40, 296, 120));
+  text->setNumberOfLines(0);
+  text->setFont(UIFont::systemFontOfSize(16));
+  text->setText("孕婴童行业首批企业信用评价结果公布，86家企业获评AAA级，评价结果将向社会公开。");
+  window->addSubview(text);
+  auto sheet =
+      std::make_shared<UIActionSheet>("分享到", std::weak_ptr<UIActionSheetDelegate>(), "取消", "",
+                                      std::vector<std::string>{"微博", "邮件分享"});
+  sheet->showInView(text);
+  std::weak_ptr<UIWindow> overlay = sheet->window();
+  ASSERT_TRUE(overlay.lock());
+  EXPECT_NE(overlay.lock(), window);
+  EXPECT_EQ(overlay.lock()->windowLevel(), UIWindowLevelAlert);
+  EXPECT_EQ(UIApplication::sharedApplication()->windows().back(), overlay.lock());
+  EXPECT_TRUE(window->isKeyWindow());
+  EXPECT_TRUE(window->subviews().size() == 1 && window->subviews()[0] == text);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "action_sheet_over_screen"));
+  ASSERT_TRUE(ScreenDriver::tapText("取消"));
+  ScreenDriver::wait(UIActionSheet::kAnimationDuration);
+  EXPECT_FALSE(sheet->window());
+  EXPECT_TRUE(overlay.expired());
+  EXPECT_EQ(UIApplication::sharedApplication()->windows().size(), 1u);
 }
 
 }  // namespace

@@ -320,6 +320,43 @@ TEST_F(UIScrollViewTest, TwoFingersZoomTheViewWithinItsLimits) {
   EXPECT_EQ(s.scroll->contentSize(), CGSizeMake(320, 480));
 }
 
+TEST_F(UIScrollViewTest, AShrinkingInsetPullsAnOffsetAtRestBackButNotOneUnderAFinger) {
+  Scroller s;
+  // Held open above the content (a refresh strip in sight), then let go of.
+  s.scroll->setContentInset(UIEdgeInsetsMake(60, 0, 0, 0));
+  s.scroll->setContentOffset(CGPointMake(0, -60));
+  s.delegate->log.clear();
+  s.scroll->setContentInset(UIEdgeInsets{});
+  EXPECT_EQ(s.scroll->contentOffset().y, 0);
+  EXPECT_EQ(s.delegate->log, (Log{"scroll"}));
+  // Past the end: back to the last offset the content allows.
+  s.scroll->setContentInset(UIEdgeInsetsMake(0, 0, 65, 0));
+  s.scroll->setContentOffset(CGPointMake(0, 2000 - 480 + 65));
+  s.scroll->setContentInset(UIEdgeInsets{});
+  EXPECT_EQ(s.scroll->contentOffset().y, 2000 - 480);
+  // An offset inside the content stays.
+  s.scroll->setContentOffset(CGPointMake(0, 700));
+  s.scroll->setContentInset(UIEdgeInsetsMake(60, 0, 0, 0));
+  s.scroll->setContentInset(UIEdgeInsets{});
+  EXPECT_EQ(s.scroll->contentOffset().y, 700);
+
+  // Under a finger the offset is the finger's; the spring brings it back after the release.
+  s.scroll->setContentOffset(CGPointMake(0, 0));
+  UIEventDriver::touchDown({160, 100});
+  for (int i = 1; i <= 10; ++i) {
+    ScreenDriver::wait(ScreenDriver::kFrame);
+    UIEventDriver::touchMove({160, 100 + 10.0 * i});
+  }
+  CGFloat pulled = s.scroll->contentOffset().y;
+  ASSERT_LT(pulled, 0);
+  s.scroll->setContentInset(UIEdgeInsetsMake(10, 0, 0, 0));
+  s.scroll->setContentInset(UIEdgeInsets{});
+  EXPECT_EQ(s.scroll->contentOffset().y, pulled);
+  UIEventDriver::touchUp({160, 200});
+  ScreenDriver::wait(1);
+  EXPECT_EQ(s.scroll->contentOffset().y, 0);
+}
+
 TEST_F(UIScrollViewTest, ATapOnTheStatusBarScrollsTheOneScrollViewToTheTop) {
   Scroller s;
   s.scroll->setContentInset(UIEdgeInsetsMake(44, 0, 0, 0));

@@ -4,6 +4,7 @@
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
 #include "UIKitTestSupport.h"
 #include "support/ui/ScreenDriver.h"
@@ -342,6 +343,29 @@ TEST_F(UITableViewTest, ATouchedRowLightsUpUntilTheFingerLifts) {
   EXPECT_TRUE(cell->isSelected());
   cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
   EXPECT_FALSE(cell->textLabel()->isHighlighted());
+}
+
+TEST_F(UITableViewTest, ARowRebuiltUnderAFingerStillTakesTheTap) {
+  Stage s({numbered(20)});
+  s.table->layoutIfNeeded();
+  auto cell = s.table->cellForRowAtIndexPath({0, 2});
+  auto touched = std::make_shared<UIView>(CGRectMake(0, 0, 320, 44));
+  cell->contentView()->addSubview(touched);
+  CGPoint p;
+  ASSERT_TRUE(ScreenDriver::visiblePoint(touched, p));
+  s.rows->log.clear();
+  UIEventDriver::touchDown(p);
+  ScreenDriver::wait(0.2);  // past the scroll view's wait
+  ASSERT_TRUE(cell->isHighlighted());
+  // A picture of the row arrives while the finger is down: the row's content is built again,
+  // and the view the finger came down on is gone.
+  touched->removeFromSuperview();
+  touched.reset();
+  cell->contentView()->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 320, 44)));
+  UIEventDriver::touchUp(p);
+  ASSERT_FALSE(s.rows->log.empty());
+  EXPECT_EQ(s.rows->log.back(), "didSelect 0.2");
+  EXPECT_TRUE(cell->isSelected());
 }
 
 TEST_F(UITableViewTest, SwipingLeftOnARowShowsItsDeleteButton) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,18 +30,23 @@
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
+#include "screens/account/AccountScreenOpeners.h"
 #include "screens/account/UIChannelModifyView.h"
 #include "screens/account/UIHelpViewController.h"
 #include "screens/account/UIModifyViewCtrl.h"
 #include "screens/account/UISetupViewController.h"
 #include "screens/home/varimostaViewController.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/ReadingScreenOpeners.h"
+#include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/widgets/UINaviTabView.h"
 #include "uilib/views/CustomerLauncherItem.h"
@@ -57,14 +63,21 @@ class HomeScreenTest : public ::testing::Test {
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     home = varimostaViewController::initWithNibName("varimostaViewController");
     navigation = std::make_shared<UINaviCtrl>(home);
+    // The screens the home screen opens, as start-up installs them.
+    registerReadingScreenOpeners();
+    registerAccountScreenOpeners();
+    registerSocialScreenOpeners();
     varimostaViewController::setChannelScreenRecorder(
-        [this](std::shared_ptr<ChannelViewController> screen) { recorded = std::move(screen); });
+        [this](std::shared_ptr<UIViewController> screen) {
+          recorded = std::dynamic_pointer_cast<ChannelViewController>(screen);
+        });
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
   }
   void TearDown() override {
     varimostaViewController::setChannelScreenRecorder({});
+    resetScreenOpeners();
     ClientPlatformAccount::setCurrent(nullptr);
   }
 
@@ -241,6 +254,57 @@ TEST_F(HomeScreenTest, MenuItemsOpenTheirScreens) {
   ASSERT_TRUE(ScreenDriver::tapTag(UIMenuBar::kSetupTag));
   MainLoop::advance(0.5);
   EXPECT_EQ(top()->className(), "UISetupViewController");
+}
+
+TEST_F(HomeScreenTest, WithNoOpenersInstalledTheMenuAndTheTilesOpenTitledLeastScreens) {
+  resetScreenOpeners();
+  ClientPlatformAccount::setCurrent(std::make_shared<BoundAccount>());
+  struct Case {
+    std::function<bool()> open;
+    std::string title;
+    bool modal;
+  } cases[] = {
+      {[&] { return ScreenDriver::tapTag(UIMenuBar::kSetupTag); }, "设置", false},
+      {[&] { return ScreenDriver::tapTag(UIMenuBar::kWriteTag); }, "写微博", false},
+      {[&] {
+         home->touchMenuItem(4);
+         return true;
+       },
+       "推荐帐号", false},
+      {[&] {
+         home->touchMenuItem(5);
+         return true;
+       },
+       "帮助", false},
+      {[&] {
+         home->touchMenuItem(7);
+         return true;
+       },
+       "个人资料", false},
+      {[&] {
+         home->touchMenuItem(8);
+         return true;
+       },
+       "搜索微博", true},
+      {[&] { return tapTile(16); }, "定制频道", true},
+      {[&] { return tapTile(1); }, "频道", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(c.open());
+    MainLoop::advance(0.5);
+    auto shown = c.modal ? navigation->modalViewController() : top();
+    auto least = std::dynamic_pointer_cast<UILeastScreen>(shown);
+    ASSERT_TRUE(least);
+    std::string dump = least->view()->dump();
+    EXPECT_NE(dump.find("text=\"" + c.title + "\""), std::string::npos) << dump;
+    ASSERT_TRUE(ScreenDriver::tapText("返回"));
+    MainLoop::advance(0.5);
+    EXPECT_EQ(top(), home);
+    EXPECT_FALSE(navigation->modalViewController());
+  }
+  // What opened for a tile was no channel screen: none is recorded.
+  EXPECT_EQ(recorded, nullptr);
 }
 
 TEST_F(HomeScreenTest, TheEditorsNewChannelsShowTheirPageAndTheirNewMarks) {

@@ -28,13 +28,13 @@
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/FullArticleViewController.h"
+#include "screens/reading/ReadingScreenOpeners.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
 #include "screens/reading/UIContentView.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
-#include "ui/framework/UIInfoViewCtrl.h"
-#include "ui/framework/UIMsgViewCtrl.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/framework/WebViewCtrl.h"
 #include "ui/widgets/UIPhotoViewCtrl.h"
@@ -106,6 +106,7 @@ class ChannelBaseTest : public apitest::ServerClientTest {
  protected:
   void SetUp() override { open(480); }
   void TearDown() override {
+    resetScreenOpeners();
     ClientPlatformAccount::setCurrent(nullptr);
     UIDevice::resetProfile();
     ServerClientTest::TearDown();
@@ -117,6 +118,18 @@ class ChannelBaseTest : public apitest::ServerClientTest {
     UIDevice::setProfile(profile);
     ServerClientTest::SetUp();
     NSWeiBoNet::getNetEngine();
+    // The reader is the library's own; the composer and the profile are recorded.
+    registerReadingScreenOpeners();
+    setScreenOpener<OpenMessageComposer>([this](const auto& from, const OpenMessageComposer& r) {
+      EXPECT_EQ(from, screen);
+      composers.push_back(r);
+      return std::shared_ptr<UIViewController>();
+    });
+    setScreenOpener<OpenUserProfile>([this](const auto& from, const OpenUserProfile& r) {
+      EXPECT_EQ(from, screen);
+      profiles.push_back(r);
+      return std::shared_ptr<UIViewController>();
+    });
     root = std::make_shared<UIViewController>();
     nav = std::make_shared<UINaviCtrl>(root);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
@@ -147,6 +160,8 @@ class ChannelBaseTest : public apitest::ServerClientTest {
   std::shared_ptr<UINaviCtrl> nav;
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<DetailList> screen;
+  std::vector<OpenMessageComposer> composers;
+  std::vector<OpenUserProfile> profiles;
 };
 
 std::optional<UIViewAnimationRecord> running(std::string_view name) {
@@ -165,10 +180,11 @@ TEST_F(ChannelBaseTest, ATapOpensTheRowInPlaceAndTheRowsSplitApartAroundIt) {
 
   tapRow(3);
   ASSERT_NE(screen->contentView(), nullptr);
-  // The detail view starts from a copy of the row's item view at the row's place.
-  EXPECT_EQ(screen->contentView()->frame().origin.y, 100);
-  EXPECT_EQ(screen->contentView()->frame().size.width, 320);
+  // The detail view, grown from a copy of the row's item view, ends over the whole of the
+  // screen's view, whichever row was tapped and however far the list was scrolled.
+  EXPECT_EQ(screen->contentView()->frame(), CGRectMake(0, 0, 320, 460));
   EXPECT_EQ(screen->contentView()->superview(), screen->view());
+  EXPECT_EQ(screen->contentView()->contentCell()->superview(), screen->contentView());
   auto opening = running("rawReadAnimation");
   ASSERT_TRUE(opening);
   EXPECT_DOUBLE_EQ(opening->duration, 0.85);
@@ -215,6 +231,7 @@ TEST_F(ChannelBaseTest, TheTappedRowFillsTheTallerListOfA568Screen) {
   EXPECT_EQ(UIChannelBaseViewCtrl::visibleListHeight(), 460);
   tapRow(2);
   EXPECT_EQ(cell(2)->frame(), CGRectMake(0, 0, 320, 460));
+  EXPECT_EQ(screen->contentView()->frame(), CGRectMake(0, 0, 320, 548));
   MainLoop::advance(1);
 }
 
@@ -379,33 +396,34 @@ TEST_F(ChannelBaseTest, WebLinksOpenTheBrowserWrappedOutsideTheMicroblogKinds) {
 TEST_F(ChannelBaseTest, NamesOpenTheProfileOnceTheAccountIsBound) {
   // Not bound: the name waits in evenItem, no screen opens.
   screen->openURL("@张三");
-  EXPECT_EQ(top(), screen);
+  EXPECT_TRUE(profiles.empty());
   EXPECT_EQ(screen->evenItem().string(), "@张三");
 
   bind();
   screen->openURL("@张三");
-  auto profile = std::dynamic_pointer_cast<UIInfoViewCtrl>(top());
-  ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(profile->nibName(), "UIInfoViewCtrl");
-  EXPECT_EQ(profile->item()->username, "张三");
-  nav->popToViewController(screen, false);
   screen->openURL("@李");
-  EXPECT_EQ(std::dynamic_pointer_cast<UIInfoViewCtrl>(top())->item()->username, "李");
-  nav->popToViewController(screen, false);
   // A lone @ names nobody.
   screen->openURL("@");
-  EXPECT_EQ(top(), screen);
+  ASSERT_EQ(profiles.size(), 2u);
+  // A user looked up by name: only the name, the rest empty.
+  EXPECT_EQ(profiles[0].user->username, "张三");
+  EXPECT_EQ(profiles[0].user->description, "");
+  EXPECT_EQ(profiles[0].user->profileImageUrl, "");
+  EXPECT_EQ(profiles[1].user->username, "李");
+  profiles.clear();
 
   // A user's head: the profile, or the user waits.
   ClientPlatformAccount::setCurrent(nullptr);
   auto user = std::make_shared<User>();
   user->username = "王五";
   screen->showHead(user);
-  EXPECT_EQ(top(), screen);
+  EXPECT_TRUE(profiles.empty());
   EXPECT_EQ(screen->evenItem().object<User>(), user);
   bind();
   screen->showHead(user);
-  EXPECT_EQ(std::dynamic_pointer_cast<UIInfoViewCtrl>(top())->item(), user);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].user, user);
+  EXPECT_EQ(top(), screen);
 }
 
 TEST_F(ChannelBaseTest, PicturesOpenTheirMiddleSizeModally) {
@@ -422,29 +440,24 @@ TEST_F(ChannelBaseTest, ACommentReplyOpensTheComposerFilledWithTheName) {
   comment->status = makeStatus(1234567890123LL, "原文");
   comment->user = std::make_shared<User>();
   comment->user->screenName = "评论者";
-  for (int code : {0, 1, 6, 8}) {
-    screen->commentAction(code, comment);
-    EXPECT_EQ(top(), screen) << code;
-  }
+  for (int code : {0, 1, 6, 8}) screen->commentAction(code, comment);
+  EXPECT_TRUE(composers.empty());
   // Replying needs the account.
   screen->replyComment(comment);
-  EXPECT_EQ(top(), screen);
+  EXPECT_TRUE(composers.empty());
   bind();
   screen->replyComment(comment);
-  auto composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(top());
-  ASSERT_NE(composer, nullptr);
-  EXPECT_EQ(composer->type(), 0);
-  EXPECT_EQ(composer->msgTitle(), "回复评论");
-  EXPECT_EQ(composer->weiboId(), 1234567890123LL);
-  EXPECT_EQ(composer->sourceComment(), comment);
-  EXPECT_EQ(composer->textV()->text(), "回复@评论者:");
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_EQ(composers[0].type, OpenMessageComposer::kComment);
+  EXPECT_EQ(composers[0].title, "回复评论");
+  EXPECT_EQ(composers[0].weiboId, 1234567890123LL);
+  EXPECT_EQ(composers[0].sourceComment, comment);
+  EXPECT_EQ(composers[0].text, "回复@评论者:");
 }
 
 TEST_F(ChannelBaseTest, TheMailShareIsDroppedWhenTheComposerIsDone) {
-  auto mail = std::make_shared<UISendMailViewCtrl>();
-  mail->setMailDelegate(screen);
-  screen->setMailVC(mail);
-  mail->sendEmailOver(1);
+  screen->setMailVC(std::make_shared<UIViewController>());
+  screen->sendEmailOver(1);
   EXPECT_EQ(screen->mailVC(), nullptr);
 }
 
@@ -483,9 +496,13 @@ TEST_F(ChannelArticleTest, ACachedPageOpensTheReaderWithoutARequest) {
   EXPECT_FALSE(reader->readFromChannel());
   MainLoop::advance(1);
   EXPECT_EQ(readerRequests(), 0u);
+  // Titled, with a way back.
+  EXPECT_NE(window->dump().find("text=\"全文\""), std::string::npos) << window->dump();
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(top(), screen);
 
   // The read-later copy.
-  nav->popToViewController(screen, false);
   auto later = article("Rt3xP9");
   writeFile(*UIFilePath::readLaterHTMLFilePath(later->originalURL), "<html>later</html>");
   screen->openArticleView(later, true);

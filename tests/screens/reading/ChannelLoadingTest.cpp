@@ -225,11 +225,11 @@ TEST_F(ChannelLoadingTest, APullDownPutsTheNewStatusOnTopPromptsAndPlaysShakeHal
   EXPECT_EQ(ids[1], 40);
   EXPECT_EQ(ids.back(), 22);
   EXPECT_EQ(barPrompt(screen->view()), "1条新微博");
-  EXPECT_TRUE(StandInRecorder::sounds().empty());
+  EXPECT_TRUE(ShownFeedback::sounds().empty());
   advance(0.49);
-  EXPECT_TRUE(StandInRecorder::sounds().empty());
+  EXPECT_TRUE(ShownFeedback::sounds().empty());
   advance(0.02);
-  EXPECT_EQ(StandInRecorder::sounds(), std::vector<std::string>{"shake.caf"});
+  EXPECT_EQ(ShownFeedback::sounds(), std::vector<std::string>{"shake.caf"});
   // The cache now leads with the new status; the refresh's own download is gone.
   auto cached = NSFileManager::defaultManager().contentsAtPath(
       UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
@@ -279,9 +279,9 @@ TEST_F(ChannelLoadingTest, PagesTwoAndThreeFollowNextCursorUntilTheEndThenOnlyPr
     EXPECT_NE(sub->frame().size, CGSizeMake(290, 1));
 
   advance(1);
-  StandInRecorder::dismissPrompt();
+  ShownFeedback::dismissPrompt();
   dragToTheEnd(*screen);
-  EXPECT_EQ(StandInRecorder::shownPrompt(), "已经是最后一页了");
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "已经是最后一页了");
   EXPECT_FALSE(server.waitForRequests(kPath, 3, std::chrono::milliseconds(300)));
   EXPECT_EQ(screen->statusCount(), 45u);
 }
@@ -290,15 +290,15 @@ TEST_F(ChannelLoadingTest, AFailureEnvelopePromptsOnlineAndParsingGoesOn) {
   const std::string failure = R"({"ResultCode":"1","ResultBoolean":"NO","ResultMsg":"x"})";
   for (bool isOnline : {true, false}) {
     SCOPED_TRACE(isOnline);
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     isOnline ? apitest::forceOnline() : apitest::forceOffline();
     auto screen = std::make_shared<ChannelViewController>();
     auto channel = Channel::init();
     channel->setChannelId("0");  // a channel that requests nothing
     screen->setCurrentChannel(channel);
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     screen->statusCallBack(Value(failure));
-    EXPECT_EQ(StandInRecorder::shownPrompt(), isOnline ? NSLocalizedString("HomePagePrompt") : "");
+    EXPECT_EQ(ShownFeedback::shownPrompt(), isOnline ? NSLocalizedString("HomePagePrompt") : "");
     EXPECT_EQ(screen->statusCount(), 0u);
     // A good page after it is still taken.
     screen->statusCallBack(Value(page(20, 1, "null")));
@@ -392,13 +392,13 @@ TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItS
     }
     server.clearRequests();
     bus->posts.clear();
-    StandInRecorder::dismissPrompt();
+    ShownFeedback::dismissPrompt();
     if (!c.online) apitest::forceOffline();
     screen->refresh(Value());
     // The trade-fair list asks nothing, so its spin ends at once; offline it says so and ends.
     EXPECT_EQ(bus->count("main_timer_animal"), c.requests == 0 ? 1 : 0);
     if (!c.online) {
-      EXPECT_EQ(StandInRecorder::shownPrompt(), NSLocalizedString("NetworkError"));
+      EXPECT_EQ(ShownFeedback::shownPrompt(), NSLocalizedString("NetworkError"));
     }
     if (c.requests == 1) {
       EXPECT_TRUE(waitFor([&] { return requestsOfThisChannel() == 1; }));

@@ -10,6 +10,7 @@
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/FeedTestSupport.h"
 #include "ui/feed/UIZMLabel.h"
+#include "ui/framework/UIButtonView.h"
 
 namespace {
 
@@ -119,6 +120,31 @@ TEST_F(DetailLayoutTest, TheThirdKeyDeletesMailsOrFavours) {
     auto image = key->imageForState(UIControlStateNormal);
     ASSERT_TRUE(image) << c.normal;
     EXPECT_EQ(image->name(), c.normal);
+  }
+}
+
+TEST_F(DetailLayoutTest, AMiddlePictureNoWiderThanTheTextKeepsItsSizeAndAWiderOneIsFitted) {
+  ASSERT_EQ(UIScreen::mainScreen()->scale(), 2);
+  ASSERT_TRUE(NSGlobe::getEngine()->isIphone4());
+  struct Case {
+    CGSize picture;
+    CGSize shown;
+  };
+  for (const Case& c :
+       {Case{{290, 100}, {290, 100}}, Case{{120, 80}, {120, 80}}, Case{{580, 400}, {290, 200}}}) {
+    SCOPED_TRACE(rect(CGRectMake(0, 0, c.picture.width, c.picture.height)));
+    auto s = feedtest::status("行业动态");
+    s->thumbnailPic = "http://api.zept.example/pic/thumbnail/fit.jpg";
+    s->bmiddlePic =
+        "http://api.zept.example/pic/bmiddle/fit" + std::to_string(int(c.picture.width)) + ".jpg";
+    feedtest::putInCache(s->bmiddlePic.str(), feedtest::pngBytes(c.picture, UIColor::redColor()));
+    auto view = build(s, ListKind::EditorSuggestion);
+    view->reloadCell();
+    ASSERT_TRUE(view->picBtn());
+    CGRect frame = view->picBtn()->frame();
+    EXPECT_EQ(frame.size, c.shown) << rect(frame);
+    // Centred over the 290-point text column.
+    EXPECT_EQ(frame.origin.x, (290 - c.shown.width) / 2) << rect(frame);
   }
 }
 

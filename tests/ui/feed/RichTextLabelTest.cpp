@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CoreGraphics/CGContext.h"
 #include "CoreText/FixedMetricsTextMeasurer.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreenCapture.h"
 #include "support/ui/GoldenImage.h"
@@ -179,6 +181,27 @@ TEST_F(RichTextLabelTest, ALowLabelGrowsToOneLineAndModifiedTextsHaveNoBreaks) {
   comment->setText("[哈哈] http://x @n");
   comment->getHttpStr(1);
   EXPECT_EQ(views(comment), (std::vector<std::string>{"picture (0 0; 18 18)"}));
+}
+
+// The pen draws the lines the measurer breaks the whole text into: a line that would fit up
+// to "新" alone leaves "。" no line to start, so "新" goes down with it, and "12.6%" stays whole.
+TEST_F(RichTextLabelTest, ItDrawsTheLinesTheMeasurerBreaksTheTextInto) {
+  auto label = std::make_shared<UIZMLabel>(CGRectMake(0, 0, 50, 100));
+  label->setTextFont(UIFont::systemFontOfSize(10));
+  label->setText("评价结果将向社会公开并动态更新。增长12.6%");
+  auto ctx = CGContext::createRecording(CGSizeMake(50, 100));
+  UIGraphicsPushContext(ctx);
+  label->drawRect(label->bounds());
+  UIGraphicsPopContext();
+  std::vector<std::string> drawn;
+  for (auto& r : ctx->records()) {
+    if (r.op != "drawText") continue;
+    drawn.push_back(r.detail.substr(0, r.detail.find('"', 1) + 1) + " " + rect(r.rect));
+  }
+  EXPECT_EQ(drawn,
+            (std::vector<std::string>{"\"评价结果将\" (0 0; 50 12)", "\"向社会公开\" (0 12; 50 12)",
+                                      "\"并动态更\" (0 24; 50 12)", "\"新。增长\" (0 36; 50 12)",
+                                      "\"12.6%\" (0 48; 50 12)"}));
 }
 
 // The status text of the detail view, drawn with the app's font.

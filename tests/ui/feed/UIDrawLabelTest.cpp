@@ -96,6 +96,24 @@ TEST(UIDrawLabelTest, FittingLengthsCountUTF16UnitsAndNeverSplitAPair) {
   EXPECT_EQ(utf16Length(substringFromIndex(text, n)) + n, utf16Length(text));
 }
 
+TEST(UIDrawLabelTest, TheTextBelowThePictureNeverStartsWithAStopOrInsideANumber) {
+  auto font = UIFont::systemFontOfSize(15);
+  const CGSize beside = CGSizeMake(225, 57.5);
+  // Whatever the text before it, the cut beside the picture never leaves the rest starting
+  // with what may not start a line.
+  for (const std::string end : {"。其余企业将在下一轮评价中公布。", "12.6%，其余稍后公布。"}) {
+    for (int n = 20; n <= 50; ++n) {
+      std::string text = repeated("评", n) + end;
+      size_t cut = UIDrawLabel::getLenByStr(text, beside, font, UILineBreakModeCharacterWrap);
+      std::string rest = substringFromIndex(text, cut);
+      std::string head = substringToIndex(text, cut);
+      SCOPED_TRACE(head + " | " + rest);
+      EXPECT_FALSE(rest.starts_with("。") || rest.starts_with("，") || rest.starts_with("%"));
+      EXPECT_FALSE(head.ends_with("1") || head.ends_with("12") || head.ends_with("12."));
+    }
+  }
+}
+
 TEST(UIDrawLabelTest, TheLinkTypeStringSetsBothNumbersOnlyWhenWellFormed) {
   struct Case {
     const char* types;

@@ -294,15 +294,31 @@ TEST_F(BarsAndButtonsTest, ABarPromptPutBackAtOnceCancelsItsScheduledHide) {
       std::dynamic_pointer_cast<UILabel>(strip->viewWithTag(PHProgressHUD::kBarPromptLabelTag));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "更新了5条");
+  EXPECT_FALSE(strip->isHidden());
   PHProgressHUD::hideBar(screen, false);
   EXPECT_EQ(strip->frame().origin.y, -26);
+  // Up above its view it is out of sight: nothing of it lies over what is above the view.
+  EXPECT_TRUE(strip->isHidden());
   // Showing again: the strip comes down and only its own hide, 1.5 s later, takes it up.
   MainLoop::advance(0.5);
   PHProgressHUD::showBarPrompt("更新了6条", screen);
+  EXPECT_FALSE(strip->isHidden());
   MainLoop::advance(1.4);
   EXPECT_EQ(strip->frame().origin.y, 0);
+  EXPECT_FALSE(strip->isHidden());
   MainLoop::advance(1.0);
   EXPECT_EQ(strip->frame().origin.y, -26);
+  EXPECT_TRUE(strip->isHidden());
+}
+
+TEST_F(BarsAndButtonsTest, ANewBarPromptStartsOutOfSight) {
+  auto screen = std::make_shared<UIView>(CGRectMake(0, 20, 320, 400));
+  window->addSubview(screen);
+  PHProgressHUD::initBarPrompt(screen);
+  auto strip = screen->viewWithTag(PHProgressHUD::kBarPromptTag);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->frame(), CGRectMake(0, -26, 320, 26));
+  EXPECT_TRUE(strip->isHidden());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/NSObject+dimension.h"
 #include "ui/framework/PHProgressHUD.h"
@@ -19,20 +19,20 @@ class OverlaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    stand = StandInRecorder::install();
+    feedback = ShownFeedback::install();
     createBusyViews();
   }
   const UIViewBusy::Views& busy() { return UIViewBusy::views(); }
   bool networkIndicator() {
     return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
   }
-  std::shared_ptr<StandInRecorder> stand;
+  std::shared_ptr<ShownFeedback> feedback;
 };
 
 TEST_F(OverlaysTest, TheBusyBoxShowsItsTextAtTheStandardPlaceWithTheNetworkIndicator) {
   startBusyAnimation();
   EXPECT_EQ(busy().box->frame(), CGRectMake(95, 212.5, 130, 35));
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在加载...");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在加载...");
   EXPECT_TRUE(busy().boxSpinner->isAnimating());
   EXPECT_TRUE(networkIndicator());
   EXPECT_EQ(busy().box->dump(),
@@ -48,21 +48,25 @@ TEST_F(OverlaysTest, TheBusyBoxShowsItsTextAtTheStandardPlaceWithTheNetworkIndic
   EXPECT_FALSE(networkIndicator());
   // Hiding again does nothing visible.
   stopActivityIndicatorViewAnimation();
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
 }
 
 TEST_F(OverlaysTest, TheBoxVariantsPlaceTheirBoxesAndTexts) {
   startBusyAnimationWithString(std::nullopt, 100.0);
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在请求数据...");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在请求数据...");
   EXPECT_EQ(busy().box->frame(), CGRectMake(95, 100, 130, 35));
   startActivityIndicatorAnimation();
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "正在下载中,请您耐心等待!");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "正在下载中,请您耐心等待!");
   EXPECT_EQ(busy().box->frame(), UIViewBusy::standardFrame());
 
   create_UIActivityIndView(CGPointMake(0, 0));
   ASSERT_NE(busy().largeSpinner, nullptr);
-  // Made 200 x 200 at (15, 980), then shrunk to the grey style's size about its middle.
-  EXPECT_EQ(busy().largeSpinner->center(), CGPointMake(115, 1080));
+  // Sized to the grey style and placed at (15, 980); a second call moves it to the point.
+  CGSize grey = busy().largeSpinner->frame().size;
+  EXPECT_LT(grey.width, 200);
+  EXPECT_EQ(busy().largeSpinner->frame().origin, CGPointMake(15, 980));
+  create_UIActivityIndView(CGPointMake(40, 60));
+  EXPECT_EQ(busy().largeSpinner->frame(), CGRectMake(40, 60, grey.width, grey.height));
   stopActivityIndicatorViewAnimation();
   // The large spinner is nobody's to hide.
   EXPECT_TRUE(busy().largeSpinner->isAnimating());
@@ -71,11 +75,11 @@ TEST_F(OverlaysTest, TheBoxVariantsPlaceTheirBoxesAndTexts) {
 
 TEST_F(OverlaysTest, TheAutoBoxGoesAfterAboutOneSecond) {
   startAutoAnimationWithString("已复制");
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "已复制");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "已复制");
   MainLoop::advance(0.9);
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "已复制");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "已复制");
   MainLoop::advance(0.2);
-  EXPECT_EQ(StandInRecorder::shownBusyBox(), "");
+  EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   EXPECT_FALSE(networkIndicator());
 }
 
@@ -94,7 +98,7 @@ TEST(OverlaysOnATallScreen, TheStandardBoxSitsLowerAndTheBarSizesFollowTheScreen
   profile.screenHeight = 568;
   UIDevice::setProfile(profile);
   MainLoop::install();
-  auto stand = StandInRecorder::install();
+  auto feedback = ShownFeedback::install();
   createBusyViews();
   startBusyAnimation();
   EXPECT_EQ(UIViewBusy::views().box->frame(), CGRectMake(95, 256.5, 130, 35));
@@ -117,7 +121,7 @@ TEST_F(OverlaysTest, PromptsWaitTheirTurnAndEachGoesAfterASecondAndItsFade) {
   for (const auto& [at, text] : seen) {
     MainLoop::advance(at - now);
     now = at;
-    EXPECT_EQ(StandInRecorder::shownPrompt(), text) << "at " << at;
+    EXPECT_EQ(ShownFeedback::shownPrompt(), text) << "at " << at;
   }
 }
 

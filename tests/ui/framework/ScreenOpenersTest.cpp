@@ -5,14 +5,19 @@
 
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "core/NSConfig.h"
 #include "core/NSGlobe.h"
+#include "core/NotificationNames.h"
 #include "core/UIBkImageView.h"
+#include "model/NSLoginData.h"
+#include "support/BusRecorder.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UINaviCtrl.h"
+#include "ui/framework/UIViewController+Custom.h"
 
 namespace {
 
@@ -102,6 +107,37 @@ TEST_F(ScreenOpenersTest, AnEmptyOpenerBringsBackTheLeastScreenAndNoScreenOpensF
   setScreenOpener<OpenHelp>(nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<UILeastScreen>(openScreen(root, OpenHelp{})), nullptr);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ScreenOpenersTest, TheLeastScreenKeepsItsTitleWhereTheAppShowsTitlesItsOwnWay) {
+  // The app's titles live in the navigation item's label only: the controller keeps none.
+  installCustomTitles();
+  auto screen = std::dynamic_pointer_cast<UILeastScreen>(openScreen(root, OpenHelp{}));
+  UIViewController::setTitleHook({});
+  ASSERT_NE(screen, nullptr);
+  MainLoop::advance(1);
+  EXPECT_NE(screen->view()->dump().find("text=\"帮助\""), std::string::npos)
+      << screen->view()->dump();
+  // Retitled once shown, the bar follows.
+  screen->setTitle("使用帮助");
+  EXPECT_NE(screen->view()->dump().find("text=\"使用帮助\""), std::string::npos)
+      << screen->view()->dump();
+}
+
+TEST_F(ScreenOpenersTest, ALeastScreenRecordsThePageViewOfTheScreenItStandsFor) {
+  auto login = std::make_shared<NSLoginData>();
+  login->useBehaviorEnable = true;
+  auto before = NSConfig::engine()->config();
+  NSConfig::engine()->setConfig(login);
+  auto bus = BusRecorder::observing({kLogAction});
+
+  openScreen(root, OpenSettings{});
+  MainLoop::advance(1);
+  NSConfig::engine()->setConfig(before);
+
+  ASSERT_EQ(bus->count(kLogAction, 37), 1);
+  EXPECT_EQ(BusRecorder::texts(bus->posts[0].data),
+            (std::vector<std::string>{"37", "UISetupView"}));
 }
 
 }  // namespace

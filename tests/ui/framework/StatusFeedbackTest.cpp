@@ -20,7 +20,7 @@
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 #include "ui/framework/CHStatusBar.h"
 #include "ui/framework/NSStatusShow.h"
 
@@ -32,7 +32,7 @@ class StatusFeedbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    stand = StandInRecorder::install();
+    feedback = ShownFeedback::install();
     show = NSStatusShow::engine();
     show->mainTimer();
     setSounds(true);
@@ -41,7 +41,7 @@ class StatusFeedbackTest : public ::testing::Test {
     NSUserDefaults::standardUserDefaults()->setInteger(on ? 1 : 2, kVoiceKey);
   }
   static double now() { return NSRunLoop::mainRunLoop()->clock()->now(); }
-  std::shared_ptr<StandInRecorder> stand;
+  std::shared_ptr<ShownFeedback> feedback;
   std::shared_ptr<NSStatusShow> show;
 };
 
@@ -53,7 +53,7 @@ TEST_F(StatusFeedbackTest, AMessageShowsOverTheStatusBarWithTheSpinnerAndAnOkMes
   EXPECT_EQ(bar->indicator()->activityIndicatorViewStyle(), UIActivityIndicatorViewStyle::Gray);
 
   bar->showWithStatusMessage("正在发送…");
-  EXPECT_EQ(StandInRecorder::shownStatusBars(), Texts{"message:正在发送…"});
+  EXPECT_EQ(ShownFeedback::shownStatusBars(), Texts{"message:正在发送…"});
   EXPECT_EQ(bar->dump(),
             "CHStatusBar frame=(0 0; 320 20)\n"
             "  UIImageView frame=(0 0; 320 20) image=\"statusbar_background.png\"\n"
@@ -63,7 +63,7 @@ TEST_F(StatusFeedbackTest, AMessageShowsOverTheStatusBarWithTheSpinnerAndAnOkMes
             "  UIImageView frame=(0 0; 20 20) hidden image=\"okicon\"\n");
 
   bar->showWithStatusOk("发送成功");
-  EXPECT_EQ(StandInRecorder::shownStatusBars(), Texts{"ok:发送成功"});
+  EXPECT_EQ(ShownFeedback::shownStatusBars(), Texts{"ok:发送成功"});
   EXPECT_EQ(bar->dump(),
             "CHStatusBar frame=(0 0; 320 20)\n"
             "  UIImageView frame=(0 0; 320 20) image=\"statusbar_background.png\"\n"
@@ -99,19 +99,19 @@ TEST_F(StatusFeedbackTest, TheLoadingLineSlidesAcrossEachSecondUntilTheWindowGoe
 
 TEST_F(StatusFeedbackTest, SharedMessagesLeaveTheScreenAfterTheirTime) {
   show->showMsgOK("已保存");
-  EXPECT_EQ(StandInRecorder::shownStatusBars(), Texts{"ok:已保存"});
+  EXPECT_EQ(ShownFeedback::shownStatusBars(), Texts{"ok:已保存"});
   EXPECT_FALSE(show->statuL()->isSpinning());
   MainLoop::advance(1.8);
-  EXPECT_EQ(StandInRecorder::shownStatusBars(), Texts{"ok:已保存"});
+  EXPECT_EQ(ShownFeedback::shownStatusBars(), Texts{"ok:已保存"});
   MainLoop::advance(0.11);
-  EXPECT_TRUE(StandInRecorder::shownStatusBars().empty());
+  EXPECT_TRUE(ShownFeedback::shownStatusBars().empty());
 
   show->showMsgUnClose("正在刷新");
   MainLoop::advance(5);
-  EXPECT_EQ(StandInRecorder::shownStatusBars(), Texts{"message:正在刷新"});
+  EXPECT_EQ(ShownFeedback::shownStatusBars(), Texts{"message:正在刷新"});
   show->removeView();
   MainLoop::advance(0.5);
-  EXPECT_TRUE(StandInRecorder::shownStatusBars().empty());
+  EXPECT_TRUE(ShownFeedback::shownStatusBars().empty());
 }
 
 TEST_F(StatusFeedbackTest, ASecondSoundStopsTheFirstAndAFinishedSoundDropsItsPlayer) {
@@ -142,14 +142,14 @@ TEST_F(StatusFeedbackTest, EachSoundPlaysItsResourceAndTheSentSoundObeysTheSetti
   show->playSound();
   show->playAudio(true);
   show->playAudio(false);
-  EXPECT_EQ(StandInRecorder::sounds(),
+  EXPECT_EQ(ShownFeedback::sounds(),
             (Texts{"Tink.caf", "SIMToolkitPositiveACK.caf", "SentMessage.caf", "shake.caf"}));
 
   // Off: nothing plays and the sound playing goes on.
   setSounds(false);
   auto playing = show->myPlayer();
   show->playAudio(true);
-  EXPECT_EQ(StandInRecorder::sounds().size(), 4u);
+  EXPECT_EQ(ShownFeedback::sounds().size(), 4u);
   EXPECT_EQ(show->myPlayer(), playing);
   EXPECT_TRUE(playing->isPlaying());
 }

@@ -7,6 +7,7 @@
 #include "UIKit/UIFont.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
+#include "core/NotificationNames.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/widgets/MyLabel.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -88,7 +89,7 @@ TEST_F(LinkLabelTest, WithoutATapCallTheTextGoesToOpenURLOrTheBus) {
         auto msg = n->userInfo()["Noti_lParam"].object<NSMsgSend>();
         posted.push_back(msg ? std::string(msg->data.string()) : "(none)");
       },
-      MyLabel::kWebLoadNotification);
+      kWebload);
 
   delegate->clicks = false;
   delegate->opens = true;

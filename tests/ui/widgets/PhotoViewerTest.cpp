@@ -27,7 +27,7 @@
 #include "core/UIFilePath.h"
 #include "server/ContentServer.h"
 #include "support/MainLoop.h"
-#include "support/StandInRecorder.h"
+#include "support/ShownFeedback.h"
 #include "support/TestImages.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
@@ -90,7 +90,7 @@ class PhotoViewerTest : public widgettest::WindowTest {
  protected:
   void SetUp() override {
     widgettest::WindowTest::SetUp();
-    stand = StandInRecorder::install();
+    feedback = ShownFeedback::install();
     NSConfig::engine()->setSystemVersion(6.0f);
     server.start();
     online();
@@ -130,7 +130,7 @@ class PhotoViewerTest : public widgettest::WindowTest {
     return server.url("/pic/bmiddle/" + name + ".gif");
   }
 
-  std::shared_ptr<StandInRecorder> stand;
+  std::shared_ptr<ShownFeedback> feedback;
   ContentServer server;
 };
 
@@ -292,7 +292,7 @@ TEST_F(PhotoViewerTest, AFailureOfflinePromptsTheNetworkErrorAndOnlineSaysSoThen
     MainLoop::pump();
     EXPECT_EQ(photo->textL()->text(), c.label);
     EXPECT_EQ(photo->textL()->superview() != nullptr, !c.offline);
-    EXPECT_EQ(StandInRecorder::shownPrompt(), c.prompt);
+    EXPECT_EQ(ShownFeedback::shownPrompt(), c.prompt);
     EXPECT_FALSE(photo->isImageOk());
     EXPECT_FALSE(fs::exists(*UIFilePath::getImageWithPath(url)));
     MainLoop::advance(0.9);
@@ -366,7 +366,7 @@ TEST_F(PhotoViewerTest, SavingAlertsOnlyWhenTheAlbumTookThePicture) {
   // An album that cannot be written: the save-failed prompt, no alert.
   UISavedPhotosAlbum::setWritable(false);
   ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kSaveTag));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), UIPhotoViewCtrl::kSaveFailedText);
+  EXPECT_EQ(ShownFeedback::shownPrompt(), UIPhotoViewCtrl::kSaveFailedText);
   EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
   EXPECT_EQ(UISavedPhotosAlbum::files().size(), 1u);
   UISavedPhotosAlbum::setWritable(true);
@@ -379,6 +379,32 @@ TEST_F(PhotoViewerTest, SavingAlertsOnlyWhenTheAlbumTookThePicture) {
   server.script("/pic/bmiddle/o_wait.gif", EndpointScript::paced(2).forRequests(1));
   present(gifURL("o_wait"));
   ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kSaveTag));
-  EXPECT_EQ(StandInRecorder::shownPrompt(), UIPhotoViewCtrl::kSaveFailedText);
+  EXPECT_EQ(ShownFeedback::shownPrompt(), UIPhotoViewCtrl::kSaveFailedText);
   EXPECT_EQ(UISavedPhotosAlbum::files().size(), 1u);
+}
+
+TEST_F(PhotoViewerTest, TheSavedPictureConfirmationIsDrawnOverThePictureUntilItsButtonIsTapped) {
+  // Taller than the alert, so that it shows dimmed around it.
+  std::string url = server.url("/pic/large/o_saved.jpg");
+  cache(url, jpegOf(240, 400));
+  auto ctrl = present(url);
+  ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kSaveTag));
+  MainLoop::advance(0.5);
+  auto alerts = UIAlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  auto shown = ScreenDriver::findText("图片已保存到相册");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window(), alerts[0]->window());
+  EXPECT_NE(shown->window(), window);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "photo_saved_alert"));
+  // The viewer's buttons wait below it; 确定 takes it away and they answer again.
+  ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kCloseTag));
+  MainLoop::advance(2);
+  EXPECT_TRUE(presented());
+  ASSERT_TRUE(ScreenDriver::tapText("确定"));
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+  EXPECT_FALSE(ScreenDriver::findText("图片已保存到相册"));
+  ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kCloseTag));
+  MainLoop::advance(2);
+  EXPECT_FALSE(presented());
 }

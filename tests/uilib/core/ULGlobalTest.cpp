@@ -51,15 +51,15 @@ TEST(ULGlobal, TextsAndErrorTexts) {
       {Value("x"), true}, {Value(""), false}, {Value(5), false}, {Value(), false}};
   for (auto& [v, has] : texts) EXPECT_EQ(ULStringHasText(v), has) << v.description();
 
-  // The bundle carries no string table: a text is its key.
-  EXPECT_EQ(ULLibraryLocalizedString("Connection Error", "comment"), "Connection Error");
+  // The library's texts come from its own bundle's table; a key it lacks is its own text.
+  EXPECT_EQ(ULLibraryLocalizedString("Connection Error", "comment"), "连接错误");
+  EXPECT_EQ(ULLibraryLocalizedString("No such text", "comment"), "No such text");
   const std::pair<NSErrorPtr, const char*> errors[] = {
-      {NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorTimedOut), "Connection Timed Out"},
-      {NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorNotConnectedToInternet),
-       "No Internet Connection"},
-      {NSError::errorWithDomain(NSURLErrorDomain, 404), "Connection Error"},
-      {NSError::errorWithDomain("ulkit.network", NSURLErrorTimedOut), "Error"},
-      {nullptr, "Error"},
+      {NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorTimedOut), "连接超时"},
+      {NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorNotConnectedToInternet), "网络不可用"},
+      {NSError::errorWithDomain(NSURLErrorDomain, 404), "连接错误"},
+      {NSError::errorWithDomain("ulkit.network", NSURLErrorTimedOut), "错误"},
+      {nullptr, "错误"},
   };
   for (auto& [error, text] : errors) EXPECT_EQ(ULErrorUserText(error), text);
   EXPECT_EQ(ULFormatDecimalInteger(1234567), "1,234,567");

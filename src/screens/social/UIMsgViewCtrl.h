@@ -1,8 +1,7 @@
-// The comment and repost composer, least stand-in until the sharing screens are built: a screen
-// of the navigation controller that keeps what its caller set (kind, title, status id, the
-// comment answered, the repost text) and a text view with the text filled in, and reports its
-// arrival on the navigation stack to the stand-in sink (ui/framework/StandInSink.h) as
-// ("UIMsgViewCtrl", "show", [type, title, weibo id, the text view's text]).
+// The comment and repost composer.  Until it is built: a titled least screen that keeps what its
+// caller set (kind, title, status id, the comment answered, the repost text, the seminar's
+// event) and a text view holding the text it was opened with.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +9,24 @@
 #include <string>
 
 #include "UIKit/UITextView.h"
-#include "ui/framework/UIViewCtrl.h"
+#include "ui/framework/UILeastScreen.h"
 
 struct Comment;
 
-class UIMsgViewCtrl : public UIViewCtrl {
-  NS_CLASS(UIMsgViewCtrl, UIViewCtrl)
+class UIMsgViewCtrl : public UILeastScreen {
+  NS_CLASS(UIMsgViewCtrl, UILeastScreen)
  public:
   static constexpr int kCommentType = 0;
   static constexpr int kRepostType = 1;
 
-  // initWithType: 0 comment, 1 repost.
+  UIMsgViewCtrl();
+  // initWithType: 0 comment, 1 repost, 2 reply to a comment, 3 seminar comment, 4 seminar
+  // repost.
   static std::shared_ptr<UIMsgViewCtrl> initWithType(int type);
 
-  void viewDidAppear(bool animated) override;
-
   int type() const { return type_; }
-  void reSetTitle(std::string title) { title_ = std::move(title); }
+  // The bar's title.
+  void reSetTitle(std::string title);
   const std::string& msgTitle() const { return title_; }
   void setWeiboId(int64_t id) { weiboId_ = id; }
   int64_t weiboId() const { return weiboId_; }
@@ -34,6 +34,8 @@ class UIMsgViewCtrl : public UIViewCtrl {
   const std::shared_ptr<Comment>& sourceComment() const { return sourceComment_; }
   void setRepostText(std::string text) { repostText_ = std::move(text); }
   const std::string& repostText() const { return repostText_; }
+  void setEventId(std::string id) { eventId_ = std::move(id); }
+  const std::string& eventId() const { return eventId_; }
   // The text view, made on first use.
   const std::shared_ptr<UITextView>& textV();
 
@@ -43,5 +45,6 @@ class UIMsgViewCtrl : public UIViewCtrl {
   int64_t weiboId_ = 0;
   std::shared_ptr<Comment> sourceComment_;
   std::string repostText_;
+  std::string eventId_;
   std::shared_ptr<UITextView> textV_;
 };

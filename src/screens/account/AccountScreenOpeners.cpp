@@ -1,0 +1,34 @@
+#include "screens/account/AccountScreenOpeners.h"
+
+#include "screens/account/UIChannelModifyView.h"
+#include "screens/account/UIHelpViewController.h"
+#include "screens/account/UIModifyViewCtrl.h"
+#include "screens/account/UIRegViewCtrl.h"
+#include "screens/account/UISetupViewController.h"
+#include "ui/framework/ScreenOpeners.h"
+
+namespace {
+
+using Screen = std::shared_ptr<UIViewController>;
+
+// The opener of a kind whose screen is made with a plain init.
+template <class Request, class Controller>
+void installPlain() {
+  setScreenOpener<Request>([](const Screen& from, const Request&) {
+    return showScreen(from, std::make_shared<Controller>(), Request::kPresentation);
+  });
+}
+
+}  // namespace
+
+void registerAccountScreenOpeners() {
+  installPlain<OpenSettings, UISetupViewController>();
+  installPlain<OpenHelp, UIHelpViewController>();
+  installPlain<OpenProfileForm, UIRegViewCtrl>();
+  installPlain<OpenChannelEditor, UIModifyViewCtrl>();
+  // A guide over the opening screen, not a screen of its own.
+  setScreenOpener<OpenQuestionnaire>([](const Screen& from, const OpenQuestionnaire&) {
+    from->view()->addSubview(UIChannelModifyView::initWithGuideView());
+    return Screen();
+  });
+}

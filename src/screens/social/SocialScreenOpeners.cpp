@@ -1,0 +1,71 @@
+#include "screens/social/SocialScreenOpeners.h"
+
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITextView.h"
+#include "screens/social/UIInfoViewCtrl.h"
+#include "screens/social/UIMsgViewCtrl.h"
+#include "screens/social/UIReAcoundViewCtrl.h"
+#include "screens/social/UISearchWeiboViewCtrl.h"
+#include "screens/social/UISendMailViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
+#include "ui/framework/ScreenOpeners.h"
+
+namespace {
+
+using Screen = std::shared_ptr<UIViewController>;
+
+Screen openStatusComposer(const Screen& from, const OpenStatusComposer& request) {
+  auto composer = UITabWriteViewCtrl::initWithType(request.type);
+  if (!request.title.empty()) composer->setTitle(request.title);
+  Screen shown = showScreen(from, composer, OpenStatusComposer::kPresentation);
+  if (shown && request.hidesNavigationBar)
+    if (auto navigation = navigationFor(from)) navigation->setNavigationBarHidden(true);
+  return shown;
+}
+
+Screen openMessageComposer(const Screen& from, const OpenMessageComposer& request) {
+  auto composer = UIMsgViewCtrl::initWithType(request.type);
+  if (!request.title.empty()) composer->reSetTitle(request.title);
+  composer->setWeiboId(request.weiboId);
+  composer->setSourceComment(request.sourceComment);
+  composer->setRepostText(request.repostText);
+  composer->setEventId(request.eventId);
+  composer->textV()->setText(request.text);
+  if (request.cursorAtStart) composer->textV()->setSelectedRange(NSMakeRange(0, 0));
+  return showScreen(from, composer, OpenMessageComposer::kPresentation);
+}
+
+Screen openUserProfile(const Screen& from, const OpenUserProfile& request) {
+  auto profile = UIInfoViewCtrl::initWithNibName("UIInfoViewCtrl");
+  profile->setItem(request.user);
+  return showScreen(from, profile, OpenUserProfile::kPresentation);
+}
+
+Screen openMailShare(const Screen& from, const OpenMailShare& request) {
+  auto mail = std::make_shared<UISendMailViewCtrl>();
+  mail->setMailDelegate(request.delegate);
+  if (request.article)
+    mail->shareArticle(request.article, request.fromLater);
+  else if (request.status)
+    mail->shardOdoZu(request.status);
+  else
+    mail->sendMail(from, request.message, request.subject);
+  return showScreen(from, mail, OpenMailShare::kPresentation);
+}
+
+}  // namespace
+
+void registerSocialScreenOpeners() {
+  setScreenOpener<OpenStatusComposer>(&openStatusComposer);
+  setScreenOpener<OpenMessageComposer>(&openMessageComposer);
+  setScreenOpener<OpenUserProfile>(&openUserProfile);
+  setScreenOpener<OpenRecommendedAccounts>([](const Screen& from, const OpenRecommendedAccounts&) {
+    return showScreen(from, std::make_shared<UIReAcoundViewCtrl>(),
+                      OpenRecommendedAccounts::kPresentation);
+  });
+  setScreenOpener<OpenStatusSearch>([](const Screen& from, const OpenStatusSearch&) {
+    return showScreen(from, std::make_shared<UISearchWeiboViewCtrl>(),
+                      OpenStatusSearch::kPresentation);
+  });
+  setScreenOpener<OpenMailShare>(&openMailShare);
+}

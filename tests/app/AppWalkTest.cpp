@@ -1,0 +1,239 @@
+// The app as a reader walks it, against the local servers on a fresh home: started twice as
+// the program to its first page, as a newcomer following the README does, then a third time
+// here, where the walker taps every tile and every menu-bar button of the home screen and,
+// on each screen reached, every kind of button and the first rows, two screens deep, and the
+// detail of a news item that links an article further down the list.  Every
+// screen must be drawn, lead back, take the taps meant for its controls, show no strings key
+// and lie within the screen below the status strip; a memory warning must change nothing a
+// reader sees; a server that stops answering must leave the list as it was.  The screens
+// reached are printed.
+//
+// The walk runs when ZEPT_WALK=1 is set: it finds faults whose fixes are still under way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "Foundation/Clock.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "ProgramRunner.h"
+#include "ScreenWalker.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "core/StoredKeys.h"
+#include "model/Status.h"
+#include "screens/reading/ChannelViewController.h"
+#include "screens/reading/UIContentView.h"
+#include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/PHProgressHUD.h"
+#include "ui/framework/UILeastScreen.h"
+#include "ui/framework/UIViewCtrl.h"
+
+using namespace apptest;
+
+namespace {
+
+bool walkWanted() {
+  const char* wanted = std::getenv("ZEPT_WALK");
+  return wanted && std::string(wanted) == "1";
+}
+
+// The bundle's strings file, key to text.
+std::map<std::string, std::string> stringsFile() {
+  std::map<std::string, std::string> out;
+  std::string path = NSBundle::mainBundle()->pathForResource("Localizable", "strings");
+  auto table = NSBundle::parseStringsFile(dataWithContentsOfFile(path).value_or(""));
+  if (!table) return out;
+  for (const auto& key : table->allKeys()) {
+    Value text = table->objectForKey(key);
+    out[key] = text.isString() ? std::string(text.string()) : std::string();
+  }
+  return out;
+}
+
+// The keys the code looks up by their literal text.
+std::set<std::string> keysTheCodeLooksUp() {
+  std::set<std::string> keys;
+  const std::regex lookup(
+      R"((?:NSLocalizedString|localizedStringForKey)\(\s*"((?:[^"\\]|\\.)*)\")");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZEPT_SOURCE_DIR)) {
+    auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator it(text.begin(), text.end(), lookup), end; it != end; ++it)
+      keys.insert((*it)[1]);
+  }
+  return keys;
+}
+
+class AppWalkTest : public AppTest {
+ protected:
+  // One start of the app program on this test's home, to the home screen's tiles.
+  void runToFirstPage() {
+    ProgramResult run = runProgram(
+        {ZEPT_APP_PROGRAM, "--server-port", std::to_string(port), "--network", "wifi",
+         "--exit-after-first-page"},
+        {"ZEPT_HOME=" + std::string(std::getenv("ZEPT_HOME")), "ZEPT_RESOURCES=" + resourcesDir()},
+        60);
+    ASSERT_TRUE(run.ended) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+  }
+
+  // The list screen in front, when it is one.
+  std::shared_ptr<UIChannelBaseViewCtrl> listInFront() const {
+    auto nav = app->navigationController();
+    if (nav->modalViewController()) return nullptr;
+    return std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(nav->topViewController());
+  }
+
+  ScreenWalker::Conventions conventions() {
+    ScreenWalker::Conventions c;
+    c.backTags = {UIViewCtrl::kLeftButtonTag};
+    c.backTitles = {"返回", "关闭", "取消"};
+    c.backImages = {"returnBtn", "barReturn",      "barReturn_theme1",
+                    "leftBtn",   "leftBtn_theme1", "backBtn"};
+    c.helpTags = {ChannelViewController::kHelpTag, kChannelHelpViewTag, UIContentView::kHelpTag};
+    c.notScreenTags = {PHProgressHUD::kPromptTag, kSplashViewTag};
+    // The item detail lies over its list, as a screen of its own.
+    c.overlays = [this] {
+      std::vector<ScreenWalker::Overlay> out;
+      auto list = listInFront();
+      auto detail = list ? list->contentView() : nullptr;
+      if (detail && detail->window() && detail->alpha() >= 0.01) {
+        std::weak_ptr<UIChannelBaseViewCtrl> weak = list;
+        // Walked once for each list: the lists show different kinds of item.
+        auto channel = std::dynamic_pointer_cast<ChannelViewController>(list);
+        std::string of =
+            channel && channel->channelItem() ? " of " + channel->channelItem()->name : "";
+        out.push_back({"UIContentView (item detail" + of + ")", detail, [weak] {
+                         if (auto l = weak.lock()) l->contentAction(1);
+                       }});
+      }
+      return out;
+    };
+    c.screenName = [](const UIViewController& screen) {
+      if (auto list = dynamic_cast<const ChannelViewController*>(&screen);
+          list && list->channelItem())
+        return "ChannelViewController(" + list->channelItem()->name + ")";
+      if (auto least = dynamic_cast<const UILeastScreen*>(&screen);
+          least && !least->nibName().empty())
+        return "UILeastScreen(" + least->nibName() + ")";
+      return screen.className();
+    };
+    c.strings = stringsFile();
+    c.codeKeys = keysTheCodeLooksUp();
+    return c;
+  }
+
+  // The tile button of the channel named so, its page shown.
+  std::shared_ptr<UIView> tileButton(const std::string& name) {
+    auto launcher = app->homeScreen()->launcherView();
+    for (const auto& page : launcher->pages())
+      for (const auto& item : page) {
+        auto tile = std::dynamic_pointer_cast<CustomerLauncherItem>(item);
+        if (!tile || tile->channelItem()->name != name) continue;
+        launcher->scrollToItem(item, false);
+        app->window()->layoutIfNeeded();
+        return launcher->buttonForItem(*item);
+      }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEach) {
+  if (!walkWanted()) GTEST_SKIP() << "the walk runs with ZEPT_WALK=1";
+  const double started = steadySeconds();
+
+  // Launches one and two: the program, to its first page.
+  runToFirstPage();
+  runToFirstPage();
+  ASSERT_EQ(NSConfig::readValueWithKey(kRegModeFirstKey), Value("2"));
+
+  // Launch three, walked.
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3.5);  // the splash is gone
+  ScreenWalker walker(app->navigationController(), conventions());
+  auto launcher = app->homeScreen()->launcherView();
+  const auto pages = launcher->pages();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].empty()) continue;
+    launcher->scrollToItem(pages[i].front(), false);
+    ScreenWalker::settle(0.5);
+    walker.walkFront("launch 3, home page " + std::to_string(i + 1));
+  }
+
+  // Further down the news, an item that links an article: its detail offers the article.
+  if (walker.open(tileButton("要闻"), "tile 要闻")) {
+    auto list = listInFront();
+    auto table = list ? list->dataTableView() : nullptr;
+    std::shared_ptr<UITableViewCell> linking;
+    for (long row = 0; table && !linking && row < table->numberOfRowsInSection(0); ++row) {
+      table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                    UITableViewScrollPosition::Top, false);
+      table->layoutIfNeeded();
+      auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+      for (const auto& sub :
+           cell ? cell->contentView()->subviews() : decltype(cell->subviews()){}) {
+        auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub);
+        auto status = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+        if (status && status->text.view().find("http") != std::string_view::npos) linking = cell;
+      }
+    }
+    ScreenWalker::settle(0.5);
+    if (linking && walker.open(linking, "tile 要闻 › the first row that links an article")) {
+      walker.walkFront("tile 要闻 › the first row that links an article");
+      // The detail stays through a memory warning, with the list under it.
+      walker.memoryWarning("tile 要闻 › the first row that links an article");
+      walker.back();
+    }
+    walker.back();
+  }
+
+  // The server stops answering: the list pulled for a refresh comes back as it was, with a
+  // word for the reader, and every screen still leads back.
+  server.script("*", zept::server::EndpointScript::goSilent());
+  ClientRequest::engine()->setTimeOutSec(2);
+  auto news = tileButton("要闻");
+  ASSERT_TRUE(news);
+  const std::string silent = "tile 要闻 while the server does not answer";
+  if (walker.open(news, silent)) {
+    auto list = listInFront();
+    auto table = list ? list->dataTableView() : nullptr;
+    if (table) {
+      auto before = walker.snapshot(silent + ", pulled down to refresh");
+      CGPoint p;
+      ASSERT_TRUE(ScreenDriver::visiblePoint(table, p));
+      ScreenDriver::drag(p, CGPointMake(p.x, p.y + 160), 0.5);
+      // The request's two real seconds pass; the virtual clock runs beside them.
+      for (int i = 0; i < 12; ++i) {
+        MainLoop::runUntil([] { return false; }, 0.25);
+        MainLoop::advance(0.25);
+      }
+      walker.checkFront(silent + ", pulled down to refresh");
+      walker.sameAs(before, "silent", "after a refresh the server never answered");
+      auto rows = table->visibleCells();
+      if (!rows.empty() && walker.open(rows.front(), silent + ", first row")) walker.back();
+    }
+    walker.back();
+  }
+  server.clearScripts();
+  server.releaseSilent();
+
+  std::cout << "The walk reached " << walker.reached().size() << " screens in "
+            << int(steadySeconds() - started) << " s:\n"
+            << walker.reachedList();
+  EXPECT_TRUE(walker.failures().empty()) << walker.failures().size() << " failures:\n"
+                                         << walker.report();
+}

@@ -1,0 +1,169 @@
+// Pull to refresh in the running app against the local content server: the strip above the
+// list says it is loading, with its spinner, for as long as the request is out, and closes when
+// the reply (or the request's timeout) ends it; the strip that tells how many items came in
+// slides away and leaves nothing over the status strip.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AppTestSupport.h"
+#include "Foundation/NSBundle.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITableView.h"
+#include "screens/reading/ChannelViewController.h"
+#include "support/ShownFeedback.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/framework/PHProgressHUD.h"
+#include "ui/framework/PRRefreshTableHeaderView.h"
+
+using namespace apptest;
+using zept::server::EndpointScript;
+
+namespace {
+
+class ChannelRefreshEndToEndTest : public AppTest {
+ protected:
+  // Opens the channel by its home tile and waits for its first page, help picture tapped away.
+  std::shared_ptr<ChannelViewController> openByItsTile(const std::string& name) {
+    storeClientKey();
+    launch();
+    EXPECT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+    EXPECT_TRUE(tapTile(name));
+    auto screen = std::dynamic_pointer_cast<ChannelViewController>(
+        app->navigationController()->topViewController());
+    EXPECT_TRUE(screen);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() > 0; }, 0.2));
+    advance(1);
+    if (auto help = app->window()->viewWithTag(298)) {
+      EXPECT_TRUE(ScreenDriver::tap(help));
+      advance(0.5);
+    }
+    return screen;
+  }
+
+  // The list pulled down past the strip's threshold (the content follows the finger at half
+  // speed) and let go.
+  static void pullDown(CGFloat distance = 250) {
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 150), CGPointMake(160, 150 + distance), 0.5));
+  }
+
+  // Lets virtual time pass frame by frame until the strip is idle again.
+  static bool untilStripIdle(const ChannelViewController& screen) {
+    return advanceUntil([&] { return screen.refreshHeaderView()->state() == PRState::Normal; },
+                        ScreenDriver::kFrame, 3000);
+  }
+
+  // Virtual time frame by frame, as a window's run loop sees it.
+  static void frames(double seconds) {
+    for (double t = 0; t < seconds; t += ScreenDriver::kFrame) advance(ScreenDriver::kFrame);
+  }
+
+  static std::string statusText(const PRRefreshTableHeaderView& strip) {
+    return strip.statusLabel()->text();
+  }
+
+  // The strip holds the list open and shows "Loading..." with its spinner turning.
+  static void expectLoading(const ChannelViewController& screen) {
+    auto strip = screen.refreshHeaderView();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->state(), PRState::Loading);
+    EXPECT_EQ(statusText(*strip), NSLocalizedString("Loading..."));
+    EXPECT_TRUE(strip->activityView()->isAnimating());
+    EXPECT_EQ(screen.dataTableView()->contentInset().top, PRRefreshTableHeaderView::kLoadingTop);
+    EXPECT_EQ(screen.dataTableView()->contentOffset().y, -PRRefreshTableHeaderView::kLoadingTop);
+  }
+
+  // The strip is back to its idle text, out of sight above the first row.
+  static void expectClosed(const ChannelViewController& screen) {
+    auto strip = screen.refreshHeaderView();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->state(), PRState::Normal);
+    EXPECT_EQ(statusText(*strip), NSLocalizedString("Pull down to refresh..."));
+    EXPECT_FALSE(strip->activityView()->isAnimating());
+    EXPECT_EQ(screen.dataTableView()->contentInset().top, 0);
+    EXPECT_EQ(screen.dataTableView()->contentOffset().y, 0);
+  }
+};
+
+TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheReplyIsInThenCloses) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  size_t pagesBefore = server.requests("/Channels/Channel.aspx").size();
+  // The reply's first half comes at once, the rest only when the test lets it.
+  server.script("/Channels/Channel.aspx", EndpointScript::paced(2).forRequests(1));
+  pullDown();
+  // Well past the strip's least showing time, the reply still on its way.
+  frames(1.0);
+  ASSERT_TRUE(server.waitForRequests("/Channels/Channel.aspx", pagesBefore + 1));
+  expectLoading(*screen);
+
+  server.releaseSilent();
+  ASSERT_TRUE(untilStripIdle(*screen));
+  frames(1.5);
+  expectClosed(*screen);
+  EXPECT_EQ(screen->statusCount(), 20u);
+}
+
+TEST_F(ChannelRefreshEndToEndTest, ARequestTheServerNeverAnswersEndsAtItsTimeoutWithThePrompt) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  server.script("/Channels/Channel.aspx", EndpointScript::goSilent());
+  pullDown();
+  frames(2.0);
+  expectLoading(*screen);
+
+  // The request gives up after its timeout (real time on the network thread): the failure
+  // prompt shows and the strip closes.
+  const std::string failure = NSLocalizedString("HomePagePrompt");
+  ASSERT_TRUE(waitFor([&] { return ShownFeedback::shownPrompt() == failure; }, 40));
+  frames(1.0);
+  expectClosed(*screen);
+  EXPECT_EQ(screen->statusCount(), 20u);
+  server.releaseSilent();
+}
+
+TEST_F(ChannelRefreshEndToEndTest, TheMicroblogWallsStripClosesAfterASuccessfulRefresh) {
+  auto screen = openByItsTile("微博墙");
+  ASSERT_TRUE(screen);
+  size_t pagesBefore = server.requests("/Channels/Channel.aspx").size();
+  // Pulled just past the threshold: the list settles with the strip in sight at once.
+  pullDown(170);
+  ASSERT_EQ(screen->refreshHeaderView()->state(), PRState::Loading);
+  ASSERT_TRUE(server.waitForRequests("/Channels/Channel.aspx", pagesBefore + 1));
+  ASSERT_TRUE(untilStripIdle(*screen));
+  frames(2.0);
+  expectClosed(*screen);
+  EXPECT_GT(screen->statusCount(), 0u);
+}
+
+TEST_F(ChannelRefreshEndToEndTest, TheNoNewItemsStripSlidesAwayAndLeavesNothingOverTheStatusStrip) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  pullDown();
+  ASSERT_TRUE(untilStripIdle(*screen));
+  ASSERT_TRUE(advanceUntil(
+      [&] { return ScreenDriver::findText(NSLocalizedString("没有新微博")) != nullptr; },
+      ScreenDriver::kFrame, 600));
+  // The server had nothing newer: the strip says so, under the screen's top edge.
+  auto strip = screen->view()->viewWithTag(PHProgressHUD::kBarPromptTag);
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(ScreenDriver::findText(NSLocalizedString("没有新微博")),
+            strip->viewWithTag(PHProgressHUD::kBarPromptLabelTag));
+  EXPECT_EQ(strip->frame(), CGRectMake(0, 0, 320, 26));
+  const CGFloat screenTop = screen->view()->convertPointToView(CGPointMake(0, 0), nullptr).y;
+  ASSERT_EQ(screenTop, 20);
+
+  // From the moment it slides up it draws nothing above the screen's view, and it stays gone.
+  for (double t = 0; t < 3; t += ScreenDriver::kFrame) {
+    advance(ScreenDriver::kFrame);
+    if (strip->isHidden() || !strip->superview() || strip->alpha() == 0) continue;
+    CGRect shown = strip->convertRectToView(strip->bounds(), nullptr);
+    EXPECT_GE(shown.origin.y, screenTop) << "at " << t << " s: " << strip->dump();
+  }
+  EXPECT_FALSE(ScreenDriver::findText(NSLocalizedString("没有新微博")));
+  EXPECT_TRUE(strip->isHidden() || !strip->superview());
+}
+
+}  // namespace

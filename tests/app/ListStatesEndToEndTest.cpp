@@ -1,0 +1,162 @@
+// What a list screen shows when it has nothing to list, in the running app against the local
+// content server, reached by the home screen's tiles as a reader reaches them: the guide
+// picture of an empty favourites or read-later list, a message in the middle of any other
+// empty list (nothing came, the load failed, nothing is subscribed), the trade fair's entries,
+// and the screen of a server that has gone away, whose prompt is a sentence, not its key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AppTestSupport.h"
+#include "Foundation/NSBundle.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITableView.h"
+#include "screens/reading/ChannelViewController.h"
+#include "support/ShownFeedback.h"
+#include "support/ui/GoldenImage.h"
+#include "support/ui/ScreenDriver.h"
+
+using namespace apptest;
+
+namespace {
+
+class ListStatesTest : public AppTest {
+ protected:
+  void start() {
+    storeClientKey();
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3.5);  // the splash is gone
+  }
+
+  // Opens the channel of the tile, lets its list load and taps away the first-time help.
+  std::shared_ptr<ChannelViewController> open(const std::string& tile) {
+    EXPECT_TRUE(tapTile(tile)) << tile;
+    auto screen = std::dynamic_pointer_cast<ChannelViewController>(
+        app->navigationController()->topViewController());
+    EXPECT_TRUE(screen) << tile;
+    if (!screen) return nullptr;
+    advanceUntil([] { return false; }, 0.25, 8);
+    if (auto help = app->window()->viewWithTag(298)) {
+      EXPECT_TRUE(ScreenDriver::tap(help));
+      advance(0.5);
+    }
+    app->window()->layoutIfNeeded();
+    return screen;
+  }
+  void leave(const std::shared_ptr<ChannelViewController>& screen) {
+    screen->cancelButtonPushed(Value());
+    advance(1);
+  }
+
+  // The table's guide picture, "" without one.
+  static std::string guideOf(const std::shared_ptr<ChannelViewController>& screen) {
+    auto guide = std::dynamic_pointer_cast<UIImageView>(
+        screen->dataTableView()->viewWithTag(ChannelViewController::kGuideTag));
+    return guide && guide->image() ? guide->image()->name() : "";
+  }
+  // The message in the middle of the table, "" without one.
+  static std::string messageOf(const std::shared_ptr<ChannelViewController>& screen) {
+    auto label = std::dynamic_pointer_cast<UILabel>(
+        screen->dataTableView()->viewWithTag(ChannelViewController::kEmptyMessageTag));
+    return label ? label->text() : "";
+  }
+};
+
+TEST_F(ListStatesTest, EachEmptyListSaysWhatItHoldsInsteadOfABlankPage) {
+  start();
+  struct Case {
+    const char* tile;
+    const char* guide;    // the guide picture, or
+    std::string message;  // the message in the middle
+  };
+  const Case cases[] = {
+      // No platform account is bound: the favourites ask for nothing and show their guide.
+      {"我的收藏", "favoriteHelp.png", ""},
+      {"收藏与稍后读", "favoriteHelp.png", ""},
+      {"稍后阅读", "readLaterHelp.png", ""},
+      // The demo partner channel has no items.
+      {"合作媒体", "", NSLocalizedString("RequestNoData")},
+      // Nothing subscribed: the feed asks for nothing.
+      {"我的订阅", "", "还没有订阅频道"},
+  };
+  for (const Case& c : cases) {
+    auto screen = open(c.tile);
+    ASSERT_TRUE(screen) << c.tile;
+    EXPECT_EQ(screen->statusCount(), 0u) << c.tile;
+    EXPECT_EQ(guideOf(screen), c.guide) << c.tile;
+    EXPECT_EQ(messageOf(screen), c.message) << c.tile;
+    if (!c.message.empty()) {
+      // Across the middle of the table, in its upper half (clear of a prompt in the middle).
+      auto label = screen->dataTableView()->viewWithTag(ChannelViewController::kEmptyMessageTag);
+      CGRect table = screen->dataTableView()->bounds();
+      EXPECT_NEAR(CGRectGetMidX(label->frame()), CGRectGetMidX(table), 1) << c.tile;
+      EXPECT_NEAR(CGRectGetMidY(label->frame()), table.size.height * 0.3, 1) << c.tile;
+      EXPECT_TRUE(ScreenDriver::findText(c.message)) << c.tile;
+    }
+    leave(screen);
+  }
+}
+
+TEST_F(ListStatesTest, TheEmptyFavouritesShowTheirGuideOverTheList) {
+  start();
+  auto screen = open("我的收藏");
+  ASSERT_TRUE(screen);
+  std::string dump = app->window()->dump();
+  EXPECT_NE(dump.find("UIImageView frame=(21 61; 278 358) tag=299 image=\"favoriteHelp.png\""),
+            std::string::npos)
+      << dump;
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "empty_favourites"));
+}
+
+TEST_F(ListStatesTest, AMessageGoesWhenItemsCome) {
+  start();
+  // The news channel fails first, then answers.
+  server.script("/Channels/Channel.aspx",
+                zept::server::EndpointScript::replyWith(R"({"ResultBoolean":false,"ResultCode":1,)"
+                                                        R"("ResultMsg":"busy"})"));
+  auto screen = open("要闻");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(messageOf(screen), "加载失败，请稍后再试");
+  server.clearScripts();
+  screen->refresh(Value());
+  EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() > 0; }, 0.25));
+  app->window()->layoutIfNeeded();
+  EXPECT_EQ(messageOf(screen), "");
+}
+
+TEST_F(ListStatesTest, TheTradeFairListsItsEntriesWithLogoAndName) {
+  start();
+  auto screen = open("展会");
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  ASSERT_GE(table->numberOfRowsInSection(0), 2);
+  auto row = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+  ASSERT_TRUE(row);
+  std::string dump = row->dump();
+  EXPECT_NE(dump.find("UIHomeViewCell frame=(0 0; 320 70)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("UIImageView frame=(10 10; 50 50) image="), std::string::npos) << dump;
+  EXPECT_NE(dump.find("UILabel frame=(70 10; 240 50) text=\"展会介绍\""), std::string::npos)
+      << dump;
+}
+
+TEST_F(ListStatesTest, WithTheServerGoneTheChannelSaysSoInWords) {
+  start();
+  server.stop();
+  ASSERT_TRUE(tapTile("要闻"));
+  auto screen = std::dynamic_pointer_cast<ChannelViewController>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(screen);
+  if (auto help = app->window()->viewWithTag(298)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+  }
+  // The failed reply's prompt, as the reader reads it, over the list that says it failed.
+  ASSERT_TRUE(waitFor([] { return !ShownFeedback::shownPrompt().empty(); }, 10));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "服务器繁忙，请稍后再试");
+  app->window()->layoutIfNeeded();
+  EXPECT_EQ(messageOf(screen), "加载失败，请稍后再试");
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "server_down"));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The social screens as other libraries open them through the screen openers: each least screen
+// keeps what the request handed it, shows its title on its bar and leads back; the mail share is
+// presented modally and, closed by its back button, tells its delegate the mail was cancelled.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+#include "core/NSGlobe.h"
+#include "core/UIBkImageView.h"
+#include "model/Comment.h"
+#include "model/OriginalArticle.h"
+#include "model/Status.h"
+#include "model/User.h"
+#include "screens/social/SocialScreenOpeners.h"
+#include "screens/social/UIInfoViewCtrl.h"
+#include "screens/social/UIMsgViewCtrl.h"
+#include "screens/social/UISendMailViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
+#include "support/MainLoop.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/framework/FeedbackViews.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UINaviCtrl.h"
+
+namespace {
+
+// A screen that shares by mail, noting how each mail ended.
+class Sharer : public UIViewController, public SendMailDelegate {
+ public:
+  std::vector<int> results;
+  void sendEmailOver(int result) override { results.push_back(result); }
+};
+
+class SocialScreenOpenersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainLoop::install();
+    FeedbackViews::install();
+    UIBkImageView::defaultSet();
+    NSGlobe::getEngine()->setThemeNum(1);
+    registerSocialScreenOpeners();
+    root = std::make_shared<Sharer>();
+    nav = std::make_shared<UINaviCtrl>(root);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    MainLoop::advance(1);
+  }
+  void TearDown() override { resetScreenOpeners(); }
+
+  // Whether the screen's own view shows the text (its bar's title).
+  static bool shows(const std::shared_ptr<UIViewController>& screen, std::string_view text) {
+    return screen->view()->dump().find("text=\"" + std::string(text) + "\"") != std::string::npos;
+  }
+
+  std::shared_ptr<Sharer> root;
+  std::shared_ptr<UINaviCtrl> nav;
+  std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(SocialScreenOpenersTest, TheCommentComposerKeepsTheRequestAndShowsItsTitle) {
+  auto comment = std::make_shared<Comment>();
+  auto opened = openScreen(root, OpenMessageComposer{.type = OpenMessageComposer::kReply,
+                                                     .title = "回复评论",
+                                                     .weiboId = 42,
+                                                     .sourceComment = comment,
+                                                     .repostText = "转发理由",
+                                                     .text = "回复@某人:",
+                                                     .eventId = "e7"});
+  auto composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(opened);
+  ASSERT_NE(composer, nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), composer);
+  EXPECT_EQ(composer->type(), OpenMessageComposer::kReply);
+  EXPECT_EQ(composer->msgTitle(), "回复评论");
+  EXPECT_EQ(composer->weiboId(), 42);
+  EXPECT_EQ(composer->sourceComment(), comment);
+  EXPECT_EQ(composer->repostText(), "转发理由");
+  EXPECT_EQ(composer->eventId(), "e7");
+  EXPECT_EQ(composer->textV()->text(), "回复@某人:");
+  EXPECT_TRUE(shows(composer, "回复评论")) << composer->view()->dump();
+
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(SocialScreenOpenersTest, TheProfileAndTheStatusComposerArePushedWithWhatTheyWereGiven) {
+  auto user = std::make_shared<User>();
+  user->username = "张三";
+  auto profile =
+      std::dynamic_pointer_cast<UIInfoViewCtrl>(openScreen(root, OpenUserProfile{.user = user}));
+  ASSERT_NE(profile, nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(profile->item(), user);
+  EXPECT_EQ(profile->nibName(), "UIInfoViewCtrl");
+  EXPECT_TRUE(shows(profile, "个人资料")) << profile->view()->dump();
+  nav->popToRootViewControllerAnimated(false);
+
+  auto composer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(openScreen(
+      root, OpenStatusComposer{.type = 10, .title = "报料", .hidesNavigationBar = true}));
+  ASSERT_NE(composer, nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(composer->type(), 10);
+  EXPECT_TRUE(shows(composer, "报料")) << composer->view()->dump();
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+}
+
+TEST_F(SocialScreenOpenersTest,
+       TheMailShareIsPresentedAndItsBackButtonTellsTheDelegateItWasCancelled) {
+  auto article = std::make_shared<OriginalArticle>();
+  article->title = "文章";
+  auto mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
+      openScreen(root, OpenMailShare{.article = article, .fromLater = true, .delegate = root}));
+  ASSERT_NE(mail, nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->modalViewController(), mail);
+  EXPECT_EQ(mail->article(), article);
+  EXPECT_TRUE(mail->fromLater());
+  EXPECT_TRUE(shows(mail, "邮件分享")) << mail->view()->dump();
+  EXPECT_TRUE(root->results.empty());
+
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->modalViewController(), nullptr);
+  EXPECT_EQ(root->results, std::vector<int>{SendMailDelegate::kCancelled});
+
+  // A status, and a free message; without a delegate nobody is told.
+  auto status = std::make_shared<Status>();
+  mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
+      openScreen(root, OpenMailShare{.status = status}));
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(mail->status(), status);
+  MainLoop::advance(1);
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(root->results.size(), 1u);
+  mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
+      openScreen(root, OpenMailShare{.message = "正文", .subject = "主题"}));
+  ASSERT_NE(mail, nullptr);
+  EXPECT_EQ(mail->message(), "正文");
+  EXPECT_EQ(mail->subject(), "主题");
+}
+
+}  // namespace
