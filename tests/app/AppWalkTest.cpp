@@ -8,7 +8,8 @@
 // reader sees; a server that stops answering must leave the list as it was.  The screens
 // reached are printed.
 //
-// The walk runs when ZEPT_WALK=1 is set: it finds faults whose fixes are still under way.
+// The walk runs when ZEPT_WALK=1 is set: the memory warning over a news detail that linked an
+// article still differs now and then (its repost and comment counts), which CI cannot take.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,10 +27,12 @@
 #include "ProgramRunner.h"
 #include "ScreenWalker.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/StoredKeys.h"
 #include "model/Status.h"
+#include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -103,6 +106,9 @@ class AppWalkTest : public AppTest {
                     "leftBtn",   "leftBtn_theme1", "backBtn"};
     c.helpTags = {ChannelViewController::kHelpTag, kChannelHelpViewTag, UIContentView::kHelpTag};
     c.notScreenTags = {PHProgressHUD::kPromptTag, kSplashViewTag};
+    // The dimming under an alert covers the whole screen, and the registration guide lies from
+    // y 10, under the strip: the strip is drawn over both.
+    c.overStatusStrip = {"UIDimmingView", "UIRegGuideView"};
     // The item detail lies over its list, as a screen of its own.
     c.overlays = [this] {
       std::vector<ScreenWalker::Overlay> out;
@@ -165,6 +171,25 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(3.5);  // the splash is gone
   ScreenWalker walker(app->navigationController(), conventions());
+  // The registration guide is in front.  Each of its answers takes it away, so it is laid on
+  // the window again for the next one, where the start-up lays it.
+  auto regGuide = [&]() -> std::shared_ptr<UIView> {
+    for (const auto& sub : app->window()->subviews())
+      if (std::dynamic_pointer_cast<UIRegGuideView>(sub)) return sub;
+    return nullptr;
+  };
+  ASSERT_TRUE(regGuide()) << "the third launch shows the registration guide";
+  for (int answer = 0; answer < 3; ++answer) {
+    if (!regGuide()) {
+      CGFloat height = UIScreen::mainScreen()->bounds().size.height;
+      app->window()->addSubview(UIRegGuideView::initWithFrame(CGRectMake(0, 10, 320, height - 20)));
+      ScreenWalker::settle(0.5);
+    }
+    walker.walkFront("launch 3, the registration guide");
+  }
+  if (auto guide = regGuide()) guide->removeFromSuperview();
+  ScreenWalker::settle(0.5);
+
   auto launcher = app->homeScreen()->launcherView();
   const auto pages = launcher->pages();
   for (size_t i = 0; i < pages.size(); ++i) {

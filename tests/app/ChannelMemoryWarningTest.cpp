@@ -166,3 +166,20 @@ TEST_F(ChannelMemoryWarningTest, AnOpenDetailIsOpenedAgainOnItsRowAndASwipeClose
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChannelMemoryWarningTest, AfterAMemoryWarningTheBarsBackButtonStillTakesTheReaderHome) {
+  auto screen = openNews();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(UIApplicationDriver::receiveMemoryWarning());
+  advance(0.5);
+  app->window()->layoutIfNeeded();
+  auto back = screen->naviBarView()->viewWithTag(1);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(ScreenDriver::tap(back));
+  advance(1);
+  EXPECT_NE(app->navigationController()->topViewController(), screen);
+}
+
+}  // namespace

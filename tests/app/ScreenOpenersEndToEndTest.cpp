@@ -112,7 +112,15 @@ class ScreenOpenersEndToEndTest : public AppTest {
         return button;
     return nullptr;
   }
-  std::shared_ptr<UIView> head() const { return commentRow->imgView(); }
+  // The first comment's avatar.  The item's picture may have arrived since the row was found
+  // and pushed the comments down: the row is brought into sight and found again.
+  std::shared_ptr<UIView> head() {
+    auto first = NSIndexPath::indexPathForRow(0, 1);
+    detail->ctableView()->scrollToRowAtIndexPath(first, UITableViewScrollPosition::Middle, false);
+    advance(0.1);
+    commentRow = itemViewOf(detail->ctableView()->cellForRowAtIndexPath(first));
+    return commentRow ? commentRow->imgView() : nullptr;
+  }
 
   std::shared_ptr<UIViewController> top() const {
     return app->navigationController()->topViewController();

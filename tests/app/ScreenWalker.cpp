@@ -242,6 +242,7 @@ struct ScreenWalker::State {
   std::vector<std::weak_ptr<UIView>> alerts;
   std::vector<std::weak_ptr<UIView>> sheets;
   std::vector<std::weak_ptr<UIView>> covers;
+  std::vector<std::string> overlayNames;
 
   bool operator==(const State& o) const {
     return sameList(stack, o.stack) && sameList(modals, o.modals) &&
@@ -254,6 +255,20 @@ struct ScreenWalker::State {
     return isPrefix(o.stack, stack) && isPrefix(o.modals, modals) &&
            isPrefix(o.overlays, overlays) && isPrefix(o.alerts, alerts) &&
            isPrefix(o.sheets, sheets) && isPrefix(o.covers, covers);
+  }
+  // The same screens as `o`, an overlay its screen built again (after a memory warning) taken
+  // for the one it replaces when it has the same name.
+  bool sameScreens(const State& o) const {
+    return sameList(stack, o.stack) && sameList(modals, o.modals) && sameList(alerts, o.alerts) &&
+           sameList(sheets, o.sheets) && sameList(covers, o.covers) &&
+           (sameList(overlays, o.overlays) || overlayNames == o.overlayNames);
+  }
+  // The same screens as `o`, with one or more of the alerts, sheets or covers on top of them
+  // answered: where a reader is after an alert's button took them elsewhere and back.
+  bool answered(const State& o) const {
+    return *this != o && sameList(stack, o.stack) && sameList(modals, o.modals) &&
+           sameList(overlays, o.overlays) && isPrefix(alerts, o.alerts) &&
+           isPrefix(sheets, o.sheets) && isPrefix(covers, o.covers);
   }
   // Taps away from the start: screens, modal screens, alerts and sheets (overlays are part of
   // the screen they lie on).
@@ -335,7 +350,10 @@ ScreenWalker::State ScreenWalker::state() const {
   for (const auto& c : root_->viewControllers()) s.stack.push_back(c);
   for (const auto& c : modalChain(root_)) s.modals.push_back(c);
   if (conventions_.overlays)
-    for (const auto& o : conventions_.overlays()) s.overlays.push_back(o.view);
+    for (const auto& o : conventions_.overlays()) {
+      s.overlays.push_back(o.view);
+      s.overlayNames.push_back(o.name);
+    }
   for (const auto& a : UIAlertView::visibleAlerts()) s.alerts.push_back(a);
   for (const auto& a : UIActionSheet::visibleActionSheets()) s.sheets.push_back(a);
   for (const auto& c : covers()) s.covers.push_back(c);
@@ -615,8 +633,14 @@ void ScreenWalker::walk(const std::string& how, int nesting, bool force) {
     } else {
       goBack(before, childScreen);
     }
-    if (state() != before) restore(before);
-    if (state() != before) {
+    // The control answered the alert or cover this is (and the screen it opened led back under
+    // it): there is no more of it to walk.
+    if (state().answered(before)) {
+      trace("tapped " + label + " on " + name + ": it answered it");
+      return;
+    }
+    if (!state().sameScreens(before)) restore(before);
+    if (!state().sameScreens(before)) {
       fail("back", screen, "the walk could not return to it; the rest of it is not walked");
       return;
     }
@@ -686,7 +710,7 @@ std::shared_ptr<UIView> ScreenWalker::wayBack(const Front& f) const {
 }
 
 bool ScreenWalker::goBack(const State& before, const std::string& screen) {
-  if (state() == before) return true;
+  if (state().sameScreens(before)) return true;
   Front f = front();
   auto back = wayBack(f);
   if (!back) {
@@ -706,7 +730,12 @@ bool ScreenWalker::goBack(const State& before, const std::string& screen) {
     return false;
   }
   settle();
-  if (state() == before) return true;
+  if (state().sameScreens(before)) return true;
+  // An alert or cover answered by the tap that opened this screen is gone: its screen is back.
+  if (state().answered(before)) {
+    trace("back from " + screen + " under what its opener answered");
+    return false;
+  }
   Front now = front();
   fail("back", screen, "tapping " + label + " leads to " + nameOf(now) + ", not back");
   restore(before);
@@ -714,7 +743,7 @@ bool ScreenWalker::goBack(const State& before, const std::string& screen) {
 }
 
 void ScreenWalker::restore(const State& before) {
-  for (int round = 0; round < 3 && state() != before; ++round) {
+  for (int round = 0; round < 3 && !state().sameScreens(before); ++round) {
     for (const auto& sheet : UIActionSheet::visibleActionSheets())
       if (!contains(before.sheets, sheet))
         sheet->dismissWithClickedButtonIndex(std::max(0L, sheet->cancelButtonIndex()), false);
@@ -880,9 +909,13 @@ void ScreenWalker::checkGeometry(const std::string& screen) {
            (dynamic_cast<const UILabel*>(&v) && !shownText(v).empty());
   };
   // `clip`: what the clipping superviews leave of the screen for this view.
-  std::function<void(const std::shared_ptr<UIView>&, CGRect)> visitView =
-      [&](const std::shared_ptr<UIView>& v, CGRect clip) {
+  // `underStrip`: the view or a superview lies under the strip by design.
+  std::function<void(const std::shared_ptr<UIView>&, CGRect, bool)> visitView =
+      [&](const std::shared_ptr<UIView>& v, CGRect clip, bool underStrip) {
         if (!shows(*v)) return;
+        underStrip = underStrip || std::find(conventions_.overStatusStrip.begin(),
+                                             conventions_.overStatusStrip.end(),
+                                             v->className()) != conventions_.overStatusStrip.end();
         CGRect r = onScreen(*v);
         CGRect seen = CGRectIntersection(r, clip);
         bool isWindow = dynamic_cast<UIWindow*>(v.get()) != nullptr;
@@ -896,20 +929,21 @@ void ScreenWalker::checkGeometry(const std::string& screen) {
             fail("geometry", screen, describe(v) + " lies across the screen's edge, unclipped");
             return;
           }
-          if (seen.origin.y < strip - 0.5 && paintsIn(v, CGRectIntersection(seen, stripArea))) {
+          if (!underStrip && seen.origin.y < strip - 0.5 &&
+              paintsIn(v, CGRectIntersection(seen, stripArea))) {
             fail("geometry", screen, describe(v) + " draws over the status strip");
             return;
           }
         }
         CGRect inner = v->clipsToBounds() && !isWindow ? CGRectIntersection(clip, r) : clip;
         if (CGRectIsNull(inner) || CGRectIsEmpty(inner)) return;
-        for (const auto& sub : v->subviews()) visitView(sub, inner);
+        for (const auto& sub : v->subviews()) visitView(sub, inner, underStrip);
       };
   for (const auto& w : shownWindows()) {
     // The windows for the status strip itself lie there by design.
     if (w->windowLevel() >= UIWindowLevelStatusBar && w->windowLevel() < UIWindowLevelAlert)
       continue;
-    visitView(w, CGRectMake(-1e6, -1e6, 2e6, 2e6));
+    visitView(w, CGRectMake(-1e6, -1e6, 2e6, 2e6), false);
   }
 }
 
@@ -950,12 +984,21 @@ void ScreenWalker::memoryWarning(const std::string& how) {
   Snapshot shown = snapshot(how);
   const std::string& screen = shown.screen;
   UIApplicationDriver::receiveMemoryWarning();
-  settle(0.5);
-  if (state() != before) {
+  // An overlay built again opens as it did the first time, bars last.
+  settle(1.5);
+  if (!state().sameScreens(before)) {
     fail("memory", screen, "a memory warning took it away: " + nameOf(front()) + " shows instead");
     brokenByMemoryWarning_.insert(nameOf(front()));
     restore(before);
     return;
+  }
+  // A screen built again may ask the server again for what it showed (a detail's comments):
+  // its replies have a few real seconds to come.
+  for (int round = 0; round < 40; ++round) {
+    Snapshot now = snapshot(how);
+    if (now.front == shown.front && now.controls == shown.controls) break;
+    MainLoop::runUntil([] { return false; }, 0.05);
+    settle(0.25);
   }
   if (!sameAs(shown, "memory", "after a memory warning"))
     brokenByMemoryWarning_.insert(shown.front);

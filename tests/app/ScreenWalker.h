@@ -68,6 +68,9 @@ class ScreenWalker {
     // Views laid on the window over the screen that are no screen of their own (a prompt that
     // goes by itself).
     std::vector<long> notScreenTags;
+    // Classes of views that lie partly under the status strip by design (the strip is drawn
+    // over them): the walker does not count them, or what they hold, as drawing over it.
+    std::vector<std::string> overStatusStrip;
     // The overlay screens shown now, lowest first.
     std::function<std::vector<Overlay>()> overlays;
     // A controller's name in reports (default: its class).

@@ -94,6 +94,11 @@ void openDetailArticle(ChannelViewController&) {
 
 void ChannelViewController::initView() {
   auto root = view();
+  // A rebuild (after a memory warning) keeps the strip's chosen tab and its setting button.
+  long chosenTab = naviTapView_ ? naviTapView_->curSelectIndex() : 0;
+  bool settingButton =
+      naviTapView_ &&
+      std::static_pointer_cast<UIView>(naviTapView_)->viewWithTag(UINaviTabView::kSubscriptionTag);
   if (naviBarView_) naviBarView_->removeFromSuperview();
   if (naviTapView_) naviTapView_->removeFromSuperview();
   naviBarView_.reset();
@@ -152,6 +157,9 @@ void ChannelViewController::initView() {
       if (names.empty()) names = defaultTabs(kind);
       naviTapView_ = UINaviTabView::initWithArray(names);
       naviTapView_->setTapDelegate(std::dynamic_pointer_cast<UINaviTabViewDelegate>(selfPtr()));
+      if (chosenTab && chosenTab != naviTapView_->curSelectIndex())
+        naviTapView_->setSelectState(chosenTab);
+      if (settingButton) naviTapView_->setSubscriptionButton("channelSetting");
       root->addSubview(naviTapView_);
       if (table) {
         CGRect f = table->frame();

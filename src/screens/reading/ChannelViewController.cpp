@@ -22,6 +22,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
 #include "model/NSSeminar.h"
@@ -33,6 +34,8 @@
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/web/UIComWebViewCtrl.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
 
@@ -844,7 +847,109 @@ void ChannelViewController::moveToLeftSide() {}
 
 void ChannelViewController::restoreViewLocation() {}
 
-void ChannelViewController::naviBarAction(const Value&) {}
+namespace {
+// The bind events of the bar's buttons, replayed once an account is bound.
+constexpr int kBarWriteEvent = 131;
+constexpr int kBarContentEvent = 133;
+constexpr int kBarTalkEvent = 134;
+}  // namespace
+
+void ChannelViewController::naviBarAction(const Value& sender) {
+  auto button = sender.object<UIView>();
+  long tag = button ? button->tag() : 0;
+  auto self = selfPtr();
+  auto firstStatus = [&]() -> StatusPtr {
+    return statusCount()
+               ? std::dynamic_pointer_cast<Status>(statuses()->objectAtIndex(0).object<NSObject>())
+               : nullptr;
+  };
+  switch (tag) {
+    case 1:
+      cancelButtonPushed(sender);
+      break;
+    case 2:
+      if (NSWeiBoNet::isLogined(kBarWriteEvent)) openScreen(self, OpenStatusComposer{.type = 0});
+      break;
+    case 3:
+      refresh(sender);
+      break;
+    case 4:
+      if (NSWeiBoNet::isLogined(kBarContentEvent)) contentAction(6);
+      break;
+    case 5:
+    case 6: {
+      auto web = std::make_shared<UIComWebViewCtrl>();
+      web->initWithNavigatorString("");
+      if (auto navigation = navigationController()) navigation->pushViewController(web, true);
+      break;
+    }
+    case 12: {
+      auto status = firstStatus();
+      openScreen(self, OpenCompanyProfile{.user = status ? status->user : nullptr});
+      break;
+    }
+    case 13: {
+      auto status = firstStatus();
+      if (!status || !NSWeiBoNet::isLogined(kBarTalkEvent)) break;
+      std::string name = status->user ? status->user->screenName : std::string();
+      openScreen(self, OpenStatusComposer{.type = 10, .title = "对话", .text = "@" + name + " "});
+      break;
+    }
+    case 14:
+      openScreen(self, OpenSampleRequest{});
+      break;
+    default:
+      endDetailAnimation();
+      break;
+  }
+}
+
+void ChannelViewController::naviTabSelect(long index) {
+  auto channel = currentChannel_;
+  switch (index) {
+    case 5:
+    case 11:
+      cancelButtonPushed(Value());
+      return;
+    case 6: {
+      std::shared_ptr<UIView> button =
+          naviTapView_ ? std::static_pointer_cast<UIView>(naviTapView_)->viewWithTag(6) : nullptr;
+      if (button) NSStatusShow::engine()->setViewRotAnimation(button);
+      Value sender = button ? Value(std::static_pointer_cast<NSObject>(button)) : Value();
+      if (listKind() == ListKind::TopicTimeline)
+        refreshByButton(sender);
+      else
+        refresh(sender);
+      return;
+    }
+    case 7:
+      openChannelList(true);
+      return;
+    default:
+      break;
+  }
+  if (!channel) return;
+  int subType = int(index);
+  if (index >= 1 && index <= 4) {
+    bool swapped = listKind() == ListKind::BusinessManagement;
+    const int types[] = {1, swapped ? 2 : 3, swapped ? 3 : 2, 4};
+    subType = types[index - 1];
+    if (channel->subType() == subType) return;
+  }
+  channel->setChannelStatuses(makeArray());
+  if (auto table = dataTableView()) table->reloadData();
+  PHProgressHUD::hideBar(view(), false);
+  channel->setSubType(subType);
+  if (UIBkImageView::getCurSelect(9)) NSStatusShow::engine()->pindaoSound();
+  adInfo_.reset();
+  lastAdInfo_.reset();
+  isRefreshBar_ = false;
+  previous_cursor_ = next_cursor_ = temp_cursor_ = 0;
+  setIsInRefresh(false);
+  newStatusCount_ = 0;
+  getChannelData();
+  firstSubscriptionUpdate();
+}
 
 void ChannelViewController::friendsStatusDidSelect(const Value&) {}
 

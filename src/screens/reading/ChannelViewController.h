@@ -39,6 +39,7 @@
 #include "model/NSAdInfo.h"
 #include "model/Status.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
+#include "ui/widgets/UINaviTabView.h"
 
 class NSTimer;
 class UIButton;
@@ -52,7 +53,9 @@ class UIPanGestureRecognizer;
 class UIView;
 class UIViewController;
 
-class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureRecognizerDelegate {
+class ChannelViewController : public UIChannelBaseViewCtrl,
+                              public UIGestureRecognizerDelegate,
+                              public UINaviTabViewDelegate {
   NS_CLASS(ChannelViewController, UIChannelBaseViewCtrl)
  public:
   // Tabs (`currentSelectType`).
@@ -201,7 +204,13 @@ class ChannelViewController : public UIChannelBaseViewCtrl, public UIGestureReco
   // ---- navigation and bar actions
   void moveToLeftSide();
   void restoreViewLocation();
+  // The floating bar's buttons, by the sender's tag: 1 leaves, 2 writes a post (bound), 3
+  // refreshes, 4 the detail's action 6 (bound), 5 and 6 a web page, 12 the company of the first
+  // item, 13 a talk with its author (bound), 14 the sample request; any other ends the detail.
   void naviBarAction(const Value& sender);
+  // The tab strip: 5 and 11 leave, 6 refreshes, 7 opens the channel list; 1 to 4 choose the
+  // channel's sub-type and load it afresh.
+  void naviTabSelect(long index) override;
   void openChannelList(bool push);
   void firstSubscriptionUpdate() {}
   void friendsStatusDidSelect(const Value& sender);

@@ -275,7 +275,8 @@ void UIHomeViewCell::reloadCell() {
       if (picRequest_) picRequest_->clearDelegatesAndCancel();
       picRequest_.reset();
       if (wifi)
-        picRequest_ = startPictureDownload(path, &UIHomeViewCell::picFinish, "picFinish:", false);
+        picRequest_ =
+            startPictureDownload(path, &UIHomeViewCell::midpicFinish, "midpicFinish:", false);
     }
     picBtn_->setFrame(CGRectMake(x0 + (kDetailWidth - size.width) / 2, y, size.width, size.height));
     y += size.height + 10;
@@ -350,8 +351,8 @@ void UIHomeViewCell::reloadCell() {
         if (rePicRequest_) rePicRequest_->clearDelegatesAndCancel();
         rePicRequest_.reset();
         if (wifi)
-          rePicRequest_ =
-              startPictureDownload(quotedPath, &UIHomeViewCell::rePicFinish, "rePicFinish:", false);
+          rePicRequest_ = startPictureDownload(quotedPath, &UIHomeViewCell::midpicFinish,
+                                               "midpicFinish:", false);
       }
       CGSize size = rePicBtn_->frame().size;
       if (image) rePicBtn_->setImage(fitted(image, 250, size));
