@@ -183,3 +183,61 @@ TEST_F(ChannelMemoryWarningTest, AfterAMemoryWarningTheBarsBackButtonStillTakesT
 }
 
 }  // namespace
+
+namespace {
+
+// The detail's content row: its height on screen.
+CGFloat contentRowHeight(const std::shared_ptr<UIContentView>& detail) {
+  if (!detail || !detail->ctableView()) return 0;
+  auto row = detail->ctableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+  return row ? row->frame().size.height : 0;
+}
+
+TEST_F(ChannelMemoryWarningTest, TheOpenDetailShowsItsPictureWhenItArrivesAndSoAfterAWarning) {
+  auto screen = openNews();
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  // The first row whose item has a picture that is not on disk yet.
+  std::shared_ptr<UITableViewCell> cell;
+  for (long row = 0; !cell && row < table->numberOfRowsInSection(0); ++row) {
+    table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                  UITableViewScrollPosition::Top, false);
+    table->layoutIfNeeded();
+    auto candidate = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    auto status = statusOf(itemViewOf(candidate));
+    auto path = status ? UIFilePath::getImageWithPath(status->bmiddlePic) : std::nullopt;
+    // Nobody asked for it yet: a list row that shows the middle picture may be fetching it.
+    std::string address = status ? status->bmiddlePic.str() : std::string();
+    std::string onServer = address.substr(std::min(address.size(), address.find("/pic/")));
+    if (status && !address.empty() && path && !std::filesystem::exists(*path) &&
+        server.requests(onServer).empty()) {
+      cell = candidate;
+    }
+  }
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
+  advance(1);
+  if (auto help = app->window()->viewWithTag(UIContentView::kHelpTag)) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+    advance(0.5);
+  }
+  auto detail = screen->contentView();
+  ASSERT_TRUE(detail);
+  // The middle picture arrives from the server (the detail asks for it): it shows at the page's
+  // width and the row grows to hold it, with nothing asking the detail to look again.
+  auto picture = [&] { return detail->contentCell()->viewWithTag(45); };
+  ASSERT_TRUE(picture());
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return picture()->frame().size.width == 290 &&
+           contentRowHeight(detail) >= CGRectGetMaxY(picture()->frame());
+  })) << "the picture is "
+      << picture()->frame().size.width << " wide, the row " << contentRowHeight(detail) << " high";
+  const CGFloat withPicture = contentRowHeight(detail);
+
+  ASSERT_TRUE(UIApplicationDriver::receiveMemoryWarning());
+  advance(1.5);
+  EXPECT_EQ(contentRowHeight(screen->contentView()), withPicture);
+}
+
+}  // namespace
