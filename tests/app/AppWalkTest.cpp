@@ -7,9 +7,6 @@
 // and lie within the screen below the status strip; a memory warning must change nothing a
 // reader sees; a server that stops answering must leave the list as it was.  The screens
 // reached are printed.
-//
-// The walk runs when ZEPT_WALK=1 is set: the memory warning over a news detail that linked an
-// article still differs now and then (its repost and comment counts), which CI cannot take.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,11 +40,6 @@
 using namespace apptest;
 
 namespace {
-
-bool walkWanted() {
-  const char* wanted = std::getenv("ZEPT_WALK");
-  return wanted && std::string(wanted) == "1";
-}
 
 // The bundle's strings file, key to text.
 std::map<std::string, std::string> stringsFile() {
@@ -158,7 +150,6 @@ class AppWalkTest : public AppTest {
 }  // namespace
 
 TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEach) {
-  if (!walkWanted()) GTEST_SKIP() << "the walk runs with ZEPT_WALK=1";
   const double started = steadySeconds();
 
   // Launches one and two: the program, to its first page.
@@ -217,10 +208,18 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
       }
     }
     ScreenWalker::settle(0.5);
-    if (linking && walker.open(linking, "tile 要闻 › the first row that links an article")) {
-      walker.walkFront("tile 要闻 › the first row that links an article");
-      // The detail stays through a memory warning, with the list under it.
-      walker.memoryWarning("tile 要闻 › the first row that links an article");
+    const std::string linked = "tile 要闻 › the first row that links an article";
+    if (linking && walker.open(linking, linked)) {
+      // Once its article row is there, the detail stays through a memory warning as it was,
+      // with the list under it.
+      auto list = listInFront();
+      auto detail = list ? list->contentView() : nullptr;
+      EXPECT_TRUE(detail && MainLoop::runUntil([&] {
+                    ScreenWalker::settle(0.25);
+                    return detail->article() != nullptr;
+                  }, 10)) << "the detail of an item that links an article shows the article";
+      walker.memoryWarning(linked);
+      walker.walkFront(linked);
       walker.back();
     }
     walker.back();
