@@ -214,11 +214,27 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
       // with the list under it.
       auto list = listInFront();
       auto detail = list ? list->contentView() : nullptr;
-      EXPECT_TRUE(detail && MainLoop::runUntil([&] {
-                    ScreenWalker::settle(0.25);
-                    return detail->article() != nullptr;
-                  }, 10)) << "the detail of an item that links an article shows the article";
+      EXPECT_TRUE(detail && MainLoop::runUntil(
+                                [&] {
+                                  ScreenWalker::settle(0.25);
+                                  return detail->article() != nullptr;
+                                },
+                                10))
+          << "the detail of an item that links an article shows the article";
       walker.memoryWarning(linked);
+      // Its article row opens the full article (the walk of the detail may spend its rows on
+      // the comments).
+      detail = list ? list->contentView() : nullptr;
+      if (detail && detail->article()) {
+        auto articleRow = NSIndexPath::indexPathForRow(1, 0);
+        detail->ctableView()->scrollToRowAtIndexPath(articleRow, UITableViewScrollPosition::Middle,
+                                                     false);
+        ScreenWalker::settle(0.25);
+        auto row = detail->ctableView()->cellForRowAtIndexPath(articleRow);
+        if (row && walker.open(row, linked + " › its article row")) walker.back();
+        detail->ctableView()->setContentOffset(CGPointMake(0, 0));
+        ScreenWalker::settle(0.25);
+      }
       walker.walkFront(linked);
       walker.back();
     }
