@@ -27,6 +27,7 @@
 #include "model/User.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/MainLoop.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
 
@@ -196,6 +197,59 @@ TEST_F(ChannelChromeTest, TheTitleShowsTheChannelsPictureElseItsName) {
     navigation->popViewControllerAnimated(false);
     MainLoop::advance(0.1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons of the floating bar and the tabs of the strip, tapped: what each one opens
+// (through the screen openers), loads or leaves.
+TEST_F(ChannelChromeTest, TheBarsButtonsAndTheStripsTabsDoWhatTheySay) {
+  resetScreenOpeners();
+  std::vector<std::string> opened;
+  std::shared_ptr<User> companyUser;
+  setScreenOpener<OpenSampleRequest>([&](const auto&, const OpenSampleRequest&) {
+    opened.push_back("sample request");
+    return std::shared_ptr<UIViewController>();
+  });
+  setScreenOpener<OpenCompanyProfile>([&](const auto&, const OpenCompanyProfile& r) {
+    opened.push_back("company");
+    companyUser = r.user;
+    return std::shared_ptr<UIViewController>();
+  });
+  auto tap = [](const std::shared_ptr<UIView>& bar, long tag) {
+    auto button = std::dynamic_pointer_cast<UIButton>(bar ? bar->viewWithTag(tag) : nullptr);
+    ASSERT_TRUE(button) << "tag " << tag;
+    button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    MainLoop::advance(0.5);
+  };
+
+  // A partner channel's bar: the company of the first item, the sample request, and back.
+  auto partner = open(Channel::initWithChannelType(7, ListKind::ThirdParty));
+  partner->currentChannel()->setChannelStatuses(statuses(3));
+  tap(partner->naviBarView(), 12);
+  tap(partner->naviBarView(), 14);
+  EXPECT_EQ(opened, (std::vector<std::string>{"company", "sample request"}));
+  auto first =
+      std::dynamic_pointer_cast<Status>(partner->statuses()->objectAtIndex(0).object<NSObject>());
+  EXPECT_EQ(companyUser, first->user);
+  EXPECT_EQ(navigation->topViewController(), partner);
+  tap(partner->naviBarView(), 1);
+  EXPECT_NE(navigation->topViewController(), partner);
+
+  // A channel with sub-channel tabs: the second tab chooses sub-type 3, the shown tab again
+  // changes nothing, and the strip's own back button leaves.
+  auto local = open(Channel::initWithChannelType(3, ListKind::LocalSubscription));
+  local->currentChannel()->setSubType(1);
+  local->naviTabSelect(2);
+  EXPECT_EQ(local->currentChannel()->subType(), 3);
+  local->currentChannel()->setChannelStatuses(statuses(2));
+  local->naviTabSelect(2);
+  EXPECT_EQ(local->statusCount(), 2u);
+  tap(local->naviTapView(), UINaviTabView::kReturnTag);
+  EXPECT_NE(navigation->topViewController(), local);
+  resetScreenOpeners();
 }
 
 }  // namespace
