@@ -152,8 +152,9 @@ void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
   visible_ = true;
   shown().push_back(self);
   rebuildButtons();
-  overlay_ = UIDimmingView::showWindowWith(self);
-  CGRect b = overlay_->bounds();
+  auto dimmed = UIDimmingView::showWindowWith(self);
+  overlay_ = dimmed;
+  CGRect b = dimmed->bounds();
   CGFloat height = heightForWidth(b.size.width);
   setFrame(CGRectMake(0, b.size.height - height, b.size.width, height));
   std::weak_ptr<NSObject> weak = weak_from_this();

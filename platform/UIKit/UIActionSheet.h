@@ -99,7 +99,7 @@ class UIActionSheet : public UIView {
   long cancelIndex_ = -1, destructiveIndex_ = -1;
   bool visible_ = false;
   // Its window while it is on the screen.
-  std::shared_ptr<UIWindow> overlay_;
+  std::weak_ptr<UIWindow> overlay_;  // the dimmed window, while shown
   std::shared_ptr<UIView> titleLabel_;
   std::vector<std::shared_ptr<UIButton>> buttonViews_;
 };

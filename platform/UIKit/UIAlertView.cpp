@@ -72,17 +72,17 @@ std::shared_ptr<UIAlertView> UIAlertView::selfPtr() {
 
 void UIAlertView::setTitle(std::string title) {
   title_ = std::move(title);
-  if (overlay_) present();
+  if (!overlay_.expired()) present();
 }
 
 void UIAlertView::setMessage(std::string message) {
   message_ = std::move(message);
-  if (overlay_) present();
+  if (!overlay_.expired()) present();
 }
 
 long UIAlertView::addButtonWithTitle(std::string title) {
   buttons_.push_back(std::move(title));
-  if (overlay_) present();
+  if (!overlay_.expired()) present();
   return long(buttons_.size()) - 1;
 }
 
@@ -189,8 +189,9 @@ void UIAlertView::present() {
   auto self = selfPtr();
   if (!self) return;
   rebuildViews();
-  if (!overlay_) overlay_ = UIDimmingView::showWindowWith(self);
-  CGSize screen = overlay_->bounds().size;
+  auto window = overlay_.lock();
+  if (!window) overlay_ = window = UIDimmingView::showWindowWith(self);
+  CGSize screen = window->bounds().size;
   CGFloat width = std::min(kWidth, screen.width - 2 * kScreenMargin);
   CGFloat height = std::min(layOut({width, 0}, false), screen.height - 2 * kScreenMargin);
   setFrame(CGRectMake(std::floor((screen.width - width) / 2),
@@ -206,7 +207,7 @@ void UIAlertView::withdraw() {
 void UIAlertView::showNewest() {
   auto list = visible();
   for (size_t i = 0; i + 1 < list.size(); ++i) list[i]->withdraw();
-  if (!list.empty() && !list.back()->overlay_) list.back()->present();
+  if (!list.empty() && list.back()->overlay_.expired()) list.back()->present();
 }
 
 void UIAlertView::show() {

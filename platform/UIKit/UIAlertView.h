@@ -97,7 +97,7 @@ class UIAlertView : public UIView {
   std::vector<std::string> buttons_;
   long cancelButtonIndex_ = -1;
   // Its window while it is on the screen.
-  std::shared_ptr<UIWindow> overlay_;
+  std::weak_ptr<UIWindow> overlay_;  // the dimmed window, while shown
   std::shared_ptr<UILabel> titleLabel_, messageLabel_;
   std::vector<std::shared_ptr<UIButton>> buttonViews_;
 };

@@ -9,6 +9,17 @@ UIDimmingView::UIDimmingView(CGRect frame) : UIView(frame) {
   setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
 }
 
+namespace {
+
+// The prompts' windows on the screen.  Never destroyed: the windows and their prompts are
+// released by takeAway, not by the end of the process.
+std::vector<std::shared_ptr<UIWindow>>& promptWindows() {
+  static auto* windows = new std::vector<std::shared_ptr<UIWindow>>;
+  return *windows;
+}
+
+}  // namespace
+
 std::shared_ptr<UIWindow> UIDimmingView::showWindowWith(const std::shared_ptr<UIView>& prompt) {
   CGRect screen = UIScreen::mainScreen()->bounds();
   auto window = std::make_shared<UIWindow>(screen);
@@ -19,14 +30,18 @@ std::shared_ptr<UIWindow> UIDimmingView::showWindowWith(const std::shared_ptr<UI
   if (prompt) dimming->addSubview(prompt);
   // Shown, not made key: the application's window keeps the keyboard and its first responder.
   window->setHidden(false);
+  promptWindows().push_back(window);
   return window;
 }
 
-void UIDimmingView::takeAway(std::shared_ptr<UIWindow>& window,
+void UIDimmingView::takeAway(std::weak_ptr<UIWindow>& reference,
                              const std::shared_ptr<UIView>& prompt) {
-  if (prompt && window && prompt->window() == window) prompt->removeFromSuperview();
-  if (window) window->setHidden(true);
-  window.reset();
+  auto window = reference.lock();
+  reference.reset();
+  if (!window) return;
+  if (prompt && prompt->window() == window) prompt->removeFromSuperview();
+  window->setHidden(true);
+  std::erase(promptWindows(), window);
 }
 
 NS_CLASS_IMPLEMENTATION(UIDimmingView) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "UIKit/UIView.h"
 
@@ -16,11 +17,12 @@ class UIDimmingView : public UIView {
   explicit UIDimmingView(CGRect frame);
 
   // Shows a new window over every window shown now, filling the screen and dimmed, with
-  // `prompt` on its dimming view.  The window lives as long as the caller keeps it; the
-  // application holds it only weakly, so dropping it (see takeAway) takes it off the screen.
+  // `prompt` on its dimming view.  The window stays on the screen, held here, until takeAway;
+  // the prompt keeps only a weak reference to it (the window holds the prompt), so a prompt
+  // still shown when the process ends is no cycle.
   static std::shared_ptr<UIWindow> showWindowWith(const std::shared_ptr<UIView>& prompt);
-  // Hides the window and takes `prompt` out of it; the window is reset.
-  static void takeAway(std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIView>& prompt);
+  // Hides the window, takes `prompt` out of it and lets it go; the reference is reset.
+  static void takeAway(std::weak_ptr<UIWindow>& window, const std::shared_ptr<UIView>& prompt);
 
   void touchesBegan(const UITouchSet&, UIEvent*) override {}
   void touchesMoved(const UITouchSet&, UIEvent*) override {}
