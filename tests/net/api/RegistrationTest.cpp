@@ -306,14 +306,18 @@ TEST_F(RegistrationTest, WithoutAStoredKeyTheFallbackKeyIsUsedAndARegistrationSt
   EXPECT_TRUE(client->isNullRegisterClientKey());
   EXPECT_EQ(client->getRegisterClientKey(), "K37QWP2M9XD4HB8N5");
   ASSERT_TRUE(server.waitForRequests("/Accounts/Register.aspx", 1));
+  // The registration runs its course: with the key it was given, it logs in.
+  ASSERT_TRUE(stepUntil([&] { return count("/Accounts/Login.aspx") >= 1; }));
   storeKey("");
   EXPECT_TRUE(client->isNullRegisterClientKey());
   // Without a key there is no login or session to open.
+  const size_t logins = count("/Accounts/Login.aspx");
+  const size_t sessions = count("/Accounts/Session.aspx");
   client->loginClient();
   client->openClient();
   MainLoop::pump();
-  EXPECT_EQ(count("/Accounts/Login.aspx"), 0u);
-  EXPECT_EQ(count("/Accounts/Session.aspx"), 0u);
+  EXPECT_EQ(count("/Accounts/Login.aspx"), logins);
+  EXPECT_EQ(count("/Accounts/Session.aspx"), sessions);
 }
 
 class LoginTest : public RegistrationTest {
