@@ -939,6 +939,7 @@ void ChannelViewController::naviTabSelect(long index) {
   channel->setChannelStatuses(makeArray());
   if (auto table = dataTableView()) table->reloadData();
   PHProgressHUD::hideBar(view(), false);
+  NSWeiBoNet::getNetEngine()->cancel();
   channel->setSubType(subType);
   if (UIBkImageView::getCurSelect(9)) NSStatusShow::engine()->pindaoSound();
   adInfo_.reset();
