@@ -32,6 +32,15 @@ class FreshHome : public ::testing::Environment {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Leaks LeakSanitizer finds inside system libraries, not in this project's code: fontconfig
+// keeps parts of its configuration in caches it never frees, and now and then (a configuration
+// reloaded under load) they are reported with no frame of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
