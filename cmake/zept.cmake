@@ -156,19 +156,25 @@ function(zept_finish_layers)
   endforeach()
 endfunction()
 
-# zept_test(NAME SOURCES ... DEPS ...): a GoogleTest program; each test runs in its own
-# process (fresh app home, TZ=Asia/Shanghai, C locale: see tests/support).
+# zept_test(NAME SOURCES ... DEPS ... [SERIAL]): a GoogleTest program; each test runs in its own
+# process (fresh app home, TZ=Asia/Shanghai, C locale: see tests/support).  SERIAL: its tests
+# run with no other test beside them.
 function(zept_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} zept_test_support)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  set(serial FALSE)
+  if(A_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C;ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ${serial}
+               ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C;ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()
 
 # zept_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).
