@@ -44,6 +44,9 @@ class ChannelMemoryWarningTest : public AppTest {
       EXPECT_TRUE(ScreenDriver::tap(help));
       advance(0.5);
     }
+    // The rows' thumbnails have arrived: a row reloaded for its picture under a tap would take
+    // the tap's place in the list.
+    EXPECT_TRUE(advanceUntil([&] { return thumbnailsShown(screen->dataTableView()); }, 0.1));
     app->window()->layoutIfNeeded();
     return screen;
   }
@@ -199,6 +202,7 @@ TEST_F(ChannelMemoryWarningTest, TheOpenDetailShowsItsPictureWhenItArrivesAndSoA
   auto table = screen->dataTableView();
   // The first row whose item has a picture that is not on disk yet.
   std::shared_ptr<UITableViewCell> cell;
+  long chosen = -1;
   for (long row = 0; !cell && row < table->numberOfRowsInSection(0); ++row) {
     table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
                                   UITableViewScrollPosition::Top, false);
@@ -212,8 +216,14 @@ TEST_F(ChannelMemoryWarningTest, TheOpenDetailShowsItsPictureWhenItArrivesAndSoA
     if (status && !address.empty() && path && !std::filesystem::exists(*path) &&
         server.requests(onServer).empty()) {
       cell = candidate;
+      chosen = row;
     }
   }
+  ASSERT_TRUE(cell);
+  // The rows' thumbnails arrive first; the row may have been built again for its own.
+  ASSERT_TRUE(advanceUntil([&] { return thumbnailsShown(table); }, 0.1));
+  table->layoutIfNeeded();
+  cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(chosen, 0));
   ASSERT_TRUE(cell);
   ASSERT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
   advance(1);
