@@ -95,6 +95,8 @@ class UIButton : public UIControl {
   CGSize sizeThatFits(CGSize size) const override;
 
  protected:
+  bool isAccessibilityElementByDefault() const override { return true; }
+  std::string defaultAccessibilityLabel() const override { return currentTitle().value_or(""); }
   void stateDidChange() override;
   void describeAttributes(std::string& line) const override;
   bool dumpsSubview(const UIView& view) const override;

@@ -64,6 +64,8 @@ class UILabel : public UIView {
   CGSize sizeThatFits(CGSize size) const override;
 
  protected:
+  bool isAccessibilityElementByDefault() const override { return true; }
+  std::string defaultAccessibilityLabel() const override { return text_; }
   void describeAttributes(std::string& line) const override;
 
  private:

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +170,22 @@ class UIView : public UIResponder, public CALayerDelegate {
   void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
   long tag() const { return tag_; }
   void setTag(long tag) { tag_ = tag; }
+
+  // ---- accessibility, kept as data: what assistive readers (and tests) find a view by.
+  // Until set, whether a view is an element and its label come from the subclass: labels and
+  // buttons are elements labelled with what they show, other views are neither.
+  bool isAccessibilityElement() const {
+    return accessibilityElement_.value_or(isAccessibilityElementByDefault());
+  }
+  void setIsAccessibilityElement(bool is) { accessibilityElement_ = is; }
+  std::string accessibilityLabel() const {
+    return accessibilityLabel_ ? *accessibilityLabel_ : defaultAccessibilityLabel();
+  }
+  void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+  // A name that does not change with the language or the text shown; never read out.
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
+
   // Stored only: superviews do not resize their subviews yet.
   UIViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
   void setAutoresizingMask(UIViewAutoresizing mask) { autoresizingMask_ = mask; }
@@ -297,6 +314,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual void describeAttributes(std::string& line) const;
   // Whether a subview appears in dumps (a button's own title and image views do not).
   virtual bool dumpsSubview(const UIView&) const { return true; }
+  // What a view is to assistive readers until told otherwise.
+  virtual bool isAccessibilityElementByDefault() const { return false; }
+  virtual std::string defaultAccessibilityLabel() const { return {}; }
   // Text in double quotes with quotes, backslashes and line breaks escaped, for dumps.
   static std::string quoted(std::string_view text);
 
@@ -327,6 +347,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool userInteractionEnabled_ = true;
   bool needsLayout_ = true;
   long tag_ = 0;
+  std::optional<bool> accessibilityElement_;
+  std::optional<std::string> accessibilityLabel_;
+  std::string accessibilityIdentifier_;
   UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;
   std::shared_ptr<UIColor> backgroundColor_;
 };

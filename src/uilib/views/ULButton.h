@@ -139,10 +139,9 @@ class ULButton : public UIControl, public ULStyleDelegate {
   std::optional<std::string> textForLayerWithStyle(ULStyle& style) override;
   std::shared_ptr<UIImage> imageForLayerWithStyle(ULStyle& style) override;
 
-  bool isAccessibilityElement() const { return true; }
-  std::string accessibilityLabel() const { return titleForCurrentState(); }
-
  protected:
+  bool isAccessibilityElementByDefault() const override { return true; }
+  std::string defaultAccessibilityLabel() const override { return titleForCurrentState(); }
   void stateDidChange() override;
   void describeAttributes(std::string& line) const override;
 

@@ -78,10 +78,9 @@ class ULLabel : public ULView {
   CGSize sizeThatFits(CGSize size) const override;
   std::optional<std::string> textForLayerWithStyle(ULStyle& style) override { return text_; }
 
-  bool isAccessibilityElement() const { return true; }
-  const std::string& accessibilityLabel() const { return text_; }
-
  protected:
+  bool isAccessibilityElementByDefault() const override { return true; }
+  std::string defaultAccessibilityLabel() const override { return text_; }
   void describeAttributes(std::string& line) const override;
 
  private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/NSClass.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIView.h"
@@ -161,6 +162,38 @@ TEST_F(UIViewTest, ViewWithTagSearchesSelfFirstThenDepthFirstInOrder) {
   EXPECT_EQ(root->viewWithTag(3), leftLeaf);
   EXPECT_EQ(root->viewWithTag(42), nullptr);
   EXPECT_EQ(left->viewWithTag(1), nullptr);  // never looks upwards
+}
+
+TEST_F(UIViewTest, LabelsAndButtonsReadOutWhatTheyShowUntilToldOtherwise) {
+  auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+  EXPECT_FALSE(plain->isAccessibilityElement());
+  EXPECT_EQ(plain->accessibilityLabel(), "");
+
+  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 20));
+  label->setText("头条");
+  EXPECT_TRUE(label->isAccessibilityElement());
+  EXPECT_EQ(label->accessibilityLabel(), "头条");
+  label->setText("财经");  // follows the text while no label of its own is set
+  EXPECT_EQ(label->accessibilityLabel(), "财经");
+
+  auto button = UIButton::buttonWithType(UIButtonType::Custom);
+  button->setTitle("返回", UIControlStateNormal);
+  EXPECT_TRUE(button->isAccessibilityElement());
+  EXPECT_EQ(button->accessibilityLabel(), "返回");
+
+  // A label set on purpose wins, even an empty one; the identifier is separate and never
+  // taken from the text.
+  button->setAccessibilityLabel("");
+  EXPECT_EQ(button->accessibilityLabel(), "");
+  plain->setIsAccessibilityElement(true);
+  plain->setAccessibilityLabel("封面");
+  plain->setAccessibilityIdentifier("cover");
+  EXPECT_TRUE(plain->isAccessibilityElement());
+  EXPECT_EQ(plain->accessibilityLabel(), "封面");
+  EXPECT_EQ(plain->accessibilityIdentifier(), "cover");
+  EXPECT_EQ(label->accessibilityIdentifier(), "");
+  label->setIsAccessibilityElement(false);
+  EXPECT_FALSE(label->isAccessibilityElement());
 }
 
 TEST_F(UIViewTest, DumpShowsTheTreeWithWhatDiffersFromTheDefaults) {
