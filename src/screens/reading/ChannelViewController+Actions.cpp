@@ -1,14 +1,179 @@
-// The channel screen's item getters and item actions.  The actions that need the like panel, the
-// sheets, the composers and the profile are not built yet: they do nothing, and a seminar opens
-// through the screen openers.
+// The channel screen's item getters and item actions: the like and its panel, the detail's
+// actions, the long-press sheets, the replies of favourites and deletes, the list upkeep that
+// follows them, the detail's swipe to the neighbouring item and the actions that wait for a
+// platform account.
 #include <cinttypes>
 #include <cstdio>
 
+#include "Common/Additions/UIImage+Resize.h"
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSThread.h"
+#include "Foundation/NSURL.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIPasteboard.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITextView.h"
+#include "core/NSConfig.h"
+#include "core/NSGlobe.h"
+#include "core/NSMsgSend.h"
+#include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
+#include "core/UIBkImageView.h"
+#include "core/UIFilePath.h"
+#include "model/Comment.h"
+#include "model/NSLoginData.h"
 #include "model/NSSeminar.h"
+#include "model/NSTopic.h"
+#include "model/OriginalArticle.h"
 #include "model/Status.h"
+#include "model/User.h"
+#include "model/ZizaJsonStatusParser.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/ServerResult.h"
+#include "net/http/Reachability.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/UIContentView.h"
+#include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/NSStatusShow.h"
+#include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UILongPressMSG.h"
+#include "ui/widgets/UIZMTextView.h"
+
+namespace {
+
+std::string lld(int64_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%" PRId64, v);
+  return buf;
+}
+
+bool online() {
+  return Reachability::isConnectedToNetwork();
+}
+
+bool soundsOn() {
+  return UIBkImageView::getCurSelect(9);
+}
+
+// Bind events of the actions that wait for a platform account.
+constexpr int kSheetEvent = 136;
+constexpr int kProfileEvent = 144;
+constexpr int kRowTapEvent = 168;
+constexpr int kSeminarEvent = 172;
+constexpr int kBarWriteEvent = 131;
+constexpr int kBarContentEvent = 133;
+constexpr int kBarTalkEvent = 134;
+
+// Sheet tags.
+constexpr long kLinkSheet = 100;
+constexpr long kTimelineSheet = 200;
+constexpr long kItemSheet = 201;
+constexpr long kVideoSheet = 202;
+constexpr long kArticleSheet = 300;
+constexpr long kOwnSheet = 400;
+constexpr long kPhoneSheet = 500;
+
+constexpr int kOwnStatusTab = 4;
+constexpr int kOwnTimelineCache = 4;
+
+// Usage events.
+constexpr int kArticleRemovedEvent = 18;
+constexpr int kArticleMailedEvent = 19;
+constexpr int kArticleSharedEvent = 20;
+
+constexpr const char* kThumbsUp = "👍";
+constexpr const char* kGoodTag = "[good]";
+
+void copyToPasteboard(std::string_view text) {
+  if (auto board = UIPasteboard::pasteboardWithName("general", true))
+    board->setData(text, "public.utf8-plain-text");
+}
+
+// "//@name:text" of the item, when it reposts a status that has an id; "" otherwise.
+std::string repostChain(const Status& item) {
+  if (!item.retweetedStatus || item.retweetedStatus->statusId == 0) return std::string();
+  return "//@" + (item.user ? item.user->screenName : std::string()) + ":" + item.text.str();
+}
+
+// Every "👍" and every private-use U+E00E becomes "[good]".
+std::string withGoodTags(std::string text) {
+  for (std::string_view mark : {std::string_view(kThumbsUp), std::string_view("\xEE\x80\x8E")}) {
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + std::string_view(kGoodTag).size()))
+      text.replace(at, mark.size(), kGoodTag);
+  }
+  return text;
+}
+
+bool isBlank(std::string_view text) {
+  for (unsigned char c : text)
+    if (!std::isspace(c)) return false;
+  return true;
+}
+
+void postMessage(int type, Value data, std::weak_ptr<NSObject> sender = {}, Selector action = {}) {
+  auto msg = std::make_shared<NSMsgSend>();
+  msg->sender = std::move(sender);
+  msg->type = type;
+  msg->data = std::move(data);
+  msg->action = std::move(action);
+  postNotificationObject(kGlobeRequest, msg);
+}
+
+void logAction(int code, int64_t statusId) {
+  postNotification(kLogAction, Value(makeArray({Value(code), Value(lld(statusId))})), code);
+}
+
+std::shared_ptr<UIButton> panelButton(CGRect frame, const std::string& title,
+                                      const std::string& image) {
+  auto button = UIButton::buttonWithType(UIButtonType::Custom);
+  button->setFrame(frame);
+  button->setTitle(title, UIControlStateNormal);
+  button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+  button->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+  button->setBackgroundImage(imageFileNamed(image), UIControlStateNormal);
+  return button;
+}
+
+// A selector calling `f(screen, argument)` while the screen lives.
+template <class F>
+Selector call(std::weak_ptr<ChannelViewController> screen, std::string name, F f) {
+  return Selector(std::move(name), screen, [screen, f](const Value& argument) {
+    if (auto s = screen.lock()) f(*s, argument);
+  });
+}
+
+}  // namespace
+
+// The like panel's text view reports to the screen through this: the screen is a table's
+// scroll delegate already.
+class GoodInputDelegate : public UITextViewDelegate {
+ public:
+  explicit GoodInputDelegate(std::weak_ptr<ChannelViewController> screen)
+      : screen_(std::move(screen)) {}
+  void textViewDidChange(const std::shared_ptr<UITextView>&) override {
+    if (auto screen = screen_.lock()) screen->checkText();
+  }
+  void textViewDidChangeSelection(const std::shared_ptr<UITextView>& view) override {
+    if (auto screen = screen_.lock()) screen->textViewDidChangeSelection(view);
+  }
+
+ private:
+  std::weak_ptr<ChannelViewController> screen_;
+};
+
+// ---- getters
 
 std::shared_ptr<NSObject> ChannelViewController::getCurSelectItem(
     const NSIndexPath& indexPath) const {
@@ -29,46 +194,634 @@ NSIndexPath ChannelViewController::getNextIndexPath(const NSIndexPath&, long num
 std::string ChannelViewController::getCurrentItemEid() {
   if (!curPressPath()) return "0";
   auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(*curPressPath()));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%" PRId64, status ? status->vorluId : int64_t(0));
-  return buf;
+  return lld(status ? status->vorluId : int64_t(0));
 }
+
+namespace {
+// The selected item as a status; null when none is selected or it is no status.
+StatusPtr selectedStatus(const ChannelViewController& screen) {
+  auto path = screen.curPressPath();
+  return path ? std::dynamic_pointer_cast<Status>(screen.getCurSelectItem(*path)) : nullptr;
+}
+
+// The index of the listed status with the id; -1 when none is listed.
+long indexOfStatus(ChannelViewController& screen, int64_t statusId) {
+  long i = 0;
+  for (const auto& item : *screen.statuses()) {
+    auto status = item.object<Status>();
+    if (status && status->statusId == statusId) return i;
+    ++i;
+  }
+  return -1;
+}
+}  // namespace
+
+// ---- usage events
 
 void ChannelViewController::recordLinkRead() {
-  if (listKind() == ListKind::VEZIExpo || !curPressPath()) return;
-  auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(*curPressPath()));
+  if (listKind() == ListKind::VEZIExpo) return;
+  auto status = selectedStatus(*this);
   if (!status) return;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%" PRId64, status->statusId);
-  recordeUserInfo(Value(std::string(buf)), 9);
+  recordeUserInfo(Value(lld(status->statusId)), 9);
 }
 
-void ChannelViewController::goodAction(const NSIndexPath&) {}
+void ChannelViewController::recordReadLater(int code) {
+  auto path = curPressPath();
+  auto article =
+      path ? std::dynamic_pointer_cast<OriginalArticle>(getCurSelectItem(*path)) : nullptr;
+  logAction(code, article ? article->statusId : 0);
+}
 
-void ChannelViewController::longPressAction(const std::string&) {}
+// ---- like
 
-void ChannelViewController::LongPress(const Value&) {}
+void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
+  if (!online()) {
+    PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
+    return;
+  }
+  auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(indexPath));
+  if (!status) return;
+  status->likeCount += 1;
+  postMessage(int(RequestType::LikeStatus),
+              makeArray({Value(lld(status->statusId)), Value(getChannelId())}));
+  stopActivityIndicatorViewAnimation();
+  PHProgressHUD::showPrompt("赞 +1");
+  if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
+  int fileKind = listKind() == ListKind::MySubscription ? kFileFeed : kFileChannel;
+  ZizaJsonStatusParser::updateStatus(
+      status->statusId, "likes_count", Value(int64_t(status->likeCount)),
+      UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0));
+  status->haveLiked = true;
+  auto net = NSWeiBoNet::getNetEngine();
+  net->addGood(lld(status->statusId));
+  UIFilePath::saveLikeArray(net->goodList());
+  if (auto detail = contentView(); detail && isInDetail()) {
+    if (auto cell = detail->contentCell()) cell->reloadCell();
+  }
+  if (auto table = dataTableView())
+    table->reloadRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::None);
+  if (!NSWeiBoNet::isLoginedNoPrompt()) return;
+  setCurPressPath(indexPath);
+  bool built = goodCommentView_ != nullptr;
+  performSelectorAfterDelay(
+      call(weakSelf<ChannelViewController>(), "showGoodCommentView",
+           [](ChannelViewController& s, const Value&) { s.showGoodCommentView(); }),
+      Value(), built ? 1.0 : 0.1);
+}
 
-void ChannelViewController::readPress(const Value&) {}
+void ChannelViewController::showGoodCommentView() {
+  auto root = view();
+  CGFloat screenHeight = UIScreen::mainScreen()->bounds().size.height;
+  if (goodCommentView_) {
+    if (bGoodRepost_) goodRepostCheck(Value());
+    goodCommentView_->setFrame(CGRectMake(25, 140, 270, 175));
+    if (inputView_) inputView_->setText(kThumbsUp);
+  } else {
+    auto self = weakSelf<ChannelViewController>();
+    emptyView_ = std::make_shared<UIView>(CGRectMake(0, 0, 320, screenHeight - 20));
+    emptyView_->setBackgroundColor(UIColor::blackColor());
+    emptyView_->setAlpha(0.6);
 
-void ChannelViewController::showInfo() {}
+    auto panel =
+        std::make_shared<UIImageView>(CGRectMake(25, (screenHeight - 20 - 175) / 2, 270, 175));
+    panel->setImage(imageFileNamed("goodBackground"));
+    panel->setUserInteractionEnabled(true);
+    goodCommentView_ = panel;
 
-void ChannelViewController::OriginalAction(int) {}
+    inputView_ = UIZMTextView::initWithFrame(CGRectMake(5, 10, 255, 92));
+    inputView_->setFont(UIFont::systemFontOfSize(13));
+    inputDelegate_ = std::make_shared<GoodInputDelegate>(self);
+    inputView_->setDelegate(inputDelegate_);
+    inputView_->setPlaceholderText(NSLocalizedString("InputDefault"));
+    inputView_->setText(kThumbsUp);
+    panel->addSubview(inputView_);
 
-void ChannelViewController::openSeminarViewCtrl(int index) {
-  if (index < 0 || size_t(index) >= statusCount()) return;
-  auto seminar = statuses()->objectAtIndex(size_t(index)).object<NSSeminar>();
-  if (!seminar) return;
-  OpenSeminar request;
-  request.toolBarType = seminar->status;
-  request.seminar = seminar;
-  openScreen(self<UIViewController>(), std::move(request));
+    auto box = UIButton::buttonWithType(UIButtonType::Custom);
+    box->setFrame(CGRectMake(15, 113, 16, 16));
+    box->setImage(imageFileNamed("goodRepostUnselect"), UIControlStateNormal);
+    box->setTag(kGoodRepostBoxTag);
+    box->setAccessibilityLabel("同时转发此微博");
+    box->addTarget(selector(self, &ChannelViewController::goodRepostCheck, "goodRepostCheck:"),
+                   UIControlEventTouchUpInside);
+    panel->addSubview(box);
+
+    auto repostLabel = std::make_shared<UILabel>(CGRectMake(35, 110, 120, 20));
+    repostLabel->setText("同时转发此微博");
+    repostLabel->setFont(UIFont::systemFontOfSize(12));
+    repostLabel->setBackgroundColor(UIColor::clearColor());
+    panel->addSubview(repostLabel);
+
+    countLabel_ = std::make_shared<UILabel>(CGRectMake(220, 110, 30, 20));
+    countLabel_->setTextAlignment(UITextAlignmentRight);
+    countLabel_->setText("140");
+    countLabel_->setFont(UIFont::systemFontOfSize(12));
+    countLabel_->setBackgroundColor(UIColor::clearColor());
+    panel->addSubview(countLabel_);
+
+    auto clear = UIButton::buttonWithType(UIButtonType::Custom);
+    clear->setFrame(CGRectMake(240, 103, 35, 35));
+    clear->setImage(imageFileNamed("repostClose"), UIControlStateNormal);
+    clear->setAccessibilityLabel("删除文字");
+    clear->addTarget(selector(self, &ChannelViewController::goodClear, "goodClear:"),
+                     UIControlEventTouchUpInside);
+    panel->addSubview(clear);
+
+    auto back = panelButton(CGRectMake(42, 137, 56, 26), "返 回", "goodBack");
+    back->addTarget(selector(self, &ChannelViewController::goodBack, "goodBack:"),
+                    UIControlEventTouchUpInside);
+    panel->addSubview(back);
+    auto send = panelButton(CGRectMake(175, 137, 56, 26), "评 论", "goodComment");
+    send->addTarget(selector(self, &ChannelViewController::goodSend, "goodSend:"),
+                    UIControlEventTouchUpInside);
+    panel->addSubview(send);
+  }
+  root->addSubview(emptyView_);
+  root->addSubview(goodCommentView_);
+  checkText();
+}
+
+void ChannelViewController::checkText() {
+  if (!countLabel_ || !inputView_) return;
+  int left = kMaxCommentLength - NSGlobe::convertToInt(inputView_->text());
+  countLabel_->setText(std::to_string(left));
+  countLabel_->setTextColor(left >= 0 ? UIColor::blackColor() : UIColor::redColor());
+}
+
+void ChannelViewController::goodRepostCheck(const Value&) {
+  bGoodRepost_ = !bGoodRepost_;
+  if (!goodCommentView_) return;
+  if (auto box =
+          std::dynamic_pointer_cast<UIButton>(goodCommentView_->viewWithTag(kGoodRepostBoxTag)))
+    box->setImage(imageFileNamed(bGoodRepost_ ? "goodRepostSelected" : "goodRepostUnselect"),
+                  UIControlStateNormal);
+}
+
+void ChannelViewController::textViewDidChangeSelection(const std::shared_ptr<UITextView>&) {
+  if (!goodCommentView_ || !inputView_ || !inputView_->keyboardShowed()) return;
+  bool tall = UIScreen::mainScreen()->bounds().size.height >= 568;
+  goodCommentView_->setFrame(CGRectMake(25, tall ? 100 : 33, 270, 175));
+}
+
+void ChannelViewController::goodBack(const Value&) {
+  if (emptyView_) emptyView_->removeFromSuperview();
+  if (goodCommentView_) goodCommentView_->removeFromSuperview();
+}
+
+void ChannelViewController::goodClear(const Value&) {
+  if (!inputView_ || isBlank(inputView_->text())) return;
+  auto alert =
+      std::make_shared<UIAlertView>("删除文字", "确定要删除输入框的文字吗？",
+                                    std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()),
+                                    "取消", std::vector<std::string>{"确定"});
+  alert->setTag(kClearTextAlertTag);
+  alert->show();
+}
+
+void ChannelViewController::goodSend(const Value&) {
+  if (!inputView_) return;
+  inputView_->resignFirstResponder();
+  std::string text = inputView_->text();
+  if (NSGlobe::convertToInt(text) > kMaxCommentLength) {
+    PHProgressHUD::showPrompt("字数超出限制");
+    return;
+  }
+  if (isBlank(text)) {
+    PHProgressHUD::showPrompt("请输入评论内容");
+    return;
+  }
+  auto status = selectedStatus(*this);
+  goodBack(Value());
+  if (!status) return;
+  text = withGoodTags(text);
+  std::string id = lld(status->statusId);
+  postMessage(int(RequestType::CommentStatus), makeArray({Value(id), Value(text)}));
+  if (bGoodRepost_) {
+    if (status->retweetedStatus) {
+      text += "//@" + (status->user ? status->user->screenName : std::string()) + ":" +
+              status->text.str();
+    }
+    postMessage(int(RequestType::RepostStatus), makeArray({Value(id), Value(text), Value("0")}));
+  }
+}
+
+// ---- the detail's actions
+
+void ChannelViewController::contentAction(int code) {
+  auto self = selfPtr();
+  auto status = selectedStatus(*this);
+  switch (code) {
+    case 1:
+      cancelView();
+      endDetailAnimation();
+      return;
+    case 2: {
+      OpenMessageComposer request;
+      request.type = OpenMessageComposer::kRepost;
+      request.text = status ? repostChain(*status) : std::string();
+      request.weiboId = status ? status->statusId : 0;
+      request.cursorAtStart = true;
+      openScreen(self, std::move(request));
+      return;
+    }
+    case 3: {
+      OpenMessageComposer request;
+      request.type = OpenMessageComposer::kComment;
+      request.repostText = status ? repostChain(*status) : std::string();
+      request.weiboId = status ? status->statusId : 0;
+      openScreen(self, std::move(request));
+      return;
+    }
+    case 4:
+      openScreen(self, OpenStatusComposer{.type = 0});
+      return;
+    case 6: {
+      std::string text = "@" + NSLocalizedString("PRODUCTNAME") + " ";
+      openScreen(
+          self,
+          OpenStatusComposer{
+              .type = 10, .title = "爆料", .text = text, .defaultText = text, .checkText = true});
+      return;
+    }
+    case 8: {
+      auto alert = std::make_shared<UIAlertView>(
+          "提示", "确定删除该微博吗？", std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()),
+          "取消", std::vector<std::string>{"确定"});
+      alert->setTag(kDeleteAlertTag);
+      alert->show();
+      return;
+    }
+    case 9:
+      openScreen(self, OpenStatusComposer{
+                           .type = 10, .title = "查询", .text = "#查询# ", .checkText = true});
+      return;
+    case 10: {
+      if (!status) return;
+      OpenMailShare request;
+      request.status = status;
+      request.delegate = std::dynamic_pointer_cast<SendMailDelegate>(selfPtr());
+      setMailVC(openScreen(self, std::move(request)));
+      return;
+    }
+    case 16: {
+      auto topic = selfItem_.object<NSTopic>();
+      std::string name = topic ? topic->name : std::string();
+      openScreen(self, OpenStatusComposer{.type = 3, .title = "我要参加", .text = name});
+      return;
+    }
+    default:
+      UIChannelBaseViewCtrl::contentAction(code);
+      return;
+  }
+}
+
+void ChannelViewController::returnAction(const Value&) {
+  contentAction(1);
+}
+
+void ChannelViewController::OriginalAction(int repost) {
+  auto status = selectedStatus(*this);
+  if (!status) return;
+  OpenMessageComposer request;
+  request.weiboId = status->retweetedStatus ? status->retweetedStatus->statusId : 0;
+  // The chain names the reposting item's author and text, as the detail's repost does.
+  if (repost) {
+    request.type = OpenMessageComposer::kRepost;
+    request.text = repostChain(*status);
+  } else {
+    request.type = OpenMessageComposer::kComment;
+    request.repostText = "//@" + (status->user ? status->user->screenName : std::string()) + ":" +
+                         status->text.str();
+  }
+  openScreen(selfPtr(), std::move(request));
+}
+
+// ---- sheets
+
+void ChannelViewController::LongPress(const Value& recognizerValue) {
+  auto press = recognizerValue.object<UILongPressMSG>();
+  if (!press || press->state() != UIGestureRecognizerState::Began) return;
+  if (!press->selectPath()) return;
+  auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(*press->selectPath()));
+  if (!status) return;
+  setCurPressPath(*press->selectPath());
+  ListKind kind = listKind();
+  long tag = kItemSheet;
+  std::vector<std::string> buttons;
+  std::string retweets = NSLocalizedString("Retweets"), comment = NSLocalizedString("Comment"),
+              lumi = NSLocalizedString("ShareLumi"), copy = NSLocalizedString("CopyWeibo");
+  if ((kind == ListKind::RoDuda && currentSelectType_ == kOwnStatusTab) ||
+      kind == ListKind::TopicTimeline) {
+    tag = kOwnSheet;
+    buttons = {retweets, comment, "邮件分享", copy};
+  } else if (kind == ListKind::RoDuda || kind == ListKind::FansStatusWall) {
+    tag = kTimelineSheet;
+    buttons = {retweets, comment, "邮件分享", copy};
+  } else if (kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub) {
+    tag = kVideoSheet;
+    buttons = {retweets, comment, lumi, "邮件分享", NSLocalizedString("ProfileInfo"), copy};
+  } else {
+    buttons = {retweets, comment, lumi, "邮件分享", copy};
+  }
+  auto sheet = std::make_shared<UIActionSheet>(
+      press->msg(), std::dynamic_pointer_cast<UIActionSheetDelegate>(selfPtr()),
+      NSLocalizedString("CancelButtonTitle"), "", std::move(buttons));
+  sheet->setTag(tag);
+  sheet->showInView(view());
+}
+
+void ChannelViewController::longPressAction(const std::string& link) {
+  auto sheet = std::make_shared<UIActionSheet>(
+      link, std::dynamic_pointer_cast<UIActionSheetDelegate>(selfPtr()),
+      NSLocalizedString("CancelButtonTitle"), "",
+      std::vector<std::string>{NSLocalizedString("Open"), NSLocalizedString("Copy")});
+  sheet->setTag(kLinkSheet);
+  sheet->showInView(view());
+}
+
+void ChannelViewController::readPress(const Value& recognizerValue) {
+  auto press = recognizerValue.object<UILongPressMSG>();
+  if (!press || press->state() != UIGestureRecognizerState::Began || !press->selectPath()) return;
+  setCurPressPath(*press->selectPath());
+  auto sheet = std::make_shared<UIActionSheet>(
+      press->msg(), std::dynamic_pointer_cast<UIActionSheetDelegate>(selfPtr()), "取消", "",
+      std::vector<std::string>{"通过紫扎微博分享", "通过路米分享", "通过邮件分享",
+                               "从列表中删除此文章"});
+  sheet->setTag(kArticleSheet);
+  sheet->showInView(view());
+}
+
+void ChannelViewController::actionSheetClickedButtonAtIndex(
+    const std::shared_ptr<UIActionSheet>& sheet, long index) {
+  if (!sheet || index == sheet->cancelButtonIndex()) return;
+  long tag = sheet->tag();
+  auto self = selfPtr();
+  auto status = selectedStatus(*this);
+  bool itemSheet =
+      tag == kTimelineSheet || tag == kItemSheet || tag == kVideoSheet || tag == kOwnSheet;
+  auto needsAccount = [&] {
+    if (NSWeiBoNet::isLogined(kSheetEvent)) return false;
+    setEvenItem(Value(
+        makeArray({Value(std::static_pointer_cast<NSObject>(sheet)), Value(int64_t(index))})));
+    return true;
+  };
+  auto mail = [&] { contentAction(10); };
+  auto copy = [&] {
+    if (status) copyToPasteboard(status->getPasteboardString());
+  };
+  auto lumi = [&] { openScreen(self, OpenLumiShare{.status = status}); };
+  if (itemSheet && (index == 0 || index == 1)) {
+    if (needsAccount()) return;
+    contentAction(index == 0 ? 2 : 3);
+    return;
+  }
+  switch (tag) {
+    case kLinkSheet:
+      if (index == 0) openURL(sheet->title());
+      if (index == 1) copyToPasteboard(sheet->title());
+      return;
+    case kTimelineSheet:
+    case kOwnSheet:
+      if (index == 2) mail();
+      if (index == 3) copy();
+      return;
+    case kItemSheet:
+      if (index == 2) lumi();
+      if (index == 3) mail();
+      if (index == 4) copy();
+      return;
+    case kVideoSheet:
+      if (index == 2) lumi();
+      if (index == 3) mail();
+      if (index == 4) {
+        if (needsAccount()) return;
+        if (status) openScreen(self, OpenUserProfile{.user = status->user, .hidesBottomBar = true});
+      }
+      if (index == 5) copy();
+      return;
+    case kArticleSheet: {
+      auto path = curPressPath();
+      auto article =
+          path ? std::dynamic_pointer_cast<OriginalArticle>(getCurSelectItem(*path)) : nullptr;
+      if (!article) return;
+      if (index == 0) {
+        if (needsAccount()) return;
+        auto config = NSConfig::engine()->config();
+        if (!config || config->isShardOdozuEdit) {
+          openScreen(self, OpenStatusComposer{.type = 1,
+                                              .title = "分享文章",
+                                              .text = "好文推荐:" + article->title + " " +
+                                                      article->originalURL + " 分享自：@" +
+                                                      NSLocalizedString("OfficeSourceSubject"),
+                                              .checkText = true,
+                                              .hidesNavigationBar = true});
+        } else {
+          postMessage(int(RequestType::ShareArticleToPlatform),
+                      makeArray({Value(lld(article->statusId)), Value(article->title),
+                                 Value(article->originalURL)}));
+        }
+        logAction(kArticleSharedEvent, article->statusId);
+      } else if (index == 1) {
+        openScreen(self, OpenLumiShare{.article = article});
+      } else if (index == 2) {
+        auto later = UIFilePath::readLaterHTMLFilePath(article->originalURL);
+        if (later && NSFileManager::defaultManager().fileExistsAtPath(*later)) {
+          setMailVC(openScreen(
+              self,
+              OpenMailShare{.article = article,
+                            .fromLater = true,
+                            .delegate = std::dynamic_pointer_cast<SendMailDelegate>(selfPtr())}));
+          logAction(kArticleMailedEvent, article->statusId);
+        } else {
+          postMessage(
+              int(RequestType::FullArticle), makeArray({Value(article->originalURL)}),
+              weakSelf<NSObject>(),
+              selector(weakSelf<ChannelViewController>(),
+                       &ChannelViewController::shareArticleCallback, "shareArticleCallback:"));
+        }
+      } else if (index == 3) {
+        if (!OriginalArticle::removeArticle(*article)) {
+          PHProgressHUD::showPrompt("删除文章失败，请稍后重试。");
+          return;
+        }
+        logAction(kArticleRemovedEvent, article->statusId);
+        PHProgressHUD::showPrompt("删除文章成功。");
+        if (soundsOn()) NSStatusShow::engine()->delectSound();
+        long row = getCurSelectIndex(*path);
+        if (row >= 0 && size_t(row) < statusCount()) statuses()->removeObjectAtIndex(size_t(row));
+        if (auto table = dataTableView()) table->reloadData();
+        if (statusCount() == 0) getChannelData();
+      }
+      return;
+    }
+    case kPhoneSheet:
+      UIApplication::sharedApplication()->openURL(NSURL::URLWithString("tel://" + sheet->title()));
+      return;
+    default: {
+      // The comment tab's sheet, tagged with the row.
+      if (tag < 0 || size_t(tag) >= statusCount()) return;
+      auto comment = statuses()->objectAtIndex(size_t(tag)).object<Comment>();
+      if (!comment) return;
+      if (index == 0) {
+        OpenMessageComposer request;
+        request.type = OpenMessageComposer::kReply;
+        request.sourceComment = comment;
+        request.weiboId = comment->status ? comment->status->statusId : 0;
+        openScreen(self, std::move(request));
+      } else if (index == 1) {
+        openScreen(self, OpenUserProfile{.user = comment->user});
+      }
+      return;
+    }
+  }
+}
+
+void ChannelViewController::alertViewDidDismissWithButtonIndex(
+    const std::shared_ptr<UIAlertView>& alert, long index) {
+  if (!alert || index == alert->cancelButtonIndex()) return;
+  if (alert->tag() == kClearTextAlertTag) {
+    if (countLabel_) {
+      countLabel_->setText("140");
+      countLabel_->setTextColor(UIColor::blackColor());
+    }
+    if (inputView_) {
+      inputView_->setPlaceholderText(NSLocalizedString("InputDefault"));
+      inputView_->setText("");
+    }
+  } else if (alert->tag() == kDeleteAlertTag) {
+    auto status = selectedStatus(*this);
+    if (!status) return;
+    int64_t id = status->statusId;
+    auto self = weakSelf<ChannelViewController>();
+    postMessage(int(RequestType::DeleteStatus), makeArray({Value(lld(id))}), weakSelf<NSObject>(),
+                call(self, "deleteCallBack:", [id](ChannelViewController& s, const Value& reply) {
+                  s.deleteCallBack(id, reply);
+                }));
+    stopActivityIndicatorViewAnimation();
+    NSStatusShow::engine()->showMsgUnClose("正在删除中...");
+  }
+}
+
+void ChannelViewController::shareArticleCallback(const Value&) {
+  auto path = curPressPath();
+  auto article =
+      path ? std::dynamic_pointer_cast<OriginalArticle>(getCurSelectItem(*path)) : nullptr;
+  if (!article) return;
+  auto& files = NSFileManager::defaultManager();
+  auto cached = UIFilePath::localHTMLFilePath(article->originalURL);
+  auto later = UIFilePath::readLaterHTMLFilePath(article->originalURL);
+  if (!later) return;
+  if (cached && files.fileExistsAtPath(*cached) && !files.fileExistsAtPath(*later))
+    files.copyItemAtPath(*cached, *later);
+  if (!files.fileExistsAtPath(*later)) return;
+  setMailVC(openScreen(
+      selfPtr(),
+      OpenMailShare{.article = article,
+                    .fromLater = true,
+                    .delegate = std::dynamic_pointer_cast<SendMailDelegate>(selfPtr())}));
+}
+
+// ---- replies and list upkeep
+
+void ChannelViewController::favCallBack(int64_t statusId, bool adding, const Value& reply) {
+  if (!online()) return;
+  std::string text = textOf(reply);
+  if (NSWeiBoNet::weiboBindProcess(text)) return;
+  auto result = ServerResult::resultWithJSONString(text);
+  if (!result || !result->resultSuccess) {
+    PHProgressHUD::showPrompt(adding ? "收藏失败！" : "取消收藏失败！");
+    return;
+  }
+  auto net = NSWeiBoNet::getNetEngine();
+  PHProgressHUD::showPrompt(adding ? "收藏成功！" : "取消收藏成功！");
+  if (adding)
+    net->addFavorite(lld(statusId));
+  else
+    net->removeFavorite(lld(statusId));
+  if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
+  long index = indexOfStatus(*this, statusId);
+  if (index < 0) return;
+  auto status = statuses()->objectAtIndex(size_t(index)).object<Status>();
+  status->favorited = adding;
+  if (adding || !isInFavorite()) return;
+  statuses()->removeObjectAtIndex(size_t(index));
+  auto& favourites = net->favoriteList();
+  favourites.clear();
+  for (const auto& item : *statuses()) {
+    if (auto s = item.object<Status>()) {
+      s->favorited = true;
+      favourites.push_back(lld(s->statusId));
+    }
+  }
+  removeWriteFav(int(index));
+  if (auto table = dataTableView()) table->reloadData();
+  auto first = statusCount() ? statuses()->objectAtIndex(0).object<Status>() : nullptr;
+  previous_cursor_ = first ? first->vorluId : 0;
+  if (!first) addGuideView("favoriteHelp");
+}
+
+void ChannelViewController::refreshFavoriteStatues(bool favorited) {
+  if (favorited || !isInFavorite() || !curPressPath()) return;
+  long row = getCurSelectIndex(*curPressPath());
+  if (row < 0 || size_t(row) >= statusCount()) return;
+  statuses()->removeObjectAtIndex(size_t(row));
+  removeWriteFav(int(row));
+  if (auto table = dataTableView()) table->reloadData();
+  if (statusCount() == 0) {
+    previous_cursor_ = 0;
+    addGuideView("favoriteHelp");
+  }
+}
+
+void ChannelViewController::removeWriteFav(int index) {
+  std::string path = UIFilePath::getChannelFilePath(kFileChannel, getChannelId(), 1, 0);
+  ZizaJsonStatusParser::removeInArray(path, readText(path), index);
+}
+
+void ChannelViewController::deleteCallBack(int64_t statusId, const Value& reply) {
+  NSStatusShow::engine()->removeView();
+  std::string text = textOf(reply);
+  auto result = ServerResult::resultWithJSONString(text);
+  if (!result || !result->resultSuccess) {
+    if (!NSWeiBoNet::weiboBindProcess(text)) PHProgressHUD::showPrompt("删除失败！");
+    return;
+  }
+  PHProgressHUD::showPrompt("删除成功！");
+  if (soundsOn()) NSStatusShow::engine()->delectSound();
+  if (contentView()) {
+    contentAction(1);
+    performSelectorAfterDelay(
+        call(weakSelf<ChannelViewController>(), "reFreshDeleRow",
+             [statusId](ChannelViewController& s, const Value&) { s.reFreshDeleRow(statusId); }),
+        Value(), 1.0);
+  } else {
+    reFreshDeleRow(statusId);
+  }
+}
+
+void ChannelViewController::reFreshDeleRow(int64_t statusId) {
+  long index = indexOfStatus(*this, statusId);
+  if (index >= 0) {
+    statuses()->removeObjectAtIndex(size_t(index));
+    if (auto table = dataTableView()) table->reloadData();
+  }
+  // The own-timeline cache holds the status whether or not this list still does.
+  std::string path = UIFilePath::localPath(kOwnTimelineCache);
+  auto cached = readText(path);
+  if (!cached) return;
+  Value doc = objectFromJSONString(*cached);
+  auto list = doc["statuses"].array();
+  if (!list) return;
+  for (size_t i = 0; i < list->count(); ++i) {
+    if (list->objectAtIndex(i)["id"].longLongValue() == statusId) {
+      ZizaJsonStatusParser::removeInArray(path, cached, int32_t(i));
+      return;
+    }
+  }
 }
 
 void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
-  if (!fresh || !curPressPath()) return;
-  auto item = std::dynamic_pointer_cast<Status>(getCurSelectItem(*curPressPath()));
-  if (!item) return;
+  auto item = selectedStatus(*this);
+  if (!fresh || !item) return;
   item->favorited = fresh->favorited;
   item->commentsCount = fresh->commentsCount;
   item->retweetsCount = fresh->retweetsCount;
@@ -78,13 +831,133 @@ void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
   }
 }
 
-void ChannelViewController::refreshFavoriteStatues(bool) {}
-
-void ChannelViewController::articleDidDeleted(const Value&) {}
-
-std::shared_ptr<UIHomeViewCell> ChannelViewController::getNextPage(bool) {
-  return nullptr;
+void ChannelViewController::articleDidDeleted(const Value&) {
+  NSNotificationCenter::defaultCenter()->removeObserver(weakSelf<NSObject>(), kArticleDeleted);
+  auto path = curPressPath();
+  if (path) {
+    long row = getCurSelectIndex(*path);
+    if (row >= 0 && size_t(row) < statusCount()) statuses()->removeObjectAtIndex(size_t(row));
+  }
+  if (auto table = dataTableView()) table->reloadData();
+  if (statusCount() == 0) addGuideView("readLaterHelp");
 }
 
-// No action of this screen waits for an account yet.
-void ChannelViewController::bindAccountOk(const Value&) {}
+std::shared_ptr<UIHomeViewCell> ChannelViewController::getNextPage(bool previous) {
+  if (!curPressPath()) return nullptr;
+  long index = getCurSelectIndex(*curPressPath()) + (previous ? -1 : 1);
+  if (index < 0) {
+    PHProgressHUD::showPrompt("已经是第一条了!");
+    return nullptr;
+  }
+  if (size_t(index) >= statusCount()) {
+    PHProgressHUD::showPrompt("已经是最后一条了!");
+    return nullptr;
+  }
+  auto status = statuses()->objectAtIndex(size_t(index)).object<Status>();
+  if (!status) return nullptr;
+  NSIndexPath path = getNextIndexPath(*curPressPath(), index);
+  setCurPressPath(path);
+  ListKind kind = listKind();
+  std::weak_ptr<UIHomeViewCellDelegate> delegate = weakSelf<ChannelViewController>();
+  auto view = UIHomeViewCell::initWithItem(status, delegate, kind, path, path.row % 2 != 0,
+                                           needShowRet_, false);
+  view->setNeedSave(false);
+  if ((kind == ListKind::RoDuda || kind == ListKind::FansStatusWall) &&
+      currentSelectType_ == kOwnStatusTab)
+    view->setCanDelete(true);
+  return view;
+}
+
+// ---- profiles, seminars and accounts
+
+void ChannelViewController::showInfo() {
+  if (!NSWeiBoNet::isLogined(kProfileEvent) || !isInDetail()) return;
+  auto status = selectedStatus(*this);
+  if (status) openScreen(selfPtr(), OpenUserProfile{.user = status->user});
+}
+
+void ChannelViewController::openSeminarViewCtrl(int index) {
+  if (index < 0 || size_t(index) >= statusCount()) return;
+  auto seminar = statuses()->objectAtIndex(size_t(index)).object<NSSeminar>();
+  if (!seminar) return;
+  OpenSeminar request;
+  request.toolBarType = seminar->status;
+  request.seminar = seminar;
+  openScreen(selfPtr(), std::move(request));
+}
+
+void ChannelViewController::seminarAction(const Value& sender) {
+  auto button = sender.object<UIView>();
+  if (!button) return;
+  auto login = NSConfig::engine()->config();
+  if (!(login && login->isOpenSeminarNeedAccound) || NSWeiBoNet::isLogined(kSeminarEvent)) {
+    openSeminarViewCtrl(int(button->tag() - 1));
+    return;
+  }
+  setEvenItem(Value(int64_t(button->tag() - 1)));
+}
+
+void ChannelViewController::bindAccountOk(const Value& notification) {
+  auto msg = NSMsgSend::fromNotification(notification);
+  if (!msg) return;
+  auto barButton = [&](long tag) {
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setTag(tag);
+    naviBarAction(Value(std::static_pointer_cast<NSObject>(button)));
+  };
+  Value kept = evenItem();
+  switch (msg->type) {
+    case kBarWriteEvent:
+      barButton(2);
+      return;
+    case kBarContentEvent:
+      barButton(4);
+      return;
+    case kBarTalkEvent:
+      barButton(13);
+      return;
+    case kProfileEvent:
+      showInfo();
+      return;
+    case kShowHeadEvent:
+      if (auto user = kept.object<User>()) showHead(user);
+      break;
+    case kOpenNameEvent:
+      if (kept.isString()) openURL(textOf(kept));
+      break;
+    case kSheetEvent: {
+      auto list = kept.array();
+      if (list && list->count() == 2) {
+        auto sheet = list->objectAtIndex(0).object<UIActionSheet>();
+        long index = long(list->objectAtIndex(1).longLongValue());
+        setEvenItem(Value());
+        if (sheet) actionSheetClickedButtonAtIndex(sheet, index);
+        return;
+      }
+      break;
+    }
+    case kRowTapEvent: {
+      // The row tap runs again only while the row still holds the item that was tapped.
+      auto list = kept.array();
+      if (list && list->count() == 3) {
+        auto table = list->objectAtIndex(0).object<UITableView>();
+        long row = long(list->objectAtIndex(1).longLongValue());
+        auto item = list->objectAtIndex(2).object<NSObject>();
+        setEvenItem(Value());
+        long index = listKind() == ListKind::OnlineSeminar ? row - 1 : row;
+        bool same = index >= 0 && size_t(index) < statusCount() &&
+                    statuses()->objectAtIndex(size_t(index)).object<NSObject>() == item;
+        if (table && same)
+          tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0));
+        return;
+      }
+      break;
+    }
+    case kSeminarEvent:
+      if (kept.isNumber()) openSeminarViewCtrl(int(kept.longLongValue()));
+      break;
+    default:
+      return;
+  }
+  setEvenItem(Value());
+}

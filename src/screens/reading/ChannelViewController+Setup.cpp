@@ -484,16 +484,3 @@ void ChannelViewController::userPinned(const Value& sender) {
     navView->setFrame(f);
   }
 }
-
-void ChannelViewController::returnAction(const Value&) {
-  contentAction(1);
-}
-
-void ChannelViewController::contentAction(int code) {
-  if (code == 1) {
-    cancelView();
-    endDetailAnimation();
-    return;
-  }
-  UIChannelBaseViewCtrl::contentAction(code);
-}

@@ -390,6 +390,7 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
       auto kept = makeArray();
       kept->addObject(Value(std::static_pointer_cast<NSObject>(tableView)));
       kept->addObject(Value(long(row)));
+      kept->addObject(Value(itemOf(currentChannel_, row - 1)));
       setEvenItem(Value(kept));
       return;
     }

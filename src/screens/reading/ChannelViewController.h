@@ -31,6 +31,8 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSIndexPath.h"
 #include "Foundation/Value.h"
+#include "UIKit/UIActionSheet.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIGestureRecognizer.h"
 #include "core/RequestType.h"
 #include "model/Channel.h"
@@ -51,11 +53,16 @@ class UINaviComView;
 class UINaviTabView;
 class UIPanGestureRecognizer;
 class UIView;
+class UITextView;
+class UITextViewDelegate;
 class UIViewController;
+class UIZMTextView;
 
 class ChannelViewController : public UIChannelBaseViewCtrl,
                               public UIGestureRecognizerDelegate,
-                              public UINaviTabViewDelegate {
+                              public UINaviTabViewDelegate,
+                              public UIActionSheetDelegate,
+                              public UIAlertViewDelegate {
   NS_CLASS(ChannelViewController, UIChannelBaseViewCtrl)
  public:
   // Tabs (`currentSelectType`).
@@ -168,19 +175,56 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   bool advertRowShown() const;
 
   // ---- item actions
+  //
+  // The item acted on is the one at curPressPath.  A reply acts on the item it was sent for,
+  // found again by its status id (a refresh may have moved the rows meanwhile); an item no
+  // longer listed gets only the prompt.
+  static constexpr int kMaxCommentLength = 140;
+  static constexpr long kGoodRepostBoxTag = 311;
+  static constexpr long kClearTextAlertTag = 320;
+  static constexpr long kDeleteAlertTag = 321;
+  // Like: offline only "NetworkError"; else the count goes up in the row and the cache, type 40
+  // goes out, and with a bound account the like panel opens.
   void goodAction(const NSIndexPath& indexPath) override;
+  // The like panel: a comment (and repost) that starts with "👍".
+  void showGoodCommentView();
+  void checkText();
+  void goodRepostCheck(const Value& sender);
+  void goodBack(const Value& sender);
+  void goodSend(const Value& sender);
+  void goodClear(const Value& sender);
+  void textViewDidChangeSelection(const std::shared_ptr<UITextView>& textView);
+  const std::shared_ptr<UIView>& goodCommentView() const { return goodCommentView_; }
+  const std::shared_ptr<UIView>& emptyView() const { return emptyView_; }
+  bool goodRepost() const { return bGoodRepost_; }
+  // 1 closes the detail, 2 reposts, 3 comments, 4 writes, 6 a tip-off, 8 deletes an own post
+  // (after an alert), 9 a query, 10 shares by mail, 16 joins.
   void contentAction(int code) override;
   void longPressAction(const std::string& link) override;
   void LongPress(const Value& recognizer);
   void readPress(const Value& recognizer);
+  void actionSheetClickedButtonAtIndex(const std::shared_ptr<UIActionSheet>& sheet,
+                                       long buttonIndex) override;
+  void alertViewDidDismissWithButtonIndex(const std::shared_ptr<UIAlertView>& alert,
+                                          long buttonIndex) override;
+  // The reply of a favourite added (`adding`) or removed for the status.
+  void favCallBack(int64_t statusId, bool adding, const Value& reply);
+  void deleteCallBack(int64_t statusId, const Value& reply);
+  void shareArticleCallback(const Value& reply);
   void refreshFavoriteStatues(bool favorited) override;
   void refreshStatues(const StatusPtr& fresh) override;
+  // Removes the row of the status, and the status from the own-timeline cache.
+  void reFreshDeleRow(int64_t statusId);
+  void removeWriteFav(int index);
   void articleDidDeleted(const Value& notification);
+  // The neighbouring item's view for the detail's swipe; null (with a prompt) past either end.
   std::shared_ptr<UIHomeViewCell> getNextPage(bool previous) override;
   void showInfo() override;
   void openSeminarViewCtrl(int index);
+  void seminarAction(const Value& sender);
   void bindAccountOk(const Value& notification);
   void recordLinkRead() override;
+  void recordReadLater(int code);
   void returnAction(const Value& sender) override;
 
   // ---- set-up, bars, help, gestures
@@ -385,7 +429,8 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   std::shared_ptr<UIButton> friendsStatusButton_;
   std::string keyWord_;
   CGPoint panPoint_{0, 0};
-  std::shared_ptr<UIView> inputView_;
+  std::shared_ptr<UIZMTextView> inputView_;
+  std::shared_ptr<UITextViewDelegate> inputDelegate_;
   bool bGoodRepost_ = false;
   std::shared_ptr<UILabel> countLabel_;
   CGPoint touchBeganPoint_{0, 0};
