@@ -1,0 +1,402 @@
+// What the reader does with one item of the channel screen: the like and its comment panel, the
+// long-press sheet and an action that waits for a bound account, the own post's delete, the last
+// favourite's removal and the detail's swipe to the neighbouring item.  The list is "要闻" (channel
+// "1") from the local content server; what goes out is read from the bus and the server's log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIActionSheet.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "UIKit/UIWindow.h"
+#include "core/NSGlobe.h"
+#include "core/NotificationNames.h"
+#include "core/StoredKeys.h"
+#include "core/UIFilePath.h"
+#include "model/Status.h"
+#include "model/User.h"
+#include "net/api/ApiTestSupport.h"
+#include "net/api/NSWeiBoNet.h"
+#include "screens/reading/ChannelViewController.h"
+#include "support/BusRecorder.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/widgets/UIZMTextView.h"
+
+namespace {
+
+constexpr const char* kChannel = "1";
+
+class Account : public ClientPlatformAccount {
+ public:
+  std::string uid;
+  bool isLoggedIn() override { return !uid.empty(); }
+  bool isAuthorizeExpired() override { return false; }
+  bool isAccountTimeOut() override { return false; }
+  void logIn() override {}
+  void logOut() override { uid.clear(); }
+  std::string userID() override { return uid; }
+};
+
+std::vector<std::string> texts(const Value& data) {
+  return BusRecorder::texts(data);
+}
+
+std::string repeat(std::string_view part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+std::string idText(int64_t id) {
+  return std::to_string(id);
+}
+
+class ChannelItemActionsTest : public apitest::ServerClientTest {
+ protected:
+  void SetUp() override {
+    ServerClientTest::SetUp();
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(key), "registerClientKey");
+    defaults->setBool(true, kShowListHelpKey);
+    NSGlobe::getEngine()->setThemeNum(1);
+    account = std::make_shared<Account>();
+    ClientPlatformAccount::setCurrent(account);
+    net = NSWeiBoNet::getNetEngine();
+    // Every list comes from the server.
+    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
+    bus = BusRecorder::observing({kGlobeRequest});
+    setScreenOpener<OpenMessageComposer>(
+        [this](const std::shared_ptr<UIViewController>&, const OpenMessageComposer& r) {
+          composers.push_back(r);
+          return std::shared_ptr<UIViewController>();
+        });
+  }
+  void TearDown() override {
+    resetScreenOpeners();
+    UIActionSheet::removeAllVisibleActionSheets();
+    UIAlertView::removeAllVisibleAlerts();
+    ClientPlatformAccount::setCurrent(nullptr);
+    if (window) window->setHidden(true);
+    ServerClientTest::TearDown();
+  }
+
+  std::shared_ptr<ChannelViewController> open(ListKind kind = ListKind::EditorSuggestion,
+                                              const char* channelId = kChannel) {
+    auto channel = Channel::init();
+    channel->setChannelId(channelId);
+    channel->setActionType(kind);
+    // Made as the home screen makes a channel's screen: it hears of a binding.
+    screen = ChannelViewController::initWithChannelItem(nullptr);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    navigation = std::make_shared<UINavigationController>(screen);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    screen->setCurrentChannel(channel);
+    window->layoutIfNeeded();
+    return screen;
+  }
+  bool loaded() {
+    return waitFor([&] { return screen->statusCount() >= 5; });
+  }
+  StatusPtr item(size_t i) { return screen->statuses()->objectAtIndex(i).object<Status>(); }
+  // The first listed status that reposts another.
+  size_t firstRepost() {
+    for (size_t i = 0; i < screen->statusCount(); ++i)
+      if (item(i)->retweetedStatus) return i;
+    return screen->statusCount();
+  }
+  std::vector<BusRecorder::Post> requests(RequestType type) const {
+    std::vector<BusRecorder::Post> out;
+    for (const auto& p : bus->posts)
+      if (p.type == toInt(type)) out.push_back(p);
+    return out;
+  }
+  // The like panel's text view, count and frame.
+  std::shared_ptr<UIZMTextView> input() {
+    for (const auto& sub : screen->goodCommentView()->subviews())
+      if (auto text = std::dynamic_pointer_cast<UIZMTextView>(sub)) return text;
+    return nullptr;
+  }
+  std::string count() {
+    for (const auto& sub : screen->goodCommentView()->subviews()) {
+      auto label = std::dynamic_pointer_cast<UILabel>(sub);
+      if (label && label->frame().origin.x == 220) return label->text();
+    }
+    return "(none)";
+  }
+  void sendInPanel(const std::string& text) {
+    screen->showGoodCommentView();
+    input()->setText(text);
+    screen->checkText();
+    screen->goodSend(Value());
+  }
+
+  std::shared_ptr<Account> account;
+  std::shared_ptr<NSWeiBoNet> net;
+  std::shared_ptr<BusRecorder> bus;
+  std::vector<OpenMessageComposer> composers;
+  std::shared_ptr<ChannelViewController> screen;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(ChannelItemActionsTest, ALikeCountsInTheRowTheCacheAndOnTheServerThenOpensThePanel) {
+  account->uid = "2010000003";
+  open();
+  ASSERT_TRUE(loaded());
+  auto liked = item(0);
+  int before = liked->likeCount;
+  screen->goodAction(NSIndexPath{0, 0});
+
+  auto sent = requests(RequestType::LikeStatus);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(texts(sent[0].data), (std::vector<std::string>{idText(liked->statusId), kChannel}));
+  EXPECT_EQ(feedback->shownPrompt(), "赞 +1");
+  EXPECT_EQ(liked->likeCount, before + 1);
+  EXPECT_TRUE(liked->haveLiked);
+  // The cached reply carries the new count for the next opening.
+  auto cached = NSFileManager::defaultManager().contentsAtPath(
+      UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
+  ASSERT_TRUE(cached);
+  Value doc = objectFromJSONString(*cached);
+  EXPECT_EQ(doc["statuses"].array()->objectAtIndex(0)["likes_count"].longLongValue(), before + 1);
+  ASSERT_TRUE(server.waitForRequests("/Operates/Like.aspx", 1));
+  EXPECT_EQ(server.requests("/Operates/Like.aspx")[0].paramOr("blog_id"), idText(liked->statusId));
+
+  // Bound: the panel a tenth of a second later, in the middle of the screen.
+  EXPECT_FALSE(screen->goodCommentView());
+  advance(0.1);
+  ASSERT_TRUE(screen->goodCommentView());
+  EXPECT_EQ(screen->goodCommentView()->superview(), screen->view());
+  CGRect f = screen->goodCommentView()->frame();
+  EXPECT_EQ(f.origin.x, 25);
+  EXPECT_EQ(f.origin.y, (UIScreen::mainScreen()->bounds().size.height - 20 - 175) / 2);
+  EXPECT_EQ(f.size.width, 270);
+  EXPECT_EQ(f.size.height, 175);
+  EXPECT_EQ(input()->text(), "👍");
+  EXPECT_EQ(count(), "139");
+  // Back takes the panel and its dimming away.
+  screen->goodBack(Value());
+  EXPECT_FALSE(screen->goodCommentView()->superview());
+  EXPECT_FALSE(screen->emptyView()->superview());
+}
+
+TEST_F(ChannelItemActionsTest, UnboundALikeOpensNoPanelOfflineItOnlyPrompts) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto liked = item(1);
+  int before = liked->likeCount;
+  screen->goodAction(NSIndexPath{0, 1});
+  advance(1.5);
+  EXPECT_EQ(liked->likeCount, before + 1);
+  EXPECT_FALSE(screen->goodCommentView());
+
+  apitest::forceOffline();
+  bus->posts.clear();
+  feedback->clear();
+  screen->goodAction(NSIndexPath{0, 1});
+  EXPECT_EQ(feedback->shownPrompt(), NSLocalizedString("NetworkError"));
+  EXPECT_EQ(liked->likeCount, before + 1);
+  EXPECT_TRUE(requests(RequestType::LikeStatus).empty());
+}
+
+TEST_F(ChannelItemActionsTest, ThePanelSendsItsCommentAndRepostAndRefusesLongOrBlankText) {
+  account->uid = "2010000003";
+  open();
+  ASSERT_TRUE(loaded());
+  size_t row = firstRepost();
+  ASSERT_LT(row, screen->statusCount());
+  auto repost = item(row);
+  screen->setCurPressPath(NSIndexPath{0, long(row)});
+
+  struct Refused {
+    std::string text;
+    const char* prompt;
+  } refused[] = {
+      {repeat("好", 141), "字数超出限制"},
+      {"   \n ", "请输入评论内容"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.prompt);
+    bus->posts.clear();
+    ShownFeedback::dismissPrompt();
+    sendInPanel(c.text);
+    EXPECT_EQ(feedback->shownPrompt(), c.prompt);
+    EXPECT_TRUE(bus->posts.empty());
+    // The panel stays for a correction.
+    EXPECT_TRUE(screen->goodCommentView()->superview());
+  }
+
+  // 140 Chinese characters, and 280 letters, are within the limit.
+  for (const std::string& text : {std::string(280, 'a'), repeat("好", 140)}) {
+    screen->showGoodCommentView();
+    input()->setText(text);
+    screen->checkText();
+    EXPECT_EQ(count(), "0");
+  }
+
+  bus->posts.clear();
+  screen->showGoodCommentView();
+  screen->goodRepostCheck(Value());
+  EXPECT_TRUE(screen->goodRepost());
+  input()->setText("好👍");
+  screen->goodSend(Value());
+  EXPECT_FALSE(screen->goodCommentView()->superview());
+  std::string id = idText(repost->statusId);
+  auto comments = requests(RequestType::CommentStatus);
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(texts(comments[0].data), (std::vector<std::string>{id, "好[good]"}));
+  auto reposts = requests(RequestType::RepostStatus);
+  ASSERT_EQ(reposts.size(), 1u);
+  std::string chain = "好[good]//@" + repost->user->screenName + ":" + repost->text.str();
+  EXPECT_EQ(texts(reposts[0].data), (std::vector<std::string>{id, chain, "0"}));
+  ASSERT_TRUE(server.waitForRequests("/Operates/StatusesComment.aspx", 1));
+  EXPECT_EQ(server.requests("/Operates/StatusesComment.aspx")[0].paramOr("content"), "好[good]");
+  ASSERT_TRUE(server.waitForRequests("/Operates/StatusesRepost.aspx", 1));
+  EXPECT_EQ(server.requests("/Operates/StatusesRepost.aspx")[0].paramOr("content"), chain);
+}
+
+TEST_F(ChannelItemActionsTest, ALongPressOpensTheItemSheetAndACommentWaitsForTheBinding) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto table = screen->dataTableView();
+  auto cell = table->cellForRowAtIndexPath(NSIndexPath{0, 2});
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(ScreenDriver::longPress(cell));
+  auto sheets = UIActionSheet::visibleActionSheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  auto sheet = sheets[0];
+  EXPECT_EQ(sheet->tag(), 201);
+  EXPECT_EQ(sheet->title(), item(2)->user->screenName);
+  std::vector<std::string> titles;
+  for (long i = 0; i < sheet->numberOfButtons(); ++i)
+    titles.push_back(sheet->buttonTitleAtIndex(i));
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        NSLocalizedString("Retweets"), NSLocalizedString("Comment"),
+                        NSLocalizedString("ShareLumi"), "邮件分享", NSLocalizedString("CopyWeibo"),
+                        NSLocalizedString("CancelButtonTitle")}));
+
+  // Unbound, the comment waits: the sheet and the button are kept.
+  ASSERT_TRUE(ScreenDriver::tapText(NSLocalizedString("Comment")));
+  EXPECT_TRUE(composers.empty());
+  auto kept = screen->evenItem().array();
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->count(), 2u);
+  EXPECT_EQ(kept->objectAtIndex(0).object<UIActionSheet>(), sheet);
+  EXPECT_EQ(kept->objectAtIndex(1).longLongValue(), 1);
+
+  account->uid = "2010000003";
+  postNotification(kBindAccountOk, Value(), 136);
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_EQ(composers[0].type, OpenMessageComposer::kComment);
+  EXPECT_EQ(composers[0].weiboId, item(2)->statusId);
+  EXPECT_TRUE(screen->evenItem().isNil());
+}
+
+TEST_F(ChannelItemActionsTest, AnOwnPostDeletedLeavesTheListAndTheOwnTimelineCache) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto own = item(3);
+  account->uid = idText(own->user->userId);
+  int64_t id = own->statusId;
+  size_t before = screen->statusCount();
+  // The own timeline's cache holds the post too.
+  std::string ownCache = UIFilePath::localPath(4);
+  ASSERT_TRUE(UIFilePath::makeSureFolderOf(ownCache));
+  ASSERT_TRUE(
+      UIFilePath::writeFile(ownCache, R"({"statuses":[{"id":1,"text":"a"},{"id":)" + idText(id) +
+                                          R"(,"text":"b"},{"id":2,"text":"c"}],"next_cursor":0})"));
+
+  screen->setCurPressPath(NSIndexPath{0, 3});
+  screen->contentAction(8);
+  auto alerts = UIAlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->tag(), 321);
+  EXPECT_EQ(alerts[0]->message(), "确定删除该微博吗？");
+  ASSERT_TRUE(alerts[0]->tapButtonAtIndex(1));
+  auto sent = requests(RequestType::DeleteStatus);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(texts(sent[0].data), std::vector<std::string>{idText(id)});
+  // A refresh meanwhile moves the rows: the reply still removes the post it was sent for.
+  screen->setCurPressPath(NSIndexPath{0, 0});
+  ASSERT_TRUE(waitFor([&] { return screen->statusCount() == before - 1; }));
+  EXPECT_EQ(feedback->shownPrompt(), "删除成功！");
+  for (size_t i = 0; i < screen->statusCount(); ++i) EXPECT_NE(item(i)->statusId, id);
+  auto cached = NSFileManager::defaultManager().contentsAtPath(ownCache);
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->find("\"id\":" + idText(id)), std::string::npos) << *cached;
+  EXPECT_NE(cached->find("\"id\":2"), std::string::npos);
+}
+
+TEST_F(ChannelItemActionsTest, TheLastFavouriteRemovedEmptiesTheListAndShowsTheGuide) {
+  open(ListKind::MyFavorite, "4");
+  screen->statuses()->removeAllObjects();
+  auto only = std::make_shared<Status>();
+  only->statusId = 10019;
+  only->favorited = true;
+  screen->statuses()->addObject(Value(std::static_pointer_cast<NSObject>(only)));
+  screen->dataTableView()->reloadData();
+  screen->setCurPressPath(NSIndexPath{0, 0});
+  screen->refreshFavoriteStatues(false);
+  EXPECT_EQ(screen->statusCount(), 0u);
+  EXPECT_EQ(screen->previous_cursor(), 0);
+  auto guide = screen->dataTableView()->viewWithTag(ChannelViewController::kGuideTag);
+  ASSERT_TRUE(guide);
+  CGRect f = guide->frame();
+  EXPECT_EQ(f.origin.x, 21);
+  EXPECT_EQ(f.origin.y, (UIScreen::mainScreen()->bounds().size.height - 358) / 2);
+  EXPECT_EQ(f.size.width, 278);
+  EXPECT_EQ(f.size.height, 358);
+  EXPECT_TRUE(std::dynamic_pointer_cast<UIImageView>(guide)->image());
+}
+
+TEST_F(ChannelItemActionsTest, TheSwipeStepsOverItemsAndStopsAtEitherEndWithAPrompt) {
+  open();
+  ASSERT_TRUE(loaded());
+  size_t last = screen->statusCount() - 1;
+  struct Case {
+    size_t from;
+    bool previous;
+    long to;  // -1: no item
+    const char* prompt;
+  } cases[] = {
+      {3, false, 4, ""},
+      {3, true, 2, ""},
+      {0, true, -1, "已经是第一条了!"},
+      {last, false, -1, "已经是最后一条了!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.previous ? " previous" : " next"));
+    feedback->clear();
+    ShownFeedback::dismissPrompt();
+    screen->setCurPressPath(NSIndexPath{0, long(c.from)});
+    auto view = screen->getNextPage(c.previous);
+    if (c.to < 0) {
+      EXPECT_FALSE(view);
+      EXPECT_EQ(feedback->shownPrompt(), c.prompt);
+      EXPECT_EQ(screen->curPressPath()->row, long(c.from));
+      continue;
+    }
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->weiboitem(), std::static_pointer_cast<NSObject>(item(size_t(c.to))));
+    EXPECT_EQ(screen->curPressPath()->row, c.to);
+  }
+}
+
+}  // namespace
