@@ -9,6 +9,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
 #include "Foundation/NSUserDefaults.h"
@@ -29,7 +30,9 @@
 #include "model/NSTopic.h"
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
+#include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/http/HXHTTPRequest.h"
 #include "net/http/Reachability.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/NSStatusShow.h"
@@ -962,7 +965,67 @@ void ChannelViewController::myStatusDidSelect(const Value&) {}
 
 void ChannelViewController::favReadAction(const Value&) {}
 
-void ChannelViewController::openChannelList(bool) {}
+void ChannelViewController::openChannelList(bool push) {
+  auto self = weakSelf<ChannelViewController>();
+  auto observe = [&](void (ChannelViewController::*handler)(const Value&), const char* name) {
+    addObserverWithSelector(self, selector(self, handler, name), kFeedChannelsChange);
+  };
+  if (push) {
+    auto list = ChannelListViewController::initWithNibName("ChannelListViewController");
+    list->setChannelItemsArray(
+        ChannelItem::canSubscribeChannelItems().value_or(ChannelItemArray{}));
+    if (auto navigation = navigationController()) navigation->pushViewController(list, true);
+    observe(&ChannelViewController::feedChannelChange, "feedChannelChange:");
+    return;
+  }
+  if (channelView_) return;
+  auto list = ChannelListViewController::initWithNibName("ChannelListViewController");
+  list->setChannelItemsArray(ChannelItem::canSubscribeChannelItems().value_or(ChannelItemArray{}));
+  list->setViewDelegate(self);
+  channelView_ = list;
+  view()->addSubview(list->view());
+  observe(&ChannelViewController::feedChannelChangeView, "feedChannelChangeView:");
+}
+
+void ChannelViewController::feedChannelChange(const Value&) {
+  NSNotificationCenter::defaultCenter()->removeObserver(weakSelf<NSObject>(), kFeedChannelsChange);
+  if (!currentChannel_) return;
+  // Setting the sub-type joins the channel codes of the new subscription into the feed's id.
+  currentChannel_->setSubType(currentChannel_->subType() == 0 ? 1 : currentChannel_->subType());
+  loadFeedAfterSubscription(kSubscriptionWaitSteps);
+  firstSubscriptionUpdate();
+}
+
+void ChannelViewController::loadFeedAfterSubscription(int stepsLeft) {
+  // The subscription has just gone out on the content server's single request, which the next
+  // request would cancel: the feed is asked for once the subscription is answered.
+  auto pending = ClientRequest::engine()->request();
+  if (stepsLeft > 0 && pending && !pending->isFinished() && !pending->isCancelled()) {
+    auto self = weakSelf<ChannelViewController>();
+    performSelectorAfterDelay(Selector("loadFeedAfterSubscription", self,
+                                       [self, stepsLeft](const Value&) {
+                                         if (auto s = self.lock())
+                                           s->loadFeedAfterSubscription(stepsLeft - 1);
+                                       }),
+                              Value(), kSubscriptionWaitStep);
+    return;
+  }
+  if (currentChannel_) getFeedStatuses(currentChannel_->channelId(), 1, 0);
+}
+
+void ChannelViewController::feedChannelChangeView(const Value& notification) {
+  feedChannelChange(notification);
+  popViewCtrl(false);
+}
+
+void ChannelViewController::popViewCtrl(bool leave) {
+  if (leave) {
+    cancelButtonPushed();
+    return;
+  }
+  if (channelView_) channelView_->view()->removeFromSuperview();
+  channelView_.reset();
+}
 
 std::string ChannelViewController::getChannelId() {
   return currentChannel_ ? currentChannel_->channelId() : std::string();

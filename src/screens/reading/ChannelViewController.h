@@ -40,6 +40,7 @@
 #include "model/ListKind.h"
 #include "model/NSAdInfo.h"
 #include "model/Status.h"
+#include "screens/reading/ChannelListViewController.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
 #include "ui/widgets/UINaviTabView.h"
 
@@ -62,7 +63,8 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
                               public UIGestureRecognizerDelegate,
                               public UINaviTabViewDelegate,
                               public UIActionSheetDelegate,
-                              public UIAlertViewDelegate {
+                              public UIAlertViewDelegate,
+                              public ChannelListViewDelegate {
   NS_CLASS(ChannelViewController, UIChannelBaseViewCtrl)
  public:
   // Tabs (`currentSelectType`).
@@ -255,7 +257,18 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   // The tab strip: 5 and 11 leave, 6 refreshes, 7 opens the channel list; 1 to 4 choose the
   // channel's sub-type and load it afresh.
   void naviTabSelect(long index) override;
+  // The channel list: pushed (YES) or laid over the screen (NO, once); either reloads the feed
+  // when the list posts "feed_channels_change".
   void openChannelList(bool push);
+  void feedChannelChange(const Value& notification);
+  void feedChannelChangeView(const Value& notification);
+  // Asks for the feed once the content server's single request is answered (a tenth of a
+  // second at a time, for at most as long as a write may take).
+  void loadFeedAfterSubscription(int stepsLeft);
+  static constexpr double kSubscriptionWaitStep = 0.1;
+  static constexpr int kSubscriptionWaitSteps = 600;
+  // The laid-over list's answer: YES leaves the screen, NO takes the list away.
+  void popViewCtrl(bool leave) override;
   void firstSubscriptionUpdate() {}
   void friendsStatusDidSelect(const Value& sender);
   void atMeDidSelect(const Value& sender);

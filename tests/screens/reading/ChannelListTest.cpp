@@ -1,0 +1,122 @@
+// The channel list on its own: the code string of the ticked channels, a row tapped twice, and
+// done with nothing ticked, with the channel screen's answer or without one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "UIKit/UIWindow.h"
+#include "core/NotificationNames.h"
+#include "model/ChannelItem.h"
+#include "screens/reading/ChannelListViewController.h"
+#include "support/BusRecorder.h"
+#include "support/MainLoop.h"
+
+namespace {
+
+ChannelItemPtr channel(int type, std::string name, bool subscribed) {
+  auto c = std::make_shared<ChannelItem>();
+  c->type = type;
+  c->name = std::move(name);
+  c->hasSubscribed = subscribed;
+  return c;
+}
+
+class Answers : public ChannelListViewDelegate {
+ public:
+  std::vector<bool> asked;
+  void popViewCtrl(bool leave) override { asked.push_back(leave); }
+};
+
+TEST(ChannelListTest, TheTickedChannelsGiveFourCodesEachJoinedByHyphens) {
+  struct Case {
+    ChannelItemArray channels;
+    std::string codes;
+  } cases[] = {
+      {{channel(2, "a", true), channel(3, "b", false), channel(5, "c", true)},
+       "21-22-23-24-51-52-53-54"},
+      {{channel(31, "a", true)}, "311-312-313-314"},
+      {{channel(2, "a", false)}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codes);
+    EXPECT_EQ(ChannelListViewController::subscriptionString(c.channels), c.codes);
+  }
+}
+
+class ChannelListScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainLoop::install();
+    list = ChannelListViewController::initWithNibName();
+    list->setChannelItemsArray({channel(21, "市场动态", false), channel(22, "技术前沿", true)});
+    root = std::make_shared<UIViewController>();
+    navigation = std::make_shared<UINavigationController>(root);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    bus = BusRecorder::observing({kGlobeRequest, kFeedChannelsChange});
+  }
+  void TearDown() override { window->setHidden(true); }
+  std::shared_ptr<UITableViewCell> cell(long row) {
+    return list->channelItemsTable()->cellForRowAtIndexPath(NSIndexPath{0, row});
+  }
+
+  std::shared_ptr<ChannelListViewController> list;
+  std::shared_ptr<UIViewController> root;
+  std::shared_ptr<UINavigationController> navigation;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<BusRecorder> bus;
+};
+
+TEST_F(ChannelListScreenTest, ARowTappedTwiceIsAsItWas) {
+  navigation->pushViewController(list, false);
+  window->layoutIfNeeded();
+  auto table = list->channelItemsTable();
+  EXPECT_FALSE(cell(0)->contentView()->viewWithTag(ChannelListViewController::kCheckTag));
+  EXPECT_TRUE(cell(1)->contentView()->viewWithTag(ChannelListViewController::kCheckTag));
+  for (bool ticked : {true, false}) {
+    list->tableViewDidSelectRowAtIndexPath(table, NSIndexPath{0, 0});
+    EXPECT_EQ(list->channelItemsArray()[0]->hasSubscribed, ticked);
+    EXPECT_EQ(bool(cell(0)->contentView()->viewWithTag(ChannelListViewController::kCheckTag)),
+              ticked);
+  }
+  // Back stores and sends nothing.
+  list->cancel();
+  EXPECT_EQ(bus->count(kGlobeRequest), 0);
+  MainLoop::advance(1);
+  EXPECT_EQ(navigation->topViewController(), root);
+}
+
+TEST_F(ChannelListScreenTest, DoneWithNothingTickedSendsTheEmptyStringAndLeaves) {
+  for (bool laidOver : {true, false}) {
+    SCOPED_TRACE(laidOver);
+    bus->posts.clear();
+    auto answers = std::make_shared<Answers>();
+    if (laidOver) {
+      list->setViewDelegate(answers);
+    } else {
+      list->setViewDelegate({});
+      navigation->pushViewController(std::make_shared<UIViewController>(), false);
+      navigation->pushViewController(list, false);
+    }
+    for (const auto& c : list->channelItemsArray()) c->hasSubscribed = false;
+    list->finish();
+    ASSERT_EQ(bus->count(kGlobeRequest, RequestType::UpdateSubscription), 1);
+    EXPECT_EQ(BusRecorder::texts(bus->posts[0].data), std::vector<std::string>{""});
+    EXPECT_EQ(bus->count(kFeedChannelsChange), 0);
+    if (laidOver) {
+      EXPECT_EQ(answers->asked, std::vector<bool>{true});
+    } else {
+      MainLoop::advance(1);
+      EXPECT_EQ(navigation->topViewController(), root);
+    }
+  }
+}
+
+}  // namespace
