@@ -10,15 +10,21 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIControl.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/UIWindow.h"
+#include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
@@ -34,6 +40,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/Reachability.h"
+#include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
@@ -41,6 +48,7 @@
 #include "ui/web/UIComWebViewCtrl.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
+#include "ui/widgets/UIPopView.h"
 
 namespace {
 
@@ -846,15 +854,139 @@ bool ChannelViewController::isWoDeDingYueNoChannel() const {
          Channel::initWithChannelType(5, ListKind::MySubscription)->channelId().empty();
 }
 
-void ChannelViewController::moveToLeftSide() {}
+namespace {
 
-void ChannelViewController::restoreViewLocation() {}
+constexpr CGFloat kSideOffset = 225;
+constexpr CGFloat kPushOutOffset = 320;
+constexpr double kSlideSeconds = 0.2;
+constexpr double kRestoreSeconds = 0.3;
+constexpr double kPopInDelay = 0.5;
+
+}  // namespace
+
+std::shared_ptr<UIView> ChannelViewController::homeView() const {
+  auto navigation = navigationController();
+  return navigation ? navigation->view() : nullptr;
+}
+
+void ChannelViewController::slideHomeView(CGFloat x, double seconds,
+                                          std::function<void()> completion) {
+  auto home = homeView();
+  if (!home) return;
+  CGRect frame = home->frame();
+  frame.origin.x = x;
+  if (seconds <= 0) {
+    home->setFrame(frame);
+    if (completion) completion();
+    return;
+  }
+  UIView::animateWithDuration(
+      seconds, [home, frame] { home->setFrame(frame); },
+      [completion = std::move(completion)](bool) {
+        if (completion) completion();
+      });
+}
+
+namespace {
+void removeTouchCatcher() {
+  auto window = UIApplication::sharedApplication()->keyWindow();
+  if (!window) return;
+  while (auto catcher = window->viewWithTag(ChannelViewController::kTouchCatcherTag))
+    catcher->removeFromSuperview();
+}
+}  // namespace
+
+void ChannelViewController::animateHomeViewToSide(CGRect frame) {
+  auto self = weakSelf<ChannelViewController>();
+  slideHomeView(frame.origin.x, kSlideSeconds, [self] {
+    auto screen = self.lock();
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    auto home = screen ? screen->homeView() : nullptr;
+    if (!screen || !window || !home) return;
+    // A tap anywhere on the slid view brings it back.
+    removeTouchCatcher();
+    auto catcher = std::make_shared<UIControl>(home->frame());
+    catcher->setBackgroundColor(UIColor::clearColor());
+    catcher->setTag(kTouchCatcherTag);
+    catcher->setAccessibilityLabel("返回频道");
+    catcher->addTarget(
+        selector(self, &ChannelViewController::restoreViewLocation, "restoreViewLocation"),
+        UIControlEventTouchDown);
+    window->addSubview(catcher);
+  });
+}
+
+void ChannelViewController::moveToLeftSide() {
+  auto home = homeView();
+  if (!home) return;
+  homeViewIsOutOfStage_ = true;
+  CGRect frame = home->frame();
+  frame.origin.x = -kSideOffset;
+  animateHomeViewToSide(frame);
+}
+
+void ChannelViewController::moveToRightSide() {
+  auto home = homeView();
+  if (!home) return;
+  homeViewIsOutOfStage_ = true;
+  CGRect frame = home->frame();
+  frame.origin.x = kSideOffset;
+  animateHomeViewToSide(frame);
+}
+
+void ChannelViewController::restoreViewLocation() {
+  homeViewIsOutOfStage_ = false;
+  slideHomeView(0, kRestoreSeconds, [] { removeTouchCatcher(); });
+}
+
+void ChannelViewController::restoreViewLocationWithNoAnimation() {
+  slideHomeView(0, 0, {});
+  homeViewIsOutOfStage_ = false;
+}
+
+void ChannelViewController::pushViewOutRight() {
+  homeViewIsOutOfStage_ = true;
+  slideHomeView(kPushOutOffset, kSlideSeconds, [] { removeTouchCatcher(); });
+}
+
+void ChannelViewController::pushViewOutLeft() {
+  homeViewIsOutOfStage_ = true;
+  slideHomeView(-kPushOutOffset, kSlideSeconds, [] { removeTouchCatcher(); });
+}
+
+void ChannelViewController::popViewIn() {
+  homeViewIsOutOfStage_ = false;
+  slideHomeView(0, kSlideSeconds, {});
+}
+
+void ChannelViewController::naviGoOut() {
+  restoreViewLocation();
+  homeViewIsOutOfStage_ = false;
+  performSelectorAfterDelay(selector(weakSelf<ChannelViewController>(),
+                                     static_cast<void (ChannelViewController::*)(const Value&)>(
+                                         &ChannelViewController::cancelButtonPushed),
+                                     "cancelButtonPushed:"),
+                            Value(), kRestoreSeconds);
+}
+
+void ChannelViewController::reloadChannelView() {
+  auto home = homeView();
+  if (!home) return;
+  if (home->frame().origin.x < 0)
+    pushViewOutLeft();
+  else
+    pushViewOutRight();
+  performSelectorAfterDelay(
+      selector(weakSelf<ChannelViewController>(), &ChannelViewController::popViewIn, "popViewIn"),
+      Value(), kPopInDelay);
+}
 
 namespace {
 // The bind events of the bar's buttons, replayed once an account is bound.
 constexpr int kBarWriteEvent = 131;
 constexpr int kBarContentEvent = 133;
 constexpr int kBarTalkEvent = 134;
+constexpr int kJoinTopicEvent = 175;
 }  // namespace
 
 void ChannelViewController::naviBarAction(const Value& sender) {
@@ -955,15 +1087,152 @@ void ChannelViewController::naviTabSelect(long index) {
   firstSubscriptionUpdate();
 }
 
-void ChannelViewController::friendsStatusDidSelect(const Value&) {}
+void ChannelViewController::cancelEngine() {
+  lastCreateAt_ = lastStateId_ = 0;
+  NSWeiBoNet::getNetEngine()->cancelEngine();
+  if (auto table = dataTableView()) table->setContentOffset(CGPointMake(0, 0), false);
+}
 
-void ChannelViewController::atMeDidSelect(const Value&) {}
+void ChannelViewController::selectTimelineTab(int tab) {
+  cancelEngine();
+  if (currentSelectType_ == tab) return;
+  currentSelectType_ = tab;
+  if (currentChannel_) currentChannel_->setChannelStatuses(makeArray());
+  if (auto table = dataTableView()) table->reloadData();
+  bool day = UIBkImageView::getCurThemeSelect() == 1;
+  if (navigationView_) navigationView_->setImage(imageFileNamed(day ? "topBar" : "topBar_theme1"));
+  struct Tab {
+    int number;
+    const std::shared_ptr<UIButton>& button;
+    const char* name;
+  } tabs[] = {{kTabFriends, friendsStatusButton_, "friendsStatus"},
+              {kTabAtMe, atMeButton_, "atMe"},
+              {kTabComments, myCommentButton_, "myComment"},
+              {kTabMine, myStatusButton_, "myStatus"}};
+  for (const auto& t : tabs) {
+    if (!t.button) continue;
+    std::string image = std::string(t.name) + (t.number == tab ? "Select" : "Normal");
+    if (t.number != tab && !day) image += "_theme1";
+    t.button->setImage(imageFileNamed(image), UIControlStateNormal);
+  }
+  setIsInRefresh(false);
+  getChannelData();
+  // A tab that shows an unread badge loads its first page from the platform.
+  if (tab != kTabAtMe && tab != kTabComments) return;
+  const auto& button = tab == kTabAtMe ? atMeButton_ : myCommentButton_;
+  long badge = tab == kTabAtMe ? kAtMeBadgeTag : kCommentBadgeTag;
+  if (isInRefresh() || !button || !button->viewWithTag(badge)) return;
+  setIsInRefresh(true);
+  if (tab == kTabAtMe)
+    getAtMe(1);
+  else
+    getCommentsToMe(1);
+  pageNo_ = 1;
+}
 
-void ChannelViewController::myCommentDidSelect(const Value&) {}
+void ChannelViewController::friendsStatusDidSelect(const Value&) {
+  selectTimelineTab(kTabFriends);
+}
 
-void ChannelViewController::myStatusDidSelect(const Value&) {}
+void ChannelViewController::atMeDidSelect(const Value&) {
+  selectTimelineTab(kTabAtMe);
+}
 
-void ChannelViewController::favReadAction(const Value&) {}
+void ChannelViewController::myCommentDidSelect(const Value&) {
+  selectTimelineTab(kTabComments);
+}
+
+void ChannelViewController::myStatusDidSelect(const Value&) {
+  selectTimelineTab(kTabMine);
+}
+
+void ChannelViewController::favReadAction(const Value& sender) {
+  cancelEngine();
+  auto button = sender.object<UIButton>();
+  if (!button || button->tag() == currentSelectType_) return;
+  if (currentChannel_) currentChannel_->setChannelStatuses(makeArray());
+  if (auto table = dataTableView()) table->reloadData();
+  auto other =
+      navigationView_
+          ? std::dynamic_pointer_cast<UIButton>(navigationView_->viewWithTag(currentSelectType_))
+          : nullptr;
+  auto globe = NSGlobe::getEngine();
+  if (currentSelectType_ == kTabFavorites && button->tag() == kTabReadLater) {
+    currentSelectType_ = kTabReadLater;
+    previous_cursor_ = next_cursor_ = temp_cursor_ = 0;
+    pageNo_ = 1;
+    button->setImage(imageFileNamed("myReadSel"), UIControlStateNormal);
+    button->setImage(imageFileNamed("myReadUsel"), UIControlStateHighlighted);
+    if (other) {
+      other->setImage(imageFileNamed("myFavUsel"), UIControlStateNormal);
+      other->setImage(imageFileNamed("myFavSel"), UIControlStateHighlighted);
+    }
+    // The detail view reads the list kind of the shown tab.
+    setActionType(ListKind::ReadLater);
+    globe->setCurChannel("4");
+  } else {
+    globe->setCurChannel("13");
+    setActionType(ListKind::MyFavorite);
+    currentSelectType_ = kTabFavorites;
+    button->setImage(imageFileNamed("myFavSel"), UIControlStateNormal);
+    button->setImage(imageFileNamed("myFavUsel"), UIControlStateHighlighted);
+    if (other) {
+      other->setImage(imageFileNamed("myReadUsel"), UIControlStateNormal);
+      other->setImage(imageFileNamed("myReadSel"), UIControlStateHighlighted);
+    }
+  }
+  // As every tab switch does: the advert of the other tab goes with it.
+  adInfo_.reset();
+  lastAdInfo_.reset();
+  setIsInRefresh(false);
+  getChannelData();
+}
+
+void ChannelViewController::joinTopic() {
+  if (!NSWeiBoNet::isLogined(kJoinTopicEvent)) return;
+  auto topic = selfItem_.object<NSTopic>();
+  openScreen(selfPtr(), OpenStatusComposer{.type = 3,
+                                           .title = "参与话题",
+                                           .text = topic ? topic->name : std::string(),
+                                           .defaultText = topic ? topic->name : std::string()});
+}
+
+void ChannelViewController::showTopicDetail() {
+  auto topic = selfItem_.object<NSTopic>();
+  if (!topic || topic->c_intro.empty()) return;
+  view()->addSubview(UIPopView::initPopWithText(topic->c_intro));
+}
+
+void ChannelViewController::openVEZIUrl(const std::string& address) {
+  auto web = std::make_shared<UIComWebViewCtrl>();
+  web->initWithNavigatorString(address);
+  if (auto navigation = navigationController()) navigation->pushViewController(web, true);
+}
+
+void ChannelViewController::cancelRequest() {
+  stopRowRequests();
+  stopRequest();
+  ClientRequest::engine()->cancel();
+}
+
+void ChannelViewController::stopRowRequests() {
+  auto table = dataTableView();
+  if (!table) return;
+  for (const auto& cell : table->visibleCells())
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) item->stopAllRequest();
+}
+
+void ChannelViewController::setDataNull() {
+  isFirstRefresh_ = true;
+  setIsInRefresh(false);
+  lastStateId_ = lastCreateAt_ = 0;
+  previous_cursor_ = next_cursor_ = temp_cursor_ = 0;
+  adInfo_.reset();
+  lastAdInfo_.reset();
+  if (currentChannel_) currentChannel_->setChannelStatuses(makeArray());
+  if (auto table = dataTableView()) table->reloadData();
+}
 
 void ChannelViewController::openChannelList(bool push) {
   auto self = weakSelf<ChannelViewController>();
@@ -1065,7 +1334,15 @@ void ChannelViewController::removeGuideView() {
   if (auto guide = view()->viewWithTag(kGuideTag)) guide->removeFromSuperview();
 }
 
-void ChannelViewController::cancelView() {}
+void ChannelViewController::cancelView() {
+  if (auto detail = contentView()) detail->stopRequest();
+  stopActivityIndicatorViewAnimation();
+  auto msg = std::make_shared<NSMsgSend>();
+  msg->type = int(RequestType::Cancel);
+  postNotificationObject(kGlobeRequest, msg);
+  ClientRequest::engine()->setStringAction(Selector(), {});
+  NSWeiBoNet::getNetEngine()->cancel();
+}
 
 void ChannelViewController::didReceiveMemoryWarning() {
   // The base has put a new table in an emptied view: the bars, the title and the rows' look
@@ -1110,6 +1387,7 @@ void ChannelViewController::didReceiveMemoryWarning() {
 void ChannelViewController::cancelButtonPushed(const Value& sender) {
   if (updateTimer_) updateTimer_->invalidate();
   updateTimer_.reset();
+  stopRowRequests();
   stopSpinner();
   stopRequest();
   UIViewCtrl::cancelButtonPushed(sender);

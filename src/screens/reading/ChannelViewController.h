@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -248,8 +249,21 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
       const std::shared_ptr<UIGestureRecognizer>& recognizer) override;
 
   // ---- navigation and bar actions
+  // The slides of the navigation controller's view (keeping its y and size): aside by 225
+  // points in 0.2 s with a touch catcher (tag 10086) on the key window that brings it back,
+  // back in 0.3 s, out by 320 points and in again.
   void moveToLeftSide();
+  void moveToRightSide();
+  void animateHomeViewToSide(CGRect frame);
   void restoreViewLocation();
+  void restoreViewLocationWithNoAnimation();
+  void pushViewOutRight();
+  void pushViewOutLeft();
+  void popViewIn();
+  // Back home, then leaves the screen 0.3 s later.
+  void naviGoOut();
+  // Out to the side the view leans to, and in again 0.5 s later.
+  void reloadChannelView();
   // The floating bar's buttons, by the sender's tag: 1 leaves, 2 writes a post (bound), 3
   // refreshes, 4 the detail's action 6 (bound), 5 and 6 a web page, 12 the company of the first
   // item, 13 a talk with its author (bound), 14 the sample request; any other ends the detail.
@@ -274,7 +288,13 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void atMeDidSelect(const Value& sender);
   void myCommentDidSelect(const Value& sender);
   void myStatusDidSelect(const Value& sender);
+  // Tab 5 favourites or 6 read-later, by the button's tag; the shown tab does nothing.
   void favReadAction(const Value& sender);
+  void joinTopic();
+  void showTopicDetail();
+  void openVEZIUrl(const std::string& address);
+  void cancelRequest();
+  void setDataNull();
   // 1 (YES) reposts the reposted status, 0 comments on it.
   void OriginalAction(int repost) override;
   // The bundle picture of the name (tag 299) on the table, in place of an earlier one.
@@ -411,6 +431,13 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   // been answered (or none is out, or the network is down) and neither items nor a guide picture
   // show, and goes when items come or a guide shows.
   void updateEmptyMessage();
+  std::shared_ptr<UIView> homeView() const;
+  // Forgets the platform timeline's paging marks, cancels its requests, scrolls to the top.
+  void cancelEngine();
+  void selectTimelineTab(int tab);
+  void stopRowRequests();
+  // Moves the navigation controller's view to x (at once for no time).
+  void slideHomeView(CGFloat x, double seconds, std::function<void()> completion);
 
  private:
   ChannelPtr currentChannel_;
