@@ -504,9 +504,25 @@ ServerReply ContentService::itemAdvert(const RecordedRequest& r) {
   return jsonReply(itemAdvertOf(r));
 }
 
+Json ContentService::channelAdvertOf(const RecordedRequest& r, const std::string& channelId) const {
+  if (!loginSwitchOn("isShowChannelListAd")) return nullptr;
+  const Json& channels = section(data_.misc(), "adverts").value("channels", Json::object());
+  const Activity* a = findActivity(r);
+  Json open =
+      withoutHidden(channels.value(channelId, Json::array()), a ? &a->hiddenAdverts : nullptr);
+  return open.empty() ? Json(nullptr) : open.front();
+}
+
+// The channel's adverts the reader has not closed; while list adverts are switched on, the
+// first of them as the list's "adInfo" (none left: no "adInfo").
 ServerReply ContentService::channelAdverts(const RecordedRequest& r) {
   std::string channel = r.paramOr("channelid");
   if (channel.empty()) return failure(missing("channelid"));
+  if (loginSwitchOn("isShowChannelListAd")) {
+    Json reply = Json::object();
+    if (Json ad = channelAdvertOf(r, channel); !ad.is_null()) reply["adInfo"] = std::move(ad);
+    return jsonReply(reply);
+  }
   const Json& channels = section(data_.misc(), "adverts").value("channels", Json::object());
   const Activity* a = findActivity(r);
   return jsonReply(

@@ -369,6 +369,16 @@ ServerReply ContentService::appUpdate(const RecordedRequest&) {
   return jsonReply(envelope(true, "已记录"));
 }
 
+bool ContentService::loginSwitchOn(const std::string& name) const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = switchOverrides_.find(name); it != switchOverrides_.end()) return it->second;
+  }
+  Json switches = data_.misc().value("/login/switches"_json_pointer, Json::object());
+  auto it = switches.find(name);
+  return it != switches.end() && it->is_boolean() && it->get<bool>();
+}
+
 void ContentService::setLoginSwitch(const std::string& name, bool value) {
   std::lock_guard<std::mutex> lock(mutex_);
   switchOverrides_[name] = value;
@@ -492,7 +502,9 @@ ServerReply ContentService::channelPage(const RecordedRequest& r) {
     }
     std::sort(list->begin(), list->end(), [](auto* a, auto* b) { return a->eid > b->eid; });
   }
-  return jsonReply(statusPage(*list, r));
+  Json page = statusPage(*list, r);
+  if (Json ad = channelAdvertOf(r, id); !ad.is_null()) page["adInfo"] = std::move(ad);
+  return jsonReply(page);
 }
 
 ServerReply ContentService::feedV2(const RecordedRequest& r) {

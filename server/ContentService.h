@@ -184,6 +184,11 @@ class ContentService {
   const Activity* findActivity(const RecordedRequest& r) const;
   // The item advert the reader has not closed; an empty object when none is left.
   Json itemAdvertOf(const RecordedRequest& r) const;
+  // While the login switch "isShowChannelListAd" is on: the channel's first advert the reader
+  // has not closed; null otherwise.
+  Json channelAdvertOf(const RecordedRequest& r, const std::string& channelId) const;
+  // A login switch as the login reply gives it.
+  bool loginSwitchOn(const std::string& name) const;
   // A repost (and its comment) by the poster; the status to repost must exist.
   ServerReply repostStatus(const RecordedRequest& r, bool seminar);
   // Channel ids a client's post is listed under.

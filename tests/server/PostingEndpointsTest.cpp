@@ -121,6 +121,23 @@ TEST_F(PostingEndpointsTest, OnlyTheAuthorDeletesAStatus) {
   EXPECT_EQ(false, comments["ResultBoolean"]);
 }
 
+TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWithItsLists) {
+  server.setLoginSwitch("isShowChannelListAd", true);
+  Json list = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});
+  EXPECT_EQ(702, list["adInfo"]["c_id"]);
+  EXPECT_EQ(702, read("/Channels/Channel.aspx", {{"channel_id", "104"}})["adInfo"]["c_id"]);
+  read("/AD/AD_Hide.aspx", {{"id", "702"}, {"channelID", "104"}});
+  EXPECT_EQ(703, read("/AD/ADChannelList.aspx", {{"channelid", "104"}})["adInfo"]["c_id"]);
+  EXPECT_EQ(703, read("/Channels/Channel.aspx", {{"channel_id", "104"}})["adInfo"]["c_id"]);
+  read("/AD/AD_Hide.aspx", {{"id", "703"}, {"channelID", "104"}});
+  EXPECT_FALSE(read("/AD/ADChannelList.aspx", {{"channelid", "104"}}).contains("adInfo"));
+  EXPECT_FALSE(read("/Channels/Channel.aspx", {{"channel_id", "104"}}).contains("adInfo"));
+  // A channel without adverts, and the switch off: no advert in the list's reply.
+  EXPECT_FALSE(read("/Channels/Channel.aspx", {{"channel_id", "105"}}).contains("adInfo"));
+  server.setLoginSwitch("isShowChannelListAd", false);
+  EXPECT_FALSE(read("/Channels/Channel.aspx", {{"channel_id", "101"}}).contains("adInfo"));
+}
+
 TEST_F(PostingEndpointsTest, ClosedAdvertsStayClosedForTheirReaderOnly) {
   Json adverts = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});
   ASSERT_EQ(2u, adverts.size());

@@ -18,12 +18,15 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIControl.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
+#include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+UIViewBusy.h"
@@ -32,10 +35,12 @@
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
+#include "model/NSLoginData.h"
 #include "model/NSSeminar.h"
 #include "model/NSTopic.h"
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
+#include "model/ZizaJsonStatusParser.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/http/HXHTTPRequest.h"
@@ -1394,18 +1399,193 @@ void ChannelViewController::cancelButtonPushed(const Value& sender) {
 }
 
 // ---- adverts, badges and refresh
-//
-// The list advert is not requested yet: its reply and its row's taps change nothing.
 
-void ChannelViewController::adInfoChannelCallBack(const Value&) {
-  isRefreshBar_ = false;
+namespace {
+
+constexpr int kAdDownloadTag = 7;
+constexpr int kAdDownloadAttempts = 2;
+
+bool listAdvertsOn() {
+  auto config = NSConfig::engine()->config();
+  return config && config->isShowListAd;
 }
 
-void ChannelViewController::adCloseAction(const Value&) {}
+bool advertClosed() {
+  return NSGlobe::getEngine()->isAdClose();
+}
 
-void ChannelViewController::adTapAction(const Value&) {}
+bool pictureLoads(const std::string& address) {
+  auto file = UIFilePath::getImageWithPath(address, 0);
+  return file && UIImage::imageWithContentsOfFile(*file);
+}
 
-void ChannelViewController::stopRequest() {}
+}  // namespace
+
+bool ChannelViewController::listTakesAdverts() const {
+  return !listKindIn(listKind(),
+                     {ListKind::RoDuda, ListKind::OnlineSeminar, ListKind::ExpoCompanyList,
+                      ListKind::VEZIExpo, ListKind::Recommendation});
+}
+
+void ChannelViewController::refreshBarner() {
+  if (isRefreshBar_ || !listAdvertsOn()) return;
+  if (listKindIn(listKind(), {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
+                              ListKind::ExpoCompanyList, ListKind::VEZIExpo,
+                              ListKind::Recommendation, ListKind::TopicTimeline}))
+    return;
+  if (advertClosed()) return;
+  loadBarnerFromDB();
+  if (!online()) return;
+  isRefreshBar_ = true;
+  postRequest(int(RequestType::ChannelAdverts), makeArray({Value(getChannelId())}),
+              selector(weakSelf<ChannelViewController>(),
+                       &ChannelViewController::adInfoChannelCallBack, "adInfoChannelCallBack:"));
+  NSNotificationCenter::defaultCenter()->removeObserver(weakSelf<NSObject>(), "COMMENT_CALLBACK");
+}
+
+void ChannelViewController::loadBarnerFromDB() {
+  auto stored = NSAdInfo::readFromDB(int(Value(getChannelId()).longLongValue()));
+  if (!stored || stored->c_img.empty() || !pictureLoads(stored->c_img)) return;
+  stored->isImgExit = true;
+  setAdInfo(stored);
+  if (auto table = dataTableView()) table->reloadData();
+  showAdOk();
+}
+
+void ChannelViewController::adInfoChannelCallBack(const Value& reply) {
+  bool rewrite = isRefreshBar_;
+  isRefreshBar_ = false;
+  if (!listAdvertsOn() || !listTakesAdverts() || advertClosed()) return;
+  std::string text = textOf(reply);
+  auto advert = ZizaJsonStatusParser::parseToStatueAdInfo(text);
+  auto table = dataTableView();
+  if (!advert || advert->c_img.empty()) {
+    if (advert && rewrite) {
+      setAdInfo(advert);
+      if (table) table->reloadData();
+      rewriteAdvertCache(text);
+    }
+    return;
+  }
+  setAdInfo(advert);
+  if (!pictureLoads(advert->c_img)) {
+    // The row shows once a later reply finds the picture on disk.
+    auto file = UIFilePath::getImageWithPath(advert->c_img, 0);
+    if (file) {
+      std::string url =
+          advert->c_img + (NSGlobe::getEngine()->isIphone4() ? std::string() : "_290x60");
+      ClientRequest::engine()->startDownloadFile(url, *file, kAdDownloadAttempts);
+    }
+    if (table) table->reloadData();
+    return;
+  }
+  advert->isImgExit = true;
+  if (table) table->reloadData();
+  if (isInRefresh()) {
+    if (lastAdInfo_)
+      showAdOkList({lld(advert->adId), lld(lastAdInfo_->adId)});
+    else
+      showAdOk();
+    lastAdInfo_.reset();
+  } else {
+    lastAdInfo_ = advert;
+  }
+  if (rewrite) rewriteAdvertCache(text);
+}
+
+void ChannelViewController::rewriteAdvertCache(const std::string& reply) {
+  int fileKind = kFileChannel;
+  std::string id = getChannelId();
+  ListKind kind = listKind();
+  if (kind == ListKind::MySubscription) {
+    fileKind = kFileFeed;
+  } else if (kind == ListKind::HotTopicList) {
+    fileKind = kFileTopicList;
+  } else if (kind == ListKind::TopicTimeline) {
+    fileKind = kFileTopic;
+    id = topicId();
+  }
+  std::string path = UIFilePath::getChannelFilePath(fileKind, id, 1, 0);
+  ZizaJsonStatusParser::modifyAdInfo(path, readText(path), reply);
+}
+
+void ChannelViewController::adImgCallBack(const Value&) {
+  if (adInfo_) pictureLoads(adInfo_->c_img);
+}
+
+void ChannelViewController::showAdOk() {
+  if (!adInfo_) return;
+  postRequest(int(RequestType::AdvertShown), makeArray({Value(lld(adInfo_->adId))}), Selector());
+}
+
+void ChannelViewController::showAdOkList(const std::vector<std::string>& ids) {
+  auto list = makeArray();
+  for (const auto& id : ids) list->addObject(Value(id));
+  postRequest(int(RequestType::AdvertsShown), Value(list), Selector());
+}
+
+void ChannelViewController::adCloseAction(const Value&) {
+  if (!adInfo_) return;
+  int64_t closed = adInfo_->adId;
+  adInfo_->isImgExit = false;
+  setAdInfo(nullptr);
+  // No list shows or asks for an advert again this run.
+  NSGlobe::getEngine()->setIsAdClose(true);
+  if (auto table = dataTableView()) table->reloadData();
+  postRequest(int(RequestType::CloseAdvert), makeArray({Value(lld(closed))}), Selector());
+}
+
+void ChannelViewController::adTapAction(const Value&) {
+  if (!adInfo_ || adInfo_->c_link_url.empty()) return;
+  openURLWeb(ClientRequest::addParameToUrl(adInfo_->c_link_url, adInfo_, Value(getChannelId())));
+}
+
+void ChannelViewController::stopRequest() {
+  if (adInfo_ && !adInfo_->isImgExit)
+    ClientRequest::engine()->removeQueueActionByTag(kAdDownloadTag);
+}
+
+// ---- unread badges
+
+void ChannelViewController::checkMessage(const Value&) {
+  if (online() && updateTimer_) {
+    postRequest(int(RequestType::PlatformUnreadCount), Value(),
+                selector(weakSelf<ChannelViewController>(),
+                         &ChannelViewController::checkMessageCallback, "checkMessageCallback:"));
+    return;
+  }
+  updateButton(atMeButton_, "");
+  updateButton(myCommentButton_, "");
+}
+
+void ChannelViewController::checkMessageCallback(const Value& reply) {
+  Value doc = reply.isDictionary() ? reply : objectFromJSONString(textOf(reply));
+  auto counts = doc.dictionary();
+  if (!counts || !counts->objectForKey("error").isNil()) return;
+  updateButton(atMeButton_, std::to_string(doc["mention_status"].intValue()));
+  updateButton(myCommentButton_, std::to_string(doc["cmt"].intValue()));
+}
+
+void ChannelViewController::updateButton(const std::shared_ptr<UIButton>& button,
+                                         const std::string& badge) {
+  if (!button || (button != atMeButton_ && button != myCommentButton_)) return;
+  long tag = button == atMeButton_ ? kAtMeBadgeTag : kCommentBadgeTag;
+  if (auto old = button->viewWithTag(tag)) old->removeFromSuperview();
+  int count = int(Value(badge).longLongValue());
+  if (badge.empty() || count < 1) return;
+  bool twoDigits = count >= 10 && count <= 99;
+  auto mark = std::make_shared<UIImageView>(CGRectMake(twoDigits ? 52 : 55, 5, 30, 21));
+  mark->setImage(imageFileNamed(twoDigits ? "redCircle2" : "redCircle"));
+  mark->setTag(tag);
+  auto label = std::make_shared<UILabel>(CGRectMake(5, 0, 20, 16));
+  label->setBackgroundColor(UIColor::clearColor());
+  label->setTextColor(UIColor::whiteColor());
+  label->setTextAlignment(UITextAlignmentCenter);
+  label->setFont(UIFont::systemFontOfSize(12));
+  label->setText(count >= 100 ? "N" : std::to_string(count));
+  mark->addSubview(label);
+  button->addSubview(mark);
+}
 
 NS_CLASS_IMPLEMENTATION(ChannelViewController) {
   c.initializer("initWithChannelItem:", &ChannelViewController::initWithChannelItem);

@@ -321,10 +321,27 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void didReceiveMemoryWarning() override;
 
   // ---- adverts, badges and refresh
+  //
+  // The list advert heads the list (row 0) once its picture is on disk; after the reader closes
+  // one, no list shows or asks for an advert again this run.
+  void refreshBarner();
+  void loadBarnerFromDB();
+  // Takes the advert out of a list reply (or of the advert request's).
   void adInfoChannelCallBack(const Value& reply);
+  void adImgCallBack(const Value& request);
+  void showAdOk();
+  void showAdOkList(const std::vector<std::string>& ids);
   void adCloseAction(const Value& sender);
   void adTapAction(const Value& sender);
   void stopRequest();
+  // The unread badges of the mentions and comments tabs.
+  void checkMessage(const Value& timer);
+  void checkMessageCallback(const Value& reply);
+  // A red badge with the count (1-9, 10-99, "N" from 100) on either tab button; none for "",
+  // "0" or below.
+  void updateButton(const std::shared_ptr<UIButton>& button, const std::string& badge);
+  const std::shared_ptr<UIButton>& atMeButton() const { return atMeButton_; }
+  const std::shared_ptr<UIButton>& myCommentButton() const { return myCommentButton_; }
   void resetMessageCount(const std::string& key) { (void)key; }
   // Bar refresh, also the pull-down's; the sender is the spinning button or nil.
   void refresh(const Value& sender) override;
@@ -436,6 +453,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void cancelEngine();
   void selectTimelineTab(int tab);
   void stopRowRequests();
+  // The lists that take an advert from their replies.
+  bool listTakesAdverts() const;
+  // Puts the reply's advert into the list's base cache file.
+  void rewriteAdvertCache(const std::string& reply);
   // Moves the navigation controller's view to x (at once for no time).
   void slideHomeView(CGFloat x, double seconds, std::function<void()> completion);
 
