@@ -94,7 +94,7 @@ void ChannelListViewController::setTheme() {
   auto done = std::dynamic_pointer_cast<UIButton>(root->viewWithTag(kDoneTag));
   bool day = isDay();
   auto ink = day ? UIColor::blackColor() : UIBkImageView::getFontColor();
-  if (bar) bar->setImage(imageFileNamed(day ? "channelTopBar.png" : "topBar_theme1"));
+  if (bar) bar->setImage(imageFileNamed(day ? "channelTopBar" : "topBar_theme1"));
   if (title) title->setTextColor(ink);
   if (back) {
     back->setTitleColor(ink, UIControlStateNormal);

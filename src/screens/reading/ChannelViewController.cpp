@@ -1440,7 +1440,7 @@ void ChannelViewController::refreshBarner() {
   postRequest(int(RequestType::ChannelAdverts), makeArray({Value(getChannelId())}),
               selector(weakSelf<ChannelViewController>(),
                        &ChannelViewController::adInfoChannelCallBack, "adInfoChannelCallBack:"));
-  NSNotificationCenter::defaultCenter()->removeObserver(weakSelf<NSObject>(), "COMMENT_CALLBACK");
+  NSNotificationCenter::defaultCenter()->removeObserver(weakSelf<NSObject>(), kCommentCallback);
 }
 
 void ChannelViewController::loadBarnerFromDB() {
