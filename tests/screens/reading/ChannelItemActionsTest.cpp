@@ -400,3 +400,45 @@ TEST_F(ChannelItemActionsTest, TheSwipeStepsOverItemsAndStopsAtEitherEndWithAPro
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChannelItemActionsTest, RepostAndCommentComposersCarryTheChainOfARepost) {
+  open();
+  ASSERT_TRUE(loaded());
+  size_t row = firstRepost();
+  ASSERT_LT(row, screen->statusCount());
+  auto repost = item(row);
+  std::string chain = "//@" + repost->user->screenName + ":" + repost->text.str();
+  screen->setCurPressPath(NSIndexPath{0, long(row)});
+  screen->contentAction(2);
+  screen->contentAction(3);
+  screen->OriginalAction(1);
+  screen->OriginalAction(0);
+  ASSERT_EQ(composers.size(), 4u);
+  struct Expect {
+    int type;
+    int64_t weiboId;
+    std::string text, repostText;
+  } expected[] = {
+      {OpenMessageComposer::kRepost, repost->statusId, chain, ""},
+      {OpenMessageComposer::kComment, repost->statusId, "", chain},
+      {OpenMessageComposer::kRepost, repost->retweetedStatus->statusId, chain, ""},
+      {OpenMessageComposer::kComment, repost->retweetedStatus->statusId, "", chain},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(composers[i].type, expected[i].type);
+    EXPECT_EQ(composers[i].weiboId, expected[i].weiboId);
+    EXPECT_EQ(composers[i].text, expected[i].text);
+    EXPECT_EQ(composers[i].repostText, expected[i].repostText);
+  }
+  // An item that reposts nothing: no chain.
+  composers.clear();
+  screen->setCurPressPath(NSIndexPath{0, row == 0 ? 1 : 0});
+  screen->contentAction(2);
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_EQ(composers[0].text, "");
+}
+
+}  // namespace
