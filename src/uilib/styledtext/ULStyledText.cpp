@@ -188,7 +188,8 @@ void ULStyledText::loadImages() {
     auto request = ULURLRequest::requestWithURL(node->URL(), self);
     request->setResponse(std::make_shared<ULURLImageResponse>());
     imageRequests_.emplace_back(request, node);
-    if (!request->send()) takeRequest(request);
+    // Answered at once (from the cache) or later, the request reports back to this text.
+    request->send();
   }
   if (fromMemory) d->styledTextNeedsDisplay(*this);
 }

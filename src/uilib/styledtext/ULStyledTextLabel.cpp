@@ -303,7 +303,9 @@ void ULStyledTextLabel::addAccessibilityElements(
       for (auto frame = std::dynamic_pointer_cast<ULStyledTextFrame>(start->nextFrame());
            frame && frame->node() == node;
            frame = std::dynamic_pointer_cast<ULStyledTextFrame>(frame->nextFrame())) {
-        if (frame->x() < left) {
+        // A run at or left of the group's left edge is on a new line (a text node's runs on
+        // lines below one another all start at the same edge).
+        if (frame->x() <= left) {
           add(CGRectMake(left, top, right - left, bottom - top), UIAccessibilityTraitStaticText,
               label);
           top = frame->y();
