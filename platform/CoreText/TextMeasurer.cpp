@@ -387,3 +387,10 @@ CGFloat TextMeasurer::fittingFontSize(std::string_view text, const TextFont& fon
       return sized.pointSize;
   }
 }
+
+std::vector<std::pair<size_t, CGFloat>> TextMeasurer::caretPositions(std::string_view line,
+                                                                     const TextFont& font) {
+  std::vector<std::pair<size_t, CGFloat>> out;
+  for (const auto& caret : carets(line, font)) out.emplace_back(caret.byte, caret.x);
+  return out;
+}

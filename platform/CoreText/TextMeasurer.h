@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "CoreGraphics/CGGeometry.h"
@@ -152,6 +153,10 @@ class TextMeasurer {
   CGFloat fittingFontSize(std::string_view text, const TextFont& font, CGFloat minimumSize,
                           CGFloat width);
 
+  // The pen position before each character of one line of valid UTF-8 (a laid-out line's
+  // `text`) and at its end: the byte it stands before and its x.
+  std::vector<std::pair<size_t, CGFloat>> caretPositions(std::string_view line,
+                                                         const TextFont& font);
   // Forgets every cached layout (on memory warnings, and for measuring first layouts).
   void clearCache();
 

@@ -122,3 +122,7 @@ void UIPasteboard::save() const {
   fs::create_directories(pasteboardDirectory(), ec);
   writePropertyListToFile(dict, fileFor(name_), true, NSPropertyListFormat::Binary);
 }
+
+std::shared_ptr<UIPasteboard> UIPasteboard::generalPasteboard() {
+  return pasteboardWithName(UIPasteboardNameGeneral, true);
+}

@@ -10,12 +10,17 @@
 #include <string>
 #include <string_view>
 
+inline constexpr std::string_view UIPasteboardNameGeneral = "general";
+
 class UIPasteboard {
  public:
   // The pasteboard of that name; with create NO, nullptr when none exists.
   static std::shared_ptr<UIPasteboard> pasteboardWithName(std::string_view name, bool create);
   static void removePasteboardWithName(std::string_view name);
   static std::string pasteboardDirectory();
+  // The device's general pasteboard, where copy and paste go (the one named
+  // UIPasteboardNameGeneral).
+  static std::shared_ptr<UIPasteboard> generalPasteboard();
 
   const std::string& name() const { return name_; }
   bool isPersistent() const;

@@ -96,12 +96,12 @@ class UIScrollView : public UIView {
   // ---- geometry
   CGPoint contentOffset() const { return bounds().origin; }
   // Stops any deceleration or offset animation; did scroll when the offset changes.
-  void setContentOffset(CGPoint offset);
+  virtual void setContentOffset(CGPoint offset);
   // Animated: moves there over kScrollAnimationDuration (did scroll every step, did end
   // scrolling animation at the end).
   void setContentOffset(CGPoint offset, bool animated);
   CGSize contentSize() const { return contentSize_; }
-  void setContentSize(CGSize size);
+  virtual void setContentSize(CGSize size);
   UIEdgeInsets contentInset() const { return contentInset_; }
   // An offset at rest outside the limits of the new inset moves to the nearest one inside
   // (did scroll); a tracked, dragged or moving offset is left as it is.

@@ -207,7 +207,7 @@ class UITableView : public UIScrollView {
   void setTableFooterView(std::shared_ptr<UIView> view);
 
   // ---- data
-  void reloadData();
+  virtual void reloadData();
   long numberOfSections();
   long numberOfRowsInSection(long section);
   std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(std::string_view identifier);
@@ -234,8 +234,8 @@ class UITableView : public UIScrollView {
 
   // ---- selection (no delegate calls: those are for the user's taps)
   std::optional<NSIndexPath> indexPathForSelectedRow() const { return selected_; }
-  void selectRowAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
-                            UITableViewScrollPosition position);
+  virtual void selectRowAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
+                                    UITableViewScrollPosition position);
   void deselectRowAtIndexPath(const NSIndexPath& indexPath, bool animated);
   bool allowsSelection() const { return allowsSelection_; }
   void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
