@@ -9,7 +9,8 @@ function(zept_add_folders root)
   endif()
   file(GLOB_RECURSE lists RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/${root}/*CMakeLists.txt")
   list(SORT lists)
-  set(added "")
+  # Folders an earlier call added (tests/support, before the tests that use it) stay added.
+  get_property(added GLOBAL PROPERTY ZEPT_ADDED_FOLDERS)
   foreach(f IN LISTS lists)
     get_filename_component(name "${f}" NAME)
     if(NOT name STREQUAL "CMakeLists.txt")
@@ -28,6 +29,7 @@ function(zept_add_folders root)
       list(APPEND added "${dir}")
     endif()
   endforeach()
+  set_property(GLOBAL PROPERTY ZEPT_ADDED_FOLDERS "${added}")
 endfunction()
 
 # zept_library(NAME SOURCES ... DEPS ...): a static library of one folder. Includes are
@@ -204,10 +206,55 @@ function(zept_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
-# Precompiled headers of every test program: GoogleTest and the platform headers nearly every
-# test includes.  One set is built once and reused by every test program that has the same
-# compile flags (zept_test_pch); programs with flags of their own build theirs.
+# Whether the target links the library, directly or through the libraries it links.
+function(zept_links_to target library out)
+  set(seen "")
+  set(todo ${target})
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL library)
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(deps "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND deps ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND deps ${iface})
+    endif()
+    foreach(d IN LISTS deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" d "${d}")
+      list(APPEND todo ${d})
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Test programs reuse precompiled headers (tests/support/pch): GoogleTest, the standard library
+# and Foundation for every one, and the view headers for those that link UIKit.  Parsing those
+# headers again in every test file was most of the time a test file took to compile.
+# ZEPT_TEST_PCH=OFF compiles without them (to time a build either way).
 function(zept_test_precompile name)
+  if(NOT ZEPT_TEST_PCH)
+    return()
+  endif()
+  zept_links_to(${name} zept_uikit ui)
+  if(ui)
+    target_precompile_headers(${name} REUSE_FROM zept_test_pch_ui)
+  else()
+    target_precompile_headers(${name} REUSE_FROM zept_test_pch_base)
+  endif()
 endfunction()
 
 # zept_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).
