@@ -9,7 +9,8 @@ function(zept_add_folders root)
   endif()
   file(GLOB_RECURSE lists RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/${root}/*CMakeLists.txt")
   list(SORT lists)
-  set(added "")
+  # Folders an earlier call added (tests/support, before the tests that use it) stay added.
+  get_property(added GLOBAL PROPERTY ZEPT_ADDED_FOLDERS)
   foreach(f IN LISTS lists)
     get_filename_component(name "${f}" NAME)
     if(NOT name STREQUAL "CMakeLists.txt")
@@ -28,6 +29,7 @@ function(zept_add_folders root)
       list(APPEND added "${dir}")
     endif()
   endforeach()
+  set_property(GLOBAL PROPERTY ZEPT_ADDED_FOLDERS "${added}")
 endfunction()
 
 # zept_library(NAME SOURCES ... DEPS ...): a static library of one folder. Includes are
@@ -156,14 +158,19 @@ function(zept_finish_layers)
   endforeach()
 endfunction()
 
-# zept_test(NAME SOURCES ... DEPS ... [SERIAL]): a GoogleTest program; each test runs in its own
-# process (fresh app home, TZ=Asia/Shanghai, C locale: see tests/support).  SERIAL: its tests
-# run with no other test beside them.
+# zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [GOLDENS dir] [LABELS ...]): a GoogleTest
+# program; each test runs in its own process (fresh app home, TZ=Asia/Shanghai, the C locale,
+# ZEPT_RESOURCES naming the bundle: see tests/support).  SERIAL: its tests run with no other test
+# beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
+# and its tests carry the label "golden", so that
+#   ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden
+# re-makes every golden; a golden read by a test without the label fails (GoldenImage.cpp).
 function(zept_test name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} zept_test_support)
+  zept_test_precompile(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
@@ -171,10 +178,83 @@ function(zept_test name)
   if(A_SERIAL)
     set(serial TRUE)
   endif()
+  set(labels ${A_LABELS})
+  if(A_GOLDENS)
+    list(APPEND labels golden)
+    target_compile_definitions(${name} PRIVATE
+      ZEPT_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_GOLDENS}"
+      ZEPT_GOLDEN_FAILURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/golden-failures")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ${serial}
-               ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C;ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ${serial})
+  # The discovered tests' environment and labels are lists, which the discovery's PROPERTIES
+  # flatten into its own argument list (only the first entry would survive); they are set on
+  # the list of tests it found, in a file CTest reads after the discovery's own.
+  list(JOIN labels "," label_names)
+  set(environment "TZ=Asia/Shanghai" "LC_ALL=C" "ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
+                  "ZEPT_TEST_LABELS=${label_names}")
+  set(properties "ENVIRONMENT [==[${environment}]==]")
+  if(labels)
+    string(APPEND properties " LABELS [==[${labels}]==]")
+  endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${file}.new"
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\nendif()\n")
+  file(COPY_FILE "${file}.new" "${file}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${file}.new")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# Whether the target links the library, directly or through the libraries it links.
+function(zept_links_to target library out)
+  set(seen "")
+  set(todo ${target})
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL library)
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(deps "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND deps ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND deps ${iface})
+    endif()
+    foreach(d IN LISTS deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" d "${d}")
+      list(APPEND todo ${d})
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Test programs reuse precompiled headers (tests/support/pch): GoogleTest, the standard library
+# and Foundation for every one, and the view headers for those that link UIKit.  Parsing those
+# headers again in every test file was most of the time a test file took to compile.
+# ZEPT_TEST_PCH=OFF compiles without them (to time a build either way).
+function(zept_test_precompile name)
+  if(NOT ZEPT_TEST_PCH)
+    return()
+  endif()
+  zept_links_to(${name} zept_uikit ui)
+  if(ui)
+    target_precompile_headers(${name} REUSE_FROM zept_test_pch_ui)
+  else()
+    target_precompile_headers(${name} REUSE_FROM zept_test_pch_base)
+  endif()
 endfunction()
 
 # zept_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).

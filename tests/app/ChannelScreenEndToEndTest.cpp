@@ -125,7 +125,7 @@ class ChannelScreenEndToEndTest : public AppTest {
           << first->dump();
     }
     // A first-time reader sees the list's help picture over it all, and taps it away.
-    if (auto help = app->window()->viewWithTag(298)) {
+    if (auto help = ScreenDriver::findIdentifier("listHelp")) {
       EXPECT_TRUE(ScreenDriver::tap(help));
       advance(0.5);
     }
@@ -172,7 +172,7 @@ TEST_F(ChannelScreenEndToEndTest, APanToTheLeftOverTheChannelShowsTheRightHandPa
   ASSERT_TRUE(panel);
   ASSERT_FALSE(panel->isVisible());
   // The list's one-time help lies over everything until it is tapped away.
-  if (app->window()->viewWithTag(298)) {
+  if (ScreenDriver::findIdentifier("listHelp")) {
     ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 240)));
     advance(0.5);
   }

@@ -69,10 +69,10 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   advance(1);
 
   // A first-time reader: the list's help picture is tapped away.
-  auto listHelp = app->window()->viewWithTag(298);
+  auto listHelp = ScreenDriver::findIdentifier("listHelp");
   ASSERT_TRUE(listHelp);
   ASSERT_TRUE(ScreenDriver::tap(listHelp));
-  ASSERT_FALSE(app->window()->viewWithTag(298));
+  ASSERT_FALSE(ScreenDriver::findIdentifier("listHelp"));
 
   // The first visible row whose status has comments.
   auto table = screen->dataTableView();
@@ -124,10 +124,10 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   advance(0.06);
   ASSERT_TRUE(detail->ctableView());
   // The detail's help picture came with it, the first time; a tap puts it away.
-  auto detailHelp = app->window()->viewWithTag(UIContentView::kHelpTag);
+  auto detailHelp = ScreenDriver::findIdentifier("detailHelp");
   ASSERT_TRUE(detailHelp);
   ASSERT_TRUE(ScreenDriver::tap(detailHelp));
-  ASSERT_FALSE(app->window()->viewWithTag(UIContentView::kHelpTag));
+  ASSERT_FALSE(ScreenDriver::findIdentifier("detailHelp"));
 
   // Unbound, adverts off: the server's comment list, nothing else of the item.
   std::vector<BusRecorder::Post> asked;
@@ -238,7 +238,7 @@ TEST_F(AppTest, TheDetailOfARowFurtherDownFillsTheScreenWhereverTheListWasScroll
   ASSERT_TRUE(screen);
   ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
   advance(1);
-  if (auto help = app->window()->viewWithTag(298)) {
+  if (auto help = ScreenDriver::findIdentifier("listHelp")) {
     ASSERT_TRUE(ScreenDriver::tap(help));
   }
 
@@ -259,7 +259,7 @@ TEST_F(AppTest, TheDetailOfARowFurtherDownFillsTheScreenWhereverTheListWasScroll
   auto detail = screen->contentView();
   ASSERT_TRUE(detail);
   advance(0.9);
-  if (auto help = app->window()->viewWithTag(UIContentView::kHelpTag)) {
+  if (auto help = ScreenDriver::findIdentifier("detailHelp")) {
     ASSERT_TRUE(ScreenDriver::tap(help));
   }
   ASSERT_TRUE(waitFor([&] { return detail->ctableView() && !detail->isInLoad(); }));
@@ -293,7 +293,7 @@ TEST_F(AppTest, TheDetailOfARowFurtherDownFillsTheScreenWhereverTheListWasScroll
   ASSERT_TRUE(detail->toolBar());
   CGRect bar = detail->toolBar()->convertRectToView(detail->toolBar()->bounds(), nullptr);
   EXPECT_EQ(CGRectGetMaxY(bar), screenHeight) << detail->toolBar()->dump();
-  ASSERT_TRUE(ScreenDriver::findTag(UINaviComView::kReturnTag));
+  ASSERT_TRUE(ScreenDriver::findIdentifier("returnBtn"));
   // Its item, not the stretched row behind it, takes a tap near the top.
   auto top = app->window()->hitTest(CGPointMake(300, 60), nullptr);
   ASSERT_TRUE(top);
@@ -325,7 +325,7 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
   app->setChannelViewController(screen);
   ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
   advance(1);
-  ASSERT_TRUE(ScreenDriver::tapTag(298));  // the list's help picture
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("listHelp"));
 
   // The detail of the first row with comments, with them, their heads and the item's picture.
   auto table = screen->dataTableView();
@@ -348,7 +348,7 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
   advance(0.86);
   auto detail = screen->contentView();
   ASSERT_TRUE(detail && detail->ctableView());
-  ASSERT_TRUE(ScreenDriver::tapTag(UIContentView::kHelpTag));
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("detailHelp"));
   ASSERT_TRUE(waitFor([&] { return detail->commentArray().has_value() && !detail->isInLoad(); }));
   auto onDisk = [](std::string_view address) {
     auto path = UIFilePath::getImageWithPath(address);

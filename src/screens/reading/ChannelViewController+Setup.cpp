@@ -366,6 +366,7 @@ void ChannelViewController::checkForHelp() {
   CGFloat h = screenHeightNow() - 20;
   auto help = std::make_shared<UIView>(CGRectMake(0, 20, 320, h));
   help->setTag(kHelpTag);
+  help->setAccessibilityIdentifier("listHelp");
   auto picture = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, h));
   picture->setImage(imageFileNamed("helpList.jpg"));
   help->addSubview(picture);

@@ -647,6 +647,7 @@ void UIContentView::checkForHelp() {
   CGFloat h = screenHeight();
   auto overlay = std::make_shared<UIView>(CGRectMake(0, 20, 320, h - 20));
   overlay->setTag(kHelpTag);
+  overlay->setAccessibilityIdentifier("detailHelp");
   auto picture = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, h - 20));
   std::string file = NSBundle::mainBundle()->pathForResource("helpDetails", "jpg");
   if (!file.empty()) picture->setImage(UIImage::imageWithContentsOfFile(file));

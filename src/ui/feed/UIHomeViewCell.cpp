@@ -207,6 +207,8 @@ void UIHomeViewCell::addLikeButton(bool liked, int likeCount) {
   if (!liked) {
     auto area = std::make_shared<UIView>(CGRectMake(238, 0, 52, 40));
     area->setTag(kLikeTapTag);
+    // Takes the tap over the like picture, with nothing of its own to read.
+    area->setAccessibilityIdentifier("likeArea");
     area->setBackgroundColor(UIColor::clearColor());
     area->setUserInteractionEnabled(true);
     area->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
@@ -427,6 +429,7 @@ CGFloat UIHomeViewCell::layoutRepost(const StatusLayout& in, CGFloat P, CGFloat 
     author->setTextColor(globe->getThemeColor());
     author->setBackgroundColor(UIColor::clearColor());
     author->setText("@" + in.withComName);
+    author->setAccessibilityLabel("@" + in.withComName);
     addSubview(author);
     U = Y + 18;
   } else {

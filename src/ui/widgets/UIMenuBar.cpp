@@ -33,6 +33,8 @@ std::shared_ptr<UIMenuBar> UIMenuBar::initWithPoint(CGPoint point) {
     button->setFrame(CGRectMake(0, y, 30, 30));
     button->setTag(tag);
     button->setImage(UIImage::imageNamed(image), UIControlStateNormal);
+    // A picture with no text to read: named after it.
+    button->setAccessibilityIdentifier(image);
     button->addTarget(selector(bar->weakSelf<UIMenuBar>(), &UIMenuBar::btnAction, "btnAction:"),
                       UIControlEventTouchUpInside);
     bar->addSubview(button);

@@ -60,6 +60,8 @@ std::shared_ptr<UIButton> UINaviComView::addButton(CGFloat x, long tag, const st
   button->setFrame(CGRectMake(x, 0, kButtonSize, kButtonSize));
   button->setTag(tag);
   setImages(*button, image);
+  // A picture with no text to read: named after it.
+  button->setAccessibilityIdentifier(image);
   button->addTarget(std::move(action), UIControlEventTouchUpInside);
   addSubview(button);
   return button;

@@ -1,7 +1,11 @@
 // Composed views against PNG goldens, pixel for pixel, at the screen's scale of 2.  Re-make the
-// goldens with:  ZEPT_UPDATE_GOLDENS=1 ctest --preset default -R GoldenTest
+// goldens with:  ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden
 // and look at tests/platform/UIKit/goldens/*.png before committing them.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "ImageIO/CGImageSource.h"
 #include "QuartzCore/CAGradientLayer.h"
@@ -240,6 +244,41 @@ TEST_F(GoldenTest, TheControlsTextFieldsAndCellsThatTakeTouches) {
   dots->setCurrentPage(1);
   view->addSubview(dots);
   EXPECT_TRUE(matchesGolden(snapshot(view), "touchable_views"));
+}
+
+// A golden read by a test program declared without GOLDENS (planted here by taking this
+// program's labels away) fails under CTest, naming the fix; run by hand, with no labels given at
+// all, the comparison goes ahead.
+TEST_F(GoldenTest, AGoldenReadWithoutTheGoldenLabelFailsUnderCTest) {
+  const char* given = std::getenv("ZEPT_TEST_LABELS");
+  std::string saved = given ? given : "";
+  auto restore = [&] {
+    if (given)
+      setenv("ZEPT_TEST_LABELS", saved.c_str(), 1);
+    else
+      unsetenv("ZEPT_TEST_LABELS");
+  };
+  auto view = canvas(40, 40);
+  // A folder of its own, so that even a run that re-makes goldens writes none beside the tests.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zept-golden-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  for (const char* labels : {"", "slow", "goldens,slow"}) {
+    SCOPED_TRACE(labels);
+    setenv("ZEPT_TEST_LABELS", labels, 1);
+    auto result = matchesGoldenIn(snapshot(view), "unlabelled", tmpl, tmpl);
+    EXPECT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("without the ctest label"), std::string::npos)
+        << result.message();
+  }
+  for (const char* labels : {"golden", "slow,golden"}) {
+    SCOPED_TRACE(labels);
+    setenv("ZEPT_TEST_LABELS", labels, 1);
+    auto result = matchesGoldenIn(snapshot(view), "unlabelled", tmpl, tmpl);
+    EXPECT_EQ(std::string(result.message()).find("without the ctest label"), std::string::npos)
+        << result.message();
+  }
+  restore();
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "support/MainLoop.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
+#include "support/ui/ScreenTest.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UINaviCtrl.h"
@@ -55,14 +56,14 @@ namespace {
 
 using apitest::BoundAccount;
 
-class HomeScreenTest : public ::testing::Test {
+class HomeScreenTest : public ScreenTest {
  protected:
-  void SetUp() override {
-    MainLoop::install();
-    NSUserDefaults::standardUserDefaults()->removeObjectForKey("main_background_image");
-    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+  std::shared_ptr<UIViewController> makeRoot() override {
     home = varimostaViewController::initWithNibName("varimostaViewController");
-    navigation = std::make_shared<UINaviCtrl>(home);
+    return home;
+  }
+  void SetUp() override {
+    ScreenTest::SetUp();
     // The screens the home screen opens, as start-up installs them.
     registerReadingScreenOpeners();
     registerAccountScreenOpeners();
@@ -71,14 +72,10 @@ class HomeScreenTest : public ::testing::Test {
         [this](std::shared_ptr<UIViewController> screen) {
           recorded = std::dynamic_pointer_cast<ChannelViewController>(screen);
         });
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
   }
   void TearDown() override {
     varimostaViewController::setChannelScreenRecorder({});
-    resetScreenOpeners();
-    ClientPlatformAccount::setCurrent(nullptr);
+    ScreenTest::TearDown();
   }
 
   // The tile of the channel, and its channel record.
@@ -112,7 +109,6 @@ class HomeScreenTest : public ::testing::Test {
     window->layoutIfNeeded();
     return ScreenDriver::tap(button);
   }
-  std::shared_ptr<UIViewController> top() const { return navigation->viewControllers().back(); }
   std::string backgroundName() const {
     auto image = home->bgImageView()->image();
     return image ? image->name() : "";
@@ -121,9 +117,7 @@ class HomeScreenTest : public ::testing::Test {
     postNotification(name, data, int32_t(type));
   }
 
-  std::shared_ptr<UIWindow> window;
   std::shared_ptr<varimostaViewController> home;
-  std::shared_ptr<UINaviCtrl> navigation;
   std::shared_ptr<ChannelViewController> recorded;
 };
 
@@ -192,7 +186,7 @@ TEST_F(HomeScreenTest, ATileOpensItsChannelByItsTemplate) {
   EXPECT_FALSE(screen->naviTapView());
   EXPECT_TRUE(screen->naviBarView());
   // The list's one-time help picture lies over the channel until it is tapped away.
-  if (auto help = window->viewWithTag(298)) {
+  if (auto help = ScreenDriver::findIdentifier("listHelp")) {
     ASSERT_TRUE(ScreenDriver::tap(help));
     MainLoop::advance(0.5);
   }
@@ -251,7 +245,7 @@ TEST_F(HomeScreenTest, MenuItemsOpenTheirScreens) {
     MainLoop::advance(0.5);
   }
   // The settings button of the bar is item 3.
-  ASSERT_TRUE(ScreenDriver::tapTag(UIMenuBar::kSetupTag));
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
   MainLoop::advance(0.5);
   EXPECT_EQ(top()->className(), "UISetupViewController");
 }
@@ -264,8 +258,8 @@ TEST_F(HomeScreenTest, WithNoOpenersInstalledTheMenuAndTheTilesOpenTitledLeastSc
     std::string title;
     bool modal;
   } cases[] = {
-      {[&] { return ScreenDriver::tapTag(UIMenuBar::kSetupTag); }, "设置", false},
-      {[&] { return ScreenDriver::tapTag(UIMenuBar::kWriteTag); }, "写微博", false},
+      {[&] { return ScreenDriver::tapIdentifier("setup"); }, "设置", false},
+      {[&] { return ScreenDriver::tapIdentifier("write_MB"); }, "写微博", false},
       {[&] {
          home->touchMenuItem(4);
          return true;
@@ -361,8 +355,9 @@ TEST_F(HomeScreenTest, AShakeCyclesTheBackgroundOnlyWhenOnAndUncovered) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   auto stored = [&] { return defaults->integerForKey("main_background_image"); };
   defaults->setObject(Value(0), "shake_key");
+  const long before = stored();
   home->shake();
-  EXPECT_EQ(stored(), 0);
+  EXPECT_EQ(stored(), before);
   defaults->setObject(Value(1), "shake_key");
   struct Case {
     long from, to;
@@ -437,7 +432,7 @@ TEST_F(HomeScreenTest, TheReadersOwnBackgroundShowsFromItsFileAndNothingOnceItIs
 
 TEST_F(HomeScreenTest, TheComposerOpensOnlyForABoundAccountAndAfterItsBinding) {
   // Not bound: the dispatcher asks to bind and remembers the composer's event; nothing opens.
-  ASSERT_TRUE(ScreenDriver::tapTag(UIMenuBar::kWriteTag));
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("write_MB"));
   MainLoop::advance(0.5);
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
   auto alerts = UIAlertView::visibleAlerts();
@@ -458,7 +453,7 @@ TEST_F(HomeScreenTest, TheComposerOpensOnlyForABoundAccountAndAfterItsBinding) {
   MainLoop::advance(0.5);
 
   // And the bar's button opens it at once.
-  ASSERT_TRUE(ScreenDriver::tapTag(UIMenuBar::kWriteTag));
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("write_MB"));
   MainLoop::advance(0.5);
   EXPECT_TRUE(std::dynamic_pointer_cast<UITabWriteViewCtrl>(top()));
   EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
@@ -535,15 +530,10 @@ TEST_F(HomeScreenTest, AnEditingPeriodWithoutChangesStoresNothingAndStepsBackFro
 
 class TallHomeScreenTest : public HomeScreenTest {
  protected:
-  void SetUp() override {
-    UIDeviceProfile tall = UIDevice::profile();
+  UIDeviceProfile profile() const override {
+    UIDeviceProfile tall;
     tall.screenHeight = 568;
-    UIDevice::setProfile(tall);
-    HomeScreenTest::SetUp();
-  }
-  void TearDown() override {
-    HomeScreenTest::TearDown();
-    UIDevice::resetProfile();
+    return tall;
   }
 };
 

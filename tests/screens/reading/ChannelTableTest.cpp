@@ -35,6 +35,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
+#include "support/ui/ScreenTest.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
@@ -84,25 +85,17 @@ std::shared_ptr<UIHomeViewCell> itemView(const std::shared_ptr<UITableViewCell>&
   return nullptr;
 }
 
-class ChannelTableTest : public ::testing::Test {
+class ChannelTableTest : public ScreenTest {
  protected:
   void SetUp() override {
-    MainLoop::install();
+    ScreenTest::SetUp();
     NSGlobe::getEngine()->setThemeNum(1);
     // The help overlay is tested on its own.
     NSUserDefaults::standardUserDefaults()->setBool(true, kShowListHelpKey);
-    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    navigation = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
-    navigation->setNavigationBarHidden(true);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
     MainLoop::advance(0.1);
   }
   std::shared_ptr<ChannelViewController> open(int channelType, ListKind kind) {
-    auto screen = ChannelViewController::initWithChannelType(channelType, kind);
-    navigation->pushViewController(screen, false);
-    MainLoop::advance(0.1);
-    return screen;
+    return show(ChannelViewController::initWithChannelType(channelType, kind), 0.1);
   }
   void fill(const std::shared_ptr<ChannelViewController>& screen, int n, bool end = false) {
     screen->currentChannel()->setChannelStatuses(statuses(n));
@@ -121,9 +114,6 @@ class ChannelTableTest : public ::testing::Test {
     return screen->tableViewHeightForRowAtIndexPath(screen->dataTableView(),
                                                     NSIndexPath::indexPathForRow(r, 0));
   }
-
-  std::shared_ptr<UIWindow> window;
-  std::shared_ptr<UINavigationController> navigation;
 };
 
 TEST_F(ChannelTableTest, EachListKindGetsItsTabsAndBars) {
@@ -519,7 +509,7 @@ TEST_F(ChannelTableTest, TheHelpOverlayShowsOnceAndGoesByItself) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setBool(false, kShowListHelpKey);
   open(1, ListKind::FansStatusWall);
-  auto help = window->viewWithTag(298);
+  auto help = ScreenDriver::findIdentifier("listHelp");
   ASSERT_TRUE(help);
   EXPECT_EQ(help->frame(),
             CGRectMake(0, 20, 320, UIScreen::mainScreen()->bounds().size.height - 20));
@@ -531,24 +521,24 @@ TEST_F(ChannelTableTest, TheHelpOverlayShowsOnceAndGoesByItself) {
   EXPECT_EQ(picture->image()->CGImage()->width(), 640u);
   EXPECT_EQ(picture->image()->CGImage()->height(), 920u);
   MainLoop::advance(9.5);
-  EXPECT_TRUE(window->viewWithTag(298));
+  EXPECT_TRUE(ScreenDriver::findIdentifier("listHelp"));
   MainLoop::advance(1);
-  EXPECT_FALSE(window->viewWithTag(298));
+  EXPECT_FALSE(ScreenDriver::findIdentifier("listHelp"));
   EXPECT_TRUE(defaults->boolForKey(kShowListHelpKey));
   open(1, ListKind::FansStatusWall);
-  EXPECT_FALSE(window->viewWithTag(298));
+  EXPECT_FALSE(ScreenDriver::findIdentifier("listHelp"));
 }
 
 TEST_F(ChannelTableTest, TheHelpOverlayClosesOnATapAndNeverShowsInSearch) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setBool(false, kShowListHelpKey);
   open(0, ListKind::SearchResults);
-  EXPECT_FALSE(window->viewWithTag(298));
+  EXPECT_FALSE(ScreenDriver::findIdentifier("listHelp"));
   open(1, ListKind::FansStatusWall);
-  ASSERT_TRUE(window->viewWithTag(298));
+  ASSERT_TRUE(ScreenDriver::findIdentifier("listHelp"));
   ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 240)));
   MainLoop::advance(0.5);
-  EXPECT_FALSE(window->viewWithTag(298));
+  EXPECT_FALSE(ScreenDriver::findIdentifier("listHelp"));
   EXPECT_TRUE(defaults->boolForKey(kShowListHelpKey));
 }
 

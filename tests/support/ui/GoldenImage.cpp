@@ -30,12 +30,26 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   return bool(out);
 }
 
+// CTest hands each test the labels of its program (zept_test); a test run by hand has none to
+// check.
+bool labelledGolden() {
+  const char* labels = std::getenv("ZEPT_TEST_LABELS");
+  if (!labels) return true;
+  std::string list = std::string(",") + labels + ",";
+  return list.find(",golden,") != std::string::npos;
+}
+
 }  // namespace
 
 ::testing::AssertionResult matchesGoldenIn(const CGImageRef& image, const std::string& name,
                                            const std::string& goldenDir,
                                            const std::string& failureDir) {
   if (!image) return ::testing::AssertionFailure() << "no picture for golden " << name;
+  if (!labelledGolden())
+    return ::testing::AssertionFailure()
+           << "golden " << name << " is read by a test without the ctest label \"golden\", so "
+           << "ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden would leave it stale: give "
+              "its zept_test GOLDENS <folder>";
   std::filesystem::path golden = std::filesystem::path(goldenDir) / (name + ".png");
   const char* update = std::getenv("ZEPT_UPDATE_GOLDENS");
   if (update && std::string(update) == "1") {

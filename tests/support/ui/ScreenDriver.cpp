@@ -94,6 +94,17 @@ std::shared_ptr<UIView> ScreenDriver::findText(std::string_view text) {
   });
 }
 
+std::shared_ptr<UIView> ScreenDriver::findLabel(std::string_view label) {
+  return find(
+      [label](const UIView& v) { return !label.empty() && v.accessibilityLabel() == label; });
+}
+
+std::shared_ptr<UIView> ScreenDriver::findIdentifier(std::string_view identifier) {
+  return find([identifier](const UIView& v) {
+    return !identifier.empty() && v.accessibilityIdentifier() == identifier;
+  });
+}
+
 bool ScreenDriver::visiblePoint(const std::shared_ptr<UIView>& view, CGPoint& point) {
   if (!view) return false;
   auto window = view->window();
@@ -153,6 +164,19 @@ bool ScreenDriver::tapTag(long tag, int taps) {
 bool ScreenDriver::tapText(std::string_view text, int taps) {
   CGPoint p;
   return pointOf(findText(text), p, ("tap \"" + std::string(text) + "\"").c_str()) && tap(p, taps);
+}
+
+bool ScreenDriver::tapLabel(std::string_view label, int taps) {
+  CGPoint p;
+  return pointOf(findLabel(label), p, ("tap label \"" + std::string(label) + "\"").c_str()) &&
+         tap(p, taps);
+}
+
+bool ScreenDriver::tapIdentifier(std::string_view identifier, int taps) {
+  CGPoint p;
+  return pointOf(findIdentifier(identifier), p,
+                 ("tap identifier \"" + std::string(identifier) + "\"").c_str()) &&
+         tap(p, taps);
 }
 
 bool ScreenDriver::longPress(CGPoint point, double duration) {

@@ -1,8 +1,11 @@
 // Drives the screen from a test the way a person would, through the system's entry points
 // (UIEventDriver) and on the virtual clock (MainLoop): taps, long presses, drags, swipes and
 // pinches with their durations, typing, return, backspace and the shake.  Views are found in
-// the shown windows, frontmost first, by tag or by the text they show (a label's text, a
-// button's current title, a text input's text or placeholder).
+// the shown windows, frontmost first, by accessibility label (what a reader hears: a label's
+// text, a button's title, unless the screen set another) or identifier (set by the code that
+// builds a view with nothing to read, such as a help overlay), by the text they show (a label's
+// text, a button's current title, a text input's text or placeholder), or, where a screen itself
+// finds its views by number, by tag.
 //
 // A gesture lets the clock run for its duration, one screen frame (1/60 s) at a time with a
 // move each frame, and lifts its fingers at the end without waiting after: what happens next
@@ -28,6 +31,8 @@ class ScreenDriver {
   // ---- finding views (shown ones only: not hidden, not faded out, in a shown window)
   static std::shared_ptr<UIView> findTag(long tag);
   static std::shared_ptr<UIView> findText(std::string_view text);
+  static std::shared_ptr<UIView> findLabel(std::string_view label);
+  static std::shared_ptr<UIView> findIdentifier(std::string_view identifier);
   // The middle of the part of the view on screen (inside its clipping superviews and its
   // window); nullopt-like CGRectNull's middle is not given: false when nothing of it shows.
   static bool visiblePoint(const std::shared_ptr<UIView>& view, CGPoint& point);
@@ -37,6 +42,8 @@ class ScreenDriver {
   static bool tap(const std::shared_ptr<UIView>& view, int taps = 1);
   static bool tapTag(long tag, int taps = 1);
   static bool tapText(std::string_view text, int taps = 1);
+  static bool tapLabel(std::string_view label, int taps = 1);
+  static bool tapIdentifier(std::string_view identifier, int taps = 1);
 
   static bool longPress(CGPoint point, double duration = 1.0);
   static bool longPress(const std::shared_ptr<UIView>& view, double duration = 1.0);

@@ -1,53 +1,31 @@
-// A fixture for web screens on the local content server (loopback), their pages fetched through
-// the HTTP engine: a shown window whose navigation controller, its bar hidden as the app's
-// screens draw their own, starts on a plain root screen.  Only for test targets that link the
-// screen framework, the HTTP engine and the local servers.
+// The screen-test fixture (ScreenTest.h) under the names web screen tests have used: the local
+// content server as `server`, the navigation controller as `nav`, and a root screen that may
+// carry a title.  One second of virtual time passes after the window shows.  New tests use
+// ScreenTest itself.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "UIKit/UIScreen.h"
-#include "UIKit/UIWebView.h"
-#include "UIKit/UIWindow.h"
-#include "core/UIBkImageView.h"
-#include "net/http/HXWebPageLoader.h"
-#include "server/ContentServer.h"
-#include "support/MainLoop.h"
-#include "ui/framework/FeedbackViews.h"
-#include "ui/framework/UINaviCtrl.h"
+#include "support/ui/ScreenTest.h"
 
-class WebWindowTest : public ::testing::Test {
+class WebWindowTest : public ScreenTest {
  protected:
   explicit WebWindowTest(std::string rootTitle = {}) : rootTitle_(std::move(rootTitle)) {}
 
+  std::shared_ptr<UIViewController> makeRoot() override {
+    auto screen = std::make_shared<UIViewController>();
+    if (!rootTitle_.empty()) screen->setTitle(rootTitle_);
+    return screen;
+  }
   void SetUp() override {
-    MainLoop::install();
-    FeedbackViews::install();
-    UIBkImageView::defaultSet();
-    HXWebPageLoader::install();
-    server.start();
-    root = std::make_shared<UIViewController>();
-    if (!rootTitle_.empty()) root->setTitle(rootTitle_);
-    nav = std::make_shared<UINaviCtrl>(root);
-    nav->setNavigationBarHidden(true);
-    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    ScreenTest::SetUp();
     MainLoop::advance(1);
   }
-  void TearDown() override {
-    UIWebView::setPageLoader({});
-    server.stop();
-  }
 
-  zept::server::ContentServer server;
-  std::shared_ptr<UIViewController> root;
-  std::shared_ptr<UINaviCtrl> nav;
-  std::shared_ptr<UIWindow> window;
+  zept::server::ContentServer& server = content;
+  std::shared_ptr<UINaviCtrl>& nav = navigation;
 
  private:
   std::string rootTitle_;

@@ -98,7 +98,7 @@ TEST_F(FeedTest, ATapOnTheLikeAreaSendsTheRowsIndexPath) {
   auto view = build(status("今天的行业新闻"), ListKind::EditorSuggestion, 4);
   window->addSubview(view);
   MainLoop::advance(0.1);
-  ASSERT_TRUE(ScreenDriver::tapTag(37));
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("likeArea"));
   MainLoop::advance(0.5);
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"goodAction {0, 4}"});
 }
@@ -107,7 +107,7 @@ TEST_F(FeedTest, ATapOnTheNameShowsTheAuthorAndTouchesFadeTheRow) {
   auto view = build(status("今天的行业新闻"), ListKind::EditorSuggestion);
   window->addSubview(view);
   MainLoop::advance(0.1);
-  ASSERT_TRUE(ScreenDriver::tapTag(41));
+  ASSERT_TRUE(ScreenDriver::tapLabel("育儿观察"));
   MainLoop::advance(0.5);
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"showInfo"});
   EXPECT_EQ(view->alpha(), 1.0);
@@ -191,7 +191,7 @@ TEST_F(FeedTest, ATapOnTheRepostAuthorOpensItThroughTheDelegate) {
   auto view = build(s, ListKind::EditorSuggestion);
   window->addSubview(view);
   MainLoop::advance(0.1);
-  ASSERT_TRUE(ScreenDriver::tapTag(84));
+  ASSERT_TRUE(ScreenDriver::tapLabel("@原作者"));
   MainLoop::advance(0.5);
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"openURL @原作者"});
 }

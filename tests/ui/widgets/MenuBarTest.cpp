@@ -59,7 +59,8 @@ TEST_F(MenuBarTest, TheBarHoldsItsFourButtonsAndThePageIndicator) {
 }
 
 TEST_F(MenuBarTest, TapsSendTheButtonsTagsAndZeroElsewhereOnTheBar) {
-  for (long tag : {7, 8, 6, 3}) ASSERT_TRUE(ScreenDriver::tapTag(tag));
+  for (const char* button : {"addChannel", "searchChannel", "write_MB", "setup"})
+    ASSERT_TRUE(ScreenDriver::tapIdentifier(button));
   ASSERT_TRUE(ScreenDriver::tap(CGPointMake(300, 120)));  // between the indicator and the buttons
   ASSERT_TRUE(ScreenDriver::tap(bar->viewWithTag(70)));   // the indicator is part of the bar
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(300, 100), CGPointMake(300, 160)));

@@ -1,0 +1,95 @@
+// README.md stays a guide a newcomer reads in five minutes: its word count, its layer list (the
+// output of scripts/check-layers --bands, so it follows cmake/layers.txt), the help forms of
+// the commands it names, and the paths it points to.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome run(const std::string& command) {
+  Outcome r;
+  std::string line = "cd '" + std::string(ZEPT_SOURCE_DIR) + "' && " + command + " 2>&1";
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+const std::string& readme() {
+  static const std::string text = readFile(fs::path(ZEPT_SOURCE_DIR) / "README.md");
+  return text;
+}
+
+TEST(Readme, ReadsInFiveMinutes) {
+  ASSERT_FALSE(readme().empty());
+  std::istringstream words(readme());
+  size_t count = std::distance(std::istream_iterator<std::string>(words),
+                               std::istream_iterator<std::string>());
+  EXPECT_LE(count, 1200u);
+}
+
+TEST(Readme, ItsLayerListIsTheLayerTable) {
+  const std::string open = "<!-- layers: scripts/check-layers --bands -->\n";
+  const std::string close = "<!-- end layers -->";
+  size_t from = readme().find(open), to = readme().find(close);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string shown = readme().substr(from + open.size(), to - from - open.size());
+  Outcome bands = run("scripts/check-layers --bands");
+  ASSERT_EQ(bands.status, 0) << bands.output;
+  EXPECT_EQ(shown, bands.output) << "re-make the list with scripts/check-layers --bands";
+}
+
+TEST(Readme, ItsCommandsAnswerHelp) {
+  for (const char* command :
+       {"scripts/test --help", "scripts/check-layers --help", "scripts/compile-times --help"}) {
+    SCOPED_TRACE(command);
+    Outcome r = run(command);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
+  }
+}
+
+// Every path in backquotes that names a file or folder of the tree (docs/..., src/...,
+// scripts/...) exists.
+TEST(Readme, ThePathsItNamesExist) {
+  for (const char* doc : {"README.md", "docs/testing.md", "docs/running.md", "docs/status.md",
+                          "resources/README.md"}) {
+    SCOPED_TRACE(doc);
+    std::string text = readFile(fs::path(ZEPT_SOURCE_DIR) / doc);
+    ASSERT_FALSE(text.empty());
+    std::regex path(
+        "`((?:docs|src|tests|scripts|platform|server|cmake)/[A-Za-z0-9_./+-]*[A-Za-z0-9_/])`");
+    for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it) {
+      std::string p = (*it)[1];
+      if (p.find("<") != std::string::npos) continue;
+      EXPECT_TRUE(fs::exists(fs::path(ZEPT_SOURCE_DIR) / p)) << p;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The one fixture of screen tests: a shown window of a chosen device profile with a navigation
+// controller (its bar hidden, as the app's screens draw their own) over a plain root screen, the
+// local content server on a free loopback port with the configuration pointed at it, the local
+// platform server on request, the virtual clock, the app's feedback views, the screen driver,
+// and recorders of the screen openers.
+//
+//   class ChannelScreenTest : public ScreenTest {};
+//   TEST_F(ChannelScreenTest, ...) {
+//     auto screen = show(ChannelViewController::initWithChannelType(1, ListKind::Channel));
+//     ASSERT_TRUE(ScreenDriver::tapLabel("刷新"));
+//     auto& profiles = record<OpenUserProfile>();
+//     ...
+//   }
+//
+// Views a reader sees are found by accessibility label or identifier (ScreenDriver::findLabel,
+// findIdentifier), never by tag number.  What callers rely on:
+// - SetUp resets the state the app and the platform let be reset (user defaults, device profile,
+//   the event, touch and keyboard drivers, the image cache, the HTTP session, screen openers,
+//   the bound account, the text measurer, the web page loader); state the app never lets go
+//   (the configuration and globe singletons) is fresh because CTest runs every test in a
+//   process of its own.  TearDown stops the servers and forgets the openers.
+// - A subclass picks another device (say the 568-point-high one) by overriding profile(), and
+//   another first screen by overriding makeRoot().  The virtual clock stands at its start when
+//   the test begins.
+// Main thread only; only for test programs that link the screen framework and the local
+// servers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AVFoundation/AVAudioPlayer.h"
+#include "CFNetwork/CFNetworkConfiguration.h"
+#include "CoreText/TextMeasurer.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIEventDriver.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITouchDelivery.h"
+#include "UIKit/UIWebView.h"
+#include "UIKit/UIWindow.h"
+#include "core/NSConfig.h"
+#include "core/UIBkImageView.h"
+#include "net/api/ClientPlatformAccount.h"
+#include "net/http/HXHTTPRequest.h"
+#include "net/http/HXWebPageLoader.h"
+#include "server/ContentServer.h"
+#include "server/PlatformServer.h"
+#include "support/MainLoop.h"
+#include "support/TestHTTPServer.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/framework/FeedbackViews.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UINaviCtrl.h"
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  // The device the window is shown on; the default is the 320 x 480 point one.
+  virtual UIDeviceProfile profile() const { return UIDeviceProfile{}; }
+  // The navigation controller's first screen, made after the reset (a plain one by default).
+  virtual std::shared_ptr<UIViewController> makeRoot() {
+    return std::make_shared<UIViewController>();
+  }
+
+  void SetUp() override {
+    NSUserDefaults::resetStandardUserDefaults();
+    std::error_code ignored;
+    std::filesystem::remove(NSUserDefaults::standardPath(), ignored);
+    UIDevice::setProfile(profile());
+    UIEventDriver::reset();
+    UITouchDelivery::reset();
+    UIKeyboard::reset();
+    UIApplicationDriver::clearOpenedURLs();
+    UIImage::clearNamedImageCache();
+    AVAudioSink::clear();
+    HXHTTPRequest::clearSession();
+    resetScreenOpeners();
+    ClientPlatformAccount::setCurrent(nullptr);
+    TextMeasurer::setCurrent(nullptr);
+    clock = MainLoop::install();
+    // The hooks start-up installs.
+    FeedbackViews::install();
+    UIBkImageView::defaultSet();
+    HXWebPageLoader::install();
+    content.start();
+    pointConfigurationAt(content.baseURL());
+    root = makeRoot();
+    navigation = std::make_shared<UINaviCtrl>(root);
+    navigation->setNavigationBarHidden(true);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    // The clock has not moved: a screen's timers count from here.
+    MainLoop::pump();
+    window->layoutIfNeeded();
+  }
+  void TearDown() override {
+    resetScreenOpeners();
+    ClientPlatformAccount::setCurrent(nullptr);
+    UIWebView::setPageLoader({});
+    if (platform_) {
+      platform_->stop();
+      CFNetworkRemoveHostMappings();
+      CFNetworkRemoveTrustedCertificates();
+    }
+    content.stop();
+    UIDevice::resetProfile();
+  }
+
+  // Pushes the screen on the navigation controller and lets it settle.
+  template <class Screen>
+  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen, double settle = 0.5) {
+    navigation->pushViewController(screen, false);
+    MainLoop::advance(settle);
+    window->layoutIfNeeded();
+    return screen;
+  }
+  std::shared_ptr<UIViewController> top() const { return navigation->viewControllers().back(); }
+
+  // From here on, requests of the kind are recorded instead of opening a screen.
+  template <class Request>
+  std::vector<Request>& record() {
+    auto recorded = std::make_shared<std::vector<Request>>();
+    setScreenOpener<Request>(
+        [recorded](const std::shared_ptr<UIViewController>&, const Request& request) {
+          recorded->push_back(request);
+          return std::shared_ptr<UIViewController>();
+        });
+    recorders_.push_back(recorded);
+    return *recorded;
+  }
+
+  // The microblog platform server, started on first use over https for the platform's API host
+  // (mapped to loopback, its certificate trusted).
+  zept::server::PlatformServer& platform() {
+    if (!platform_) {
+      auto files = testsupport::TestCertificateAuthority::issueServerCertificate(
+          {NSConfig::platformApiHost()});
+      zept::server::PlatformServer::Options options;
+      options.certificateFile = files.certificatePath;
+      options.keyFile = files.keyPath;
+      platform_ = std::make_unique<zept::server::PlatformServer>(options);
+      int port = platform_->start();
+      CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", port);
+      CFNetworkAddTrustedCertificatesFromFile(
+          testsupport::TestCertificateAuthority::shared().caCertificatePath);
+    }
+    return *platform_;
+  }
+
+  static void pointConfigurationAt(const std::string& base) {
+    auto config = NSConfig::engine();
+    config->setServerURL(base);
+    config->setPostServerURL(base);
+    config->setAccountServerURL(base);
+    config->setLogServerURL(base);
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  zept::server::ContentServer content;
+  std::shared_ptr<UIViewController> root;
+  std::shared_ptr<UINaviCtrl> navigation;
+  std::shared_ptr<UIWindow> window;
+
+ private:
+  std::unique_ptr<zept::server::PlatformServer> platform_;
+  std::vector<std::shared_ptr<void>> recorders_;
+};
