@@ -1,6 +1,7 @@
 // The app against a hostile network: a proxy in front of the local content server answers the
 // channel page with one fault after another (garbage, broken JSON, an error page, a body cut
-// short, broken and bombing gzip, huge and lying lengths, a redirect loop, silence).  The app
+// short, broken and bombing gzip, huge and lying lengths, a redirect loop, the service's
+// refusal and an empty object as the page, silence).  The app
 // never crashes, keeps its memory small and keeps the last good page it cached; afterwards the
 // page loads normally again.
 #include <gtest/gtest.h>
@@ -231,6 +232,14 @@ TEST_F(AppTest, AHostileServerNeverCostsTheLastGoodPageTheMemoryOrTheApp) {
        [](const std::string& target) {
          return Raw{http(302, "Location: " + target + "\r\nContent-Length: 0\r\n", ""), false};
        }},
+      {"the service's refusal",
+       [&](const std::string&) {
+         std::string refusal = R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"频道不存在"})";
+         return Raw{http(200, json + "Content-Length: " + std::to_string(refusal.size()) + "\r\n",
+                         refusal)};
+       }},
+      {"an empty object",
+       [&](const std::string&) { return Raw{http(200, json + "Content-Length: 2\r\n", "{}")}; }},
       {"silence",
        [](const std::string&) {
          return Raw{"", true, 20};
