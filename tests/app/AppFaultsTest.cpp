@@ -270,16 +270,21 @@ TEST_F(AppTest, AHostileServerNeverCostsTheLastGoodPageTheMemoryOrTheApp) {
   EXPECT_EQ(dataWithContentsOfFile(cache).value_or(""), *reply);
 }
 
-TEST_F(AppTest, DownloadsAnEarlierRunLeftHalfWrittenAreSweptAtStart) {
+TEST_F(AppTest, DownloadsAndWritesAnEarlierRunLeftHalfWrittenAreSweptAtStart) {
   std::string folder = NSCachesDirectory() + "/earlier";
   ASSERT_TRUE(NSFileManager::defaultManager().createDirectoryAtPath(folder, true));
-  std::string stale = folder + "/.page.json." + NSUUID::createString() + ".part";
+  // A download cut short, and the temporary of an atomic write killed two days ago.
+  std::vector<std::string> stale = {folder + "/.page.json." + NSUUID::createString() + ".part",
+                                    folder + "/page.json.tmp-Qx81ab"};
   std::string kept = folder + "/page.json";
-  ASSERT_TRUE(writeToFile(stale, std::string(100000, 'p'), false));
+  for (auto& path : stale) {
+    ASSERT_TRUE(writeToFile(path, std::string(100000, 'p'), false));
+    utimbuf old{time(nullptr) - 2 * 86400, time(nullptr) - 2 * 86400};
+    ASSERT_EQ(utime(path.c_str(), &old), 0);
+  }
   ASSERT_TRUE(writeToFile(kept, "{}", false));
-  utimbuf old{time(nullptr) - 600, time(nullptr) - 600};
-  ASSERT_EQ(utime(stale.c_str(), &old), 0);
   launch();
-  EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(stale); }, 10));
+  for (auto& path : stale)
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(path); }, 10)) << path;
   EXPECT_TRUE(std::filesystem::exists(kept));
 }
