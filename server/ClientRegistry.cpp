@@ -1,5 +1,12 @@
 #include "server/ClientRegistry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -15,11 +22,14 @@ using Json = nlohmann::ordered_json;
 ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(file)) {
   std::random_device rd;
   counter_ = (static_cast<unsigned long long>(rd()) << 32) ^ rd();
-  if (file_.empty() || !std::filesystem::exists(file_)) return;
+  std::error_code ec;
+  if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
   std::ifstream in(file_, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
+  std::map<std::string, RegisteredClient, std::less<>> read;
   try {
+    if (!in) throw std::runtime_error("cannot be read");
     Json j = Json::parse(ss.str());
     for (auto& c : j.at("clients")) {
       RegisteredClient rc;
@@ -32,11 +42,19 @@ ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(fil
       rc.boundToken = c.value("boundToken", "");
       rc.logins = c.value("logins", 0);
       rc.sessions = c.value("sessions", 0);
-      clients_[rc.key] = rc;
+      read[rc.key] = rc;
     }
   } catch (const std::exception& e) {
-    throw std::runtime_error(file_.string() + ": " + e.what());
+    // A file that does not read (cut short, emptied, edited by hand) must not keep the server
+    // from starting: it goes aside for a person to look at, and the clients register again.
+    std::filesystem::path aside = file_;
+    aside += ".damaged";
+    std::filesystem::rename(file_, aside, ec);
+    std::fprintf(stderr, "zept-server: %s: %s; kept as %s, starting with no clients\n",
+                 file_.c_str(), e.what(), aside.c_str());
+    return;
   }
+  clients_ = std::move(read);
 }
 
 std::string ClientRegistry::newKey() {
@@ -104,16 +122,35 @@ void ClientRegistry::save() const {
     e["sessions"] = c.sessions;
     j["clients"].push_back(e);
   }
-  // Written beside the target and renamed, so a crash never leaves half a file.
+  // The file holds every client's key: its folder is made when missing (the owner's alone),
+  // and the file is the owner's alone whatever the umask.  Written beside the target and
+  // renamed, so a crash never leaves half a file.
+  std::error_code ec;
+  if (file_.has_parent_path() && !std::filesystem::exists(file_.parent_path(), ec)) {
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
+  }
   std::filesystem::path tmp = file_;
   tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << j.dump(2) << '\n';
-    if (!out) return;
+  const std::string text = j.dump(2) + "\n";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::fprintf(stderr, "zept-server: cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
+    return;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file_, ec);
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (size_t at = 0; ok && at < text.size();) {
+    ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += size_t(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (ok) std::filesystem::rename(tmp, file_, ec);
+  if (!ok || ec) {
+    std::fprintf(stderr, "zept-server: cannot write %s\n", file_.c_str());
+    std::filesystem::remove(tmp, ec);
+  }
 }
 
 }  // namespace zept::server

@@ -1,6 +1,8 @@
 // The clients the local content server has registered, each with the key it was issued.  Kept
 // in memory and, when a file is given, saved there after every change so that an app keeps its
-// key across server restarts.
+// key across server restarts.  The file (mode 0600: it holds every client's key) and its folder
+// are made when missing; a file that does not read is renamed "<file>.damaged" and the list
+// starts empty.
 #pragma once
 
 #include <filesystem>
@@ -30,7 +32,7 @@ class ClientRegistry {
   // The key the app sends while it holds none of its own; it may read but owns no state.
   static constexpr std::string_view kFallbackKey = "K37QWP2M9XD4HB8N5";
 
-  // Loads the file when it exists; throws std::runtime_error when it cannot be read.
+  // Loads the file when it exists and reads; otherwise sets it aside and starts empty.
   explicit ClientRegistry(std::filesystem::path file = {});
 
   // Registers a client under a new key (or the given one) and returns the key.

@@ -1171,7 +1171,8 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
   }
   // /img/sample/<name>.png: a picture for tests of clients that cache what they fetch.  It
   // carries the weak ETag W/"<v>" (query "v", default "v1") and answers 304 to a request whose
-  // If-None-Match names that tag; "delay" (milliseconds) holds the answer back and "length"
+  // If-None-Match names that tag; "delay" (milliseconds, kMaxSampleDelay at most) holds the
+  // answer back and "length"
   // pads the body with zeros or cuts it to that many bytes.
   if (parts.size() == 3 && lowercaseASCII(parts[0]) == "img" && parts[1] == "sample") {
     std::string file = parts[2];
@@ -1191,8 +1192,10 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
             '\0');
     }
     reply.headers.emplace_back("ETag", "W/" + tag);
+    // A delayed reply holds a thread of the server's few: a bound keeps a handful of such
+    // requests from stalling everyone else for long.
     reply.delay = std::chrono::milliseconds(
-        std::clamp<int64_t>(integerOf(r.paramOr("delay", "0")), 0, 60000));
+        std::clamp<int64_t>(integerOf(r.paramOr("delay", "0")), 0, kMaxSampleDelay.count()));
     return reply;
   }
   if (path == "/css/readability.css") {

@@ -5,6 +5,7 @@
 // gets one answer that reads every parameter either host's callers send.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,9 @@ class ContentService {
   // Answers one request; `base` is the address the client reached the server at
   // ("http://host[:port]"), used for the addresses of pictures and pages in the reply.
   ServerReply handle(const RecordedRequest& request, const std::string& base);
+
+  // The longest a sample picture's "delay" holds its answer back.
+  static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
 
   ClientRegistry& clients() { return clients_; }
   const DemoData& data() const { return data_; }

@@ -27,7 +27,9 @@ std::string checkHeader(const CFHTTPMessage& h) {
   if (h.responseStatusLine().rfind("HTTP/1.", 0) != 0) return "a status line without its version";
   if (h.responseStatusLine().find_first_of("\r\n") != std::string::npos)
     return "the status line holds a line break";
-  if (h.responseStatusCode() < 0) return "a negative status";
+  const int status = h.responseStatusCode();
+  if (!(status >= 100 && status <= 599) && !(status >= 10000 && status <= 59999))
+    return "a status of neither three nor five digits: " + std::to_string(status);
   if (h.responseStatusCode() >= 100 && h.responseStatusCode() < 200 &&
       h.responseStatusCode() != 101)
     return "an interim reply handed out as the response";

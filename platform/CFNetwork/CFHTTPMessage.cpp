@@ -197,14 +197,19 @@ bool CFHTTPMessage::setStatusLine(std::string_view line) {
   if (sp == std::string_view::npos) return false;
   size_t p = sp;
   while (p < line.size() && line[p] == ' ') ++p;
+  // Three digits, or the five the service uses for its own refusals (40302), from 1 to 5 at
+  // the front; then the reason or nothing.  Anything else is no status: a digit dropped or a
+  // letter taken for a zero would turn an error into another answer.
   int code = 0;
   size_t digits = 0;
-  while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p])) && digits < 9) {
+  while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p])) && digits < 5) {
     code = code * 10 + (line[p] - '0');
     ++p;
     ++digits;
   }
-  if (digits == 0) return false;
+  if (digits != 3 && digits != 5) return false;
+  if (line[p - digits] < '1' || line[p - digits] > '5') return false;
+  if (p < line.size() && line[p] != ' ') return false;
   statusLine_ = line;
   statusCode_ = code;
   version_ = line.substr(0, sp);

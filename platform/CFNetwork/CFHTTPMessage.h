@@ -49,9 +49,9 @@ class CFHTTPMessage {
   // The whole status line, without its line end.
   const std::string& responseStatusLine() const { return statusLine_; }
 
-  // Parsing, used by the stream: a status line ("HTTP/1.1 200 OK"; the status is every digit
-  // that follows the version), then field lines, then the end of the header.  False when the
-  // status line is not one.
+  // Parsing, used by the stream: a status line ("HTTP/1.1 200 OK"; the status is three digits,
+  // or five as in "40302", from 100 or 10000 to 599 or 59999, followed by a space or the end),
+  // then field lines, then the end of the header.  False when the status line is not one.
   bool setStatusLine(std::string_view line);
   void appendHeaderLine(std::string_view name, std::string_view value);
   void setHeaderComplete() { headerComplete_ = true; }

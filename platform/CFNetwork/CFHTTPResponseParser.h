@@ -1,7 +1,7 @@
 // Internal to the HTTP streams: reads one HTTP/1.x response from the bytes of a connection.
 //
-// The status line is taken as it comes, whatever the length of its status (servers send
-// statuses such as 40302); interim 1xx replies are skipped; the body is framed by chunks, by
+// The status is three digits, or five (the service sends statuses such as 40302); any other
+// status line fails the exchange; interim 1xx replies are skipped; the body is framed by chunks, by
 // its length, or by the end of the connection, and arrives with the transfer coding removed
 // (content codings stay).  A header line whose name is not a token is not a field; a carriage
 // return or NUL inside a field value reads as a space.  The parser says whether the connection can

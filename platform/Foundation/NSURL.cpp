@@ -166,6 +166,9 @@ NSURL::Components NSURL::resolve(const Components& r, const Components& base) {
     }
     t.scheme = base.scheme;
   }
+  // Without an authority, a path that starts with "//" would read back as one: a host the
+  // reference never named.  "/." in front keeps it a path (RFC 3986, 5.3, as its errata settle it).
+  if (!t.authority && t.path.starts_with("//")) t.path.insert(0, "/.");
   t.fragment = r.fragment;
   return t;
 }

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +68,12 @@ class ConnectionPool : public httplib::TaskQueue {
     cv_.notify_one();
   }
 
+  // Connections wait for a thread while every thread is taken.
+  bool isStarved() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !jobs_.empty() && idle_ < jobs_.size() && threads_.size() >= limit_;
+  }
+
   // Runs what is queued (the host has shut the connections down, so that ends at once), then
   // waits for the threads.
   void shutdown() override {
@@ -116,7 +124,12 @@ LoopbackHost::~LoopbackHost() {
 int LoopbackHost::start(int port) {
   if (thread_.joinable()) return port_;
   server_->new_task_queue = [this]() -> httplib::TaskQueue* {
-    if (connectionLimit_ > 0) return new ConnectionPool(accepted_, connectionLimit_);
+    if (connectionLimit_ > 0) {
+      auto* pool = new ConnectionPool(accepted_, connectionLimit_);
+      std::lock_guard<std::mutex> lock(reaping_.mutex);
+      reaping_.pool = pool;
+      return pool;
+    }
     return new ThreadPerConnection(accepted_);
   };
   server_->set_socket_options([this](int sock) {
@@ -140,14 +153,75 @@ int LoopbackHost::start(int port) {
   // listen_after_bind has bound already; wait until it accepts.
   for (int i = 0; i < 5000 && !server_->is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (connectionLimit_ > 0) reaper_ = std::thread([this] { reapIdleConnections(); });
   return bound;
 }
 
 void LoopbackHost::stop() {
   if (!thread_.joinable()) return;
+  if (reaper_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(reaping_.mutex);
+      reaping_.stopping = true;
+    }
+    reaping_.cv.notify_all();
+    reaper_.join();
+  }
   server_->stop();
   shutdownConnections(port_);
   thread_.join();
+}
+
+void LoopbackHost::exchangeBegins(int peerPort) {
+  std::lock_guard<std::mutex> lock(reaping_.mutex);
+  ++reaping_.busy[peerPort];
+}
+
+void LoopbackHost::exchangeEnds(int peerPort) {
+  std::lock_guard<std::mutex> lock(reaping_.mutex);
+  auto it = reaping_.busy.find(peerPort);
+  if (it != reaping_.busy.end() && --it->second == 0) reaping_.busy.erase(it);
+}
+
+// While connections wait for a thread, those that sat idle through two looks in a row (no
+// exchange under way, nothing to read) are closed, as a server under load closes idle
+// keep-alive connections: otherwise each holds a thread until its keep-alive time runs out,
+// and a crowd of idle connections starves the requests queued behind them.
+void LoopbackHost::reapIdleConnections() {
+  blockSigpipeOnThisThread();
+  std::set<std::pair<int, int>> idleBefore;  // (descriptor, peer port)
+  std::unique_lock<std::mutex> lock(reaping_.mutex);
+  for (;;) {
+    if (reaping_.cv.wait_for(lock, kIdleLook, [&] { return reaping_.stopping; })) return;
+    auto* pool = static_cast<ConnectionPool*>(reaping_.pool);
+    if (!pool || !pool->isStarved()) {
+      idleBefore.clear();
+      continue;
+    }
+    std::set<std::pair<int, int>> idle;
+    std::set<int> connected;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) continue;
+    while (dirent* e = readdir(dir)) {
+      int fd = std::atoi(e->d_name);
+      if (fd <= 2 || fd == dirfd(dir) || localPort(fd) != port_) continue;
+      sockaddr_in peer{};
+      socklen_t len = sizeof peer;
+      if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+      int peerPort = ntohs(peer.sin_port);
+      connected.insert(peerPort);
+      int pending = 0;
+      if (reaping_.busy.count(peerPort) || ioctl(fd, FIONREAD, &pending) != 0 || pending > 0)
+        continue;
+      idle.emplace(fd, peerPort);
+      if (idleBefore.count({fd, peerPort})) shutdown(fd, SHUT_RDWR);
+    }
+    closedir(dir);
+    idleBefore = std::move(idle);
+    // An exchange whose reply could not be written ends without the logger: its connection is
+    // gone by now.
+    std::erase_if(reaping_.busy, [&](const auto& entry) { return !connected.count(entry.first); });
+  }
 }
 
 bool LoopbackHost::isRunning() const {
@@ -189,13 +263,23 @@ std::unique_ptr<LoopbackHost> LoopbackHost::serveAll(std::unique_ptr<httplib::Se
                                                      RequestHandler handle, size_t connectionLimit,
                                                      int port, std::string_view what) {
   auto shared = std::make_shared<RequestHandler>(std::move(handle));
-  server->Get(".*", [shared](const httplib::Request& req, httplib::Response& res) {
+  auto* raw = server.get();
+  auto host = std::make_unique<LoopbackHost>(std::move(server));
+  // An exchange lasts from its handler until its reply is written (the logger runs then): a
+  // held, delayed or paced reply is never an idle connection.
+  LoopbackHost* self = host.get();
+  raw->Get(".*", [shared, self](const httplib::Request& req, httplib::Response& res) {
+    self->exchangeBegins(req.remote_port);
     (*shared)(req, res, nullptr);
   });
-  server->Post(".*",
-               [shared](const httplib::Request& req, httplib::Response& res,
-                        const httplib::ContentReader& reader) { (*shared)(req, res, &reader); });
-  auto host = std::make_unique<LoopbackHost>(std::move(server));
+  raw->Post(".*", [shared, self](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
+    self->exchangeBegins(req.remote_port);
+    (*shared)(req, res, &reader);
+  });
+  raw->set_logger([self](const httplib::Request& req, const httplib::Response&) {
+    self->exchangeEnds(req.remote_port);
+  });
   host->setConnectionLimit(connectionLimit);
   if (host->start(port) <= 0)
     throw std::runtime_error(std::string(what) +

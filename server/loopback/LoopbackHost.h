@@ -5,21 +5,27 @@
 // held or delayed reply never holds up another request; by default there is no limit, and
 // with one a flood of connections waits in the queue instead of costing a thread each), the
 // accepted connections counted, a listen queue wide enough for a burst
-// of connections, SIGPIPE blocked on every server thread (a client that goes away mid-reply
-// must not end the process), and a stop that also closes the open connections, so that threads
-// waiting on idle keep-alive connections return at once.
+// of connections, idle connections closed while others wait for a thread, SIGPIPE blocked on every
+// server thread (a client that goes away mid-reply must not end the process), and a stop that also
+// closes the open connections, so that threads waiting on idle keep-alive connections return at
+// once.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
 namespace httplib {
 class Server;
 class ContentReader;
+class TaskQueue;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -67,7 +73,24 @@ class LoopbackHost {
                                                 RequestHandler handle, size_t connectionLimit,
                                                 int port, std::string_view what);
 
+  // How often a host whose threads are all taken looks for idle connections to close; one
+  // found idle at two looks in a row is closed.
+  static constexpr std::chrono::milliseconds kIdleLook{100};
+
  private:
+  void exchangeBegins(int peerPort);
+  void exchangeEnds(int peerPort);
+  void reapIdleConnections();
+
+  struct Reaping {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stopping = false;
+    httplib::TaskQueue* pool = nullptr;  // the connection pool, when there is a limit
+    std::map<int, int> busy;             // peer port -> exchanges under way
+  };
+  Reaping reaping_;
+  std::thread reaper_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<size_t> accepted_{0};

@@ -10,6 +10,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSDate.h"
+#include "Foundation/NSFileManager+Temporaries.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
@@ -216,10 +217,12 @@ void AppDelegate::registerToken() {
 }
 
 void AppDelegate::initEngine() {
-  // Downloads an earlier run left half-written (killed, or ended mid-transfer) are removed
-  // away from the main thread; files of this run are newer than its start and stay.
+  // Downloads and atomic writes an earlier run left half-written (killed, or ended
+  // mid-transfer) are removed away from the main thread; files of this run are newer than its
+  // start and stay.
   std::thread([home = NSHomeDirectory(), started = realClock()->now()] {
     HXHTTPRequest::removeStaleTemporaryFiles(home, started);
+    removeStaleAtomicWriteFiles(home, started);
   }).detach();
   NSConfig::engine();
   // The server clients reach the bound platform account through the dispatcher's client.

@@ -1,6 +1,7 @@
 // The app against a hostile network: a proxy in front of the local content server answers the
 // channel page with one fault after another (garbage, broken JSON, an error page, a body cut
-// short, broken and bombing gzip, huge and lying lengths, a redirect loop, silence).  The app
+// short, broken and bombing gzip, huge and lying lengths, a redirect loop, the service's
+// refusal and an empty object as the page, silence).  The app
 // never crashes, keeps its memory small and keeps the last good page it cached; afterwards the
 // page loads normally again.
 #include <gtest/gtest.h>
@@ -231,6 +232,14 @@ TEST_F(AppTest, AHostileServerNeverCostsTheLastGoodPageTheMemoryOrTheApp) {
        [](const std::string& target) {
          return Raw{http(302, "Location: " + target + "\r\nContent-Length: 0\r\n", ""), false};
        }},
+      {"the service's refusal",
+       [&](const std::string&) {
+         std::string refusal = R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"频道不存在"})";
+         return Raw{http(200, json + "Content-Length: " + std::to_string(refusal.size()) + "\r\n",
+                         refusal)};
+       }},
+      {"an empty object",
+       [&](const std::string&) { return Raw{http(200, json + "Content-Length: 2\r\n", "{}")}; }},
       {"silence",
        [](const std::string&) {
          return Raw{"", true, 20};
@@ -261,16 +270,21 @@ TEST_F(AppTest, AHostileServerNeverCostsTheLastGoodPageTheMemoryOrTheApp) {
   EXPECT_EQ(dataWithContentsOfFile(cache).value_or(""), *reply);
 }
 
-TEST_F(AppTest, DownloadsAnEarlierRunLeftHalfWrittenAreSweptAtStart) {
+TEST_F(AppTest, DownloadsAndWritesAnEarlierRunLeftHalfWrittenAreSweptAtStart) {
   std::string folder = NSCachesDirectory() + "/earlier";
   ASSERT_TRUE(NSFileManager::defaultManager().createDirectoryAtPath(folder, true));
-  std::string stale = folder + "/.page.json." + NSUUID::createString() + ".part";
+  // A download cut short, and the temporary of an atomic write killed two days ago.
+  std::vector<std::string> stale = {folder + "/.page.json." + NSUUID::createString() + ".part",
+                                    folder + "/page.json.tmp-Qx81ab"};
   std::string kept = folder + "/page.json";
-  ASSERT_TRUE(writeToFile(stale, std::string(100000, 'p'), false));
+  for (auto& path : stale) {
+    ASSERT_TRUE(writeToFile(path, std::string(100000, 'p'), false));
+    utimbuf old{time(nullptr) - 2 * 86400, time(nullptr) - 2 * 86400};
+    ASSERT_EQ(utime(path.c_str(), &old), 0);
+  }
   ASSERT_TRUE(writeToFile(kept, "{}", false));
-  utimbuf old{time(nullptr) - 600, time(nullptr) - 600};
-  ASSERT_EQ(utime(stale.c_str(), &old), 0);
   launch();
-  EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(stale); }, 10));
+  for (auto& path : stale)
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(path); }, 10)) << path;
   EXPECT_TRUE(std::filesystem::exists(kept));
 }

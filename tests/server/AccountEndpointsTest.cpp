@@ -1,9 +1,13 @@
 // Registration, login, session, push token, binding and the app store lookup.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "ServerTestFixture.h"
 
@@ -134,6 +138,70 @@ TEST_F(AccountEndpointsTest, AppStoreLookupReportsTheConfiguredVersion) {
   server.setAppStoreVersion("2.1.0");
   EXPECT_EQ("V2.1.0", getJSON("/lookup", {{"id", "586471234"}})["results"][0]["version"]);
   EXPECT_EQ(0, getJSON("/lookup", {{"id", "1"}})["resultCount"]);
+}
+
+// Registers a client with the server; its key.
+std::string registerWith(ContentServer& server) {
+  httplib::Client c("127.0.0.1", server.port());
+  auto r = c.Post(("/Accounts/Register.aspx?std=" + std::string(kStd)).c_str(), "model=iPad",
+                  "application/x-www-form-urlencoded");
+  if (!r) return {};
+  return Json::parse(r->body).value("ResultObj", "");
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(AccountEndpointsTest, AClientsFileThatDoesNotReadIsSetAsideAndTheServerStartsEmpty) {
+  auto folder = std::filesystem::path(std::getenv("ZEPT_HOME")) / "damaged";
+  std::filesystem::create_directories(folder);
+  auto file = folder / "clients.json";
+  for (std::string damaged :
+       {std::string(), std::string("{\"clients\":[{\"key\":\"Z"), std::string("[]"),
+        std::string("{\"clients\":[{\"nokey\":1}]}"), std::string("\x00\xff\x01", 3)}) {
+    SCOPED_TRACE(::testing::PrintToString(damaged));
+    std::filesystem::remove(folder / "clients.json.damaged");
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << damaged;
+    }
+    std::unique_ptr<ContentServer> server;
+    ASSERT_NO_THROW(server = std::make_unique<ContentServer>(
+                        ContentServer::Options{DemoData::defaultDataDir(), file}));
+    server->start();
+    EXPECT_TRUE(server->clients().empty());
+    EXPECT_EQ(fileText(folder / "clients.json.damaged"), damaged);
+    std::string key = registerWith(*server);
+    ASSERT_FALSE(key.empty());
+    server.reset();
+    ContentServer again({DemoData::defaultDataDir(), file});
+    EXPECT_TRUE(again.client(key));
+  }
+}
+
+TEST_F(AccountEndpointsTest, TheClientsFileAndAMissingFolderAreMadeTheOwnersAlone) {
+  auto folder = std::filesystem::path(std::getenv("ZEPT_HOME")) / "gone" / "state";
+  std::filesystem::remove_all(folder.parent_path());
+  auto file = folder / "clients.json";
+  // A permissive umask, as a shell may have.
+  mode_t mask = umask(0022);
+  std::string key;
+  {
+    ContentServer first({DemoData::defaultDataDir(), file});
+    first.start();
+    key = registerWith(first);
+  }
+  umask(mask);
+  ASSERT_FALSE(key.empty());
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  ContentServer second({DemoData::defaultDataDir(), file});
+  EXPECT_TRUE(second.client(key));
 }
 
 TEST_F(AccountEndpointsTest, ClientsSurviveARestartWhenAClientsFileIsGiven) {

@@ -113,6 +113,16 @@ TEST_F(ServerControlTest, DelayedRepliesComeAfterTheDelay) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
 }
 
+TEST_F(ServerControlTest, ASamplePicturesDelayEndsAtItsBound) {
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(30, 0);
+  auto start = std::chrono::steady_clock::now();
+  auto r = c.Get("/img/sample/late.png?delay=86400000");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, ContentService::kMaxSampleDelay + 10s);
+}
+
 TEST_F(ServerControlTest, SilentEndpointsHoldTheConnectionUntilReleasedThenDropIt) {
   server.script("/Accounts/Login.aspx", EndpointScript::goSilent());
   auto pending = std::async(std::launch::async, [&] {
@@ -288,6 +298,39 @@ TEST(ServerLoadTest, ConnectionsShareABoundedPoolOfThreadsAndStayOpenForMoreRequ
   EXPECT_TRUE(waiting.get());
   for (auto& q : quiet) EXPECT_FALSE(q.get());
   EXPECT_LE(threadCount(), before + 4 + 5);  // the clients' own threads are gone by now
+}
+
+TEST(ServerLoadTest, ARequestIsAnsweredWhileThreeThousandIdleConnectionsAreOpen) {
+  ContentServer server;
+  server.start();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(server.port()));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Connections that never send a byte, each taking a thread until its keep-alive time runs out.
+  std::vector<int> idle;
+  for (int i = 0; i < 3000; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << i;
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << i;
+    idle.push_back(fd);
+  }
+  // A held reply is no idle connection: it keeps its thread and gets its answer.
+  auto held = std::async(std::launch::async, [&] {
+    httplib::Client c("127.0.0.1", server.port());
+    c.set_read_timeout(30, 0);
+    auto r = c.Get("/img/sample/held.png?delay=1500");
+    return r && r->status == 200;
+  });
+  httplib::Client c("127.0.0.1", server.port());
+  // Far below the minutes the idle connections would hold the threads for.
+  c.set_connection_timeout(30, 0);
+  c.set_read_timeout(30, 0);
+  auto r = c.Get("/lookup?id=1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_TRUE(held.get());
+  for (int fd : idle) close(fd);
 }
 
 TEST(ServerLoadTest, TheRequestLogKeepsTheNewestRequests) {

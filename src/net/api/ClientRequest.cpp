@@ -1,5 +1,6 @@
 #include "net/api/ClientRequest.h"
 
+#include "Common/Additions/NSDictionary+Values.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/MainThread.h"
 #include "Foundation/NSBundle.h"
@@ -62,6 +63,15 @@ void setMtag(const std::shared_ptr<HXHTTPRequest>& request, int tag) {
     f->setMtag(tag);
 }
 
+// A list comes as an array, or as an object with its entries; an object that carries the
+// envelope's flag is a page only when the flag says the request succeeded.
+bool readsAsPage(const Value& reply) {
+  if (reply.isArray()) return true;
+  if (!reply.isDictionary() || reply.count() == 0) return false;
+  return reply.dictionary()->objectForKey("ResultBoolean").isNil() ||
+         getBoolValueForKey(reply, "ResultBoolean", false);
+}
+
 // The reply lands in the cache file of its URL; read back as UTF-8 unless the server names
 // another character set.
 void writeToCacheFile(const std::shared_ptr<HXHTTPRequest>& request, const std::string& url) {
@@ -72,16 +82,15 @@ void writeToCacheFile(const std::shared_ptr<HXHTTPRequest>& request, const std::
     // also when another hand removed it since the layout last saw it.
     UIFilePath::makeSureFolderOf(*path);
     request->setDownloadDestinationPath(*path);
-    // The service answers these in JSON: anything else (a proxy's page, a body cut where its
-    // length could not tell) is delivered but keeps the last good page for reading offline.
+    // Only a page replaces the cached one: anything else (a proxy's page, a body cut where its
+    // length could not tell, the service's refusal, an empty object) is delivered but keeps the
+    // last good page for reading offline.
     request->setDownloadCheck([](const std::string& file) {
       auto bytes = dataWithContentsOfFile(file);
       if (!bytes) return false;
       auto text = isValidUTF8(*bytes) ? std::optional<std::string>(std::move(*bytes))
                                       : stringWithData(*bytes, NSGB18030StringEncoding);
-      if (!text) return false;
-      Value reply = objectFromJSONString(*text);
-      return reply.isDictionary() || reply.isArray();
+      return text && readsAsPage(objectFromJSONString(*text));
     });
   }
 }

@@ -209,7 +209,10 @@ void HXHTTPRequest::main() {
     }
     complete_ = false;
     didUseCachedResponse_ = false;
-    if (!url_) {
+    // A URL without a host (a redirect's "http:/.//h/x") names no peer: the transport would
+    // guess one from the text, unseen by everything that goes by the host (credentials,
+    // connection reuse).
+    if (!url_ || !url_->host()) {
       failWithError(cls().unableToCreateRequestError);
       return;
     }

@@ -277,6 +277,30 @@ TEST(HXHTTPRequest, FiveRedirectsAreFollowedAndTheSixthFails) {
   EXPECT_EQ(log.events.size(), 1u);
 }
 
+TEST(HXHTTPRequest, ARedirectToAURLWithoutAHostFailsAndConnectsNowhere) {
+  TestHTTPServer elsewhere;
+  elsewhere.on("/x", TestHTTPReply::text("reached"));
+  TestHTTPServer server;
+  // Resolved by the rules, the path turns "//127.0.0.1:port/x": no host, only a path.
+  TestHTTPReply moved = TestHTTPReply::text("", 302);
+  moved.headers = {{"Location", "http:a/..//127.0.0.1:" + std::to_string(elsewhere.port()) + "/x"}};
+  server.on("/start", moved);
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed by the delegate" : "followed");
+    Exchange x(server.url("/start"));
+    x.delegate->confirmRedirects = confirm;
+    x.delegate->onRedirectConfirmation = [](const std::shared_ptr<HXHTTPRequest>& r,
+                                            const std::shared_ptr<NSURL>& to) {
+      r->redirectToURL(to);
+    };
+    x.run();
+    ASSERT_TRUE(x.delegate->failed);
+    EXPECT_EQ(x.request->error()->code(), HXUnableToCreateRequestErrorType);
+    EXPECT_EQ(x.request->url()->host(), std::nullopt);
+  }
+  EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
 TEST(HXHTTPRequest, ADelegateThatConfirmsRedirectsDecidesWhereTheyGo) {
   TestHTTPServer server;
   TestHTTPReply moved = TestHTTPReply::text("", 301);

@@ -84,6 +84,8 @@ TEST(CFHTTPResponseParser, ReadsEachFramingWhateverPiecesTheBytesComeIn) {
        false},
       {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", false, false, State::Failed, 0, "", false},
       {"a later HTTP version", "HTTP/2 200\r\n\r\n", false, false, State::Failed, 0, "", false},
+      {"a status without its reason", "HTTP/1.1 204\r\n\r\n", false, false, State::Complete, 204,
+       "", true},
   };
   for (const Case& c : cases) {
     for (bool byteByByte : {false, true}) {
@@ -93,6 +95,21 @@ TEST(CFHTTPResponseParser, ReadsEachFramingWhateverPiecesTheBytesComeIn) {
       EXPECT_EQ(o.status, c.status);
       EXPECT_EQ(o.body, c.body);
       EXPECT_EQ(o.reusable, c.reusable);
+    }
+  }
+}
+
+TEST(CFHTTPResponseParser, AStatusOfAnyOtherShapeThanThreeOrFiveDigitsFailsTheExchange) {
+  for (const char* status :
+       {"2147483648 OK", "200000000000000000000 OK", "2OO OK", "000 OK", "099 OK", "600 OK",
+        "20 OK", "2000 OK", "200000 OK", "60302 Limited", "200OK", "-200 OK", "+200 OK", ""}) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "'" << status << "'" << (byteByByte ? ", byte by byte" : ""));
+      Outcome o = parse(std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 2\r\n\r\n{}",
+                        false, true, byteByByte);
+      EXPECT_EQ(o.state, CFHTTPResponseParser::State::Failed);
+      EXPECT_EQ(o.body, "");
     }
   }
 }

@@ -1,7 +1,8 @@
-// Replays the saved inputs of the HTTP response reader's and the cookie parser's fuzz targets
-// through their own checks.
+// Replays the saved inputs of the HTTP response reader's, the cookie parser's and the
+// WWW-Authenticate reader's fuzz targets through their own checks.
 #include <gtest/gtest.h>
 
+#include "authenticate/AuthenticateFuzzCheck.h"
 #include "cookies/CookieParserFuzzCheck.h"
 #include "http/HTTPResponseFuzzCheck.h"
 #include "support/FuzzCorpus.h"
@@ -14,6 +15,10 @@ TEST(HTTPResponseCorpusTest, EverySavedInputPassesTheFuzzCheck) {
 
 TEST(CookieParserCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/cookie_parser", cookieParserFuzzCheck);
+}
+
+TEST(AuthenticateCorpusTest, EverySavedInputPassesTheFuzzCheck) {
+  testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/www_authenticate", authenticateFuzzCheck);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <ctime>
 
+#include "Foundation/NSFileManager+Temporaries.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 
@@ -216,4 +219,55 @@ TEST(FileManager, AtomicWritesLeaveNoPartialFiles) {
   EXPECT_EQ(dataWithContentsOfFile(path), "plain");
   EXPECT_FALSE(dataWithContentsOfFile(folder).has_value());
   EXPECT_FALSE(dataWithContentsOfFile(folder + "/nothing").has_value());
+}
+
+TEST(FileManager, TemporariesOfAWriteKilledMidwayAreRemovedByTheNextSweepAndNothingElse) {
+  std::string folder = NSDocumentDirectory() + "/killed";
+  std::string deep = folder + "/Library/Preferences";
+  ASSERT_TRUE(fm().createDirectoryAtPath(deep, true));
+  const std::string big(64 << 20, 'k');
+  const std::string target = deep + "/big.plist";
+  auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& name :
+         fm().contentsOfDirectoryAtPath(deep).value_or(std::vector<std::string>{}))
+      if (name.starts_with("big.plist.tmp-")) found.push_back(name);
+    return found;
+  };
+  // A process killed while it writes leaves its temporary behind.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (;;) writeToFile(target, big, true);
+  }
+  for (int i = 0; i < 2000 && temporaries().empty(); ++i) usleep(5000);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(temporaries().size(), 1u);
+
+  // Beside it, names that only look alike and a temporary of a write still going on.
+  struct Case {
+    std::string path;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {deep + "/" + temporaries()[0], false, true},
+      {folder + "/a.json.tmp-Ab12Z9", true, true},
+      {folder + "/a.json.tmp-Ab12Z0", false, false},  // in flight: written after the start
+      {folder + "/a.json", true, false},
+      {folder + "/a.json.tmp-ab12", true, false},
+      {folder + "/a.json.tmp-ab12cd.json", true, false},
+      {folder + "/a.json.tmp-ab_2cd", true, false},
+      {folder + "/.tmp-abcdef", true, false},
+  };
+  const double start = double(time(nullptr));
+  for (auto& c : cases) {
+    if (!c.path.starts_with(deep)) ASSERT_TRUE(writeToFile(c.path, "x", false)) << c.path;
+    time_t when = c.old ? time_t(start) - 3600 : time_t(start) + 3600;
+    if (c.path.starts_with(deep)) when = time_t(start) - 1;
+    utimbuf times{when, when};
+    ASSERT_EQ(utime(c.path.c_str(), &times), 0) << c.path;
+  }
+  EXPECT_EQ(removeStaleAtomicWriteFiles(folder, start), 2u);
+  for (auto& c : cases) EXPECT_EQ(fm().fileExistsAtPath(c.path), !c.removed) << c.path;
 }

@@ -126,6 +126,28 @@ TEST(URL, ResolvesReferencesByRFC3986) {
   }
 }
 
+TEST(URL, ADotSegmentNeverTurnsAPathIntoAHost) {
+  auto base = NSURL::URLWithString("http://127.0.0.1:47000/page");
+  const struct {
+    const char* reference;
+    const char* expected;
+  } cases[] = {
+      {"http:a/..//127.0.0.1:47311/x", "http:/.//127.0.0.1:47311/x"},
+      {"http:/..//127.0.0.1:47311/x", "http:/.//127.0.0.1:47311/x"},
+      {"http:/.//h/x?q", "http:/.//h/x?q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    auto url = NSURL::URLWithString(c.reference, base);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), c.expected);
+    EXPECT_EQ(url->host(), std::nullopt);
+    // Read back from its text, the URL still has no host.
+    EXPECT_EQ(url->absoluteURL()->host(), std::nullopt);
+    EXPECT_EQ(url->absoluteURL()->absoluteString(), c.expected);
+  }
+}
+
 TEST(URL, RelativeURLAnswersForTheResolvedURL) {
   auto base = NSURL::URLWithString("http://h.m.r:8080/old/path.aspx?x=1");
   auto moved = NSURL::URLWithString("/new/place?y=2", base);
