@@ -257,13 +257,14 @@ function(zept_test_precompile name)
   endif()
 endfunction()
 
-# zept_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).
+# zept_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest; scripts/test
+# runs it once in its short mode).  Its main fails when a benchmark reports an error.
 function(zept_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} "${PROJECT_SOURCE_DIR}/bench/support/BenchMain.cpp")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/bench")
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
 
 # zept_fuzz_target(NAME SOURCES ... DEPS ...): a libFuzzer target (clang only), written to

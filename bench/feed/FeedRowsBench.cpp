@@ -18,6 +18,7 @@
 #include "Foundation/NSString.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "core/NSGlobe.h"
+#include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "ui/feed/UIHomeViewCell.h"
 
@@ -113,6 +114,9 @@ void BM_StatusRowsPage(benchmark::State& state) {
   state.counters["rows_vs_pango"] = rowsUs / pangoUs;
   UIApplicationDriver::reset();
 }
-BENCHMARK(BM_StatusRowsPage)->Iterations(30)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusRowsPage)
+    ->Iterations(zeptbench::iterations(30))
+    ->Repetitions(zeptbench::repetitions(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

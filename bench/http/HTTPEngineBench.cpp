@@ -268,13 +268,20 @@ void BM_EngineLargeBody(benchmark::State& state) {
   for (auto _ : state) {
     bool done = false;
     auto r = HXHTTPRequest::requestWithURL(url);
+    // The body is larger than a request takes by default.
+    r->setMaxResponseSize(kLargeBody);
     r->setCompletionBlock([&done] { done = true; });
     r->setFailedBlock([&done] { done = true; });
     r->startAsynchronous();
     pumpMainLoopUntil([&] { return done; });
     // The engine reserves the announced length and hands its buffer over.
     HXHTTPRequest::Body body = r->rawResponseData();
-    if (!body || body->size() != kLargeBody) state.SkipWithError("short body");
+    if (!body || body->size() != kLargeBody) {
+      std::string why = "short body: " + std::to_string(body ? body->size() : 0) + " bytes";
+      if (auto error = r->error()) why += ", " + error->localizedDescription();
+      state.SkipWithError(why.c_str());
+      break;
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
 }

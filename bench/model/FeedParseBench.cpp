@@ -13,6 +13,7 @@
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "support/BenchMode.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ void BM_FeedPageOverJsonReader(benchmark::State& state) {
   state.counters["wall_ratio"] = median(pageWall) / median(readWall);
   state.counters["cpu_ratio"] = median(pageCpu) / median(readCpu);
 }
-BENCHMARK(BM_FeedPageOverJsonReader)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FeedPageOverJsonReader)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(zeptbench::minTime(1.0));
 
 }  // namespace

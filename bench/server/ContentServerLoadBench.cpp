@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "support/BenchMode.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ void BM_ServeRequests(benchmark::State& state) {
     server.stop();
   }
 }
-BENCHMARK(BM_ServeRequests)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ServeRequests)
+    ->Arg(zeptbench::shortMode() ? 2000 : 100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

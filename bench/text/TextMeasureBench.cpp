@@ -16,6 +16,7 @@
 
 #include "CoreText/PangoTextMeasurer.h"
 #include "Foundation/NSString.h"
+#include "support/BenchMode.h"
 #include "support/BundledPango.h"
 
 namespace {
@@ -91,6 +92,8 @@ void BM_MeasureStatus(benchmark::State& state) {
   state.counters["first_vs_pango"] = firstUs / pangoUs;
   state.counters["first_vs_cached"] = firstUs / cachedUs;
 }
-BENCHMARK(BM_MeasureStatus)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureStatus)
+    ->Iterations(zeptbench::iterations(20000))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
+#include "support/BenchMode.h"
 #include "support/BundledPango.h"
 
 namespace {
@@ -172,6 +173,8 @@ void BM_CompositeWindow(benchmark::State& state) {
   state.counters["warm_vs_cairo"] = warmUs / plainUs;
   UIApplicationDriver::reset();
 }
-BENCHMARK(BM_CompositeWindow)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompositeWindow)
+    ->Iterations(zeptbench::iterations(300))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

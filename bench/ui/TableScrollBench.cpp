@@ -13,6 +13,7 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
+#include "support/BenchMode.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ void BM_TableScrollStep(benchmark::State& state) {
   state.counters["large_vs_small"] = largeUs / smallUs;
   UIApplicationDriver::reset();
 }
-BENCHMARK(BM_TableScrollStep)->Iterations(20000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableScrollStep)
+    ->Iterations(zeptbench::iterations(20000))
+    ->Repetitions(zeptbench::repetitions(5))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "support/BenchMode.h"
 
 // clang-format off
 #include <SDL2/SDL.h>
@@ -113,7 +114,10 @@ void ClickToTouch(benchmark::State& state) {
   }
   XCloseDisplay(other);
 }
-BENCHMARK(ClickToTouch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(ClickToTouch)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zeptbench::iterations(50));
 
 void CPUPerSecond(benchmark::State& state) {
   Shown shown;
@@ -129,6 +133,6 @@ void CPUPerSecond(benchmark::State& state) {
   }
   state.counters["cpu_share"] = cpu / wall;
 }
-BENCHMARK(CPUPerSecond)->Unit(benchmark::kSecond)->Iterations(5);
+BENCHMARK(CPUPerSecond)->Unit(benchmark::kSecond)->Iterations(zeptbench::iterations(5));
 
 }  // namespace

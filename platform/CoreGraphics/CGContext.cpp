@@ -226,6 +226,26 @@ std::shared_ptr<CGContext> CGContext::createImageContext(CGSize size, CGFloat sc
   return ctx;
 }
 
+std::shared_ptr<CGContext> CGContext::createImageContext(CGSize size, CGFloat scale, bool opaque,
+                                                         CGImageRef previous) {
+  if (!(scale > 0)) scale = 1;
+  size_t w = size_t(std::max(0.0, std::ceil(size.width * scale)));
+  size_t h = size_t(std::max(0.0, std::ceil(size.height * scale)));
+  // Only this call holds the image, and only the image holds its pixels.
+  cairo_surface_t* s = previous && previous.use_count() == 1 ? previous->surface() : nullptr;
+  if (!s || cairo_surface_get_reference_count(s) != 1 ||
+      cairo_image_surface_get_format(s) != (opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32) ||
+      size_t(cairo_image_surface_get_width(s)) != w ||
+      size_t(cairo_image_surface_get_height(s)) != h)
+    return createImageContext(size, scale, opaque);
+  cairo_surface_reference(s);
+  previous.reset();
+  auto ctx = std::make_shared<RecordingContext>(s, w, h);
+  cairo_surface_destroy(s);
+  ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(h)));
+  return ctx;
+}
+
 CGImageRef CGContext::makeImage() const {
   if (pixelWidth_ == 0 || pixelHeight_ == 0) return nullptr;
   cairo_surface_flush(target_);

@@ -106,6 +106,12 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
   // A flipped context drawing into pixels of its own (ARGB, or RGB when opaque), for one
   // drawing pass that ends with makeImage: a view's drawing, a window's frame.
   static std::shared_ptr<CGContext> createImageContext(CGSize size, CGFloat scale, bool opaque);
+  // The same, drawing into the pixels of `previous` (an image an image context made) when
+  // nothing else holds them and they have the size and kind asked for: a pass that repeats,
+  // such as a window's frames, then neither allocates nor faults in a new buffer.  The pixels
+  // are drawn over, not cleared.
+  static std::shared_ptr<CGContext> createImageContext(CGSize size, CGFloat scale, bool opaque,
+                                                       CGImageRef previous);
   // What a recording, deferred or image context drew, as an image of its pixel size (ARGB;
   // RGB for an opaque image context); nullptr for a context of no pixels.  An image context
   // hands over its pixels: it must not draw afterwards.

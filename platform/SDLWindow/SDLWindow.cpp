@@ -50,6 +50,8 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Desktop compositors are left running.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's surface is the display's own (shared memory on X11), not a GL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
   std::unique_ptr<SDLWindow> w(new SDLWindow);
   gOpen = true;
@@ -76,8 +78,11 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
                                 SDL_WINDOWPOS_CENTERED, int(std::lround(w->pointsWide_ * scale)),
                                 int(std::lround(w->pointsHigh_ * scale)), SDL_WINDOW_SHOWN);
   if (!w->window_) return fail(SDL_GetError());
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  // A frame is one upload of pixels the CPU drew: the software renderer writes them to the
+  // window's own surface, where SDL's default renderer on a machine without a GPU runs GL in
+  // software on threads of its own and costs several times the composing itself.
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
   if (!w->renderer_) return fail(SDL_GetError());
 
   // Typing goes on with the keyboard.
@@ -129,6 +134,12 @@ uint32_t SDLWindow::windowID() const {
 std::string SDLWindow::driver() const {
   const char* name = SDL_GetCurrentVideoDriver();
   return name ? name : "";
+}
+
+std::string SDLWindow::renderer() const {
+  SDL_RendererInfo info{};
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "";
+  return info.name;
 }
 
 bool SDLWindow::pushEvent(SDL_Event& event) {

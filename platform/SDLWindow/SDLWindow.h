@@ -63,6 +63,9 @@ class SDLWindow {
   int scale() const { return scale_; }
   // The SDL video driver in use ("x11", "offscreen", ...).
   std::string driver() const;
+  // How frames reach the window: the name of SDL's renderer ("software" unless SDL has none
+  // without a GPU, then the one it offers).
+  std::string renderer() const;
 
   // Draws a frame now when a layer changed since the last one (the loop does it on its own on
   // the pass after a change).

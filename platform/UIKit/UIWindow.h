@@ -54,4 +54,6 @@ class UIWindow : public UIView {
   void registerWithApplication();
   UIWindowLevel windowLevel_ = UIWindowLevelNormal;
   std::shared_ptr<UIViewController> rootViewController_;
+  // The last frame, whose pixels the next one is drawn into once nobody else holds it.
+  CGImageRef lastFrame_;
 };

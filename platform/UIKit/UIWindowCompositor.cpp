@@ -12,7 +12,7 @@ CGImageRef UIWindow::compositeFrame() {
   auto screen = UIScreen::mainScreen();
   CGRect bounds = screen->bounds();
   CGFloat scale = screen->scale();
-  auto ctx = CGContext::createImageContext(bounds.size, scale, true);
+  auto ctx = CGContext::createImageContext(bounds.size, scale, true, std::move(lastFrame_));
   if (!ctx || ctx->pixelWidth() == 0) return nullptr;
   ctx->setGrayFillColor(0, 1);
   ctx->fillRect(bounds);
@@ -37,5 +37,6 @@ CGImageRef UIWindow::compositeFrame() {
     window->layer()->renderInContext(ctx);
   }
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
-  return ctx->makeImage();
+  lastFrame_ = ctx->makeImage();
+  return lastFrame_;
 }

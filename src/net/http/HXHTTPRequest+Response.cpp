@@ -31,9 +31,10 @@ using namespace hxrequest;
 namespace {
 
 constexpr size_t kMaxReadBuffer = 262144;
-// The most a body buffer is reserved from the announced length: a header is no promise, and
-// a lying one must not cost its size in memory.  A longer body grows the buffer as it comes.
-constexpr uint64_t kMaxReservedBody = 1u << 20;
+// The most a body buffer is reserved from the announced length when the request takes any
+// size.  A reservation is address space, not memory: the pages of a header that lied are never
+// touched.  A longer body grows the buffer as it comes.
+constexpr uint64_t kMaxReservedBody = HXHTTPRequest::kDefaultMaxResponseSize;
 
 // Puts `from` in the place of `to` in one step (a rename replaces what was there), copying it
 // beside `to` first when the two lie on different file systems.  The underlying error when it
@@ -306,8 +307,11 @@ void HXHTTPRequest::handleBytesAvailable() {
   } else {
     if (!rawResponseData_) rawResponseData_ = std::make_shared<std::string>();
     std::string& body = *rawResponseData_;
+    // The announced length at once (it is within the limit, or the headers failed the
+    // request): growing a large body as it comes copies it over and over.
     if (body.empty() && contentLength_ > 0 && !inflating)
-      body.reserve(size_t(std::min(contentLength_, kMaxReservedBody)));
+      body.reserve(
+          size_t(std::min(contentLength_, maxResponseSize_ ? maxResponseSize_ : kMaxReservedBody)));
     if (inflating)
       body.append(*inflated);
     else

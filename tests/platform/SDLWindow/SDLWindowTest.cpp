@@ -67,11 +67,9 @@ class SDLWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // The offscreen driver's GL would need a GPU stack; the software renderer is SDL's own.
-    // Nor does the window's own surface go through GL: SDL would load the machine's EGL
-    // for it and unload it again at the end, leaving what that held unreachable.
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    // The window chooses SDL's software renderer over its own surface by itself: neither goes
+    // through GL, which here would load the machine's EGL and unload it at the end, leaving
+    // what that held unreachable.
     MainLoop::install();
     UIApplicationDriver::reset();
     UIApplicationDriver::launch(app_);
@@ -89,6 +87,7 @@ class SDLWindowTest : public ::testing::Test {
     window_ = SDLWindow::open(std::move(options), &error);
     ASSERT_TRUE(window_) << error;
     ASSERT_EQ(window_->driver(), "offscreen");
+    ASSERT_EQ(window_->renderer(), "software");
   }
 
   // Events as SDL queues them for the window, at window pixels.

@@ -1,0 +1,62 @@
+// The main of every Google Benchmark program: runs the benchmarks and ends with a failure when
+// any of them reported an error (a short body, a reply that did not parse), so that a broken
+// benchmark cannot pass for a slow one.  In the short mode each runs for no minimum time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/BenchMode.h"
+
+namespace zeptbench {
+
+bool shortMode() {
+  static const bool on = [] {
+    const char* v = std::getenv("ZEPT_BENCH_SHORT");
+    return v && *v && std::strcmp(v, "0") != 0;
+  }();
+  return on;
+}
+
+int64_t iterations(int64_t full) {
+  return shortMode() ? 2 : full;
+}
+int repetitions(int full) {
+  return shortMode() ? 1 : full;
+}
+double minTime(double full) {
+  return shortMode() ? 1e-9 : full;
+}
+
+}  // namespace zeptbench
+
+namespace {
+
+class FailingConsoleReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.error_occurred) failed.push_back(run.benchmark_name() + ": " + run.error_message);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::vector<std::string> failed;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string noMinimum = "--benchmark_min_time=0";
+  if (zeptbench::shortMode()) args.insert(args.begin() + 1, noMinimum.data());
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  FailingConsoleReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const auto& f : reporter.failed) std::fprintf(stderr, "benchmark failed: %s\n", f.c_str());
+  return reporter.failed.empty() ? 0 : 1;
+}
