@@ -16,10 +16,18 @@ using Screen = std::shared_ptr<UIViewController>;
 
 Screen openStatusComposer(const Screen& from, const OpenStatusComposer& request) {
   auto composer = UITabWriteViewCtrl::initWithType(request.type);
-  if (!request.title.empty()) composer->setTitle(request.title);
+  // The topic screen takes its topic before its view loads; a fixed prefix comes after the text.
+  const bool topic = request.type == UITabWriteViewCtrl::kTopic;
+  if (topic) composer->setDefaultString(request.defaultText);
   Screen shown = showScreen(from, composer, OpenStatusComposer::kPresentation);
-  if (shown && request.hidesNavigationBar)
+  if (!shown) return shown;
+  if (request.hidesNavigationBar)
     if (auto navigation = navigationFor(from)) navigation->setNavigationBarHidden(true);
+  composer->view();  // loaded, so that its text view is there to fill
+  if (!request.title.empty()) composer->setTitle(request.title);
+  if (!request.text.empty()) composer->bodyTextView()->setText(request.text);
+  if (!topic && !request.defaultText.empty()) composer->setDefaultString(request.defaultText);
+  if (request.checkText || !request.text.empty()) composer->checkText();
   return shown;
 }
 
