@@ -38,9 +38,11 @@ Screen openMessageComposer(const Screen& from, const OpenMessageComposer& reques
   composer->setSourceComment(request.sourceComment);
   composer->setRepostText(request.repostText);
   composer->setEventId(request.eventId);
+  Screen shown = showScreen(from, composer, OpenMessageComposer::kPresentation);
   composer->textV()->setText(request.text);
-  if (request.cursorAtStart) composer->textV()->setSelectedRange(NSMakeRange(0, 0));
-  return showScreen(from, composer, OpenMessageComposer::kPresentation);
+  // Typing goes after the pre-filled text unless the opener wants it in front.
+  composer->setSelectRang(NSMakeRange(request.cursorAtStart ? 0 : utf16Length(request.text), 0));
+  return shown;
 }
 
 Screen openUserProfile(const Screen& from, const OpenUserProfile& request) {

@@ -26,6 +26,7 @@
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
+#include "screens/social/ComposerText.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UIInsertTopicViewCtrl.h"
 #include "ui/widgets/UIImageLabel.h"
@@ -48,15 +49,7 @@ std::string themed(const std::string& name) {
 }
 
 bool blank(std::string_view text) {
-  return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet())
-      .empty();
-}
-
-// The one character before a UTF-16 index: its start and its length in units (2 for a
-// surrogate pair).
-NSRange characterBefore(std::string_view text, size_t index) {
-  size_t start = utf16IndexOfByteOffset(text, byteOffsetOfUTF16Index(text, index - 1));
-  return NSMakeRange(start, index - start);
+  return composer::isBlank(text);
 }
 
 // The alert of the clear button, answered back to the composer.
@@ -395,22 +388,18 @@ void UITabWriteViewCtrl::selectTopic(const std::string& text) {
 
 void UITabWriteViewCtrl::selectText(const std::string& insert) {
   if (!bodyTextView_) return;
-  std::string text = bodyTextView_->text();
-  size_t at = std::min(rang_.location, utf16Length(text));
-  bodyTextView_->setText(substringToIndex(text, at) + insert + substringFromIndex(text, at));
-  rang_ = NSMakeRange(at + utf16Length(insert), 0);
+  size_t at = rang_.location;
+  bodyTextView_->setText(composer::insertAt(bodyTextView_->text(), insert, at));
+  rang_ = NSMakeRange(at, 0);
   bodyTextView_->setSelectedRange(rang_);
   checkText();
 }
 
 void UITabWriteViewCtrl::delectEmoji() {
   if (!bodyTextView_ || rang_.location == 0) return;
-  std::string text = bodyTextView_->text();
-  size_t at = std::min(rang_.location, utf16Length(text));
-  if (at == 0) return;
-  NSRange gone = characterBefore(text, at);
-  bodyTextView_->setText(substringToIndex(text, gone.location) + substringFromIndex(text, at));
-  rang_ = NSMakeRange(gone.location, 0);
+  size_t at = rang_.location;
+  bodyTextView_->setText(composer::deleteBefore(bodyTextView_->text(), at));
+  rang_ = NSMakeRange(at, 0);
   bodyTextView_->setSelectedRange(rang_);
   checkText();
 }
