@@ -16,9 +16,8 @@
 #include "core/PinyinInitialOfChar.h"
 #include "core/UIFilePath.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
-#include "net/api/NSWeiBoNet.h"
-#include "net/api/WBEngine.h"
 #include "net/http/Reachability.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 
@@ -70,7 +69,9 @@ void UIFriendListViewCtrl::postRequest(RequestType type, Value data,
 }
 
 void UIFriendListViewCtrl::requestFriendPage(int cursor) {
-  std::string uid = NSWeiBoNet::getNetEngine()->weiboEngine()->userID();
+  // The bound platform account: the dispatcher's own platform client.
+  auto account = ClientPlatformAccount::current();
+  std::string uid = account ? account->userID() : std::string();
   auto data = makeArray({Value(uid), Value("200"), Value(std::to_string(cursor))});
   if (cursor == 0)
     postRequest(RequestType::PlatformFriends, Value(data), &UIFriendListViewCtrl::requestFansOk,

@@ -1,10 +1,14 @@
 #include "screens/social/UIFriendListViewCtrl.h"
 
+#include <algorithm>
+
+#include "Common/Additions/UIImage+Additions.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSThread.h"
+#include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/NSString+UIKit.h"
@@ -62,6 +66,53 @@ UIFriendListViewCtrl::UIFriendListViewCtrl() {
 
 UIFriendListViewCtrl::~UIFriendListViewCtrl() {
   removeObserverWithName(weak_from_this(), kBindAccountOk);
+  cancelDownloads();
+}
+
+// ---- avatars ---------------------------------------------------------------------------------
+
+void UIFriendListViewCtrl::downloadAvatar(const std::string& url, const std::string& path,
+                                          const NSIndexPath& row) {
+  auto address = NSURL::URLWithString(url);
+  if (!address) return;
+  for (const auto& d : queue_)
+    if (d->downloadDestinationPath() == path) return;  // already coming
+  auto download = HXDownloadFile::requestWithURL(address);
+  download->setIndexPath(row);
+  UIFilePath::makeSureFolderOf(path);
+  download->setDownloadDestinationPath(path);
+  download->setDelegate(weakSelf<NSObject>());
+  download->setDidFinishSelector(
+      selector(weakSelf<UIFriendListViewCtrl>(), &UIFriendListViewCtrl::finish, "finish:"));
+  download->setDidFailSelector(
+      selector(weakSelf<UIFriendListViewCtrl>(), &UIFriendListViewCtrl::finish, "finish:"));
+  queue_.push_back(download);
+  download->startAsynchronous();
+}
+
+void UIFriendListViewCtrl::cancelDownloads() {
+  for (const auto& d : std::exchange(queue_, {})) d->clearDelegatesAndCancel();
+}
+
+void UIFriendListViewCtrl::finish(const Value& value) {
+  auto download = std::dynamic_pointer_cast<HXDownloadFile>(value.object());
+  if (!download) return;
+  std::erase(queue_, download);
+  const std::string& path = download->downloadDestinationPath();
+  if (!NSFileManager::defaultManager().fileExistsAtPath(path)) return;
+  auto image = UIImage::imageWithContentsOfFile(path);
+  if (!image) {
+    // Not a picture: gone, so that the row asks again the next time it shows.
+    NSFileManager::defaultManager().removeItemAtPath(path);
+    return;
+  }
+  pressHeadImage(image, path);
+  auto table = shownTable();
+  const NSIndexPath& row = download->indexPath();
+  if (!table || row.section < 0 || row.section >= table->numberOfSections() || row.row < 0 ||
+      row.row >= table->numberOfRowsInSection(row.section))
+    return;
+  table->reloadRowsAtIndexPaths({row}, UITableViewRowAnimation::None);
 }
 
 std::shared_ptr<UIFriendListViewCtrl> UIFriendListViewCtrl::initWithNibName(std::string_view) {
@@ -203,6 +254,7 @@ void UIFriendListViewCtrl::back(const Value& sender) {
 
 void UIFriendListViewCtrl::cancelButtonPushed(const Value& sender) {
   auto keep = shared_from_this();
+  cancelDownloads();
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
   UIViewCtrl::cancelButtonPushed(sender);
 }
@@ -323,10 +375,15 @@ std::shared_ptr<UITableViewCell> UIFriendListViewCtrl::tableViewCellForRowAtInde
   frame->layer()->setBorderColor(UIColor::colorWithWhite(158.0 / 255, 1)->CGColor());
   auto avatar = std::make_shared<UIImageView>(CGRectMake(2, 2, 33, 33));
   std::shared_ptr<UIImage> picture;
-  if (auto path = UIFilePath::getImageWithPath(row->url, weiBoType_);
-      path && NSFileManager::defaultManager().fileExistsAtPath(*path))
-    picture = UIImage::imageWithContentsOfFile(*path);
-  avatar->setImage(picture ? picture : UIImage::imageNamed("loading.png"));
+  auto path = UIFilePath::getImageWithPath(row->url, weiBoType_);
+  if (path && NSFileManager::defaultManager().fileExistsAtPath(*path))
+    if (auto file = UIImage::imageWithContentsOfFile(*path)) picture = getHeadImage(file);
+  if (picture) {
+    avatar->setImage(picture);
+  } else {
+    avatar->setImage(UIImage::imageNamed("loading.png"));
+    if (path) downloadAvatar(row->url, *path, indexPath);
+  }
   frame->addSubview(avatar);
   cell->contentView()->addSubview(frame);
   return cell;
@@ -418,12 +475,44 @@ bool UIFriendListViewCtrl::isNormalString(std::string_view query) {
 
 std::string UIFriendListViewCtrl::initialsOf(std::string_view text) {
   std::string out;
-  size_t length = utf16Length(text);
-  for (size_t i = 0; i < length; ++i) {
-    char c = PinyinInitialOfChar(characterAtIndex(text, i));
+  out.reserve(text.size());
+  auto add = [&out](char16_t unit) {
+    char c = PinyinInitialOfChar(unit);
     out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  };
+  // One pass over the UTF-16 units: a character outside the basic plane gives its two halves.
+  for (size_t offset = 0; offset < text.size();) {
+    size_t length = 1;
+    char32_t c = codePointAtByteOffset(text, offset, &length);
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      add(char16_t(0xD800 + (c >> 10)));
+      add(char16_t(0xDC00 + (c & 0x3FF)));
+    } else {
+      add(char16_t(c));
+    }
+    offset += std::max<size_t>(length, 1);
   }
   return out;
+}
+
+bool UIFriendListViewCtrl::beginsWith(std::string_view candidate, std::string_view query) {
+  // ASCII against ASCII is compared here, and a CJK character (or a kana, or a CJK sign) never
+  // folds to ASCII.  Anything else goes to the full case-insensitive comparison.
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
+  };
+  if (!query.empty() && ascii(query)) {
+    if (candidate.size() >= query.size() && ascii(candidate.substr(0, query.size())))
+      return std::equal(query.begin(), query.end(), candidate.begin(), [](char a, char b) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        return lower(a) == lower(b);
+      });
+    // A name that starts in U+3000 to U+9FFF (lead bytes E3 to E9).
+    const unsigned char lead = candidate.empty() ? 0 : (unsigned char)candidate[0];
+    if (lead >= 0xE3 && lead <= 0xE9) return false;
+  }
+  return TTimer::searchResult(candidate, query);
 }
 
 bool UIFriendListViewCtrl::searchBarShouldBeginEditing(const std::shared_ptr<UISearchBar>&) {
@@ -446,18 +535,27 @@ void UIFriendListViewCtrl::searchBarSearchButtonClicked(const std::shared_ptr<UI
   std::string query = bar->text();
   bool other = isNormalString(query);
   std::string queryInitials = other ? std::string() : initialsOf(query);
-  auto matches = [&](const std::string& candidate) {
-    if (TTimer::searchResult(candidate, query)) return true;
+  // The initials of a candidate, when asked (given, or worked out).
+  auto matches = [&](const std::string& candidate, const std::string* initials) {
+    if (beginsWith(candidate, query)) return true;
     if (other) return TTimer::searchContain(candidate, query);
+    if (initials) return initials->find(queryInitials) != std::string::npos;
     return initialsOf(candidate).find(queryInitials) != std::string::npos;
   };
   if (!friendMode()) {
     for (const auto& rows : sectionArray_)
       for (const auto& row : rows)
-        if (matches(row->name)) filteredArray_.push_back(row);
+        if (matches(row->name, nullptr)) filteredArray_.push_back(row);
   } else if (dataArray_) {
-    for (const auto& user : dataArray_->info) {
-      if (!matches(user->nick)) continue;
+    // The friends' initials are worked out once per list (the pages only ever add to it).
+    if (initialsList_.lock() != dataArray_) initials_.clear();
+    initialsList_ = dataArray_;
+    const auto& info = dataArray_->info;
+    while (initials_.size() < info.size())
+      initials_.push_back(initialsOf(info[initials_.size()]->nick));
+    for (size_t i = 0; i < info.size(); ++i) {
+      const auto& user = info[i];
+      if (!matches(user->nick, &initials_[i])) continue;
       auto row = std::make_shared<NSPeopleItem>();
       row->url = user->head;
       row->name = user->nick;

@@ -25,6 +25,7 @@
 #include "core/RequestType.h"
 #include "model/NSIdollist.h"
 #include "model/NSPeopleItem.h"
+#include "net/http/HXDownloadFile.h"
 #include "screens/social/SelectDelegate.h"
 #include "ui/framework/PRRefreshTableHeaderView.h"
 #include "ui/framework/UIViewCtrl.h"
@@ -111,10 +112,14 @@ class UIFriendListViewCtrl : public UIViewCtrl,
   void selectRow(const NSIndexPath& indexPath, bool check);
   void bindAccountOk(const Value& notification);
   void openSuggestionView();
+  // An avatar download ended (its request is the argument).
+  void finish(const Value& download);
   // Whether the query holds a character outside the index characters.
   static bool isNormalString(std::string_view query);
   // The upper-case pinyin initials of a text.
   static std::string initialsOf(std::string_view text);
+  // Whether the candidate begins with the query, ignoring case.
+  static bool beginsWith(std::string_view candidate, std::string_view query);
 
   void loadView() override;
   void viewDidLoad() override;
@@ -177,6 +182,8 @@ class UIFriendListViewCtrl : public UIViewCtrl,
     return isSearch_ ? filteredTable_ : DataTable_;
   }
   void openTimeline(const std::shared_ptr<NSPeopleItem>& row);
+  void downloadAvatar(const std::string& url, const std::string& path, const NSIndexPath& row);
+  void cancelDownloads();
   void reloadTableViewDataSource();
   void doneLoadingTableViewData();
 
@@ -196,4 +203,9 @@ class UIFriendListViewCtrl : public UIViewCtrl,
   bool reloading_ = false;
   std::vector<FriendCategory> channelItemsArray_;
   std::shared_ptr<NSPeopleItem> curSelectPeople_;
+  // The avatar downloads under way; each leaves the list when it ends.
+  std::vector<std::shared_ptr<HXDownloadFile>> queue_;
+  // The initials of the friends of initialsList_, in its order.
+  std::vector<std::string> initials_;
+  std::weak_ptr<NSIdollist> initialsList_;
 };

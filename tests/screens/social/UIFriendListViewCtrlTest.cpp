@@ -239,4 +239,22 @@ TEST_F(UIFriendListViewCtrlTest, AFriendPageThatIsNoListKeepsTheRowsAndSaysSo) {
   EXPECT_EQ(UIFilePath::readAttendArray()->size(), 2u);
 }
 
+TEST_F(UIFriendListViewCtrlTest, AvatarsComeDownForTheRowsOnScreenAndReplaceTheLoadingPicture) {
+  UIFilePath::saveAttendArray({server.url("/pic/thumbnail/avatar1.jpg") + "|~|a|~|Ann",
+                               server.url("/pic/thumbnail/nothing") + "|~|b|~|bob"});
+  for (const char* name : {"/pic/thumbnail/avatar1.jpg", "/pic/thumbnail/nothing"})
+    if (auto path = UIFilePath::getImageWithPath(server.url(name))) std::filesystem::remove(*path);
+  auto picker = open();
+  auto avatarOf = [&](long section) {
+    auto cell = picker->DataTable()->cellForRowAtIndexPath(NSIndexPath{section, 0});
+    return cell ? cell->contentView()->dump() : std::string();
+  };
+  EXPECT_NE(avatarOf(1).find("loading"), std::string::npos) << avatarOf(1);
+  ASSERT_TRUE(waitFor([&] { return avatarOf(1).find("loading") == std::string::npos; }));
+  // The address that gives no picture keeps the loading picture.
+  EXPECT_NE(avatarOf(2).find("loading"), std::string::npos) << avatarOf(2);
+  EXPECT_TRUE(std::filesystem::exists(
+      *UIFilePath::getImageWithPath(server.url("/pic/thumbnail/avatar1.jpg"))));
+}
+
 }  // namespace
