@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -84,7 +86,9 @@ class SocialScreenTest : public apitest::ServerClientTest {
   // Starts the platform server on the data and binds the reader ("阅读者小周") as a login
   // leaves it.
   void bindReader(const nlohmann::json& data) {
-    dataFile = std::filesystem::path(::testing::TempDir()) / "platform-social.json";
+    // One file per test program: the tests run side by side, each with its own data.
+    dataFile = std::filesystem::path(::testing::TempDir()) /
+               ("platform-social-" + std::to_string(::getpid()) + ".json");
     std::ofstream(dataFile) << data.dump();
     auto files = testsupport::TestCertificateAuthority::issueServerCertificate(
         {NSConfig::platformApiHost()});

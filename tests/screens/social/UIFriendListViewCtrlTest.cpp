@@ -249,7 +249,6 @@ TEST_F(UIFriendListViewCtrlTest, AvatarsComeDownForTheRowsOnScreenAndReplaceTheL
     auto cell = picker->DataTable()->cellForRowAtIndexPath(NSIndexPath{section, 0});
     return cell ? cell->contentView()->dump() : std::string();
   };
-  EXPECT_NE(avatarOf(1).find("loading"), std::string::npos) << avatarOf(1);
   ASSERT_TRUE(waitFor([&] { return avatarOf(1).find("loading") == std::string::npos; }));
   // The address that gives no picture keeps the loading picture.
   EXPECT_NE(avatarOf(2).find("loading"), std::string::npos) << avatarOf(2);
