@@ -8,6 +8,7 @@
 #include "core/RequestType.h"
 #include "core/UIFilePath.h"
 #include "screens/social/UIFriendListViewCtrl.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -254,6 +255,27 @@ TEST_F(UIFriendListViewCtrlTest, AvatarsComeDownForTheRowsOnScreenAndReplaceTheL
   EXPECT_NE(avatarOf(2).find("loading"), std::string::npos) << avatarOf(2);
   EXPECT_TRUE(std::filesystem::exists(
       *UIFilePath::getImageWithPath(server.url("/pic/thumbnail/avatar1.jpg"))));
+}
+
+TEST_F(UIFriendListViewCtrlTest, ACacheWriteThatFailsKeepsTheCacheBeforeIt) {
+  cacheFriends({"张三", "Ann"});
+  auto picker = open();
+  std::string page = "{\"users\":[";
+  for (int i = 0; i < 300; ++i)
+    page += std::string(i ? "," : "") + "{\"id\":" + std::to_string(3200000000 + i) +
+            ",\"screen_name\":\"友" + std::to_string(i) + "\",\"name\":\"n" + std::to_string(i) +
+            "\",\"profile_image_url\":\"http://img.example/" + std::to_string(i) + ".png\"}";
+  page += "],\"next_cursor\":0}";
+  {
+    // A disk that is full for anything over 4 KB: the new list cannot be written.
+    testsupport::FileSizeLimit full(4096);
+    ASSERT_TRUE(full.applied());
+    picker->requestFansOk(Value(page));
+  }
+  ASSERT_EQ(picker->dataArray()->info.size(), 300u);
+  auto cached = UIFilePath::readAttendArray();
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->size(), 2u);
 }
 
 }  // namespace
