@@ -442,7 +442,7 @@ void UITableView::layoutCells() {
     configure(*cell, ip);
     if (fresh && d) d->tableViewWillDisplayCellForRowAtIndexPath(self, cell, ip);
   }
-  layoutHeaders(visible);
+  std::vector<std::shared_ptr<UIView>> front = layoutHeaders(visible);
   CGFloat w = bounds().size.width;
   if (tableHeaderView_) {
     tableHeaderView_->setFrame(CGRectMake(0, 0, w, tableHeaderView_->bounds().size.height));
@@ -455,9 +455,18 @@ void UITableView::layoutCells() {
   if (indexView_) {
     indexView_->setFrame(CGRectMake(CGRectGetMaxX(visible) - 30, visible.origin.y + 8, 30,
                                     std::max<CGFloat>(0, visible.size.height - 16)));
-    bringSubviewToFront(indexView_);
+    front.push_back(indexView_);
   }
+  keepInFront(front);
   layingOut_ = false;
+}
+
+void UITableView::keepInFront(const std::vector<std::shared_ptr<UIView>>& views) {
+  const auto& subs = subviews();
+  if (subs.size() >= views.size() &&
+      std::equal(views.begin(), views.end(), subs.end() - long(views.size())))
+    return;
+  for (const auto& v : views) bringSubviewToFront(v);
 }
 
 void UITableView::placeCell(const std::shared_ptr<UITableViewCell>& cell) {
@@ -475,7 +484,8 @@ void UITableView::placeCell(const std::shared_ptr<UITableViewCell>& cell) {
   addSubview(cell);
 }
 
-void UITableView::layoutHeaders(CGRect visible) {
+std::vector<std::shared_ptr<UIView>> UITableView::layoutHeaders(CGRect visible) {
+  std::vector<std::shared_ptr<UIView>> front;
   auto self = selfPtr();
   auto d = tableDelegate_.lock();
   auto ds = dataSource_.lock();
@@ -513,7 +523,7 @@ void UITableView::layoutHeaders(CGRect visible) {
         }
         addSubview(view);
       }
-      if (plain) bringSubviewToFront(view);
+      if (plain) front.push_back(view);
       view->setFrame(r);
     }
     for (auto it = views.begin(); it != views.end();) {
@@ -527,6 +537,7 @@ void UITableView::layoutHeaders(CGRect visible) {
   };
   place(headers_, true);
   place(footers_, false);
+  return front;
 }
 
 void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell) {

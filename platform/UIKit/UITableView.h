@@ -308,7 +308,12 @@ class UITableView : public UIScrollView {
   void computeGeometry();
   CGFloat headerHeight(long section, bool asked);
   void layoutCells();
-  void layoutHeaders(CGRect visible);
+  // Places the headers and footers on screen; returns the plain table's ones, which float
+  // above the cells, in their stacking order.
+  std::vector<std::shared_ptr<UIView>> layoutHeaders(CGRect visible);
+  // Puts the views above every other subview, in that order, unless they are there already (so
+  // that a layout pass does not ask for another).
+  void keepInFront(const std::vector<std::shared_ptr<UIView>>& views);
   void placeCell(const std::shared_ptr<UITableViewCell>& cell);
   std::shared_ptr<UITableViewCell> makeCell(const NSIndexPath& ip);
   void configure(UITableViewCell& cell, const NSIndexPath& ip);

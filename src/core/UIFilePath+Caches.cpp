@@ -146,7 +146,8 @@ std::optional<std::vector<std::string>> UIFilePath::readLikeProductArray() {
 }
 
 bool UIFilePath::saveAttendArray(const std::vector<std::string>& ids) {
-  return saveIds(ids, localPath(7), false);
+  // Written beside and renamed over: a write cut short (a full disk) keeps the list before it.
+  return saveIds(ids, localPath(7), true);
 }
 
 bool UIFilePath::saveFileByArray(const std::vector<std::string>& ids) {

@@ -114,8 +114,9 @@ class UIFilePath {
   static std::optional<std::vector<std::string>> readArrayFile();
   static std::optional<std::vector<std::string>> readLikeArray();
   static std::optional<std::vector<std::string>> readLikeProductArray();
-  // The followed seminars are written in place, the other lists atomically; false when the
-  // write fails.  saveArray writes Caches/<name> (likeProduct.txt for an empty name).
+  // Each list is written beside its file and renamed over it; false when the write fails.  The
+  // attend list is the friend picker's cache.  saveArray writes Caches/<name> (likeProduct.txt for
+  // an empty name).
   static bool saveAttendArray(const std::vector<std::string>& ids);
   static bool saveFileByArray(const std::vector<std::string>& ids);
   static bool saveLikeArray(const std::vector<std::string>& ids);

@@ -33,9 +33,9 @@ using namespace apptest;
 namespace {
 
 // The text of the title on a least screen's own bar, when it shows.
-std::string barTitle(const std::shared_ptr<UILeastScreen>& screen) {
-  auto label = std::dynamic_pointer_cast<UILabel>(
-      screen->view()->viewWithTag(UINavibarBaseViewCtrl::kTitleTag));
+std::string barTitle(const std::shared_ptr<UIViewController>& screen,
+                     long tag = UINavibarBaseViewCtrl::kTitleTag) {
+  auto label = std::dynamic_pointer_cast<UILabel>(screen->view()->viewWithTag(tag));
   return label && ScreenDriver::findText(label->text()) == label ? label->text() : "";
 }
 
@@ -183,10 +183,15 @@ TEST_F(ScreenOpenersEndToEndTest, TheLeastComposerAndProfileAreTitledAndLeadBack
 
     ASSERT_TRUE(ScreenDriver::tap(replyButton()));
     advance(0.5);
-    auto composer = std::dynamic_pointer_cast<UILeastScreen>(top());
+    // The app's opener shows the composer itself; without openers its least screen stands in.
+    auto composer = top();
     ASSERT_TRUE(composer);
-    EXPECT_EQ(std::dynamic_pointer_cast<UIMsgViewCtrl>(composer) != nullptr, c.openers != "none");
-    EXPECT_EQ(barTitle(composer), c.composerTitle);
+    const bool built = std::dynamic_pointer_cast<UIMsgViewCtrl>(composer) != nullptr;
+    EXPECT_EQ(built, c.openers != "none");
+    EXPECT_EQ(built || std::dynamic_pointer_cast<UILeastScreen>(composer) != nullptr, true);
+    EXPECT_EQ(
+        barTitle(composer, built ? UIMsgViewCtrl::kTitleTag : UINavibarBaseViewCtrl::kTitleTag),
+        c.composerTitle);
     ASSERT_TRUE(ScreenDriver::tapText("返回"));
     advance(0.5);
     EXPECT_EQ(top(), screen);

@@ -16,10 +16,18 @@ using Screen = std::shared_ptr<UIViewController>;
 
 Screen openStatusComposer(const Screen& from, const OpenStatusComposer& request) {
   auto composer = UITabWriteViewCtrl::initWithType(request.type);
-  if (!request.title.empty()) composer->setTitle(request.title);
+  // The topic screen takes its topic before its view loads; a fixed prefix comes after the text.
+  const bool topic = request.type == UITabWriteViewCtrl::kTopic;
+  if (topic) composer->setDefaultString(request.defaultText);
   Screen shown = showScreen(from, composer, OpenStatusComposer::kPresentation);
-  if (shown && request.hidesNavigationBar)
+  if (!shown) return shown;
+  if (request.hidesNavigationBar)
     if (auto navigation = navigationFor(from)) navigation->setNavigationBarHidden(true);
+  composer->view();  // loaded, so that its text view is there to fill
+  if (!request.title.empty()) composer->setTitle(request.title);
+  if (!request.text.empty()) composer->bodyTextView()->setText(request.text);
+  if (!topic && !request.defaultText.empty()) composer->setDefaultString(request.defaultText);
+  if (request.checkText || !request.text.empty()) composer->checkText();
   return shown;
 }
 
@@ -30,9 +38,11 @@ Screen openMessageComposer(const Screen& from, const OpenMessageComposer& reques
   composer->setSourceComment(request.sourceComment);
   composer->setRepostText(request.repostText);
   composer->setEventId(request.eventId);
+  Screen shown = showScreen(from, composer, OpenMessageComposer::kPresentation);
   composer->textV()->setText(request.text);
-  if (request.cursorAtStart) composer->textV()->setSelectedRange(NSMakeRange(0, 0));
-  return showScreen(from, composer, OpenMessageComposer::kPresentation);
+  // Typing goes after the pre-filled text unless the opener wants it in front.
+  composer->setSelectRang(NSMakeRange(request.cursorAtStart ? 0 : utf16Length(request.text), 0));
+  return shown;
 }
 
 Screen openUserProfile(const Screen& from, const OpenUserProfile& request) {

@@ -1,6 +1,17 @@
-// The comment and repost composer.  Until it is built: a titled least screen that keeps what its
-// caller set (kind, title, status id, the comment answered, the repost text, the seminar's
-// event) and a text view holding the text it was opened with.
+// The comment, repost and reply composer.
+//
+// What callers rely on:
+// - initWithType: 0 comment, 1 repost, 2 reply to a comment, 3 seminar comment, 4 seminar
+//   repost.  Then setWeiboId, as needed setSourceComment, setRepostText, setEventId,
+//   reSetTitle; push it; fill textV and, to put the insertion point in front, setSelectRang.
+// - Sending posts one bus message on "globe_request" (15, 11, 17, 49 or 50 by kind; no sender:
+//   the content-server client handles the reply), and a repost (11, or 50 for a seminar post)
+//   after it when the same-time switch is on for a comment or a reply; then the screen closes
+//   once: msgDelegate hears msgSendOk, "COMMENT_CALLBACK" is posted, it pops.
+// - The text is remembered as the draft of that post in the "config" store ("msg_text_key",
+//   "msg_weiboId_key", "msg_select_all_key"); reopened for the same post it comes back half a
+//   second after the screen opens.
+// - The count is the weighted length (NSGlobe::convertToInt) against 140.
 // Main thread only.
 #pragma once
 
@@ -8,24 +19,42 @@
 #include <memory>
 #include <string>
 
-#include "UIKit/UITextView.h"
-#include "ui/framework/UILeastScreen.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "core/RequestType.h"
+#include "screens/social/SelectDelegate.h"
+#include "ui/framework/UIViewCtrl.h"
+#include "ui/widgets/UIExpressionView.h"
+#include "ui/widgets/UIZMTextView.h"
 
 struct Comment;
 
-class UIMsgViewCtrl : public UILeastScreen {
-  NS_CLASS(UIMsgViewCtrl, UILeastScreen)
+class UIMsgViewCtrlDelegate {
+ public:
+  virtual ~UIMsgViewCtrlDelegate() = default;
+  virtual void msgSendOk() {}
+};
+
+class UIMsgViewCtrl : public UIViewCtrl,
+                      public UITextViewDelegate,
+                      public SelectDelegate,
+                      public SelectFriendDelegate,
+                      public EmojiSelectDelegate {
+  NS_CLASS(UIMsgViewCtrl, UIViewCtrl)
  public:
   static constexpr int kCommentType = 0;
   static constexpr int kRepostType = 1;
+  static constexpr int kReplyType = 2;
+  static constexpr int kSeminarCommentType = 3;
+  static constexpr int kSeminarRepostType = 4;
+  static constexpr long kTitleTag = 100, kSametimeLabelTag = 1010, kClearTag = 184,
+                        kToolBarTag = 185;
 
   UIMsgViewCtrl();
-  // initWithType: 0 comment, 1 repost, 2 reply to a comment, 3 seminar comment, 4 seminar
-  // repost.
+  ~UIMsgViewCtrl() override;
   static std::shared_ptr<UIMsgViewCtrl> initWithType(int type);
 
   int type() const { return type_; }
-  // The bar's title.
   void reSetTitle(std::string title);
   const std::string& msgTitle() const { return title_; }
   void setWeiboId(int64_t id) { weiboId_ = id; }
@@ -36,15 +65,68 @@ class UIMsgViewCtrl : public UILeastScreen {
   const std::string& repostText() const { return repostText_; }
   void setEventId(std::string id) { eventId_ = std::move(id); }
   const std::string& eventId() const { return eventId_; }
+  int weibotype() const { return weibotype_; }
+  void setWeibotype(int type) { weibotype_ = type; }
+  void setMsgDelegate(std::weak_ptr<UIMsgViewCtrlDelegate> d) { msgDelegate_ = std::move(d); }
+  bool bCommentAndRepost() const { return bCommentAndRepost_; }
   // The text view, made on first use.
-  const std::shared_ptr<UITextView>& textV();
+  const std::shared_ptr<UIZMTextView>& textV();
+  const std::shared_ptr<UILabel>& lable() const { return lable_; }
+  const std::shared_ptr<UIButton>& sendButton() const { return sendButton_; }
+  const std::shared_ptr<UIButton>& sametimeButton() const { return sametimeButton_; }
+  NSRange rang() const { return rang_; }
+
+  void setSelectRang(NSRange range);
+  void checkText();
+  void selectTopic(const std::string& text) override;
+  // The tool bar's topic button: the topic picker.
+  void openTopicPicker(const Value& sender);
+  void selectAt(const Value& sender);
+  void selectText(const std::string& text) override;
+  void delectEmoji() override;
+  bool respondsToSelector(std::string_view selector) const override {
+    return selector == "delectEmoji" || UIViewCtrl::respondsToSelector(selector);
+  }
+  void selectExpression(const Value& sender);
+  int getCurWeiboType() override { return weibotype_; }
+  void sametimeChange();
+  void cleanText(const Value& sender);
+  void send(const Value& sender);
+  void cancel(const Value& sender);
+  void swipeAction(const Value& sender);
+  void loadLocalData();
+  void keyboardWillShow(const Value& notification);
+
+  void textViewDidBeginEditing(const std::shared_ptr<UITextView>&) override;
+  void textViewDidEndEditing(const std::shared_ptr<UITextView>&) override;
+  void textViewDidChange(const std::shared_ptr<UITextView>&) override;
+  void textViewDidChangeSelection(const std::shared_ptr<UITextView>&) override;
+
+  void loadView() override;
+  void viewDidLoad() override;
 
  private:
+  bool needsText() const {
+    return type_ == kCommentType || type_ == kReplyType || type_ == kSeminarCommentType;
+  }
+  void showSametime();
+  void post(RequestType type, std::vector<Value> data);
+
   int type_ = kCommentType;
+  int weibotype_ = 0;
   std::string title_;
+  int maxTextNum_ = 140;
   int64_t weiboId_ = 0;
   std::shared_ptr<Comment> sourceComment_;
   std::string repostText_;
   std::string eventId_;
-  std::shared_ptr<UITextView> textV_;
+  bool bCommentAndRepost_ = false;
+  std::weak_ptr<UIMsgViewCtrlDelegate> msgDelegate_;
+  NSRange rang_{0, 0};
+  std::shared_ptr<UIZMTextView> textV_;
+  std::shared_ptr<UILabel> lable_;
+  std::shared_ptr<UIExpressionView> emojiView_;
+  std::shared_ptr<UIButton> sametimeButton_;
+  std::shared_ptr<UIButton> sendButton_;
+  std::shared_ptr<UIView> toolBarView_;
 };

@@ -586,6 +586,23 @@ TEST_F(UITableViewTest, TheSectionIndexJumpsToItsSection) {
   EXPECT_EQ(s.table->contentOffset().y, s.table->rectForSection(2).origin.y);
 }
 
+TEST_F(UITableViewTest, FloatingHeadersAndTheIndexSettleInOneLayoutPass) {
+  // Three short sections show three headers at once, over the cells and under the index.
+  Stage s({{"a"}, {"b"}, {"c"}});
+  s.rows->titles = {"A", "B", "C"};
+  s.rows->indexTitles = {"A", "B", "C"};
+  s.rows->logging = false;
+  s.table->reloadData();
+  MainLoop::pump();
+  const auto& subs = s.table->subviews();
+  ASSERT_GE(subs.size(), 4u);
+  EXPECT_EQ(subs.back(), s.table->sectionIndexView());
+  EXPECT_EQ(ScreenDriver::findText("C")->superview(), subs[subs.size() - 2]);
+  // Laid out, the table asks for no further pass.
+  s.table->setNeedsLayout();
+  EXPECT_LE(MainLoop::pump(), 1);
+}
+
 TEST_F(UITableViewTest, ReuseHandsOutCellsOfTheSameIdentifierPrepared) {
   class Tracked : public UITableViewCell {
    public:

@@ -1,0 +1,274 @@
+// The writing screens' heavy steps beside their plain peers, each pair timed side by side in
+// every iteration (alternating order) so that the machine's load cannot sway their ratio; the
+// counters are the ratios of the medians, wall and CPU.  The single steps are out of line so
+// that an instruction count (callgrind --toggle-collect) can take either by its name.
+//
+// - Attaching a 3,264 × 2,448 photo (decode, scale to 640 wide, encode, decode again) over the
+//   same steps in plain libjpeg and Cairo.  Target: at most 1.5 times.
+// - Placing 2,000 friends that arrive in ten pages of 200 into the 28 sections, over parsing
+//   those pages alone.  Target: the placing adds at most as much as the parsing costs (ratio of
+//   the whole handling to the parsing at most 2).
+// - One search over the 2,000 friends ("zs", matched by prefix, then by initials) over a plain
+//   case-insensitive prefix scan of their names.  Target: at most 4 times.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <jpeglib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSThread.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "core/UIBkImageView.h"
+#include "model/ZizaJsonStatusParser.h"
+#include "screens/social/UIFriendListViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
+#include "support/MainLoop.h"
+
+namespace {
+
+// ---- timing pairs -----------------------------------------------------------------------------
+
+struct Stamp {
+  double wall;
+  double cpu;
+  static Stamp now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return {
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
+  }
+};
+
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+template <class Ours, class Peer>
+void sideBySide(benchmark::State& state, Ours ours, Peer peer) {
+  std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool mine = (turn == 0) == oursFirst;
+      const Stamp start = Stamp::now();
+      if (mine)
+        ours();
+      else
+        peer();
+      const Stamp end = Stamp::now();
+      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
+      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
+    }
+    oursFirst = !oursFirst;
+  }
+  state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
+  state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
+}
+
+// A fresh app home for what the screens write.
+void ensureHome() {
+  static const bool done = [] {
+    static std::string home =
+        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
+    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    MainLoop::install();
+    return true;
+  }();
+  (void)done;
+}
+
+// ---- the photo --------------------------------------------------------------------------------
+
+// A camera-sized JPEG with some detail in it.
+const std::string& cameraJpeg() {
+  static const std::string bytes = [] {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(3264, 2448), true, 1);
+    for (int i = 0; i < 24; ++i) {
+      UIColor::colorWithRed(0.1 + i * 0.03, 0.5, 0.9 - i * 0.03, 1)->setFill();
+      UIRectFill(CGRectMake(i * 136, (i * 97) % 2448, 136, 2448 - (i * 97) % 2448));
+    }
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return UIImageJPEGRepresentation(image, 0.9).value_or("");
+  }();
+  return bytes;
+}
+
+[[gnu::noinline]] void attachPhotoOnce(const std::string& jpeg) {
+  auto photo = UITabWriteViewCtrl::bressImage(UIImage::imageWithData(jpeg));
+  benchmark::DoNotOptimize(photo);
+}
+
+// Plain libjpeg: the decoded BGRX pixels in a Cairo surface.
+cairo_surface_t* plainDecode(const std::string& jpeg) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&d);
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(d.output_width), int(d.output_height));
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  while (d.output_scanline < d.output_height) {
+    unsigned char* row = data + long(d.output_scanline) * stride;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+std::string plainEncode(cairo_surface_t* s, int quality) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = unsigned(cairo_image_surface_get_width(s));
+  c.image_height = unsigned(cairo_image_surface_get_height(s));
+  c.input_components = 4;
+  c.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  while (c.next_scanline < c.image_height) {
+    unsigned char* row = data + long(c.next_scanline) * stride;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  free(out);
+  return bytes;
+}
+
+[[gnu::noinline]] void plainPhotoOnce(const std::string& jpeg) {
+  cairo_surface_t* full = plainDecode(jpeg);
+  const double w = cairo_image_surface_get_width(full), h = cairo_image_surface_get_height(full);
+  const int W = 640, H = int(h / w * W + 0.5);
+  cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+  cairo_t* cr = cairo_create(small);
+  cairo_scale(cr, W / w, H / h);
+  cairo_set_source_surface(cr, full, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const std::string encoded = plainEncode(small, 90);
+  cairo_surface_t* again = plainDecode(encoded);
+  benchmark::DoNotOptimize(again);
+  cairo_surface_destroy(again);
+  cairo_surface_destroy(small);
+  cairo_surface_destroy(full);
+}
+
+void BM_AttachPhotoOverPlainLibjpegAndCairo(benchmark::State& state) {
+  ensureHome();
+  UIBkImageView::changeCurIntSelect(0, 5);
+  const std::string& jpeg = cameraJpeg();
+  sideBySide(
+      state, [&] { attachPhotoOnce(jpeg); }, [&] { plainPhotoOnce(jpeg); });
+}
+BENCHMARK(BM_AttachPhotoOverPlainLibjpegAndCairo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---- the friends ------------------------------------------------------------------------------
+
+// Ten platform pages of 200 friends; every page names a further one, so nothing is cached.
+const std::vector<std::string>& friendPages() {
+  static const std::vector<std::string> pages = [] {
+    static const char* const kFamily[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄"};
+    std::vector<std::string> out;
+    for (int p = 0; p < 10; ++p) {
+      std::string t = "{\"users\":[";
+      for (int i = 0; i < 200; ++i) {
+        const int n = p * 200 + i;
+        if (i) t += ",";
+        std::string screenName = n % 3 ? std::string(kFamily[n % 8]) + "三" + std::to_string(n)
+                                       : "user" + std::to_string(n);
+        t += "{\"id\":" + std::to_string(3200000000LL + n) + ",\"screen_name\":\"" + screenName +
+             "\",\"name\":\"n" + std::to_string(n) +
+             "\",\"profile_image_url\":\"http://img.example/" + std::to_string(n) +
+             ".png\",\"followers_count\":12}";
+      }
+      t += "],\"next_cursor\":" + std::to_string((p + 1) * 200) + "}";
+      out.push_back(std::move(t));
+    }
+    return out;
+  }();
+  return pages;
+}
+
+[[gnu::noinline]] void parseFriendPagesOnce() {
+  for (const auto& page : friendPages()) {
+    auto list = ZizaJsonStatusParser::parseToFriend(page);
+    benchmark::DoNotOptimize(list);
+  }
+}
+
+[[gnu::noinline]] std::shared_ptr<UIFriendListViewCtrl> placeFriendPagesOnce() {
+  auto screen = UIFriendListViewCtrl::initWithNibName("UIFriendListViewCtrl");
+  const auto& pages = friendPages();
+  screen->requestFansOk(Value(pages[0]));
+  for (size_t p = 1; p < pages.size(); ++p) screen->requestMoreFansOk(Value(pages[p]));
+  cancelPreviousPerformRequestsWithTarget(screen);
+  return screen;
+}
+
+void BM_PlaceFriendsOverParsingThem(benchmark::State& state) {
+  ensureHome();
+  sideBySide(
+      state, [] { benchmark::DoNotOptimize(placeFriendPagesOnce()); },
+      [] { parseFriendPagesOnce(); });
+}
+BENCHMARK(BM_PlaceFriendsOverParsingThem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+[[gnu::noinline]] size_t searchFriendsOnce(const std::shared_ptr<UIFriendListViewCtrl>& screen) {
+  screen->searchBarSearchButtonClicked(screen->searchBar());
+  return screen->filteredArray().size();
+}
+
+[[gnu::noinline]] size_t prefixScanOnce(const std::vector<std::string>& names,
+                                        const std::string& query) {
+  size_t found = 0;
+  for (const auto& name : names)
+    if (name.size() >= query.size() &&
+        std::equal(query.begin(), query.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      ++found;
+  return found;
+}
+
+void BM_SearchFriendsOverAPrefixScan(benchmark::State& state) {
+  ensureHome();
+  auto screen = placeFriendPagesOnce();
+  screen->searchBar()->setText("zs");
+  std::vector<std::string> names;
+  for (const auto& user : screen->dataArray()->info) names.push_back(user->nick);
+  size_t found = 0;
+  sideBySide(
+      state, [&] { found = searchFriendsOnce(screen); },
+      [&] { benchmark::DoNotOptimize(prefixScanOnce(names, "zs")); });
+  state.counters["found"] = double(found);
+}
+BENCHMARK(BM_SearchFriendsOverAPrefixScan)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace

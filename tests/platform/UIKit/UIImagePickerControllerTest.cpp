@@ -1,0 +1,89 @@
+// The image picker over the album folder: which sources exist, the album's files as rows, and
+// what a tap on a picture, on a file that is no picture, and on "取消" hand the delegate.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImagePickerController.h"
+#include "UIKit/UISavedPhotosAlbum.h"
+#include "UIKitTestSupport.h"
+#include "support/ui/ScreenDriver.h"
+
+namespace {
+
+class Delegate : public UIImagePickerControllerDelegate {
+ public:
+  std::vector<Value> picked;
+  int cancelled = 0;
+  void imagePickerControllerDidFinishPickingMediaWithInfo(
+      const std::shared_ptr<UIImagePickerController>&, const Value& info) override {
+    picked.push_back(info);
+  }
+  void imagePickerControllerDidCancel(const std::shared_ptr<UIImagePickerController>&) override {
+    ++cancelled;
+  }
+};
+
+class UIImagePickerControllerTest : public UIKitTest {
+ protected:
+  void SetUp() override {
+    UIKitTest::SetUp();
+    std::filesystem::remove_all(UISavedPhotosAlbum::path());
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 20), true, 1);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 40, 20));
+    ASSERT_TRUE(UIImageWriteToSavedPhotosAlbum(UIGraphicsGetImageFromCurrentImageContext()));
+    UIGraphicsEndImageContext();
+    std::ofstream(UISavedPhotosAlbum::path() + "/notes.txt") << "no picture";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(UISavedPhotosAlbum::path());
+    UIKitTest::TearDown();
+  }
+};
+
+TEST_F(UIImagePickerControllerTest, TheLibraryIsTheAlbumAndTheCameraIsMissing) {
+  using S = UIImagePickerControllerSourceType;
+  EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(S::PhotoLibrary));
+  EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(S::SavedPhotosAlbum));
+  EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(S::Camera));
+  auto picker = std::make_shared<UIImagePickerController>();
+  EXPECT_EQ(picker->files().size(), 2u);
+  picker->setSourceType(S::Camera);
+  EXPECT_TRUE(picker->files().empty());
+}
+
+TEST_F(UIImagePickerControllerTest, ATapHandsThePictureAndCancelSaysSo) {
+  auto root = std::make_shared<UIViewController>();
+  auto window = showWindow(root);
+  auto delegate = std::make_shared<Delegate>();
+  auto picker = std::make_shared<UIImagePickerController>();
+  picker->setPickerDelegate(delegate);
+  root->presentModalViewController(picker, false);
+  MainLoop::advance(1);
+
+  ASSERT_TRUE(ScreenDriver::tapText("IMG_0001.PNG"));
+  ASSERT_EQ(delegate->picked.size(), 1u);
+  auto image = std::dynamic_pointer_cast<UIImage>(
+      delegate->picked[0][std::string(UIImagePickerControllerOriginalImage)].object());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size().width, 40);
+  EXPECT_EQ(delegate->picked[0][std::string(UIImagePickerControllerMediaType)].description(),
+            "public.image");
+
+  // A file that is no picture comes without one.
+  ASSERT_TRUE(ScreenDriver::tapText("notes.txt"));
+  ASSERT_EQ(delegate->picked.size(), 2u);
+  EXPECT_TRUE(delegate->picked[1][std::string(UIImagePickerControllerOriginalImage)].isNil());
+
+  ASSERT_TRUE(ScreenDriver::tapText("取消"));
+  EXPECT_EQ(delegate->cancelled, 1);
+  // The delegate dismisses it, not the picker.
+  EXPECT_EQ(root->modalViewController(), picker);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The fixture of the social screens' tests: the local content server and the dispatcher on the
+// virtual clock, a shown window whose navigation controller's root is a composer stand-in that
+// records what the pickers hand back, and the bus recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "CFNetwork/CFNetworkConfiguration.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "UIKit/UIWindow.h"
+#include "core/NSGlobe.h"
+#include "core/NotificationNames.h"
+#include "core/UIBkImageView.h"
+#include "net/api/ApiTestSupport.h"
+#include "net/api/KeychainUtils.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBEngine.h"
+#include "screens/social/SelectDelegate.h"
+#include "server/DemoData.h"
+#include "server/PlatformServer.h"
+#include "support/BusRecorder.h"
+#include "support/MainLoop.h"
+#include "support/TestHTTPServer.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/framework/UINaviCtrl.h"
+
+namespace socialtest {
+
+// The screen that opened a picker: what it was handed, in order.
+class Composer : public UIViewController, public SelectDelegate, public SelectFriendDelegate {
+ public:
+  std::vector<std::string> handed;
+  void selectTopic(const std::string& text) override { handed.push_back(text); }
+};
+
+class SocialScreenTest : public apitest::ServerClientTest {
+ protected:
+  static constexpr int64_t kReader = 3100000001;
+
+  void SetUp() override {
+    ServerClientTest::SetUp();
+    NSUserDefaults::standardUserDefaults()->setObject(Value(key), "registerClientKey");
+    UIBkImageView::defaultSet();
+    NSGlobe::getEngine()->setThemeNum(1);
+    NSWeiBoNet::getNetEngine();
+    composer = std::make_shared<Composer>();
+    nav = std::make_shared<UINaviCtrl>(composer);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    MainLoop::advance(1);
+    bus = BusRecorder::observing({kGlobeRequest});
+  }
+  void TearDown() override {
+    window->setHidden(true);
+    ServerClientTest::TearDown();
+    if (platform) {
+      platform->stop();
+      CFNetworkRemoveHostMappings();
+      CFNetworkRemoveTrustedCertificates();
+      std::filesystem::remove(dataFile);
+    }
+    ClientPlatformAccount::setCurrent(nullptr);
+  }
+
+  // The demo platform data, which `change` may add to.
+  static nlohmann::json platformData() {
+    nlohmann::json data;
+    std::ifstream(zept::server::DemoData::defaultDataDir() / "platform.json") >> data;
+    return data;
+  }
+
+  // Starts the platform server on the data and binds the reader ("阅读者小周") as a login
+  // leaves it.
+  void bindReader(const nlohmann::json& data) {
+    // One file per test program: the tests run side by side, each with its own data.
+    dataFile = std::filesystem::path(::testing::TempDir()) /
+               ("platform-social-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(dataFile) << data.dump();
+    auto files = testsupport::TestCertificateAuthority::issueServerCertificate(
+        {NSConfig::platformApiHost()});
+    zept::server::PlatformServer::Options options;
+    options.certificateFile = files.certificatePath;
+    options.keyFile = files.keyPath;
+    options.dataFile = dataFile;
+    platform = std::make_unique<zept::server::PlatformServer>(options);
+    int port = platform->start();
+    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", port);
+    ASSERT_TRUE(CFNetworkAddTrustedCertificatesFromFile(
+        testsupport::TestCertificateAuthority::shared().caCertificatePath));
+    auto net = NSWeiBoNet::getNetEngine();
+    auto engine = net->weiboEngine();
+    ClientPlatformAccount::setCurrent(engine);
+    const std::string service = engine->serviceName();
+    KeychainUtils::storeUsername(std::string("WeiBoUserID"), std::to_string(kReader), service,
+                                 true);
+    KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), platform->issueToken(kReader),
+                                 service, true);
+    KeychainUtils::storeUsername(std::string("WeiBoExpireTime"), "1900000000", service, true);
+    engine->readAuthorizeDataFromKeychain();
+    net->checkEngine()->readAuthorizeDataFromKeychain();
+  }
+
+  std::vector<BusRecorder::Post> requests(int type) const {
+    std::vector<BusRecorder::Post> out;
+    for (const auto& p : bus->posts)
+      if (p.name == kGlobeRequest && p.type == type) out.push_back(p);
+    return out;
+  }
+
+  // The texts the rows of a table show, section by section, as "<section>:<text>".
+  static std::vector<std::string> rowTexts(const std::shared_ptr<UITableView>& table) {
+    std::vector<std::string> out;
+    auto source = table->dataSource().lock();
+    long sections = source->numberOfSectionsInTableView(table);
+    for (long s = 0; s < sections; ++s) {
+      for (long r = 0; r < source->tableViewNumberOfRowsInSection(table, s); ++r) {
+        auto cell = source->tableViewCellForRowAtIndexPath(table, NSIndexPath{s, r});
+        std::string text = cell->textLabel()->text();
+        for (const auto& sub : cell->contentView()->subviews())
+          if (auto label = std::dynamic_pointer_cast<UILabel>(sub);
+              label && label != cell->textLabel() && text.empty())
+            text = label->text();
+        out.push_back((sections > 1 ? std::to_string(s) + ":" : std::string()) + text);
+      }
+    }
+    return out;
+  }
+
+  std::shared_ptr<Composer> composer;
+  std::shared_ptr<UINaviCtrl> nav;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<BusRecorder> bus;
+  std::unique_ptr<zept::server::PlatformServer> platform;
+  std::filesystem::path dataFile;
+};
+
+}  // namespace socialtest
