@@ -262,7 +262,9 @@ TEST(FileManager, TemporariesOfAWriteKilledMidwayAreRemovedByTheNextSweepAndNoth
   };
   const double start = double(time(nullptr));
   for (auto& c : cases) {
-    if (!c.path.starts_with(deep)) ASSERT_TRUE(writeToFile(c.path, "x", false)) << c.path;
+    if (!c.path.starts_with(deep)) {
+      ASSERT_TRUE(writeToFile(c.path, "x", false)) << c.path;
+    }
     time_t when = c.old ? time_t(start) - 3600 : time_t(start) + 3600;
     if (c.path.starts_with(deep)) when = time_t(start) - 1;
     utimbuf times{when, when};

@@ -87,6 +87,8 @@ std::shared_ptr<UIHomeViewCell> itemView(const std::shared_ptr<UITableViewCell>&
 
 class ChannelTableTest : public ScreenTest {
  protected:
+  // The tests fill the list themselves: no channel page may land over it at a moment of its own.
+  bool servesContent() const override { return false; }
   void SetUp() override {
     ScreenTest::SetUp();
     NSGlobe::getEngine()->setThemeNum(1);
@@ -573,6 +575,10 @@ TEST_F(ChannelTableTest, APanOfMoreThan100ToTheRightClosesTheOpenRowAndTheRowsGe
     screen->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(tapped, 0));
     ASSERT_TRUE(screen->isInDetail());
     MainLoop::advance(3);  // open, loading its comments, and any prompt gone
+    // The failed loads answer from another thread: one that comes late puts up its one-second
+    // prompt only now.  Let it come, and go.
+    MainLoop::runUntil([] { return false; }, 0.2);
+    MainLoop::advance(1.5);
     ASSERT_FALSE(window->viewWithTag(2345));
     ASSERT_TRUE(screen->contentView());
     ASSERT_NE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(tapped, 0))->frame(),

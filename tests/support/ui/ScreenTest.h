@@ -19,8 +19,9 @@
 //   the bound account, the text measurer, the web page loader); state the app never lets go
 //   (the configuration and globe singletons) is fresh because CTest runs every test in a
 //   process of its own.  TearDown stops the servers and forgets the openers.
-// - A subclass picks another device (say the 568-point-high one) by overriding profile(), and
-//   another first screen by overriding makeRoot().  The virtual clock stands at its start when
+// - A subclass picks another device (say the 568-point-high one) by overriding profile(),
+//   another first screen by overriding makeRoot(), and no content server by overriding
+//   servesContent().  The virtual clock stands at its start when
 //   the test begins.
 // Main thread only; only for test programs that link the screen framework and the local
 // servers.
@@ -68,6 +69,10 @@ class ScreenTest : public ::testing::Test {
   virtual std::shared_ptr<UIViewController> makeRoot() {
     return std::make_shared<UIViewController>();
   }
+  // Whether the content server runs and the configuration points at it.  A test that fills its
+  // screens itself says no: with the app's own configuration its screens' requests fail as they
+  // do offline, and no server's page lands over what the test put there.
+  virtual bool servesContent() const { return true; }
 
   void SetUp() override {
     NSUserDefaults::resetStandardUserDefaults();
@@ -89,8 +94,10 @@ class ScreenTest : public ::testing::Test {
     FeedbackViews::install();
     UIBkImageView::defaultSet();
     HXWebPageLoader::install();
-    content.start();
-    pointConfigurationAt(content.baseURL());
+    if (servesContent()) {
+      content.start();
+      pointConfigurationAt(content.baseURL());
+    }
     root = makeRoot();
     navigation = std::make_shared<UINaviCtrl>(root);
     navigation->setNavigationBarHidden(true);
@@ -110,7 +117,7 @@ class ScreenTest : public ::testing::Test {
       CFNetworkRemoveHostMappings();
       CFNetworkRemoveTrustedCertificates();
     }
-    content.stop();
+    if (servesContent()) content.stop();
     UIDevice::resetProfile();
   }
 
