@@ -2,12 +2,15 @@
 
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITextView.h"
+#include "model/NSProduct.h"
+#include "model/OriginalArticle.h"
 #include "screens/social/UIInfoViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UIReAcoundViewCtrl.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
 #include "screens/social/UISendMailViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "screens/social/lumi/LMEngine.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
@@ -53,6 +56,18 @@ Screen openMailShare(const Screen& from, const OpenMailShare& request) {
   return showScreen(from, mail, OpenMailShare::kPresentation);
 }
 
+// The Lumi share hands its message to the Lumi app and shows no screen of its own.
+Screen openLumiShare(const Screen&, const OpenLumiShare& request) {
+  if (request.status)
+    LMEngine::sendWeibo(request.status);
+  else if (request.article)
+    LMEngine::sendWebMessage(request.article->title, request.article->source,
+                             request.article->imageUrl, request.article->originalURL);
+  else if (request.product)
+    LMEngine::sendTessamorn(request.product);
+  return nullptr;
+}
+
 }  // namespace
 
 void registerSocialScreenOpeners() {
@@ -68,4 +83,5 @@ void registerSocialScreenOpeners() {
                       OpenStatusSearch::kPresentation);
   });
   setScreenOpener<OpenMailShare>(&openMailShare);
+  setScreenOpener<OpenLumiShare>(&openLumiShare);
 }
