@@ -51,9 +51,13 @@ Screen openMailShare(const Screen& from, const OpenMailShare& request) {
     mail->shareArticle(request.article, request.fromLater);
   else if (request.status)
     mail->shardOdoZu(request.status);
+  else if (request.subject.empty())
+    mail->sendMail(from, request.message);
   else
     mail->sendMail(from, request.message, request.subject);
-  return showScreen(from, mail, OpenMailShare::kPresentation);
+  // The composer is presented on the delegate's screen; the caller keeps the share while it
+  // is up.
+  return mail;
 }
 
 // The Lumi share hands its message to the Lumi app and shows no screen of its own.
