@@ -5,6 +5,7 @@
 #include "model/NSProduct.h"
 #include "model/OriginalArticle.h"
 #include "screens/social/UIInfoViewCtrl.h"
+#include "screens/social/UIMessageViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UIReAcoundViewCtrl.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
@@ -60,6 +61,20 @@ Screen openMailShare(const Screen& from, const OpenMailShare& request) {
   return mail;
 }
 
+// The SMS composer, filled and presented on the screen's navigation controller; the screen is
+// told when it closes when it listens for that.
+Screen openSmsShare(const Screen& from, const OpenSmsShare& request) {
+  if (!UIMessageViewCtrl::iscanSendText()) return nullptr;
+  auto composer = std::make_shared<UIMessageViewCtrl>();
+  composer->setMesDelegate(std::dynamic_pointer_cast<UIMessageViewCtrlDelegate>(from));
+  composer->setBody(request.body);
+  composer->setRecipients(request.recipients);
+  Screen on = navigationFor(from);
+  if (!on) on = from;
+  on->presentModalViewController(composer, true);
+  return composer;
+}
+
 // The Lumi share hands its message to the Lumi app and shows no screen of its own.
 Screen openLumiShare(const Screen&, const OpenLumiShare& request) {
   if (request.status)
@@ -88,4 +103,5 @@ void registerSocialScreenOpeners() {
   });
   setScreenOpener<OpenMailShare>(&openMailShare);
   setScreenOpener<OpenLumiShare>(&openLumiShare);
+  setScreenOpener<OpenSmsShare>(&openSmsShare);
 }
