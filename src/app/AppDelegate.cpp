@@ -583,11 +583,11 @@ bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(UIApplication&,
   return handleURL(url);
 }
 
-void AppDelegate::onReq(const Value& request) {
+void AppDelegate::onReq(const std::shared_ptr<BaseReq>& request) {
   LMEngine::onReq(request);
 }
 
-void AppDelegate::onResp(const Value& response) {
+void AppDelegate::onResp(const std::shared_ptr<BaseResp>& response) {
   LMEngine::onResp(response);
 }
 

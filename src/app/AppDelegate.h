@@ -15,7 +15,7 @@
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIResponder.h"
 #include "net/api/ClientRequest.h"
-#include "screens/social/LMEngine.h"
+#include "screens/social/lumi/LMEngine.h"
 
 class ChannelViewController;
 class HXHTTPRequest;
@@ -76,8 +76,8 @@ class AppDelegate : public UIResponder,
                                                      const std::string& sourceApplication,
                                                      const Value& annotation) override;
   // ---- the messaging app's requests and responses
-  void onReq(const Value& request) override;
-  void onResp(const Value& response) override;
+  void onReq(const std::shared_ptr<BaseReq>& request) override;
+  void onResp(const std::shared_ptr<BaseResp>& response) override;
 
   // ---- what other parts call on the delegate
   std::shared_ptr<UIWindow> window() const override { return window_; }

@@ -16,7 +16,7 @@
 #include "Foundation/Value.h"
 #include "core/StoredKeys.h"
 
-class NSLoginData;
+struct NSLoginData;
 
 inline constexpr std::string_view kConfigStoreName = "config";
 inline constexpr std::string_view kCacheConfigStoreName = "cache_config";

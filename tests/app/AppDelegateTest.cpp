@@ -25,8 +25,9 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
 #include "net/http/Reachability.h"
+#include "peers/LumiPeer.h"
 #include "screens/reading/ChannelViewController.h"
-#include "screens/social/LMEngine.h"
+#include "screens/social/lumi/LMEngine.h"
 #include "ui/framework/MyViewController.h"
 #include "ui/framework/UINaviCtrl.h"
 
@@ -510,13 +511,13 @@ TEST_F(AppTest, DeviceTokenIsStoredAsHexAndAChangedOneIsSentAgain) {
 
 // ---- URLs from other apps ----------------------------------------------------------------------
 
-// The app delegate as the messaging engine's delegate, noting the responses that reach it.
+// The app delegate as the Lumi exchange's delegate, noting the responses that reach it.
 class LumiListeningApp : public AppDelegate {
  public:
-  std::vector<std::string> responses;
+  std::vector<std::shared_ptr<BaseResp>> responses;
 
-  void onResp(const Value& response) override {
-    responses.push_back(response.description());
+  void onResp(const std::shared_ptr<BaseResp>& response) override {
+    responses.push_back(response);
     AppDelegate::onResp(response);
   }
 };
@@ -540,16 +541,19 @@ TEST_F(AppTest, OpenedURLsReachThePlatformClientOrTheMessagingEngineByScheme) {
   ASSERT_EQ(account->handled.size(), 1u);
   EXPECT_TRUE(listening->responses.empty());
 
-  EXPECT_TRUE(UIApplicationDriver::openURL(
-      NSURL::URLWithString("lm2718093456://platformId=lumi&ret=0"), "com.lumi"));
-  EXPECT_EQ(listening->responses, std::vector<std::string>{"lm2718093456://platformId=lumi&ret=0"});
+  // Lumi answers a share: its message waits on the pasteboard when it opens the app.
+  auto lumi = LumiPeer::install();
+  EXPECT_TRUE(lumi->sendResponse("lm2718093456", 0));
+  ASSERT_EQ(listening->responses.size(), 1u);
+  EXPECT_NE(std::dynamic_pointer_cast<SendMessageToLMResp>(listening->responses[0]), nullptr);
   EXPECT_EQ(account->handled.size(), 1u);
+  lumi->uninstall();
 
   EXPECT_FALSE(UIApplicationDriver::openURL(NSURL::URLWithString("other://x")));
   EXPECT_EQ(listening->responses.size(), 1u);
 
   // A request that is not a message to show is ignored.
-  app->onReq(Value("show"));
+  app->onReq(std::make_shared<GetMessageFromLMReq>());
   EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
   ClientPlatformAccount::setCurrent(nullptr);
 }

@@ -706,6 +706,13 @@ std::shared_ptr<UIView> ScreenWalker::wayBack(const Front& f) const {
         for (const auto& sub : v->subviews()) search(sub);
       };
   search(f.view);
+  // A presented navigation controller (a system composer) keeps its cancel button on its bar.
+  if (!found && f.kind == Front::Kind::Screen) {
+    auto modals = modalChain(root_);
+    if (!modals.empty())
+      if (auto nav = std::dynamic_pointer_cast<UINavigationController>(modals.back()))
+        if (!nav->isNavigationBarHidden() && nav->navigationBar()) search(nav->navigationBar());
+  }
   return found;
 }
 

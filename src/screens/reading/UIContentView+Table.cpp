@@ -17,6 +17,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITapGestureRecognizer.h"
+#include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
@@ -32,6 +33,7 @@
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/NSStatusShow.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/CaptureView.h"
 
 namespace {
@@ -386,6 +388,12 @@ void UIContentView::toolBarAction(const std::shared_ptr<UIButton>& button) {
       break;
     case 8:
       action(10);
+      break;
+    case 9:
+      // The Lumi share hands the item to the Lumi app; the screen under the view stands as the
+      // one it is shared from.
+      if (auto s = status())
+        openScreen(std::dynamic_pointer_cast<UIViewController>(d), OpenLumiShare{.status = s});
       break;
     case 11:
       action(11);

@@ -8,7 +8,8 @@
 //
 // The view never opens another screen itself: every action goes back to conDelegate
 // (UIContentViewDelegate), most as contentAction: codes (1 close, 2 repost, 3 comment, 4 write
-// a post, 6 tip-off, 8 delete, 9 search, 10 mail share, 11, 12, 14).  Toolbar tags 1-7, 12 and
+// a post, 6 tip-off, 8 delete, 9 search, 10 mail share, 11, 12, 14); the Lumi share (toolbar tag
+// 9) goes to the screen openers from the delegate's screen.  Toolbar tags 1-7, 12 and
 // 18 need a bound platform account; without one the button waits in evenItem and is replayed
 // when "bind_account_ok" arrives with event 147.
 //

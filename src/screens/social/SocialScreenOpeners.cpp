@@ -2,12 +2,16 @@
 
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITextView.h"
+#include "model/NSProduct.h"
+#include "model/OriginalArticle.h"
 #include "screens/social/UIInfoViewCtrl.h"
+#include "screens/social/UIMessageViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UIReAcoundViewCtrl.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
 #include "screens/social/UISendMailViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "screens/social/lumi/LMEngine.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
@@ -58,9 +62,39 @@ Screen openMailShare(const Screen& from, const OpenMailShare& request) {
     mail->shareArticle(request.article, request.fromLater);
   else if (request.status)
     mail->shardOdoZu(request.status);
+  else if (request.subject.empty())
+    mail->sendMail(from, request.message);
   else
     mail->sendMail(from, request.message, request.subject);
-  return showScreen(from, mail, OpenMailShare::kPresentation);
+  // The composer is presented on the delegate's screen; the caller keeps the share while it
+  // is up.
+  return mail;
+}
+
+// The SMS composer, filled and presented on the screen's navigation controller; the screen is
+// told when it closes when it listens for that.
+Screen openSmsShare(const Screen& from, const OpenSmsShare& request) {
+  if (!UIMessageViewCtrl::iscanSendText()) return nullptr;
+  auto composer = std::make_shared<UIMessageViewCtrl>();
+  composer->setMesDelegate(std::dynamic_pointer_cast<UIMessageViewCtrlDelegate>(from));
+  composer->setBody(request.body);
+  composer->setRecipients(request.recipients);
+  Screen on = navigationFor(from);
+  if (!on) on = from;
+  on->presentModalViewController(composer, true);
+  return composer;
+}
+
+// The Lumi share hands its message to the Lumi app and shows no screen of its own.
+Screen openLumiShare(const Screen&, const OpenLumiShare& request) {
+  if (request.status)
+    LMEngine::sendWeibo(request.status);
+  else if (request.article)
+    LMEngine::sendWebMessage(request.article->title, request.article->source,
+                             request.article->imageUrl, request.article->originalURL);
+  else if (request.product)
+    LMEngine::sendTessamorn(request.product);
+  return nullptr;
 }
 
 }  // namespace
@@ -78,4 +112,6 @@ void registerSocialScreenOpeners() {
                       OpenStatusSearch::kPresentation);
   });
   setScreenOpener<OpenMailShare>(&openMailShare);
+  setScreenOpener<OpenLumiShare>(&openLumiShare);
+  setScreenOpener<OpenSmsShare>(&openSmsShare);
 }

@@ -1,6 +1,5 @@
 // The social screens as other libraries open them through the screen openers: each least screen
-// keeps what the request handed it, shows its title on its bar and leads back; the mail share is
-// presented modally and, closed by its back button, tells its delegate the mail was cancelled.
+// keeps what the request handed it, shows its title on its bar and leads back.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,12 +15,12 @@
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UIInfoViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
-#include "screens/social/UISendMailViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/SendMailDelegate.h"
 #include "ui/framework/UINaviCtrl.h"
 
 namespace {
@@ -106,42 +105,6 @@ TEST_F(SocialScreenOpenersTest, TheProfileAndTheStatusComposerArePushedWithWhatT
   EXPECT_EQ(composer->type(), 10);
   EXPECT_TRUE(shows(composer, "报料")) << composer->view()->dump();
   EXPECT_TRUE(nav->isNavigationBarHidden());
-}
-
-TEST_F(SocialScreenOpenersTest,
-       TheMailShareIsPresentedAndItsBackButtonTellsTheDelegateItWasCancelled) {
-  auto article = std::make_shared<OriginalArticle>();
-  article->title = "文章";
-  auto mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
-      openScreen(root, OpenMailShare{.article = article, .fromLater = true, .delegate = root}));
-  ASSERT_NE(mail, nullptr);
-  MainLoop::advance(1);
-  EXPECT_EQ(nav->modalViewController(), mail);
-  EXPECT_EQ(mail->article(), article);
-  EXPECT_TRUE(mail->fromLater());
-  EXPECT_TRUE(shows(mail, "邮件分享")) << mail->view()->dump();
-  EXPECT_TRUE(root->results.empty());
-
-  ASSERT_TRUE(ScreenDriver::tapText("返回"));
-  MainLoop::advance(1);
-  EXPECT_EQ(nav->modalViewController(), nullptr);
-  EXPECT_EQ(root->results, std::vector<int>{SendMailDelegate::kCancelled});
-
-  // A status, and a free message; without a delegate nobody is told.
-  auto status = std::make_shared<Status>();
-  mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
-      openScreen(root, OpenMailShare{.status = status}));
-  ASSERT_NE(mail, nullptr);
-  EXPECT_EQ(mail->status(), status);
-  MainLoop::advance(1);
-  ASSERT_TRUE(ScreenDriver::tapText("返回"));
-  MainLoop::advance(1);
-  EXPECT_EQ(root->results.size(), 1u);
-  mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
-      openScreen(root, OpenMailShare{.message = "正文", .subject = "主题"}));
-  ASSERT_NE(mail, nullptr);
-  EXPECT_EQ(mail->message(), "正文");
-  EXPECT_EQ(mail->subject(), "主题");
 }
 
 }  // namespace

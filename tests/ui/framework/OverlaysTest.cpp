@@ -9,9 +9,11 @@
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
+#include "ui/framework/ApplicationWindow.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/NSObject+dimension.h"
 #include "ui/framework/PHProgressHUD.h"
+#include "ui/framework/UIMessageView.h"
 
 namespace {
 
@@ -139,3 +141,30 @@ TEST_F(OverlaysTest, ThePromptBoxIsATextOnlyBoxInTheMiddleOfTheWindow) {
 }
 
 }  // namespace
+
+TEST_F(OverlaysTest, TheMessageStripShowsBelowTheBarForFiveSecondsAndASecondTextKeepsTheTimer) {
+  auto strip = UIMessageView::sharedMessageView();
+  strip->showWithMessage("已复制");
+  auto shown = strip->backgroundView();
+  EXPECT_EQ(shown->superview(), applicationWindow());
+  EXPECT_EQ(shown->frame(), CGRectMake(0, 44, 320, 30));
+  EXPECT_NE(shown->dump().find("text=\"已复制\""), std::string::npos) << shown->dump();
+  MainLoop::advance(3);
+  strip->showWithMessage("再一次");
+  EXPECT_NE(shown->dump().find("text=\"再一次\""), std::string::npos);
+  // The first timer ends it, 5 s after the first text.
+  MainLoop::advance(2.1);
+  EXPECT_FALSE(strip->isShow());
+  EXPECT_EQ(shown->superview(), nullptr);
+
+  strip->showWithMessage("早收", CGRectMake(10, 100, 200, 40));
+  EXPECT_EQ(shown->frame(), CGRectMake(10, 100, 200, 40));
+  strip->hideMessageViewWing();
+  EXPECT_EQ(shown->superview(), nullptr);
+  // Its timer is gone with it: a new text gets its full five seconds.
+  strip->showWithMessage("新");
+  MainLoop::advance(4.9);
+  EXPECT_TRUE(strip->isShow());
+  MainLoop::advance(0.2);
+  EXPECT_FALSE(strip->isShow());
+}
