@@ -663,6 +663,227 @@ void ULTableFlushViewCell::layoutSubviews() {
   if (view_) view_->setFrame(contentView()->bounds());
 }
 
+// ---- ULTableCaptionItemCell
+
+namespace {
+constexpr CGFloat kKeyWidth = 75;
+constexpr CGFloat kDisclosureWidth = 23;
+
+// A styled text without a font of its own takes the sheet's.
+void defaultFont(ULStyledText& text) {
+  if (!text.font()) text.setFont(sheetFont("font"));
+}
+}  // namespace
+
+ULTableCaptionItemCell::ULTableCaptionItemCell(UITableViewCellStyle, std::string reuseIdentifier)
+    : ULTableLinkedItemCell(UITableViewCellStyle::Value2, std::move(reuseIdentifier)) {
+  auto caption = textLabel();
+  caption->setFont(sheetFont("tableTitleFont"));
+  caption->setTextColor(sheetColor("linkTextColor"));
+  caption->setHighlightedTextColor(sheetColor("highlightedTextColor"));
+  caption->setBackgroundColor(sheetColor("backgroundTextColor"));
+  caption->setTextAlignment(UITextAlignmentRight);
+  caption->setLineBreakMode(UILineBreakModeTailTruncation);
+  caption->setNumberOfLines(1);
+  caption->setAdjustsFontSizeToFitWidth(true);
+
+  auto text = detailTextLabel();
+  text->setFont(sheetFont("tableSmallFont"));
+  text->setTextColor(sheetColor("textColor"));
+  text->setHighlightedTextColor(sheetColor("highlightedTextColor"));
+  text->setBackgroundColor(sheetColor("backgroundTextColor"));
+  text->setAdjustsFontSizeToFitWidth(true);
+  text->setMinimumFontSize(8);
+  text->setLineBreakMode(UILineBreakModeWordWrap);
+  text->setNumberOfLines(0);
+}
+
+CGFloat ULTableCaptionItemCell::rowHeightForObject(const UITableView& table, const Value& object) {
+  auto item = objectAs<ULTableCaptionItem>(object);
+  if (!item) return kDefaultRowHeight;
+  CGFloat width = table.frame().size.width -
+                  (2 * tableCellMargin(table) + 2 * kHPadding + kKeyWidth + kKeySpacing);
+  CGSize text = sizeWithFont(item->text(), sheetFont("tableSmallFont"), CGSizeMake(width, 1e7),
+                             UILineBreakModeWordWrap);
+  CGSize caption = sizeWithFont(item->caption(), sheetFont("tableTitleFont"),
+                                CGSizeMake(kKeyWidth, 1e7), UILineBreakModeTailTruncation);
+  return std::max(text.height, caption.height) + 2 * kVPadding;
+}
+
+void ULTableCaptionItemCell::layoutSubviews() {
+  ULTableLinkedItemCell::layoutSubviews();
+  CGSize content = contentView()->frame().size;
+  textLabel()->setFrame(
+      CGRectMake(kHPadding, kVPadding, kKeyWidth, lineHeight(textLabel()->font())));
+  detailTextLabel()->setFrame(CGRectMake(kHPadding + kKeyWidth + kKeySpacing, kVPadding,
+                                         content.width - (2 * kHPadding + kKeyWidth + kKeySpacing),
+                                         content.height - 2 * kVPadding));
+}
+
+void ULTableCaptionItemCell::setItem(const std::shared_ptr<ULTableLinkedItem>& linked) {
+  ULTableLinkedItemCell::setItem(linked);
+  auto item = std::dynamic_pointer_cast<ULTableCaptionItem>(linked);
+  if (!item) return;
+  textLabel()->setText(item->caption());
+  detailTextLabel()->setText(item->text());
+}
+
+// ---- ULTableRightCaptionItemCell
+
+ULTableRightCaptionItemCell::ULTableRightCaptionItemCell(UITableViewCellStyle,
+                                                         std::string reuseIdentifier)
+    : ULTableLinkedItemCell(UITableViewCellStyle::Value2, std::move(reuseIdentifier)) {
+  for (const auto& label : {textLabel(), detailTextLabel()}) {
+    label->setHighlightedTextColor(sheetColor("highlightedTextColor"));
+    label->setBackgroundColor(sheetColor("backgroundTextColor"));
+  }
+  textLabel()->setLineBreakMode(UILineBreakModeWordWrap);
+  textLabel()->setNumberOfLines(0);
+}
+
+void ULTableRightCaptionItemCell::setItem(const std::shared_ptr<ULTableLinkedItem>& linked) {
+  ULTableLinkedItemCell::setItem(linked);
+  auto item = std::dynamic_pointer_cast<ULTableCaptionItem>(linked);
+  if (!item) return;
+  textLabel()->setText(item->caption());
+  detailTextLabel()->setText(item->text());
+}
+
+// ---- ULTableSubtextItemCell
+
+ULTableSubtextItemCell::ULTableSubtextItemCell(UITableViewCellStyle, std::string reuseIdentifier)
+    : ULTableLinkedItemCell(UITableViewCellStyle::Value2, std::move(reuseIdentifier)) {
+  auto text = detailTextLabel();
+  text->setFont(sheetFont("tableFont"));
+  text->setTextColor(sheetColor("textColor"));
+  text->setHighlightedTextColor(sheetColor("highlightedTextColor"));
+  text->setBackgroundColor(sheetColor("backgroundTextColor"));
+  text->setAdjustsFontSizeToFitWidth(true);
+
+  auto caption = textLabel();
+  caption->setFont(sheetFont("font"));
+  caption->setTextColor(sheetColor("tableSubTextColor"));
+  caption->setHighlightedTextColor(sheetColor("highlightedTextColor"));
+  caption->setBackgroundColor(sheetColor("backgroundTextColor"));
+  caption->setTextAlignment(UITextAlignmentLeft);
+  caption->setContentMode(UIViewContentMode::Top);
+  caption->setLineBreakMode(UILineBreakModeWordWrap);
+  caption->setNumberOfLines(0);
+}
+
+CGFloat ULTableSubtextItemCell::rowHeightForObject(const UITableView& table, const Value& object) {
+  auto item = objectAs<ULTableCaptionItem>(object);
+  if (!item) return kDefaultRowHeight;
+  CGFloat width = table.frame().size.width - 2 * tableCellMargin(table) - 2 * kHPadding;
+  CGSize text = sizeWithFont(item->text(), sheetFont("tableFont"), CGSizeMake(width, 1e7),
+                             UILineBreakModeTailTruncation);
+  CGSize caption = sizeWithFont(item->caption(), sheetFont("font"), CGSizeMake(width, 1e7),
+                                UILineBreakModeWordWrap);
+  return text.height + caption.height + 2 * kVPadding;
+}
+
+void ULTableSubtextItemCell::layoutSubviews() {
+  ULTableLinkedItemCell::layoutSubviews();
+  CGSize content = contentView()->frame().size;
+  auto text = detailTextLabel();
+  auto caption = textLabel();
+  text->sizeToFit();
+  if (!caption->text().empty()) {
+    text->setFrame(
+        CGRectMake(kHPadding, kVPadding, text->frame().size.width, text->frame().size.height));
+    CGSize size = caption->sizeThatFits(CGSizeMake(content.width - 2 * kHPadding, 1e7));
+    caption->setFrame(CGRectMake(kHPadding, text->frame().origin.y + text->frame().size.height,
+                                 size.width, size.height));
+  } else {
+    CGFloat top = std::floor(content.height / 2 -
+                             (caption->frame().size.height + text->frame().size.height) / 2);
+    text->setFrame(CGRectMake(2 * top, top, text->frame().size.width, text->frame().size.height));
+  }
+}
+
+void ULTableSubtextItemCell::setItem(const std::shared_ptr<ULTableLinkedItem>& linked) {
+  ULTableLinkedItemCell::setItem(linked);
+  auto item = std::dynamic_pointer_cast<ULTableCaptionItem>(linked);
+  if (!item) return;
+  detailTextLabel()->setText(item->text());
+  textLabel()->setText(item->caption());
+}
+
+// ---- ULStyledTextTableItemCell
+
+ULStyledTextTableItemCell::ULStyledTextTableItemCell(UITableViewCellStyle style,
+                                                     std::string reuseIdentifier)
+    : ULTableLinkedItemCell(style, std::move(reuseIdentifier)) {
+  label_ = std::make_shared<ULStyledTextLabel>();
+  label_->setContentMode(UIViewContentMode::Left);
+  contentView()->addSubview(label_);
+}
+
+CGFloat ULStyledTextTableItemCell::rowHeightForObject(const UITableView& table,
+                                                      const Value& object) {
+  auto item = objectAs<ULTableStyledTextItem>(object);
+  if (!item || !item->text()) return kDefaultRowHeight;
+  auto& text = *item->text();
+  defaultFont(text);
+  UIEdgeInsets padding = item->padding(), margin = item->margin();
+  CGFloat inner = 2 * tableCellMargin(table) + padding.left + padding.right +
+                  (item->URL().empty() ? 0 : kDisclosureWidth);
+  text.setWidth(table.frame().size.width - inner - (margin.left + margin.right));
+  return text.height() + padding.top + padding.bottom + margin.top + margin.bottom;
+}
+
+void ULStyledTextTableItemCell::layoutSubviews() {
+  ULTableLinkedItemCell::layoutSubviews();
+  auto item = std::dynamic_pointer_cast<ULTableStyledTextItem>(item_);
+  UIEdgeInsets margin = item ? item->margin() : UIEdgeInsetsMake(0, 0, 0, 0);
+  CGRect content = contentView()->bounds();
+  label_->setFrame(CGRectMake(margin.left, margin.top,
+                              content.size.width - (margin.left + margin.right),
+                              content.size.height - (margin.top + margin.bottom)));
+}
+
+void ULStyledTextTableItemCell::setItem(const std::shared_ptr<ULTableLinkedItem>& linked) {
+  ULTableLinkedItemCell::setItem(linked);
+  auto item = std::dynamic_pointer_cast<ULTableStyledTextItem>(linked);
+  if (!item) return;
+  label_->setText(item->text());
+  label_->setContentInset(item->padding());
+  setNeedsLayout();
+}
+
+// ---- ULStyledTextTableCell
+
+ULStyledTextTableCell::ULStyledTextTableCell(UITableViewCellStyle style,
+                                             std::string reuseIdentifier)
+    : ULTableViewCell(style, std::move(reuseIdentifier)) {
+  setSelectionStyle(UITableViewCellSelectionStyle::None);
+  label_ = std::make_shared<ULStyledTextLabel>();
+  label_->setContentMode(UIViewContentMode::Left);
+  contentView()->addSubview(label_);
+}
+
+CGFloat ULStyledTextTableCell::rowHeightForObject(const UITableView& table, const Value& object) {
+  auto text = objectAs<ULStyledText>(object);
+  if (!text) return kDefaultRowHeight;
+  defaultFont(*text);
+  text->setWidth(table.frame().size.width - 2 * tableCellMargin(table));
+  return text->height();
+}
+
+Value ULStyledTextTableCell::object() const {
+  return label_->text() ? Value(std::static_pointer_cast<NSObject>(label_->text())) : Value();
+}
+
+void ULStyledTextTableCell::setObject(const Value& object) {
+  auto text = objectAs<ULStyledText>(object);
+  if (text != label_->text()) label_->setText(text);
+}
+
+void ULStyledTextTableCell::layoutSubviews() {
+  ULTableViewCell::layoutSubviews();
+  label_->setFrame(contentView()->bounds());
+}
+
 NS_CLASS_IMPLEMENTATION(ULTableViewCell) {}
 NS_CLASS_IMPLEMENTATION(ULTableLinkedItemCell) {}
 NS_CLASS_IMPLEMENTATION(ULTableTextItemCell) {}
@@ -673,3 +894,8 @@ NS_CLASS_IMPLEMENTATION(ULTableImageItemCell) {}
 NS_CLASS_IMPLEMENTATION(ULTableActivityItemCell) {}
 NS_CLASS_IMPLEMENTATION(ULTableControlCell) {}
 NS_CLASS_IMPLEMENTATION(ULTableFlushViewCell) {}
+NS_CLASS_IMPLEMENTATION(ULTableCaptionItemCell) {}
+NS_CLASS_IMPLEMENTATION(ULTableRightCaptionItemCell) {}
+NS_CLASS_IMPLEMENTATION(ULTableSubtextItemCell) {}
+NS_CLASS_IMPLEMENTATION(ULStyledTextTableItemCell) {}
+NS_CLASS_IMPLEMENTATION(ULStyledTextTableCell) {}

@@ -11,6 +11,7 @@
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "uilib/styledtext/ULStyledTextLabel.h"
 #include "uilib/table/ULTableItem.h"
 #include "uilib/views/ULActivityLabel.h"
 #include "uilib/views/ULImageView.h"
@@ -202,4 +203,82 @@ class ULTableFlushViewCell : public ULTableViewCell {
  private:
   std::shared_ptr<ULTableViewItem> item_;
   std::shared_ptr<UIView> view_;
+};
+
+// A caption in a narrow right-aligned column, the text beside it.
+class ULTableCaptionItemCell : public ULTableLinkedItemCell {
+  NS_CLASS(ULTableCaptionItemCell, ULTableLinkedItemCell)
+
+ public:
+  explicit ULTableCaptionItemCell(UITableViewCellStyle style = UITableViewCellStyle::Value2,
+                                  std::string reuseIdentifier = {});
+  static CGFloat rowHeightForObject(const UITableView& table, const Value& object);
+  const std::shared_ptr<UILabel>& captionLabel() const { return textLabel(); }
+  void layoutSubviews() override;
+
+ protected:
+  void setItem(const std::shared_ptr<ULTableLinkedItem>& item) override;
+};
+
+// The caption and text in the platform's value-2 layout.
+class ULTableRightCaptionItemCell : public ULTableLinkedItemCell {
+  NS_CLASS(ULTableRightCaptionItemCell, ULTableLinkedItemCell)
+
+ public:
+  explicit ULTableRightCaptionItemCell(UITableViewCellStyle style = UITableViewCellStyle::Value2,
+                                       std::string reuseIdentifier = {});
+  const std::shared_ptr<UILabel>& captionLabel() const { return textLabel(); }
+
+ protected:
+  void setItem(const std::shared_ptr<ULTableLinkedItem>& item) override;
+};
+
+// The text, and the caption in small grey type under it.
+class ULTableSubtextItemCell : public ULTableLinkedItemCell {
+  NS_CLASS(ULTableSubtextItemCell, ULTableLinkedItemCell)
+
+ public:
+  explicit ULTableSubtextItemCell(UITableViewCellStyle style = UITableViewCellStyle::Value2,
+                                  std::string reuseIdentifier = {});
+  static CGFloat rowHeightForObject(const UITableView& table, const Value& object);
+  const std::shared_ptr<UILabel>& captionLabel() const { return textLabel(); }
+  void layoutSubviews() override;
+
+ protected:
+  void setItem(const std::shared_ptr<ULTableLinkedItem>& item) override;
+};
+
+// A styled-text item: the label fills the row less the item's margin, inset by its padding.
+class ULStyledTextTableItemCell : public ULTableLinkedItemCell {
+  NS_CLASS(ULStyledTextTableItemCell, ULTableLinkedItemCell)
+
+ public:
+  explicit ULStyledTextTableItemCell(UITableViewCellStyle style = UITableViewCellStyle::Default,
+                                     std::string reuseIdentifier = {});
+  static CGFloat rowHeightForObject(const UITableView& table, const Value& object);
+  const std::shared_ptr<ULStyledTextLabel>& label() const { return label_; }
+  void layoutSubviews() override;
+
+ protected:
+  void setItem(const std::shared_ptr<ULTableLinkedItem>& item) override;
+
+ private:
+  std::shared_ptr<ULStyledTextLabel> label_;
+};
+
+// A bare styled text filling the row.
+class ULStyledTextTableCell : public ULTableViewCell {
+  NS_CLASS(ULStyledTextTableCell, ULTableViewCell)
+
+ public:
+  explicit ULStyledTextTableCell(UITableViewCellStyle style = UITableViewCellStyle::Default,
+                                 std::string reuseIdentifier = {});
+  static CGFloat rowHeightForObject(const UITableView& table, const Value& object);
+  Value object() const override;
+  void setObject(const Value& object) override;
+  const std::shared_ptr<ULStyledTextLabel>& label() const { return label_; }
+  void layoutSubviews() override;
+
+ private:
+  std::shared_ptr<ULStyledTextLabel> label_;
 };
