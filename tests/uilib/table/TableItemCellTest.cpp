@@ -6,6 +6,7 @@
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIViewController.h"
+#include "uilib/styledtext/ULStyledText.h"
 #include "uilib/table/ULTableItemCell.h"
 #include "uilib/views/ULTextEditor.h"
 
@@ -228,6 +229,78 @@ TEST_F(TableItemCellTest, AFlushViewFillsTheRowAndTheActivityRowShowsItsText) {
   auto activity = cellFor<ULTableActivityItemCell>(ULTableActivityItem::itemWithText("Loading..."));
   EXPECT_EQ(activity->activityLabel()->text(), "Loading...");
   EXPECT_EQ(activity->activityLabel()->frame(), CGRectMake(0, 0, 320, 44));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableItemCellTest, CaptionRowsPutTheCaptionInANarrowColumnBesideTheWrappedText) {
+  // The text (bold 15, 7.5 a character) wraps in 320 − (20 + 87) = 213: 28 characters a line.
+  auto item = ULTableCaptionItem::itemWithTextCaption(std::string(29, 'x'), "Name");
+  Value object(std::static_pointer_cast<NSObject>(item));
+  EXPECT_EQ(ULTableCaptionItemCell::rowHeightForObject(table, object), 2 * 18 + 20);
+  auto cell = cellFor<ULTableCaptionItemCell>(item, 56);
+  EXPECT_EQ(cell->captionLabel()->text(), "Name");
+  EXPECT_EQ(cell->captionLabel()->textAlignment(), UITextAlignmentRight);
+  EXPECT_EQ(cell->captionLabel()->frame().origin, CGPointMake(10, 10));
+  EXPECT_EQ(cell->captionLabel()->frame().size.width, 75);
+  EXPECT_EQ(cell->detailTextLabel()->frame(), CGRectMake(97, 10, 320 - 107, 36));
+}
+
+TEST_F(TableItemCellTest, SubtextRowsStackTheTextOverItsCaption) {
+  auto item = ULTableCaptionItem::itemWithTextCaption<ULTableSubtextItem>("Text", "under it");
+  Value object(std::static_pointer_cast<NSObject>(item));
+  // tableFont 17 measures 21, font 14 measures 17.
+  EXPECT_EQ(ULTableSubtextItemCell::rowHeightForObject(table, object), 21 + 17 + 20);
+  auto cell = cellFor<ULTableSubtextItemCell>(item, 58);
+  EXPECT_EQ(cell->detailTextLabel()->frame().origin, CGPointMake(10, 10));
+  EXPECT_EQ(cell->captionLabel()->frame().origin.x, 10);
+  EXPECT_EQ(cell->captionLabel()->frame().origin.y,
+            10 + cell->detailTextLabel()->frame().size.height);
+  EXPECT_EQ(cell->captionLabel()->text(), "under it");
+}
+
+TEST_F(TableItemCellTest, StyledTextRowsAreTheTextsHeightWithPaddingAndMargin) {
+  auto text = ULStyledText::textFromXHTML("plain words");
+  auto item = ULTableStyledTextItem::itemWithText(text);
+  item->setMargin(UIEdgeInsetsMake(1, 2, 3, 4));
+  Value object(std::static_pointer_cast<NSObject>(item));
+  CGFloat height = ULStyledTextTableItemCell::rowHeightForObject(table, object);
+  // Without a font of its own it takes the sheet's, laid out at 320 − 12 − 6.
+  ASSERT_TRUE(text->font());
+  EXPECT_EQ(text->font()->pointSize(), 14);
+  EXPECT_EQ(text->width(), 320 - 12 - 6);
+  EXPECT_EQ(height, text->height() + 12 + 4);
+  auto cell = cellFor<ULStyledTextTableItemCell>(item, height);
+  EXPECT_EQ(cell->label()->text(), text);
+  EXPECT_EQ(cell->label()->frame(), CGRectMake(2, 1, 314, height - 4));
+
+  // A URL leaves room for the disclosure mark.
+  auto linked =
+      ULTableStyledTextItem::itemWithText(ULStyledText::textFromXHTML("x"), "zept-demo://x");
+  ULStyledTextTableItemCell::rowHeightForObject(table,
+                                                Value(std::static_pointer_cast<NSObject>(linked)));
+  EXPECT_EQ(linked->text()->width(), 320 - 12 - 23);
+
+  auto bare = ULStyledText::textFromXHTML("bare");
+  EXPECT_EQ(ULStyledTextTableCell::rowHeightForObject(
+                table, Value(std::static_pointer_cast<NSObject>(bare))),
+            bare->height());
+  EXPECT_EQ(bare->width(), 320);
+}
+
+TEST_F(TableItemCellTest, AReusedCellForgetsItsObjectAndTexts) {
+  auto cell = cellFor<ULTableMessageItemCell>(
+      ULTableMessageItem::itemWithTitle("Title", "Caption", "Body", NSDateValue{1367373600}, "",
+                                        ""),
+      90);
+  cell->prepareForReuse();
+  EXPECT_TRUE(cell->object().isNil());
+  EXPECT_EQ(cell->titleLabel()->text(), "");
+  EXPECT_EQ(cell->timestampLabel()->text(), "");
+  EXPECT_EQ(cell->captionLabel()->text(), "");
+  EXPECT_EQ(cell->detailTextLabel()->text(), "");
 }
 
 }  // namespace
