@@ -18,10 +18,13 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSIndexPath.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UISearchDisplayDelegate.h"
 #include "UIKit/UITableView.h"
 #include "uilib/model/ULModel.h"
 
-class ULTableViewDataSource : public ULModel, public UITableViewDataSource {
+class ULTableViewDataSource : public ULModel,
+                              public UITableViewDataSource,
+                              public UISearchDisplayDelegate {
   NS_CLASS(ULTableViewDataSource, ULModel)
 
  public:
