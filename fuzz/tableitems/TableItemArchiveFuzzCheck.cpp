@@ -1,5 +1,6 @@
 #include "tableitems/TableItemArchiveFuzzCheck.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "Foundation/NSClass.h"
@@ -32,8 +33,7 @@ std::string fields(const ULTableItem& item) {
     add("title", message->title());
     add("caption", message->caption());
     add("imageURL", message->imageURL());
-    add("timestamp", message->timestamp() ? std::to_string(message->timestamp()->secondsSince1970)
-                                          : std::string());
+    add("timestamp", message->timestamp() ? "set" : "");
   }
   if (auto image = dynamic_cast<const ULTableImageItem*>(&item)) add("imageURL", image->imageURL());
   if (auto styled = dynamic_cast<const ULTableStyledTextItem*>(&item))
@@ -47,6 +47,17 @@ std::string fields(const ULTableItem& item) {
     add("view", view->view() ? "set" : "");
   }
   return out;
+}
+
+// Archives keep dates as seconds from 2001, so a date may come back a rounding step away.
+bool sameTimestamp(const ULTableItem& a, const ULTableItem& b) {
+  auto ma = dynamic_cast<const ULTableMessageItem*>(&a);
+  auto mb = dynamic_cast<const ULTableMessageItem*>(&b);
+  if (!ma || !mb || !ma->timestamp() || !mb->timestamp()) return true;
+  double x = ma->timestamp()->secondsSince1970, y = mb->timestamp()->secondsSince1970;
+  if (x == y) return true;
+  if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+  return std::fabs(x - y) <= 1e-3 + 1e-12 * std::fabs(x);
 }
 
 }  // namespace
@@ -71,6 +82,9 @@ std::string tableItemArchiveFuzzCheck(const uint8_t* data, size_t size) {
   Value back = NSKeyedUnarchiver::unarchiveObjectWithData(*again);
   auto second = back.isObject() ? back.object<ULTableItem>() : nullptr;
   if (!second) return "an item's archive that does not read back as an item";
-  if (fields(*second) != fields(*item)) return "an item that changed through a second archive";
+  if (fields(*second) != fields(*item))
+    return "an item that changed through a second archive: " + fields(*item) + " became " +
+           fields(*second);
+  if (!sameTimestamp(*item, *second)) return "a message item whose time moved through an archive";
   return "";
 }

@@ -176,13 +176,13 @@ TEST_F(DataSourceTest, TheSectionIndexFindsTheFirstSectionOfTheLetterOrClampsThe
 
 TEST_F(DataSourceTest, DisplayTextsAndTheInterstitialModel) {
   ULTableViewDataSource source;
-  EXPECT_EQ(source.titleForLoading(false), "Loading...");
-  EXPECT_EQ(source.titleForLoading(true), "Updating...");
+  EXPECT_EQ(source.titleForLoading(false), ULLibraryLocalizedString("Loading..."));
+  EXPECT_EQ(source.titleForLoading(true), ULLibraryLocalizedString("Updating..."));
   EXPECT_EQ(source.titleForEmpty(), "");
   EXPECT_FALSE(source.imageForEmpty());
   auto error = NSError::errorWithDomain(NSURLErrorDomain, -1004);
   EXPECT_EQ(source.titleForError(error), ULErrorUserText(error));
-  EXPECT_EQ(source.subtitleForError(error), "Sorry, there was an error.");
+  EXPECT_EQ(source.subtitleForError(error), ULLibraryLocalizedString("Sorry, there was an error."));
   EXPECT_TRUE(source.isLoaded());
   EXPECT_FALSE(source.isLoading());
 

@@ -5,6 +5,7 @@
 #include "QuartzCore/CATransform3D.h"
 #include "UIKit/UIColor.h"
 #include "ViewsTestSupport.h"
+#include "uilib/core/ULGlobal.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/views/ULTableFooterInfiniteScrollView.h"
 #include "uilib/views/ULTableHeaderDragRefreshView.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr double kMayDay = 1367373600;
 
 using TableHeaderViewsTest = ViewsTest;
+
+// The library's text for a key, in the bundle's language.
+std::string L(const char* key) {
+  return ULLibraryLocalizedString(key);
+}
 
 bool pointsAway(const UIImageView& arrow) {
   return arrow.layer()->transform() == CATransform3DMakeRotation(M_PI, 0, 0, 1);
@@ -35,7 +41,7 @@ TEST_F(TableHeaderViewsTest, TheRefreshHeaderSitsOnItsBottomEdgeAndStartsPulling
   EXPECT_TRUE(sameRect(header.arrowImage()->bounds(), CGRectMake(0, 0, arrow.width, arrow.height)));
   EXPECT_EQ(header.arrowImage()->center().x, 25 + arrow.width / 2);
   EXPECT_EQ(header.arrowImage()->center().y, 420 + arrow.height / 2);
-  EXPECT_EQ(header.statusLabel()->text(), "Pull down to update...");
+  EXPECT_EQ(header.statusLabel()->text(), L("Pull down to update..."));
   EXPECT_TRUE(pointsAway(*header.arrowImage()));
   EXPECT_FALSE(header.activityView()->isAnimating());
   EXPECT_TRUE(header.activityView()->isHidden());
@@ -47,14 +53,14 @@ TEST_F(TableHeaderViewsTest, EachStatusSetsItsTextSpinnerAndArrowAndOtherValuesC
   ULTableHeaderDragRefreshView header(CGRectMake(0, -480, 320, 480));
   header.setStatus(ULTableHeaderDragRefreshReleaseToReload);
   MainLoop::advance(0.3);
-  EXPECT_EQ(header.statusLabel()->text(), "Release to update...");
+  EXPECT_EQ(header.statusLabel()->text(), L("Release to update..."));
   EXPECT_TRUE(pointsItsOwnWay(*header.arrowImage()));
   EXPECT_FALSE(header.activityView()->isAnimating());
   EXPECT_EQ(header.arrowImage()->alpha(), 1);
 
   header.setStatus(ULTableHeaderDragRefreshLoading);
   MainLoop::advance(0.3);
-  EXPECT_EQ(header.statusLabel()->text(), "Updating...");
+  EXPECT_EQ(header.statusLabel()->text(), L("Updating..."));
   EXPECT_TRUE(header.activityView()->isAnimating());
   EXPECT_FALSE(header.activityView()->isHidden());
   EXPECT_EQ(header.arrowImage()->alpha(), 0);
@@ -62,13 +68,13 @@ TEST_F(TableHeaderViewsTest, EachStatusSetsItsTextSpinnerAndArrowAndOtherValuesC
 
   header.setStatus(3);
   MainLoop::advance(0.3);
-  EXPECT_EQ(header.statusLabel()->text(), "Updating...");
+  EXPECT_EQ(header.statusLabel()->text(), L("Updating..."));
   EXPECT_TRUE(header.activityView()->isAnimating());
   EXPECT_EQ(header.arrowImage()->alpha(), 0);
 
   header.setStatus(ULTableHeaderDragRefreshPullToReload);
   MainLoop::advance(0.3);
-  EXPECT_EQ(header.statusLabel()->text(), "Pull down to update...");
+  EXPECT_EQ(header.statusLabel()->text(), L("Pull down to update..."));
   EXPECT_FALSE(header.activityView()->isAnimating());
   EXPECT_EQ(header.arrowImage()->alpha(), 1);
 }
@@ -76,16 +82,19 @@ TEST_F(TableHeaderViewsTest, EachStatusSetsItsTextSpinnerAndArrowAndOtherValuesC
 TEST_F(TableHeaderViewsTest, TheLastUpdatedLineReadsNeverWithoutADateElseTheShortDateAndTime) {
   ULTableHeaderDragRefreshView header(CGRectMake(0, -480, 320, 480));
   header.setUpdateDate(std::nullopt);
-  EXPECT_EQ(header.lastUpdatedLabel()->text(), "Last updated: never");
+  EXPECT_EQ(header.lastUpdatedLabel()->text(), L("Last updated: never"));
+  EXPECT_EQ(L("Last updated: never"), "最后更新：从未");  // the library bundle's language
   EXPECT_FALSE(header.lastUpdatedDate());
 
   header.setUpdateDate(NSDateValue{kMayDay});
-  EXPECT_EQ(header.lastUpdatedLabel()->text(), "Last updated: 5/1/13, 10:00\u202FAM");
+  std::string format = L("Last updated: %@");
+  EXPECT_EQ(header.lastUpdatedLabel()->text(),
+            format.replace(format.find("%@"), 2, "5/1/13, 10:00\u202FAM"));
   ASSERT_TRUE(header.lastUpdatedDate());
   EXPECT_EQ(header.lastUpdatedDate()->secondsSince1970, kMayDay);
 
   header.setUpdateDate(std::nullopt);
-  EXPECT_EQ(header.lastUpdatedLabel()->text(), "Last updated: never");
+  EXPECT_EQ(header.lastUpdatedLabel()->text(), L("Last updated: never"));
 }
 
 TEST_F(TableHeaderViewsTest, TheFooterDrawsItsGreyDotOnlyWhileIdleAndSpinsWhileLoading) {
