@@ -1,5 +1,6 @@
 #include "Foundation/NSDate.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -100,6 +101,49 @@ NSDateFormatter& NSDateFormatter::operator=(NSDateFormatter&&) noexcept = defaul
 
 void NSDateFormatter::setDateFormat(std::string_view pattern) {
   pattern_ = std::string(pattern);
+  impl_.reset();
+}
+
+namespace {
+icu::DateFormat::EStyle icuStyle(NSDateFormatterStyle style) {
+  switch (style) {
+    case NSDateFormatterStyle::No:
+      return icu::DateFormat::kNone;
+    case NSDateFormatterStyle::Short:
+      return icu::DateFormat::kShort;
+    case NSDateFormatterStyle::Medium:
+      return icu::DateFormat::kMedium;
+    case NSDateFormatterStyle::Long:
+      return icu::DateFormat::kLong;
+    case NSDateFormatterStyle::Full:
+      return icu::DateFormat::kFull;
+  }
+  return icu::DateFormat::kNone;
+}
+}  // namespace
+
+void NSDateFormatter::setDateStyle(NSDateFormatterStyle style) {
+  dateStyle_ = style;
+  applyStyles();
+}
+
+void NSDateFormatter::setTimeStyle(NSDateFormatterStyle style) {
+  timeStyle_ = style;
+  applyStyles();
+}
+
+void NSDateFormatter::applyStyles() {
+  if (dateStyle_ == NSDateFormatterStyle::No && timeStyle_ == NSDateFormatterStyle::No) return;
+  const icu::Locale& locale = icu::Locale::getDefault();
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle_), icuStyle(timeStyle_), locale));
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+  if (!simple) return;
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  pattern_.clear();
+  pattern.toUTF8String(pattern_);
+  locale_ = locale.getName();
   impl_.reset();
 }
 

@@ -49,6 +49,8 @@ class NSTimeZone {
   std::string name_;
 };
 
+enum class NSDateFormatterStyle { No = 0, Short = 1, Medium = 2, Long = 3, Full = 4 };
+
 // Formats and reads dates by a pattern.  Defaults: the process time zone and the locale
 // "en_US_POSIX".  dateFromString needs the whole text to match the pattern and refuses
 // out-of-range fields (month 13); like the platform's formatter it is not thread-safe.
@@ -63,6 +65,12 @@ class NSDateFormatter {
 
   void setDateFormat(std::string_view pattern);
   const std::string& dateFormat() const { return pattern_; }
+  // setDateStyle: / setTimeStyle: the pattern of the process locale (ICU's default) for the
+  // two styles, in that locale; both No leaves the pattern as it was.
+  void setDateStyle(NSDateFormatterStyle style);
+  NSDateFormatterStyle dateStyle() const { return dateStyle_; }
+  void setTimeStyle(NSDateFormatterStyle style);
+  NSDateFormatterStyle timeStyle() const { return timeStyle_; }
   void setTimeZone(const NSTimeZone& zone);
   const NSTimeZone& timeZone() const { return zone_; }
   // A locale identifier: "en_US_POSIX", "en_US", "zh_CN" ...
@@ -80,11 +88,14 @@ class NSDateFormatter {
  private:
   struct Impl;
   void rebuild() const;
+  void applyStyles();
 
   std::string pattern_;
   NSTimeZone zone_;
   std::string locale_ = "en_US_POSIX";
   std::string amSymbol_, pmSymbol_;
+  NSDateFormatterStyle dateStyle_ = NSDateFormatterStyle::No;
+  NSDateFormatterStyle timeStyle_ = NSDateFormatterStyle::No;
   mutable std::unique_ptr<Impl> impl_;
 };
 

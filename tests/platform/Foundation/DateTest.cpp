@@ -152,3 +152,22 @@ TEST(DateFormatter, TheDayHalvesTakeTheSymbolsGiven) {
   f.setPMSymbol("下午");
   EXPECT_EQ(f.stringFromDate({kMayDay + 5 * 3600}), "05/01/2013 03:00:下午");
 }
+
+TEST(DateFormatter, ShortStylesTakeTheProcessLocalesPattern) {
+  NSDateFormatter f;
+  f.setDateStyle(NSDateFormatterStyle::Short);
+  f.setTimeStyle(NSDateFormatterStyle::Short);
+  // Tests run in the C locale, which ICU takes as POSIX English: month/day/year, 12-hour time
+  // with a narrow no-break space before the day period.
+  EXPECT_EQ(f.stringFromDate({kMayDay}), "5/1/13, 10:00\u202FAM");
+  EXPECT_EQ(f.dateStyle(), NSDateFormatterStyle::Short);
+
+  NSDateFormatter timeOnly;
+  timeOnly.setTimeStyle(NSDateFormatterStyle::Short);
+  EXPECT_EQ(timeOnly.stringFromDate({kMayDay + 3600 * 5}), "3:00\u202FPM");
+
+  NSDateFormatter neither;
+  neither.setDateFormat("yyyy");
+  neither.setDateStyle(NSDateFormatterStyle::No);
+  EXPECT_EQ(neither.stringFromDate({kMayDay}), "2013");
+}
