@@ -77,8 +77,9 @@ TEST_F(DataSourceTest, EachObjectGetsItsCellClassAndCellsOfAClassShareItsNameFor
     ASSERT_TRUE(cell);
     EXPECT_EQ(&cell->objectClass(), &c.cell);
     EXPECT_EQ(cell->reuseIdentifier(), c.cell.name());
-    if (auto own = std::dynamic_pointer_cast<ULTableViewCell>(cell); own && c.object.isObject())
+    if (auto own = std::dynamic_pointer_cast<ULTableViewCell>(cell); own && c.object.isObject()) {
       EXPECT_EQ(own->object().object(), c.object.object());
+    }
   }
 }
 
