@@ -170,7 +170,8 @@ void WebViewCtrl::stopActivity() {
 
 std::shared_ptr<UIButton> WebViewCtrl::findButtonInView(const std::shared_ptr<UIView>& view) {
   if (!view) return nullptr;
-  if (typeid(*view) == typeid(UIButton)) return std::static_pointer_cast<UIButton>(view);
+  const UIView& shown = *view;
+  if (typeid(shown) == typeid(UIButton)) return std::static_pointer_cast<UIButton>(view);
   for (auto& child : view->subviews())
     if (auto button = findButtonInView(child)) return button;
   return nullptr;
