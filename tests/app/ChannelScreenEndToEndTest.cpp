@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -203,6 +204,39 @@ TEST_F(ChannelScreenEndToEndTest, ThumbnailsShowInTheirRowsOnceTheyHaveArrived) 
   advance(0.5);
   expectThumbnailsShown(table);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_thumbnails"));
+}
+
+}  // namespace
+
+namespace {
+
+// The heart is tapped where the reader sees it, through the window's hit-testing: the row
+// passes the tap to the screen, which likes the item.
+TEST_F(ChannelScreenEndToEndTest, TappingARowsHeartLikesItsItemAndSaysSo) {
+  startOn(480);
+  auto screen = openNewsByItsTile(480);
+  ASSERT_TRUE(screen);
+  auto cell = screen->dataTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+  ASSERT_TRUE(cell);
+  std::shared_ptr<UIView> heart;
+  std::function<void(const std::shared_ptr<UIView>&)> look = [&](const std::shared_ptr<UIView>& v) {
+    if (v->accessibilityIdentifier() == "likeArea") heart = v;
+    for (const auto& sub : v->subviews()) look(sub);
+  };
+  look(cell);
+  ASSERT_TRUE(heart);
+  auto status =
+      std::dynamic_pointer_cast<Status>(screen->statuses()->objectAtIndex(0).object<NSObject>());
+  ASSERT_TRUE(status);
+  int before = status->likeCount;
+  size_t posted = server.requests("/Operates/Like.aspx").size();
+
+  ASSERT_TRUE(ScreenDriver::tap(heart));
+  EXPECT_TRUE(ScreenDriver::findText("赞 +1"));
+  advance(1);
+  EXPECT_EQ(status->likeCount, before + 1);
+  EXPECT_TRUE(status->haveLiked);
+  EXPECT_EQ(server.requests("/Operates/Like.aspx").size(), posted + 1);
 }
 
 }  // namespace

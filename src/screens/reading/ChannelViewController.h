@@ -156,9 +156,15 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   // open (NO); NO for rows outside the list.
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
   void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
-  // A row reports a finished picture only to a screen that says it takes the report.
+  // A row reports a finished picture, a tapped heart, a tapped author, the original's comment
+  // or repost and a long-pressed link only to a screen that says it takes them: this one
+  // takes them all.
   bool respondsToSelector(std::string_view selector) const override {
-    return selector == "DownloadOver:" || UIChannelBaseViewCtrl::respondsToSelector(selector);
+    static constexpr std::string_view kTaken[] = {"DownloadOver:", "goodAction:", "showInfo",
+                                                  "OriginalAction:", "longPressAction:"};
+    for (auto name : kTaken)
+      if (name == selector) return true;
+    return UIChannelBaseViewCtrl::respondsToSelector(selector);
   }
 
   // ---- table and rows
