@@ -1,0 +1,213 @@
+// Unfavouriting in a favourites list of 1,000 items: the screen takes the row out of its list,
+// reloads its table and takes the item out of the list's cache file.  Beside it, the least that
+// the cache file alone costs: reading, parsing and writing it once.  Each pair is timed side by
+// side in every iteration (alternating order), so that the machine's load cannot sway their
+// ratio; the counters are the ratios of the medians, wall and CPU.  The single steps are out of
+// line so that an instruction count (callgrind --toggle-collect) can take either by its name.
+// Target: unfavouriting costs at most twice the read, parse and write of the cache file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSIndexPath.h"
+#include "SystemConfiguration/SCNetworkReachability.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+#include "core/UIFilePath.h"
+#include "model/Channel.h"
+#include "model/ParserValues.h"
+#include "model/Status.h"
+#include "screens/reading/ChannelViewController.h"
+#include "support/BenchMode.h"
+#include "support/MainLoop.h"
+
+using parser_values::parseReply;
+using parser_values::writeJSONFile;
+
+namespace {
+
+constexpr int kItems = 1000;
+constexpr int kRow = kItems / 2;
+constexpr const char* kChannelId = "4";
+
+struct Stamp {
+  double wall;
+  double cpu;
+  static Stamp now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return {
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
+  }
+};
+
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// A fresh app home, the bundle, and the network away: nothing the screen asks of a server can
+// answer into the list while it is timed.
+void ensureHome() {
+  static const bool done = [] {
+    static std::string home =
+        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
+    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    setenv("ZEPT_RESOURCES", ZEPT_RESOURCES_DIR, 0);
+    MainLoop::install();
+    SCNetworkReachabilitySetTestFlags(SCNetworkReachabilityFlags(0));
+    return true;
+  }();
+  (void)done;
+}
+
+// One cached favourite as the content server sends it: a 140-character text and its author.
+Value cachedItem(int i) {
+  std::string text;
+  for (int c = 0; c < 140; ++c) text += "收藏";
+  text.resize(140 * 3);
+  auto user = makeDictionary();
+  user->setObject(Value(int64_t(2010000000 + i)), "id");
+  user->setObject(Value("作者" + std::to_string(i)), "screen_name");
+  user->setObject(Value("http://img.example/avatar/" + std::to_string(i) + ".jpg"),
+                  "profile_image_url");
+  auto item = makeDictionary();
+  item->setObject(Value(int64_t(300000 + i)), "id");
+  item->setObject(Value(text), "text");
+  item->setObject(Value("Sat Dec 12 05:00:00 +0800 2026"), "created_at");
+  item->setObject(Value(true), "favorited");
+  item->setObject(Value(int64_t(i % 50)), "reposts_count");
+  item->setObject(Value(int64_t(i % 30)), "comments_count");
+  item->setObject(Value(Value(user)), "user");
+  return Value(item);
+}
+
+std::string cacheFileText() {
+  std::vector<Value> items;
+  for (int i = 0; i < kItems; ++i) items.push_back(cachedItem(i));
+  auto page = makeDictionary();
+  page->setObject(Value(makeArray(std::move(items))), "statuses");
+  page->setObject(Value(int64_t(kItems)), "total_number");
+  std::string path = (std::filesystem::temp_directory_path() / "zept-bench-page.json").string();
+  writeJSONFile(path, Value(page));
+  auto text = NSFileManager::defaultManager().contentsAtPath(path);
+  std::filesystem::remove(path);
+  return text.value_or("");
+}
+
+struct Favourites {
+  std::shared_ptr<ChannelViewController> screen;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UINavigationController> navigation;
+  std::string cachePath;
+  std::string cacheText;
+  std::string peerPath;
+  std::vector<Value> items;
+
+  Favourites() {
+    ensureHome();
+    cacheText = cacheFileText();
+    cachePath = UIFilePath::getChannelFilePath(0, kChannelId, 1, 0);
+    peerPath = cachePath + ".peer";
+    std::filesystem::create_directories(std::filesystem::path(cachePath).parent_path());
+    auto channel = Channel::init();
+    channel->setChannelId(kChannelId);
+    channel->setActionType(ListKind::MyFavorite);
+    screen = ChannelViewController::initWithChannelItem(nullptr);
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    navigation = std::make_shared<UINavigationController>(screen);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    screen->setCurrentChannel(channel);
+    MainLoop::advance(0.5);
+    for (int i = 0; i < kItems; ++i) {
+      auto s = std::make_shared<Status>();
+      s->statusId = 300000 + i;
+      s->favorited = true;
+      s->user = std::make_shared<User>();
+      s->user->screenName = "作者" + std::to_string(i);
+      s->text = std::string("收藏");
+      items.push_back(Value(std::static_pointer_cast<NSObject>(s)));
+    }
+    restore();
+    window->layoutIfNeeded();
+  }
+  ~Favourites() {
+    window->setHidden(true);
+    std::filesystem::remove(cachePath);
+    std::filesystem::remove(peerPath);
+  }
+
+  // The list of 1,000 on the screen and in its cache file, the middle row pressed.
+  void restore() {
+    auto list = screen->statuses();
+    list->removeAllObjects();
+    for (const auto& item : items) list->addObject(item);
+    screen->dataTableView()->reloadData();
+    screen->setCurPressPath(NSIndexPath{0, kRow});
+    NSFileManager::defaultManager().createFileAtPath(cachePath, cacheText);
+    NSFileManager::defaultManager().createFileAtPath(peerPath, cacheText);
+  }
+};
+
+[[gnu::noinline]] void unfavouriteOnce(Favourites& f) {
+  f.screen->refreshFavoriteStatues(false);
+}
+
+[[gnu::noinline]] void readParseWriteOnce(const std::string& path) {
+  auto text = NSFileManager::defaultManager().contentsAtPath(path);
+  Value page = parseReply(text.value_or(""));
+  writeJSONFile(path, page);
+}
+
+void BM_UnfavouriteInAThousandItemList(benchmark::State& state) {
+  Favourites f;
+  if (f.cacheText.empty()) {
+    state.SkipWithError("no cache file could be made");
+    return;
+  }
+  std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    f.restore();
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool mine = (turn == 0) == oursFirst;
+      const Stamp start = Stamp::now();
+      if (mine)
+        unfavouriteOnce(f);
+      else
+        readParseWriteOnce(f.peerPath);
+      const Stamp end = Stamp::now();
+      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
+      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
+    }
+    oursFirst = !oursFirst;
+    if (f.screen->statusCount() != size_t(kItems - 1)) {
+      state.SkipWithError("the row was not taken out of the list");
+      return;
+    }
+  }
+  auto left = NSFileManager::defaultManager().contentsAtPath(f.cachePath);
+  if (!left || parseReply(*left)["statuses"].count() != size_t(kItems - 1)) {
+    state.SkipWithError("the item was not taken out of the cache file");
+    return;
+  }
+  state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
+  state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
+}
+BENCHMARK(BM_UnfavouriteInAThousandItemList)
+    ->Iterations(zeptbench::iterations(40))
+    ->Repetitions(zeptbench::repetitions(3))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
