@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,7 +231,9 @@ TEST_F(ChannelScreenEndToEndTest, TappingARowsHeartLikesItsItemAndSaysSo) {
   int before = status->likeCount;
   size_t posted = server.requests("/Operates/Like.aspx").size();
 
-  ASSERT_TRUE(ScreenDriver::tap(heart));
+  // The heart's top lies under the title's clear side: a tap there reaches the heart too.
+  CGRect shown = heart->convertRectToView(heart->bounds(), nullptr);
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(shown), shown.origin.y + 4)));
   EXPECT_TRUE(ScreenDriver::findText("赞 +1"));
   advance(1);
   EXPECT_EQ(status->likeCount, before + 1);

@@ -151,6 +151,9 @@ void UINaviComView::setBaoLiaoBtn(Selector action) {
 
 std::shared_ptr<UINaviComView> UINaviComView::initWithTitle(const std::shared_ptr<UIImage>& image) {
   auto bar = std::make_shared<UINaviComView>(CGRectMake(0, 0, kBarWidth, kBarHeight));
+  // A title only shows: a tap on it, or on its clear sides, goes to what lies beneath (the top
+  // of a list's first row).
+  bar->setUserInteractionEnabled(false);
   if (image) {
     auto view = std::make_shared<UIImageView>(CGRectZero);
     view->setTag(kTitleImageTag);
