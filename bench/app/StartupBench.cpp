@@ -7,7 +7,10 @@
 // start are interleaved round by round (help, first, second), so that a burst of load on this
 // shared machine falls on all of them alike, and the medians are compared as ratios.  Given
 // another build of the program (an earlier commit's), its three starts run in every round too,
-// each beside this build's, and the ratios of the two builds are printed as well.
+// each beside this build's, and the ratios of the two builds are printed as well.  Every round
+// also runs a program that links the same shared libraries as this build and prints one line
+// (startup_linked_peer): `zept --help` against it is what the program's own size, relocations
+// and start-up code cost (the aim is at most 1.5).
 //   startup_bench [rounds] [other zept program]        (default 15 rounds)
 #include <fcntl.h>
 #include <spawn.h>
@@ -113,7 +116,13 @@ int main(int argc, char** argv) {
     starts = Starts{starts.program, starts.homes};
   }
 
+  std::vector<double> linked;
   for (int round = 0; round < rounds; ++round) {
+    linked.push_back(runMilliseconds({ZEPT_LINKED_PEER_PROGRAM}, (root / "peer").string()));
+    if (linked.back() < 0) {
+      std::fprintf(stderr, "startup_bench: the linked peer failed in round %d\n", round);
+      return 1;
+    }
     for (auto& starts : programs) {
       if (!runRound(starts, options, round)) {
         std::fprintf(stderr, "startup_bench: a run of %s failed in round %d\n",
@@ -133,6 +142,8 @@ int main(int argc, char** argv) {
     std::printf("  second start / help  %.2f\n", s / h);
     std::printf("  first / second start %.2f\n", f / s);
   }
+  std::printf("help / a program linking the same libraries (%.1f ms): %.2f\n", median(linked),
+              median(programs[0].help) / median(linked));
   if (programs.size() == 2) {
     const auto &a = programs[0], &b = programs[1];
     std::printf("this build / the other: help %.2f, first start %.2f, second start %.2f\n",
