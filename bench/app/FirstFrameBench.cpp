@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,10 +74,24 @@ class RunningApp : public apptest::AppTest {
   bool started = false;
 };
 
+// The app's home, removed when the program ends.
+std::string& homeFolder() {
+  static std::string home;
+  return home;
+}
+
+// Made once and kept to the end: the app's singletons outlive any one benchmark.
 RunningApp& runningApp() {
   static RunningApp* app = [] {
     char home[] = "/tmp/zept-first-frame-XXXXXX";
-    if (mkdtemp(home)) setenv("ZEPT_HOME", home, 1);
+    if (mkdtemp(home)) {
+      setenv("ZEPT_HOME", home, 1);
+      homeFolder() = home;
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(homeFolder(), ec);
+      });
+    }
     return new RunningApp;
   }();
   return *app;
