@@ -5,8 +5,13 @@
 //
 // Peer: the same program, in the same run, on the same loopback server; the three kinds of
 // start are interleaved round by round (help, first, second), so that a burst of load on this
-// shared machine falls on all of them alike, and the medians are compared as ratios.
-//   startup_bench [rounds]        (default 15)
+// shared machine falls on all of them alike, and the medians are compared as ratios.  Given
+// another build of the program (an earlier commit's), its three starts run in every round too,
+// each beside this build's, and the ratios of the two builds are printed as well.  Every round
+// also runs a program that links the same shared libraries as this build and prints one line
+// (startup_linked_peer): `zept --help` against it is what the program's own size, relocations
+// and start-up code cost (the aim is at most 1.5).
+//   startup_bench [rounds] [other zept program]        (default 15 rounds)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +30,8 @@
 extern char** environ;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Runs the program to its end with its output thrown away; the wall time in milliseconds, or
 // a negative value when it failed.
@@ -66,44 +73,82 @@ double median(std::vector<double> v) {
                         : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The medians of one program's three kinds of start.
+struct Starts {
+  std::string program;
+  fs::path homes;
+  std::vector<double> help, first, second;
+};
+
+// One round of a program's starts; false when a run failed.
+bool runRound(Starts& starts, const std::vector<std::string>& options, int round) {
+  std::vector<std::string> app = {starts.program};
+  app.insert(app.end(), options.begin(), options.end());
+  const std::string secondHome = (starts.homes / "second").string();
+  starts.help.push_back(runMilliseconds({starts.program, "--help"}, secondHome));
+  const fs::path firstHome = starts.homes / ("first-" + std::to_string(round));
+  starts.first.push_back(runMilliseconds(app, firstHome.string()));
+  fs::remove_all(firstHome);
+  starts.second.push_back(runMilliseconds(app, secondHome));
+  return starts.help.back() >= 0 && starts.first.back() >= 0 && starts.second.back() >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  namespace fs = std::filesystem;
   const fs::path root =
       fs::temp_directory_path() / ("zept-startup-bench-" + std::to_string(getpid()));
   fs::create_directories(root);
 
   zept::server::ContentServer server;
   const std::string port = std::to_string(server.start(0));
-  const std::vector<std::string> app = {
-      ZEPT_APP_PROGRAM, "--server-port", port, "--network", "wifi", "--exit-after-first-page"};
-  const std::string secondHome = (root / "second").string();
-  if (runMilliseconds(app, secondHome) < 0) {
-    std::fprintf(stderr, "startup_bench: the app did not show a first page\n");
-    return 1;
+  const std::vector<std::string> options = {"--server-port", port, "--network", "wifi",
+                                            "--exit-after-first-page"};
+  std::vector<Starts> programs{{ZEPT_APP_PROGRAM, root / "this"}};
+  if (argc > 2) programs.push_back({argv[2], root / "other"});
+  // A first run of each makes the home the second starts use.
+  for (auto& starts : programs) {
+    if (!runRound(starts, options, -1)) {
+      std::fprintf(stderr, "startup_bench: %s did not show a first page\n", starts.program.c_str());
+      return 1;
+    }
+    starts = Starts{starts.program, starts.homes};
   }
 
-  std::vector<double> help, first, second;
+  std::vector<double> linked;
   for (int round = 0; round < rounds; ++round) {
-    help.push_back(runMilliseconds({ZEPT_APP_PROGRAM, "--help"}, secondHome));
-    const fs::path firstHome = root / ("first-" + std::to_string(round));
-    first.push_back(runMilliseconds(app, firstHome.string()));
-    fs::remove_all(firstHome);
-    second.push_back(runMilliseconds(app, secondHome));
-    if (help.back() < 0 || first.back() < 0 || second.back() < 0) {
-      std::fprintf(stderr, "startup_bench: a run failed in round %d\n", round);
+    linked.push_back(runMilliseconds({ZEPT_LINKED_PEER_PROGRAM}, (root / "peer").string()));
+    if (linked.back() < 0) {
+      std::fprintf(stderr, "startup_bench: the linked peer failed in round %d\n", round);
       return 1;
+    }
+    for (auto& starts : programs) {
+      if (!runRound(starts, options, round)) {
+        std::fprintf(stderr, "startup_bench: a run of %s failed in round %d\n",
+                     starts.program.c_str(), round);
+        return 1;
+      }
     }
   }
   fs::remove_all(root);
 
-  const double h = median(help), f = median(first), s = median(second);
-  std::printf("rounds %d, medians: help %.1f ms, first start %.1f ms, second start %.1f ms\n",
-              rounds, h, f, s);
-  std::printf("first start / help   %.2f\n", f / h);
-  std::printf("second start / help  %.2f\n", s / h);
-  std::printf("first / second start %.2f\n", f / s);
+  for (const auto& starts : programs) {
+    const double h = median(starts.help), f = median(starts.first), s = median(starts.second);
+    std::printf(
+        "%s\n  rounds %d, medians: help %.1f ms, first start %.1f ms, second start %.1f ms\n",
+        starts.program.c_str(), rounds, h, f, s);
+    std::printf("  first start / help   %.2f\n", f / h);
+    std::printf("  second start / help  %.2f\n", s / h);
+    std::printf("  first / second start %.2f\n", f / s);
+  }
+  std::printf("help / a program linking the same libraries (%.1f ms): %.2f\n", median(linked),
+              median(programs[0].help) / median(linked));
+  if (programs.size() == 2) {
+    const auto &a = programs[0], &b = programs[1];
+    std::printf("this build / the other: help %.2f, first start %.2f, second start %.2f\n",
+                median(a.help) / median(b.help), median(a.first) / median(b.first),
+                median(a.second) / median(b.second));
+  }
   return 0;
 }

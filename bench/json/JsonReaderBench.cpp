@@ -1,17 +1,22 @@
-// Reading a reply into a tree and freeing it again: the app's reader next to RapidJSON's and
-// nlohmann/json's DOM parsers on the same bytes, on two replies: the generated feed reply of
-// 500 statuses (about 0.85 MB, mostly Chinese text) and an 8 MB status list built from the
-// local server's own statuses.  Compare the bytes_per_second columns; the goal is at least
-// 0.8 of RapidJSON's rate on both.  Run the three interleaved, so that a burst of load does not
-// fall on one of them only:
+// Reading a reply into a tree and freeing it again: the app's reader next to RapidJSON's,
+// nlohmann/json's and simdjson's DOM parsers on the same bytes, on two replies: the generated
+// feed reply of 500 statuses (about 0.85 MB, mostly Chinese text) and an 8 MB status list built
+// from the local server's own statuses.  Compare the bytes_per_second columns; the aim is 1.4
+// times RapidJSON's rate and 0.4 of simdjson's on both.  Run them interleaved, so that a burst
+// of load does not fall on one of them only:
 //   json_bench --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
 //
 // Peers: RapidJSON's Document::Parse with default flags (copies every string into its pool,
 // checks no UTF-8, which ours does) and nlohmann/json's parse; each builds and frees a whole
 // tree per iteration from the same bytes, as ours does, so the rates compare parse plus free.
+// simdjson's DOM parser checks UTF-8 as ours does, but builds a flat tape rather than
+// containers a caller can keep and share; its parser keeps its memory from one parse to the
+// next (ours keeps its working memory too), and the padded copy of the text it needs is made
+// once, outside the timing.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <simdjson.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -105,5 +110,23 @@ void BM_NlohmannJSON(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_NlohmannJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Simdjson(benchmark::State& state) {
+  const auto& [text, statuses] = reply(state.range(0));
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element tree;
+    simdjson::dom::array list;
+    if (parser.parse(padded).get(tree) || tree["statuses"].get_array().get(list) ||
+        list.size() != statuses) {
+      state.SkipWithError("the reply did not parse");
+      break;
+    }
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

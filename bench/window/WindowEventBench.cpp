@@ -5,21 +5,36 @@
 //                              main loop's waiter (manual time; the aim is under one frame, 16 ms)
 //   WindowIdle/CPUPerSecond    the process's CPU time while the main loop waits with the window
 //                              open and nothing happening (counter cpu_share; the aim is under 1 %)
+//   WheelScrolling             a list of 200 text rows scrolled by the wheel at 60 notches a
+//                              second, in a window of 1 and of 2 pixels a point: the process's CPU
+//                              seconds a second of scrolling (counter cpu_per_second; the aim is
+//                              under 0.15) and the main thread's CPU time in each sixtieth of a
+//                              second, its event to its frame, at the 90th percentile (counter
+//                              frame_ms_p90; the aim is under 8 ms). Thread CPU time rather than
+//                              wall time, so that other processes' load on the machine does not
+//                              count as the window's work
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
 // The X headers come last: their macros clash with the platform's names.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Foundation/NSRunLoop.h"
 #include "SDLWindow/SDLWindow.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
 #include "support/BenchMode.h"
@@ -46,13 +61,13 @@ struct Shown {
   std::unique_ptr<SDLWindow> window;
   std::string error;
 
-  Shown() {
+  explicit Shown(int scale = 1) {
     screen = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     pad = std::make_shared<Pad>(screen->bounds());
     screen->addSubview(pad);
     screen->makeKeyAndVisible();
     SDLWindow::Options options;
-    options.scale = 1;
+    options.scale = scale;
     options.onClose = [] {};
     window = SDLWindow::open(std::move(options), &error);
   }
@@ -134,5 +149,77 @@ void CPUPerSecond(benchmark::State& state) {
   state.counters["cpu_share"] = cpu / wall;
 }
 BENCHMARK(CPUPerSecond)->Unit(benchmark::kSecond)->Iterations(zeptbench::iterations(5));
+
+double threadCPUSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void WheelScrolling(benchmark::State& state) {
+  Shown shown(int(state.range(0)));
+  if (!shown.window) return state.SkipWithError(("no window: " + shown.error).c_str());
+  const CGRect bounds = shown.screen->bounds();
+  auto list = std::make_shared<UIScrollView>(bounds);
+  constexpr int kRows = 200;
+  constexpr double kRowHeight = 44;
+  for (int i = 0; i < kRows; ++i) {
+    auto row = std::make_shared<UILabel>(
+        CGRectMake(10, i * kRowHeight, bounds.size.width - 20, kRowHeight - 4));
+    row->setFont(UIFont::systemFontOfSize(15));
+    row->setText("第" + std::to_string(i) + "条 Industry news headline of row " +
+                 std::to_string(i) + " 行业新闻");
+    row->setBackgroundColor(i % 2 ? UIColor::whiteColor() : UIColor::lightGrayColor());
+    list->addSubview(row);
+  }
+  list->setContentSize(CGSizeMake(bounds.size.width, kRows * kRowHeight));
+  shown.screen->addSubview(list);
+  Shown::run(0.3);
+
+  const uint32_t window = shown.window->windowID();
+  auto notch = [&](float direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window;
+    e.wheel.y = int(direction);
+    e.wheel.preciseY = direction;
+    e.wheel.mouseX = int(bounds.size.width / 2);
+    e.wheel.mouseY = int(bounds.size.height / 2);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDLWindow::pushEvent(e);
+  };
+  constexpr double kFrame = 1.0 / 60;
+  std::vector<double> frames;
+  double cpu = 0, wall = 0, furthest = 0;
+  int sent = 0;
+  for (auto _ : state) {
+    const double before = cpuSeconds();
+    const auto start = Clock::now();
+    // Two seconds: down through the list and back, a notch a frame.
+    for (int i = 0; i < 120; ++i, ++sent) {
+      const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>((i + 1) * kFrame));
+      const double thread = threadCPUSeconds();
+      notch((sent / 60) % 2 ? 1.0f : -1.0f);
+      while (Clock::now() < due)
+        Shown::run(std::chrono::duration<double>(due - Clock::now()).count());
+      frames.push_back((threadCPUSeconds() - thread) * 1000);
+      furthest = std::max(furthest, double(list->contentOffset().y));
+    }
+    cpu += cpuSeconds() - before;
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  if (furthest <= 0) return state.SkipWithError("the wheel never moved the list");
+  std::sort(frames.begin(), frames.end());
+  state.counters["cpu_per_second"] = cpu / wall;
+  state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];
+  state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
+}
+BENCHMARK(WheelScrolling)
+    ->ArgName("window_scale")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(zeptbench::iterations(5));
 
 }  // namespace

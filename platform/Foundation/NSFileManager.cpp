@@ -79,13 +79,6 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string parentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 NSFileManager& NSFileManager::defaultManager() {
@@ -316,12 +309,6 @@ bool writeToFile(std::string_view path, std::string_view bytes, bool atomically,
   if (!ok) {
     ::unlink(tmpl.c_str());
     return fail(error, writeCode(e), e, path, "Cannot write");
-  }
-  // Make the rename itself durable.
-  int dir = ::open(parentOf(p).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
   }
   return true;
 }

@@ -73,7 +73,9 @@ std::optional<std::string> dataWithContentsOfFile(std::string_view path,
                                                   NSErrorPtr* error = nullptr);
 // writeToFile:atomically:.  Atomically: a temporary file in the same folder is written, flushed
 // to disk and renamed over the target, so the previous file stays whole when anything fails
-// (a full disk included) and no temporary file is left.  The target keeps its permissions; a
-// new file gets 0666 less the process's umask.
+// (a full disk included) and no temporary file is left.  The folder is not flushed after the
+// rename: a power cut may bring back the previous file (whole), never a part of either; a
+// killed process loses nothing.  The target keeps its permissions; a new file gets 0666 less
+// the process's umask.
 bool writeToFile(std::string_view path, std::string_view bytes, bool atomically,
                  NSErrorPtr* error = nullptr);

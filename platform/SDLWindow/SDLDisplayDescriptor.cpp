@@ -2,6 +2,7 @@
 // clash with the platform's names, so nothing is included after them.
 // clang-format off
 #include "SDLWindow/SDLEventWaiter.h"
+#include "SDLWindow/SDLLibrary.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -11,7 +12,7 @@ int SDLEventWaiter::displayDescriptor(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (SDLLibrary::loaded()->SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
     return XConnectionNumber(info.info.x11.display);
 #else
   (void)window;

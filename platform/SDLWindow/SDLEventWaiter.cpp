@@ -1,9 +1,19 @@
 #include "SDLWindow/SDLEventWaiter.h"
 
-#include <SDL2/SDL.h>
 #include <poll.h>
 
 #include <algorithm>
+
+#include "SDLWindow/SDLLibrary.h"
+
+namespace {
+
+// A waiter exists only while a window is open, with SDL loaded.
+const SDLLibrary& sdl() {
+  return *SDLLibrary::loaded();
+}
+
+}  // namespace
 
 SDLEventWaiter::SDLEventWaiter(std::shared_ptr<RunLoopSource> events, int displayFd,
                                int pumpInterval)
@@ -13,8 +23,8 @@ bool SDLEventWaiter::pump() {
   // Events waiting for a run in another mode (a nested run of a private mode) stay queued in
   // SDL; the loop does not spin on them.
   if (signalled_) return false;
-  SDL_PumpEvents();
-  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+  sdl().SDL_PumpEvents();
+  if (!sdl().SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
   signalled_ = true;
   events_->signal();
   return true;
@@ -22,7 +32,7 @@ bool SDLEventWaiter::pump() {
 
 int SDLEventWaiter::wait(pollfd* fds, size_t count, int timeoutMs) {
   if (pump()) timeoutMs = 0;
-  bool bounded = pumpInterval_ >= 0 && (displayFd_ < 0 || SDL_IsTextInputActive());
+  bool bounded = pumpInterval_ >= 0 && (displayFd_ < 0 || sdl().SDL_IsTextInputActive());
   if (bounded && (timeoutMs < 0 || timeoutMs > pumpInterval_)) timeoutMs = pumpInterval_;
   // While the events wait for their source (a nested run in a mode it is not in), the display
   // is left unread: watching it would wake the loop at once, again and again.

@@ -1,7 +1,7 @@
 #include "SDLWindow/SDLWindow.h"
 
-#include <SDL2/SDL.h>
 #include <cairo.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "QuartzCore/CALayer.h"
 #include "SDLWindow/SDLEventWaiter.h"
+#include "SDLWindow/SDLLibrary.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIEventDriver.h"
@@ -32,9 +33,14 @@ constexpr Uint8 kBackgroundDim = 90;
 
 bool gOpen = false;
 
+// Loaded by open() before any other call.
+const SDLLibrary& sdl() {
+  return *SDLLibrary::loaded();
+}
+
 bool askedFor(const char* driver) {
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted && SDL_strcasecmp(wanted, driver) == 0;
+  return wanted && ::strcasecmp(wanted, driver) == 0;
 }
 
 }  // namespace
@@ -45,14 +51,16 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
     return nullptr;
   };
   if (gOpen) return fail("a window is already open");
+  std::string why;
+  if (!SDLLibrary::load(&why)) return fail(why);
   // The process reads SIGINT and SIGTERM itself.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Desktop compositors are left running.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl().SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window's surface is the display's own (shared memory on X11), not a GL texture.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl().SDL_GetError());
   std::unique_ptr<SDLWindow> w(new SDLWindow);
   gOpen = true;
   w->options_ = std::move(options);
@@ -67,26 +75,27 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
   int scale = w->options_.scale;
   if (scale != 1 && scale != 2) {
     SDL_Rect usable{};
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+    scale = sdl().SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
                     usable.h >= int(2 * w->pointsHigh_) + kWindowDecoration &&
                     usable.w >= int(2 * w->pointsWide_)
                 ? 2
                 : 1;
   }
   w->scale_ = scale;
-  w->window_ = SDL_CreateWindow(w->options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, int(std::lround(w->pointsWide_ * scale)),
-                                int(std::lround(w->pointsHigh_ * scale)), SDL_WINDOW_SHOWN);
-  if (!w->window_) return fail(SDL_GetError());
+  w->window_ =
+      sdl().SDL_CreateWindow(w->options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, int(std::lround(w->pointsWide_ * scale)),
+                             int(std::lround(w->pointsHigh_ * scale)), SDL_WINDOW_SHOWN);
+  if (!w->window_) return fail(sdl().SDL_GetError());
   // A frame is one upload of pixels the CPU drew: the software renderer writes them to the
   // window's own surface, where SDL's default renderer on a machine without a GPU runs GL in
   // software on threads of its own and costs several times the composing itself.
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-  if (!w->renderer_) return fail(SDL_GetError());
+  w->renderer_ = sdl().SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) w->renderer_ = sdl().SDL_CreateRenderer(w->window_, -1, 0);
+  if (!w->renderer_) return fail(sdl().SDL_GetError());
 
   // Typing goes on with the keyboard.
-  SDL_StopTextInput();
+  sdl().SDL_StopTextInput();
   SDLWindow* self = w.get();
   auto token = std::make_shared<int>(0);
   w->keyboardObserver_ = token;
@@ -120,30 +129,31 @@ SDLWindow::~SDLWindow() {
   if (events_) events_->invalidate();
   if (window_) CALayer::setChangeObserver(nullptr);
   keyboardObserver_.reset();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (texture_) sdl().SDL_DestroyTexture(texture_);
+  if (renderer_) sdl().SDL_DestroyRenderer(renderer_);
+  if (window_) sdl().SDL_DestroyWindow(window_);
+  sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
   gOpen = false;
 }
 
 uint32_t SDLWindow::windowID() const {
-  return SDL_GetWindowID(window_);
+  return sdl().SDL_GetWindowID(window_);
 }
 
 std::string SDLWindow::driver() const {
-  const char* name = SDL_GetCurrentVideoDriver();
+  const char* name = sdl().SDL_GetCurrentVideoDriver();
   return name ? name : "";
 }
 
 std::string SDLWindow::renderer() const {
   SDL_RendererInfo info{};
-  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "";
+  if (!renderer_ || sdl().SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "";
   return info.name;
 }
 
 bool SDLWindow::pushEvent(SDL_Event& event) {
-  if (SDL_PushEvent(&event) != 1) return false;
+  const SDLLibrary* library = SDLLibrary::loaded();
+  if (!library || library->SDL_PushEvent(&event) != 1) return false;
   NSRunLoop::mainRunLoop()->wakeUp();
   return true;
 }
@@ -174,18 +184,18 @@ void SDLWindow::draw() {
     int width = cairo_image_surface_get_width(surface);
     int height = cairo_image_surface_get_height(surface);
     if (!texture_ || width != textureWidth_ || height != textureHeight_) {
-      if (texture_) SDL_DestroyTexture(texture_);
+      if (texture_) sdl().SDL_DestroyTexture(texture_);
       // Cairo's ARGB32 and RGB24 are both native-endian 32-bit words, as is SDL's ARGB8888.
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   width, height);
+      texture_ = sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
       textureWidth_ = texture_ ? width : 0;
       textureHeight_ = texture_ ? height : 0;
-      if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      if (texture_) sdl().SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     }
     if (texture_) {
       cairo_surface_flush(surface);
-      SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
-                        cairo_image_surface_get_stride(surface));
+      sdl().SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
+                              cairo_image_surface_get_stride(surface));
     }
   }
   present();
@@ -194,19 +204,19 @@ void SDLWindow::draw() {
 void SDLWindow::present() {
   bool background =
       UIApplication::sharedApplication()->applicationState() == UIApplicationState::Background;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  sdl().SDL_RenderClear(renderer_);
   if (texture_) {
     Uint8 level = background ? kBackgroundDim : 255;
-    SDL_SetTextureColorMod(texture_, level, level, level);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    sdl().SDL_SetTextureColorMod(texture_, level, level, level);
+    sdl().SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   }
-  SDL_RenderPresent(renderer_);
+  sdl().SDL_RenderPresent(renderer_);
   if (background != dimmed_) {
     dimmed_ = background;
     std::string title = options_.title;
     if (background) title += " (in the background: F1 opens it)";
-    SDL_SetWindowTitle(window_, title.c_str());
+    sdl().SDL_SetWindowTitle(window_, title.c_str());
   }
 }
 
@@ -214,13 +224,13 @@ void SDLWindow::present() {
 
 double SDLWindow::toPointsX(int x) const {
   int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
+  sdl().SDL_GetWindowSize(window_, &w, &h);
   return w > 0 ? std::clamp(x * pointsWide_ / w, 0.0, pointsWide_) : 0;
 }
 
 double SDLWindow::toPointsY(int y) const {
   int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
+  sdl().SDL_GetWindowSize(window_, &w, &h);
   return h > 0 ? std::clamp(y * pointsHigh_ / h, 0.0, pointsHigh_) : 0;
 }
 
@@ -229,7 +239,7 @@ void SDLWindow::readEvents() {
   // A bounded batch, so that timers and descriptors are served between floods of events.
   SDL_Event event;
   for (int i = 0; i < 512; ++i) {
-    if (!SDL_PollEvent(&event)) return;
+    if (!sdl().SDL_PollEvent(&event)) return;
     handle(event);
     if (!window_ || closing_) return;
   }
@@ -367,11 +377,11 @@ void SDLWindow::homeButton() {
 
 void SDLWindow::textInputFollowsKeyboard(bool showing) {
   if (!showing) {
-    SDL_StopTextInput();
+    sdl().SDL_StopTextInput();
     return;
   }
   placeInputMethod();
-  SDL_StartTextInput();
+  sdl().SDL_StartTextInput();
 }
 
 void SDLWindow::placeInputMethod() {
@@ -383,7 +393,7 @@ void SDLWindow::placeInputMethod() {
       double k = scale_;
       SDL_Rect rect{int((r.origin.x + f.origin.x) * k), int((r.origin.y + f.origin.y) * k),
                     int(r.size.width * k), int(r.size.height * k)};
-      SDL_SetTextInputRect(&rect);
+      sdl().SDL_SetTextInputRect(&rect);
     }
   }
 }

@@ -85,6 +85,8 @@ bool UIPasteboard::isPersistent() const {
 void UIPasteboard::setPersistent(bool persistent) {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    // A persistent pasteboard's file already holds its items.
+    if (persistent && persistent_) return;
     persistent_ = persistent;
   }
   if (persistent) {

@@ -1,5 +1,8 @@
 #include "model/NSDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
@@ -78,7 +81,10 @@ bool makeFile(const std::string& path) {
   if (!fm.fileExistsAtPath(path)) {
     // The configuration store normally made the folder already; a fresh home may lack it.
     fm.createDirectoryAtPath(stringByDeletingLastPathComponent(path), true);
-    if (!fm.createFileAtPath(path)) return false;
+    // An empty file has nothing to make durable: SQLite syncs what it writes into it.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+    if (fd >= 0) ::close(fd);
   }
   fm.setAttributes(Value::dictionaryOf({{std::string(NSFilePosixPermissions), Value(0600)}}), path);
   return true;
@@ -106,6 +112,9 @@ bool NSDatabase::initDatabase(std::string_view name) {
     opened = db_->open();
   }
   if (!opened) return false;
+  // Fewer syncs a commit than the default: a power cut can roll back the last commit but never
+  // damage the file, and a killed process loses nothing.
+  db_->executeUpdate("PRAGMA synchronous=NORMAL");
   db_->setShouldCacheStatements(true);
   return true;
 }

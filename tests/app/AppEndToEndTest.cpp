@@ -268,6 +268,15 @@ TEST(AppProgramsTest, OfflineAppWithoutAKeyEndsWithoutTiles) {
       << app.output;
 }
 
+// SDL and the libraries under it are loaded when a window opens, not at every start: the
+// loader's list of what the program maps at start holds the drawing libraries and no SDL.
+TEST(AppProgramsTest, AStartMapsNoWindowLibraryUntilAWindowOpens) {
+  ProgramResult mapped = runProgram({ZEPT_APP_PROGRAM}, {"LD_TRACE_LOADED_OBJECTS=1"});
+  EXPECT_EQ(mapped.exitCode, 0) << mapped.output;
+  EXPECT_NE(mapped.output.find("libcairo"), std::string::npos) << mapped.output;
+  EXPECT_EQ(mapped.output.find("libSDL2"), std::string::npos) << mapped.output;
+}
+
 TEST(AppProgramsTest, OptionsAreExplainedAndCheckedByTheApp) {
   ProgramResult help = runProgram({ZEPT_APP_PROGRAM, "--help"}, {});
   EXPECT_EQ(help.exitCode, 0);

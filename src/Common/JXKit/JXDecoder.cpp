@@ -100,6 +100,27 @@ inline const unsigned char* skipContent(const unsigned char* q, const unsigned c
     // Text in CJK scripts is mostly multibyte: walk it here rather than back through skipPlain
     // after every character.
     while (q < end && *q >= 0x80) {
+#if defined(__SSE2__)
+      // Five three-byte characters at a time while they all lead with E1-EC, the bulk of CJK
+      // text: no overlong form, surrogate or noncharacter starts so, so two continuation bytes
+      // after each lead make them well-formed.  Anything else goes one sequence at a time.
+      while (end - q >= 16) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                        _mm_set1_epi8(char(0x80)));
+        // Bytes moved into signed order: E1-EC become 0x61-0x6C, 80-BF become 0x00-0x3F.
+        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x60)),
+                                           _mm_cmplt_epi8(v, _mm_set1_epi8(0x6D)));
+        const __m128i continuation = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-1)),
+                                                   _mm_cmplt_epi8(v, _mm_set1_epi8(0x40)));
+        constexpr int kLeads = 0x1249;  // bytes 0, 3, 6, 9 and 12 of the 15 looked at
+        if ((_mm_movemask_epi8(lead) & 0x7FFF) != kLeads ||
+            (_mm_movemask_epi8(continuation) & 0x7FFF) != (0x7FFF & ~kLeads))
+          break;
+        q += 15;
+      }
+      // The run may have ended right after the last block.
+      if (q >= end || *q < 0x80) break;
+#endif
       const size_t n = jxutf8::sequenceLength(q, end);
       if (!n) return q;
       q += n;

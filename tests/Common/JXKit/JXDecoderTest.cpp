@@ -328,6 +328,69 @@ TEST(JXDecoderTest, RawUTF8IsTakenAsItIs) {
   EXPECT_EQ(r.value[2].string(), "\x7F");
 }
 
+// Long runs of CJK text are checked many characters at a time.  A fault at any place in such a
+// run is refused at the character where it lies, and well-formed text of any mix of leads and
+// lengths is taken whole.
+TEST(JXDecoderTest, UTF8InLongRunsOfCJKTextIsCheckedCharacterByCharacter) {
+  const std::string run = "行业资讯孕婴童母婴行业观察要闻产品评测微博墙订阅频道新闻热点";
+  const size_t characters = run.size() / 3;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } faults[] = {
+      {"second byte not a continuation", "\xE4\x28\x9A"},
+      {"surrogate", "\xED\xA0\x80"},
+      {"overlong", "\xE0\x80\x80"},
+      {"noncharacter", "\xEF\xBF\xBF"},
+      {"stray continuation bytes", "\x80\x80\x80"},
+      {"lead of four bytes cut short", "\xF0\x9F\x98"},
+  };
+  for (const auto& fault : faults) {
+    for (size_t k = 0; k < characters; ++k) {
+      std::string text = run;
+      text.replace(3 * k, 3, fault.bytes);
+      const std::string json = "[\"" + text + "\"]";
+      JXParsed r = jxParse(json);
+      EXPECT_TRUE(r.value.isNil()) << fault.name << " at character " << k;
+      EXPECT_EQ(r.message(), "Illegal UTF8 sequence found in \"\" string.")
+          << fault.name << " at character " << k;
+      EXPECT_EQ(r.index(), 2 + 3 * k) << fault.name << " at character " << k;
+    }
+  }
+
+  // A run of every length, after an escape or not, followed by plain text, an escape or the
+  // string's end.
+  for (size_t k = 0; k <= characters; ++k) {
+    for (std::string before : {"", "\\n"}) {
+      for (std::string after : {" plain text 行业", "\\/ 行业", ""}) {
+        JXParsed r = jxParse("[\"" + before + run.substr(0, 3 * k) + after + "\"]");
+        ASSERT_TRUE(r.value.isArray())
+            << r.message() << " '" << before << "' and " << k << " characters";
+        const std::string expected = (before.empty() ? "" : "\n") + run.substr(0, 3 * k) +
+                                     (after.starts_with("\\") ? after.substr(1) : after);
+        EXPECT_EQ(r.value[0].string(), expected) << k;
+      }
+    }
+  }
+
+  // Leads of the fast run and of every other kind (E0, ED and EF with their narrower second
+  // bytes, two and four bytes), in strings of every length up to 40 characters.
+  const std::vector<std::string> mixed = {"行",           "。",           "，", "퀀",
+                                          "\xED\x9E\xB0", "\xE0\xA0\x80", "é",  "\xF0\x9F\x98\x80",
+                                          "业",           "资",           "讯", "a"};
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t start = 0; start < mixed.size(); ++start) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i)
+        text += (start + i) % 3 == 0 ? mixed[(start + i) % mixed.size()]
+                                     : run.substr(3 * (i % characters), 3);
+      JXParsed r = jxParse("[\"" + text + "\"]");
+      ASSERT_TRUE(r.value.isArray()) << r.message() << " length " << length << " start " << start;
+      EXPECT_EQ(r.value[0].string(), text) << "length " << length << " start " << start;
+    }
+  }
+}
+
 TEST(JXDecoderTest, LenientUnicodeReplacesWhatStrictRefuses) {
   struct Case {
     const char* json;

@@ -66,13 +66,14 @@ bool LMApiRegister::registerApp(std::string_view appId) {
   if (appId.empty()) return false;
   auto board = UIPasteboard::pasteboardWithName(getRegisterPasteboardName(), true);
   if (!board) return false;
-  board->setPersistent(true);
   Value existing = getRegisterDictionary(board);
   ValueDictionary all =
       existing.isDictionary() ? existing.dictionary()->mutableCopy() : makeDictionary();
   all->setObject(Value(buildAppDictionary(appId)), appId);
   auto data = LumiApiUtil::dataFromPropertyList(Value(all));
   if (!data) return false;
+  // Filled before it is made persistent, so that a new pasteboard is written once.
   board->setData(*data, kContentType);
+  board->setPersistent(true);
   return true;
 }
