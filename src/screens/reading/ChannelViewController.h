@@ -158,7 +158,8 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
   // A row reports a finished picture only to a screen that says it takes the report.
   bool respondsToSelector(std::string_view selector) const override {
-    return selector == "DownloadOver:" || UIChannelBaseViewCtrl::respondsToSelector(selector);
+    return selector == "DownloadOver:" || selector == "seminarAction:" ||
+           UIChannelBaseViewCtrl::respondsToSelector(selector);
   }
 
   // ---- table and rows
@@ -224,7 +225,7 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   std::shared_ptr<UIHomeViewCell> getNextPage(bool previous) override;
   void showInfo() override;
   void openSeminarViewCtrl(int index);
-  void seminarAction(const Value& sender);
+  void seminarAction(const Value& sender) override;
   void bindAccountOk(const Value& notification);
   void recordLinkRead() override;
   void recordReadLater(int code);
