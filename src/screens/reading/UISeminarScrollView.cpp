@@ -100,7 +100,9 @@ void UISeminarScrollView::bannerCallBack(const Value& reply) {
   for (auto& banner : *banners) records.emplace_back(banner);
   setScrollDataArray(Value(makeArray(std::move(records))));
   // The next carousel starts from these until its own reply is in.
-  writeToFile(UIFilePath::getBannerAD(), reply.string(), true);
+  std::string cache = UIFilePath::getBannerAD();
+  UIFilePath::makeSureFolderOf(cache);
+  writeToFile(cache, reply.string(), true);
 }
 
 long UISeminarScrollView::pageCount() const {
