@@ -509,9 +509,7 @@ void UISeminarBaseView::seminarAskAction(const Value& sender) {
 }
 
 void UISeminarBaseView::bindAccountOk(const Value& notification) {
-  auto msg = notification.isDictionary()
-                 ? notification.dictionaryPointer()->objectForKey("Noti_lParam").object<NSMsgSend>()
-                 : nullptr;
+  auto msg = NSMsgSend::fromNotification(notification);
   Value kept = std::move(evenItem_);
   evenItem_ = Value();
   if (!msg) return;

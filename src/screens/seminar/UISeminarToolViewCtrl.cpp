@@ -292,9 +292,7 @@ void UISeminarToolViewCtrl::userPinned(const Value& sender) {
 }
 
 void UISeminarToolViewCtrl::bindAccountOk(const Value& notification) {
-  auto msg = notification.isDictionary()
-                 ? notification.dictionaryPointer()->objectForKey("Noti_lParam").object<NSMsgSend>()
-                 : nullptr;
+  auto msg = NSMsgSend::fromNotification(notification);
   if (msg && msg->type == kBindSpeak) {
     openAsk(true);
     return;
