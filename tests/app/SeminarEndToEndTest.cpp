@@ -7,8 +7,9 @@
 
 #include "AppTestSupport.h"
 #include "UIKit/UIButton.h"
-#include "UIKit/UIPageControl.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIPageControl.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NotificationNames.h"
@@ -20,6 +21,7 @@
 #include "support/BusRecorder.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
+#include "ui/feed/UIHomeViewCell.h"
 
 using namespace apptest;
 
@@ -128,6 +130,18 @@ TEST_F(SeminarEndToEndTest, TheTileOpensTheListAndTheLiveRowOpensItsPage) {
     ASSERT_TRUE(host) << row;
     EXPECT_TRUE(buttonTitled(host, "向TA提问")) << row;
   }
+  // The hosts' heads come from the server.
+  auto headShown = [&](long row) {
+    auto cell = activity->ctableView()->cellForRowAtIndexPath(NSIndexPath{0, row});
+    for (const auto& sub :
+         cell ? cell->contentView()->subviews() : std::vector<std::shared_ptr<UIView>>{})
+      if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub))
+        return item->imgView() && item->imgView()->image() &&
+               item->imgView()->image()->name() != "loading.png";
+    return false;
+  };
+  EXPECT_TRUE(advanceUntil([&] { return headShown(1) && headShown(2); }, 0.2, 50));
+  app->window()->layoutIfNeeded();
   EXPECT_TRUE(ScreenDriver::findText("主持人"));
   EXPECT_TRUE(ScreenDriver::findText("嘉宾"));
   std::string dump = app->window()->dump();
