@@ -356,3 +356,16 @@ TEST_F(SeminarStatusItemTest, APostWithoutStatusGivesAnEmptyItem) {
 }
 
 }  // namespace
+
+#include "seminar/SeminarItemsFuzzCheck.h"
+#include "support/FuzzCorpus.h"
+
+namespace {
+
+TEST(SeminarItemsCorpusTest, EverySavedInputPassesTheFuzzCheck) {
+  MainLoop::install();
+  testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/seminar_items", seminarItemsFuzzCheck);
+  TextMeasurer::setCurrent(nullptr);
+}
+
+}  // namespace
