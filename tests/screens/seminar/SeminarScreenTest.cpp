@@ -220,8 +220,7 @@ TEST_F(SeminarCalendarTest, DeletingRemovesTheEventAndUnreadTimesKeepTheEditorsO
   ASSERT_TRUE(tapTab("预先登记"));
   ASSERT_TRUE(ScreenDriver::tapText("设置日历"));
   MainLoop::advance(1.0);
-  auto editor =
-      std::dynamic_pointer_cast<EKEventEditViewController>(screen->modalViewController());
+  auto editor = std::dynamic_pointer_cast<EKEventEditViewController>(screen->modalViewController());
   ASSERT_TRUE(editor);
   // The editor's own dates: from now, an hour long.
   EXPECT_EQ(editor->event()->endDate.secondsSince1970 - editor->event()->startDate.secondsSince1970,
@@ -244,6 +243,32 @@ TEST_F(SeminarScreenTest, ARightSwipeOfMoreThan100PointsLeaves) {
   MainLoop::advance(0.5);
   EXPECT_NE(top(), screen);
   EXPECT_EQ(bus->count(kGlobeRequest, RequestType::Cancel), 1);
+}
+
+TEST_F(SeminarScreenTest, InADetailARightSwipeClosesTheDetailNotTheScreen) {
+  auto screen = open(seminar(kSeminarLive));
+  ASSERT_TRUE(tapTab("嘉宾发言"));
+  auto tab = screen->seminarView();
+  tab->setIsInDetail(true);
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(100, 300), CGPointMake(201, 300)));
+  MainLoop::advance(1.0);
+  EXPECT_EQ(top(), screen);
+  EXPECT_FALSE(tab->isInDetail());
+}
+
+TEST_F(SeminarScreenTest, ASeminarWithoutHostsTipsOrTimesStillShowsItsPage) {
+  auto s = seminar(kSeminarUpcoming);
+  s->hostList.reset();
+  s->tipList.reset();
+  s->timeStart = s->timeEnd = "";
+  auto screen = open(s);
+  EXPECT_EQ(screen->seminarView()->ctableView()->numberOfRowsInSection(0), 1);
+  EXPECT_TRUE(ScreenDriver::findText("推荐给好友"));
+  for (const char* tab : {"现有发言", "我要提问", "我的关注", "预先登记"}) {
+    ASSERT_TRUE(tapTab(tab)) << tab;
+    EXPECT_FALSE(screen->seminarView()->textInfo()) << tab;
+  }
+  UIAlertView::removeAllVisibleAlerts();
 }
 
 TEST_F(SeminarScreenTest, TheEndedSeminarsMoreScreenLoadsItsRegistrationViewHalfASecondLater) {
