@@ -14,9 +14,9 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UITapGestureRecognizer.h"
 #include "core/NSGlobe.h"
-#include "net/http/HXHTTPRequest.h"
 #include "model/NSSHost.h"
 #include "model/NSSeminar.h"
+#include "net/http/HXHTTPRequest.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/UIYBButton.h"
 
