@@ -52,6 +52,7 @@
 #include "screens/home/varimostaViewController.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/ReadingScreenOpeners.h"
+#include "screens/seminar/SeminarScreenOpeners.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/MyNavigationBar.h"
@@ -160,6 +161,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
   registerReadingScreenOpeners();
   registerAccountScreenOpeners();
   registerSocialScreenOpeners();
+  registerSeminarScreenOpeners();
 
   window_ = std::make_shared<UIWindow>(screenBounds());
 

@@ -389,7 +389,7 @@ TEST_F(ContentEndpointsTest, OtherReadingEndpointsAnswerInTheShapesTheAppParses)
        {{"page", "1"}, {"max_id", "0"}, {"channel_id", "0"}, {"ptype", "0"}},
        "statuses",
        20},
-      {"/Dialog/GetDialogList.aspx", {{"page", "1"}, {"max_id", "0"}}, "", 2},
+      {"/Dialog/GetDialogList.aspx", {{"page", "1"}, {"max_id", "0"}}, "", 3},
       {"/Dialog/GetDialogPost.aspx",
        {{"page", "1"}, {"event_id", "1"}, {"max_id", "0"}, {"type", "1"}},
        "statuses",

@@ -51,9 +51,6 @@ constexpr CGFloat kBannerRowHeight = 152;
 constexpr CGFloat kTradeFairRowHeight = 70;
 constexpr CGFloat kEndRowHeight = 30;
 constexpr CGFloat kReadLaterRowHeight = 120;
-// The seminar row's height until the seminar item builder comes: its value for an item that is
-// not a seminar.
-constexpr CGFloat kSeminarRowHeight = 128;
 constexpr int kCommentTab = 3;
 constexpr int kOwnStatusTab = 4;
 constexpr int kSeminarOpenEvent = 168;
@@ -195,7 +192,7 @@ CGFloat ChannelViewController::tableViewHeightForRowAtIndexPath(const std::share
   if (kind == ListKind::OnlineSeminar) {
     if (row == 0) return kBannerRowHeight;
     if (row - 1 >= n) return kEndRowHeight;
-    return kSeminarRowHeight;
+    return UIHomeViewCell::getHeightWithSeminar(itemOf(currentChannel_, row - 1));
   }
   if (kind == ListKind::VEZIExpo) return row == 0 ? kBannerRowHeight : kTradeFairRowHeight;
   bool ad = advertRowShown();
@@ -296,14 +293,17 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
       }
       separators = false;
       placeMore = false;
+    } else if (auto seminar = itemOf(currentChannel_, row - 1)) {
+      content->addSubview(UIHomeViewCell::initWithItem(seminar, delegate, indexPath));
     }
-    // The seminar rows stay empty until the seminar item builder comes.
   } else if (kind == ListKind::VEZIExpo) {
     if (row == 0) {
       if (!content->viewWithTag(kBannerTag)) {
-        auto strip = UISeminarScrollView::initWithFrame(CGRectMake(0, kTitleRoom, 320, 128),
-                                                        itemOf(currentChannel_, 0));
-        strip->setScrollDelegate(weakSelf<NSObject>());
+        auto statuses = currentChannel_ ? currentChannel_->channelStatuses() : nullptr;
+        Value adverts = statuses && statuses->count() > 0 ? statuses->objectAtIndex(0) : Value();
+        auto strip =
+            UISeminarScrollView::initWithFrame(CGRectMake(0, kTitleRoom, 320, 128), adverts);
+        strip->setScrollDelegate(weakSelf<UISeminarScrollViewDelegate>());
         strip->setTag(kBannerTag);
         content->addSubview(strip);
       }

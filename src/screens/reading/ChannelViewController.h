@@ -157,11 +157,12 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
   void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
   // A row reports a finished picture, a tapped heart, a tapped author, the original's comment
-  // or repost and a long-pressed link only to a screen that says it takes them: this one
-  // takes them all.
+  // or repost, a long-pressed link and a seminar's button only to a screen that says it takes
+  // them: this one takes them all.
   bool respondsToSelector(std::string_view selector) const override {
-    static constexpr std::string_view kTaken[] = {"DownloadOver:", "goodAction:", "showInfo",
-                                                  "OriginalAction:", "longPressAction:"};
+    static constexpr std::string_view kTaken[] = {"DownloadOver:",    "goodAction:",
+                                                  "showInfo",         "OriginalAction:",
+                                                  "longPressAction:", "seminarAction:"};
     for (auto name : kTaken)
       if (name == selector) return true;
     return UIChannelBaseViewCtrl::respondsToSelector(selector);
@@ -230,7 +231,7 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   std::shared_ptr<UIHomeViewCell> getNextPage(bool previous) override;
   void showInfo() override;
   void openSeminarViewCtrl(int index);
-  void seminarAction(const Value& sender);
+  void seminarAction(const Value& sender) override;
   void bindAccountOk(const Value& notification);
   void recordLinkRead() override;
   void recordReadLater(int code);

@@ -38,6 +38,7 @@
 #include "Foundation/NSIndexPath.h"
 #include "Foundation/Value.h"
 #include "screens/reading/UIContentView.h"
+#include "screens/reading/UISeminarScrollView.h"
 #include "ui/feed/UIHomeViewCellDelegate.h"
 #include "ui/framework/SendMailDelegate.h"
 #include "ui/framework/UIScrollViewCtrl.h"
@@ -73,6 +74,7 @@ class NSRecursiveLock {
 class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
                               public UIHomeViewCellDelegate,
                               public UIContentViewDelegate,
+                              public UISeminarScrollViewDelegate,
                               public SendMailDelegate {
   NS_CLASS(UIChannelBaseViewCtrl, UIScrollViewCtrl)
  public:
@@ -143,7 +145,7 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   void httpLinkSelect(const std::string& text);
 
   // ---- links
-  void openURLisVideo(const std::string& url, bool isVideo);
+  void openURLisVideo(const std::string& url, bool isVideo) override;
   // Only addresses beginning with "http".
   void openURLWeb(const std::string& url);
   // Called before a web link opens; the channel screen logs the read.

@@ -134,6 +134,47 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // its background): 320 x 70, the entry's logo (10, 10, 50, 50) and name in 20 points.
   static std::shared_ptr<UIHomeViewCell> initWithVOVUrivItem(const std::shared_ptr<NSObject>& item);
 
+  // ---- the seminar items (NSSeminar, NSSHost, User; another record gives the view without
+  // content).  The list row: head, title, status button (tag = row, seminarAction:), three
+  // lines of introduction and the time.  Its height is 128 for a record that is no seminar.
+  static std::shared_ptr<UIHomeViewCell> initWithItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath index);
+  static CGFloat getHeightWithSeminar(const std::shared_ptr<NSObject>& item);
+  // The seminar page's header: time, theme, introduction and "推荐给好友" (tag 1).
+  static std::shared_ptr<UIHomeViewCell> initWithDetailItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate);
+  static CGFloat getHeightWithDetailSeminar(const std::shared_ptr<NSObject>& item);
+  // A host or guest (kept in weiboitem) shown as its platform user; a person row.  Action 3 (an
+  // ended seminar) shows no "向TA提问" button (tag = row, seminarAskAction:).
+  static std::shared_ptr<UIHomeViewCell> initWithHost(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath path, int action);
+  static std::shared_ptr<UIHomeViewCell> initWithUser(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath path, int action, std::shared_ptr<NSObject> weiboitem = nullptr);
+  static CGFloat getHeightWithHost(const std::shared_ptr<NSObject>& item);
+  static CGFloat getHeightWithUser(const std::shared_ptr<NSObject>& item);
+  void seminarAction(const Value& sender);
+  void seminarAskAction(const Value& sender);
+  // Only for a follow button in state 1 or -1.
+  void seminarWatchAction(const Value& sender);
+  void showSemnarInfo(const Value& sender);
+
+  // ---- the seminar status item: the status of a seminar post with a 25-point head, a follow
+  // button for the follow state (0 none, 1 "取消关注", 2 "已关注", -1 "关注"), the picture left
+  // of the text, and a question (cType 1, 3) or answer (2) mark on a quoting status.
+  static std::shared_ptr<UIHomeViewCell> initWithSeminarItem(
+      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
+      NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload, int needAttend,
+      int cType);
+  void initWithSeminarImagePath(const StatusLayout& in);
+  static CGFloat getSeminarHeightForCellRowAtIndexPath(
+      NSIndexPath indexPath, const StatusPtr& item, ListKind actionType,
+      const std::weak_ptr<UIHomeViewCellDelegate>& delegate, bool retweent);
+  // Starts again the downloads that are not running.
+  void reStartRequest();
+
   // ---- the comment items.  The comment-list item: a comment of the comments timeline with
   // the text it answers in a bubble, 290 wide, its height left at 50 (the list sizes the row).
   static std::shared_ptr<UIHomeViewCell> initWithItem(const CommentPtr& item, ListKind actionType);
@@ -315,6 +356,9 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // The head of a comment or repost row in imgView: the cached picture (its top-left square
   // when asked), else the placeholder and a download.
   void addCommentHead(CGRect frame, bool square);
+  // The rounded 50-point head of the seminar rows in imgView: the cached picture's top-left
+  // square, else the placeholder and a download.
+  void addSeminarHead(CGRect frame, const std::string& address);
 
  private:
   void recordDownload(const std::string& path);

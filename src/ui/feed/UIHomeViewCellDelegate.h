@@ -1,7 +1,8 @@
 // What the rows of a list tell their screen.  Every method is optional: the defaults do
 // nothing.  The feed item view asks respondsToSelector before the calls the Parts mark as
 // optional ("showInfo", "showHead:", "goodAction:", "lineAction:", "OriginalAction:",
-// "replyComment:", "openURL:", "longPressAction:", "DownloadOver:", "refreshDetail"), so a
+// "replyComment:", "openURL:", "longPressAction:", "DownloadOver:", "refreshDetail" and the
+// seminar rows' four), so a
 // delegate that handles one overrides it and answers true for its selector; showPic,
 // ret_comAction and loadInfoViewCtrl are sent without asking.  All on the main thread.
 #pragma once
@@ -39,6 +40,12 @@ class UIHomeViewCellDelegate : public UIDrawLabelDelegate {
   virtual void refreshDetail() {}
   virtual void loadInfoViewCtrl() {}
   virtual std::shared_ptr<UIView> getSuperContentView() { return nullptr; }
+  // The seminar rows' buttons, with the button as sender ("seminarAction:", "seminarAskAction:",
+  // "seminarWatchAction:"), and a tap on a person row's head with its row ("showSemnarInfo:").
+  virtual void seminarAction(const Value& /*button*/) {}
+  virtual void seminarAskAction(const Value& /*button*/) {}
+  virtual void seminarWatchAction(const Value& /*button*/) {}
+  virtual void showSemnarInfo(int /*row*/) {}
   virtual bool respondsToSelector(std::string_view /*selector*/) const { return false; }
 };
 
