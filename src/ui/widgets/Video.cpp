@@ -137,7 +137,7 @@ int Video::nextFrame() {
       // The main thread owns the idle timer; the rest of stopping is thread-safe.
       auto self = std::static_pointer_cast<Video>(shared_from_this());
       NSRunLoop::mainRunLoop()->performBlock([self] {
-        if (!self->playing_) return;
+        if (self->playing_) return;  // started again meanwhile
         setIdleTimerDisabled(*UIApplication::sharedApplication(), false);
       });
       playing_ = false;

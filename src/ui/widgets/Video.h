@@ -57,6 +57,8 @@ class Video : public NSObject {
   bool loop() const { return loop_; }
   void setLoop(bool loop) { loop_ = loop; }
   double fpsTime() const { return fps_time_; }
+  // The clock's reading when the decoding thread last counted the time shown (0: afresh).
+  double lastSync() const { return last_sync_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   int32_t uploadSize() const { return upload_size_; }
