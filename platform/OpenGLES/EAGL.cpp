@@ -6,6 +6,7 @@
 #include "Foundation/NSClass.h"
 #include "OpenGLES/CAEAGLLayer.h"
 #include "OpenGLES/GLState.h"
+#include "QuartzCore/CATransaction.h"
 
 NS_CLASS_IMPLEMENTATION(EAGLContext) {}
 NS_CLASS_IMPLEMENTATION(CAEAGLLayer) {}
@@ -46,6 +47,7 @@ bool EAGLContext::renderbufferStorage(GLenum target, const std::shared_ptr<CAEAG
   int h = int(std::lround(b.size.height * scale));
   rb->layer = layer;
   rb->pixels.reset();
+  rb->spare.reset();
   if (w > 0 && h > 0) rb->pixels = GLSurface::create(w, h);
   rb->width = rb->pixels ? w : 0;
   rb->height = rb->pixels ? h : 0;
@@ -57,6 +59,31 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
   if (!rb) return false;
   auto layer = rb->layer.lock();
   if (!layer) return false;
-  layer->setContents(rb->pixels ? rb->pixels->snapshot() : nullptr);
+  if (!rb->pixels) {
+    layer->setContents(nullptr);
+    return true;
+  }
+  // The drawn pixels become the picture as they are; drawing goes on in another buffer (the
+  // backing is not retained, so what it holds before the next clear does not matter).
+  cairo_surface_flush(rb->pixels->surface());
+  // A presented frame shows at once: no implicit fade from the last one (which would also keep
+  // the last one's pixels alive).
+  CATransaction::begin();
+  CATransaction::setDisableActions(true);
+  layer->setContents(CGImage::createWithSurface(rb->pixels->surface()));
+  CATransaction::commit();
+  std::unique_ptr<GLSurface> next;
+  if (rb->spare && rb->spare->isUnshared()) next = std::move(rb->spare);
+  if (!next) next = GLSurface::create(rb->width, rb->height);
+  if (!next) {
+    // No memory for another buffer: the picture is a copy and drawing stays here.
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    layer->setContents(rb->pixels->snapshot());
+    CATransaction::commit();
+    return true;
+  }
+  rb->spare = std::move(rb->pixels);
+  rb->pixels = std::move(next);
   return true;
 }

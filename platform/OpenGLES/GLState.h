@@ -25,6 +25,8 @@ class GLSurface {
   uint32_t* row(int y);
   // A copy as an image (the buffer keeps changing).
   CGImageRef snapshot() const;
+  // Whether nothing but this holds the pixels (no image made of them lives).
+  bool isUnshared() const { return cairo_surface_get_reference_count(surface_) == 1; }
 
  private:
   GLSurface(cairo_surface_t* s, int w, int h) : surface_(s), width_(w), height_(h) {}
@@ -41,6 +43,8 @@ struct GLRenderbuffer {
   int width = 0, height = 0;
   std::weak_ptr<CAEAGLLayer> layer;
   std::unique_ptr<GLSurface> pixels;
+  // The buffer given away by the present before last, drawn into again once its picture is gone.
+  std::unique_ptr<GLSurface> spare;
 };
 
 struct GLFramebuffer {

@@ -488,12 +488,14 @@ void glClear(GLbitfield mask) {
   if (!s || !(mask & GL_COLOR_BUFFER_BIT)) return;
   GLRenderbuffer* rb = s->target();
   if (!rb || !rb->pixels) return;
-  auto byte = [](float v) { return unsigned(std::lround(v * 255)); };
-  uint32_t colour =
-      argb(byte(s->clear[0]), byte(s->clear[1]), byte(s->clear[2]), byte(s->clear[3]));
-  cairo_surface_flush(rb->pixels->surface());
-  for (int y = 0; y < rb->height; ++y) std::fill_n(rb->pixels->row(y), rb->width, colour);
-  cairo_surface_mark_dirty(rb->pixels->surface());
+  // Whole bytes, as a GL colour buffer of 8 bits a channel keeps them.
+  auto byte = [](float v) { return std::lround(v * 255) / 255.0; };
+  cairo_t* cr = cairo_create(rb->pixels->surface());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, byte(s->clear[0]), byte(s->clear[1]), byte(s->clear[2]),
+                        byte(s->clear[3]));
+  cairo_paint(cr);
+  cairo_destroy(cr);
 }
 
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
@@ -523,12 +525,21 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   cairo_t* cr = cairo_create(rb->pixels->surface());
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  // The strip's two triangles cover the quadrilateral 0-1-3-2.
-  cairo_move_to(cr, px[0], py[0]);
-  cairo_line_to(cr, px[1], py[1]);
-  cairo_line_to(cr, px[3], py[3]);
-  cairo_line_to(cr, px[2], py[2]);
-  cairo_close_path(cr);
+  // The strip's two triangles cover the quadrilateral 0-1-3-2.  An upright one is a rectangle,
+  // which Cairo fills much faster than a polygon.
+  bool upright = (px[0] == px[2] && px[1] == px[3] && py[0] == py[1] && py[2] == py[3]) ||
+                 (py[0] == py[2] && py[1] == py[3] && px[0] == px[1] && px[2] == px[3]);
+  if (upright) {
+    double x0 = std::min({px[0], px[1], px[2], px[3]}), x1 = std::max({px[0], px[1], px[2], px[3]});
+    double y0 = std::min({py[0], py[1], py[2], py[3]}), y1 = std::max({py[0], py[1], py[2], py[3]});
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  } else {
+    cairo_move_to(cr, px[0], py[0]);
+    cairo_line_to(cr, px[1], py[1]);
+    cairo_line_to(cr, px[3], py[3]);
+    cairo_line_to(cr, px[2], py[2]);
+    cairo_close_path(cr);
+  }
 
   GLTexture* tex = nullptr;
   if (s->texturing) {
