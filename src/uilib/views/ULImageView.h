@@ -63,8 +63,7 @@ class ULImageView : public ULView, public ULURLRequestDelegate {
   const std::string& urlPath() const { return urlPath_; }
   void setUrlPath(std::string urlPath);
   const std::shared_ptr<UIImage>& image() const { return image_; }
-  // A subclass may keep its picture instead (a photo view while its full picture loads).
-  virtual void setImage(std::shared_ptr<UIImage> image);
+  void setImage(std::shared_ptr<UIImage> image);
   const std::shared_ptr<UIImage>& defaultImage() const { return defaultImage_; }
   void setDefaultImage(std::shared_ptr<UIImage> image);
   bool autoresizesToImage() const { return autoresizesToImage_; }

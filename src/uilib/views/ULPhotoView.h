@@ -43,7 +43,9 @@ class ULPhotoView : public ULImageView {
   const std::shared_ptr<ULLabel>& statusLabel() const { return statusLabel_; }
   const std::shared_ptr<UIActivityIndicatorView>& statusSpinner() const { return statusSpinner_; }
 
-  void setImage(std::shared_ptr<UIImage> image) override;
+  // Keeps the picture shown while the large one is on its way (for callers of the photo view;
+  // the image view's own loading goes to its own setImage).
+  void setImage(std::shared_ptr<UIImage> image);
   void layoutSubviews() override;
   void imageViewDidStartLoad() override;
   void imageViewDidLoadImage(const std::shared_ptr<UIImage>& image) override;
