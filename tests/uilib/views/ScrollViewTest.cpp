@@ -179,3 +179,9 @@ TEST_F(ScrollViewTest, WithZoomingOffTwoFingersLeaveThePageAtRest) {
   EXPECT_EQ(scroll->pageEdges(), UIEdgeInsetsZero);
   EXPECT_EQ(scroll->zoomScale(), 1);
 }
+
+TEST_F(ScrollViewTest, FingersAtOnePointKeepTheZoom) {
+  ASSERT_TRUE(ScreenDriver::pinch(CGPoint{160, 240}, 0, 0));
+  EXPECT_EQ(scroll->zoomScale(), 1);
+  EXPECT_EQ(scroll->pageEdges(), UIEdgeInsetsZero);
+}
