@@ -232,12 +232,13 @@ TEST_F(GifShowViewTest, FilesThatGiveNoPictureLeaveTheViewEmptyAndClosed) {
   // A GIF that tells no size keeps the box it has.
   auto view =
       show(GifShowView::initWithPlayName(homeFile("zero.gif", zeroScreen), {{0, 0}, {320, 480}}));
-  if (view->vid()) {
-    view->setTargetOrient(3);
-    view->setAspectScale(true);
-    EXPECT_EQ(view->sx(), 3);
-    EXPECT_EQ(view->sy(), 2);
-  }
+  ASSERT_TRUE(view->vid());
+  EXPECT_EQ(view->vid()->frameSize(), CGSizeZero);
+  view->setTargetOrient(3);
+  view->setAspectScale(true);
+  EXPECT_EQ(view->sx(), 3);
+  EXPECT_EQ(view->sy(), 2);
+  EXPECT_EQ(view->rot(), -90);
 }
 
 TEST_F(GifShowViewTest, WithoutAGLContextThereIsNoView) {
