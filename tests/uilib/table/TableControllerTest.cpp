@@ -318,4 +318,22 @@ TEST_F(TableControllerTest, TheScrollPositionIsKeptAndRestoredWithinTheContent) 
   EXPECT_EQ(shortList->tableView()->contentOffset().y, 0);
 }
 
+TEST_F(TableControllerTest, TextCellsScrolledOffAreReusedForTheRowsComingOn) {
+  std::vector<Value> rows;
+  for (int i = 0; i < 40; ++i)
+    rows.push_back(obj(ULTableTextItem::itemWithText("row " + std::to_string(i))));
+  auto screen = openList(ULListDataSource::dataSourceWithItems(rows));
+  ASSERT_NE(screen, nullptr);
+  auto table = screen->tableView();
+  size_t shown = table->visibleCells().size();
+  table->setContentOffset(
+      CGPointMake(0, table->contentSize().height - table->bounds().size.height));
+  table->layoutIfNeeded();
+  auto last = std::dynamic_pointer_cast<ULTableTextItemCell>(
+      table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(39, 0)));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->textLabel()->text(), "row 39");
+  EXPECT_LE(table->visibleCells().size(), shown + 1);
+}
+
 }  // namespace
