@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSError.h"
 #include "TableTestSupport.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIScreen.h"
@@ -334,6 +335,30 @@ TEST_F(TableControllerTest, TextCellsScrolledOffAreReusedForTheRowsComingOn) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->textLabel()->text(), "row 39");
   EXPECT_LE(table->visibleCells().size(), shown + 1);
+}
+
+TEST_F(TableControllerTest, TheFooterKeepsSpinningAfterAFailedLoadAndStopsAfterOneThatFinishes) {
+  ListScreen::networkDelegate = true;
+  auto model = std::make_shared<StubModel>();
+  auto source = ULListDataSource::dataSourceWithItems({obj(ULTableTextItem::itemWithText(""))});
+  source->setModel(model);
+  auto screen = openList(source);
+  ASSERT_NE(screen, nullptr);
+  auto table = screen->tableView();
+  auto footer =
+      std::dynamic_pointer_cast<ULTableFooterInfiniteScrollView>(table->tableFooterView());
+  ASSERT_NE(footer, nullptr);
+  CGRect frame = table->frame();
+  frame.size.height = table->contentSize().height;
+  table->setFrame(frame);
+  table->setContentOffset(CGPointMake(0, 1));
+  ASSERT_TRUE(footer->loading());
+  model->loading = false;
+  model->didFailLoadWithError(NSError::errorWithDomain("ulkit.network", 1));
+  EXPECT_TRUE(footer->loading());
+  model->start();
+  model->finish();
+  EXPECT_FALSE(footer->loading());
 }
 
 }  // namespace
