@@ -2,8 +2,8 @@
 // class (the variable-height delegate), beside a plain table whose delegate measures the same
 // texts in the same font and width.  Each pair is timed side by side in every iteration,
 // alternating which goes first, so that the machine's load cannot sway their ratio.  The single
-// steps are out of line so that an instruction count (callgrind --toggle-collect) can take
-// either by its name.
+// steps are out of line (and kept apart) so that an instruction count (callgrind --toggle-collect)
+// can take either by its name.
 //
 //   reload_vs_plain  = a reload of the library table / a reload of the plain one    (target <= 1.3)
 //                      with the measurer's cache emptied before each, as for new rows
@@ -113,22 +113,22 @@ struct PlainTable {
   }
 };
 
-[[gnu::noinline]] void reloadLibraryOnce(UITableView& table) {
+[[gnu::noipa]] void reloadLibraryOnce(UITableView& table) {
   table.reloadData();
   table.layoutIfNeeded();
 }
 
-[[gnu::noinline]] void reloadPlainOnce(UITableView& table) {
+[[gnu::noipa]] void reloadPlainOnce(UITableView& table) {
   table.reloadData();
   table.layoutIfNeeded();
 }
 
-[[gnu::noinline]] void scrollStepNearOnce(UITableView& table, CGFloat y) {
+[[gnu::noipa]] void scrollStepNearOnce(UITableView& table, CGFloat y) {
   table.setContentOffset(CGPointMake(0, y));
   table.layoutIfNeeded();
 }
 
-[[gnu::noinline]] void scrollStepFarOnce(UITableView& table, CGFloat y) {
+[[gnu::noipa]] void scrollStepFarOnce(UITableView& table, CGFloat y) {
   table.setContentOffset(CGPointMake(0, y));
   table.layoutIfNeeded();
 }

@@ -361,4 +361,62 @@ TEST_F(TableControllerTest, TheFooterKeepsSpinningAfterAFailedLoadAndStopsAfterO
   EXPECT_FALSE(footer->loading());
 }
 
+TEST_F(TableControllerTest, ANewBannerSlidesInWhileTheOldOneFadesOut) {
+  auto screen =
+      openList(ULListDataSource::dataSourceWithItems({obj(ULTableTextItem::itemWithText("row"))}));
+  ASSERT_NE(screen, nullptr);
+  auto table = screen->tableView();
+  CGFloat height = CGFloat(
+      ULStyleSheet::globalStyleSheet()->performSelector("tableBannerViewHeight").doubleValue());
+  ASSERT_GT(height, 0);
+  auto first = std::make_shared<UIView>(), second = std::make_shared<UIView>();
+  screen->setTableBannerView(first);
+  EXPECT_EQ(table->contentInset().bottom, height);
+  EXPECT_EQ(table->scrollIndicatorInsets().bottom, height);
+  CGRect frame = table->frame();
+  EXPECT_TRUE(CGRectEqualToRect(
+      first->frame(),
+      CGRectMake(frame.origin.x, CGRectGetMaxY(frame) - height, frame.size.width, height)));
+  EXPECT_EQ(first->superview(), table->superview());
+  EXPECT_FALSE(first->isUserInteractionEnabled());
+
+  screen->setTableBannerView(second);
+  EXPECT_EQ(first->alpha(), 0);
+  EXPECT_NE(first->superview(), nullptr);  // still fading
+  EXPECT_TRUE(CGRectEqualToRect(second->frame(), screen->rectForBannerView()));
+  MainLoop::advance(0.35);
+  EXPECT_EQ(first->superview(), nullptr);
+  EXPECT_EQ(second->superview(), table->superview());
+
+  screen->setTableBannerView(nullptr, false);
+  EXPECT_EQ(second->superview(), nullptr);
+  EXPECT_EQ(table->contentInset().bottom, 0);
+}
+
+TEST_F(TableControllerTest, ACellMenuSlidesTheContentAsideUntilTheTableScrolls) {
+  std::vector<Value> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(obj(ULTableTextItem::itemWithText("row")));
+  auto screen = openList(ULListDataSource::dataSourceWithItems(rows));
+  ASSERT_NE(screen, nullptr);
+  auto table = screen->tableView();
+  auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+  ASSERT_NE(cell, nullptr);
+  auto content = cell->contentView();
+  CGFloat width = content->frame().size.width;
+  auto label = cell->textLabel();
+  CGFloat x = label->frame().origin.x;
+  auto menu = std::make_shared<UIView>(content->bounds());
+  screen->showMenu(menu, cell, false);
+  EXPECT_EQ(screen->menuView(), menu);
+  EXPECT_EQ(content->subviews().front(), menu);
+  EXPECT_EQ(label->frame().origin.x, x - width);
+
+  table->setContentOffset(CGPointMake(0, 10));
+  EXPECT_EQ(screen->menuView(), nullptr);
+  EXPECT_EQ(label->frame().origin.x, x);
+  EXPECT_EQ(menu->superview(), content);  // sliding back
+  MainLoop::advance(0.25);
+  EXPECT_EQ(menu->superview(), nullptr);
+}
+
 }  // namespace
