@@ -3,6 +3,7 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIColor.h"
+#include "core/NotificationNames.h"
 #include "uilib/model/ULURLRequestModel.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLRequestQueue.h"
@@ -270,8 +271,7 @@ void ULTableViewNetworkEnabledDelegate::scrollViewDidEndDraggingWillDecelerate(
   if (!dragRefreshEnabled_ || !model_) return;
   if (scrollView->contentOffset().y <= kDragThreshold && !model_->isLoading()) {
     auto keep = self<ULTableViewNetworkEnabledDelegate>();
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        ULDragRefreshTableReloadNotification);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kDragRefreshTableReload);
     model_->load(kNetworkOnly, false);
   }
 }

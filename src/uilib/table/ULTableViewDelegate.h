@@ -23,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "Foundation/NSObject.h"
 #include "UIKit/UITableView.h"
@@ -33,9 +32,6 @@
 #include "uilib/views/ULTableHeaderDragRefreshView.h"
 
 class ULTableViewController;
-
-// Posted (object nil) when a pull to refresh is released; for listeners outside the library.
-inline constexpr std::string_view ULDragRefreshTableReloadNotification = "DragRefreshTableReload";
 
 class ULTableViewDelegate : public NSObject,
                             public UITableViewDelegate,
