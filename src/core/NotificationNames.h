@@ -33,3 +33,6 @@ inline constexpr std::string_view kSeminarHasUpdated = "seminar_has_updated";
 inline constexpr std::string_view kSeminarHasRequest = "seminar_has_request";
 inline constexpr std::string_view kSeminarSendData = "seminar_send_data";
 inline constexpr std::string_view kApplicationDelegate = "application_delegate";
+// Posted (object nil) by the library's tables when a pull to refresh is released, for listeners
+// outside the library; nothing in the app observes it.
+inline constexpr std::string_view kDragRefreshTableReload = "DragRefreshTableReload";

@@ -42,7 +42,7 @@ class ULModelViewController : public ULViewController, public ULModelDelegate {
   // A plain ULModel.
   virtual void createInterstitialModel();
   // Drops the model and, when one was made, makes a fresh one.
-  void invalidateModel();
+  virtual void invalidateModel();
   bool isModelCreated() const { return model_ != nullptr; }
   virtual bool shouldLoad();
   virtual bool shouldReload();
@@ -53,8 +53,8 @@ class ULModelViewController : public ULViewController, public ULModelDelegate {
   void reloadIfNeeded();
   // Loads, reloads or loads more as the model needs; else owes didLoadModel.
   void refresh();
-  void beginUpdates();
-  void endUpdates();
+  virtual void beginUpdates();
+  virtual void endUpdates();
   void invalidateView();
   void updateView();
 

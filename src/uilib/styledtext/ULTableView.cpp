@@ -22,7 +22,7 @@ void ULTableView::setHighlightedLabel(std::shared_ptr<ULStyledTextLabel> label) 
 
 void ULTableView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
   UITableView::touchesBegan(touches, event);
-  auto d = std::dynamic_pointer_cast<ULTableViewDelegate>(delegate().lock());
+  auto d = std::dynamic_pointer_cast<ULTableViewTouchDelegate>(delegate().lock());
   if (d) d->tableViewTouchesBegan(*this, touches, event);
   if (highlightedLabel_) {
     if (auto touch = touches.anyObject()) highlightStartPoint_ = touch->locationInView(this);
@@ -37,7 +37,7 @@ void ULTableView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
   } else {
     UITableView::touchesEnded(touches, event);
   }
-  auto d = std::dynamic_pointer_cast<ULTableViewDelegate>(delegate().lock());
+  auto d = std::dynamic_pointer_cast<ULTableViewTouchDelegate>(delegate().lock());
   if (d) d->tableViewTouchesEnded(*this, touches, event);
   if (!highlightedLabel_) return;
   auto keep = self<ULTableView>();

@@ -12,9 +12,9 @@
 class ULStyledTextLabel;
 
 // What a ULTableView tells its delegate beyond the platform's table delegate (optional).
-class ULTableViewDelegate {
+class ULTableViewTouchDelegate {
  public:
-  virtual ~ULTableViewDelegate() = default;
+  virtual ~ULTableViewTouchDelegate() = default;
   virtual void tableViewTouchesBegan(UITableView& tableView, const UITouchSet& touches,
                                      UIEvent* event) {}
   virtual void tableViewTouchesEnded(UITableView& tableView, const UITouchSet& touches,

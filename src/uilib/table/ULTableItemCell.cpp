@@ -67,8 +67,9 @@ CGFloat ULTableViewCell::rowHeightForObject(const UITableView&, const Value&) {
 
 void ULTableViewCell::prepareForReuse() {
   setObject(Value());
-  textLabel()->setText("");
-  detailTextLabel()->setText("");
+  // Cells of the default style have no detail label.
+  if (auto label = textLabel()) label->setText("");
+  if (auto label = detailTextLabel()) label->setText("");
   UITableViewCell::prepareForReuse();
 }
 

@@ -61,7 +61,30 @@ std::optional<NSIndexPath> indexOfObject(const std::vector<Value>& rows, const V
   return std::nullopt;
 }
 
+using RowHeight = CGFloat (*)(const UITableView&, const Value&);
+
+template <class Cell>
+std::pair<const NSClass*, RowHeight> height() {
+  return {&Cell::classObject(), &Cell::rowHeightForObject};
+}
+
 }  // namespace
+
+CGFloat ULTableCellRowHeight(const NSClass& cellClass, const UITableView& table,
+                             const Value& object) {
+  static const std::vector<std::pair<const NSClass*, RowHeight>> heights = {
+      height<ULTableMoreButtonCell>(),       height<ULTableSubtextItemCell>(),
+      height<ULTableRightCaptionItemCell>(), height<ULTableCaptionItemCell>(),
+      height<ULTableSubtitleItemCell>(),     height<ULTableMessageItemCell>(),
+      height<ULTableImageItemCell>(),        height<ULStyledTextTableItemCell>(),
+      height<ULTableActivityItemCell>(),     height<ULTableFlushViewCell>(),
+      height<ULTableControlCell>(),          height<ULTableTextItemCell>(),
+      height<ULStyledTextTableCell>(),       height<ULTableViewCell>(),
+  };
+  for (const auto& [cls, rowHeight] : heights)
+    if (cls == &cellClass) return rowHeight(table, object);
+  return ULTableViewCell::rowHeightForObject(table, object);
+}
 
 // ---- ULTableViewDataSource
 

@@ -22,6 +22,10 @@
 #include "UIKit/UITableView.h"
 #include "uilib/model/ULModel.h"
 
+// The height the cell class gives a row of the object (its rowHeightForObject).
+CGFloat ULTableCellRowHeight(const NSClass& cellClass, const UITableView& table,
+                             const Value& object);
+
 class ULTableViewDataSource : public ULModel,
                               public UITableViewDataSource,
                               public UISearchDisplayDelegate {
