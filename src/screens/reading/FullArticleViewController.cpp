@@ -8,7 +8,6 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
-#include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIApplication.h"
@@ -28,6 +27,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/Reachability.h"
+#include "screens/reading/FullArticleViewController+Stylesheet.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/ScreenOpeners.h"
@@ -35,9 +35,6 @@
 
 namespace {
 
-constexpr std::string_view kRelStylesheet = "rel=\"stylesheet\"";
-constexpr std::string_view kHref = "href=\"";
-constexpr std::string_view kCssEnd = ".css";
 constexpr std::string_view kNightScript =
     "var mainDiv = document.getElementById('readOverlay');"
     "mainDiv.setAttribute('class','style-ebook');";
@@ -188,46 +185,17 @@ void FullArticleViewController::loadWithHTMLFile(const std::string& path) {
   articleWebView_->loadRequest(std::make_shared<NSURLRequest>(NSURL::fileURLWithPath(path)));
 }
 
-std::string FullArticleViewController::findStylesheetLink(std::string_view page) {
-  size_t rel = page.find(kRelStylesheet);
-  if (rel == std::string_view::npos) return {};
-  std::string_view rest = page.substr(rel);
-  size_t href = rest.find(kHref);
-  size_t css = rest.find(kCssEnd);
-  if (href == std::string_view::npos || css == std::string_view::npos || href >= css) return {};
-  size_t start = href + kHref.size();
-  // A ".css" inside the `href="` itself cannot end a link that starts after it.
-  if (css + kCssEnd.size() < start) return {};
-  return std::string(rest.substr(start, css + kCssEnd.size() - start));
-}
-
-std::string FullArticleViewController::replaceStylesheetLink(std::string_view page,
-                                                             std::string_view link,
-                                                             std::string_view local) {
-  if (link.empty()) return std::string(page);
-  std::string out;
-  out.reserve(page.size() + local.size());
-  size_t from = 0;
-  for (size_t at = page.find(link); at != std::string_view::npos; at = page.find(link, from)) {
-    out.append(page.substr(from, at - from));
-    out.append(local);
-    from = at + link.size();
-  }
-  out.append(page.substr(from));
-  return out;
-}
-
 void FullArticleViewController::changeCss(const std::string& path) {
-  // The page as UTF-8 text: a file that is not text is left alone.
+  // The page is taken as bytes: only the link's bytes change, whatever the rest holds.
   auto text = dataWithContentsOfFile(path);
-  if (!text || !isValidUTF8(*text)) return;
-  std::string link = findStylesheetLink(*text);
+  if (!text) return;
+  std::string link = ReadingStylesheet::findStylesheetLink(*text);
   if (link.empty()) return;
   cssFilePath_ = link;
   std::string local = UIFilePath::cssFilePath();
   if (link == local) return;
   if (!fileExists(local)) return;
-  UIFilePath::writeFile(path, replaceStylesheetLink(*text, link, local));
+  UIFilePath::writeFile(path, ReadingStylesheet::replaceStylesheetLink(*text, link, local));
 }
 
 void FullArticleViewController::downloadCssFile() {

@@ -112,13 +112,6 @@ class FullArticleViewController : public UIBaseViewCtrl,
   // Refreshes the local stylesheet from cssFilePath when the last check is a day old.
   void downloadCssFile();
 
-  // The page's stylesheet link: the text between `href="` and ".css" (inclusive) after the
-  // first `rel="stylesheet"`; empty when the page names none.
-  static std::string findStylesheetLink(std::string_view page);
-  // The page with every occurrence of `link` replaced by `local`.
-  static std::string replaceStylesheetLink(std::string_view page, std::string_view link,
-                                           std::string_view local);
-
   const std::shared_ptr<UIYBWebView>& articleWebView() const { return articleWebView_; }
   const std::shared_ptr<UIButton>& readButton() const { return readButton_; }
   const std::string& cssFilePath() const { return cssFilePath_; }
