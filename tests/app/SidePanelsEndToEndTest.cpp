@@ -47,6 +47,7 @@ class SidePanelsEndToEndTest : public AppTest {
  protected:
   void TearDown() override {
     ClientPlatformAccount::setCurrent(nullptr);
+    UIDevice::resetProfile();
     AppTest::TearDown();
   }
 
@@ -314,6 +315,24 @@ TEST_F(LeftPanelTest, TheAccountChannelWaitsForTheBindAndRunsOnlyWhileItsRowStil
   postNotification(kBindAccountOk, Value(), 155);
   EXPECT_EQ(bus->count(kChannelRefresh), 1);
   EXPECT_EQ(panel->currentType(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidePanelsEndToEndTest, OnThe568PointScreenTheSettingsPanelIs88PointsTaller) {
+  UIDeviceProfile tall;
+  tall.screenHeight = 568;
+  UIDevice::setProfile(tall);
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  auto panel = app->myViewController();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->view()->frame(), CGRectMake(95, 20, 225, 548));
+  EXPECT_EQ(panel->imgBkView()->frame(), CGRectMake(0, 0, 225, 548));
+  EXPECT_EQ(panel->settingTableView()->frame(), CGRectMake(0, 0, 224, 548));
 }
 
 }  // namespace

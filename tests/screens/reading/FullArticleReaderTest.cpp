@@ -32,6 +32,7 @@
 #include "support/ShownFeedback.h"
 #include "support/TestHTTPServer.h"
 #include "support/ui/ScreenTest.h"
+#include "ui/web/UIComWebViewCtrl.h"
 
 namespace {
 
@@ -261,6 +262,70 @@ TEST_F(FullArticleReaderTest, ReadLaterKeepsTheArticleOnce) {
   EXPECT_EQ(kept->readButton()->imageForState(UIControlStateNormal)->name(), "readAdded");
 }
 
+TEST_F(FullArticleReaderTest, TheReadLaterCopyCanBeDeletedAfterTheQuestion) {
+  auto a = article(kLink);
+  writePage(kLink, page("贝乐宝完成新一轮融资", ""));
+  ASSERT_TRUE(OriginalArticle::addArticle(*a));
+  auto reader = open(a, true);
+  auto bus = BusRecorder::observing({kLogAction, kArticleDeleted});
+
+  // "取消" keeps it.
+  ASSERT_TRUE(ScreenDriver::tapLabel("删除文章"));
+  MainLoop::advance(0.5);
+  auto alerts = UIAlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->title(), "删除文章");
+  EXPECT_EQ(alerts[0]->message(), "确定把文章从稍后阅读频道中移除吗？");
+  ASSERT_TRUE(alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex()));
+  MainLoop::advance(0.5);
+  EXPECT_TRUE(OriginalArticle::articleWithURL(kLink));
+  EXPECT_EQ(top(), reader);
+
+  // "确定" removes it, says so, logs 18, leaves the reader and tells the lists.
+  ASSERT_TRUE(ScreenDriver::tapLabel("删除文章"));
+  MainLoop::advance(0.5);
+  alerts = UIAlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  ASSERT_TRUE(alerts[0]->tapButtonAtIndex(alerts[0]->firstOtherButtonIndex()));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "删除文章成功。");
+  EXPECT_FALSE(OriginalArticle::articleWithURL(kLink));
+  EXPECT_EQ(bus->count(kLogAction, FullArticleViewController::kRemovedFromReadLater), 1);
+  EXPECT_EQ(bus->count(kArticleDeleted), 1);
+  MainLoop::advance(1);
+  EXPECT_EQ(top(), root);
+}
+
+TEST_F(FullArticleReaderTest, LumiMailAndTheWebPageGoWhereTheyShouldAndAreLogged) {
+  auto& lumi = record<OpenLumiShare>();
+  auto& mail = record<OpenMailShare>();
+  writePage(kLink, page("贝乐宝完成新一轮融资", ""));
+  auto reader = open(article(kLink));
+  auto bus = BusRecorder::observing({kLogAction});
+  auto share = [&](const char* entry) {
+    ASSERT_TRUE(ScreenDriver::tapLabel("分享文章"));
+    MainLoop::advance(0.5);
+    ASSERT_TRUE(ScreenDriver::tapText(entry));
+    MainLoop::advance(0.5);
+  };
+  share("通过路米分享");
+  ASSERT_EQ(lumi.size(), 1u);
+  EXPECT_EQ(lumi[0].article, reader->article());
+  share("通过邮件分享");
+  ASSERT_EQ(mail.size(), 1u);
+  EXPECT_EQ(mail[0].article, reader->article());
+  EXPECT_FALSE(mail[0].fromLater);
+  EXPECT_EQ(mail[0].delegate.lock().get(), static_cast<SendMailDelegate*>(reader.get()));
+  EXPECT_EQ(bus->count(kLogAction, FullArticleViewController::kSharedByMail), 1);
+  share("取消");
+  EXPECT_EQ(lumi.size() + mail.size(), 2u);
+
+  // The web page opens in the general web screen, logged 23.
+  ASSERT_TRUE(ScreenDriver::tapLabel("阅读原文"));
+  MainLoop::advance(1);
+  EXPECT_NE(std::dynamic_pointer_cast<UIComWebViewCtrl>(top()), nullptr);
+  EXPECT_EQ(bus->count(kLogAction, FullArticleViewController::kWebPageOpened), 1);
+}
+
 TEST_F(FullArticleReaderTest, TheMicroblogShareWaitsForTheAccountThenOpensTheComposer) {
   auto login = std::make_shared<NSLoginData>();
   login->isShardOdozuEdit = true;
@@ -354,10 +419,11 @@ TEST_F(FullArticleReaderTest, ADragThatScrollsNothingClosesTheReaderAndOneThatSc
   auto reader = open(article(kLink));
   ASSERT_GT(reader->articleWebView()->scroller()->contentSize().height, 460);
 
-  // A drag that scrolls the page by a point or more stays.
-  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 300), CGPointMake(160, 250), 0.3));
+  // A drag just past where the page starts to follow the finger scrolls it by a point or two
+  // before the finger lifts: the reader stays.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 300), CGPointMake(160, 288), 0.3));
   MainLoop::advance(1);
-  EXPECT_EQ(top(), reader);
+  ASSERT_EQ(top(), reader);
   EXPECT_GE(reader->articleWebView()->scroller()->contentOffset().y, 1);
 
   // A sideways stroke over a page that fits the width scrolls nothing: the reader closes.
