@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/NSString+UIKit.h"
@@ -212,6 +217,29 @@ ParsedPage parsePage(std::string_view html) {
   return page;
 }
 
+// The page of a file URL: the file's bytes, or a failed load when it is missing or unreadable.
+UIWebView::Response readLocalPage(const std::shared_ptr<NSURL>& url) {
+  UIWebView::Response response;
+  response.URL = url;
+  std::ifstream file(url->path(), std::ios::binary);
+  std::error_code ec;
+  if (!file || std::filesystem::is_directory(url->path(), ec)) {
+    response.error = NSError::withDescription(NSCocoaErrorDomain, NSFileReadNoSuchFileError,
+                                              "The file cannot be read: " + url->path());
+    return response;
+  }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) {
+    response.error = NSError::withDescription(NSCocoaErrorDomain, NSFileReadUnknownError,
+                                              "The file cannot be read: " + url->path());
+    return response;
+  }
+  response.statusCode = 200;
+  response.body = std::move(bytes).str();
+  return response;
+}
+
 }  // namespace
 
 // ---- the document view
@@ -398,10 +426,22 @@ bool UIWebView::offer(std::shared_ptr<NSURLRequest> request, UIWebViewNavigation
 }
 
 void UIWebView::startFetch() {
-  auto& loader = pageLoader();
-  if (!loader) return;  // the page side ends the load
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   uint64_t generation = generation_;
+  // A local page is read here, not by the loader; it still answers from the run loop, as a
+  // fetched page does, so the delegate sees the same order of calls.
+  if (request_ && request_->URL() && request_->URL()->isFileURL()) {
+    Response response = readLocalPage(request_->URL());
+    auto flag = std::make_shared<bool>(true);
+    cancel_ = [flag] { *flag = false; };
+    NSRunLoop::mainRunLoop()->performBlock([self, generation, flag, response]() mutable {
+      if (!*flag) return;
+      if (auto view = self.lock()) view->loaded(generation, std::move(response));
+    });
+    return;
+  }
+  auto& loader = pageLoader();
+  if (!loader) return;  // the page side ends the load
   cancel_ = loader(request_, [self, generation](Response response) {
     if (auto view = self.lock()) view->loaded(generation, std::move(response));
   });

@@ -1,8 +1,9 @@
 // The web view.  The stand-in renders no real page: it fetches the page through a loader that
-// the application installs at start-up (setPageLoader; the HTTP engine in the app), keeps the
-// page's title, text, links and buttons, and shows them: an inner scroller ("UIScroller")
-// holding the document view ("UIWebDocumentView") that lays the page out as blocks (headings,
-// paragraphs and the <img> pictures, which come from local files or through the loader,
+// the application installs at start-up (setPageLoader; the HTTP engine in the app), or reads it
+// itself for a file URL (a missing or unreadable file fails the load), keeps the page's title,
+// text, links and buttons, and shows them: an inner scroller ("UIScroller") holding the
+// document view ("UIWebDocumentView") that lays the page out as blocks (headings, paragraphs
+// and the <img> pictures, which come from local files or through the loader,
 // resolved against the page's address), with a plain UIButton for each <button> of the page.
 //
 // The app side sees the platform's sequence: every load, its own or the page's, is first offered

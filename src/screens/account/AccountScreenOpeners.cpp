@@ -1,5 +1,6 @@
 #include "screens/account/AccountScreenOpeners.h"
 
+#include "screens/account/ModalWebViewController.h"
 #include "screens/account/UIChannelModifyView.h"
 #include "screens/account/UIHelpViewController.h"
 #include "screens/account/UIModifyViewCtrl.h"
@@ -26,6 +27,12 @@ void registerAccountScreenOpeners() {
   installPlain<OpenHelp, UIHelpViewController>();
   installPlain<OpenProfileForm, UIRegViewCtrl>();
   installPlain<OpenChannelEditor, UIModifyViewCtrl>();
+  setScreenOpener<OpenModalWebPage>([](const Screen& from, const OpenModalWebPage& request) {
+    auto page = std::make_shared<ModalWebViewController>();
+    if (!showScreen(from, page, OpenModalWebPage::kPresentation)) return Screen();
+    if (auto web = page->myWebView(); web && request.request) web->loadRequest(request.request);
+    return Screen(page);
+  });
   // A guide over the opening screen, not a screen of its own.
   setScreenOpener<OpenQuestionnaire>([](const Screen& from, const OpenQuestionnaire&) {
     from->view()->addSubview(UIChannelModifyView::initWithGuideView());

@@ -115,8 +115,22 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelIte
   auto screen = std::make_shared<ChannelViewController>();
   screen->channelItem_ = item;
   screen->observeBindAndClearBadge();
+  // A catalogue channel's screen follows the channel chosen in the left-hand panel.
+  addObserverWithSelector(screen->weakSelf<ChannelViewController>(),
+                          selector(screen->weakSelf<ChannelViewController>(),
+                                   &ChannelViewController::channelRefresh, "channelRefresh:"),
+                          kChannelRefresh);
   screen->setCurrentChannel(item ? Channel::initWithChannelItem(item) : Channel::init());
   return screen;
+}
+
+void ChannelViewController::channelRefresh(const Value& notification) {
+  auto msg = NSMsgSend::fromNotification(notification);
+  if (!msg || msg->type != kChannelRefreshType) return;
+  auto item = msg->data.object<ChannelItem>();
+  if (!item) return;
+  channelItem_ = item;
+  setCurrentChannel(Channel::initWithChannelItem(item));
 }
 
 std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(
@@ -1599,4 +1613,9 @@ NS_CLASS_IMPLEMENTATION(ChannelViewController) {
   c.method("statusCallBack:", &ChannelViewController::statusCallBack);
   c.method("getChannelData", &ChannelViewController::getChannelData);
   c.method("loadMoreData", &ChannelViewController::loadMoreData);
+  // What the side panels ask of the application's channel screen.
+  c.method("naviGoOut", &ChannelViewController::naviGoOut);
+  c.method("reloadChannelView", &ChannelViewController::reloadChannelView);
+  c.method("changeTheme", &ChannelViewController::changeTheme);
+  c.property("naviTapView", &ChannelViewController::naviTapView);
 }

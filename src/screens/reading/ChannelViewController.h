@@ -269,6 +269,9 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void popViewIn();
   // Back home, then leaves the screen 0.3 s later.
   void naviGoOut();
+  // "channel_refresh" of type 105 with a catalogue channel: the screen switches to it.
+  void channelRefresh(const Value& notification);
+  static constexpr int kChannelRefreshType = 105;
   // Out to the side the view leans to, and in again 0.5 s later.
   void reloadChannelView();
   // The floating bar's buttons, by the sender's tag: 1 leaves, 2 writes a post (bound), 3

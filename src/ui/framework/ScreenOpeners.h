@@ -31,6 +31,7 @@
 #include "Foundation/Value.h"
 #include "model/ListKind.h"
 
+class NSURLRequest;
 class UINavigationController;
 class UIViewController;
 class SendMailDelegate;
@@ -165,6 +166,15 @@ struct OpenArticleReader {
   bool readFromChannel = false;
 };
 
+// A web page shown modally over the navigation controller, loading the request (a link that an
+// article's page leads out to).
+struct OpenModalWebPage {
+  static constexpr std::string_view kScreenName = "ModalWebViewController";
+  static constexpr std::string_view kTitle = "网页";
+  static constexpr ScreenPresentation kPresentation = ScreenPresentation::Modal;
+  std::shared_ptr<NSURLRequest> request;
+};
+
 // A channel's list: a catalogue channel (`item`), or a list kind by its channel type and action
 // type (`item` null).  `subscription` puts the subscription button into its tab strip.
 struct OpenChannel {
@@ -261,7 +271,7 @@ using ScreenRequest =
                  OpenRecommendedAccounts, OpenStatusSearch, OpenMailShare, OpenSmsShare,
                  OpenLumiShare, OpenArticleReader, OpenChannel, OpenSeminar, OpenCompanyProfile,
                  OpenSampleRequest, OpenTradeFairCatalogue, OpenAccount, OpenSettings, OpenHelp,
-                 OpenProfileForm, OpenQuestionnaire, OpenChannelEditor>;
+                 OpenProfileForm, OpenQuestionnaire, OpenChannelEditor, OpenModalWebPage>;
 
 template <class Request>
 using ScreenOpener = std::function<std::shared_ptr<UIViewController>(

@@ -430,6 +430,7 @@ void UIScrollViewCtrl::homeAction(const Value&) {
 }
 
 NS_CLASS_IMPLEMENTATION(UIScrollViewCtrl) {
+  c.property("dataTableView", &UIScrollViewCtrl::dataTableView);
   c.method("refresh:", &UIScrollViewCtrl::refresh);
   c.method("loadMoreData", &UIScrollViewCtrl::loadMoreData);
   c.method("initViews", &UIScrollViewCtrl::initViews);

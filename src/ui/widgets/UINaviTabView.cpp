@@ -380,4 +380,6 @@ std::shared_ptr<UINaviTabView> UINaviTabView::initWithTopicDetail() {
   return bar;
 }
 
-NS_CLASS_IMPLEMENTATION(UINaviTabView) {}
+NS_CLASS_IMPLEMENTATION(UINaviTabView) {
+  c.method("setSubscriptionButton:", &UINaviTabView::setSubscriptionButton);
+}

@@ -16,6 +16,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIWebView.h"
 #include "UIKitTestSupport.h"
+#include "support/MainLoop.h"
 
 namespace {
 
@@ -97,6 +98,57 @@ TEST_F(UIWebViewTest, APictureWithoutAnAddressToResolveIsLeftOut) {
   ASSERT_EQ(web->documentView()->blocks().size(), 2u);
   EXPECT_TRUE(CGRectIsEmpty(web->documentView()->blockFrames()[1]));
   EXPECT_EQ(web->pageText(), "文字");
+}
+
+// A local page is read by the view itself, whatever loader is installed (or none): the
+// delegate sees the load start at once and finish from the run loop; a missing or unreadable
+// file fails the load and leaves the view empty.
+class WebLoadLog : public UIWebViewDelegate {
+ public:
+  void webViewDidStartLoad(UIWebView&) override { calls.push_back("start"); }
+  void webViewDidFinishLoad(UIWebView&) override { calls.push_back("finish"); }
+  void webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) override {
+    calls.push_back("fail " + std::to_string(error ? error->code() : 0));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(UIWebViewTest, AFileURLIsReadByTheViewAndAMissingOrUnreadableFileFailsTheLoad) {
+  std::ofstream(folder / "page.html") << "<html><head><title>本地</title></head><body>"
+                                         "<p>本地的一页</p></body></html>";
+  std::filesystem::create_directories(folder / "folder.html");
+  struct Case {
+    std::string file;
+    std::vector<std::string> calls;
+    std::string text;
+  };
+  for (const Case& c : {Case{"page.html", {"start", "finish"}, "本地的一页"},
+                        Case{"missing.html", {"start", "fail 260"}, ""},
+                        Case{"folder.html", {"start", "fail 260"}, ""}}) {
+    SCOPED_TRACE(c.file);
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    auto log = std::make_shared<WebLoadLog>();
+    web->setDelegate(log);
+    web->loadRequest(
+        std::make_shared<NSURLRequest>(NSURL::fileURLWithPath((folder / c.file).string())));
+    EXPECT_EQ(log->calls, std::vector<std::string>{"start"});
+    EXPECT_TRUE(web->isLoading());
+    MainLoop::pump();
+    EXPECT_EQ(log->calls, c.calls);
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->pageText(), c.text);
+  }
+
+  // A load stopped before the file is read reports nothing.
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+  auto log = std::make_shared<WebLoadLog>();
+  web->setDelegate(log);
+  web->loadRequest(
+      std::make_shared<NSURLRequest>(NSURL::fileURLWithPath((folder / "page.html").string())));
+  web->stopLoading();
+  MainLoop::pump();
+  EXPECT_EQ(log->calls, std::vector<std::string>{"start"});
+  EXPECT_EQ(web->pageText(), "");
 }
 
 }  // namespace

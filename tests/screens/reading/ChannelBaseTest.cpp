@@ -487,6 +487,8 @@ class ChannelArticleTest : public ChannelBaseTest {
 };
 
 TEST_F(ChannelArticleTest, ACachedPageOpensTheReaderWithoutARequest) {
+  // As in the app, whose screens draw their own bars.
+  nav->setNavigationBarHidden(true);
   auto a = article("Mb7kQ2");
   writeFile(*UIFilePath::localHTMLFilePath(a->originalURL), "<html>cached</html>");
   screen->openArticleView(a, false);
@@ -496,9 +498,8 @@ TEST_F(ChannelArticleTest, ACachedPageOpensTheReaderWithoutARequest) {
   EXPECT_FALSE(reader->readFromChannel());
   MainLoop::advance(1);
   EXPECT_EQ(readerRequests(), 0u);
-  // Titled, with a way back.
-  EXPECT_NE(window->dump().find("text=\"全文\""), std::string::npos) << window->dump();
-  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  // The first button of the reader's bar, at the bottom right, leads back.
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(210, 458)));
   MainLoop::advance(1);
   EXPECT_EQ(top(), screen);
 

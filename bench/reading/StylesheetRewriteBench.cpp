@@ -1,0 +1,121 @@
+// The full-article reader's rewriting of a page to the local stylesheet (changeCss: read the
+// page, find its link, replace every occurrence, write the page back atomically) on a 2 MB
+// page, beside reading the same file and writing it back atomically once.  Each pair is timed
+// side by side in every iteration (alternating order) so that the machine's load cannot sway
+// their ratio; the counters are the ratios of the medians, wall and CPU.  The single steps are
+// out of line so that an instruction count (callgrind --toggle-collect) can take either by its
+// name.  Target: at most 1.5 times.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSFileManager.h"
+#include "core/UIFilePath.h"
+#include "screens/reading/FullArticleViewController.h"
+#include "support/BenchMode.h"
+#include "support/MainLoop.h"
+
+namespace {
+
+struct Stamp {
+  double wall;
+  double cpu;
+  static Stamp now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return {
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
+  }
+};
+
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// A fresh app home for the page cache.
+void ensureHome() {
+  static const bool done = [] {
+    static std::string home =
+        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
+    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    MainLoop::install();
+    return true;
+  }();
+  (void)done;
+}
+
+// A reading page of about 2 MB: the stylesheet link in its head, paragraphs of Chinese text.
+const std::string& bigPage() {
+  static const std::string page = [] {
+    std::string html =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n<title>长文</title>\n"
+        "<link rel=\"stylesheet\" type=\"text/css\" "
+        "href=\"http://127.0.0.1:8080/css/readability.css\" />\n</head>\n<body>\n"
+        "<div id=\"readOverlay\" class=\"style-newspaper\">\n";
+    const std::string paragraph =
+        "<p>纸尿裤品牌贝乐宝近日宣布完成数亿元新一轮融资。公司表示，资金将主要用于智能工厂建设"
+        "和线下渠道拓展，其中智能工厂投产后单线日产能将提升一倍。</p>\n";
+    while (html.size() < 2 * 1024 * 1024) html += paragraph;
+    html += "</div>\n</body>\n</html>\n";
+    return html;
+  }();
+  return page;
+}
+
+[[gnu::noinline]] void rewritePageOnce(FullArticleViewController& reader, const std::string& path) {
+  reader.changeCss(path);
+}
+
+[[gnu::noinline]] void readAndWriteOnce(const std::string& path) {
+  auto bytes = dataWithContentsOfFile(path);
+  UIFilePath::writeFile(path, bytes ? *bytes : std::string());
+}
+
+void BM_RewriteThePageOverReadingAndWritingItOnce(benchmark::State& state) {
+  ensureHome();
+  const std::string local = UIFilePath::cssFilePath();
+  UIFilePath::writeFile(local, "body { color: #333; }\n");
+  const std::string page = *UIFilePath::localHTMLFilePath("http://t.ziza.example/Bench01");
+  const std::string plain = *UIFilePath::localHTMLFilePath("http://t.ziza.example/Bench02");
+  UIFilePath::writeFile(plain, bigPage());
+  auto reader = std::make_shared<FullArticleViewController>();
+  std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool mine = (turn == 0) == oursFirst;
+      // The page comes back with its remote link before every rewrite (not timed).
+      if (mine) UIFilePath::writeFile(page, bigPage());
+      const Stamp start = Stamp::now();
+      if (mine)
+        rewritePageOnce(*reader, page);
+      else
+        readAndWriteOnce(plain);
+      const Stamp end = Stamp::now();
+      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
+      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
+    }
+    oursFirst = !oursFirst;
+  }
+  if (reader->cssFilePath() != "http://127.0.0.1:8080/css/readability.css")
+    state.SkipWithError("the page's link was not found");
+  auto rewritten = dataWithContentsOfFile(page);
+  if (!rewritten || rewritten->find(local) == std::string::npos)
+    state.SkipWithError("the page was not rewritten");
+  state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
+  state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
+}
+BENCHMARK(BM_RewriteThePageOverReadingAndWritingItOnce)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(zeptbench::minTime(2.0));
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The full-article reader in the running app against the local content server: the news
+// channel's status that links an article, its detail's article row, and "readNow" pushing the
+// reader with the page's text, its bottom bar and the read-later button; the opening is logged
+// and the first page after installation fetches the stylesheet without a date.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "core/UIFilePath.h"
+#include "model/ChannelItem.h"
+#include "model/OriginalArticle.h"
+#include "model/Status.h"
+#include "screens/reading/ChannelViewController.h"
+#include "screens/reading/FullArticleViewController.h"
+#include "screens/reading/UIContentView.h"
+#include "support/BusRecorder.h"
+#include "support/ui/GoldenImage.h"
+#include "support/ui/ScreenDriver.h"
+#include "ui/feed/UIHomeViewCell.h"
+
+using namespace apptest;
+
+namespace {
+
+std::shared_ptr<UIButton> buttonShowing(const std::shared_ptr<UIView>& root,
+                                        std::string_view image) {
+  if (auto button = std::dynamic_pointer_cast<UIButton>(root)) {
+    auto shown = button->imageForState(UIControlStateNormal);
+    if (shown && shown->name() == image) return button;
+  }
+  for (const auto& sub : root->subviews())
+    if (auto found = buttonShowing(sub, image)) return found;
+  return nullptr;
+}
+
+class ArticleReaderEndToEndTest : public AppTest {
+ protected:
+  // The news channel, as its tile opens it, with the list's help tapped away.
+  std::shared_ptr<ChannelViewController> openNews() {
+    storeClientKey();
+    launch();
+    EXPECT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+    auto channels = ChannelItem::getChannelList();
+    auto news = std::find_if(channels.begin(), channels.end(),
+                             [](const ChannelItemPtr& c) { return c->name == "要闻"; });
+    EXPECT_NE(news, channels.end());
+    if (news == channels.end()) return nullptr;
+    auto screen = ChannelViewController::initWithChannelItem(*news);
+    app->navigationController()->pushViewController(screen, true);
+    app->setChannelViewController(screen);
+    EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
+    advance(1);
+    if (auto help = ScreenDriver::findIdentifier("listHelp")) {
+      EXPECT_TRUE(ScreenDriver::tap(help));
+      advance(0.5);
+    }
+    return screen;
+  }
+};
+
+TEST_F(ArticleReaderEndToEndTest, ReadNowOnTheLinkedArticleOpensTheReaderFullScreen) {
+  auto screen = openNews();
+  ASSERT_TRUE(screen);
+  // The status is on the list's second page: the reader drags the list up past its end.
+  auto table = screen->dataTableView();
+  table->layoutIfNeeded();
+  table->setContentOffset(
+      CGPointMake(0,
+                  std::max<CGFloat>(table->contentSize().height - table->frame().size.height, 0)),
+      false);
+  table->layoutIfNeeded();
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 120), 0.5));
+  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() > 20; }, 0.2));
+  advance(1);
+  // The row of the status that links the article.
+  long row = -1;
+  StatusPtr status;
+  for (size_t i = 0; i < screen->statusCount(); ++i)
+    if (auto s = screen->statuses()->objectAtIndex(i).object<Status>();
+        s && s->text.str().find("http://t.ziza.example/Rt3xP9") != std::string::npos) {
+      row = long(i);
+      status = s;
+    }
+  ASSERT_GE(row, 0);
+  table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                UITableViewScrollPosition::Top, false);
+  advance(1);
+  table->layoutIfNeeded();
+  auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
+  advance(1);
+  if (auto help = ScreenDriver::findIdentifier("detailHelp")) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+    advance(0.5);
+  }
+  auto detail = screen->contentView();
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return detail->article() != nullptr;
+  }));
+  advance(0.5);
+  auto detailTable = detail->ctableView();
+  detailTable->layoutIfNeeded();
+  detailTable->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0),
+                                      UITableViewScrollPosition::Middle, false);
+  detailTable->layoutIfNeeded();
+  auto readNow = buttonShowing(detailTable, "readNow");
+  ASSERT_TRUE(readNow);
+
+  auto bus = BusRecorder::observing({kLogAction});
+  size_t stylesheets = server.requests("/css/readability.css").size();
+  ASSERT_EQ(stylesheets, 0u);
+  ASSERT_TRUE(ScreenDriver::tap(readNow));
+  std::shared_ptr<FullArticleViewController> reader;
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    reader = std::dynamic_pointer_cast<FullArticleViewController>(
+        app->navigationController()->topViewController());
+    return reader && reader->articleWebView() && !reader->articleWebView()->isLoading();
+  }));
+  EXPECT_EQ(reader->article()->originalURL, "http://t.ziza.example/Rt3xP9");
+  EXPECT_FALSE(reader->readFromChannel());
+
+  // The page's text full screen, the bar at the bottom right, the read-later button.
+  advance(1);
+  std::string dump = reader->view()->dump();
+  EXPECT_NE(dump.find("UIYBWebView frame=(0 0; 320 460)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("UIView frame=(188 416; 320 44)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("UIButton frame=(0 0; 44 44) image=\"returnBtn\""), std::string::npos);
+  EXPECT_NE(dump.find("UIButton frame=(44 0; 44 44) image=\"shareArticle\""), std::string::npos);
+  EXPECT_NE(dump.find("UIButton frame=(88 0; 44 44) image=\"originalRead\""), std::string::npos);
+  EXPECT_NE(dump.find("UIButton frame=(280 0; 40 60) image=\"readLater\""), std::string::npos);
+  EXPECT_NE(
+      reader->articleWebView()->pageText().find("纸尿裤品牌贝乐宝近日宣布完成数亿元新一轮融资"),
+      std::string::npos)
+      << reader->articleWebView()->pageText();
+
+  // Opened: [21, statusId].
+  ASSERT_EQ(bus->count(kLogAction, 21), 1);
+  for (const auto& post : bus->posts) {
+    if (post.type == 21) {
+      EXPECT_EQ(BusRecorder::texts(post.data),
+                (std::vector<std::string>{"21", std::to_string(status->statusId)}));
+    }
+  }
+
+  // The first page after installation keeps the remote stylesheet and fetches it plainly.
+  EXPECT_TRUE(reader->cssFilePath().starts_with("http://")) << reader->cssFilePath();
+  EXPECT_TRUE(reader->cssFilePath().ends_with("/css/readability.css")) << reader->cssFilePath();
+  ASSERT_TRUE(waitFor([&] { return !server.requests("/css/readability.css").empty(); }));
+  auto asked = server.requests("/css/readability.css");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].header("If-Modified-Since"), "");
+  EXPECT_GT(NSUserDefaults::standardUserDefaults()->doubleForKey("CssCheckTimeKey"), 0);
+
+  // The page's picture arrives before the picture is taken.
+  auto document = reader->articleWebView()->documentView();
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    const auto& blocks = document->blocks();
+    const auto& frames = document->blockFrames();
+    for (size_t i = 0; i < blocks.size() && i < frames.size(); ++i)
+      if (blocks[i].kind == UIWebDocumentView::Block::Kind::Picture && !CGRectIsEmpty(frames[i]))
+        return true;
+    return false;
+  }));
+  advance(0.5);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "article_reader"));
+}
+
+}  // namespace
