@@ -664,4 +664,5 @@ void AppDelegate::openURLDelay() {
 // The screens below the app reach these by name through the application's delegate.
 NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.method("makeRightViewVisible", &AppDelegate::makeRightViewVisible);
+  c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
 }

@@ -1,5 +1,6 @@
 #include "screens/account/AccountScreenOpeners.h"
 
+#include "screens/account/UIAccountViewController.h"
 #include "screens/account/UIChannelModifyView.h"
 #include "screens/account/UIHelpViewController.h"
 #include "screens/account/UIModifyViewCtrl.h"
@@ -23,6 +24,7 @@ void installPlain() {
 
 void registerAccountScreenOpeners() {
   installPlain<OpenSettings, UISetupViewController>();
+  installPlain<OpenAccount, UIAccountViewController>();
   installPlain<OpenHelp, UIHelpViewController>();
   installPlain<OpenProfileForm, UIRegViewCtrl>();
   installPlain<OpenChannelEditor, UIModifyViewCtrl>();
