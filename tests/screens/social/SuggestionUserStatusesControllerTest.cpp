@@ -2,13 +2,13 @@
 // the relationship and the first page, following by name, recommending the user, the end of
 // the list and the delete reply.
 #include "SocialScreenTest.h"
-#include "support/ui/GoldenImage.h"
 #include "UIKit/UIButton.h"
 #include "core/RequestType.h"
 #include "model/Status.h"
 #include "model/User.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/SuggestionUserStatusesController.h"
+#include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
@@ -24,6 +24,8 @@ class SuggestionUserStatusesControllerTest : public SocialScreenTest {
   void SetUp() override {
     SocialScreenTest::SetUp();
     registerSocialScreenOpeners();
+    // As the list screens that open it leave the navigation controller: its bar hidden.
+    nav->setNavigationBarHidden(true);
   }
   void TearDown() override {
     resetScreenOpeners();

@@ -3,13 +3,13 @@
 // replies that do not fit.
 #include "Foundation/NSBundle.h"
 #include "SocialScreenTest.h"
-#include "support/ui/GoldenImage.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UITextView.h"
 #include "core/RequestType.h"
 #include "model/User.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UIInfoViewCtrl.h"
+#include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
@@ -25,6 +25,8 @@ class UIInfoViewCtrlTest : public SocialScreenTest {
   void SetUp() override {
     SocialScreenTest::SetUp();
     registerSocialScreenOpeners();
+    // As the list screens that open it leave the navigation controller: its bar hidden.
+    nav->setNavigationBarHidden(true);
     logs = BusRecorder::observing({kLogAction});
   }
   void TearDown() override {

@@ -2,13 +2,13 @@
 // the friend picker on the content server's suggestions and a row of it the account's timeline,
 // and the server's category list.
 #include "SocialScreenTest.h"
-#include "support/ui/GoldenImage.h"
 #include "UIKit/UIImageView.h"
 #include "core/RequestType.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/SuggestionUserStatusesController.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UIReAcoundViewCtrl.h"
+#include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // opens underneath.
 #include "Foundation/NSString.h"
 #include "SocialScreenTest.h"
-#include "support/ui/GoldenImage.h"
 #include "UIKit/UIButton.h"
 #include "core/RequestType.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/ReadingScreenOpeners.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
+#include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
