@@ -369,6 +369,12 @@ std::vector<const DemoStatus*> DemoData::allStatuses() const {
   return out;
 }
 
+std::vector<const DemoStatus*> DemoData::everyStatus() const {
+  std::vector<const DemoStatus*> out;
+  for (const auto& [eid, status] : statuses_) out.push_back(&status);
+  return out;
+}
+
 std::vector<const DemoStatus*> DemoData::products() const {
   std::vector<const DemoStatus*> out;
   for (auto it = statuses_.rbegin(); it != statuses_.rend(); ++it) {

@@ -89,6 +89,7 @@ class DemoData {
   std::optional<std::vector<const DemoStatus*>> statusesForChannelId(std::string_view id) const;
   std::vector<const DemoStatus*> allStatuses() const;  // channel statuses, newest first
   std::vector<const DemoStatus*> products() const;     // newest first
+  std::vector<const DemoStatus*> everyStatus() const;  // listed or not, products too; oldest first
   const DemoStatus* statusByEid(int64_t eid) const;
   // By platform id or, failing that, by content-server id.
   const DemoStatus* findStatus(int64_t anyId) const;

@@ -16,7 +16,7 @@ namespace zept::server {
 
 class PlatformServer::Impl {
  public:
-  explicit Impl(const Options& o) : options(o), service(o.dataFile) {}
+  explicit Impl(const Options& o) : options(o), service(o.dataFile, o.contentDataDir) {}
 
   void handle(const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader) {

@@ -1,6 +1,9 @@
 // The local microblog platform: the platform's OAuth2 endpoints ("/oauth2/authorize",
 // "/oauth2/access_token") and the "/2/" REST methods the app calls, answered on 127.0.0.1 from
-// the demo accounts, timelines, comments and friendships of data/platform.json.
+// the demo accounts, timelines, comments and friendships of data/platform.json, joined by the
+// content server's demo authors (data/users.json, their statuses as their timelines).  It also
+// stands for the platform's mobile site: "/prog/wapsite/sso/register.php" answers a small
+// registration page.
 //
 // It speaks https when given a certificate and key (PEM files; tests make them with their own
 // certificate authority, valid for the platform's API host), else plain http.  Tests read the
@@ -28,6 +31,8 @@ class PlatformServer {
  public:
   struct Options {
     std::filesystem::path dataFile = DemoData::defaultDataDir() / "platform.json";
+    // The content server's data, whose authors are platform accounts too (none when empty).
+    std::filesystem::path contentDataDir = DemoData::defaultDataDir();
     // Both set: https with this certificate (chain) and private key.
     std::filesystem::path certificateFile;
     std::filesystem::path keyFile;

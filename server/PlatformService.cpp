@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "server/DemoData.h"
+
 namespace zept::server {
 
 namespace {
@@ -58,7 +60,8 @@ ServerReply json(const nlohmann::json& body, int status = 200) {
 
 }  // namespace
 
-PlatformService::PlatformService(const std::filesystem::path& dataFile) {
+PlatformService::PlatformService(const std::filesystem::path& dataFile,
+                                 const std::filesystem::path& contentDataDir) {
   std::ifstream in(dataFile);
   if (!in) throw std::runtime_error("platform data: cannot read " + dataFile.string());
   try {
@@ -70,6 +73,7 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile) {
     if (!data_.contains(key) || !data_[key].is_array())
       throw std::runtime_error("platform data: " + dataFile.string() + " has no list " + key);
   }
+  if (!contentDataDir.empty()) addContentAuthors(contentDataDir);
   for (auto& f : data_["friendships"]) {
     int64_t a = f.at(0).get<int64_t>(), b = f.at(1).get<int64_t>();
     if (!userById(a) || !userById(b))
@@ -109,6 +113,7 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile) {
 ServerReply PlatformService::handle(const RecordedRequest& r) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string path = lowercaseASCII(r.path);
+  if (path == "/prog/wapsite/sso/register.php") return registerPage(r);
   if (path == "/oauth2/authorize")
     return r.method == "POST" ? authorizeSubmit(r) : authorizePage(r);
   if (path == "/oauth2/access_token") {
@@ -128,6 +133,52 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
   if (found->second.state == Token::State::Expired)
     return error(r, kErrExpiredToken, "expired_token");
   return (this->*(it->second.handler))(r, found->second.userId);
+}
+
+// ---- the content server's authors --------------------------------------------------------------
+
+void PlatformService::addContentAuthors(const std::filesystem::path& contentDataDir) {
+  const DemoData demo(contentDataDir);
+  std::set<int64_t> known;
+  for (auto& u : data_["users"]) known.insert(u.at("id").get<int64_t>());
+  for (const auto& author : demo.users()) {
+    int64_t id = author.at("id").get<int64_t>();
+    if (!known.insert(id).second) continue;
+    Json user = {{"id", id},
+                 {"screen_name", author.value("screen_name", "")},
+                 {"name", author.value("name", "")},
+                 {"gender", author.value("gender", "n")},
+                 {"location", author.value("location", "")},
+                 {"description", author.value("description", "")},
+                 {"verified", author.value("verified", false)},
+                 // The readers the demo does not model, counted beside the platform's own.
+                 {"followers_base", author.value("followers_count", 0)}};
+    data_["users"].push_back(std::move(user));
+  }
+  std::set<int64_t> statusIds;
+  for (auto& s : data_["statuses"]) statusIds.insert(s.at("id").get<int64_t>());
+  for (const DemoStatus* s : demo.everyStatus()) {
+    // Products are the shop's entries, not the author's posts.
+    if (s->product || !known.count(s->userId) || !statusIds.insert(s->id).second) continue;
+    data_["statuses"].push_back({{"id", s->id},
+                                 {"user", s->userId},
+                                 {"created_at", formatPlatformTime(s->time)},
+                                 {"text", s->text}});
+  }
+}
+
+ServerReply PlatformService::registerPage(const RecordedRequest& r) {
+  std::string back = r.param("backURL").value_or("/");
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body =
+      "<html><head><title>注册紫扎微博</title></head><body><h1>注册紫扎微博</h1>"
+      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
+      "<p>邮箱 <input name=\"email\"></p><p>密码 <input name=\"password\" type=\"password\"></p>"
+      "<p><input type=\"submit\" value=\"立即注册\"></p></form>"
+      "<p><a href=\"" +
+      htmlEscape(back) + "\">返回</a></p></body></html>";
+  return reply;
 }
 
 // ---- OAuth2 ----------------------------------------------------------------------------------
@@ -295,6 +346,7 @@ const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r
 PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer) const {
   int64_t id = user.at("id").get<int64_t>();
   int followers = 0, friends = 0, statuses = 0;
+  followers = user.value("followers_base", 0);
   for (auto& [a, b] : friendships_) {
     if (b == id) ++followers;
     if (a == id) ++friends;

@@ -21,8 +21,11 @@ namespace zept::server {
 
 class PlatformService {
  public:
-  // Throws std::runtime_error when the file is missing or its references do not hold.
-  explicit PlatformService(const std::filesystem::path& dataFile);
+  // Throws std::runtime_error when a file is missing or its references do not hold.  The
+  // content server's demo authors (contentDataDir's users.json) are platform accounts too, their
+  // statuses (statuses.json) their timelines; an empty folder leaves them out.
+  explicit PlatformService(const std::filesystem::path& dataFile,
+                           const std::filesystem::path& contentDataDir = {});
 
   ServerReply handle(const RecordedRequest& request);
 
@@ -48,6 +51,9 @@ class PlatformService {
     std::string redirectURI;
   };
 
+  // The platform's mobile site's registration page.
+  ServerReply registerPage(const RecordedRequest& r);
+  void addContentAuthors(const std::filesystem::path& contentDataDir);
   // OAuth2.
   ServerReply authorizePage(const RecordedRequest& r);
   ServerReply authorizeSubmit(const RecordedRequest& r);

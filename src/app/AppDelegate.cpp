@@ -667,4 +667,5 @@ void AppDelegate::openURLDelay() {
 NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.method("makeRightViewVisible", &AppDelegate::makeRightViewVisible);
   c.property("channelViewController", &AppDelegate::channelViewController);
+  c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
 }

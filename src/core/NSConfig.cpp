@@ -188,6 +188,11 @@ std::string NSConfig::platformApiHost() {
                                                    : "api.ziza.example";
 }
 
+std::string NSConfig::platformMobileHost() {
+  Value host = readMainValueWithKey("PLATFORM_M_Domain");
+  return host.isString() && !host.string().empty() ? std::string(host.string()) : "m.ziza.example";
+}
+
 void NSConfig::changeServer(bool development) {
   buildProductionURLs();
   if (development) {

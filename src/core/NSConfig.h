@@ -65,6 +65,9 @@ class NSConfig : public NSObject {
   std::string getHostName(std::string_view url) const;
   // The microblog platform's API host (deployment data of the bundle's config.plist).
   static std::string platformApiHost();
+  // The platform's mobile web site's host ("PLATFORM_M_Domain" of config.plist), where its
+  // registration page lives.
+  static std::string platformMobileHost();
 
   // All six URLs to the development servers ("-dev" on the first label, port 8030) or back to
   // production; the choice is remembered in the user defaults.

@@ -198,15 +198,20 @@ TEST_F(ScreenOpenersEndToEndTest, TheLeastComposerAndProfileAreTitledAndLeadBack
 
     ASSERT_TRUE(ScreenDriver::tap(head()));
     advance(0.5);
-    auto profile = std::dynamic_pointer_cast<UILeastScreen>(top());
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->nibName(), "UIInfoViewCtrl");
-    if (auto info = std::dynamic_pointer_cast<UIInfoViewCtrl>(profile))
+    // The app's opener shows the profile itself, whose return button leads back.
+    if (auto info = std::dynamic_pointer_cast<UIInfoViewCtrl>(top())) {
+      EXPECT_EQ(c.openers, "the app's");
+      EXPECT_EQ(info->nibName(), "UIInfoViewCtrl");
       EXPECT_EQ(info->item(), comment->user);
-    else
+      ASSERT_TRUE(ScreenDriver::tapLabel("返回"));
+    } else {
+      auto profile = std::dynamic_pointer_cast<UILeastScreen>(top());
+      ASSERT_TRUE(profile);
       EXPECT_EQ(c.openers, "none");
-    EXPECT_EQ(barTitle(profile), "个人资料");
-    ASSERT_TRUE(ScreenDriver::tapText("返回"));
+      EXPECT_EQ(profile->nibName(), "UIInfoViewCtrl");
+      EXPECT_EQ(barTitle(profile), "个人资料");
+      ASSERT_TRUE(ScreenDriver::tapText("返回"));
+    }
     advance(0.5);
     EXPECT_EQ(top(), screen);
     EXPECT_EQ(screen->contentView(), detail);

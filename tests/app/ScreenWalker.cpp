@@ -263,6 +263,14 @@ struct ScreenWalker::State {
            sameList(sheets, o.sheets) && sameList(covers, o.covers) &&
            (sameList(overlays, o.overlays) || overlayNames == o.overlayNames);
   }
+  // `o` less its top modal screen, which went as it opened what the reader left (the status
+  // search hands over to its results and is dismissed).
+  bool handedOver(const State& o) const {
+    return !o.modals.empty() && sameList(stack, o.stack) &&
+           sameList(modals, std::vector<std::weak_ptr<UIViewController>>(o.modals.begin(),
+                                                                         o.modals.end() - 1)) &&
+           alerts.empty() && sheets.empty();
+  }
   // The same screens as `o`, with one or more of the alerts, sheets or covers on top of them
   // answered: where a reader is after an alert's button took them elsewhere and back.
   bool answered(const State& o) const {
@@ -639,6 +647,11 @@ void ScreenWalker::walk(const std::string& how, int nesting, bool force) {
       trace("tapped " + label + " on " + name + ": it answered it");
       return;
     }
+    // The control handed this screen over to what it opened: there is no more of it to walk.
+    if (state().handedOver(before)) {
+      trace("tapped " + label + " on " + name + ": it handed over");
+      return;
+    }
     if (!state().sameScreens(before)) restore(before);
     if (!state().sameScreens(before)) {
       fail("back", screen, "the walk could not return to it; the rest of it is not walked");
@@ -741,6 +754,10 @@ bool ScreenWalker::goBack(const State& before, const std::string& screen) {
   // An alert or cover answered by the tap that opened this screen is gone: its screen is back.
   if (state().answered(before)) {
     trace("back from " + screen + " under what its opener answered");
+    return false;
+  }
+  if (state().handedOver(before)) {
+    trace("back from " + screen + " under the screen that handed over to it");
     return false;
   }
   Front now = front();

@@ -199,3 +199,48 @@ TEST_F(PlatformServerTest, TimelinesCommentsAndFriendshipsFollowTheDemoData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlatformServerTest, TheContentServersAuthorsAreAccountsWithTheirStatusesAndCanBeFollowed) {
+  std::string token = server->issueToken(kReader);
+  constexpr int64_t kAuthor = 2010000003;  // "贝乐宝官方" of users.json
+  Json user = get("/2/users/show.json?access_token=" + token + "&uid=2010000003");
+  EXPECT_EQ(user["screen_name"], "贝乐宝官方");
+  EXPECT_EQ(user["location"], "广东 广州");
+  EXPECT_EQ(user["verified"], true);
+  EXPECT_EQ(user["followers_count"], 125033);
+  // The same account by name, and its two statuses of statuses.json, newest first.
+  EXPECT_EQ(get("/2/users/show.json?access_token=" + token +
+                "&screen_name=%E8%B4%9D%E4%B9%90%E5%AE%9D%E5%AE%98%E6%96%B9")["id"],
+            kAuthor);
+  Json timeline = get("/2/statuses/user_timeline.json?access_token=" + token +
+                      "&uid=2010000003&count=20&page=1");
+  ASSERT_EQ(timeline["statuses"].size(), 2u);
+  EXPECT_NE(timeline["statuses"][0]["text"].get<std::string>().find("智能工厂"), std::string::npos);
+  EXPECT_EQ(timeline["statuses"][0]["user"]["id"], kAuthor);
+  EXPECT_TRUE(get("/2/statuses/user_timeline.json?access_token=" + token +
+                  "&uid=2010000003&count=20&page=2")["statuses"]
+                  .empty());
+
+  Json followed =
+      post("/2/friendships/create.json", {{"access_token", token}, {"screen_name", "贝乐宝官方"}});
+  EXPECT_EQ(followed["id"], kAuthor);
+  EXPECT_EQ(followed["followers_count"], 125034);
+  EXPECT_TRUE(server->follows(kReader, kAuthor));
+  Json relation = get("/2/friendships/show.json?access_token=" + token + "&target_id=2010000003");
+  EXPECT_EQ(relation["source"]["following"], true);
+  EXPECT_EQ(relation["target"]["followed_by"], true);
+}
+
+TEST_F(PlatformServerTest, TheMobileSiteAnswersTheRegistrationPageWithItsWayBack) {
+  auto page = client->Get(
+      "/prog/wapsite/sso/register.php?backURL=http%3A%2F%2Fm.ziza.example%2F&backTitle=%D0%C2"
+      "%C0%CB%CE%A2%B2%A9&vt=4&revalid=2&ns=1&type=m");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("注册紫扎微博"), std::string::npos);
+  EXPECT_NE(page->body.find("href=\"http://m.ziza.example/\""), std::string::npos);
+}
+
+}  // namespace

@@ -64,6 +64,8 @@ class WBEngine : public NSObject, public ClientPlatformAccount, public WBAuthori
   const std::optional<std::string>& accessTokenValue() const { return accessToken_; }
   double expireTime() const { return expireTime_; }
   const std::shared_ptr<User>& user() const { return user_; }
+  // The bound account's record as the account screen read it anew.
+  void setUser(std::shared_ptr<User> user) { user_ = std::move(user); }
   const std::string& redirectURI() const { return redirectURI_; }
   void setRedirectURI(std::string uri) { redirectURI_ = std::move(uri); }
   const std::optional<std::string>& refreshToken() const { return refreshToken_; }

@@ -1,6 +1,7 @@
 #include "screens/account/AccountScreenOpeners.h"
 
 #include "screens/account/ModalWebViewController.h"
+#include "screens/account/UIAccountViewController.h"
 #include "screens/account/UIChannelModifyView.h"
 #include "screens/account/UIHelpViewController.h"
 #include "screens/account/UIModifyViewCtrl.h"
@@ -24,6 +25,7 @@ void installPlain() {
 
 void registerAccountScreenOpeners() {
   installPlain<OpenSettings, UISetupViewController>();
+  installPlain<OpenAccount, UIAccountViewController>();
   installPlain<OpenHelp, UIHelpViewController>();
   installPlain<OpenProfileForm, UIRegViewCtrl>();
   installPlain<OpenChannelEditor, UIModifyViewCtrl>();

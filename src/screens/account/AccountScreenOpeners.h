@@ -1,7 +1,6 @@
-// The openers of the account screens other libraries open: the settings, the help, the profile
-// form of the registration, the personalised channel editor and the interest questionnaire.
-// The application delegate installs them at start-up.  The account screen itself is not built
-// yet: its least screen shows.
+// The openers of the account screens other libraries open: the settings, the account screen,
+// the help, the profile form of the registration, the personalised channel editor and the
+// interest questionnaire.  The application delegate installs them at start-up.
 // Main thread only.
 #pragma once
 

@@ -1,23 +1,51 @@
-// The modal web page screen, least stand-in until the account screens are built: its web view
-// loads its page in the web view once the screen has been presented.
+// The small modal web page (interface file "ModalWebViewController") that shows a link: a bar
+// with a return button (tag 10) and a title label (tag 11) over a web view.
+//
+// What callers rely on:
+// - The caller presents it modally, then loads a request into myWebView() (there once the
+//   screen's view has loaded, which the presentation does).
+// - The busy overlay and the status-bar network indicator show on the first load only; every
+//   finish or failure hides them.  The page stays until the return button dismisses it.
+// Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "UIKit/UIViewController.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UIWebView.h"
+#include "ui/framework/UIBaseViewCtrl.h"
 
-class ModalWebViewController : public UIViewController {
-  NS_CLASS(ModalWebViewController, UIViewController)
+class ModalWebViewController : public UIBaseViewCtrl, public UIWebViewDelegate {
+  NS_CLASS(ModalWebViewController, UIBaseViewCtrl)
  public:
-  // initWithNibName:bundle: with the interface file "ModalWebViewController".
+  static constexpr long kReturnTag = 10;
+  static constexpr long kTitleTag = 11;
+
   ModalWebViewController() = default;
+  ~ModalWebViewController() override;
   void loadView() override;
-  // Ready once the screen has been presented (its view is loaded).
-  std::shared_ptr<UIWebView> myWebView() const { return webView_; }
+  void viewDidLoad() override;
+
+  const std::shared_ptr<UIWebView>& myWebView() const { return myWebView_; }
+  const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
+  // Also into the title label.
+  void setTitle(std::string title) override;
+  void returnAction(const Value& sender);
+  bool hasShowBusy() const { return hasShowBusy_; }
+
+  bool webViewShouldStartLoadWithRequest(UIWebView&, const std::shared_ptr<NSURLRequest>&,
+                                         UIWebViewNavigationType) override {
+    return true;
+  }
+  void webViewDidStartLoad(UIWebView& webView) override;
+  void webViewDidFinishLoad(UIWebView& webView) override;
+  void webViewDidFailLoadWithError(UIWebView& webView, const NSErrorPtr& error) override;
 
  private:
-  std::shared_ptr<UIWebView> webView_;
+  void hideIndicators();
+
+  bool hasShowBusy_ = false;
+  std::shared_ptr<UIWebView> myWebView_;
+  std::shared_ptr<UILabel> titleLabel_;
 };

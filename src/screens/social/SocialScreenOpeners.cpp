@@ -4,6 +4,7 @@
 #include "UIKit/UITextView.h"
 #include "model/NSProduct.h"
 #include "model/OriginalArticle.h"
+#include "screens/social/SuggestionUserStatusesController.h"
 #include "screens/social/UIInfoViewCtrl.h"
 #include "screens/social/UIMessageViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
@@ -103,6 +104,11 @@ void registerSocialScreenOpeners() {
   setScreenOpener<OpenStatusComposer>(&openStatusComposer);
   setScreenOpener<OpenMessageComposer>(&openMessageComposer);
   setScreenOpener<OpenUserProfile>(&openUserProfile);
+  setScreenOpener<OpenUserTimeline>([](const Screen& from, const OpenUserTimeline& request) {
+    auto timeline = std::make_shared<SuggestionUserStatusesController>();
+    timeline->setUser(request.user);
+    return showScreen(from, timeline, OpenUserTimeline::kPresentation);
+  });
   setScreenOpener<OpenRecommendedAccounts>([](const Screen& from, const OpenRecommendedAccounts&) {
     return showScreen(from, std::make_shared<UIReAcoundViewCtrl>(),
                       OpenRecommendedAccounts::kPresentation);

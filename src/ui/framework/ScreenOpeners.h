@@ -175,16 +175,21 @@ struct OpenModalWebPage {
   std::shared_ptr<NSURLRequest> request;
 };
 
-// A channel's list: a catalogue channel (`item`), or a list kind by its channel type and action
-// type (`item` null).  `subscription` puts the subscription button into its tab strip.
+// A channel's list: a catalogue channel (`item`), the search results of a keyword (`keyWord`,
+// with the action type of the search list), or a list kind by its channel type and action type.
+// `subscription` puts the subscription button into its tab strip.  `animated` false pushes it
+// at once; `becomesAppChannelScreen` makes it the application's channel screen.
 struct OpenChannel {
   static constexpr std::string_view kScreenName = "ChannelViewController";
   static constexpr std::string_view kTitle = "频道";
   static constexpr ScreenPresentation kPresentation = ScreenPresentation::Push;
   std::shared_ptr<ChannelItem> item;
+  std::string keyWord;
   int channelType = 0;
   ListKind actionType = ListKind::EditorSuggestion;
   bool subscription = false;
+  bool animated = true;
+  bool becomesAppChannelScreen = false;
 };
 
 // ---- seminars and the trade fair

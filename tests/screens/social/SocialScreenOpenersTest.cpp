@@ -95,7 +95,8 @@ TEST_F(SocialScreenOpenersTest, TheProfileAndTheStatusComposerArePushedWithWhatT
   MainLoop::advance(1);
   EXPECT_EQ(profile->item(), user);
   EXPECT_EQ(profile->nibName(), "UIInfoViewCtrl");
-  EXPECT_TRUE(shows(profile, "个人资料")) << profile->view()->dump();
+  // The name-only record shows at once, sex undisclosed.
+  EXPECT_TRUE(shows(profile, "保密")) << profile->view()->dump();
   nav->popToRootViewControllerAnimated(false);
 
   auto composer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(openScreen(

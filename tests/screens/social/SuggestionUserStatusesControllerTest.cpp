@@ -1,0 +1,237 @@
+// A user's timeline against the in-process platform server with the reader bound: the header,
+// the relationship and the first page, following by name, recommending the user, the end of
+// the list and the delete reply.
+#include "SocialScreenTest.h"
+#include "UIKit/UIButton.h"
+#include "core/RequestType.h"
+#include "model/Status.h"
+#include "model/User.h"
+#include "screens/social/SocialScreenOpeners.h"
+#include "screens/social/SuggestionUserStatusesController.h"
+#include "support/ui/GoldenImage.h"
+#include "ui/framework/ScreenOpeners.h"
+
+namespace {
+
+using socialtest::SocialScreenTest;
+using Strings = std::vector<std::string>;
+using zept::server::EndpointScript;
+
+constexpr int64_t kAuthor = 2010000003;  // "贝乐宝官方", a demo author with two statuses
+
+class SuggestionUserStatusesControllerTest : public SocialScreenTest {
+ protected:
+  void SetUp() override {
+    SocialScreenTest::SetUp();
+    registerSocialScreenOpeners();
+    // As the list screens that open it leave the navigation controller: its bar hidden.
+    nav->setNavigationBarHidden(true);
+  }
+  void TearDown() override {
+    resetScreenOpeners();
+    SocialScreenTest::TearDown();
+  }
+
+  // As the friend picker opens it from a recommended account's row.
+  std::shared_ptr<SuggestionUserStatusesController> open(int64_t id = kAuthor,
+                                                         std::string name = "贝乐宝官方") {
+    auto user = std::make_shared<User>();
+    user->userId = id;
+    user->screenName = std::move(name);
+    user->followersCount = 125033;
+    user->statusesCount = 2318;
+    user->verified = true;
+    auto screen = std::dynamic_pointer_cast<SuggestionUserStatusesController>(
+        openScreen(composer, OpenUserTimeline{.user = user}));
+    MainLoop::advance(1);
+    return screen;
+  }
+  static std::string title(const std::shared_ptr<UIButton>& b) {
+    return b->titleForState(UIControlStateNormal).value_or("");
+  }
+  static long rows(const std::shared_ptr<SuggestionUserStatusesController>& s) {
+    return s->tableViewNumberOfRowsInSection(s->dataTableView(), 0);
+  }
+  // The page was asked for and its reply has made the list what `shows` looks for.
+  bool pageCame(size_t pages, const std::function<bool()>& shows) {
+    return waitFor([&] {
+      return requests(toInt(RequestType::PlatformUserStatusesById)).size() == pages && shows();
+    });
+  }
+  bool pageCame(const std::shared_ptr<SuggestionUserStatusesController>& s, size_t pages = 1) {
+    return pageCame(pages, [&] { return !s->lastdataArray().empty(); });
+  }
+};
+
+TEST_F(SuggestionUserStatusesControllerTest, TheHeaderShowsThenTheRelationshipAndThePostsCome) {
+  bindReader(platformData());
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  auto header = ScreenDriver::findIdentifier("userHeader");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->frame(), CGRectMake(0, 0, 320, 100));
+  auto name = ScreenDriver::findText("贝乐宝官方");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->frame(), CGRectMake(95, 6, 200, 25));
+  EXPECT_TRUE(ScreenDriver::findText("125033"));
+  EXPECT_TRUE(ScreenDriver::findText("2318"));
+  EXPECT_TRUE(ScreenDriver::findIdentifier("verified"));
+  auto suggest = ScreenDriver::findText("推荐给好友");
+  ASSERT_TRUE(suggest);
+  EXPECT_EQ(suggest->frame(), CGRectMake(180, 70, 68, 28));
+  auto follow = screen->attendButton();
+  EXPECT_EQ(follow->frame(), CGRectMake(250, 70, 54, 28));
+  EXPECT_FALSE(follow->isEnabled());
+  EXPECT_EQ(title(follow), "");
+  auto asked = requests(toInt(RequestType::PlatformRelationshipById));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(BusRecorder::texts(asked[0].data), Strings{"2010000003"});
+
+  ASSERT_TRUE(pageCame(screen));
+  EXPECT_EQ(title(follow), "添加关注");
+  EXPECT_EQ(follow->tag(), SuggestionUserStatusesController::kFollowOffered);
+  EXPECT_TRUE(follow->isEnabled());
+  auto page = requests(toInt(RequestType::PlatformUserStatusesById));
+  EXPECT_EQ(BusRecorder::texts(page[0].data), (Strings{"2010000003", "20", "1"}));
+  ASSERT_EQ(screen->lastdataArray().size(), 2u);
+  auto first = std::dynamic_pointer_cast<Status>(screen->lastdataArray()[0]);
+  ASSERT_TRUE(first && first->user);
+  EXPECT_EQ(first->user->userId, kAuthor);
+  EXPECT_EQ(rows(screen), 2);
+  EXPECT_EQ(screen->dataTableView()->frame(), CGRectMake(0, 107, 320, 480 - 127));
+  window->layoutIfNeeded();
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "timeline")) << screen->view()->dump();
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, FollowingGoesByNameAndTheButtonOffersTheOtherWay) {
+  bindReader(platformData());
+  auto screen = open();
+  ASSERT_TRUE(pageCame(screen));
+  auto follow = screen->attendButton();
+  ASSERT_TRUE(ScreenDriver::tap(follow));
+  EXPECT_FALSE(follow->isEnabled());
+  auto asked = requests(toInt(RequestType::PlatformFollowByNameQueued));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(BusRecorder::texts(asked[0].data), (Strings{"贝乐宝官方", "1"}));
+  ASSERT_TRUE(waitFor([&] { return follow->isEnabled(); }));
+  EXPECT_TRUE(platform->follows(kReader, kAuthor));
+  EXPECT_EQ(title(follow), "取消关注");
+  EXPECT_EQ(follow->tag(), 0);
+  EXPECT_EQ(feedback->shownPrompt(), "添加关注成功");
+
+  MainLoop::advance(3);
+  ASSERT_TRUE(ScreenDriver::tap(follow));
+  ASSERT_TRUE(waitFor([&] { return follow->isEnabled(); }));
+  EXPECT_FALSE(platform->follows(kReader, kAuthor));
+  EXPECT_EQ(title(follow), "添加关注");
+  EXPECT_EQ(feedback->shownPrompt(), "取消关注成功");
+
+  // A reply naming someone else fails and the button stays as it was.
+  MainLoop::advance(3);
+  platform->script("/2/friendships/create.json",
+                   EndpointScript::replyWith(R"({"id":2010000004,"screen_name":"禾苗乳业"})"));
+  ASSERT_TRUE(ScreenDriver::tap(follow));
+  ASSERT_TRUE(waitFor([&] { return follow->isEnabled(); }));
+  EXPECT_EQ(feedback->shownPrompt(), "添加关注失败");
+  EXPECT_EQ(title(follow), "添加关注");
+  EXPECT_EQ(follow->tag(), SuggestionUserStatusesController::kFollowOffered);
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, RecommendingOpensTheComposerWithTheUsersName) {
+  bindReader(platformData());
+  std::vector<OpenStatusComposer> composers;
+  setScreenOpener<OpenStatusComposer>([&](const auto&, const OpenStatusComposer& r) {
+    composers.push_back(r);
+    return std::shared_ptr<UIViewController>();
+  });
+  open();
+  ASSERT_TRUE(ScreenDriver::tapText("推荐给好友"));
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_EQ(composers[0].type, 10);
+  EXPECT_EQ(composers[0].text, "快来看看@贝乐宝官方 的微博吧！ ");
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, AnEmptyPageEndsTheListWithARowThatDoesNotOpen) {
+  bindReader(platformData());
+  auto screen = open();
+  ASSERT_TRUE(pageCame(screen));
+  screen->loadMoreData();
+  ASSERT_TRUE(pageCame(2, [&] { return screen->isEnd(); }));
+  EXPECT_EQ(BusRecorder::texts(requests(toInt(RequestType::PlatformUserStatusesById))[1].data),
+            (Strings{"2010000003", "20", "2"}));
+  EXPECT_TRUE(screen->isEnd());
+  EXPECT_EQ(screen->pageNo(), 1);
+  ASSERT_EQ(rows(screen), 3);
+  auto table = screen->dataTableView();
+  EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table, NSIndexPath{0, 2}), 30);
+  auto end = screen->tableViewCellForRowAtIndexPath(table, NSIndexPath{0, 2});
+  EXPECT_EQ(end->textLabel()->text(), "已经是最后一页");
+  EXPECT_EQ(end->selectionStyle(), UITableViewCellSelectionStyle::None);
+  screen->tableViewDidSelectRowAtIndexPath(table, NSIndexPath{0, 2});
+  EXPECT_FALSE(screen->isInDetail());
+
+  // The next pull-up only says so.
+  MainLoop::advance(3);
+  screen->loadMoreData();
+  EXPECT_EQ(feedback->shownPrompt(), "已经是最后一页了");
+  EXPECT_EQ(requests(toInt(RequestType::PlatformUserStatusesById)).size(), 2u);
+  // A pull-down asks page 1 again and, with posts, the list goes on.
+  screen->refresh(Value());
+  ASSERT_TRUE(pageCame(3, [&] { return !screen->isEnd(); }));
+  EXPECT_FALSE(screen->isEnd());
+  EXPECT_EQ(rows(screen), 2);
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, OwnTimelineAsksNoRelationshipAndCannotBeFollowed) {
+  bindReader(platformData());
+  auto screen = open(kReader, "阅读者小周");
+  ASSERT_TRUE(pageCame(1, [] { return true; }));
+  EXPECT_TRUE(requests(toInt(RequestType::PlatformRelationshipById)).empty());
+  EXPECT_FALSE(screen->attendButton()->isEnabled());
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, AUserWithoutAnIdIsLookedUpByName) {
+  bindReader(platformData());
+  open(0, "贝乐宝官方");
+  auto asked = requests(toInt(RequestType::PlatformRelationshipByName));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(BusRecorder::texts(asked[0].data), Strings{"贝乐宝官方"});
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, ARelationshipReplyThatIsNoObjectStillLoadsTheList) {
+  bindReader(platformData());
+  platform->script("/2/friendships/show.json", EndpointScript::replyWith("[1]"));
+  auto screen = open();
+  ASSERT_TRUE(pageCame(screen));
+  EXPECT_TRUE(screen->attendButton()->isEnabled());
+  EXPECT_EQ(title(screen->attendButton()), "添加关注");
+  EXPECT_EQ(screen->lastdataArray().size(), 2u);
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, ADeletedPostLeavesTheList) {
+  bindReader(platformData());
+  auto screen = open();
+  ASSERT_TRUE(pageCame(screen));
+  auto first = std::dynamic_pointer_cast<Status>(screen->lastdataArray()[0]);
+  ASSERT_TRUE(first);
+  screen->deleteCallBack(first->statusId, Value(R"({"ResultBoolean":true,"ResultCode":0})"));
+  EXPECT_EQ(feedback->shownPrompt(), "删除成功！");
+  ASSERT_EQ(screen->lastdataArray().size(), 1u);
+  EXPECT_NE(std::dynamic_pointer_cast<Status>(screen->lastdataArray()[0])->statusId,
+            first->statusId);
+  MainLoop::advance(3);
+  screen->deleteCallBack(1, Value(R"({"ResultBoolean":false,"ResultCode":20101})"));
+  EXPECT_EQ(feedback->shownPrompt(), "删除失败！");
+  EXPECT_EQ(screen->lastdataArray().size(), 1u);
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, TheReturnButtonCancelsAndPops) {
+  bindReader(platformData());
+  open();
+  ASSERT_TRUE(ScreenDriver::tapLabel("返回"));
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), composer);
+  EXPECT_GE(bus->count(kGlobeRequest, RequestType::Cancel), 1);
+}
+
+}  // namespace
