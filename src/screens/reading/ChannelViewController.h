@@ -312,7 +312,7 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void removeGuideView();
   // The back action: stops every request and leaves the navigation stack.  The sender may be
   // nil.
-  void cancelButtonPushed(const Value& sender = {});
+  void cancelButtonPushed(const Value& sender = {}) override;
   void cancelView();
   std::shared_ptr<NSObject> getCurSelectItem(const NSIndexPath& indexPath) const;
   long getCurSelectIndex(const NSIndexPath& indexPath) const;
