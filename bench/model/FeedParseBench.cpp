@@ -14,6 +14,7 @@
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "model/ZizaJsonStatusParser.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 
 namespace {
 
@@ -98,47 +99,12 @@ void BM_FeedPageToRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_FeedPageToRecords)->Unit(benchmark::kMicrosecond);
 
-// Wall and this thread's CPU time, in seconds.
-struct Stamp {
-  double wall;
-  double cpu;
-  static Stamp now() {
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return {
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
-  }
-};
-
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-// The two above side by side in every iteration, in alternating order, so that a change of
-// the machine's load between separate runs cannot sway their ratio: the counters are the
-// ratios of the medians (page to records over the reading alone), wall and CPU.
+// The two above side by side (support/SideBySide.h): the counters are the ratios of the
+// medians, the page read into records over the reading alone, wall and CPU.
 void BM_FeedPageOverJsonReader(benchmark::State& state) {
   const std::string& text = feedReply();
-  std::vector<double> readWall, readCpu, pageWall, pageCpu;
-  bool readFirst = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool read = (turn == 0) == readFirst;
-      const Stamp start = Stamp::now();
-      if (read)
-        readReplyOnce(text);
-      else
-        readPageOnce(text);
-      const Stamp end = Stamp::now();
-      (read ? readWall : pageWall).push_back(end.wall - start.wall);
-      (read ? readCpu : pageCpu).push_back(end.cpu - start.cpu);
-    }
-    readFirst = !readFirst;
-  }
-  state.counters["wall_ratio"] = median(pageWall) / median(readWall);
-  state.counters["cpu_ratio"] = median(pageCpu) / median(readCpu);
+  zeptbench::sideBySide(
+      state, [&] { readPageOnce(text); }, [&] { readReplyOnce(text); });
 }
 BENCHMARK(BM_FeedPageOverJsonReader)
     ->Unit(benchmark::kMicrosecond)

@@ -1,16 +1,12 @@
 // Unfavouriting in a favourites list of 1,000 items: the screen takes the row out of its list,
 // reloads its table and takes the item out of the list's cache file.  Beside it, the least that
-// the cache file alone costs: reading, parsing and writing it once.  Each pair is timed side by
-// side in every iteration (alternating order), so that the machine's load cannot sway their
-// ratio; the counters are the ratios of the medians, wall and CPU.  The single steps are out of
-// line so that an instruction count (callgrind --toggle-collect) can take either by its name.
-// Target: unfavouriting costs at most twice the read, parse and write of the cache file.
+// the cache file alone costs: reading, parsing and writing it once (support/SideBySide.h).  The
+// single steps are out of line so that an instruction count (callgrind --toggle-collect) can take
+// either by its name. Target: unfavouriting costs at most twice the read, parse and write of the
+// cache file.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +24,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "support/BenchMode.h"
 #include "support/MainLoop.h"
+#include "support/SideBySide.h"
 
 using parser_values::parseReply;
 using parser_values::writeJSONFile;
@@ -37,23 +34,6 @@ namespace {
 constexpr int kItems = 1000;
 constexpr int kRow = kItems / 2;
 constexpr const char* kChannelId = "4";
-
-struct Stamp {
-  double wall;
-  double cpu;
-  static Stamp now() {
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return {
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
-  }
-};
-
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 // A fresh app home, the bundle, and the network away: nothing the screen asks of a server can
 // answer into the list while it is timed.
@@ -176,34 +156,18 @@ void BM_UnfavouriteInAThousandItemList(benchmark::State& state) {
     state.SkipWithError("no cache file could be made");
     return;
   }
-  std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    f.restore();
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool mine = (turn == 0) == oursFirst;
-      const Stamp start = Stamp::now();
-      if (mine)
-        unfavouriteOnce(f);
-      else
-        readParseWriteOnce(f.peerPath);
-      const Stamp end = Stamp::now();
-      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
-      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
-    }
-    oursFirst = !oursFirst;
-    if (f.screen->statusCount() != size_t(kItems - 1)) {
-      state.SkipWithError("the row was not taken out of the list");
-      return;
-    }
-  }
-  auto left = NSFileManager::defaultManager().contentsAtPath(f.cachePath);
-  if (!left || parseReply(*left)["statuses"].count() != size_t(kItems - 1)) {
-    state.SkipWithError("the item was not taken out of the cache file");
+  zeptbench::sideBySide(
+      state, [&] { unfavouriteOnce(f); }, [&] { readParseWriteOnce(f.peerPath); },
+      [&](bool oursNext) {
+        if (oursNext) f.restore();
+      });
+  if (f.screen->statusCount() != size_t(kItems - 1)) {
+    state.SkipWithError("the row was not taken out of the list");
     return;
   }
-  state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
-  state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
+  auto left = NSFileManager::defaultManager().contentsAtPath(f.cachePath);
+  if (!left || parseReply(*left)["statuses"].count() != size_t(kItems - 1))
+    state.SkipWithError("the item was not taken out of the cache file");
 }
 BENCHMARK(BM_UnfavouriteInAThousandItemList)
     ->Iterations(zeptbench::iterations(40))

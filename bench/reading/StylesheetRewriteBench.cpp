@@ -21,25 +21,9 @@
 #include "screens/reading/FullArticleViewController.h"
 #include "support/BenchMode.h"
 #include "support/MainLoop.h"
+#include "support/SideBySide.h"
 
 namespace {
-
-struct Stamp {
-  double wall;
-  double cpu;
-  static Stamp now() {
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return {
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
-  }
-};
-
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 // A fresh app home for the page cache.
 void ensureHome() {
@@ -88,31 +72,17 @@ void BM_RewriteThePageOverReadingAndWritingItOnce(benchmark::State& state) {
   const std::string plain = *UIFilePath::localHTMLFilePath("http://t.ziza.example/Bench02");
   UIFilePath::writeFile(plain, bigPage());
   auto reader = std::make_shared<FullArticleViewController>();
-  std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool mine = (turn == 0) == oursFirst;
-      // The page comes back with its remote link before every rewrite (not timed).
-      if (mine) UIFilePath::writeFile(page, bigPage());
-      const Stamp start = Stamp::now();
-      if (mine)
-        rewritePageOnce(*reader, page);
-      else
-        readAndWriteOnce(plain);
-      const Stamp end = Stamp::now();
-      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
-      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
-    }
-    oursFirst = !oursFirst;
-  }
+  // The page comes back with its remote link before every rewrite (not timed).
+  zeptbench::sideBySide(
+      state, [&] { rewritePageOnce(*reader, page); }, [&] { readAndWriteOnce(plain); },
+      [&](bool oursNext) {
+        if (oursNext) UIFilePath::writeFile(page, bigPage());
+      });
   if (reader->cssFilePath() != "http://127.0.0.1:8080/css/readability.css")
     state.SkipWithError("the page's link was not found");
   auto rewritten = dataWithContentsOfFile(page);
   if (!rewritten || rewritten->find(local) == std::string::npos)
     state.SkipWithError("the page was not rewritten");
-  state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
-  state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
 }
 BENCHMARK(BM_RewriteThePageOverReadingAndWritingItOnce)
     ->Unit(benchmark::kMillisecond)

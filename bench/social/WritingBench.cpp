@@ -32,49 +32,11 @@
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/MainLoop.h"
+#include "support/SideBySide.h"
 
 namespace {
 
-// ---- timing pairs -----------------------------------------------------------------------------
-
-struct Stamp {
-  double wall;
-  double cpu;
-  static Stamp now() {
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return {
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-        double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
-  }
-};
-
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
-template <class Ours, class Peer>
-void sideBySide(benchmark::State& state, Ours ours, Peer peer) {
-  std::vector<double> ourWall, ourCpu, peerWall, peerCpu;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool mine = (turn == 0) == oursFirst;
-      const Stamp start = Stamp::now();
-      if (mine)
-        ours();
-      else
-        peer();
-      const Stamp end = Stamp::now();
-      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
-      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
-    }
-    oursFirst = !oursFirst;
-  }
-  state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
-  state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
-}
+using zeptbench::sideBySide;
 
 // A fresh app home for what the screens write.
 void ensureHome() {
