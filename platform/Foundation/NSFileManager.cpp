@@ -264,8 +264,8 @@ std::optional<std::string> dataWithContentsOfFile(std::string_view path, NSError
   return out;
 }
 
-bool writeToFile(std::string_view path, std::string_view bytes, bool atomically,
-                 NSErrorPtr* error) {
+bool writeToFile(std::string_view path, std::string_view bytes, bool atomically, NSErrorPtr* error,
+                 bool flush) {
   std::string p(path);
   if (p.empty()) return fail(error, NSFileNoSuchFileError, ENOENT, path, "Cannot write");
   if (!atomically) {
@@ -296,7 +296,7 @@ bool writeToFile(std::string_view path, std::string_view bytes, bool atomically,
     int e = errno;
     return fail(error, writeCode(e), e, path, "Cannot write");
   }
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

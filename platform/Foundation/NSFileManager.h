@@ -76,6 +76,7 @@ std::optional<std::string> dataWithContentsOfFile(std::string_view path,
 // (a full disk included) and no temporary file is left.  The folder is not flushed after the
 // rename: a power cut may bring back the previous file (whole), never a part of either; a
 // killed process loses nothing.  The target keeps its permissions; a new file gets 0666 less
-// the process's umask.
+// the process's umask.  `flush` false skips the flush before the rename, for files whose loss
+// on a power cut costs nothing (screen captures): still never a part of a file.
 bool writeToFile(std::string_view path, std::string_view bytes, bool atomically,
-                 NSErrorPtr* error = nullptr);
+                 NSErrorPtr* error = nullptr, bool flush = true);

@@ -89,7 +89,7 @@ std::string ScreenRecorder::record(std::string_view name, std::string* error) {
   std::string base = folder_ + "/" + number + fileName(name.empty() ? frontName() : name);
   std::string why;
   if (!UIScreenCaptureWriteFramePNG(frame, base + ".png", &why)) return fail(base + ".png: " + why);
-  if (!writeToFile(base + ".txt", UIScreenCaptureDump(), true))
+  if (!writeToFile(base + ".txt", UIScreenCaptureDump(), true, nullptr, /*flush=*/false))
     return fail(base + ".txt: the file could not be written");
   ++next_;
   return base + ".png";

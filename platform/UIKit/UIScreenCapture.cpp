@@ -44,6 +44,8 @@ bool UIScreenCaptureWriteFramePNG(const CGImageRef& frame, std::string_view path
   if (!frame) return fail("the frame could not be made");
   auto png = CGImageDestination::encodePNG(frame);
   if (!png) return fail("the frame could not be encoded");
-  if (!writeToFile(path, *png, true)) return fail("the file could not be written");
+  // A capture lost to a power cut costs nothing: it is replaced whole but not flushed.
+  if (!writeToFile(path, *png, true, nullptr, /*flush=*/false))
+    return fail("the file could not be written");
   return true;
 }
