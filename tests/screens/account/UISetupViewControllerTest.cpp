@@ -2,7 +2,11 @@
 // bundled catalogue and the local content server, driven by taps on the virtual clock: the
 // rows it shows, the switches and the font size it stores, the night theme's bar, clearing the
 // caches, and the rows that open other screens.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -259,6 +263,44 @@ TEST_F(UISetupViewControllerTest, WithSoundsOffClearingIsSilent) {
   MainLoop::advance(0.2);
   EXPECT_TRUE(ShownFeedback::sounds().empty());
   EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
+}
+
+// Marks the file immutable (or not): not even the superuser can remove it.  False where the
+// file system does not let the flag be set.
+bool setImmutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+TEST_F(UISetupViewControllerTest, AClearingThatLeavesAFileBehindSaysItFailed) {
+  auto feedback = ShownFeedback::install();
+  std::string lib = UIFilePath::libraryPath();
+  fs::create_directories(lib + "/Caches/img");
+  std::string stuck = lib + "/Caches/img/stuck.jpg";
+  std::ofstream(stuck) << "jpeg";
+  std::ofstream(lib + "/Caches/page.txt") << "page";
+  if (!setImmutable(stuck, true)) GTEST_SKIP() << "no immutable files here";
+  screen = open();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(tapRow(1, 3));
+  MainLoop::advance(0.5);
+  ASSERT_TRUE(ScreenDriver::tapText("确定"));
+  MainLoop::advance(0.1);
+  bool left = fs::exists(stuck);
+  setImmutable(stuck, false);
+  EXPECT_TRUE(left);
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "删除失败！");
+  // The table reloads and the channel screen hears of it all the same.
+  EXPECT_EQ(bus->count(kBindAccountOk, 122), 1);
+  EXPECT_EQ(bus->count(kChannelRefresh, 124), 1);
 }
 
 TEST_F(UISetupViewControllerTest, FeedbackOpensTheComposerOfItsKindWithoutTheNavigationBar) {
