@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSClass.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActionSheet.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
@@ -38,6 +40,20 @@
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenTest.h"
+#include "ui/framework/MyViewController.h"
+
+// An application delegate with the right-hand settings panel, as the app's answers
+// "myViewController".
+class PanelHolder : public NSObject, public UIApplicationDelegate {
+  NS_CLASS(PanelHolder, NSObject)
+ public:
+  std::shared_ptr<MyViewController> panel = std::make_shared<MyViewController>();
+  std::shared_ptr<MyViewController> myViewController() const { return panel; }
+};
+
+NS_CLASS_IMPLEMENTATION(PanelHolder) {
+  c.property("myViewController", &PanelHolder::myViewController);
+}
 
 namespace {
 
@@ -209,6 +225,30 @@ TEST_F(UISetupViewControllerTest, TheSwitchesAndTheFontSizeGoToTheSettingsStore)
   ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(large), CGRectGetMidY(large))));
   EXPECT_EQ(defaultInt("read_font_size_key"), 0);
   EXPECT_EQ(NSGlobe::getEngine()->textFont()->pointSize(), 18);
+}
+
+TEST_F(UISetupViewControllerTest, TheSidePanelShowsWhatTheSettingsChanged) {
+  auto holder = std::make_shared<PanelHolder>();
+  UIApplication::sharedApplication()->setDelegate(holder);
+  auto panelTable = holder->panel->view() ? holder->panel->settingTableView() : nullptr;
+  ASSERT_TRUE(panelTable);
+  auto shown = [&](long r) {
+    panelTable->layoutIfNeeded();
+    auto cell = panelTable->cellForRowAtIndexPath(NSIndexPath{0, r});
+    if (!cell) return -2L;
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto control = std::dynamic_pointer_cast<UISegmentedControl>(sub))
+        return control->selectedSegmentIndex();
+    return -2L;
+  };
+  const long soundsBefore = shown(2), themeBefore = shown(1);
+  screen = open();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ScreenDriver::tap(switchOf(0, 2)));
+  EXPECT_NE(shown(2), soundsBefore);
+  ASSERT_TRUE(ScreenDriver::tap(switchOf(0, 1)));
+  EXPECT_NE(shown(1), themeBefore);
+  UIApplication::sharedApplication()->setDelegate(nullptr);
 }
 
 TEST_F(UISetupViewControllerTest, ClearingAsksFirstThenEmptiesTheCachesAndReloads) {
