@@ -102,10 +102,10 @@ class UIModifyViewCtrlTest : public ScreenTest {
     return types;
   }
   void turnToPage(long page) {
-    ScreenDriver::swipe(screen->scrollView(),
-                        page == 1 ? UISwipeGestureRecognizerDirectionLeft
-                                  : UISwipeGestureRecognizerDirectionRight,
-                        200);
+    ScreenDriver::swipe(
+        screen->scrollView(),
+        page == 1 ? UISwipeGestureRecognizerDirectionLeft : UISwipeGestureRecognizerDirectionRight,
+        200);
     ScreenDriver::wait(1);
     window->layoutIfNeeded();
   }
