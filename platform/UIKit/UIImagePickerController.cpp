@@ -65,8 +65,17 @@ UIImagePickerController::UIImagePickerController()
       freeSelector("cancel:", [this](const Value&) { cancel(); })));
 }
 
+bool& UIImagePickerController::photoLibraryAvailable() {
+  static bool available = true;
+  return available;
+}
+
+void UIImagePickerController::setPhotoLibraryAvailable(bool available) {
+  photoLibraryAvailable() = available;
+}
+
 bool UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType type) {
-  return type != UIImagePickerControllerSourceType::Camera;
+  return type != UIImagePickerControllerSourceType::Camera && photoLibraryAvailable();
 }
 
 void UIImagePickerController::setSourceType(UIImagePickerControllerSourceType type) {

@@ -3,7 +3,8 @@
 //
 // What callers rely on:
 // - Sources: the photo library and the saved-photos album are both the album folder
-//   ("<home>/Media/DCIM", UISavedPhotosAlbum::path()); the camera is never available.
+//   ("<home>/Media/DCIM", UISavedPhotosAlbum::path()), available unless the device was set
+//   to have no photo library (setPhotoLibraryAvailable); the camera is never available.
 //   isSourceTypeAvailable answers so; a picker set to an unavailable source lists nothing.
 // - Its root screen is a table of the album's files, oldest first, each row titled with the
 //   file's name, and a "取消" button on the right of the bar.
@@ -47,6 +48,8 @@ class UIImagePickerController : public UINavigationController {
   UIImagePickerController();
 
   static bool isSourceTypeAvailable(UIImagePickerControllerSourceType type);
+  // A device without a photo library (true at start).
+  static void setPhotoLibraryAvailable(bool available);
 
   UIImagePickerControllerSourceType sourceType() const { return sourceType_; }
   void setSourceType(UIImagePickerControllerSourceType type);
@@ -63,6 +66,7 @@ class UIImagePickerController : public UINavigationController {
   void cancel();
 
  private:
+  static bool& photoLibraryAvailable();
   UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;
   std::weak_ptr<UIImagePickerControllerDelegate> pickerDelegate_;

@@ -165,12 +165,16 @@ class UITableViewCellGroupedBackground : public UIView {
       ctx->addLineToPoint(x0, y1);
     }
     ctx->closePath();
-    ctx->setRGBFillColor(1, 1, 1, 1);
+    CGFloat red = 1, green = 1, blue = 1, alpha = 1;
+    if (fill) fill->getRed(&red, &green, &blue, &alpha);
+    ctx->setRGBFillColor(red, green, blue, alpha);
     ctx->setRGBStrokeColor(171 / 255.0, 171 / 255.0, 171 / 255.0, 1);
     ctx->setLineWidth(1);
     ctx->drawPath(CGPathDrawingMode::FillStroke);
   }
   UITableViewCellGroupPosition position = UITableViewCellGroupPosition::Single;
+  // The cell's background colour; white when none.
+  std::shared_ptr<UIColor> fill;
 };
 
 }  // namespace
@@ -208,6 +212,21 @@ class UITableViewReorderControl : public UIView {
 };
 
 // ---- the cell
+
+void UITableViewCell::setBackgroundColor(std::shared_ptr<UIColor> color) {
+  auto piece = position_ != UITableViewCellGroupPosition::Plain
+                   ? std::dynamic_pointer_cast<UITableViewCellGroupedBackground>(backgroundView_)
+                   : nullptr;
+  if (!piece) {
+    UIView::setBackgroundColor(std::move(color));
+    return;
+  }
+  CGFloat red = 0, green = 0, blue = 0, alpha = 0;
+  bool painted = color && color->getRed(&red, &green, &blue, &alpha) && alpha > 0;
+  piece->fill = painted ? color : nullptr;
+  piece->setNeedsDisplay();
+  UIView::setBackgroundColor(UIColor::clearColor());
+}
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
     : UIView(CGRectMake(0, 0, 320, UITableView::kDefaultRowHeight)),
@@ -445,7 +464,14 @@ void UITableViewCell::setTableState(UITableView* table, UITableViewCellEditingSt
       bg->position = position;
       bg->setNeedsDisplay();
     }
-    setBackgroundColor(UIColor::clearColor());
+    // A colour the cell was given before it had its piece goes to the piece (a colour given
+    // since went there already, leaving the view clear).
+    CGFloat red = 0, green = 0, blue = 0, alpha = 0;
+    auto own = backgroundColor();
+    if (own && own->getRed(&red, &green, &blue, &alpha) && alpha > 0)
+      setBackgroundColor(own);
+    else
+      UIView::setBackgroundColor(UIColor::clearColor());
   }
   setNeedsLayout();
 }

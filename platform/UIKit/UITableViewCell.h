@@ -78,6 +78,9 @@ class UITableViewCell : public UIView {
   // selected background view (a blue or grey one by default).
   std::shared_ptr<UIView> backgroundView() const { return backgroundView_; }
   void setBackgroundView(std::shared_ptr<UIView> view);
+  // In a grouped table the colour paints the cell's rounded piece of its section (a clear
+  // colour leaves the piece white); elsewhere it is the view's own.
+  void setBackgroundColor(std::shared_ptr<UIColor> color) override;
   std::shared_ptr<UIView> selectedBackgroundView() const;
   void setSelectedBackgroundView(std::shared_ptr<UIView> view);
 

@@ -667,5 +667,6 @@ void AppDelegate::openURLDelay() {
 NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.method("makeRightViewVisible", &AppDelegate::makeRightViewVisible);
   c.property("channelViewController", &AppDelegate::channelViewController);
+  c.property("myViewController", &AppDelegate::myViewController);
   c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
 }

@@ -790,7 +790,17 @@ void UIFilePath::removeLocalProductFile() {
 
 void UIFilePath::startRemoveFileType(int group) {
   removeFileType(group);
-  showPrompt("删除完成！");
+  // What the reader is told is what is left: a folder and record file that would not go are
+  // no completion.
+  std::string lib = libraryPath();
+  std::string folder = group == 2 ? lib + "/Caches/img" : group == 3 ? lib + "/Caches" : "";
+  bool removed = true;
+  if (!folder.empty()) {
+    std::error_code ec;
+    removed = fs::is_directory(folder, ec) && fs::is_empty(folder, ec) && !ec &&
+              !fs::exists(lib + "/ziza.json", ec) && !ec;
+  }
+  showPrompt(removed ? "删除完成！" : "删除失败！");
 }
 
 void UIFilePath::removeFileType(int group, const Value& token) {

@@ -100,7 +100,8 @@ class UIFilePath {
   static void removeLocalCommentFile();
   static void removeLocalRetweetFile();
   static void removeLocalProductFile();
-  // removeFileType, then the prompt "删除完成！".
+  // removeFileType, then the prompt "删除完成！" when it is all gone (for groups 2 and 3: the
+  // folder stands empty and the saved-record file is no more), else "删除失败！".
   static void startRemoveFileType(int group);
   // The settings screen's clearing: the busy overlay with "正在删除中...", and
   // startRemoveFileType 0.1 s later (through NSGlobe).  The token is not used.

@@ -55,6 +55,15 @@ TEST_F(UIImagePickerControllerTest, TheLibraryIsTheAlbumAndTheCameraIsMissing) {
   EXPECT_EQ(picker->files().size(), 2u);
   picker->setSourceType(S::Camera);
   EXPECT_TRUE(picker->files().empty());
+
+  // A device without a photo library has neither source.
+  UIImagePickerController::setPhotoLibraryAvailable(false);
+  EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(S::PhotoLibrary));
+  EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(S::SavedPhotosAlbum));
+  picker->setSourceType(S::PhotoLibrary);
+  EXPECT_TRUE(picker->files().empty());
+  UIImagePickerController::setPhotoLibraryAvailable(true);
+  EXPECT_EQ(picker->files().size(), 2u);
 }
 
 TEST_F(UIImagePickerControllerTest, ATapHandsThePictureAndCancelSaysSo) {
