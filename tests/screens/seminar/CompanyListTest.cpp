@@ -284,6 +284,26 @@ TEST_F(CompanyListTest, ACompanyOpensItsPageWithItsOfficialAccountWhenItHasOne) 
   EXPECT_EQ(profiles.size(), 1u);
 }
 
+TEST_F(CompanyListTest, ACompanyWithoutAPageOrAccountStillOpensAnEmptyPage) {
+  auto list = openList();
+  ASSERT_TRUE(settled(list, 20));
+  // A first page of one company, as a stored page would bring it.
+  list->statusCallBack(Value(R"({"totalpage":1,"totalcount":1,"pageindex":1,)"
+                             R"("cbmexpocompanys":[{"c_id":5,"c_company_name":"无网页"}]})"));
+  ASSERT_EQ(rows(list), 1);
+  EXPECT_EQ(list->naviDetail()->text(), "共1个结果");
+  list->tableViewDidSelectRowAtIndexPath(list->dataTableView(), NSIndexPath{0, 0});
+  MainLoop::advance(1);
+  auto page = std::dynamic_pointer_cast<UIComWebViewCtrl>(top());
+  ASSERT_TRUE(page);
+  auto button = page->view()->viewWithTag(UIComWebViewCtrl::kRightButtonTag);
+  EXPECT_TRUE(!button || button->isHidden());
+  // A row outside the list: the official account's action does nothing.
+  list->setCurPressPath(NSIndexPath{0, 7});
+  list->rightAction(Value());
+  EXPECT_EQ(top(), page);
+}
+
 // The list as a reader sees it, with the app's own text layout.
 TEST_F(CompanyListTest, Golden_TheCompanyList) {
   TextMeasurer::setCurrent(nullptr);

@@ -357,6 +357,25 @@ TEST_F(TradeFairItemsTest, AnActivityCircleCardStandsWhereTheHeadLeavesRoom) {
   EXPECT_EQ(CGRectGetMaxX(timeline->viewWithTag(UIHomeViewCell::kTimeTag)->frame()), 290);
 }
 
+TEST_F(TradeFairItemsTest, AnActivityCirclePictureNotOnTheLeftEndsWithTheTextColumn) {
+  auto s = feedtest::status("今天");
+  s->thumbnailPic = "http://127.0.0.1:1/pic/thumbnail/circle.jpg";
+  putInCache(std::string(s->thumbnailPic), pngBytes(CGSizeMake(50, 50), UIColor::redColor()));
+  for (bool heads : {true, false}) {
+    NSGlobe::getEngine()->setShowUserHead(heads);
+    const CGFloat S = heads ? 250 : 275;
+    auto right = UIHomeViewCell::initWithZiViQuanItem(s, delegate, ListKind::ZiViQuan, {}, false,
+                                                      true, false);
+    ASSERT_TRUE(right->picBtn());
+    EXPECT_EQ(right->picBtn()->frame().origin.x, S - 30) << heads;
+    EXPECT_EQ(CGRectGetMaxX(right->picBtn()->frame()), 20 + S) << heads;
+    EXPECT_GE(right->picBtn()->frame().origin.y, 10) << heads;
+    auto left = UIHomeViewCell::initWithZiViQuanItem(s, delegate, ListKind::ZiViQuan, {}, true,
+                                                     true, false);
+    EXPECT_EQ(left->picBtn()->frame().origin, CGPointMake(20, 10)) << heads;
+  }
+}
+
 // The price button goes into the list's content view, unless the product is shown for trial.
 class ContentDelegate : public feedtest::RecordingDelegate {
  public:
