@@ -1231,6 +1231,23 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     html += "<p>本服务的内容仅供参考。</p>\n</body>\n</html>\n";
     return textReply(200, "text/html; charset=utf-8", html);
   }
+  // /company/<id>.html: an exhibitor's page at the trade fair.
+  if (parts.size() == 2 && lowercaseASCII(parts[0]) == "company" && parts[1].size() > 5 &&
+      parts[1].substr(parts[1].size() - 5) == ".html") {
+    int64_t id = integerOf(parts[1].substr(0, parts[1].size() - 5));
+    for (auto& c : member(data_.catalogue(), "companies")) {
+      if (c.value("c_id", int64_t{0}) != id || id == 0) continue;
+      std::string name = htmlEscape(c.value("c_company_name", ""));
+      std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
+      html += "<title>" + name + "</title>\n</head>\n<body>\n<h1>" + name + "</h1>\n";
+      html += "<p>展位号：" + htmlEscape(c.value("c_expo_no", "")) + "</p>\n";
+      html += "<p>品牌：" + htmlEscape(c.value("c_company_brand", "")) + "</p>\n";
+      html += "<p>产品：" + htmlEscape(c.value("c_category_product", "")) + "</p>\n";
+      html += "</body>\n</html>\n";
+      return textReply(200, "text/html; charset=utf-8", html);
+    }
+    return notFound();
+  }
   // /news/<code>.html: the article's original web page.
   if (parts.size() == 2 && lowercaseASCII(parts[0]) == "news") {
     const DemoArticle* a = data_.article(articleCodeOf(parts[1]));

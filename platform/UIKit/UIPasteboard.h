@@ -11,6 +11,8 @@
 #include <string_view>
 
 inline constexpr std::string_view UIPasteboardNameGeneral = "general";
+// The type of plain text, the item that `string` reads and writes.
+inline constexpr std::string_view UIPasteboardTypeText = "public.utf8-plain-text";
 
 class UIPasteboard {
  public:
@@ -31,6 +33,9 @@ class UIPasteboard {
   std::optional<std::string> dataForPasteboardType(std::string_view type) const;
   // Replaces the item with one of this type.
   void setData(std::string_view data, std::string_view pasteboardType);
+  // The item as text: nullopt when the item is not plain text.  Setting it replaces the item.
+  std::optional<std::string> string() const { return dataForPasteboardType(UIPasteboardTypeText); }
+  void setString(std::string_view text) { setData(text, UIPasteboardTypeText); }
 
   explicit UIPasteboard(std::string name) : name_(std::move(name)) {}
 

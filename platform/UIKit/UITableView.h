@@ -50,7 +50,9 @@ enum class UITableViewRowAnimation {
   Top = 3,
   Bottom = 4,
   None = 5,
-  Middle = 6
+  Middle = 6,
+  // The table's own choice: a fade.
+  Automatic = 100
 };
 enum class UITableViewCellSeparatorStyle { None = 0, SingleLine = 1, SingleLineEtched = 2 };
 

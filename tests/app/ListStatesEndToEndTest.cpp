@@ -76,8 +76,6 @@ TEST_F(ListStatesTest, EachEmptyListSaysWhatItHoldsInsteadOfABlankPage) {
       {"我的收藏", "favoriteHelp.png", ""},
       {"收藏与稍后读", "favoriteHelp.png", ""},
       {"稍后阅读", "readLaterHelp.png", ""},
-      // The demo partner channel has no items.
-      {"合作媒体", "", NSLocalizedString("RequestNoData")},
       // Nothing subscribed: the feed asks for nothing.
       {"我的订阅", "", "还没有订阅频道"},
   };
@@ -97,6 +95,12 @@ TEST_F(ListStatesTest, EachEmptyListSaysWhatItHoldsInsteadOfABlankPage) {
     }
     leave(screen);
   }
+  // The demo partner channel holds the statuses of a company account: no message over them.
+  auto partner = open("合作媒体");
+  ASSERT_TRUE(partner);
+  EXPECT_EQ(partner->statusCount(), 2u);
+  EXPECT_EQ(messageOf(partner), "");
+  leave(partner);
 }
 
 TEST_F(ListStatesTest, TheEmptyFavouritesShowTheirGuideOverTheList) {

@@ -330,6 +330,18 @@ TEST_F(ContentEndpointsTest, ArticlesHaveReaderPagesWebPagesAndACachedStylesheet
   EXPECT_EQ(200, page->status);
   EXPECT_NE(std::string::npos, page->body.find("贝乐宝新一轮融资背后"));
 
+  // Every exhibitor's page; none for a company that is not there.
+  auto company = get("/company/1.html");
+  ASSERT_TRUE(company);
+  EXPECT_EQ(200, company->status);
+  EXPECT_NE(std::string::npos, company->body.find("禾苗乳业股份有限公司"));
+  EXPECT_NE(std::string::npos, company->body.find("A1-006"));
+  for (const char* missing : {"/company/999.html", "/company/0.html", "/company/1.htm"}) {
+    auto none = get(missing);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(404, none->status) << missing;
+  }
+
   auto css = get("/css/readability.css");
   ASSERT_TRUE(css);
   EXPECT_EQ(200, css->status);
@@ -400,6 +412,8 @@ TEST_F(ContentEndpointsTest, OtherReadingEndpointsAnswerInTheShapesTheAppParses)
        "statuses",
        0},
       {"/VEZI/SearchCompany.aspx", {{"categoryId", "2"}, {"page", "1"}}, "cbmexpocompanys", 2},
+      // The first category holds more than a page.
+      {"/VEZI/SearchCompany.aspx", {{"categoryId", "1"}, {"page", "2"}}, "cbmexpocompanys", 5},
       {"/VEZI/SearchCompany.aspx",
        {{"categoryId", "0"}, {"page", "1"}, {"keyword", "安亲"}},
        "cbmexpocompanys",

@@ -396,9 +396,10 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
     }
     openSeminarViewCtrl(int(row - 1));
   } else if (kind == ListKind::VEZIExpo) {
-    // Row 0 is the banner; an entry other than a catalogue does not open its page yet.
+    // Row 0 is the banner; an entry other than a catalogue opens its page.
     auto entry = std::dynamic_pointer_cast<NSVOVUrivItem>(itemOf(currentChannel_, row));
-    if (row == 0 || !entry || entry->expo_type != kExpoTypeCatalog) return;
+    if (row == 0 || !entry) return;
+    if (entry->expo_type != kExpoTypeCatalog) return openVEZIUrl(entry->itemLink);
     OpenTradeFairCatalogue request;
     request.catlogInfo = entry->dataInfo;
     request.title = entry->itemName;

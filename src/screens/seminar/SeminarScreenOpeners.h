@@ -1,4 +1,5 @@
-// The openers of the seminar screens other libraries open: a seminar's page.  The application
+// The openers of the seminar screens other libraries open: a seminar's page, the trade fair's
+// catalogue, a company's profile and the sample request form.  The application
 // delegate installs them at start-up.
 // Main thread only.
 #pragma once

@@ -544,6 +544,9 @@ CGFloat UIHomeViewCell::repostRowHeight(const Status& item, CGFloat width) {
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::copyWithZone() const {
   auto item = status();
+  if (actionType_ == ListKind::ZiViAction)
+    return initWithZiViItem(item, cellDelegate_, actionType_, indexPath_, picInLeft_, needRetShow_,
+                            isStartDownload_);
   std::shared_ptr<UIHomeViewCell> copy = initWithItem(item, cellDelegate_, actionType_, indexPath_,
                                                       picInLeft_, needRetShow_, isStartDownload_);
   copy->needSeminarBtn_ = needSeminarBtn_;

@@ -134,6 +134,85 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // its background): 320 x 70, the entry's logo (10, 10, 50, 50) and name in 20 points.
   static std::shared_ptr<UIHomeViewCell> initWithVOVUrivItem(const std::shared_ptr<NSObject>& item);
 
+  // ---- the company rows.  Each builder tests its record's class: another record gives the
+  // bare view of its frame; the height rules take another record as an empty one.
+  // A catalogue category (NSCompanyItem): 320 x 70, logo, name, "new" mark and "<n>家".
+  static std::shared_ptr<UIHomeViewCell> initWithCompanyItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath index);
+  // An exhibitor (NSCompanyDetailItem): 320 wide, logo, name, booth, brand and product
+  // categories, as high as its texts (120 when every text fits on one line).  The height rule
+  // measures the name without its label's 30-point floor, so a multi-line name makes the row
+  // 10 points higher than the view.
+  static std::shared_ptr<UIHomeViewCell> initWithCompanyDetailItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath index);
+  static CGFloat getHeightWithCompanyDetailItem(const std::shared_ptr<NSObject>& item);
+  // A shop (NSShopItem, kept in weiboitem): the short form (320 x 60, picture and name) and the
+  // framed one (320 x 100, picture, name, address line and branch count).
+  static std::shared_ptr<UIHomeViewCell> initWithNewShopItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath index);
+  static std::shared_ptr<UIHomeViewCell> initWithShopItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      NSIndexPath index);
+  void shopFinish(const std::shared_ptr<HXHTTPRequest>& request);
+  // A feedback entry (NSFanKuiItem): "name: text (time)", a short one centred in 36 points.
+  static std::shared_ptr<UIHomeViewCell> initWithFanKui(const std::shared_ptr<NSObject>& item,
+                                                        NSIndexPath index);
+  static CGFloat getHeightWithFanKui(const std::shared_ptr<NSObject>& item);
+
+  // ---- the product rows (an NSProduct; another record gives the bare view of the frame)
+  // A trial product: 320 x 126, the picture cropped to 120 x 94's proportions, name,
+  // description and the state badge ("已申请", "已结束" or "免费申请").
+  static std::shared_ptr<UIHomeViewCell> initWithProduct(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      ListKind actionType, int subType, NSIndexPath index, bool startDownload);
+  // The part of a picture of that size the trial row shows, from its top-left corner.
+  static CGRect trialCropRect(CGSize size);
+  // A recommendation card: the cached picture up to 270 wide, then the description (sub-type
+  // 9, and 8 for a product not recommended: name, description, count and requirement).
+  static std::shared_ptr<UIHomeViewCell> initWithTuiJianItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      ListKind actionType, int subType, NSIndexPath index);
+  // Keeps its inputs and lays out nothing.
+  static std::shared_ptr<UIHomeViewCell> initWithActivityItem(
+      const std::shared_ptr<NSObject>& item, std::weak_ptr<UIHomeViewCellDelegate> delegate,
+      ListKind actionType, NSIndexPath index, bool startDownload);
+  // The activity card over a status (action type ZiViAction): head, like area, time and name,
+  // the card (tag 99) with the activity's fixed texts, the status text and picture and the
+  // sign-up line.
+  static std::shared_ptr<UIHomeViewCell> initWithZiViItem(
+      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
+      NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload);
+  void initWithZiViImagePath(const StatusLayout& in);
+  static CGFloat getZiViActionHeightForCellRowAtIndexPath(
+      NSIndexPath indexPath, const StatusPtr& item, int num, ListKind actionType,
+      const std::weak_ptr<UIHomeViewCellDelegate>& delegate, bool retweent, bool isShowAd);
+  // The activity circle status: the status layout's head row over a card (tag 112) holding
+  // the text and picture, the repost box and the counts.  Without the picture on the left the
+  // picture stands at the right end of the text column.
+  static std::shared_ptr<UIHomeViewCell> initWithZiViQuanItem(
+      const StatusPtr& item, std::weak_ptr<UIHomeViewCellDelegate> delegate, ListKind actionType,
+      NSIndexPath index, bool picIsInLeft, bool retweent, bool startDownload);
+  void initWithZiViQuanImagePath(const StatusLayout& in);
+  static CGFloat getZiViQuanHeightForCellRowAtIndexPath(
+      NSIndexPath indexPath, const StatusPtr& item, int num, ListKind actionType,
+      const std::weak_ptr<UIHomeViewCellDelegate>& delegate, bool retweent, bool isShowAd);
+  // The price button's action: the delegate opens the product's link ("openURL:").
+  void showDetailInfo(const Value& sender);
+  void saleAction(const Value&) {}
+  // The price button (tag 116) of the delegate's content view to the front.
+  void bringProductFront();
+  void addRessAction(const Value&) {}
+  static constexpr long kItemFrameTag = 112;
+  static constexpr long kActivityCardTag = 99;
+  static constexpr long kSignUpTag = 110;
+  static constexpr long kActivitySignedTag = 108;
+  static constexpr long kActivityRuleTag = 109;
+  static constexpr long kAddressButtonTag = 111;
+  static constexpr long kPriceButtonTag = 116;
+
   // ---- the seminar items (NSSeminar, NSSHost, User; another record gives the view without
   // content).  The list row: head, title, status button (tag = row, seminarAction:), three
   // lines of introduction and the time.  Its height is 128 for a record that is no seminar.
@@ -214,8 +293,14 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // How many points the own picture (else the quoted one) grows when reloadCell shows its
   // middle-size picture; 0 while the file is not there.
   CGFloat reloadCellModifyHeight();
-  void reloadTuiJianCell() {}
-  void reloadZiViActionCell() {}
+  // The recommendation card's detail: the large picture centred up to 270 wide (the card grows
+  // by what it adds) and, unless the product is shown for trial, the price button (tag 116) in
+  // the delegate's content view.
+  void reloadTuiJianCell();
+  // The activity card's detail: the theme centred, the address signed, a dotted rule (tag 109,
+  // once), the whole text with links, the medium picture centred up to 245 wide, the address
+  // button (tag 111, once) and the sign-up line below.
+  void reloadZiViActionCell();
   static constexpr long kActionLineTag = 82;
   static constexpr long kDeleteTag = 93;
   static constexpr long kMailTag = 94;
@@ -359,6 +444,18 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // The rounded 50-point head of the seminar rows in imgView: the cached picture's top-left
   // square, else the placeholder and a download.
   void addSeminarHead(CGRect frame, const std::string& address);
+  // The picture of a company or shop row in imgView: the cached one (its square for a shop),
+  // else the placeholder and a download (a shop's cancels the earlier one first).
+  void showRowPicture(const std::string& address, std::string_view placeholder, bool shopRow,
+                      bool newShopRow);
+  // The activity rows' parts: the like area (kept as goodBtnView), the round head in imgView
+  // (made once; downloaded when not cached and asked to), the time label keeping `reserve`
+  // points free at the right, the name (and badge), and the picture mark beside the time.
+  void addActivityLike(CGRect holderFrame, bool liked, int likeCount, bool holderPicture);
+  void addRoundHead(CGRect frame, const std::string& address, bool downloadNow);
+  std::shared_ptr<UILabel> addActivityTime(const std::string& time, CGFloat reserve);
+  void addActivityName(const StatusLayout& in, CGFloat x, CGFloat t);
+  void addPictureMark(const std::shared_ptr<UILabel>& time);
 
  private:
   void recordDownload(const std::string& path);

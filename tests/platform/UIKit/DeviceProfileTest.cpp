@@ -73,4 +73,14 @@ TEST(UIPasteboard, PersistentBoardsOutliveTheProcess) {
   EXPECT_FALSE(UIPasteboard::pasteboardWithName("org.test.a", false));
 }
 
+TEST(UIPasteboard, TheStringIsThePlainTextItem) {
+  auto board = UIPasteboard::pasteboardWithName("org.test.text", true);
+  board->setData("<b>x</b>", "public.html");
+  EXPECT_EQ(board->string(), std::nullopt);
+  board->setString("申请样品");
+  EXPECT_EQ(board->string(), "申请样品");
+  EXPECT_EQ(board->dataForPasteboardType("public.html"), std::nullopt);
+  UIPasteboard::removePasteboardWithName("org.test.text");
+}
+
 }  // namespace

@@ -418,6 +418,19 @@ TEST_F(UITableViewTest, AnyOtherTouchTakesTheDeleteButtonAway) {
   EXPECT_FALSE(s.table->rowShowingDeleteConfirmation());
 }
 
+TEST_F(UITableViewTest, TheAutomaticRowAnimationIsAFade) {
+  Stage s({numbered(3)});
+  s.table->layoutIfNeeded();
+  auto old = s.table->cellForRowAtIndexPath({0, 1});
+  s.rows->sections[0][1] = "行1改";
+  s.table->reloadRowsAtIndexPaths({{0, 1}}, UITableViewRowAnimation::Automatic);
+  EXPECT_EQ(s.shown(), (std::vector<std::string>{"行0", "行1改", "行2"}));
+  EXPECT_EQ(old->alpha(), 0);  // fading out in place
+  EXPECT_EQ(old->frame().origin.x, 0);
+  ScreenDriver::wait(UITableView::kRowAnimationDuration);
+  EXPECT_EQ(old->superview(), nullptr);
+}
+
 TEST_F(UITableViewTest, ChangesKeepTheCellsOfRowsThatStay) {
   Stage s({numbered(5)});
   s.table->layoutIfNeeded();

@@ -39,6 +39,7 @@
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
+#include "ui/web/UIComWebViewCtrl.h"
 #include "ui/widgets/CaptureView.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
@@ -423,7 +424,7 @@ TEST_F(ChannelTableTest, CommentAndReadLaterRowsTakeTheirItemsByTheRowAndStayEmp
   EXPECT_TRUE(row(later, 1)->contentView()->subviews().empty());
 }
 
-TEST_F(ChannelTableTest, ATradeFairCatalogueRowOpensItsCatalogueOtherRowsOpenNothingYet) {
+TEST_F(ChannelTableTest, ATradeFairCatalogueRowOpensItsCatalogueOtherRowsTheirPages) {
   resetScreenOpeners();
   std::vector<OpenTradeFairCatalogue> opened;
   setScreenOpener<OpenTradeFairCatalogue>(
@@ -449,10 +450,16 @@ TEST_F(ChannelTableTest, ATradeFairCatalogueRowOpensItsCatalogueOtherRowsOpenNot
   screen->dataTableView()->reloadData();
   ASSERT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 3);
 
-  for (long r : {0L, 1L}) {
-    screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(),
-                                             NSIndexPath::indexPathForRow(r, 0));
-  }
+  // The banner row opens nothing; an entry other than a catalogue opens its page.
+  screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(),
+                                           NSIndexPath::indexPathForRow(0, 0));
+  EXPECT_EQ(navigation->topViewController(), screen);
+  screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(),
+                                           NSIndexPath::indexPathForRow(1, 0));
+  MainLoop::advance(1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<UIComWebViewCtrl>(navigation->topViewController()));
+  navigation->popViewControllerAnimated(false);
+  MainLoop::advance(0.1);
   EXPECT_TRUE(opened.empty());
   ASSERT_TRUE(ScreenDriver::tap(row(screen, 2)));
   MainLoop::advance(0.1);
