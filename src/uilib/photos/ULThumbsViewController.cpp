@@ -1,5 +1,7 @@
 #include "uilib/photos/ULThumbsViewController.h"
 
+#include <algorithm>
+
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"
@@ -94,18 +96,29 @@ void ULThumbsViewController::loadView() {
   updateTableLayout();
 }
 
+CGFloat ULThumbsViewController::barOverlap() {
+  auto table = tableView();
+  CGFloat top = 0;
+  // Until the grid is on screen it is taken to fill the screen, as its full-screen layout asks.
+  if (auto parent = table->superview(); parent && table->window())
+    top = parent->convertPointToView(table->frame().origin, nullptr).y;
+  return std::max<CGFloat>(0, ULNavigationBarBottom() - top);
+}
+
 void ULThumbsViewController::updateTableLayout() {
   auto table = tableView();
-  CGFloat bar = ULNavigationBarBottom();
+  CGFloat overlap = barOverlap();
   // A grid at rest at its top stays at its top: its first row just below the bar.
   bool atTop = table->contentOffset().y == -table->contentInset().top;
-  table->setContentInset(UIEdgeInsetsMake(bar + kGapBelowBar, 0, 0, 0));
-  table->setScrollIndicatorInsets(UIEdgeInsetsMake(bar, 0, 0, 0));
-  if (atTop) table->setContentOffset({table->contentOffset().x, -(bar + kGapBelowBar)});
+  table->setContentInset(UIEdgeInsetsMake(overlap + kGapBelowBar, 0, 0, 0));
+  table->setScrollIndicatorInsets(UIEdgeInsetsMake(overlap, 0, 0, 0));
+  if (atTop) table->setContentOffset({table->contentOffset().x, -(overlap + kGapBelowBar)});
 }
 
 void ULThumbsViewController::viewDidAppear(bool animated) {
   ULTableViewController::viewDidAppear(animated);
+  // Now on screen: where the bar really ends over the grid.
+  updateTableLayout();
   suspendLoadingThumbnails(false);
 }
 
@@ -135,10 +148,9 @@ bool ULThumbsViewController::shouldAutorotateToInterfaceOrientation(
 CGRect ULThumbsViewController::rectForOverlayView() {
   CGRect rect = ULTableViewController::rectForOverlayView();
   if (!isViewLoaded()) return rect;
-  CGFloat bar = ULNavigationBarBottom();
-  CGFloat top = tableView()->frame().origin.y;
-  rect.origin.y += bar - top;
-  rect.size.height -= bar;
+  CGFloat overlap = barOverlap();
+  rect.origin.y += overlap;
+  rect.size.height = std::max<CGFloat>(0, rect.size.height - overlap);
   return rect;
 }
 

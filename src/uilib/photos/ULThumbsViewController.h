@@ -55,7 +55,8 @@ class ULThumbsViewController : public ULTableViewController, public ULThumbsTabl
   // A delegate takes the back button away and puts "Done" on the right.
   void setDelegate(const std::weak_ptr<ULThumbsViewControllerDelegate>& delegate);
 
-  // The content inset below the navigation bar (and 4 points more), for the orientation.
+  // Insets the rows by as much of the table as the navigation bar (with the status bar) covers
+  // on screen, and the first row by 4 points more.
   void updateTableLayout();
   // Each visible row's thumbnails stop (YES) or resume (NO) loading, once a photo has loaded.
   void suspendLoadingThumbnails(bool suspended);
@@ -80,6 +81,10 @@ class ULThumbsViewController : public ULTableViewController, public ULThumbsTabl
                                          const std::shared_ptr<ULPhoto>& photo) override;
 
  private:
+  // How much of the table's top the bars cover: all of their height for a table at the
+  // screen's top, nothing for one that starts below them.
+  CGFloat barOverlap();
+
   std::shared_ptr<ULPhotoSource> photoSource_;
   std::weak_ptr<ULThumbsViewControllerDelegate> delegate_;
 };

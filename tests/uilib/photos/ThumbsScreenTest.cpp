@@ -148,6 +148,9 @@ TEST_F(ThumbsScreenTest, SeeAllCurlsDownToTheGridWhoseMoreRowLoadsTheRestAndAThu
   EXPECT_EQ(grid->title(), "Trip");
   auto table = grid->tableView();
   ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+  ASSERT_TRUE(row(table, 0));
+  EXPECT_EQ(row(table, 0)->convertPointToView(CGPointZero, nullptr).y, 20 + 44 + 4)
+      << "the first row just below the bar";
   long counts[] = {4, 4, 1};
   for (long r = 0; r < 3; ++r) {
     auto cell = row(table, r);
