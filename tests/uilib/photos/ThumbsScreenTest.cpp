@@ -1,7 +1,8 @@
 // The thumbnail grid of an album, reached from the photo browser's "See All" on a shown window
 // with the global navigator and the local content server: rows of thumbnails and the row that
 // loads the rest, the chosen photo back in the browser, turning to landscape, albums without a
-// total, and the grid opened without a URL.
+// total or without photos, the grid opened without a URL, a grid with no delegate, and the
+// delegate kept in a saved history.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,4 +280,34 @@ TEST_F(ThumbsScreenTest, AnEmptyAlbumSaysSoInTheGrid) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->title(), ULLibraryLocalizedString("No Photos"));
   EXPECT_EQ(empty->subtitle(), ULLibraryLocalizedString("This photo set contains no photos."));
+}
+
+TEST_F(ThumbsScreenTest, AGridWithoutADelegateOpensTheTouchedPhotoInABrowserOfItsOwn) {
+  auto a = album();
+  auto grid = std::make_shared<ULThumbsViewController>();
+  grid->setPhotoSource(a);
+  show(grid);
+  auto table = grid->tableView();
+  ASSERT_TRUE(row(table, 1));
+  ASSERT_TRUE(ScreenDriver::tap(row(table, 1)->thumbViews()[0]));
+  settle(1);
+  auto browser = std::dynamic_pointer_cast<ULPhotoViewController>(top());
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->centerPhoto(), a->photoAtIndex(4));
+  EXPECT_EQ(browser->title(), counted(5, 20));
+  EXPECT_FALSE(browser->navigationItem()->rightBarButtonItem()) << "no \"See All\" over the grid";
+}
+
+TEST_F(ThumbsScreenTest, TheGridKeepsItsDelegateByItsPlaceInTheNavigator) {
+  nameGrids();
+  auto a = album();
+  auto browser = browse(a);
+  auto grid = seeAll();
+  ASSERT_TRUE(grid);
+  auto state = std::make_shared<NSMutableDictionary>();
+  ASSERT_TRUE(grid->persistView(state));
+  EXPECT_EQ(state->objectForKey("delegate"), Value(navigator->pathForObject(browser)));
+  auto restored = std::make_shared<ULThumbsViewController>();
+  restored->restoreView(state);
+  EXPECT_EQ(restored->delegate(), browser);
 }
