@@ -134,8 +134,26 @@ void UINavigationBar::setDrawHook(DrawHook hook) {
   drawHook() = std::move(hook);
 }
 
+void UINavigationBar::setBarStyle(int style) {
+  if (style == barStyle_) return;
+  bool wasTranslucent = isTranslucent();
+  barStyle_ = style;
+  setNeedsDisplay();
+  // The screen below is laid out under a translucent bar and below an opaque one: at once, so
+  // that a screen styling the bar as it appears lays out its own views in its final frame.
+  if (wasTranslucent != isTranslucent())
+    if (auto container = superview()) {
+      container->setNeedsLayout();
+      container->layoutIfNeeded();
+    }
+}
+
 void UINavigationBar::drawRect(CGRect) {
   if (const auto& hook = drawHook()) return hook(*this);
+  if (!tintColor_ && barStyle_ != 0) {
+    UIDrawBarGradient(bounds(), UIColor::colorWithWhite(0, isTranslucent() ? 0.6 : 1));
+    return;
+  }
   UIDrawBarGradient(bounds(), tintColor_);
 }
 

@@ -37,10 +37,14 @@ class UINavigationBar : public UIView {
   // Redraws only when the colour changes.
   void setTintColor(std::shared_ptr<UIColor> color);
 
-  // 0 default, 1 black (the platform's bar styles).  Recorded for the screens that style their
-  // bars; the drawing follows the tint.
+  // 0 default, 1 black, 2 black translucent (the platform's bar styles).  The drawing follows
+  // the tint; without one, the black styles draw black, the translucent one letting what is
+  // below show through.
   int barStyle() const { return barStyle_; }
-  void setBarStyle(int style) { barStyle_ = style; }
+  void setBarStyle(int style);
+  // The black translucent style: screens that want it are laid out under the bar (a change
+  // lays out the bar's container at once).
+  bool isTranslucent() const { return barStyle_ == 2; }
 
   // Draws the installed drawing hook's way, else the tint gradient.
   void drawRect(CGRect rect) override;

@@ -103,9 +103,18 @@ void UINavigationController::layoutChildren() {
                                 UIToolbar::kHeight));
   CGFloat top = navigationBarHidden_ ? 0 : UINavigationBar::kHeight;
   CGFloat bottom = toolbarHidden_ ? 0 : UIToolbar::kHeight;
-  if (auto t = topViewController(); t && t->isViewLoaded())
+  auto t = topViewController();
+  if (!t || !t->isViewLoaded()) return;
+  bool underBar = navigationBarHidden_ || navigationBar_->isTranslucent();
+  if (t->wantsFullScreenLayout() && underBar) {
+    // From the screen's top: the container itself starts below the status bar.
+    CGFloat above = view()->frame().origin.y;
+    t->view()->setFrame(CGRectMake(b.origin.x, b.origin.y - above, b.size.width,
+                                   std::max(0.0, b.size.height + above - bottom)));
+  } else {
     t->view()->setFrame(CGRectMake(b.origin.x, b.origin.y + top, b.size.width,
                                    std::max(0.0, b.size.height - top - bottom)));
+  }
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool) {

@@ -57,6 +57,10 @@ class UIViewController : public UIResponder {
   bool isViewLoaded() const { return bool(view_); }
   // Makes the view; the default is a plain view filling the screen below the status bar.
   virtual void loadView();
+  // A screen laid out over the whole screen: a navigation controller lays it under the status
+  // bar and under its bar when that bar is hidden or translucent.  NO at first.
+  bool wantsFullScreenLayout() const { return wantsFullScreenLayout_; }
+  void setWantsFullScreenLayout(bool full) { wantsFullScreenLayout_ = full; }
   virtual void viewDidLoad() {}
   virtual void viewWillAppear(bool /*animated*/) {}
   virtual void viewDidAppear(bool /*animated*/) {}
@@ -169,6 +173,7 @@ class UIViewController : public UIResponder {
   bool appearanceAnimated_ = false;
   std::vector<std::shared_ptr<UIViewController>> appearanceChildren_;
   bool observingMemoryWarnings_ = false;
+  bool wantsFullScreenLayout_ = false;
   std::shared_ptr<NSTimer> transitionTimer_;
   std::function<void()> transitionEnd_;
 };

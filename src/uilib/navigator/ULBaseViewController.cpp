@@ -190,8 +190,8 @@ void ULViewController::loadView() {
     UIBaseViewCtrl::loadView();
     return;
   }
-  auto view = std::make_shared<UIView>(wantsFullScreenLayout_ ? ULOrientedScreenBounds()
-                                                              : ULContentFrameBelowBar());
+  auto view = std::make_shared<UIView>(wantsFullScreenLayout() ? ULOrientedScreenBounds()
+                                                               : ULContentFrameBelowBar());
   view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   if (auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet()))
     view->setBackgroundColor(sheet->backgroundColor());

@@ -115,8 +115,6 @@ class ULViewController : public ULNavigatorViewController {
   // The controller's interface file; empty: the view is built in code.
   const std::string& nibName() const { return nibName_; }
   void setNibName(std::string name) { nibName_ = std::move(name); }
-  bool wantsFullScreenLayout() const { return wantsFullScreenLayout_; }
-  void setWantsFullScreenLayout(bool full) { wantsFullScreenLayout_ = full; }
 
   // The search results controller; the search display controller comes with the search
   // screens, so none here.
@@ -127,5 +125,4 @@ class ULViewController : public ULNavigatorViewController {
 
  private:
   std::string nibName_;
-  bool wantsFullScreenLayout_ = false;
 };

@@ -11,6 +11,7 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
 #include "uilib/core/ULGlobal.h"
+#include "uilib/navigator/ULNavigationController.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/screen/ULOrientation.h"
@@ -37,6 +38,7 @@ ULPhotoViewController::ULPhotoViewController() {
 }
 
 ULPhotoViewController::~ULPhotoViewController() {
+  if (thumbsController_) thumbsController_->setDelegate({});
   if (slideshowTimer_) slideshowTimer_->invalidate();
   if (loadTimer_) loadTimer_->invalidate();
 }
@@ -288,7 +290,7 @@ void ULPhotoViewController::updateChrome() {
     const auto& stack = nav->viewControllers();
     for (size_t i = 1; i < stack.size(); ++i)
       if (stack[i].get() == this)
-        belowIsThumbs = stack[i - 1]->objectClass().name() == "ULThumbsViewController";
+        belowIsThumbs = std::dynamic_pointer_cast<ULThumbsViewController>(stack[i - 1]) != nullptr;
   }
   if (belowIsThumbs || count < 2) {
     navigationItem()->setRightBarButtonItem(nullptr);
@@ -434,10 +436,62 @@ void ULPhotoViewController::slideshowTimer() {
   scrollView_->setCenterPageIndex(next < photoCount() ? next : 0);
 }
 
+std::string ULPhotoViewController::URLForThumbnails() {
+  return photoSource_ ? ULURLValueWithName(*photoSource_, "ULThumbsViewController") : std::string();
+}
+
+std::shared_ptr<ULThumbsViewController> ULPhotoViewController::createThumbsViewController() {
+  auto thumbs = std::make_shared<ULThumbsViewController>();
+  thumbs->setDelegate(std::static_pointer_cast<ULThumbsViewControllerDelegate>(
+      std::static_pointer_cast<ULPhotoViewController>(shared_from_this())));
+  return thumbs;
+}
+
 void ULPhotoViewController::showThumbnails() {
-  if (!photoSource_) return;
-  std::string url = ULURLValueWithName(*photoSource_, "ULThumbsViewController");
-  if (!url.empty()) ULOpenURLStringFromView(url, view());
+  std::string url = URLForThumbnails();
+  auto navigator = ULBaseNavigator::navigatorForView(view());
+  if (!navigator) url.clear();
+  if (!thumbsController_) {
+    if (!url.empty()) {
+      auto query = std::make_shared<NSMutableDictionary>();
+      query->setObject(Value(shared_from_this()), "delegate");
+      thumbsController_ = std::dynamic_pointer_cast<ULThumbsViewController>(
+          navigator->viewControllerForURL(url, query));
+      // The navigator finds this very grid whenever the URL opens again.
+      if (thumbsController_) navigator->URLMap().setObject(thumbsController_, url);
+    } else {
+      thumbsController_ = createThumbsViewController();
+      thumbsController_->setPhotoSource(photoSource_);
+    }
+  }
+  if (!url.empty()) {
+    ULOpenURLStringFromView(url, view());
+  } else if (thumbsController_) {
+    auto nav = navigationController();
+    if (auto curling = std::dynamic_pointer_cast<ULNavigationController>(nav)) {
+      curling->pushViewControllerAnimatedWithTransition(thumbsController_,
+                                                        int(UIViewAnimationTransition::CurlDown));
+    } else if (nav) {
+      nav->pushViewController(thumbsController_, true);
+    }
+  }
+}
+
+void ULPhotoViewController::thumbsViewControllerDidSelectPhoto(
+    ULThumbsViewController&, const std::shared_ptr<ULPhoto>& photo) {
+  auto keep = shared_from_this();
+  setCenterPhoto(photo);
+  auto nav = navigationController();
+  if (auto curling = std::dynamic_pointer_cast<ULBaseNavigationController>(nav)) {
+    curling->popViewControllerAnimatedWithTransition(int(UIViewAnimationTransition::CurlUp));
+  } else if (nav) {
+    nav->popViewControllerAnimated(true);
+  }
+}
+
+bool ULPhotoViewController::thumbsViewControllerShouldNavigateToPhoto(
+    ULThumbsViewController&, const std::shared_ptr<ULPhoto>&) {
+  return false;
 }
 
 // ---- pages
@@ -509,3 +563,5 @@ void ULPhotoViewController::scrollViewTapped(ULScrollView&, const std::shared_pt
     showBars(true, false);
   }
 }
+
+NS_CLASS_IMPLEMENTATION(ULPhotoViewController) {}

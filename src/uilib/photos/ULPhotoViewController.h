@@ -16,6 +16,7 @@
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIToolbar.h"
 #include "uilib/navigator/ULModelViewController.h"
+#include "uilib/photos/ULThumbsViewController.h"
 #include "uilib/views/ULPhotoView.h"
 #include "uilib/views/ULScrollView.h"
 
@@ -23,7 +24,10 @@ class NSTimer;
 
 class ULPhotoViewController : public ULModelViewController,
                               public ULScrollViewDelegate,
-                              public ULScrollViewDataSource {
+                              public ULScrollViewDataSource,
+                              public ULThumbsViewControllerDelegate {
+  NS_CLASS(ULPhotoViewController, ULModelViewController)
+
  public:
   ULPhotoViewController();
   ~ULPhotoViewController() override;
@@ -51,8 +55,16 @@ class ULPhotoViewController : public ULModelViewController,
   void playAction();
   void pauseAction();
   bool isPlaying() const { return slideshowTimer_ != nullptr; }
-  // Opens the source's thumbnail screen when it names one (its URL value "ULThumbsViewController").
+  // The source's thumbnail grid: the navigator's screen for its URL value
+  // "ULThumbsViewController" when it has one (kept, and opened again later), else
+  // createThumbsViewController's grid pushed with a curl down.
   void showThumbnails();
+  std::string URLForThumbnails();
+  // The grid shown so far (nothing until "See All").
+  const std::shared_ptr<ULThumbsViewController>& thumbsController() const {
+    return thumbsController_;
+  }
+  virtual std::shared_ptr<ULThumbsViewController> createThumbsViewController();
   void showBars(bool show, bool animated);
 
   // ---- the controller
@@ -90,6 +102,13 @@ class ULPhotoViewController : public ULModelViewController,
   std::optional<bool> scrollViewShouldZoom(ULScrollView& scrollView) override;
   void scrollViewTapped(ULScrollView& scrollView, const std::shared_ptr<UITouch>& touch) override;
 
+  // ---- the grid: a chosen photo becomes the centre one and the grid curls up away; the
+  // browser shows it itself.
+  void thumbsViewControllerDidSelectPhoto(ULThumbsViewController& controller,
+                                          const std::shared_ptr<ULPhoto>& photo) override;
+  bool thumbsViewControllerShouldNavigateToPhoto(ULThumbsViewController& controller,
+                                                 const std::shared_ptr<ULPhoto>& photo) override;
+
  private:
   long photoCount() const;
   void moveToPhotoAtIndex(long index, bool withDelay);
@@ -124,4 +143,5 @@ class ULPhotoViewController : public ULModelViewController,
   std::string statusText_;
   std::shared_ptr<NSTimer> slideshowTimer_, loadTimer_;
   bool delayLoad_ = false;
+  std::shared_ptr<ULThumbsViewController> thumbsController_;
 };

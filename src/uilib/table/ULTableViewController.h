@@ -71,7 +71,7 @@ class ULTableViewController : public ULModelViewController {
   // height; the old one fades out.
   void setTableBannerView(std::shared_ptr<UIView> view, bool animated = true);
   // The table's frame less the keyboard; zero without a table.
-  CGRect rectForOverlayView();
+  virtual CGRect rectForOverlayView();
   // The bottom strip of that frame, the style sheet's tableBannerViewHeight high.
   CGRect rectForBannerView();
   void layoutOverlayView();

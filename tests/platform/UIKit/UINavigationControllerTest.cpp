@@ -60,6 +60,26 @@ TEST_F(NavigationTest, TheRootAppearsWhenTheWindowIsShown) {
   EXPECT_TRUE(nav->navigationBar()->isHidden());
 }
 
+TEST_F(NavigationTest, AFullScreenScreenLiesUnderTheStatusBarAndAHiddenOrTranslucentBar) {
+  showNavigation();
+  home->setWantsFullScreenLayout(true);
+  struct Case {
+    int barStyle;
+    bool barHidden;
+    CGRect frame;
+  } cases[] = {
+      {0, false, CGRectMake(0, 44, 320, 416)},  // an opaque bar keeps it below
+      {1, false, CGRectMake(0, 44, 320, 416)},
+      {2, false, CGRectMake(0, -20, 320, 480)},
+      {0, true, CGRectMake(0, -20, 320, 480)},
+  };
+  for (const Case& c : cases) {
+    nav->navigationBar()->setBarStyle(c.barStyle);
+    nav->setNavigationBarHidden(c.barHidden, false);
+    EXPECT_EQ(home->view()->frame(), c.frame) << c.barStyle << " " << c.barHidden;
+  }
+}
+
 TEST_F(NavigationTest, AnimatedPushCallsTheDidMethodsWhenTheTransitionEnds) {
   showNavigation();
   auto detail = make("detail");
