@@ -119,6 +119,11 @@ void BM_QuestionListPage(benchmark::State& state) {
   list->setIndexType(2);
   list->watchListCallback(Value(p.watchList));
   auto table = list->ctableView();
+  list->listCallBack(Value(p.reply));
+  if (list->mutiArray()->count() != kPosts || list->watchDialogPostList()->count() != kWatched) {
+    state.SkipWithError("the page or the watch list did not read");
+    return;
+  }
   double listUs = 0, pangoUs = 0;
   size_t rounds = 0;
   for (auto _ : state) {
