@@ -409,9 +409,17 @@ ServerReply ContentService::watchSeminarPost(const RecordedRequest& r) {
 ServerReply ContentService::unwatchSeminarPost(const RecordedRequest& r) {
   std::string id = r.paramOr("id");
   if (id.empty()) return failure(missing("id"));
+  // The id is the post's, as the follow list shows it ("Id"): the entry is the follow of the
+  // post's status.
+  const DemoStatus* status = nullptr;
+  for (auto& p : data_.catalogue().value("seminarPosts", Json::array())) {
+    if (p.value("Id", int64_t{0}) == integerOf(id))
+      status = data_.statusByEid(p.value("status", int64_t{0}));
+  }
+  if (!status) return failure("问题不存在: " + id);
   Json& watches = activityOf(r).watches;
   for (auto it = watches.begin(); it != watches.end(); ++it) {
-    if (it->value("c_id", int64_t{0}) == integerOf(id)) {
+    if (it->value("c_ziza_blog_Id", int64_t{0}) == status->id) {
       watches.erase(it);
       return done("已取消关注");
     }

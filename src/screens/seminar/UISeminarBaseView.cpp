@@ -34,6 +34,7 @@
 #include "ui/framework/UINavibarBaseViewCtrl.h"
 #include "ui/framework/WebViewCtrl.h"
 #include "ui/widgets/UIPhotoViewCtrl.h"
+#include "ui/widgets/UIZMTextView.h"
 
 NS_CLASS_IMPLEMENTATION(UISeminarBaseView) {}
 
@@ -422,18 +423,26 @@ void UISeminarBaseView::follow(const std::shared_ptr<NSDialogPost>& post, int st
     std::string user = engine && engine->weiboEngine() ? engine->weiboEngine()->userID() : "";
     // A follow names its follower: without a bound user there is nobody to record.
     if (user.empty()) return;
+    // The reply is taken for the post sent, whatever row is pressed by then.
+    int64_t blog = post->c_ziza_blog_Id;
     postNotification(
         kGlobeRequest,
-        Value(makeArray({Value(lld(post->c_ziza_blog_Id)), Value(user),
-                         Value(std::to_string(post->c_event_id))})),
+        Value(makeArray({Value(lld(blog)), Value(user), Value(std::to_string(post->c_event_id))})),
         RequestType::FollowSeminarPost,
-        selector(self, &UISeminarBaseView::watchDialogCallback, "watchDialogCallback:"),
+        Selector("watchDialogCallback:", self,
+                 [self, blog](const Value& reply) {
+                   if (auto view = self.lock()) view->watchDialogCallback(reply, blog);
+                 }),
         weakSelf<NSObject>());
   } else if (state == 1) {
-    postNotification(
-        kGlobeRequest, Value(makeArray({Value(lld(post->c_id))})), RequestType::UnfollowSeminarPost,
-        selector(self, &UISeminarBaseView::unWatchDialogCallback, "unWatchDialogCallback:"),
-        weakSelf<NSObject>());
+    int64_t id = post->c_id;
+    postNotification(kGlobeRequest, Value(makeArray({Value(lld(id))})),
+                     RequestType::UnfollowSeminarPost,
+                     Selector("unWatchDialogCallback:", self,
+                              [self, id](const Value& reply) {
+                                if (auto view = self.lock()) view->unWatchDialogCallback(reply, id);
+                              }),
+                     weakSelf<NSObject>());
   }
 }
 
@@ -468,9 +477,9 @@ std::optional<std::string> UISeminarBaseView::getSeminarId() {
 void UISeminarBaseView::recommend() {
   auto write = std::make_shared<UISeminiarWriteViewCtrl>();
   write->setSendType(0);
-  write->setEventId(seminar_ ? std::to_string(seminar_->seminarId) : std::string());
+  write->setEventId(seminar_ ? seminar_->seminarId : 0);
   push(write);
-  write->setText(seminar_ ? seminar_->shareText : std::string());
+  write->bodyTextView()->setText(seminar_ ? seminar_->shareText : std::string());
   write->checkText();
 }
 
@@ -486,11 +495,11 @@ void UISeminarBaseView::openAsk(const Value& hostValue) {
   if (!host) return;
   auto write = std::make_shared<UISeminiarWriteViewCtrl>();
   write->setSendType(1);
-  write->setEventId(seminar_ ? std::to_string(seminar_->seminarId) : std::string());
+  write->setEventId(seminar_ ? seminar_->seminarId : 0);
   push(write);
   std::string text = "#" + NSLocalizedString("SeminarTitle") + "#提问：@" + host->c_ziza_name + " ";
-  write->setText(text);
-  write->setDefaultText(text);
+  write->bodyTextView()->setText(text);
+  write->setDefaultString(text);
   write->checkText();
 }
 

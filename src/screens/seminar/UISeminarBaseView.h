@@ -81,8 +81,10 @@ class UISeminarBaseView : public UIBaseView,
   // ---- hooks for subclasses
   void refresh() override {}
   void loadMoreData() override {}
-  virtual void watchDialogCallback(const Value&) {}
-  virtual void unWatchDialogCallback(const Value&) {}
+  // The follow and unfollow replies, with the platform blog id (follow) or the post id
+  // (unfollow) that was sent.
+  virtual void watchDialogCallback(const Value& /*reply*/, int64_t /*blogId*/) {}
+  virtual void unWatchDialogCallback(const Value& /*reply*/, int64_t /*postId*/) {}
   virtual void recordLinkRead() {}
   std::shared_ptr<UITableView> getCurTableView() override { return ctableView_; }
 

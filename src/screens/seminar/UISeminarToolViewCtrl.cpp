@@ -225,7 +225,7 @@ void UISeminarToolViewCtrl::setQueSendBtn() {
 void UISeminarToolViewCtrl::openAsk(bool pushFirst) {
   auto ask = std::make_shared<UISeminiarAskViewCtrl>();
   auto hosts = seminar_ && seminar_->hostList ? *seminar_->hostList : std::vector<NSSHostPtr>();
-  std::string id = seminar_ ? std::to_string(seminar_->seminarId) : std::string();
+  int64_t id = seminar_ ? seminar_->seminarId : 0;
   auto navigation = navigationController();
   if (!pushFirst) ask->setEventId(id);
   if (navigation) navigation->pushViewController(ask, true);

@@ -1,29 +1,46 @@
-// The ask screen of a live seminar, least form until it is built: a titled least screen that
-// keeps the seminar id, the hosts it may address and whether its last text was put back.
+// The ask screen of a live seminar: two tabs in the bar ("seminarAsk…" a question, tag 0;
+// "seminarOpinion…" an opinion, tag 1) over the seminar question composer (UIWriteView), which
+// addresses the text to the seminar's guest and sends it.  A question is "#<SeminarTitle># 提问："
+// (post kind "1"), an opinion "#<SeminarTitle># 观点：" (kind "3").  "发送" keeps the text, sends
+// it and leaves the screen once it went out (a refused or unbound text stays); the unsent text of a
+// seminar survives. The seminar screen calls, in order: setEventId, push, setHostList, setLastStr.
 // Main thread only.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/NSSHost.h"
-#include "ui/framework/UILeastScreen.h"
+#include "ui/framework/UINavibarBaseViewCtrl.h"
 
-class UISeminiarAskViewCtrl : public UILeastScreen {
-  NS_CLASS(UISeminiarAskViewCtrl, UILeastScreen)
+class UIButton;
+class UIWriteView;
+
+class UISeminiarAskViewCtrl : public UINavibarBaseViewCtrl {
+  NS_CLASS(UISeminiarAskViewCtrl, UINavibarBaseViewCtrl)
  public:
-  UISeminiarAskViewCtrl() : UILeastScreen("我要发言", "UISeminiarAskViewCtrl") {}
+  static constexpr long kSendTag = 2223;
 
-  const std::string& eventId() const { return eventId_; }
-  void setEventId(std::string id) { eventId_ = std::move(id); }
-  const std::vector<NSSHostPtr>& hostList() const { return hostList_; }
-  void setHostList(std::vector<NSSHostPtr> hosts) { hostList_ = std::move(hosts); }
-  // Puts back the text last written for this seminar.
-  void setLastStr() { lastStrSet_ = true; }
-  bool lastStrSet() const { return lastStrSet_; }
+  void viewDidLoad() override;
+  void setHostList(const std::vector<NSSHostPtr>& hosts);
+  void setLastStr();
+  void navigationSelect(const Value& button);
+  void saveStatus();
+  void sendAction(const Value& button);
+
+  int sendType() const { return sendType_; }
+  int64_t eventId() const { return eventId_; }
+  // Also the composer's, when the view has loaded.
+  void setEventId(int64_t id);
+  const std::shared_ptr<UIWriteView>& writeView() const { return writeView_; }
+  const std::shared_ptr<UIButton>& askButton() const { return askButton_; }
+  const std::shared_ptr<UIButton>& opinionButton() const { return opinionButton_; }
 
  private:
-  std::string eventId_;
-  std::vector<NSSHostPtr> hostList_;
-  bool lastStrSet_ = false;
+  int sendType_ = 0;
+  std::shared_ptr<UIButton> askButton_;
+  std::shared_ptr<UIButton> opinionButton_;
+  std::shared_ptr<UIWriteView> writeView_;
+  int64_t eventId_ = 0;
 };

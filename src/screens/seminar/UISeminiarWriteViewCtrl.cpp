@@ -1,5 +1,332 @@
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/NSValue+UIGeometry.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
+#include "core/FeedbackPresenter.h"
+#include "core/NSGlobe.h"
+#include "core/NSMsgSend.h"
+#include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
+#include "core/RequestType.h"
+#include "core/StoredKeys.h"
+#include "core/UIBkImageView.h"
+#include "core/UIFilePath.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBEngine.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/widgets/UIZMTextView.h"
 
 NS_CLASS_IMPLEMENTATION(UISeminiarWriteViewCtrl) {}
+
+namespace {
+
+bool dayTheme() {
+  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
+}
+
+std::string trimmed(std::string_view text) {
+  return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
+}
+
+std::string userID() {
+  auto net = NSWeiBoNet::getNetEngine();
+  return net && net->weiboEngine() ? net->weiboEngine()->userID() : std::string();
+}
+
+void post(RequestType type, std::vector<Value> data) {
+  auto msg = std::make_shared<NSMsgSend>();
+  msg->type = toInt(type);
+  msg->data = Value(makeArray(std::move(data)));
+  postNotificationObject(kGlobeRequest, msg);
+}
+
+}  // namespace
+
+UISeminiarWriteViewCtrl::~UISeminiarWriteViewCtrl() {
+  NSNotificationCenter::defaultCenter()->removeObserver(weak_from_this());
+}
+
+int UISeminiarWriteViewCtrl::convertToInt(std::string_view text) {
+  int wide = 0, narrow = 0;
+  for (unsigned char c : text) {
+    if (c >= 0x80)
+      ++wide;
+    else if (c >= 32 && c <= 126)
+      ++narrow;
+  }
+  return wide / 3 + (narrow + 1) / 2;
+}
+
+const std::shared_ptr<UIZMTextView>& UISeminiarWriteViewCtrl::bodyTextView() {
+  if (!bodyTextView_) view();
+  return bodyTextView_;
+}
+
+void UISeminiarWriteViewCtrl::viewDidLoad() {
+  UINavibarBaseViewCtrl::viewDidLoad();
+  auto root = view();
+  sendButton_ = UIButton::buttonWithType(UIButtonType::Custom);
+  sendButton_->setFrame(CGRectMake(262, 6, 56, 32));
+  sendButton_->setBackgroundImage(UIImage::imageNamed(dayTheme() ? "sendBtn" : "sendBtn_theme1"),
+                                  UIControlStateNormal);
+  sendButton_->setTitle(std::string("发送"), UIControlStateNormal);
+  sendButton_->titleLabel()->setFont(UIFont::systemFontOfSize(14));
+  sendButton_->setTitleColor(UIBkImageView::getFontColor(), UIControlStateNormal);
+  sendButton_->addTarget(selector(weakSelf<UISeminiarWriteViewCtrl>(),
+                                  &UISeminiarWriteViewCtrl::sendAction, "sendAction:"),
+                         UIControlEventTouchUpInside);
+  root->addSubview(sendButton_);
+  setTitle(sendType_ == 1 ? "向TA提问" : "推荐给好友");
+
+  bodyTextView_ = UIZMTextView::initWithFrame(CGRectMake(0, 44, 320, 130));
+  bodyTextView_->setBackgroundColor(UIColor::clearColor());
+  bodyTextView_->setFont(UIFont::systemFontOfSize(17));
+  if (!dayTheme()) bodyTextView_->setTextColor(UIBkImageView::getFontColor());
+  bodyTextView_->setDelegate(weakSelf<UITextViewDelegate>());
+  bodyTextView_->setPlaceholderText(NSLocalizedString("InputDefault"));
+  root->addSubview(bodyTextView_);
+  bodyTextView_->becomeFirstResponder();
+
+  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 300, 20));
+  restCountLabel_->setBackgroundColor(UIColor::clearColor());
+  restCountLabel_->setTextAlignment(UITextAlignmentRight);
+  restCountLabel_->setFont(UIFont::systemFontOfSize(12));
+  restCountLabel_->setText("140");
+  root->addSubview(restCountLabel_);
+
+  auto clear = UIButton::buttonWithType(UIButtonType::Custom);
+  clear->setFrame(CGRectMake(300, 180, 15, 15));
+  clear->setImage(UIImage::imageNamed("repostClose.png"), UIControlStateNormal);
+  clear->setTag(kClearTag);
+  clear->setAccessibilityLabel("清除");
+  clear->addTarget(selector(weakSelf<UISeminiarWriteViewCtrl>(),
+                            &UISeminiarWriteViewCtrl::clearAction, "clearAction:"),
+                   UIControlEventTouchUpInside);
+  root->addSubview(clear);
+
+  hasAttended_ = isInAttendList();
+  if (!hasAttended_ || sendType_ == 0) {
+    auto bar = std::make_shared<UIView>(CGRectMake(0, 204, 320, 44));
+    bar->setTag(kBarTag);
+    auto background = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
+    background->setImage(UIImage::imageNamed(dayTheme() ? "sendBar" : "buttomBar_theme1.png"));
+    bar->addSubview(background);
+    if (!hasAttended_) {
+      bAttendtion_ = true;
+      auto box = UIButton::buttonWithType(UIButtonType::Custom);
+      box->setFrame(CGRectMake(12, 12, 21, 21));
+      box->setImage(UIImage::imageNamed(dayTheme() ? "checkSelect.png" : "checkSelect_theme1.png"),
+                    UIControlStateNormal);
+      box->setAccessibilityLabel("关注");
+      box->addTarget(selector(weakSelf<UISeminiarWriteViewCtrl>(),
+                              &UISeminiarWriteViewCtrl::attendtionAction, "attendtionAction:"),
+                     UIControlEventTouchUpInside);
+      bar->addSubview(box);
+      auto label = std::make_shared<UILabel>(CGRectMake(40, 12, 200, 20));
+      label->setBackgroundColor(UIColor::clearColor());
+      label->setTextAlignment(UITextAlignmentLeft);
+      label->setFont(UIFont::systemFontOfSize(16));
+      label->setText("关注" + NSLocalizedString("PRODUCTNAME"));
+      if (!dayTheme()) label->setTextColor(UIBkImageView::getFontColor());
+      bar->addSubview(label);
+    }
+    if (sendType_ == 0) {
+      auto at = UIButton::buttonWithType(UIButtonType::Custom);
+      at->setFrame(CGRectMake(212, 9.5, 75, 25));
+      at->setImage(UIImage::imageNamed(dayTheme() ? "atFriend" : "atFriend_theme1"),
+                   UIControlStateNormal);
+      at->setImage(UIImage::imageNamed("atFriendS.png"), UIControlStateHighlighted);
+      at->setAccessibilityLabel("@好友");
+      at->addTarget(selector(weakSelf<UISeminiarWriteViewCtrl>(),
+                             &UISeminiarWriteViewCtrl::selectAt, "selectAt"),
+                    UIControlEventTouchUpInside);
+      bar->addSubview(at);
+    }
+    root->addSubview(bar);
+  }
+
+  auto self = weakSelf<UISeminiarWriteViewCtrl>();
+  for (auto name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification})
+    NSNotificationCenter::defaultCenter()->addObserver(
+        weak_from_this(),
+        [self](const NSNotificationPtr& n) {
+          if (auto screen = self.lock())
+            screen->keyboardWillShow(Value(std::static_pointer_cast<NSObject>(n)));
+        },
+        name);
+}
+
+bool UISeminiarWriteViewCtrl::isInAttendList() const {
+  auto stored = NSUserDefaults::standardUserDefaults()->stringForKey(kAttendUserIdKey);
+  std::string user = userID();
+  if (stored && !user.empty() && *stored == user) return true;
+  const std::string official = NSLocalizedString("OfficeSourceSubject");
+  if (auto friends = UIFilePath::readAttendArray())
+    for (const auto& entry : *friends) {
+      auto fields = componentsSeparatedByString(entry, "|~|");
+      if (fields.size() >= 2 && fields[1] == official) return true;
+    }
+  return false;
+}
+
+void UISeminiarWriteViewCtrl::checkText() {
+  if (!bodyTextView_) return;
+  std::string text = bodyTextView_->text();
+  int units = convertToInt(text);
+  restCountLabel_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
+  if (trimmed(text).empty()) {
+    sendButton_->setEnabled(false);
+    sendButton_->setTitleColor(UIColor::grayColor(), UIControlStateNormal);
+    restCountLabel_->setText("140");
+  } else {
+    sendButton_->setEnabled(true);
+    sendButton_->setTitleColor(dayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor(),
+                               UIControlStateNormal);
+    restCountLabel_->setText(std::to_string(kLimit - units));
+  }
+  bodyTextView_->textChanged(Value());
+}
+
+void UISeminiarWriteViewCtrl::textViewDidChangeSelection(
+    const std::shared_ptr<UITextView>& textView) {
+  if (restoring_ || defaultString_.empty()) return;
+  size_t length = utf16Length(defaultString_);
+  if (textView->selectedRange().location < length)
+    textView->setSelectedRange(NSMakeRange(std::min(length, utf16Length(textView->text())), 0));
+}
+
+void UISeminiarWriteViewCtrl::textViewDidChange(const std::shared_ptr<UITextView>& textView) {
+  if (!restoring_ && !defaultString_.empty()) {
+    size_t length = utf16Length(defaultString_);
+    std::string text = textView->text();
+    if (textView->selectedRange().location < length || !text.starts_with(defaultString_)) {
+      // The default text comes back whole; what was typed after it stays.
+      std::string rest = length >= 1 && utf16Length(text) >= length - 1
+                             ? substringFromIndex(text, length - 1)
+                             : std::string();
+      restoring_ = true;
+      textView->setText(defaultString_ + rest);
+      textView->setSelectedRange(NSMakeRange(length, 0));
+      restoring_ = false;
+    }
+  }
+  checkText();
+}
+
+void UISeminiarWriteViewCtrl::sendAction(const Value&) {
+  std::string text = bodyTextView_ ? bodyTextView_->text() : std::string();
+  if (convertToInt(text) > kLimit) {
+    showPrompt(NSLocalizedString("StatusTooLong"));
+    return;
+  }
+  // The default text alone says nothing.
+  std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
+                        ? text.substr(defaultString_.size())
+                        : text;
+  if (trimmed(own).empty()) {
+    showPrompt(NSLocalizedString("NoWordError"));
+    return;
+  }
+  post(RequestType::SeminarPost,
+       {Value(text), Value(sendType_ == 0 ? "3" : "1"), Value(std::to_string(eventId_))});
+  if (bAttendtion_) {
+    post(RequestType::PlatformFollowByNameQueued,
+         {Value(NSLocalizedString("OfficeSourceSubject")), Value(true)});
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(userID()), kAttendUserIdKey);
+    defaults->synchronize();
+  }
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void UISeminiarWriteViewCtrl::clearAction(const Value&) {
+  std::string text = bodyTextView_->text();
+  if ((!defaultString_.empty() && text == defaultString_) || trimmed(text).empty()) return;
+  auto alert = std::make_shared<UIAlertView>("删除文字", "确定要删除输入框的文字吗？",
+                                             weakSelf<UIAlertViewDelegate>(), "取消",
+                                             std::vector<std::string>{"确定"});
+  alert->show();
+}
+
+void UISeminiarWriteViewCtrl::alertViewDidDismissWithButtonIndex(
+    const std::shared_ptr<UIAlertView>&, long buttonIndex) {
+  if (buttonIndex != 1) return;
+  restoring_ = true;
+  bodyTextView_->setText(defaultString_);
+  restoring_ = false;
+  checkText();
+}
+
+void UISeminiarWriteViewCtrl::selectAt(const Value&) {
+  auto self = weakSelf<UISeminiarWriteViewCtrl>();
+  openScreen(selfPtr(), OpenFriendPicker{.onSelect = [self](const std::string& names) {
+               if (auto screen = self.lock()) screen->selectTopic(names);
+             }});
+}
+
+void UISeminiarWriteViewCtrl::selectTopic(const std::string& text) {
+  restoring_ = true;
+  bodyTextView_->setText(bodyTextView_->text() + text);
+  restoring_ = false;
+  checkText();
+}
+
+void UISeminiarWriteViewCtrl::attendtionAction(const Value& sender) {
+  bAttendtion_ = !bAttendtion_;
+  auto box = sender.object<UIButton>();
+  if (!box) return;
+  const char* image =
+      dayTheme() ? (bAttendtion_ ? "checkSelect.png" : "repostUnselect@2x.png")
+                 : (bAttendtion_ ? "checkSelect_theme1.png" : "repostUnselect_theme1@2x.png");
+  box->setImage(UIImage::imageNamed(image), UIControlStateNormal);
+}
+
+void UISeminiarWriteViewCtrl::keyboardWillShow(const Value& notificationValue) {
+  auto note = std::dynamic_pointer_cast<NSNotification>(notificationValue.object());
+  if (!note || !isViewLoaded()) return;
+  CGRect keyboard = CGRectMake(0, 328, 320, 216);
+  double duration = 0.25;
+  if (auto info = note->userInfo().dictionary()) {
+    if (note->name() != UIKeyboardWillHideNotification)
+      keyboard = view()->convertRectFromView(
+          CGRectValue(info->objectForKey(UIKeyboardFrameEndUserInfoKey)), nullptr);
+    duration = info->objectForKey(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+  }
+  auto root = view();
+  auto bar = root->viewWithTag(kBarTag);
+  auto clear = root->viewWithTag(kClearTag);
+  auto body = bodyTextView_;
+  auto counter = restCountLabel_;
+  const CGFloat barHeight = bar ? bar->frame().size.height : 44;
+  const CGFloat y = root->frame().size.height - barHeight - keyboard.size.height;
+  UIView::animateWithDuration(duration, [bar, clear, body, counter, y]() {
+    if (bar) {
+      CGRect f = bar->frame();
+      f.origin.y = y;
+      bar->setFrame(f);
+    }
+    CGRect b = body->frame();
+    b.size.height = y - 64;
+    body->setFrame(b);
+    CGRect c = counter->frame();
+    c.origin.y = b.size.height + 44;
+    counter->setFrame(c);
+    if (clear) {
+      CGRect f = clear->frame();
+      f.origin.y = b.size.height + 48;
+      clear->setFrame(f);
+    }
+  });
+}

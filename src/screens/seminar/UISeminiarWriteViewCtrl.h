@@ -1,32 +1,79 @@
-// The seminar post composer (a recommendation, send type 0, or a question to a host, send type
-// 1), least form until it is built: a titled least screen that keeps what it is given.
+// One seminar post of the reader's own: a recommendation of the seminar to friends (send type 0,
+// "推荐给好友", with an @ button for the friend picker) or a question to one host (send type 1,
+// "向TA提问").  The text counts 140 units (a Chinese character 1, printable ASCII a half each,
+// line breaks nothing); a fixed default text cannot be edited away.  "发送" posts the text
+// (bus request 48, kind "3" for a recommendation, "1" for a question) and leaves; with the
+// follow box ticked (it starts ticked, shown only to a reader who does not yet follow the
+// service's official account) it also follows that account (request 25) and remembers the
+// reader's id under "AttendUserIdKey".  A text over 140 units ("StatusTooLong") or blank after
+// the default text ("NoWordError") is refused with a prompt and nothing is sent.
+// After the push the caller fills bodyTextView, sets the default text and calls checkText.
 // Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "ui/framework/UILeastScreen.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UITextView.h"
+#include "ui/framework/UINavibarBaseViewCtrl.h"
 
-class UISeminiarWriteViewCtrl : public UILeastScreen {
-  NS_CLASS(UISeminiarWriteViewCtrl, UILeastScreen)
+class UIButton;
+class UILabel;
+class UIZMTextView;
+
+class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
+                                public UITextViewDelegate,
+                                public UIAlertViewDelegate {
+  NS_CLASS(UISeminiarWriteViewCtrl, UINavibarBaseViewCtrl)
  public:
-  UISeminiarWriteViewCtrl() : UILeastScreen("写微博", "UISeminiarWriteViewCtrl") {}
+  static constexpr long kClearTag = 184;
+  static constexpr long kBarTag = 185;
+  static constexpr int kLimit = 140;
+
+  ~UISeminiarWriteViewCtrl() override;
+  void viewDidLoad() override;
 
   int sendType() const { return sendType_; }
   void setSendType(int type) { sendType_ = type; }
-  const std::string& eventId() const { return eventId_; }
-  void setEventId(std::string id) { eventId_ = std::move(id); }
-  const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
-  const std::string& defaultText() const { return defaultText_; }
-  void setDefaultText(std::string text) { defaultText_ = std::move(text); }
-  void checkText() { checked_ = true; }
-  bool checked() const { return checked_; }
+  int64_t eventId() const { return eventId_; }
+  void setEventId(int64_t id) { eventId_ = id; }
+  // The text input (the view loads for it).
+  const std::shared_ptr<UIZMTextView>& bodyTextView();
+  const std::string& defaultString() const { return defaultString_; }
+  void setDefaultString(std::string text) { defaultString_ = std::move(text); }
+  bool hasAttended() const { return hasAttended_; }
+  bool bAttendtion() const { return bAttendtion_; }
+  const std::shared_ptr<UIButton>& sendButton() const { return sendButton_; }
+  const std::shared_ptr<UILabel>& restCountLabel() const { return restCountLabel_; }
+
+  bool isInAttendList() const;
+  void checkText();
+  void sendAction(const Value& button);
+  void clearAction(const Value& button);
+  void selectAt(const Value& button);
+  void selectTopic(const std::string& text);
+  void attendtionAction(const Value& button);
+  void setSelectRang(NSRange) {}
+  void keyboardWillShow(const Value& notification);
+  static int convertToInt(std::string_view text);
+
+  bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>&) override { return true; }
+  bool textViewShouldEndEditing(const std::shared_ptr<UITextView>&) override { return true; }
+  void textViewDidChangeSelection(const std::shared_ptr<UITextView>& textView) override;
+  void textViewDidChange(const std::shared_ptr<UITextView>& textView) override;
+  void alertViewDidDismissWithButtonIndex(const std::shared_ptr<UIAlertView>& alertView,
+                                          long buttonIndex) override;
 
  private:
   int sendType_ = 0;
-  std::string eventId_;
-  std::string text_;
-  std::string defaultText_;
-  bool checked_ = false;
+  int64_t eventId_ = 0;
+  std::shared_ptr<UIZMTextView> bodyTextView_;
+  std::shared_ptr<UIButton> sendButton_;
+  std::shared_ptr<UILabel> restCountLabel_;
+  bool hasAttended_ = false;
+  bool bAttendtion_ = false;
+  std::string defaultString_;
+  bool restoring_ = false;
 };

@@ -5,6 +5,7 @@
 #include "model/NSProduct.h"
 #include "model/OriginalArticle.h"
 #include "screens/social/SuggestionUserStatusesController.h"
+#include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UIInfoViewCtrl.h"
 #include "screens/social/UIMessageViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
@@ -48,6 +49,25 @@ Screen openMessageComposer(const Screen& from, const OpenMessageComposer& reques
   // Typing goes after the pre-filled text unless the opener wants it in front.
   composer->setSelectRang(NSMakeRange(request.cursorAtStart ? 0 : utf16Length(request.text), 0));
   return shown;
+}
+
+// Hands the picker's answer to the screen of another library that asked.
+class FriendPickerAnswer : public SelectFriendDelegate {
+ public:
+  explicit FriendPickerAnswer(std::function<void(const std::string&)> onSelect)
+      : onSelect_(std::move(onSelect)) {}
+  void selectTopic(const std::string& text) override {
+    if (onSelect_) onSelect_(text);
+  }
+
+ private:
+  std::function<void(const std::string&)> onSelect_;
+};
+
+Screen openFriendPicker(const Screen& from, const OpenFriendPicker& request) {
+  auto picker = UIFriendListViewCtrl::initWithNibName("UIFriendListViewCtrl");
+  picker->keepSelDelegate(std::make_shared<FriendPickerAnswer>(request.onSelect));
+  return showScreen(from, picker, OpenFriendPicker::kPresentation);
 }
 
 Screen openUserProfile(const Screen& from, const OpenUserProfile& request) {
@@ -103,6 +123,7 @@ Screen openLumiShare(const Screen&, const OpenLumiShare& request) {
 void registerSocialScreenOpeners() {
   setScreenOpener<OpenStatusComposer>(&openStatusComposer);
   setScreenOpener<OpenMessageComposer>(&openMessageComposer);
+  setScreenOpener<OpenFriendPicker>(&openFriendPicker);
   setScreenOpener<OpenUserProfile>(&openUserProfile);
   setScreenOpener<OpenUserTimeline>([](const Screen& from, const OpenUserTimeline& request) {
     auto timeline = std::make_shared<SuggestionUserStatusesController>();

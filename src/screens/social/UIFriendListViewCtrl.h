@@ -64,6 +64,11 @@ class UIFriendListViewCtrl : public UIViewCtrl,
     channelItemsArray_ = std::move(items);
   }
   void setSelDelegate(std::weak_ptr<SelectFriendDelegate> d) { selDelegate_ = std::move(d); }
+  // A delegate the picker itself keeps (an answer to another library's screen).
+  void keepSelDelegate(std::shared_ptr<SelectFriendDelegate> d) {
+    selDelegate_ = d;
+    keptSelDelegate_ = std::move(d);
+  }
   int weiBoType() const { return weiBoType_; }
   void setWeiBoType(int type) { weiBoType_ = type; }
   int pageNo() const { return pageNo_; }
@@ -195,6 +200,7 @@ class UIFriendListViewCtrl : public UIViewCtrl,
   std::shared_ptr<UITableView> filteredTable_;
   std::shared_ptr<UISearchBar> searchBar_;
   std::weak_ptr<SelectFriendDelegate> selDelegate_;
+  std::shared_ptr<SelectFriendDelegate> keptSelDelegate_;
   int weiBoType_ = 0;
   int pageNo_ = 0;
   bool isSearch_ = false;

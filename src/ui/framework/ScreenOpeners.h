@@ -86,6 +86,15 @@ struct OpenMessageComposer {
   bool cursorAtStart = false;
 };
 
+// The friend picker: the reader checks platform friends and `onSelect` receives their names as
+// " @a @b " (a single space when nobody was checked).
+struct OpenFriendPicker {
+  static constexpr std::string_view kScreenName = "UIFriendListViewCtrl";
+  static constexpr std::string_view kTitle = "选择好友";
+  static constexpr ScreenPresentation kPresentation = ScreenPresentation::Push;
+  std::function<void(const std::string&)> onSelect;
+};
+
 // ---- people
 
 // A platform user's profile.  A user with only `username` set is looked up by name.
@@ -272,11 +281,12 @@ struct OpenChannelEditor {
 
 // Every kind of request, one alternative per kind.
 using ScreenRequest =
-    std::variant<OpenStatusComposer, OpenMessageComposer, OpenUserProfile, OpenUserTimeline,
-                 OpenRecommendedAccounts, OpenStatusSearch, OpenMailShare, OpenSmsShare,
-                 OpenLumiShare, OpenArticleReader, OpenChannel, OpenSeminar, OpenCompanyProfile,
-                 OpenSampleRequest, OpenTradeFairCatalogue, OpenAccount, OpenSettings, OpenHelp,
-                 OpenProfileForm, OpenQuestionnaire, OpenChannelEditor, OpenModalWebPage>;
+    std::variant<OpenStatusComposer, OpenMessageComposer, OpenFriendPicker, OpenUserProfile,
+                 OpenUserTimeline, OpenRecommendedAccounts, OpenStatusSearch, OpenMailShare,
+                 OpenSmsShare, OpenLumiShare, OpenArticleReader, OpenChannel, OpenSeminar,
+                 OpenCompanyProfile, OpenSampleRequest, OpenTradeFairCatalogue, OpenAccount,
+                 OpenSettings, OpenHelp, OpenProfileForm, OpenQuestionnaire, OpenChannelEditor,
+                 OpenModalWebPage>;
 
 template <class Request>
 using ScreenOpener = std::function<std::shared_ptr<UIViewController>(

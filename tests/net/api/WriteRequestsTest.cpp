@@ -668,8 +668,9 @@ TEST_F(WriteRequestsTest, LikedProductsFollowedSeminarPostsAndProductFeedbackAre
       replyTo(RequestType::FollowedSeminarPostDetails, strings({"1", kReader, "0", "1"}));
   ASSERT_EQ(detail["statuses"].count(), 1u);
   EXPECT_EQ(detail["statuses"][0]["c_ziza_blog_Id"].description(), blog);
-  std::string watchId = follows[0]["c_id"].description();
-  replyTo(RequestType::UnfollowSeminarPost, strings({watchId.c_str()}));
+  // Unfollowed by the post's id the follow list shows.
+  std::string postId = detail["statuses"][0]["Id"].description();
+  replyTo(RequestType::UnfollowSeminarPost, strings({postId.c_str()}));
   EXPECT_EQ(replyTo(RequestType::FollowedSeminarPosts, strings({"1", kReader})).count(), 0u);
 }
 

@@ -20,7 +20,9 @@
 #include "screens/seminar/UISTalkView.h"
 #include "screens/seminar/UISeminiarAskViewCtrl.h"
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
+#include "screens/seminar/UIWriteView.h"
 #include "support/BusRecorder.h"
+#include "ui/widgets/UIZMTextView.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ TEST_F(SeminarScreenTest, EachStatusHasItsTabsAndRightButton) {
        {"活动介绍", "嘉宾发言", "热门讨论", "我的关注", "信息订阅"},
        {"更多", "更多", "更多", "更多", "更多"}},
   };
+  // Bound, so that the tabs needing an account show no bind prompt.
+  ClientPlatformAccount::setCurrent(std::make_shared<apitest::BoundAccount>());
   for (const auto& c : cases) {
     auto screen = open(seminar(c.status));
     ASSERT_TRUE(screen->tapView());
@@ -57,7 +61,7 @@ TEST_F(SeminarScreenTest, EachStatusHasItsTabsAndRightButton) {
     for (size_t t = 0; t < 5; ++t) {
       ASSERT_TRUE(tapTab(c.tabs[t])) << c.status << " " << c.tabs[t];
       MainLoop::advance(0.1);
-      ASSERT_EQ(screen->seminarView()->indexType(), int(t));
+      ASSERT_EQ(screen->seminarView()->indexType(), int(t)) << c.status;
       auto button = screen->rightButton();
       ASSERT_TRUE(button);
       EXPECT_EQ(button->isHidden() ? "hidden" : rightTitle(screen), c.button[t])
@@ -74,6 +78,7 @@ TEST_F(SeminarScreenTest, EachStatusHasItsTabsAndRightButton) {
 
 TEST_F(SeminarScreenTest, ATabTapStopsTheOldViewAndShowsTheNewOneBehindTheBars) {
   auto bus = BusRecorder::observing({kGlobeRequest});
+  ClientPlatformAccount::setCurrent(std::make_shared<apitest::BoundAccount>());
   auto screen = open(seminar(kSeminarUpcoming));
   auto first = screen->seminarView();
   EXPECT_EQ(first->frame(), CGRectMake(0, 0, 320, 460));
@@ -106,9 +111,10 @@ TEST_F(SeminarScreenTest, SpeakingNeedsABoundAccountAndResumesAfterBinding) {
   MainLoop::advance(0.5);
   auto ask = std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(top());
   ASSERT_TRUE(ask);
-  EXPECT_EQ(ask->eventId(), "42");
-  EXPECT_EQ(ask->hostList(), *s->hostList);
-  EXPECT_TRUE(ask->lastStrSet());
+  EXPECT_EQ(ask->eventId(), 42);
+  ASSERT_TRUE(ask->writeView());
+  EXPECT_EQ(ask->writeView()->eventId(), 42);
+  EXPECT_EQ(ask->writeView()->hostList(), *s->hostList);
   navigation->popViewControllerAnimated(false);
 
   // Bound: the button opens it at once.
@@ -147,9 +153,9 @@ TEST_F(SeminarScreenTest, ARefusedQuestionToAHostIsAskedOfThatHostAfterBinding) 
   auto write = std::dynamic_pointer_cast<UISeminiarWriteViewCtrl>(top());
   ASSERT_TRUE(write);
   EXPECT_EQ(write->sendType(), 1);
-  EXPECT_EQ(write->eventId(), "42");
-  EXPECT_EQ(write->text(), "#在线研讨会#提问：@童品渠道研究 ");
-  EXPECT_EQ(write->defaultText(), write->text());
+  EXPECT_EQ(write->eventId(), 42);
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会#提问：@童品渠道研究 ");
+  EXPECT_EQ(write->defaultString(), write->bodyTextView()->text());
   navigation->popViewControllerAnimated(false);
   MainLoop::advance(0.5);
 

@@ -5,9 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIButton.h"
 #include "model/NSSHost.h"
 #include "model/NSSeminar.h"
+#include "net/api/ClientPlatformAccount.h"
+#include "net/api/KeychainUtils.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBEngine.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/ScreenTest.h"
@@ -41,6 +46,19 @@ inline NSSeminarPtr seminar(int status) {
   return s;
 }
 
+// Binds the reader's platform account as start-up does: the dispatcher's platform client reads
+// it from the keychain and becomes the current account.
+inline void bindReader(const std::string& userID) {
+  auto net = NSWeiBoNet::getNetEngine();
+  auto engine = net->weiboEngine();
+  ClientPlatformAccount::setCurrent(engine);
+  const std::string service = engine->serviceName();
+  KeychainUtils::storeUsername(std::string("WeiBoUserID"), userID, service, true);
+  KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), "token", service, true);
+  KeychainUtils::storeUsername(std::string("WeiBoExpireTime"), "1900000000", service, true);
+  engine->readAuthorizeDataFromKeychain();
+}
+
 class SeminarScreenTest : public ScreenTest {
  protected:
   bool servesContent() const override { return false; }
@@ -59,8 +77,19 @@ class SeminarScreenTest : public ScreenTest {
     auto button = screen->rightButton();
     return button ? button->titleForState(UIControlStateNormal).value_or("") : "(none)";
   }
-  // Taps the tab captioned so, as a reader would.
-  static bool tapTab(std::string_view caption) { return ScreenDriver::tapText(caption); }
+  // Taps the tab captioned so, as a reader would: the keyboard of a composer (which covers the
+  // tab bar) is put away and a prompt box of an earlier reply (which takes touches while it
+  // shows) taken away first; the bind prompt that the tabs needing an account (the follow list,
+  // the question tab) show to a reader without one is closed after.
+  static bool tapTab(std::string_view caption) {
+    if (auto responder = UIResponder::firstResponder()) responder->resignFirstResponder();
+    MainLoop::advance(0.5);
+    ShownFeedback::dismissPrompt();
+    bool tapped = ScreenDriver::tapText(caption);
+    UIAlertView::removeAllVisibleAlerts();
+    MainLoop::advance(0.1);
+    return tapped;
+  }
 
   std::shared_ptr<ShownFeedback> feedback;
 };

@@ -1,0 +1,300 @@
+// The seminar composers: the question composer's prefix, count, host strip, kept text and
+// sending; the ask screen's question and opinion; the write screen's recommendation with the
+// follow of the official account; and the upcoming seminar's question tab.
+#include <gtest/gtest.h>
+
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
+#include "core/NSConfig.h"
+#include "core/NotificationNames.h"
+#include "core/StoredKeys.h"
+#include "core/UIFilePath.h"
+#include "net/api/ApiTestSupport.h"
+#include "net/api/ClientPlatformAccount.h"
+#include "screens/seminar/SeminarTestSupport.h"
+#include "screens/seminar/UISTalkView.h"
+#include "screens/seminar/UISeminiarAskViewCtrl.h"
+#include "screens/seminar/UISeminiarWriteViewCtrl.h"
+#include "screens/seminar/UIWriteView.h"
+#include "support/BusRecorder.h"
+#include "ui/widgets/UIZMTextView.h"
+
+namespace {
+
+using seminartest::seminar;
+
+class SeminarComposerTest : public seminartest::SeminarScreenTest {
+ protected:
+  void SetUp() override {
+    SeminarScreenTest::SetUp();
+    UIAlertView::removeAllVisibleAlerts();
+    for (const char* key : {"write_seminar_id_is_1", "write_seminar_id_is_42"})
+      NSConfig::setCacheValue(Value(""), key);
+    bus = BusRecorder::observing({kGlobeRequest});
+  }
+  std::vector<std::vector<std::string>> sent(RequestType type) const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& p : bus->posts)
+      if (p.type == toInt(type)) out.push_back(BusRecorder::texts(p.data));
+    return out;
+  }
+  // A composer on the root screen, as the talk tab holds it.
+  std::shared_ptr<UIWriteView> composer(int writeType, bool hosts = true) {
+    auto write = UIWriteView::initWithFrame(CGRectMake(0, 44, 320, 372));
+    write->setWriteType(writeType);
+    write->setEventId(42);
+    write->initBodyText("#在线研讨会# 提问：");
+    if (hosts) write->setHostList(*seminar(kSeminarLive)->hostList);
+    root->view()->addSubview(write);
+    return write;
+  }
+  static void sendData(int type) {
+    auto msg = std::make_shared<NSMsgSend>();
+    msg->type = type;
+    postNotificationObject(kSeminarSendData, msg);
+  }
+  std::shared_ptr<BusRecorder> bus;
+};
+
+TEST_F(SeminarComposerTest, CountsUnitsAsTheServiceDoes) {
+  struct Case {
+    std::string text;
+    int units;
+  } cases[] = {{"abc", 2},
+               {"ab", 1},
+               {"a", 1},
+               {"中", 1},
+               {"\n", 0},
+               {"", 0},
+               {std::string(280, 'a'), 140},
+               {std::string(281, 'a'), 141},
+               {"中文ab\n", 3}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(UIWriteView::convertToInt(c.text), c.units) << c.text;
+    EXPECT_EQ(UISeminiarWriteViewCtrl::convertToInt(c.text), c.units) << c.text;
+  }
+}
+
+TEST_F(SeminarComposerTest, TheFirstGuestIsChosenAndThePrefixCannotBeEditedAway) {
+  auto write = composer(1);
+  auto text = [&] { return write->bodyTextView()->text(); };
+  EXPECT_EQ(write->userString().value_or(""), "@童品渠道研究");
+  EXPECT_EQ(text(), "#在线研讨会# 提问：@童品渠道研究 ");
+  EXPECT_TRUE(ScreenDriver::findText("@给："));
+  EXPECT_TRUE(ScreenDriver::findText("主持人"));
+  EXPECT_TRUE(ScreenDriver::findText("嘉宾"));
+  ASSERT_TRUE(write->selectView());
+  EXPECT_EQ(write->selectView()->frame(), CGRectMake(120, 2, 40, 40));
+
+  // Typing after the prefix; deleting the blank before the text puts it back, keeping the text.
+  ASSERT_TRUE(write->bodyTextView()->becomeFirstResponder());
+  ASSERT_TRUE(ScreenDriver::typeText("多少钱"));
+  EXPECT_EQ(text(), "#在线研讨会# 提问：@童品渠道研究 多少钱");
+  EXPECT_EQ(write->restCountLabel()->text(),
+            std::to_string(140 - UIWriteView::convertToInt(text())));
+  size_t prefix = utf16Length("#在线研讨会# 提问：@童品渠道研究 ");
+  write->bodyTextView()->setSelectedRange(NSMakeRange(prefix, 0));
+  ASSERT_TRUE(ScreenDriver::deleteBackward());
+  EXPECT_EQ(text(), "#在线研讨会# 提问：@童品渠道研究 多少钱");
+  // A caret put inside the prefix goes to its end.
+  write->bodyTextView()->setSelectedRange(NSMakeRange(3, 0));
+  EXPECT_EQ(write->bodyTextView()->selectedRange().location, prefix);
+  // One character typed right after a damaged prefix stays.
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 ");
+  write->bodyTextView()->setSelectedRange(NSMakeRange(prefix, 0));
+  ASSERT_TRUE(ScreenDriver::typeText("x"));
+  write->bodyTextView()->setSelectedRange(NSMakeRange(prefix, 0));
+  ASSERT_TRUE(ScreenDriver::deleteBackward());
+  EXPECT_EQ(text(), "#在线研讨会# 提问：@童品渠道研究 x");
+
+  // Choosing the host puts that host's name in the prefix.
+  auto strip = write->viewWithTag(UIWriteView::kStripTag);
+  write->selectAction(Value(std::static_pointer_cast<NSObject>(strip->viewWithTag(0))));
+  EXPECT_EQ(text(), "#在线研讨会# 提问：@暖阳母婴连锁 x");
+  EXPECT_EQ(write->selectView()->frame(), CGRectMake(70, 2, 40, 40));
+}
+
+TEST_F(SeminarComposerTest, WithoutHostsThePrefixIsTheDefaultTextAlone) {
+  auto write = composer(0, false);
+  EXPECT_FALSE(write->userString());
+  EXPECT_FALSE(ScreenDriver::findText("提问给："));
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：");
+  // A list whose only guest is third: that guest is chosen.
+  auto other = composer(0, false);
+  other->setHostList({seminartest::host(1, 1, "甲"), seminartest::host(2, 1, "乙"),
+                      seminartest::host(3, 2, "丙")});
+  EXPECT_EQ(other->userString().value_or(""), "@丙");
+  EXPECT_EQ(other->selectView()->frame(), CGRectMake(170, 2, 40, 40));
+}
+
+TEST_F(SeminarComposerTest, SendingRefusesBlankAndLongTextsAndWaitsForABinding) {
+  auto write = composer(1);
+  // Unbound: the bind prompt; nothing is sent until "bind_account_ok" 162.
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 多少钱");
+  EXPECT_FALSE(write->sendText());
+  EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+  EXPECT_TRUE(sent(RequestType::SeminarPost).empty());
+  UIAlertView::removeAllVisibleAlerts();
+  seminartest::bindReader("2010000007");
+  auto msg = std::make_shared<NSMsgSend>();
+  msg->type = UIWriteView::kBindSend;
+  postNotificationObject(kBindAccountOk, msg);
+  ASSERT_EQ(sent(RequestType::SeminarPost),
+            (std::vector<std::vector<std::string>>{
+                {"#在线研讨会# 提问：@童品渠道研究 多少钱", "1", "42"}}));
+  EXPECT_EQ(bus->posts.back().type, toInt(RequestType::SeminarPost));
+
+  // The prefix alone says nothing; the prefix counts towards the limit.
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 ");
+  EXPECT_FALSE(write->sendText());
+  EXPECT_EQ(feedback->shownPrompt(), "请输入内容");
+  MainLoop::advance(5);
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 " + std::string(260, 'a'));
+  EXPECT_FALSE(write->sendText());
+  EXPECT_EQ(feedback->shownPrompt(), "内容超过字数限制");
+  write->checkText();
+  EXPECT_EQ(write->restCountLabel()->textColor(), UIColor::redColor());
+  EXPECT_EQ(sent(RequestType::SeminarPost).size(), 1u);
+
+  // An opinion is kind "3"; success resets the text to the prefix, failure keeps it.
+  write->setWriteType(2);
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 好");
+  EXPECT_TRUE(write->sendText());
+  EXPECT_EQ(sent(RequestType::SeminarPost).back()[1], "3");
+  sendData(0);
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 好");
+  sendData(1);
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
+  EXPECT_EQ(write->restCountLabel()->text(),
+            std::to_string(140 - UIWriteView::convertToInt("#在线研讨会# 提问：@童品渠道研究 ")));
+}
+
+TEST_F(SeminarComposerTest, TheUnsentTextIsKeptPerSeminarAndPutBackOnce) {
+  auto write = composer(1);
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 还有名额吗");
+  write->saveStatus(42);
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_42"), Value(" 还有名额吗"));
+  auto again = composer(1);
+  again->setLastStr();
+  EXPECT_EQ(again->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 还有名额吗");
+  // Clearing a text that is only the prefix asks nothing; otherwise it asks first.
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 ");
+  write->clearAction(Value());
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+  again->clearAction(Value());
+  ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+  again->alertViewDidDismissWithButtonIndex(UIAlertView::visibleAlerts()[0], 1);
+  EXPECT_EQ(again->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
+}
+
+TEST_F(SeminarComposerTest, TheAskScreenSendsAQuestionOrAnOpinionAndLeaves) {
+  seminartest::bindReader("2010000007");
+  auto ask = std::make_shared<UISeminiarAskViewCtrl>();
+  ask->setEventId(1);
+  show(ask);
+  ask->setHostList(*seminar(kSeminarLive)->hostList);
+  NSConfig::setCacheValue(Value(""), "write_seminar_id_is_1");
+  ask->setLastStr();
+  auto write = ask->writeView();
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->frame(), CGRectMake(0, 44, 320, 416));
+  EXPECT_EQ(write->writeType(), 1);
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
+  EXPECT_TRUE(ScreenDriver::findText("@给："));
+  std::string dump = ask->view()->dump();
+  EXPECT_NE(dump.find("seminarSelectView"), std::string::npos) << dump;
+
+  // The opinion tab changes the prefix and the kind.
+  ASSERT_TRUE(ScreenDriver::tapLabel("观点"));
+  EXPECT_EQ(ask->sendType(), 1);
+  EXPECT_EQ(write->writeType(), 2);
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 观点：@童品渠道研究 ");
+  ASSERT_TRUE(ScreenDriver::tapLabel("提问"));
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
+
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 多少钱");
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  MainLoop::advance(0.5);
+  ASSERT_EQ(sent(RequestType::SeminarPost),
+            (std::vector<std::vector<std::string>>{
+                {"#在线研讨会# 提问：@童品渠道研究 多少钱", "1", "1"}}));
+  EXPECT_EQ(top(), root);
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_1"), Value(" 多少钱"));
+}
+
+TEST_F(SeminarComposerTest, TheRecommendationFollowsTheOfficialAccountOnce) {
+  seminartest::bindReader("2010000007");
+  NSUserDefaults::standardUserDefaults()->removeObjectForKey(kAttendUserIdKey);
+  auto write = std::make_shared<UISeminiarWriteViewCtrl>();
+  write->setSendType(0);
+  write->setEventId(42);
+  show(write);
+  write->bodyTextView()->setText("一起来提问吧");
+  write->checkText();
+  EXPECT_TRUE(ScreenDriver::findText("推荐给好友"));
+  EXPECT_TRUE(write->bAttendtion());
+  EXPECT_TRUE(ScreenDriver::findText("关注Zept资讯"));
+  EXPECT_TRUE(ScreenDriver::findLabel("@好友"));
+  EXPECT_EQ(write->restCountLabel()->text(), "134");
+
+  // 281 letters are one unit too many.
+  write->bodyTextView()->setText(std::string(281, 'a'));
+  write->checkText();
+  EXPECT_EQ(write->restCountLabel()->text(), "-1");
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  EXPECT_EQ(feedback->shownPrompt(), "内容超过字数限制");
+  EXPECT_TRUE(sent(RequestType::SeminarPost).empty());
+  MainLoop::advance(5);
+
+  write->bodyTextView()->setText("一起来提问吧");
+  write->checkText();
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  MainLoop::advance(0.5);
+  std::vector<std::pair<int, std::vector<std::string>>> posts;
+  for (const auto& p : bus->posts) posts.emplace_back(p.type, BusRecorder::texts(p.data));
+  ASSERT_GE(posts.size(), 2u);
+  EXPECT_EQ(posts[posts.size() - 2],
+            (std::pair<int, std::vector<std::string>>{toInt(RequestType::SeminarPost),
+                                                      {"一起来提问吧", "3", "42"}}));
+  EXPECT_EQ(posts.back().first, toInt(RequestType::PlatformFollowByNameQueued));
+  EXPECT_EQ(posts.back().second[0], "Zept官方微博");
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kAttendUserIdKey).value_or(""),
+            "2010000007");
+  EXPECT_EQ(top(), root);
+
+  // Now a question to a host shows no bottom bar at all.
+  auto question = std::make_shared<UISeminiarWriteViewCtrl>();
+  question->setSendType(1);
+  show(question);
+  EXPECT_TRUE(question->hasAttended());
+  EXPECT_FALSE(question->view()->viewWithTag(UISeminiarWriteViewCtrl::kBarTag));
+  EXPECT_FALSE(question->bAttendtion());
+}
+
+TEST_F(SeminarComposerTest, TheUpcomingSeminarsQuestionTabHoldsTheComposer) {
+  auto screen = open(seminar(kSeminarUpcoming));
+  ASSERT_TRUE(tapTab("我要提问"));
+  auto talk = std::dynamic_pointer_cast<UISTalkView>(screen->seminarView());
+  ASSERT_TRUE(talk);
+  EXPECT_EQ(talk->tableViewNumberOfRowsInSection(talk->ctableView(), 0), 1);
+  EXPECT_FALSE(talk->ctableView()->isScrollEnabled());
+  auto write = talk->writeView();
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->frame(), CGRectMake(0, 0, 320, 372));
+  EXPECT_EQ(write->writeType(), 0);
+  EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
+  EXPECT_TRUE(ScreenDriver::findText("提问给："));
+  write->bodyTextView()->setText("#在线研讨会# 提问：@童品渠道研究 几点开始");
+  seminartest::bindReader("2010000007");
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_42"), Value(" 几点开始"));
+  ASSERT_EQ(sent(RequestType::SeminarPost),
+            (std::vector<std::vector<std::string>>{
+                {"#在线研讨会# 提问：@童品渠道研究 几点开始", "1", "42"}}));
+}
+
+}  // namespace

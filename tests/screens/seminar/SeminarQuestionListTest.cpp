@@ -1,0 +1,292 @@
+// A seminar's post lists against the local content server with a bound account: the guest
+// speeches paging to their end, following a hot discussion and unfollowing it from the follow
+// list, the long-press sheet, and bad replies and files that change nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIActionSheet.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIPasteboard.h"
+#include "UIKit/UITableViewCell.h"
+#include "core/NSGlobe.h"
+#include "core/NotificationNames.h"
+#include "core/UIFilePath.h"
+#include "model/NSDialogPost.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBEngine.h"
+#include "screens/seminar/SeminarTestSupport.h"
+#include "screens/seminar/UIQuestionSendView.h"
+#include "screens/seminar/UISQuestionView.h"
+#include "support/BusRecorder.h"
+#include "support/ui/GoldenImage.h"
+
+namespace {
+
+constexpr const char* kReader = "2010000007";
+
+// The live seminar of the server's demo data, with its tips.
+NSSeminarPtr liveSeminar() {
+  auto s = seminartest::seminar(kSeminarLive);
+  s->seminarId = 1;
+  auto tip = [](int index, const char* text) {
+    auto t = std::make_shared<NSTextInfo>();
+    t->index = index;
+    t->c_tip = text;
+    return t;
+  };
+  s->tipList = std::vector<NSTextInfoPtr>{tip(1, "提问请尽量具体，嘉宾会优先回答关注多的问题。"),
+                                          tip(2, "研讨结束后可下载嘉宾分享的资料。")};
+  return s;
+}
+
+class SeminarQuestionListTest : public seminartest::SeminarScreenTest {
+ protected:
+  bool servesContent() const override { return true; }
+  void SetUp() override {
+    SeminarScreenTest::SetUp();
+    // A client the server knows: a client registering anew forgets the bound account.
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(content.addClient()), "registerClientKey");
+    defaults->setObject(Value(NSGlobe::getMacAddressOrIdentifier()), "register_key");
+    defaults->synchronize();
+    UIAlertView::removeAllVisibleAlerts();
+    UIActionSheet::removeAllVisibleActionSheets();
+    bus = BusRecorder::observing({kGlobeRequest});
+  }
+  void bind() { seminartest::bindReader(kReader); }
+  std::shared_ptr<UISQuestionView> list() {
+    return std::dynamic_pointer_cast<UISQuestionView>(screen->seminarView());
+  }
+  std::shared_ptr<UISQuestionView> openTab(std::string_view tab, size_t rows) {
+    if (!screen) screen = open(liveSeminar());
+    EXPECT_TRUE(tapTab(tab));
+    auto view = list();
+    EXPECT_TRUE(view);
+    EXPECT_TRUE(MainLoop::runUntil([&] { return view->mutiArray()->count() >= rows; }))
+        << tab << " " << view->mutiArray()->count();
+    MainLoop::advance(0.1);
+    window->layoutIfNeeded();
+    return view;
+  }
+  std::vector<std::vector<std::string>> sent(RequestType type) const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& p : bus->posts)
+      if (p.type == toInt(type)) out.push_back(BusRecorder::texts(p.data));
+    return out;
+  }
+  static long rows(const std::shared_ptr<UISQuestionView>& view) {
+    return view->tableViewNumberOfRowsInSection(view->ctableView(), 0);
+  }
+  static std::string rowText(const std::shared_ptr<UISQuestionView>& view, long row) {
+    auto cell = view->tableViewCellForRowAtIndexPath(view->ctableView(), NSIndexPath{0, row});
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto label = std::dynamic_pointer_cast<UILabel>(sub)) return label->text();
+    return "";
+  }
+  // The follow button of a visible row, found by its title.
+  static std::shared_ptr<UIView> followButton(std::string_view title) {
+    return ScreenDriver::findText(title);
+  }
+  static std::string watchFile() { return UIFilePath::getSeminarFilePath(0, int64_t{1}); }
+
+  std::shared_ptr<BusRecorder> bus;
+  std::shared_ptr<UISeminarToolViewCtrl> screen;
+};
+
+TEST_F(SeminarQuestionListTest, GuestSpeechesPageToTheirEndAndMergeIntoTheFirstPage) {
+  bind();
+  auto view = openTab("嘉宾发言", 20);
+  ASSERT_EQ(sent(RequestType::SeminarPosts),
+            (std::vector<std::vector<std::string>>{{"2", "1", "0", "1"}}));
+  auto asked = content.requests("/Dialog/GetDialogPost.aspx");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].paramOr("type"), "2");
+  EXPECT_EQ(asked[0].paramOr("event_id"), "1");
+  ASSERT_EQ(view->mutiArray()->count(), 20u);
+  // The reader's follows of this seminar are asked after the first page.
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.1);
+    return content.requests("/Dialog/GetWatchDialogPost.aspx").size() == 1 &&
+           feedback->shownBusyBox().empty();
+  }));
+  window->layoutIfNeeded();
+
+  // The tip first (30 high, red, centred), then the posts without follow buttons.
+  ASSERT_EQ(rows(view), 21);
+  EXPECT_EQ(view->tableViewHeightForRowAtIndexPath(view->ctableView(), NSIndexPath{0, 0}), 30);
+  EXPECT_EQ(rowText(view, 0), "提问请尽量具体，嘉宾会优先回答关注多的问题。");
+  std::string dump = screen->view()->dump();
+  EXPECT_NE(dump.find("text=\"提问请尽量具体，嘉宾会优先回答关注多的问题。\""), std::string::npos)
+      << dump;
+  EXPECT_EQ(dump.find("text=\"关注\""), std::string::npos);
+  EXPECT_EQ(view->needAttend(), 0);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "seminar-guest-speeches")) << dump;
+
+  // Page 2: cursor = last id - 1, merged into the first page's cache, its own file deleted.
+  int64_t since = view->sinceId();
+  view->loadMoreData();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return view->mutiArray()->count() == 25; }));
+  EXPECT_EQ(sent(RequestType::SeminarPosts).back(),
+            (std::vector<std::string>{"2", "2", std::to_string(since), "1"}));
+  EXPECT_EQ(rows(view), 26);
+  auto first = NSFileManager::defaultManager().contentsAtPath(
+      UIFilePath::getSeminarFilePath(1, std::vector<std::string>{"1", "2"}));
+  ASSERT_TRUE(first);
+  // The merged cache keeps whole pages of 20.
+  EXPECT_EQ(objectFromJSONString(*first)["statuses"].count(), 20u);
+  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(UIFilePath::getSeminarFilePath(
+      2, std::vector<std::string>{"2", "2", "1", std::to_string(since)})));
+
+  // An empty page 3 ends the list; another pull-up only says so.
+  view->loadMoreData();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return view->isEnd(); }));
+  EXPECT_EQ(view->page(), 2);
+  ASSERT_EQ(rows(view), 27);
+  EXPECT_EQ(rowText(view, 26), "已经是最后一页");
+  size_t asks = sent(RequestType::SeminarPosts).size();
+  view->loadMoreData();
+  MainLoop::advance(0.5);
+  EXPECT_EQ(feedback->shownPrompt(), "已经是最后一页了");
+  EXPECT_EQ(sent(RequestType::SeminarPosts).size(), asks);
+}
+
+TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowListWhenUnfollowed) {
+  bind();
+  std::filesystem::remove(watchFile());
+  auto view = openTab("热门讨论", 3);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !sent(RequestType::FollowedSeminarPosts).empty(); }));
+  EXPECT_EQ(sent(RequestType::FollowedSeminarPosts)[0], (std::vector<std::string>{"1", kReader}));
+  MainLoop::advance(0.5);
+  window->layoutIfNeeded();
+  auto post = view->mutiArray()->objectAtIndex(0).object<NSDialogPost>();
+  ASSERT_TRUE(post);
+  EXPECT_EQ(view->checkHaveAttendByItem(*post), -1);
+  auto follow = followButton("关注");
+  ASSERT_TRUE(follow) << screen->view()->dump();
+  ASSERT_TRUE(ScreenDriver::tap(follow));
+  ASSERT_FALSE(sent(RequestType::FollowSeminarPost).empty());
+  auto followed = sent(RequestType::FollowSeminarPost)[0];
+  ASSERT_EQ(followed.size(), 3u);
+  EXPECT_EQ(followed[1], kReader);
+  EXPECT_EQ(followed[2], "1");
+  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(watchFile()); }));
+  Value entries =
+      objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(watchFile()));
+  ASSERT_TRUE(entries.isArray());
+  ASSERT_EQ(entries.count(), 1u);
+  EXPECT_EQ(entries[0]["Id"], Value("0"));
+  EXPECT_EQ(entries[0]["c_event_id"].longLongValue(), 1);
+  EXPECT_EQ(entries[0]["c_ziza_blog_Id"].description(), followed[0]);
+  MainLoop::advance(0.1);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(followButton("已关注")) << screen->view()->dump();
+
+  // The follow list shows it with "取消关注"; unfollowing removes the row, the entry and the
+  // cached post, and lays the question input over the empty list.
+  auto follows = openTab("我的关注", 1);
+  EXPECT_EQ(sent(RequestType::FollowedSeminarPostDetails)[0],
+            (std::vector<std::string>{"1", kReader, "0", "1"}));
+  auto cancel = followButton("取消关注");
+  ASSERT_TRUE(cancel) << screen->view()->dump();
+  auto shown = follows->mutiArray()->objectAtIndex(0).object<NSDialogPost>();
+  ASSERT_TRUE(ScreenDriver::tap(cancel));
+  ASSERT_EQ(sent(RequestType::UnfollowSeminarPost),
+            (std::vector<std::vector<std::string>>{{std::to_string(shown->c_id)}}));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return follows->mutiArray()->count() == 0; }));
+  EXPECT_EQ(feedback->shownPrompt(), "已取消关注该问题");
+  EXPECT_EQ(follows->watchDialogPostList()->count(), 0u);
+  entries = objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(watchFile()));
+  EXPECT_EQ(entries.count(), 0u);
+  auto cache = NSFileManager::defaultManager().contentsAtPath(
+      UIFilePath::getSeminarFilePath(3, std::vector<std::string>{"0", "1"}));
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(objectFromJSONString(*cache)["statuses"].count(), 0u);
+  ASSERT_TRUE(follows->queSV());
+  EXPECT_EQ(follows->queSV()->superview(), follows);
+  EXPECT_EQ(rightTitle(screen), "发送");
+  // The server agrees: nothing followed any more.
+  EXPECT_TRUE(content.requests("/Dialog/UnWatchDialogPost.aspx").size() == 1);
+}
+
+TEST_F(SeminarQuestionListTest, TheLongPressSheetCopiesAndRepostsOnceBound) {
+  auto& composers = record<OpenMessageComposer>();
+  auto view = openTab("嘉宾发言", 20);
+  auto cell = view->ctableView()->cellForRowAtIndexPath(NSIndexPath{0, 1});
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(ScreenDriver::longPress(cell));
+  auto sheets = UIActionSheet::visibleActionSheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  auto sheet = sheets[0];
+  EXPECT_EQ(sheet->tag(), UISQuestionView::kSheetTag);
+  auto post = view->mutiArray()->objectAtIndex(0).object<NSDialogPost>();
+  EXPECT_EQ(sheet->title(), post->c_ziza_blogcontent->user->screenName);
+  std::vector<std::string> titles;
+  for (long i = 0; i < sheet->numberOfButtons(); ++i)
+    titles.push_back(sheet->buttonTitleAtIndex(i));
+  EXPECT_EQ(titles, (std::vector<std::string>{"转发", "评论", "邮件分享", "复制微博", "取消"}));
+
+  view->actionSheetClickedButtonAtIndex(sheet, 3);
+  auto board = UIPasteboard::pasteboardWithName("general", true);
+  EXPECT_EQ(board->dataForPasteboardType("public.utf8-plain-text").value_or(""),
+            post->c_ziza_blogcontent->getPasteboardString());
+
+  // Repost without an account: the bind prompt; once bound, the composer for that post.
+  view->actionSheetClickedButtonAtIndex(sheet, 0);
+  EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+  EXPECT_TRUE(composers.empty());
+  bind();
+  auto msg = std::make_shared<NSMsgSend>();
+  msg->type = UISQuestionView::kBindSheet;
+  postNotificationObject(kBindAccountOk, msg);
+  MainLoop::advance(0.1);
+  ASSERT_EQ(composers.size(), 1u);
+  EXPECT_EQ(composers[0].type, OpenMessageComposer::kSeminarRepost);
+  EXPECT_EQ(composers[0].weiboId, post->c_ziza_blogcontent->statusId);
+  EXPECT_EQ(composers[0].eventId, "1");
+  UIActionSheet::removeAllVisibleActionSheets();
+}
+
+TEST_F(SeminarQuestionListTest, BadRepliesAndFilesChangeNothing) {
+  bind();
+  // An unreadable watch list is no watch list.
+  UIFilePath::makeSureFolderOf(watchFile());
+  std::ofstream(watchFile()) << "{\"not\": \"a list\"";
+  auto view = openTab("热门讨论", 3);
+  EXPECT_EQ(view->watchDialogPostList()->count(), 0u);
+  size_t count = view->mutiArray()->count();
+  for (const char* reply : {"", "garbage", "{\"statuses\": 3}", "[]", "{\"statuses\": []}"}) {
+    view->listCallBack(Value(reply));
+    view->attendListCallBack(Value(reply));
+    view->watchListCallback(Value(reply));
+    EXPECT_EQ(view->mutiArray()->count(), count) << reply;
+  }
+  // A failed follow changes nothing; a follow reply for a post no longer shown neither.
+  auto post = view->mutiArray()->objectAtIndex(0).object<NSDialogPost>();
+  view->watchDialogCallback(Value("{\"ResultBoolean\":false,\"ResultCode\":1}"),
+                            post->c_ziza_blog_Id);
+  view->watchDialogCallback(Value("{\"ResultBoolean\":true,\"ResultCode\":0}"), 999999);
+  EXPECT_EQ(view->watchDialogPostList()->count(), 0u);
+  view->unWatchDialogCallback(Value("{\"ResultBoolean\":false,\"ResultCode\":1}"), post->c_id);
+  view->unWatchDialogCallback(Value("{\"ResultBoolean\":true,\"ResultCode\":0}"), 999999);
+  EXPECT_EQ(view->mutiArray()->count(), count);
+}
+
+}  // namespace
+
+#include "questionlist/QuestionListFuzzCheck.h"
+#include "support/FuzzCorpus.h"
+
+namespace {
+
+TEST(QuestionListCorpusTest, EverySavedInputPassesTheFuzzCheck) {
+  MainLoop::install();
+  testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/question_list", questionListFuzzCheck);
+}
+
+}  // namespace
