@@ -15,6 +15,7 @@
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationItem.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "uilib/views/ULActivityLabel.h"
 #include "uilib/views/ULView.h"
@@ -271,6 +272,17 @@ TEST_F(PostControllerTest, ItsStateGoesIntoTheHistoryAndComesBackWithoutWrongKin
   EXPECT_EQ(history[1].dictionary()->objectForKey("__navigatorURL__"), Value("zept-demo://post"));
   EXPECT_EQ(history[1].dictionary()->objectForKey("text"), Value("写到一半"));
   navigator->resetDefaults();
+}
+
+TEST_F(PostControllerTest, TheComposerAsAReaderSeesIt) {
+  auto composer = openComposer("今天的行业周报已经发布，欢迎阅读并转发给同事。", true);
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  std::string dump = composer->view()->dump();
+  EXPECT_NE(dump.find("UINavigationBar frame=(0 0; 320 44)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("ULView frame=(0 44; 320 200)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("UITextView frame=(5 50; 310 188)"), std::string::npos) << dump;
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "post_composer"));
 }
 
 }  // namespace

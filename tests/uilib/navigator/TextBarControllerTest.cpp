@@ -12,6 +12,7 @@
 #include "PopupTestSupport.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UINavigationItem.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "uilib/views/UIView+ULCategory.h"
 #include "uilib/views/ULButton.h"
@@ -250,6 +251,17 @@ TEST_F(TextBarControllerTest, ItsStateGoesIntoTheHistory) {
   restored->restoreView(state);
   EXPECT_EQ(restored->defaultText(), "开头");
   EXPECT_EQ(std::dynamic_pointer_cast<PopupHostScreen>(restored->delegate()), host);
+}
+
+TEST_F(TextBarControllerTest, TheBarAsAReaderSeesIt) {
+  auto bar = openBar("回复 @李雷:");
+  MainLoop::advance(ULTextBarController::kAnimationDuration);
+  ASSERT_TRUE(ScreenDriver::typeText("好的，明天见"));
+  MainLoop::pump();  // the field reports its change on the next pass
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(bar->postButton()->isEnabled());
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "text_bar"));
 }
 
 }  // namespace
