@@ -80,7 +80,7 @@ TEST_F(PostControllerTest, ItOpensOverItsHostGrowingOutOfTheTappedViewWithTheKey
   auto item = composer->navigationItem();
   EXPECT_EQ(item->title(), "发微博");
   EXPECT_EQ(item->leftBarButtonItem()->systemItem(), UIBarButtonSystemItemCancel);
-  EXPECT_EQ(item->rightBarButtonItem()->title(), "Done");
+  EXPECT_EQ(item->rightBarButtonItem()->title(), "完成");
   EXPECT_EQ(item->rightBarButtonItem()->style(), UIBarButtonItemStyle::Done);
   EXPECT_EQ(composer->navigatorBar()->topItem(), item);
 
@@ -125,9 +125,8 @@ TEST_F(PostControllerTest, CancelAsksOnlyWhenTheTextHoldsSomethingNew) {
     composer->textView()->setText(c.text);
     composer->cancel();
     if (c.asks) {
-      EXPECT_EQ(alerts(),
-                std::vector<std::string>{"取消 | Are you sure you want to cancel? | Yes, No"});
-      ASSERT_TRUE(ScreenDriver::tapText("Yes"));
+      EXPECT_EQ(alerts(), std::vector<std::string>{"取消 | 确定要取消吗？ | 是, 否"});
+      ASSERT_TRUE(ScreenDriver::tapText("是"));
     } else {
       EXPECT_TRUE(alerts().empty());
     }
@@ -148,7 +147,7 @@ TEST_F(PostControllerTest, NoToTheQuestionKeepsTheComposerOpen) {
   composer->textView()->setText("草稿");
   ASSERT_TRUE(ScreenDriver::tapText("Cancel"));
   ASSERT_EQ(alerts().size(), 1u);
-  ASSERT_TRUE(ScreenDriver::tapText("No"));
+  ASSERT_TRUE(ScreenDriver::tapText("否"));
   ScreenDriver::wait(1);
   EXPECT_TRUE(alerts().empty());
   EXPECT_EQ(composer->view()->window(), window);
@@ -160,7 +159,7 @@ TEST_F(PostControllerTest, ADelegateThatSaysNoKeepsTheComposerOpenWithDoneOn) {
   host->mayPost = false;
   auto composer = openComposer("");
   composer->textView()->setText("第一条");
-  ASSERT_TRUE(ScreenDriver::tapText("Done"));
+  ASSERT_TRUE(ScreenDriver::tapText("完成"));
   ScreenDriver::wait(1);
   EXPECT_EQ(host->heard.back(), "may post 第一条?");
   EXPECT_EQ(composer->view()->window(), window);
@@ -173,7 +172,7 @@ TEST_F(PostControllerTest, APostingComposerShowsItsActivityItsErrorAndThenCloses
   auto composer = openComposer("", false, "zept-demo://send");
   ASSERT_NE(composer, nullptr);
   composer->textView()->setText("今天的周报");
-  ASSERT_TRUE(ScreenDriver::tapText("Done"));
+  ASSERT_TRUE(ScreenDriver::tapText("完成"));
   ASSERT_NE(composer->activityView(), nullptr);
   EXPECT_EQ(composer->activityView()->text(), "发送中...");
   EXPECT_FALSE(composer->activityView()->isHidden());
@@ -187,8 +186,8 @@ TEST_F(PostControllerTest, APostingComposerShowsItsActivityItsErrorAndThenCloses
   EXPECT_TRUE(composer->activityView()->isHidden());
   EXPECT_FALSE(composer->textView()->isHidden());
   EXPECT_TRUE(composer->navigationItem()->rightBarButtonItem()->isEnabled());
-  EXPECT_EQ(alerts(), std::vector<std::string>{"错误 | 网络不可用 | Ok"});
-  ASSERT_TRUE(ScreenDriver::tapText("Ok"));
+  EXPECT_EQ(alerts(), std::vector<std::string>{"错误 | 网络不可用 | 好"});
+  ASSERT_TRUE(ScreenDriver::tapText("好"));
   EXPECT_EQ(composer->textView()->text(), "今天的周报");
 
   // A failure without a text shows no alert.
@@ -219,7 +218,7 @@ TEST_F(PostControllerTest, WithoutAnOriginTheBoxGrowsFromAPointAndShrinksIntoOne
   EXPECT_TRUE(CGAffineTransformIsIdentity(composer->screenView()->transform()));
 
   composer->textView()->setText("无来处");
-  ASSERT_TRUE(ScreenDriver::tapText("Done"));
+  ASSERT_TRUE(ScreenDriver::tapText("完成"));
   EXPECT_TRUE(CGAffineTransformEqualToTransform(composer->screenView()->transform(), point));
   ScreenDriver::wait(ULPostController::kAnimationDuration);
   EXPECT_EQ(host->heard.back(), "host did appear");

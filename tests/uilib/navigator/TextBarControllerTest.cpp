@@ -80,7 +80,7 @@ TEST_F(TextBarControllerTest, ItWaitsBelowItsHostSlidesOntoTheKeyboardWhileEditi
   EXPECT_EQ(post.origin.y, 6);
   EXPECT_EQ(post.size.height, editorHeight - 8);
   EXPECT_TRUE(CGRectEqualToRect(bar->textBar()->frame(), CGRectMake(0, 0, 320, editorHeight + 2)));
-  EXPECT_EQ(bar->postButton()->titleForState(UIControlStateNormal), "Post");
+  EXPECT_EQ(bar->postButton()->titleForState(UIControlStateNormal), "发送");
 
   // Editing began at once: the host's button gave way to Cancel and the bar is on its way up
   // from below the host's bottom edge.
@@ -157,8 +157,8 @@ TEST_F(TextBarControllerTest, ANoKeepsTheBarUpAndAFailedPostGivesTheTextBack) {
   EXPECT_EQ(bar->activities.back(), "(none)");
   EXPECT_EQ(bar->textEditor()->text(), "晚上见");
   EXPECT_TRUE(bar->postButton()->isEnabled());
-  EXPECT_EQ(alerts(), std::vector<std::string>{"错误 | 网络不可用 | Ok"});
-  ASSERT_TRUE(ScreenDriver::tapText("Ok"));
+  EXPECT_EQ(alerts(), std::vector<std::string>{"错误 | 网络不可用 | 好"});
+  ASSERT_TRUE(ScreenDriver::tapText("好"));
 
   // Nothing to say about a failure without an error; a text begun anew is left alone.
   bar->post();
@@ -194,12 +194,11 @@ TEST_F(TextBarControllerTest, CancelAsksOnlyWhenTheTextHoldsSomethingNew) {
     }
     ASSERT_TRUE(ScreenDriver::tapText("Cancel"));
     if (c.asks) {
-      EXPECT_EQ(alerts(),
-                std::vector<std::string>{"取消 | Are you sure you want to cancel? | Yes, No"});
-      ASSERT_TRUE(ScreenDriver::tapText("No"));
+      EXPECT_EQ(alerts(), std::vector<std::string>{"取消 | 确定要取消吗？ | 是, 否"});
+      ASSERT_TRUE(ScreenDriver::tapText("否"));
       EXPECT_TRUE(bar->textEditor()->isFirstResponder()) << "still editing";
       ASSERT_TRUE(ScreenDriver::tapText("Cancel"));
-      ASSERT_TRUE(ScreenDriver::tapText("Yes"));
+      ASSERT_TRUE(ScreenDriver::tapText("是"));
     } else {
       EXPECT_TRUE(alerts().empty());
     }
