@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Foundation/NSClass.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDimmingView.h"
@@ -163,6 +165,20 @@ void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
     if (!s || !s->visible_) return;
     if (auto d = s->delegate_.lock()) d->didPresentActionSheet(s);
   });
+}
+
+void UIActionSheet::showFromBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item, bool) {
+  // The item's view when a bar shows it, else the key window.
+  std::shared_ptr<UIView> from = item ? item->view() : nullptr;
+  if (!from || !from->window()) {
+    auto application = UIApplication::sharedApplication();
+    from = application ? application->keyWindow() : nullptr;
+  }
+  showInView(from);
+}
+
+void UIActionSheet::showFromRect(CGRect, const std::shared_ptr<UIView>& view, bool) {
+  showInView(view);
 }
 
 void UIActionSheet::tapped(long index) {

@@ -14,6 +14,7 @@
 #include "UIKit/UIView.h"
 
 class UIActionSheet;
+class UIBarButtonItem;
 class UIButton;
 class UIWindow;
 
@@ -29,6 +30,8 @@ class UIActionSheetDelegate {
   virtual ~UIActionSheetDelegate() = default;
   virtual void actionSheetClickedButtonAtIndex(const std::shared_ptr<UIActionSheet>&,
                                                long /*buttonIndex*/) {}
+  // The system took the sheet away on its own (not heard when a button was chosen).
+  virtual void actionSheetCancel(const std::shared_ptr<UIActionSheet>&) {}
   virtual void willPresentActionSheet(const std::shared_ptr<UIActionSheet>&) {}
   virtual void didPresentActionSheet(const std::shared_ptr<UIActionSheet>&) {}
   virtual void actionSheetWillDismissWithButtonIndex(const std::shared_ptr<UIActionSheet>&, long) {}
@@ -72,6 +75,11 @@ class UIActionSheet : public UIView {
   // From a bar at the bottom of the screen: the same on a phone.
   void showFromToolbar(const std::shared_ptr<UIView>& toolbar) { showInView(toolbar); }
   void showFromTabBar(const std::shared_ptr<UIView>& tabBar) { showInView(tabBar); }
+  // From a bar button or a rectangle of a view: a phone has no popover for them, so the sheet
+  // slides up from the bottom as from a tool bar, over the key window (the item's) or the
+  // view's window.
+  void showFromBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item, bool animated);
+  void showFromRect(CGRect rect, const std::shared_ptr<UIView>& view, bool animated);
   bool isVisible() const { return visible_; }
   // Goes as if the button had been chosen, without a click: will and did dismiss.
   void dismissWithClickedButtonIndex(long buttonIndex, bool animated);

@@ -91,9 +91,15 @@ std::string UIAlertView::buttonTitleAtIndex(long index) const {
   return buttons_[size_t(index)];
 }
 
+void UIAlertView::setCancelButtonIndex(long index) {
+  cancelButtonIndex_ = index >= 0 && index < numberOfButtons() ? index : -1;
+  if (!overlay_.expired()) present();
+}
+
 long UIAlertView::firstOtherButtonIndex() const {
-  long first = cancelButtonIndex_ == 0 ? 1 : 0;
-  return first < numberOfButtons() ? first : -1;
+  for (long i = 0; i < numberOfButtons(); ++i)
+    if (i != cancelButtonIndex_) return i;
+  return -1;
 }
 
 void UIAlertView::rebuildViews() {

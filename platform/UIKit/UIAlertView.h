@@ -59,6 +59,9 @@ class UIAlertView : public UIView {
   std::string buttonTitleAtIndex(long index) const;
   // -1 when there is no cancel button.
   long cancelButtonIndex() const { return cancelButtonIndex_; }
+  // Makes a button added before the cancel one (set apart when stacked); an index out of
+  // range leaves the alert without one.
+  void setCancelButtonIndex(long index);
   long firstOtherButtonIndex() const;
 
   // Makes the alert visible (again showing a visible alert does nothing).

@@ -36,6 +36,22 @@ void UIBarButtonItem::setCustomView(std::shared_ptr<UIView> view) {
   customView_ = std::move(view);
 }
 
+void UIBarButtonItem::setTitle(std::string title) {
+  title_ = std::move(title);
+  if (!button_) return;
+  button_->setTitle(title_, UIControlStateNormal);
+  fitButton();
+  if (auto bar = button_->superview()) bar->setNeedsLayout();
+}
+
+void UIBarButtonItem::fitButton() {
+  button_->sizeToFit();
+  CGRect f = button_->frame();
+  f.size.height = 30;
+  if (f.size.width < 30) f.size.width = 30;
+  button_->setFrame(f);
+}
+
 void UIBarButtonItem::setEnabled(bool enabled) {
   enabled_ = enabled;
   if (button_) button_->setEnabled(enabled);
@@ -56,11 +72,7 @@ std::shared_ptr<UIView> UIBarButtonItem::view() {
       button_->layer()->setBorderWidth(1);
       button_->layer()->setBorderColor(UIColor::colorWithWhite(1, 0.5)->CGColor());
     }
-    button_->sizeToFit();
-    CGRect f = button_->frame();
-    f.size.height = 30;
-    if (f.size.width < 30) f.size.width = 30;
-    button_->setFrame(f);
+    fitButton();
     button_->setEnabled(enabled_);
     std::weak_ptr<UIBarButtonItem> weak = weakSelf<UIBarButtonItem>();
     button_->addTarget(UIControlAction{"tapped", weak,

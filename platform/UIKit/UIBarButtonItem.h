@@ -66,6 +66,8 @@ class UIBarButtonItem : public NSObject {
            systemItem_ == UIBarButtonSystemItemFixedSpace;
   }
   const std::string& title() const { return title_; }
+  // Also the title of the item's button, once made (the bar lays it out again).
+  void setTitle(std::string title);
   UIBarButtonItemStyle style() const { return style_; }
   const Selector& action() const { return action_; }
   void setAction(Selector action) { action_ = std::move(action); }
@@ -84,6 +86,7 @@ class UIBarButtonItem : public NSObject {
 
  private:
   void tapped();
+  void fitButton();
 
   std::shared_ptr<UIView> customView_;
   std::shared_ptr<UIImage> image_;

@@ -9,6 +9,27 @@
 
 #include "UIKit/UIViewController.h"
 
+class UIBarButtonItem;
+class UIPopoverController;
+class UISplitViewController;
+
+// What a split view tells when it hides the master pane behind a bar button (in a popover) and
+// shows it again.  This split view always shows both panes, so it never calls them itself.
+class UISplitViewControllerDelegate {
+ public:
+  virtual ~UISplitViewControllerDelegate() = default;
+  virtual void splitViewControllerWillHideViewController(
+      UISplitViewController& /*split*/, const std::shared_ptr<UIViewController>& /*master*/,
+      const std::shared_ptr<UIBarButtonItem>& /*button*/,
+      const std::shared_ptr<UIPopoverController>& /*popover*/) {}
+  virtual void splitViewControllerWillShowViewController(
+      UISplitViewController& /*split*/, const std::shared_ptr<UIViewController>& /*master*/,
+      const std::shared_ptr<UIBarButtonItem>& /*button*/) {}
+  virtual void splitViewControllerPopoverControllerWillPresentViewController(
+      UISplitViewController& /*split*/, const std::shared_ptr<UIPopoverController>& /*popover*/,
+      const std::shared_ptr<UIViewController>& /*controller*/) {}
+};
+
 class UISplitViewController : public UIViewController {
   NS_CLASS(UISplitViewController, UIViewController)
  public:
@@ -26,6 +47,12 @@ class UISplitViewController : public UIViewController {
 
   void loadView() override;
 
+  // Not kept alive by the split view.
+  std::shared_ptr<UISplitViewControllerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<UISplitViewControllerDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+
  protected:
   std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance()
       const override {
@@ -36,4 +63,5 @@ class UISplitViewController : public UIViewController {
   void layoutPanes();
 
   std::vector<std::shared_ptr<UIViewController>> children_;
+  std::weak_ptr<UISplitViewControllerDelegate> delegate_;
 };

@@ -146,7 +146,7 @@ void ULSetSuperController(const std::shared_ptr<UIViewController>& controller,
   setLink(superLinks(), controller, superController);
 }
 
-std::shared_ptr<UIViewController> ULPopupViewController(const UIViewController& controller) {
+std::shared_ptr<UIViewController> ULPopupViewControllerOf(const UIViewController& controller) {
   return link(popupLinks(), controller);
 }
 

@@ -61,7 +61,7 @@ std::shared_ptr<UIViewController> ULSuperController(const UIViewController& cont
 // nullptr removes the link.
 void ULSetSuperController(const std::shared_ptr<UIViewController>& controller,
                           const std::shared_ptr<UIViewController>& superController);
-std::shared_ptr<UIViewController> ULPopupViewController(const UIViewController& controller);
+std::shared_ptr<UIViewController> ULPopupViewControllerOf(const UIViewController& controller);
 void ULSetPopupViewController(const std::shared_ptr<UIViewController>& controller,
                               const std::shared_ptr<UIViewController>& popup);
 // The URL the navigator opened the controller with; empty for none.

@@ -16,7 +16,7 @@ namespace {
 constexpr double kKeyboardAnimationDuration = 0.3;
 
 ULBaseViewController* popupOf(const UIViewController& controller) {
-  return dynamic_cast<ULBaseViewController*>(ULPopupViewController(controller).get());
+  return dynamic_cast<ULBaseViewController*>(ULPopupViewControllerOf(controller).get());
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void ULBaseViewController::viewWillAppear(bool animated) {
   isViewAppearing_ = true;
   hasViewAppeared_ = true;
   // A popup shown over this screen keeps the bars as it set them.
-  if (ULPopupViewController(*this)) return;
+  if (ULPopupViewControllerOf(*this)) return;
   if (auto navigation = navigationController()) {
     if (auto bar = navigation->navigationBar()) {
       if (navigationBarTintColor_) bar->setTintColor(navigationBarTintColor_);
@@ -72,7 +72,7 @@ void ULBaseViewController::didReceiveMemoryWarning() {
 bool ULBaseViewController::shouldAutorotateToInterfaceOrientation(
     UIInterfaceOrientation orientation) {
   if (ULDeviceIsPad()) return true;
-  if (auto popup = ULPopupViewController(*this))
+  if (auto popup = ULPopupViewControllerOf(*this))
     return popup->shouldAutorotateToInterfaceOrientation(orientation);
   return UIBaseViewCtrl::shouldAutorotateToInterfaceOrientation(orientation);
 }

@@ -12,6 +12,7 @@
 #include "uilib/navigator/UIViewController+ULNavigator.h"
 #include "uilib/navigator/ULModelViewController.h"
 #include "uilib/navigator/ULNavigationController.h"
+#include "uilib/navigator/ULPopupViewController.h"
 #include "uilib/screen/ULOrientation.h"
 
 // ---- ULURLAction
@@ -193,7 +194,8 @@ std::shared_ptr<UIViewController> ULBaseNavigator::topViewController() const {
   auto controller = root_;
   while (controller) {
     std::shared_ptr<UIViewController> next;
-    if (auto popup = ULPopupViewController(*controller); popup && ULCanBeTopViewController(*popup))
+    if (auto popup = ULPopupViewControllerOf(*controller);
+        popup && ULCanBeTopViewController(*popup))
       next = popup;
     else if (controller->modalViewController())
       next = controller->modalViewController();
@@ -427,7 +429,7 @@ void ULBaseNavigator::persistController(UIViewController& controller, const Valu
   if (auto modal = controller.modalViewController();
       modal && modal->parentViewController().get() == &controller) {
     persistController(*modal, path);
-  } else if (auto popup = ULPopupViewController(controller);
+  } else if (auto popup = ULPopupViewControllerOf(controller);
              popup && ULSuperController(*popup).get() == &controller) {
     persistController(*popup, path);
   }
@@ -571,6 +573,29 @@ void ULNavigator::didRestoreController(const std::shared_ptr<UIViewController>& 
 void ULNavigator::reload() {
   if (auto model = std::dynamic_pointer_cast<ULModelViewController>(visibleViewController()))
     model->reload();
+}
+
+void ULNavigator::presentDependantController(const std::shared_ptr<UIViewController>& controller,
+                                             const std::shared_ptr<UIViewController>& parent,
+                                             int mode, const std::shared_ptr<ULURLAction>& action) {
+  if (auto popup = std::dynamic_pointer_cast<ULPopupViewController>(controller)) {
+    presentPopupController(popup, parent, action);
+    return;
+  }
+  ULBaseNavigator::presentDependantController(controller, parent, mode, action);
+}
+
+void ULNavigator::presentPopupController(const std::shared_ptr<ULPopupViewController>& popup,
+                                         const std::shared_ptr<UIViewController>& parent,
+                                         const std::shared_ptr<ULURLAction>& action) {
+  bool animated = action && action->animated();
+  if (action && action->sourceButton()) {
+    popup->showFromBarButtonItem(action->sourceButton(), animated);
+    return;
+  }
+  ULSetPopupViewController(parent, popup);
+  ULSetSuperController(popup, parent);
+  popup->showInView(parent->view(), animated);
 }
 
 void ULNavigatorWindow::motionBegan(UIEventSubtype motion, UIEvent* event) {

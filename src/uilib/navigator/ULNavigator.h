@@ -39,6 +39,7 @@ class UINavigationController;
 class UIView;
 class UIViewController;
 class ULBaseNavigator;
+class ULPopupViewController;
 
 class ULURLAction : public NSObject {
   NS_CLASS(ULURLAction, NSObject)
@@ -278,6 +279,17 @@ class ULNavigator : public ULBaseNavigator {
   void didRestoreController(const std::shared_ptr<UIViewController>& controller) override;
   // Sends reload to the visible controller when it is a model view controller.
   void reload();
+
+  // A popup controller (ULPopupViewController.h) goes to presentPopupController; others as in
+  // the base.
+  void presentDependantController(const std::shared_ptr<UIViewController>& controller,
+                                  const std::shared_ptr<UIViewController>& parent, int mode,
+                                  const std::shared_ptr<ULURLAction>& action) override;
+  // From the action's bar button when it names one; otherwise linked to the parent (its popup,
+  // whose super controller it becomes) and shown in the parent's view.
+  void presentPopupController(const std::shared_ptr<ULPopupViewController>& popup,
+                              const std::shared_ptr<UIViewController>& parent,
+                              const std::shared_ptr<ULURLAction>& action);
 };
 
 // A window that reloads the global navigator's visible screen on a shake, when the navigator

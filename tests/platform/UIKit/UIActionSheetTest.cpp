@@ -2,6 +2,7 @@
 
 #include "CoreText/TextMeasurer.h"
 #include "UIKit/UIActionSheet.h"
+#include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UILabel.h"
 #include "UIKitTestSupport.h"
 #include "support/ui/GoldenImage.h"
@@ -149,6 +150,35 @@ TEST_F(UIActionSheetTest, TheSheetIsDrawnOverTheDimmedScreenInAWindowOfItsOwn) {
   EXPECT_FALSE(sheet->window());
   EXPECT_TRUE(overlay.expired());
   EXPECT_EQ(UIApplication::sharedApplication()->windows().size(), 1u);
+}
+
+TEST_F(UIActionSheetTest, FromABarButtonOrARectangleTheSheetRisesFromTheBottomOfTheScreen) {
+  auto window = showWindow();
+  auto view = std::make_shared<UIView>(CGRectMake(0, 100, 320, 200));
+  window->addSubview(view);
+  auto fromItem =
+      std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消");
+  // An item that no bar shows: the key window's screen.
+  auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemAction, Selector());
+  fromItem->showFromBarButtonItem(item, true);
+  EXPECT_TRUE(fromItem->isVisible());
+  CGRect screen = window->bounds();
+  EXPECT_EQ(CGRectGetMaxY(fromItem->frame()), CGRectGetMaxY(screen));
+  fromItem->dismissWithClickedButtonIndex(0, false);
+
+  auto fromRect =
+      std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消");
+  fromRect->showFromRect(CGRectMake(10, 10, 50, 20), view, false);
+  EXPECT_TRUE(fromRect->isVisible());
+  EXPECT_EQ(CGRectGetMaxY(fromRect->frame()), CGRectGetMaxY(screen));
+  fromRect->dismissWithClickedButtonIndex(0, false);
+
+  // A view in no window has no screen to show on.
+  auto loose = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+  auto nowhere =
+      std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消");
+  nowhere->showFromRect(CGRectZero, loose, false);
+  EXPECT_FALSE(nowhere->isVisible());
 }
 
 }  // namespace

@@ -300,4 +300,16 @@ TEST_F(UIAlertViewTest, ANewerAlertShowsOverAnOlderOneWhichComesBackWhenItGoes) 
   EXPECT_EQ(screen.taps, 1);
 }
 
+TEST_F(UIAlertViewTest, AButtonAddedLaterCanBeMadeTheCancelOne) {
+  UIAlertView alert("", "");
+  EXPECT_EQ(alert.addButtonWithTitle("打开"), 0);
+  EXPECT_EQ(alert.addButtonWithTitle("关闭"), 1);
+  alert.setCancelButtonIndex(1);
+  EXPECT_EQ(alert.cancelButtonIndex(), 1);
+  EXPECT_EQ(alert.firstOtherButtonIndex(), 0);
+  alert.setCancelButtonIndex(5);  // no such button
+  EXPECT_EQ(alert.cancelButtonIndex(), -1);
+  EXPECT_EQ(alert.firstOtherButtonIndex(), 0);
+}
+
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(ContainmentTest, APopupsLinksLastUntilASweepFindsNothingElseHoldingIt) {
   ULSetSuperController(popup, owner);
   ULSetPopupViewController(owner, popup);
   EXPECT_EQ(ULSuperController(*popup), owner);
-  EXPECT_EQ(ULPopupViewController(*owner), popup);
+  EXPECT_EQ(ULPopupViewControllerOf(*owner), popup);
   EXPECT_TRUE(ULControllerRegisters::isSweepingCommonControllers());
 
   // Held from outside: the sweep keeps the links.
@@ -53,7 +53,7 @@ TEST_F(ContainmentTest, APopupsLinksLastUntilASweepFindsNothingElseHoldingIt) {
   MainLoop::advance(20);
   EXPECT_TRUE(weakPopup.expired());
   EXPECT_EQ(ULControllerRegisters::commonControllerCount(), 1u);
-  EXPECT_FALSE(ULPopupViewController(*owner));  // the popup is gone
+  EXPECT_FALSE(ULPopupViewControllerOf(*owner));  // the popup is gone
 
   owner.reset();
   MainLoop::advance(20);
