@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "CoreText/FixedMetricsTextMeasurer.h"
 #include "Foundation/NSPropertyList.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
@@ -27,16 +28,10 @@ ValueDictionary saved(ULMessageController& composer) {
   return state;
 }
 
-}  // namespace
-
-std::string composerStateFuzzCheck(const uint8_t* data, size_t size) {
-  Value plist = NSPropertyListSerialization::propertyListWithData(
-      std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!plist.isDictionary()) return "";
-
+std::string check(const ValueDictionary& state) {
   auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
   auto composer = makeComposer();
-  composer->restoreView(plist.dictionary());
+  composer->restoreView(state);
   window->addSubview(composer->view());
   window->layoutIfNeeded();
   window->compositeFrame();
@@ -51,4 +46,17 @@ std::string composerStateFuzzCheck(const uint8_t* data, size_t size) {
   if (body.isString() && again->body() != body.string())
     return "the restored body differs from the saved one";
   return "";
+}
+
+}  // namespace
+
+std::string composerStateFuzzCheck(const uint8_t* data, size_t size) {
+  Value plist = NSPropertyListSerialization::propertyListWithData(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!plist.isDictionary()) return "";
+  // Text measured and drawn with fixed metrics: the check is about the state, not the fonts.
+  TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
+  std::string fault = check(plist.dictionary());
+  TextMeasurer::setCurrent(nullptr);
+  return fault;
 }
