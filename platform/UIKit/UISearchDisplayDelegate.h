@@ -19,6 +19,11 @@ class UISearchDisplayDelegate {
                                                                     UITableView&) {}
   virtual void searchDisplayControllerWillUnloadSearchResultsTableView(UISearchDisplayController&,
                                                                        UITableView&) {}
+  // The results table is shown over the contents, or about to be taken away.
+  virtual void searchDisplayControllerDidShowSearchResultsTableView(UISearchDisplayController&,
+                                                                    UITableView&) {}
+  virtual void searchDisplayControllerWillHideSearchResultsTableView(UISearchDisplayController&,
+                                                                     UITableView&) {}
   // searchDisplayController:shouldReloadTableForSearchString:
   virtual bool searchDisplayControllerShouldReloadTableForSearchString(UISearchDisplayController&,
                                                                        const std::string&) {

@@ -62,6 +62,7 @@
 #include "ui/framework/UIViewController+Custom.h"
 #include "ui/framework/UIZMButton.h"
 #include "ui/framework/WebViewCtrl.h"
+#include "uilib/search/ULSearchDisplayController.h"
 #include "uilib/views/ULButton.h"
 
 namespace {
@@ -116,6 +117,8 @@ AppDelegate::AppDelegate() {
     return std::static_pointer_cast<UIControl>(
         ULButton::buttonWithStyle(style, std::string(title)));
   });
+  // The library's base controllers search through the library's search display controller.
+  ULSearchDisplayController::install();
   setRetinaDeviceTest([] { return NSGlobe::getEngine()->isIphone4(); });
   // Downloaded pictures are kept in the size the screens show them at.
   HXImageDownload::setRecompressor([](const std::string& path) {

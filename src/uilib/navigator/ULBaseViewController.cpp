@@ -7,6 +7,8 @@
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UISearchBar.h"
+#include "UIKit/UISearchDisplayController.h"
 #include "uilib/network/ULURLRequestQueue.h"
 #include "uilib/screen/ULOrientation.h"
 #include "uilib/style/ULDefaultStyleSheet.h"
@@ -178,6 +180,45 @@ ULNavigatorViewController::~ULNavigatorViewController() {
 ULViewController::ULViewController() {
   if (auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet()))
     setNavigationBarTintColor(sheet->navigationBarTintColor());
+}
+
+namespace {
+
+ULViewController::SearchDisplayControllerMaker& searchDisplayControllerMaker() {
+  static ULViewController::SearchDisplayControllerMaker maker;
+  return maker;
+}
+
+}  // namespace
+
+void ULViewController::setSearchDisplayControllerMaker(SearchDisplayControllerMaker maker) {
+  searchDisplayControllerMaker() = std::move(maker);
+}
+
+std::shared_ptr<UIViewController> ULViewController::searchViewController() const {
+  auto displaying = std::dynamic_pointer_cast<ULSearchDisplaying>(searchController_);
+  return displaying ? displaying->searchResultsController() : nullptr;
+}
+
+void ULViewController::setSearchViewController(
+    const std::shared_ptr<UIViewController>& controller) {
+  if (!controller) {
+    if (auto displaying = std::dynamic_pointer_cast<ULSearchDisplaying>(searchController_))
+      displaying->setSearchResultsController(nullptr);
+    searchController_.reset();
+    return;
+  }
+  if (!searchController_) {
+    auto& maker = searchDisplayControllerMaker();
+    if (!maker) return;
+    auto searchBar = std::make_shared<UISearchBar>();
+    searchBar->sizeToFit();
+    searchController_ = maker(searchBar, std::static_pointer_cast<UIViewController>(selfPtr()));
+  }
+  auto displaying = std::dynamic_pointer_cast<ULSearchDisplaying>(searchController_);
+  if (!displaying) return;
+  ULSetSuperController(controller, selfPtr());
+  displaying->setSearchResultsController(controller);
 }
 
 ULViewController::~ULViewController() {

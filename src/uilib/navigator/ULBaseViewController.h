@@ -20,6 +20,7 @@
 // - Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,17 @@
 #include "uilib/navigator/UIViewController+ULNavigator.h"
 
 class UIColor;
+class UISearchBar;
+class UISearchDisplayController;
+
+// What the base controllers need of the library's search display controller, which comes with
+// the search views, a library above this one: its results controller.
+class ULSearchDisplaying {
+ public:
+  virtual ~ULSearchDisplaying() = default;
+  virtual std::shared_ptr<UIViewController> searchResultsController() const = 0;
+  virtual void setSearchResultsController(const std::shared_ptr<UIViewController>& controller) = 0;
+};
 
 class ULBaseViewController : public UIBaseViewCtrl, public ULControllerHooks {
   NS_CLASS(ULBaseViewController, UIBaseViewCtrl)
@@ -116,13 +128,26 @@ class ULViewController : public ULNavigatorViewController {
   const std::string& nibName() const { return nibName_; }
   void setNibName(std::string name) { nibName_ = std::move(name); }
 
-  // The search results controller; the search display controller comes with the search
-  // screens, so none here.
-  std::shared_ptr<UIViewController> searchViewController() const { return nullptr; }
+  // The search display controller's results controller; none without one.
+  std::shared_ptr<UIViewController> searchViewController() const;
+  // A controller: the search display controller is made when missing (a new search bar sized
+  // to fit, this controller showing the contents) and shows the controller's results, this
+  // controller being its super controller.  nullptr: the results controller is cleared and
+  // the search display controller let go.  Without a maker installed nothing is made.
+  void setSearchViewController(const std::shared_ptr<UIViewController>& controller);
+  const std::shared_ptr<UISearchDisplayController>& searchDisplayController() const {
+    return searchController_;
+  }
+  // The library's search display controller, installed at start-up by the search views.
+  using SearchDisplayControllerMaker = std::function<std::shared_ptr<UISearchDisplayController>(
+      const std::shared_ptr<UISearchBar>& searchBar,
+      const std::shared_ptr<UIViewController>& contentsController)>;
+  static void setSearchDisplayControllerMaker(SearchDisplayControllerMaker maker);
 
   // Both registers' sweeps at once.
   static void doGarbageCollection();
 
  private:
   std::string nibName_;
+  std::shared_ptr<UISearchDisplayController> searchController_;
 };

@@ -6,6 +6,7 @@
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UISearchDisplayController.h"
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
@@ -568,6 +569,16 @@ std::shared_ptr<UINavigationController> ULNavigator::makeNavigationController() 
 
 void ULNavigator::didRestoreController(const std::shared_ptr<UIViewController>& controller) {
   if (auto model = std::dynamic_pointer_cast<ULModelViewController>(controller)) model->model();
+}
+
+std::shared_ptr<UIViewController> ULNavigator::getVisibleChildController(
+    const std::shared_ptr<UIViewController>& controller) {
+  if (auto library = std::dynamic_pointer_cast<ULViewController>(controller)) {
+    auto search = library->searchDisplayController();
+    auto displaying = std::dynamic_pointer_cast<ULSearchDisplaying>(search);
+    if (search && search->isActive() && displaying) return displaying->searchResultsController();
+  }
+  return ULBaseNavigator::getVisibleChildController(controller);
 }
 
 void ULNavigator::reload() {

@@ -277,6 +277,9 @@ class ULNavigator : public ULBaseNavigator {
   std::shared_ptr<UIWindow> makeWindow(CGRect frame) override;
   std::shared_ptr<UINavigationController> makeNavigationController() override;
   void didRestoreController(const std::shared_ptr<UIViewController>& controller) override;
+  // While a library controller's search is active, its search results controller.
+  std::shared_ptr<UIViewController> getVisibleChildController(
+      const std::shared_ptr<UIViewController>& controller) override;
   // Sends reload to the visible controller when it is a model view controller.
   void reload();
 

@@ -1,0 +1,5 @@
+// libFuzzer entry point for the composers' saved state.
+#include "FuzzEntry.h"
+#include "composer_state/ComposerStateFuzzCheck.h"
+
+ZEPT_FUZZ_TARGET("composer_state", composerStateFuzzCheck)
