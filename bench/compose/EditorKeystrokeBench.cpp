@@ -1,0 +1,90 @@
+// A keystroke at the end of a 10,000-character body in the growing text editor (the composers'
+// body), drawing excluded: the text view takes the character, tells the editor, and the editor
+// measures the text again to fit its height.  Beside it, one measurement of the same text at the
+// editor's text width.  The pair is timed side by side in every iteration, alternating which goes
+// first, with the measurer's cache emptied before each, as for a new text.  The single steps are
+// out of line so that an instruction count can take either by its name:
+//
+//   valgrind --tool=callgrind --toggle-collect='*typeOnce*'
+//   build/default/bench/compose/editor_keystroke_bench
+//   valgrind --tool=callgrind --toggle-collect='*measureOnce*'
+//   build/default/bench/compose/editor_keystroke_bench
+//
+//   keystroke_vs_measure = one keystroke / one measurement of the body   (target <= 3: the editor
+//   and its text view measure the text once each)
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "CoreText/PangoTextMeasurer.h"
+#include "UIKit/NSString+UIKit.h"
+#include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+#include "support/BenchMode.h"
+#include "support/MainLoop.h"
+#include "support/SideBySide.h"
+#include "uilib/views/ULTextEditor.h"
+
+namespace {
+
+constexpr int kCharacters = 10000;
+// The editor measures its text this much narrower than itself.
+constexpr CGFloat kTextWidthInset = 31;
+
+std::string body() {
+  static const char* words[] = {"行业", "周报", "已经", "发布", "news ", "欢迎", "阅读", "，"};
+  std::string text;
+  size_t characters = 0;
+  for (int i = 0; characters < size_t(kCharacters); ++i) {
+    std::string word = words[(i * 7) % 8];
+    text += word;
+    characters += word.front() & 0x80 ? word.size() / 3 : word.size();
+  }
+  return text;
+}
+
+[[gnu::noipa]] void typeOnce(ULTextView& view) {
+  view.insertText("a");
+}
+
+[[gnu::noipa]] CGFloat measureOnce(const std::string& text, const std::shared_ptr<UIFont>& font,
+                                   CGFloat width) {
+  return sizeWithFont(text, font, CGSizeMake(width, 10000000), UILineBreakModeWordWrap).height;
+}
+
+void BM_KeystrokeAtTheEndOfALongBody(benchmark::State& state) {
+  auto measurer = std::make_shared<PangoTextMeasurer>();
+  TextMeasurer::setCurrent(measurer);
+  auto font = UIFont::systemFontOfSize(15);
+  auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+  window->makeKeyAndVisible();
+  auto editor = std::make_shared<ULTextEditor>(CGRectMake(0, 0, 320, 40));
+  editor->setFont(font);
+  window->addSubview(editor);
+  editor->becomeFirstResponder();
+  editor->setText(body());
+  MainLoop::pump();
+  const auto& view = editor->textView();
+  if (!view || !view->isFirstResponder()) {
+    state.SkipWithError("the editor's text view is not being edited");
+    return;
+  }
+  const CGFloat width = editor->bounds().size.width - kTextWidthInset;
+  zeptbench::sideBySide(
+      state, [&] { typeOnce(*view); },
+      [&] { benchmark::DoNotOptimize(measureOnce(editor->text(), font, width)); },
+      [&](bool) { measurer->clearCache(); });
+  if (editor->text().size() <= body().size()) state.SkipWithError("no keystroke reached the body");
+  editor->resignFirstResponder();
+  UIApplicationDriver::reset();
+  TextMeasurer::setCurrent(nullptr);
+}
+BENCHMARK(BM_KeystrokeAtTheEndOfALongBody)
+    ->Iterations(zeptbench::iterations(100))
+    ->Repetitions(zeptbench::repetitions(3))
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
