@@ -175,7 +175,7 @@ class UISeminarBaseView : public UIBaseView,
   // The record behind a row (less the tip row); null outside the array.
   Value recordAtRow(long row) const;
   // The post of the pressed row.
-  std::shared_ptr<class NSDialogPost> pressedPost() const;
+  std::shared_ptr<struct NSDialogPost> pressedPost() const;
   // Pushes a screen of this library on viewCtrl's navigation controller.
   void push(const std::shared_ptr<UIViewController>& screen);
   void follow(const std::shared_ptr<NSDialogPost>& post, int state);
