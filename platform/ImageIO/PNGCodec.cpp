@@ -11,7 +11,7 @@ namespace imageio {
 
 namespace {
 
-constexpr bool kLittle = std::endian::native == std::endian::little;
+constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
 
 uint8_t mul(unsigned c, unsigned a) {
   unsigned t = c * a + 0x80;
@@ -42,7 +42,7 @@ std::optional<Still> decodePNG(std::string_view data) {
   }
   bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
   // Native ARGB32 words: B G R A in memory on little-endian machines.
-  image.format = kLittle ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+  image.format = kHostLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
   Surface out(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                          int(image.width), int(image.height)));
   if (cairo_surface_status(out.s) != CAIRO_STATUS_SUCCESS) {

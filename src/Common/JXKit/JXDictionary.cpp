@@ -25,7 +25,7 @@ constexpr size_t kCapacities[] = {
 
 constexpr size_t kNotFound = size_t(-1);
 
-std::string reasonPrefix(const std::string& cls, const char* selector) {
+std::string dictionaryReasonPrefix(const std::string& cls, const char* selector) {
   return "*** -[" + cls + " " + selector + "]: ";
 }
 
@@ -111,7 +111,7 @@ void JXDictionary::requireMutable(const char* selector) const {
   if (mutations_ == 0)
     NSException::raise(
         NSInternalInconsistencyException,
-        reasonPrefix(className(), selector) + "mutating method sent to immutable object");
+        dictionaryReasonPrefix(className(), selector) + "mutating method sent to immutable object");
 }
 
 void JXDictionary::mutated() {
@@ -211,7 +211,7 @@ void JXDictionary::setObject(Value object, std::string_view key) {
   requireMutable(sel);
   if (object.isNil())
     NSException::raise(NSInvalidArgumentException,
-                       reasonPrefix(className(), sel) +
+                       dictionaryReasonPrefix(className(), sel) +
                            "attempt to insert nil value (key: " + std::string(key) + ")");
   size_t wanted = capacityForCount(count_ + 1);
   if (wanted == 0)
