@@ -167,10 +167,8 @@ void UIChannelModifyView::loadLocalZiViInfo() {
 
 void UIChannelModifyView::loadZiViInfo() {
   ++loadNum_;
-  postNotification(kGlobeRequest, Value(), RequestType::BabyInterestOptions,
-                   selector(weakSelf<UIChannelModifyView>(), &UIChannelModifyView::ziviInfoCallBack,
-                            "ziviInfoCallBack:"),
-                   weakSelf<UIChannelModifyView>());
+  ask(RequestType::BabyInterestOptions, Value(), &UIChannelModifyView::ziviInfoCallBack,
+      "ziviInfoCallBack:");
 }
 
 void UIChannelModifyView::ziviInfoCallBack(const Value& reply) {
@@ -266,11 +264,8 @@ void UIChannelModifyView::startSaveInfo(const std::weak_ptr<NSObject>& host, Sel
   callBack_ = std::move(callBack);
   startBusyAnimation();
   isStart_ = true;
-  postNotification(kGlobeRequest, Value::arrayOf({Value(interests->first)}),
-                   RequestType::SaveBabyInterests,
-                   selector(weakSelf<UIChannelModifyView>(),
-                            &UIChannelModifyView::ziviSaveInfoCallBack, "ziviSaveInfoCallBack:"),
-                   weakSelf<UIChannelModifyView>());
+  ask(RequestType::SaveBabyInterests, Value::arrayOf({Value(interests->first)}),
+      &UIChannelModifyView::ziviSaveInfoCallBack, "ziviSaveInfoCallBack:");
 }
 
 // The answer's channel list is not applied (updataZiViSelectChannel keeps the reader's own).
@@ -371,12 +366,8 @@ void UIChannelModifyView::startZiViSaveInfo(const std::weak_ptr<NSObject>& host,
   callBack_ = std::move(callBack);
   startBusyAnimation();
   isStart_ = true;
-  postNotification(
-      kGlobeRequest, Value::arrayOf({Value(""), Value(date), Value(sentGender)}),
-      RequestType::BabyBaseInfo,
-      selector(weakSelf<UIChannelModifyView>(), &UIChannelModifyView::ziviBaseSelectInfoCallBack,
-               "ziviBaseSelectInfoCallBack:"),
-      weakSelf<UIChannelModifyView>());
+  ask(RequestType::BabyBaseInfo, Value::arrayOf({Value(""), Value(date), Value(sentGender)}),
+      &UIChannelModifyView::ziviBaseSelectInfoCallBack, "ziviBaseSelectInfoCallBack:");
 }
 
 void UIChannelModifyView::ziviBaseSelectInfoCallBack(const Value& reply) {
@@ -482,12 +473,9 @@ void UIChannelModifyView::goOnAction(const Value&) {
   NSConfig::setCacheValue(Value(kSetupSent), kUserSetupInfoKey);
   startBusyAnimation();
   isStart_ = true;
-  postNotification(
-      kGlobeRequest, Value::arrayOf({Value(interests->first), Value(date), Value(sentGender)}),
-      RequestType::BabyBaseInfo,
-      selector(weakSelf<UIChannelModifyView>(), &UIChannelModifyView::ziviSelectInfoCallBack,
-               "ziviSelectInfoCallBack:"),
-      weakSelf<UIChannelModifyView>());
+  ask(RequestType::BabyBaseInfo,
+      Value::arrayOf({Value(interests->first), Value(date), Value(sentGender)}),
+      &UIChannelModifyView::ziviSelectInfoCallBack, "ziviSelectInfoCallBack:");
 }
 
 // Page 2 over page 1.  Without titles of the server's or a cached list, the usual ones: a page

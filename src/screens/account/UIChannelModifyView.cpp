@@ -168,9 +168,14 @@ std::shared_ptr<UIChannelModifyView> UIChannelModifyView::initWithFrame(CGRect f
 
 void UIChannelModifyView::loadSetupInfo() {
   ++loadNum_;
-  postNotification(kGlobeRequest, Value(), RequestType::ProfileOptions,
-                   selector(weakSelf<UIChannelModifyView>(), &UIChannelModifyView::setupCallBack,
-                            "setupCallBack:"),
+  ask(RequestType::ProfileOptions, Value(), &UIChannelModifyView::setupCallBack, "setupCallBack:");
+}
+
+// A bus request whose reply comes back to this view.
+void UIChannelModifyView::ask(RequestType type, Value data,
+                              void (UIChannelModifyView::*reply)(const Value&), const char* name) {
+  postNotification(kGlobeRequest, data, type,
+                   selector(weakSelf<UIChannelModifyView>(), reply, name),
                    weakSelf<UIChannelModifyView>());
 }
 
@@ -525,11 +530,9 @@ void UIChannelModifyView::startAction(const Value&) {
   NSConfig::setCacheValue(Value(business), kBusinessTypeKey);
   startBusyAnimation();
   isStart_ = true;
-  postNotification(kGlobeRequest, Value::arrayOf({Value(sectors), Value(*job), Value(business)}),
-                   RequestType::SaveIndustryProfile,
-                   selector(weakSelf<UIChannelModifyView>(),
-                            &UIChannelModifyView::setupInfoCallBack, "setupInfoCallBack:"),
-                   weakSelf<UIChannelModifyView>());
+  ask(RequestType::SaveIndustryProfile,
+      Value::arrayOf({Value(sectors), Value(*job), Value(business)}),
+      &UIChannelModifyView::setupInfoCallBack, "setupInfoCallBack:");
 }
 
 // One answer closes the wizard, good or bad: a refused choice is sent again at the next start.

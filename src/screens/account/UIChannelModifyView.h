@@ -34,6 +34,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScrollView.h"
+#include "core/RequestType.h"
 #include "screens/account/UIInputViewCtrl.h"
 #include "ui/framework/UIRecordBaseView.h"
 #include "ui/widgets/UISwitchView.h"
@@ -186,6 +187,8 @@ class UIChannelModifyView : public UIRecordBaseView,
   static void removeCheck(const std::shared_ptr<UIYBButton>& button);
   static void showJobChoice(const std::shared_ptr<UIYBButton>& button, bool chosen);
   void closeApplication();
+  void ask(RequestType type, Value data, void (UIChannelModifyView::*reply)(const Value&),
+           const char* name);
   void flip();
 
   // The baby form's pieces.
