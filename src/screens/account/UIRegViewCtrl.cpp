@@ -43,8 +43,8 @@ std::string_view replyText(const Value& reply) {
   return reply.isString() ? reply.string() : std::string_view();
 }
 
-std::shared_ptr<UIButton> barButton(CGRect frame, std::shared_ptr<UIImage> background,
-                                    const std::string& title) {
+std::shared_ptr<UIButton> stepBarButton(CGRect frame, std::shared_ptr<UIImage> background,
+                                        const std::string& title) {
   auto button = UIButton::buttonWithType(UIButtonType::Custom);
   button->setFrame(frame);
   button->setBackgroundImage(std::move(background), UIControlStateNormal);
@@ -90,7 +90,7 @@ void UIRegViewCtrl::loadNavigationBar() {
   view()->addSubview(bar);
 
   auto weak = weakSelf<UIRegViewCtrl>();
-  auto back = barButton(CGRectMake(5, 6, 56, 32), UIImage::imageNamed("leftBtn"), "返回");
+  auto back = stepBarButton(CGRectMake(5, 6, 56, 32), UIImage::imageNamed("leftBtn"), "返回");
   back->addTarget(selector(weak, &UIRegViewCtrl::back, "back:"), UIControlEventTouchUpInside);
   bar->addSubview(back);
 
@@ -101,7 +101,7 @@ void UIRegViewCtrl::loadNavigationBar() {
   titleLabel_->setTextAlignment(UITextAlignmentCenter);
   bar->addSubview(titleLabel_);
 
-  rightBtn_ = barButton(CGRectMake(262, 6, 56, 32), imageFileNamed("sendBtn"), "");
+  rightBtn_ = stepBarButton(CGRectMake(262, 6, 56, 32), imageFileNamed("sendBtn"), "");
   rightBtn_->addTarget(selector(weak, &UIRegViewCtrl::rightAction, "rightAction:"),
                        UIControlEventTouchUpInside);
   rightBtn_->setHidden(true);
