@@ -3,20 +3,25 @@
 // it logs in with the stored key), each against `zept --help`, which loads the program and its
 // shared libraries and ends: the part of a start that no change in the app can save.  And a
 // second start whose login reply carries a start-up advert with its picture cached (a server
-// of its own sends the advert; the home's first start downloaded the picture) against the
+// of its own sends the advert; an earlier start on its home downloaded the picture) against the
 // second start without one: the advert may cost at most a tenth of a start.
 //
-// Peer: the same program, in the same run, on the same loopback server; the three kinds of
+// Peer: the same program, in the same run, on the same loopback server; the four kinds of
 // start are interleaved round by round (help, first, second, advert), so that a burst of load on
 // this shared machine falls on all of them alike, and the medians are compared as ratios.  Given
-// another build of the program (an earlier commit's), its three starts run in every round too,
+// another build of the program (an earlier commit's), its starts run in every round too,
 // each beside this build's, and the ratios of the two builds are printed as well.  Every round
 // also runs a program that links the same shared libraries as this build and prints one line
 // (startup_linked_peer): `zept --help` against it is what the program's own size, relocations
 // and start-up code cost (the aim is at most 1.5).
+// The wall and CPU times of the two second starts sway by a tenth from one run to the next on
+// a busy machine; with ZEPT_STARTUP_CALLGRIND=<n> the two also run n times each under callgrind
+// (valgrind on the PATH) and their instruction counts are compared, which load does not sway.
 //   startup_bench [rounds] [other zept program]        (default 15 rounds)
+//   ZEPT_STARTUP_CALLGRIND=3 startup_bench 5
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,8 +43,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the program to its end with its output thrown away; the wall time in milliseconds, or
-// a negative value when it failed.
-double runMilliseconds(const std::vector<std::string>& args, const std::string& home) {
+// a negative value when it failed.  `cpu` receives the program's CPU time (user and system) in
+// milliseconds, which the load of this shared machine sways less than the wall time.
+double runMilliseconds(const std::vector<std::string>& args, const std::string& home,
+                       double* cpu = nullptr) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
@@ -63,10 +71,31 @@ double runMilliseconds(const std::vector<std::string>& args, const std::string& 
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
+  if (cpu) {
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+    *cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The instructions the program runs to its end under callgrind; negative when it failed.
+double runInstructions(const std::vector<std::string>& args, const std::string& home,
+                       const fs::path& log) {
+  std::vector<std::string> wrapped = {"/usr/bin/env", "valgrind", "--tool=callgrind",
+                                      "--callgrind-out-file=/dev/null",
+                                      "--log-file=" + log.string()};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  if (runMilliseconds(wrapped, home) < 0) return -1;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    auto at = line.find("Collected : ");
+    if (at != std::string::npos) return std::atof(line.c_str() + at + 12);
+  }
+  return -1;
 }
 
 double median(std::vector<double> v) {
@@ -81,6 +110,8 @@ struct Starts {
   std::string program;
   fs::path homes;
   std::vector<double> help, first, second, advert;
+  // The CPU time of the two second starts.
+  std::vector<double> secondCpu, advertCpu;
 };
 
 std::vector<std::string> appRun(const std::string& program, const std::string& port) {
@@ -96,9 +127,12 @@ bool runRound(Starts& starts, const std::string& port, const std::string& advert
   const fs::path firstHome = starts.homes / ("first-" + std::to_string(round));
   starts.first.push_back(runMilliseconds(app, firstHome.string()));
   fs::remove_all(firstHome);
-  starts.second.push_back(runMilliseconds(app, secondHome));
-  starts.advert.push_back(
-      runMilliseconds(appRun(starts.program, advertPort), (starts.homes / "advert").string()));
+  double cpu = 0;
+  starts.second.push_back(runMilliseconds(app, secondHome, &cpu));
+  starts.secondCpu.push_back(cpu);
+  starts.advert.push_back(runMilliseconds(appRun(starts.program, advertPort),
+                                          (starts.homes / "advert").string(), &cpu));
+  starts.advertCpu.push_back(cpu);
   return starts.help.back() >= 0 && starts.first.back() >= 0 && starts.second.back() >= 0 &&
          starts.advert.back() >= 0;
 }
@@ -143,6 +177,21 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // Instruction counts of this build's two second starts, interleaved.
+  std::vector<double> secondIr, advertIr;
+  const char* callgrind = std::getenv("ZEPT_STARTUP_CALLGRIND");
+  const int irRounds = callgrind ? std::max(0, std::atoi(callgrind)) : 0;
+  for (int round = 0; round < irRounds; ++round) {
+    const Starts& starts = programs[0];
+    secondIr.push_back(runInstructions(appRun(starts.program, port),
+                                       (starts.homes / "second").string(), root / "second.log"));
+    advertIr.push_back(runInstructions(appRun(starts.program, advertPort),
+                                       (starts.homes / "advert").string(), root / "advert.log"));
+    if (secondIr.back() < 0 || advertIr.back() < 0) {
+      std::fprintf(stderr, "startup_bench: a run under callgrind failed in round %d\n", round);
+      return 1;
+    }
+  }
   fs::remove_all(root);
 
   for (const auto& starts : programs) {
@@ -155,7 +204,14 @@ int main(int argc, char** argv) {
     std::printf("  first start / help   %.2f\n", f / h);
     std::printf("  second start / help  %.2f\n", s / h);
     std::printf("  first / second start %.2f\n", f / s);
-    std::printf("  cached advert / second start %.2f (aim: at most 1.10)\n", a / s);
+    std::printf("  cached advert / second start %.2f, CPU time %.2f (aim: at most 1.10)\n", a / s,
+                median(starts.advertCpu) / median(starts.secondCpu));
+  }
+  if (irRounds > 0) {
+    std::printf(
+        "instructions (callgrind, %d runs each, medians): second start %.0f, with a cached "
+        "advert %.0f, ratio %.3f (aim: at most 1.10)\n",
+        irRounds, median(secondIr), median(advertIr), median(advertIr) / median(secondIr));
   }
   std::printf("help / a program linking the same libraries (%.1f ms): %.2f\n", median(linked),
               median(programs[0].help) / median(linked));
