@@ -672,4 +672,5 @@ NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.property("channelViewController", &AppDelegate::channelViewController);
   c.property("myViewController", &AppDelegate::myViewController);
   c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
+  c.method("openAdInfo:", &AppDelegate::openAdInfo);
 }
