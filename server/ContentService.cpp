@@ -1155,7 +1155,6 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
       return image(up->second, "image/jpeg");
     return image(pictures_.photoJPEG(name, size->second.first, size->second.second), "image/jpeg");
   }
-  // /img/banner/<name>.jpg, and its small form for screens that are not retina.
   // /img/startup/<name>.jpg: a start-up advert, the window's size at scale 2.
   if (parts.size() == 3 && lowercaseASCII(parts[0]) == "img" && parts[1] == "startup") {
     const std::string& file = parts[2];
@@ -1164,6 +1163,7 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     if (!isPlainName(name)) return notFound();
     return image(pictures_.bannerJPEG(name, 640, 920), "image/jpeg");
   }
+  // /img/banner/<name>.jpg, and its small form for screens that are not retina.
   if (parts.size() == 3 && lowercaseASCII(parts[0]) == "img" && parts[1] == "banner") {
     std::string file = parts[2];
     static constexpr std::string_view kSmall = "_290x60";
