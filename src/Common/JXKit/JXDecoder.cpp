@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -18,15 +19,14 @@
 #include "Common/JXKit/JXArray.h"
 #include "Common/JXKit/JXDictionary.h"
 #include "Common/JXKit/JXKey.h"
+#include "Common/JXKit/JXScan.h"
 #include "Common/JXKit/JXUTF8.h"
 #include "Foundation/NSException.h"
 #include "Foundation/NSString.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+using Scan = jxscan::Native;
 
 enum class Tok : uint8_t {
   None,  // no token: an error was recorded
@@ -62,79 +62,56 @@ constexpr unsigned kCacheEntries = 1024;
 // Room of the reader's stacks kept from one parse to the next, at most.
 constexpr size_t kKeptStackSlots = 1 << 16;
 
-// Bytes a string can hold without a closer look: printable ASCII other than '"' and '\'.
-struct PlainTable {
-  bool plain[256];
-  constexpr PlainTable() : plain() {
-    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  }
-};
-constexpr PlainTable kPlain;
-
-// The first byte at or after q that is a quote, a backslash, a control byte or non-ASCII.
-inline const unsigned char* skipPlain(const unsigned char* q, const unsigned char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (end - q >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    // Signed comparison: bytes of 0x80 and above count as below 0x20 as well.
-    const __m128i m =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmplt_epi8(v, space));
-    const int mask = _mm_movemask_epi8(m);
-    if (mask) return q + __builtin_ctz(unsigned(mask));
-    q += 16;
-  }
-#endif
-  while (q < end && kPlain.plain[*q]) ++q;
-  return q;
-}
-
-// The first byte at or after q that ends a run of string content taken as it is: a quote, a
-// backslash, a control byte, or the start of a refused UTF-8 sequence.
-inline const unsigned char* skipContent(const unsigned char* q, const unsigned char* end) {
-  for (;;) {
-    q = skipPlain(q, end);
-    // Text in CJK scripts is mostly multibyte: walk it here rather than back through skipPlain
-    // after every character.
-    while (q < end && *q >= 0x80) {
-#if defined(__SSE2__)
-      // Five three-byte characters at a time while they all lead with E1-EC, the bulk of CJK
-      // text: no overlong form, surrogate or noncharacter starts so, so two continuation bytes
-      // after each lead make them well-formed.  Anything else goes one sequence at a time.
-      while (end - q >= 16) {
-        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
-                                        _mm_set1_epi8(char(0x80)));
-        // Bytes moved into signed order: E1-EC become 0x61-0x6C, 80-BF become 0x00-0x3F.
-        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x60)),
-                                           _mm_cmplt_epi8(v, _mm_set1_epi8(0x6D)));
-        const __m128i continuation = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-1)),
-                                                   _mm_cmplt_epi8(v, _mm_set1_epi8(0x40)));
-        constexpr int kLeads = 0x1249;  // bytes 0, 3, 6, 9 and 12 of the 15 looked at
-        if ((_mm_movemask_epi8(lead) & 0x7FFF) != kLeads ||
-            (_mm_movemask_epi8(continuation) & 0x7FFF) != (0x7FFF & ~kLeads))
-          break;
-        q += 15;
-      }
-      // The run may have ended right after the last block.
-      if (q >= end || *q < 0x80) break;
-#endif
-      const size_t n = jxutf8::sequenceLength(q, end);
-      if (!n) return q;
-      q += n;
-    }
-    if (q >= end || !kPlain.plain[*q]) return q;
-  }
-}
-
 inline int hexDigit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// The decoded text of a string with escapes, kept from one string to the next; a byte or a run
+// is written without the bookkeeping a std::string does for each.
+class DecodedText {
+ public:
+  void clear() { end_ = bytes_.get(); }
+  void append(const char* bytes, size_t n) {
+    if (size_t(limit_ - end_) < n) grow(n);
+    if (n) std::memcpy(end_, bytes, n);
+    end_ += n;
+  }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  DecodedText& operator+=(char c) {
+    if (end_ == limit_) grow(1);
+    *end_++ = c;
+    return *this;
+  }
+  void appendCodePoint(uint32_t cp) {
+    if (limit_ - end_ < 4) grow(4);
+    end_ += encodeUTF8(cp, end_);
+  }
+  const char* data() const { return bytes_.get(); }
+  size_t size() const { return size_t(end_ - bytes_.get()); }
+  size_t capacity() const { return size_t(limit_ - bytes_.get()); }
+  void release() {
+    bytes_.reset();
+    end_ = limit_ = nullptr;
+  }
+
+ private:
+  void grow(size_t more) {
+    const size_t used = size();
+    const size_t capacity = std::max({2 * this->capacity(), used + more, size_t(256)});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used) std::memcpy(grown.get(), bytes_.get(), used);
+    bytes_ = std::move(grown);
+    end_ = bytes_.get() + used;
+    limit_ = bytes_.get() + capacity;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  char* end_ = nullptr;
+  char* limit_ = nullptr;
+};
 
 locale_t cLocale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -172,13 +149,28 @@ struct JXTokenCacheItem {
   uint32_t hash = 0;
   uint32_t length = 0;
   uint64_t keptFor = 0;
+  // The key's bytes, in quotes, read back as this very key: no quote, backslash or control byte.
+  bool plain = false;
 };
 
-// Recently made keys, so that the keys repeated in every record of a list are made once.
+// Recently made keys, so that the keys repeated in every record of a list are made once.  It
+// also remembers which key came after which, so that the next record's keys, mostly the same
+// in the same order, are recognised by comparing bytes, without reading them as a string,
+// hashing and probing.
 struct JXTokenCache {
+  // An entry index that names no entry: a key that found no room, or no key at all.
+  static constexpr uint16_t kNone = kCacheEntries;
+
   std::array<JXTokenCacheItem, kCacheEntries> items;
   std::array<uint8_t, kCacheEntries> age{};
   uint32_t prng = 1;
+  // The entry of the key that last followed the key of an entry in the same object, and of
+  // the key that last opened an object held under the key of an entry (an element of an array
+  // counts as held under the array's key).
+  std::array<uint16_t, kCacheEntries + 1> keyAfter;
+  std::array<uint16_t, kCacheEntries + 1> firstKeyUnder;
+
+  JXTokenCache() { forgetOrder(); }
 
   // 32-bit Galois shift register; names the entry whose age is halved.
   unsigned step() {
@@ -186,9 +178,21 @@ struct JXTokenCache {
     return prng & (kCacheEntries - 1);
   }
 
-  // The key for these bytes, kept by the arena of parse number `parse`.
-  const JXKey* key(const char* bytes, size_t length, uint32_t hash, JXArena& arena,
-                   uint64_t parse) {
+  // A key found in entry i, kept by the arena of parse number `parse`.
+  const JXKey* found(unsigned i, JXArena& arena, uint64_t parse) {
+    JXTokenCacheItem& item = items[i];
+    age[i] = uint8_t((age[i] << 1) | 1);
+    if (item.keptFor != parse) {
+      arena.keepKey(item.object);
+      item.keptFor = parse;
+    }
+    return item.object.get();
+  }
+
+  // The key for these bytes, kept by the arena of parse number `parse`, and its entry (kNone
+  // when it found no room).
+  const JXKey* key(const char* bytes, size_t length, uint32_t hash, JXArena& arena, uint64_t parse,
+                   uint16_t* entry) {
     JXTokenCacheItem* chosen = nullptr;
     size_t chosenIndex = 0;
     for (unsigned k = 0; k < 4; ++k) {
@@ -201,12 +205,8 @@ struct JXTokenCache {
       }
       if (item.hash == hash && item.length == length &&
           JXSameBytes(item.object->text().data(), bytes, length)) {
-        age[i] = uint8_t((age[i] << 1) | 1);
-        if (item.keptFor != parse) {
-          arena.keepKey(item.object);
-          item.keptFor = parse;
-        }
-        return item.object.get();
+        *entry = uint16_t(i);
+        return found(i, arena, parse);
       }
       if (!chosen) {
         if (age[i] == 0) {
@@ -222,19 +222,30 @@ struct JXTokenCache {
     JXKeyRef made = JXKeyRef::make(std::string_view(bytes, length), hash);
     arena.keepKey(made);
     const JXKey* key = made.get();
+    *entry = kNone;
     if (chosen) {
       chosen->object = std::move(made);
       chosen->hash = hash;
       chosen->length = uint32_t(length);
       chosen->keptFor = parse;
+      chosen->plain = std::all_of(bytes, bytes + length, [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+      });
       age[chosenIndex] = 0;
+      *entry = uint16_t(chosenIndex);
     }
     return key;
+  }
+
+  void forgetOrder() {
+    keyAfter.fill(kNone);
+    firstKeyUnder.fill(kNone);
   }
 
   void clear() {
     for (auto& item : items) item = JXTokenCacheItem();
     age.fill(0);
+    forgetOrder();
   }
 };
 
@@ -246,7 +257,6 @@ struct JXParseState {
   const unsigned char* end = nullptr;
   const unsigned char* p = nullptr;
   size_t lineNumber = 1;
-  const unsigned char* lineStart = nullptr;
 
   // The current token: its bytes, and its decoded string or number.
   const unsigned char* tokBegin = nullptr;
@@ -259,7 +269,7 @@ struct JXParseState {
     uint64_t unsignedNumber;
     double doubleNumber = 0;
   };
-  std::string scratch;
+  DecodedText decoded;
 
   // Members of the open containers, shared by all levels.
   std::vector<Value> values;
@@ -306,11 +316,6 @@ struct JXParseState {
 
   // ---- whitespace ----
 
-  void newLine() {
-    ++lineNumber;
-    lineStart = p;
-  }
-
   // Consumes one line break at p, if there is one.
   bool lineBreak() {
     const unsigned char c = *p;
@@ -327,18 +332,16 @@ struct JXParseState {
     } else {
       return false;
     }
-    newLine();
+    ++lineNumber;
     return true;
   }
 
   void skipWhitespace() {
-    while (p < end) {
+    for (;;) {
+      p = Scan::blanks(p, end, lineNumber);
+      if (p >= end) return;
       const unsigned char c = *p;
-      if (c == ' ' || c == '\t') {
-        ++p;
-        continue;
-      }
-      if (c > ' ' && c != '/' && c != 0xE2 && c != 0xC2) return;
+      if (c != '/' && c != 0xE2 && c != 0xC2) return;
       if (lineBreak()) continue;
       if ((options & JXReadWithComments) && c == '/' && end - p >= 2) {
         if (p[1] == '*') {
@@ -455,7 +458,7 @@ struct JXParseState {
   bool scanString() {
     const unsigned char* start = ++p;
     const unsigned char* q = start;
-    q = skipContent(q, end);
+    q = Scan::stringContent(q, end);
     if (q >= end) return failAt(q, kInvalidString);
     const unsigned char c = *q;
     if (c == '"') {
@@ -468,13 +471,14 @@ struct JXParseState {
     return scanEscapedString(start, q);
   }
 
-  // A string with escapes or refused UTF-8 is decoded into the scratch buffer.
+  // A string with escapes or refused UTF-8 is decoded into its own buffer.
   bool scanEscapedString(const unsigned char* start, const unsigned char* q) {
-    std::string& out = scratch;
-    out.assign(reinterpret_cast<const char*>(start), size_t(q - start));
+    DecodedText& out = decoded;
+    out.clear();
+    out.append(reinterpret_cast<const char*>(start), size_t(q - start));
     for (;;) {
       const unsigned char* run = q;
-      q = skipContent(q, end);
+      q = Scan::stringContent(q, end);
       out.append(reinterpret_cast<const char*>(run), size_t(q - run));
       if (q >= end) return failAt(q, kInvalidString);
       const unsigned char c = *q;
@@ -545,7 +549,7 @@ struct JXParseState {
   }
 
   // An illegal escape fails, or writes U+FFFD when Unicode is read leniently.
-  bool illegalEscape(const unsigned char* at, std::string& out) {
+  bool illegalEscape(const unsigned char* at, DecodedText& out) {
     if (options & JXReadLenientUnicode) {
       out.append(kReplacementCharacter);
       return true;
@@ -553,14 +557,14 @@ struct JXParseState {
     return failAt(at, kIllegalEscape);
   }
 
-  bool emitEscaped(const unsigned char* at, uint32_t cp, std::string& out) {
+  bool emitEscaped(const unsigned char* at, uint32_t cp, DecodedText& out) {
     if (cp == 0 || jxutf8::isNoncharacter(cp)) return illegalEscape(at, out);
-    appendUTF8(out, cp);
+    out.appendCodePoint(cp);
     return true;
   }
 
   // q stands after "\u".
-  bool unicodeEscape(const unsigned char*& q, std::string& out) {
+  bool unicodeEscape(const unsigned char*& q, DecodedText& out) {
     const unsigned char* at = q - 2;
     uint32_t unit;
     if (!readHex4(q, unit)) return false;
@@ -604,6 +608,7 @@ struct JXParseState {
       negative = true;
       ++q;
     }
+    if (shortInteger(q, negative)) return true;
     if (q >= end || !isDigit(*q)) return failAt(q, kInvalidNumber);
     if (*q == '0') {
       ++q;
@@ -630,6 +635,28 @@ struct JXParseState {
     // "-0" is read as a double so that its sign survives.
     if (isDouble || (negative && length == 2 && text[1] == '0')) return convertDouble(text, length);
     return convertInteger(text, length, negative);
+  }
+
+  // An integer of up to 18 digits (which any 64-bit integer holds, with its sign) is read in
+  // the pass that finds its end; anything longer or not an integer is left to scanNumber.
+  // q stands after the sign.
+  bool shortInteger(const unsigned char* q, bool negative) {
+    constexpr ptrdiff_t kDigits = 18;
+    const unsigned char* digits = q;
+    uint64_t magnitude = 0;
+    if (q < end && *q == '0') {
+      ++q;  // a zero stands alone; "-0" is a double
+      if (negative) return false;
+    } else {
+      const unsigned char* last = end - q > kDigits ? q + kDigits : end;
+      for (unsigned d; q < last && (d = unsigned(*q) - '0') < 10; ++q)
+        magnitude = magnitude * 10 + d;
+    }
+    if (q == digits || q >= end || isDigit(*q) || *q == '.' || *q == 'e' || *q == 'E') return false;
+    p = q;
+    numberKind = NumberKind::Signed;
+    signedNumber = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    return true;
   }
 
   bool convertInteger(const char* text, size_t length, bool negative) {
@@ -706,14 +733,45 @@ struct JXParseState {
   // ---- values and containers ----
 
   // A borrowed key: the arena of this parse keeps it (the empty key lives for good).
-  JXKeyRef keyFor(const char* bytes, size_t length) {
+  // `entry` is left at the key's cache entry (JXTokenCache::kNone when it has none).
+  JXKeyRef keyFor(const char* bytes, size_t length, uint16_t* entry) {
+    *entry = JXTokenCache::kNone;
     if (length == 0) return JXKeyRef::borrow(emptyKey().get());
     return JXKeyRef::borrow(
-        cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber));
+        cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber, entry));
   }
 
-  // Parses the value that starts with token t and pushes it on the value stack.
-  bool pushValue(Tok t) {
+  // The key at p when it is the one of cache entry `expected` (the key that followed the same
+  // one last time) or the one after that (as when a record leaves out a member); p then stands
+  // after it, and `entry` is its cache entry.  Null otherwise.
+  const JXKey* foreseenKey(uint16_t expected, uint16_t& entry) {
+    if (p >= end || *p != '"' || expected == JXTokenCache::kNone) return nullptr;
+    if (const JXKey* key = keyInQuotesAt(expected)) {
+      entry = expected;
+      return key;
+    }
+    const uint16_t after = cache.keyAfter[expected];
+    if (after == JXTokenCache::kNone) return nullptr;
+    const JXKey* key = keyInQuotesAt(after);
+    if (key) entry = after;
+    return key;
+  }
+
+  // The key of cache entry `entry` when the input at p is that key in quotes.
+  const JXKey* keyInQuotesAt(uint16_t entry) {
+    const JXTokenCacheItem& item = cache.items[entry];
+    const size_t length = item.length;
+    if (!item.plain || size_t(end - p) < length + 2 || p[length + 1] != '"' ||
+        !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.object->text().data(), length))
+      return nullptr;
+    tokBegin = p;
+    p += length + 2;
+    return cache.found(entry, *arena, parseNumber);
+  }
+
+  // Parses the value that starts with token t and pushes it on the value stack; `under` is the
+  // cache entry of the key the value stands under.
+  bool pushValue(Tok t, uint16_t under) {
     switch (t) {
       case Tok::String:
         values.push_back(arena->borrowedString(std::string_view(strBytes, strLength)));
@@ -741,9 +799,9 @@ struct JXParseState {
         values.push_back(Value::null());
         return true;
       case Tok::LBracket:
-        return parseArray();
+        return parseArray(under);
       case Tok::LBrace:
-        return parseObject();
+        return parseObject(under);
       default:
         fail(internalError("Unknown token type.", __LINE__));
         return false;
@@ -758,7 +816,7 @@ struct JXParseState {
     return true;
   }
 
-  bool parseArray() {
+  bool parseArray(uint16_t under) {
     const size_t start = values.size();
     enum { ValueOrEnd, CommaOrEnd, ValueOnly } state = ValueOrEnd;
     bool ok = enter();
@@ -771,7 +829,7 @@ struct JXParseState {
           fail("Unexpected value.");
           ok = false;
         } else {
-          ok = pushValue(t);
+          ok = pushValue(t, under);
           state = CommaOrEnd;
         }
       } else if (t == Tok::Comma) {
@@ -811,13 +869,24 @@ struct JXParseState {
     return true;
   }
 
-  bool parseObject() {
+  bool parseObject(uint16_t under) {
     const size_t start = values.size();
     const size_t keyStart = keys.size();
     enum { KeyOrEnd, CommaOrEnd, KeyOnly } state = KeyOrEnd;
+    // Where the entry of the key expected next is kept.
+    uint16_t* expectedEntry = &cache.firstKeyUnder[under];
     bool ok = enter();
     while (ok) {
-      const Tok t = state == CommaOrEnd ? nextIf(',', Tok::Comma) : next();
+      Tok t;
+      const JXKey* key = nullptr;
+      uint16_t entry = *expectedEntry;
+      if (state == CommaOrEnd) {
+        t = nextIf(',', Tok::Comma);
+      } else {
+        if (p < end && (*p <= ' ' || *p == '/' || *p >= 0x80)) skipWhitespace();
+        key = foreseenKey(*expectedEntry, entry);
+        t = key ? Tok::String : next();
+      }
       if (t == Tok::None) {
         ok = false;
       } else if (t == Tok::String) {
@@ -826,7 +895,13 @@ struct JXParseState {
           ok = false;
           break;
         }
-        keys.push_back(keyFor(strBytes, strLength));
+        if (key) {
+          keys.push_back(JXKeyRef::borrow(key));
+        } else {
+          keys.push_back(keyFor(strBytes, strLength, &entry));
+          *expectedEntry = entry;
+        }
+        expectedEntry = &cache.keyAfter[entry];
         const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
           ok = false;
@@ -840,7 +915,7 @@ struct JXParseState {
           else if (!isValueToken(v))
             ok = state == KeyOrEnd ? expected("a value", "a '}'") : expected("a value");
           else
-            ok = pushValue(v);
+            ok = pushValue(v, entry);
         }
         state = CommaOrEnd;
       } else if (t == Tok::Comma) {
@@ -899,7 +974,7 @@ struct JXParseState {
   // ---- document ----
 
   Value parse(const char* bytes, size_t length, bool mutableResults, NSErrorPtr* errorOut) {
-    begin = p = lineStart = reinterpret_cast<const unsigned char*>(bytes);
+    begin = p = reinterpret_cast<const unsigned char*>(bytes);
     end = begin + length;
     lineNumber = 1;
     error = nullptr;
@@ -926,8 +1001,8 @@ struct JXParseState {
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
     if (values.capacity() > kKeptStackSlots) std::vector<Value>().swap(values);
     if (keys.capacity() > kKeptStackSlots) std::vector<JXKeyRef>().swap(keys);
-    if (scratch.capacity() > kKeptStackSlots) std::string().swap(scratch);
-    begin = end = p = lineStart = tokBegin = nullptr;
+    if (decoded.capacity() > kKeptStackSlots) decoded.release();
+    begin = end = p = tokBegin = nullptr;
     strBytes = nullptr;
     if (result.isNil() && errorOut) *errorOut = error;
     error = nullptr;
@@ -948,7 +1023,7 @@ struct JXParseState {
       fail("Expected either '[' or '{'.");
       return Value();
     }
-    if (!pushValue(t)) {
+    if (!pushValue(t, JXTokenCache::kNone)) {
       if (p == end) fail("Reached the end of the buffer.");
       fail("Unable to parse JSON.");
       return Value();

@@ -1,6 +1,7 @@
 #include "Common/JXKit/JXDictionary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -29,14 +30,25 @@ std::string reasonPrefix(const std::string& cls, const char* selector) {
   return "*** -[" + cls + " " + selector + "]: ";
 }
 
-}  // namespace
-
-size_t JXDictionary::capacityForCount(size_t n) {
+constexpr size_t capacityBySearch(size_t n) {
   // floor(n × 1.33), in integers so that it is exact.
   size_t wanted = n / 100 * 133 + n % 100 * 133 / 100;
   const size_t* end = std::end(kCapacities);
   const size_t* it = std::lower_bound(std::begin(kCapacities), end, wanted);
   return it == end ? 0 : *it;
+}
+
+// The sizes of the tables of most records, looked up without a search.
+constexpr auto kSmallCapacities = [] {
+  std::array<uint16_t, 64> sizes{};
+  for (size_t n = 0; n < sizes.size(); ++n) sizes[n] = uint16_t(capacityBySearch(n));
+  return sizes;
+}();
+
+}  // namespace
+
+size_t JXDictionary::capacityForCount(size_t n) {
+  return n < kSmallCapacities.size() ? kSmallCapacities[n] : capacityBySearch(n);
 }
 
 JXDictionary::JXDictionary(Token, size_t capacity, bool isMutable) : mutations_(isMutable ? 1 : 0) {
