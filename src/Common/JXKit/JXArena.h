@@ -36,12 +36,11 @@ class JXArena final : public ValueText::Owner {
   // `size` bytes aligned for any container, valid until the last reference goes.  Raises
   // std::bad_alloc when memory runs out.
   void* allocate(size_t size);
-  // A string value whose text is placed here, borrowed (see ValueText): only for the reply's
-  // own containers and the reader's stack.
-  Value borrowedString(std::string_view text) {
-    if (text.empty()) return Value::fromText(ValueText());
-    return Value::fromText(
-        ValueText::borrowPlaced(allocateText(ValueText::blockSize(text.size())), this, text));
+  // A text placed here, borrowed (see ValueText): only for the reply's own containers and the
+  // reader's stack.
+  ValueText borrowedText(std::string_view text) {
+    if (text.empty()) return ValueText();
+    return ValueText::borrowPlaced(allocateText(ValueText::blockSize(text.size())), this, text);
   }
 
   // An object of type T and `trailing` bytes behind it (aligned for any container) placed

@@ -151,6 +151,8 @@ struct JXTokenCacheItem {
   uint64_t keptFor = 0;
   // The key's bytes, in quotes, read back as this very key: no quote, backslash or control byte.
   bool plain = false;
+  // The key's text (object's), at hand for comparing.
+  const char* bytes = nullptr;
 };
 
 // Recently made keys, so that the keys repeated in every record of a list are made once.  It
@@ -228,6 +230,7 @@ struct JXTokenCache {
       chosen->hash = hash;
       chosen->length = uint32_t(length);
       chosen->keptFor = parse;
+      chosen->bytes = chosen->object->text().data();
       chosen->plain = std::all_of(bytes, bytes + length, [](char c) {
         return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
       });
@@ -271,9 +274,42 @@ struct JXParseState {
   };
   DecodedText decoded;
 
-  // Members of the open containers, shared by all levels.
-  std::vector<Value> values;
-  std::vector<JXKeyRef> keys;
+  // A value read and not yet in its container: plain data, so that the stack moves bytes and
+  // the value is built once, in its container's room (valueOf).  A string's text, placed in the
+  // arena as soon as it is read, waits on a stack of its own, as does each container of a
+  // mutable reply; a container takes its members' from the top of those stacks, in order.
+  struct Pending {
+    enum class Kind : uint8_t {
+      Null,
+      True,
+      False,
+      Signed,
+      Unsigned,
+      Double,
+      Text,
+      Array,
+      Dictionary,
+      Counted,
+    };
+    Kind kind;
+    union {
+      int64_t signedNumber;
+      uint64_t unsignedNumber;
+      double doubleNumber;
+      JXArray* array;
+      JXDictionary* dictionary;
+    };
+  };
+  // Where a container's members start on each stack.
+  struct Marks {
+    size_t values, texts, counted, keys;
+  };
+
+  // Members of the open containers, shared by all levels, and the keys of the open objects.
+  std::vector<Pending> values;
+  std::vector<ValueText> texts;
+  std::vector<Value> counted;
+  std::vector<const JXKey*> keys;
   unsigned depth = 0;
 
   JXTokenCache cache;
@@ -734,11 +770,10 @@ struct JXParseState {
 
   // A borrowed key: the arena of this parse keeps it (the empty key lives for good).
   // `entry` is left at the key's cache entry (JXTokenCache::kNone when it has none).
-  JXKeyRef keyFor(const char* bytes, size_t length, uint16_t* entry) {
+  const JXKey* keyFor(const char* bytes, size_t length, uint16_t* entry) {
     *entry = JXTokenCache::kNone;
-    if (length == 0) return JXKeyRef::borrow(emptyKey().get());
-    return JXKeyRef::borrow(
-        cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber, entry));
+    if (length == 0) return emptyKey().get();
+    return cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber, entry);
   }
 
   // The key at p when it is the one of cache entry `expected` (the key that followed the same
@@ -762,50 +797,123 @@ struct JXParseState {
     const JXTokenCacheItem& item = cache.items[entry];
     const size_t length = item.length;
     if (!item.plain || size_t(end - p) < length + 2 || p[length + 1] != '"' ||
-        !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.object->text().data(), length))
+        !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.bytes, length))
       return nullptr;
     tokBegin = p;
     p += length + 2;
     return cache.found(entry, *arena, parseNumber);
   }
 
-  // Parses the value that starts with token t and pushes it on the value stack; `under` is the
-  // cache entry of the key the value stands under.
-  bool pushValue(Tok t, uint16_t under) {
-    switch (t) {
-      case Tok::String:
-        values.push_back(arena->borrowedString(std::string_view(strBytes, strLength)));
-        return true;
-      case Tok::Number:
+  Pending& pushed(Pending::Kind kind) {
+    Pending& item = values.emplace_back();
+    item.kind = kind;
+    return item;
+  }
+
+  // What readValue found at p.
+  enum class Read : uint8_t { Value, Failed, NoValue };
+
+  // Reads the value at p (after blanks) and pushes it on the value stack; `under` is the cache
+  // entry of the key the value stands under.  Failed when it starts a value but is not one (the
+  // error recorded); NoValue when nothing there starts a value, and p has not moved past it, for
+  // the caller to read it as a token and tell what is wrong.
+  Read readValue(uint16_t under) {
+    using Kind = Pending::Kind;
+    if (p < end && (*p <= ' ' || *p == '/' || *p >= 0x80)) skipWhitespace();
+    if (p >= end) return Read::NoValue;
+    tokBegin = p;
+    switch (*p) {
+      case '"':
+        if (!scanString()) return Read::Failed;
+        texts.push_back(arena->borrowedText(std::string_view(strBytes, strLength)));
+        pushed(Kind::Text);
+        return Read::Value;
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        if (!scanNumber()) return Read::Failed;
         switch (numberKind) {
           case NumberKind::Signed:
-            values.emplace_back(signedNumber);
+            pushed(Kind::Signed).signedNumber = signedNumber;
             break;
           case NumberKind::Unsigned:
-            values.emplace_back(unsignedNumber);
+            pushed(Kind::Unsigned).unsignedNumber = unsignedNumber;
             break;
           case NumberKind::Double:
-            values.emplace_back(doubleNumber);
+            pushed(Kind::Double).doubleNumber = doubleNumber;
             break;
         }
-        return true;
-      case Tok::True:
-        values.emplace_back(true);
-        return true;
-      case Tok::False:
-        values.emplace_back(false);
-        return true;
-      case Tok::Null:
-        values.push_back(Value::null());
-        return true;
-      case Tok::LBracket:
-        return parseArray(under);
-      case Tok::LBrace:
-        return parseObject(under);
+        return Read::Value;
+      case '{':
+        ++p;
+        return parseObject(under) ? Read::Value : Read::Failed;
+      case '[':
+        ++p;
+        return parseArray(under) ? Read::Value : Read::Failed;
+      case 't':
+        return literal("true", Kind::True);
+      case 'f':
+        return literal("false", Kind::False);
+      case 'n':
+        return literal("null", Kind::Null);
       default:
-        fail(internalError("Unknown token type.", __LINE__));
-        return false;
+        return Read::NoValue;
     }
+  }
+
+  template <size_t N>
+  Read literal(const char (&word)[N], Pending::Kind kind) {
+    constexpr size_t length = N - 1;
+    if (size_t(end - p) < length || std::memcmp(p, word, length) != 0) return Read::NoValue;
+    p += length;
+    pushed(kind);
+    return Read::Value;
+  }
+
+  // The value of a pending item, its text or counted container the next at `text` or `counted`.
+  // Built where the caller's prvalue goes: in a container's room, without a move.
+  static Value valueOf(const Pending& item, ValueText*& text, Value*& counted) {
+    using Kind = Pending::Kind;
+    switch (item.kind) {
+      case Kind::Null:
+        return Value::null();
+      case Kind::True:
+        return Value(true);
+      case Kind::False:
+        return Value(false);
+      case Kind::Signed:
+        return Value(static_cast<long long>(item.signedNumber));
+      case Kind::Unsigned:
+        return Value(static_cast<unsigned long long>(item.unsignedNumber));
+      case Kind::Double:
+        return Value(item.doubleNumber);
+      case Kind::Text:
+        return Value::fromText(std::move(*text++));
+      case Kind::Array:
+        return Value::borrowedContainer(item.array);
+      case Kind::Dictionary:
+        return Value::borrowedContainer(item.dictionary);
+      case Kind::Counted:
+        break;
+    }
+    return std::move(*counted++);
+  }
+
+  Marks marks() const { return {values.size(), texts.size(), counted.size(), keys.size()}; }
+  // Drops what an open container had pushed.
+  void dropTo(const Marks& m) {
+    values.resize(m.values);
+    texts.resize(m.texts);
+    counted.resize(m.counted);
+    keys.resize(m.keys);
   }
 
   bool enter() {
@@ -817,21 +925,26 @@ struct JXParseState {
   }
 
   bool parseArray(uint16_t under) {
-    const size_t start = values.size();
+    const Marks start = marks();
     enum { ValueOrEnd, CommaOrEnd, ValueOnly } state = ValueOrEnd;
     bool ok = enter();
     while (ok) {
+      if (state != CommaOrEnd) {
+        const Read read = readValue(under);
+        if (read != Read::NoValue) {
+          ok = read == Read::Value;
+          state = CommaOrEnd;
+          continue;
+        }
+      }
+      // Anything but a value: read as a token.
       const Tok t = state == CommaOrEnd ? nextIf(',', Tok::Comma) : next();
       if (t == Tok::None) {
         ok = false;
       } else if (isValueToken(t)) {
-        if (state == CommaOrEnd) {
-          fail("Unexpected value.");
-          ok = false;
-        } else {
-          ok = pushValue(t, under);
-          state = CommaOrEnd;
-        }
+        // Only after a value: readValue takes every value that may stand here.
+        fail("Unexpected value.");
+        ok = false;
       } else if (t == Tok::Comma) {
         if (state != CommaOrEnd) {
           fail("Unexpected ','.");
@@ -852,26 +965,35 @@ struct JXParseState {
     }
     --depth;
     if (!ok) {
-      values.resize(start);
+      dropTo(start);
       return false;
     }
+    const size_t count = values.size() - start.values;
+    std::shared_ptr<JXArray> made;
+    JXArray* array;
     if (mutableCollections) {
-      auto array =
-          JXArray::make(JXArray::Token(), arena, values.begin() + long(start), values.end(), true);
-      values.resize(start);
-      values.emplace_back(std::move(array));
+      made = JXArray::make(JXArray::Token(), arena, count, true);
+      array = made.get();
     } else {
-      JXArray* array =
-          JXArray::place(JXArray::Token(), arena, values.begin() + long(start), values.end());
-      values.resize(start);
-      values.push_back(Value::borrowedContainer(array));
+      array = JXArray::place(JXArray::Token(), arena, count);
+    }
+    Value* member = array->unbuiltMembers(JXArray::Token());
+    ValueText* text = texts.data() + start.texts;
+    Value* countedMember = counted.data() + start.counted;
+    for (size_t i = 0; i < count; ++i)
+      ::new (member + i) Value(valueOf(values[start.values + i], text, countedMember));
+    dropTo(start);
+    if (made) {
+      counted.emplace_back(std::move(made));
+      pushed(Pending::Kind::Counted);
+    } else {
+      pushed(Pending::Kind::Array).array = array;
     }
     return true;
   }
 
   bool parseObject(uint16_t under) {
-    const size_t start = values.size();
-    const size_t keyStart = keys.size();
+    const Marks start = marks();
     enum { KeyOrEnd, CommaOrEnd, KeyOnly } state = KeyOrEnd;
     // Where the entry of the key expected next is kept.
     uint16_t* expectedEntry = &cache.firstKeyUnder[under];
@@ -895,12 +1017,11 @@ struct JXParseState {
           ok = false;
           break;
         }
-        if (key) {
-          keys.push_back(JXKeyRef::borrow(key));
-        } else {
-          keys.push_back(keyFor(strBytes, strLength, &entry));
+        if (!key) {
+          key = keyFor(strBytes, strLength, &entry);
           *expectedEntry = entry;
         }
+        keys.push_back(key);
         expectedEntry = &cache.keyAfter[entry];
         const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
@@ -908,14 +1029,12 @@ struct JXParseState {
         } else if (colon != Tok::Colon) {
           fail("Expected ':'.");
           ok = false;
+        } else if (const Read read = readValue(entry); read != Read::NoValue) {
+          ok = read == Read::Value;
         } else {
-          const Tok v = next();
-          if (v == Tok::None)
-            ok = false;
-          else if (!isValueToken(v))
-            ok = state == KeyOrEnd ? expected("a value", "a '}'") : expected("a value");
-          else
-            ok = pushValue(v, entry);
+          // Anything but a value: read as a token to say what stands there.
+          ok = next() != Tok::None &&
+               (state == KeyOrEnd ? expected("a value", "a '}'") : expected("a value"));
         }
         state = CommaOrEnd;
       } else if (t == Tok::Comma) {
@@ -937,38 +1056,40 @@ struct JXParseState {
       }
     }
     --depth;
-    if (ok) {
-      const size_t pairs = values.size() - start;
-      const size_t capacity = JXDictionary::capacityForCount(pairs);
-      if (pairs && !capacity) {
-        fail("Unable to allocate memory for hash table.");
-        ok = false;
-      } else {
-        std::shared_ptr<JXDictionary> counted;
-        JXDictionary* dictionary;
-        if (mutableCollections) {
-          counted = JXDictionary::make(JXDictionary::Token(), arena, capacity, true);
-          dictionary = counted.get();
-        } else {
-          dictionary = JXDictionary::place(JXDictionary::Token(), arena, capacity);
-        }
-        for (size_t i = 0; i < pairs; ++i) {
-          JXKeyRef& key = keys[keyStart + i];
-          const uint32_t hash = key->hash();
-          dictionary->insertEntry(hash, std::move(key), std::move(values[start + i]));
-        }
-        keys.resize(keyStart);
-        values.resize(start);
-        if (counted)
-          values.emplace_back(std::move(counted));
-        else
-          values.push_back(Value::borrowedContainer(dictionary));
-        return true;
-      }
+    if (!ok) {
+      dropTo(start);
+      return false;
     }
-    keys.resize(keyStart);
-    values.resize(start);
-    return false;
+    const size_t pairs = values.size() - start.values;
+    const size_t capacity = JXDictionary::capacityForCount(pairs);
+    if (pairs && !capacity) {
+      fail("Unable to allocate memory for hash table.");
+      dropTo(start);
+      return false;
+    }
+    std::shared_ptr<JXDictionary> made;
+    JXDictionary* dictionary;
+    if (mutableCollections) {
+      made = JXDictionary::make(JXDictionary::Token(), arena, capacity, true);
+      dictionary = made.get();
+    } else {
+      dictionary = JXDictionary::place(JXDictionary::Token(), arena, capacity);
+    }
+    ValueText* text = texts.data() + start.texts;
+    Value* countedMember = counted.data() + start.counted;
+    for (size_t i = 0; i < pairs; ++i) {
+      // The slot holds nil, which needs no destruction before the value is built over it.
+      Value* slot = dictionary->slotForBorrowedKey(keys[start.keys + i]);
+      ::new (slot) Value(valueOf(values[start.values + i], text, countedMember));
+    }
+    dropTo(start);
+    if (made) {
+      counted.emplace_back(std::move(made));
+      pushed(Pending::Kind::Counted);
+    } else {
+      pushed(Pending::Kind::Dictionary).dictionary = dictionary;
+    }
+    return true;
   }
 
   // ---- document ----
@@ -981,6 +1102,8 @@ struct JXParseState {
     depth = 0;
     mutableCollections = mutableResults;
     values.clear();
+    texts.clear();
+    counted.clear();
     keys.clear();
     Value result;
     try {
@@ -994,13 +1117,17 @@ struct JXParseState {
       result = Value();
     }
     values.clear();
+    texts.clear();
+    counted.clear();
     keys.clear();
     // The result holds the arena from here on; a failed parse frees it now.
     keeper.reset();
     arena = nullptr;
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
-    if (values.capacity() > kKeptStackSlots) std::vector<Value>().swap(values);
-    if (keys.capacity() > kKeptStackSlots) std::vector<JXKeyRef>().swap(keys);
+    if (values.capacity() > kKeptStackSlots) std::vector<Pending>().swap(values);
+    if (texts.capacity() > kKeptStackSlots) std::vector<ValueText>().swap(texts);
+    if (counted.capacity() > kKeptStackSlots) std::vector<Value>().swap(counted);
+    if (keys.capacity() > kKeptStackSlots) std::vector<const JXKey*>().swap(keys);
     if (decoded.capacity() > kKeptStackSlots) decoded.release();
     begin = end = p = tokBegin = nullptr;
     strBytes = nullptr;
@@ -1023,14 +1150,18 @@ struct JXParseState {
       fail("Expected either '[' or '{'.");
       return Value();
     }
-    if (!pushValue(t, JXTokenCache::kNone)) {
+    if (!(t == Tok::LBrace ? parseObject(JXTokenCache::kNone) : parseArray(JXTokenCache::kNone))) {
       if (p == end) fail("Reached the end of the buffer.");
       fail("Unable to parse JSON.");
       return Value();
     }
-    // A copy: the caller gets a counted reference, where the stack held the root borrowed.
-    Value result = values.back();
+    ValueText* text = texts.data();
+    Value* countedRoot = counted.data();
+    const Value root = valueOf(values.back(), text, countedRoot);
     values.pop_back();
+    counted.clear();
+    // A copy: the caller gets a counted reference, where the reader holds the root borrowed.
+    Value result = root;
     skipWhitespace();
     if (p < end && !(options & JXReadTrailingBytes)) {
       fail(

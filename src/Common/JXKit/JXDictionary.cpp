@@ -151,8 +151,8 @@ size_t JXDictionary::findSlot(std::string_view key, uint32_t hash) const {
   return kNotFound;
 }
 
-void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
-  if (capacity_ == 0) return;
+Value* JXDictionary::slotForKey(uint32_t hash, JXKeyRef&& key) {
+  if (capacity_ == 0) return nullptr;
   size_t slot = homeSlot(hash);
   for (size_t i = 0; i < capacity_; ++i) {
     JXHashTableEntry& e = entry_[slot];
@@ -160,17 +160,17 @@ void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
       removeEntryAtSlot(slot);
     // Removal may have moved another pair of the cluster into this slot.
     if (!e.key) {
-      // A free slot holds nil: built anew rather than assigned, which would first ask what the
-      // slot holds.
       e.key.swap(key);
-      std::destroy_at(&e.object);
-      std::construct_at(&e.object, std::move(object));
       ++count_;
-      return;
+      return &e.object;
     }
     if (++slot == capacity_) slot = 0;
   }
-  // No free slot: the pair is dropped.  Capacities are chosen so that this cannot happen.
+  return nullptr;
+}
+
+void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
+  if (Value* value = slotForKey(hash, std::move(key))) *value = std::move(object);
 }
 
 void JXDictionary::removeEntryAtSlot(size_t slot) {

@@ -107,7 +107,28 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   friend struct JXParseState;
   friend class JXDictionaryEnumerator;
 
-  // The reader's insertion of a pair in document order: a later equal key replaces the pair.
+  // Puts a key in its free slot, pairs taken in document order: a later equal key replaces the
+  // earlier pair.  Gives the slot's value, nil, to be set, or built over in place by the reader
+  // (a nil needs no destruction first); null when the table is full, which the capacities
+  // chosen rule out.
+  Value* slotForKey(uint32_t hash, JXKeyRef&& key);
+  // The same for a key the reader holds borrowed, the common case inline: a run of slots with
+  // no pair of an equal key.
+  Value* slotForBorrowedKey(const JXKey* key) {
+    const uint32_t hash = key->hash();
+    size_t slot = homeSlot(hash);
+    for (size_t i = 0; i < capacity_; ++i) {
+      JXHashTableEntry& e = entry_[slot];
+      if (!e.key) {
+        e.key = JXKeyRef::borrow(key);
+        ++count_;
+        return &e.object;
+      }
+      if (e.key.get() == key || e.key->hash() == hash) break;
+      if (++slot == capacity_) slot = 0;
+    }
+    return slotForKey(hash, JXKeyRef::borrow(key));
+  }
   void insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object);
   void removeEntryAtSlot(size_t slot);
   size_t findSlot(std::string_view key, uint32_t hash) const;

@@ -311,7 +311,9 @@ TEST(JXDecoderTest, IntegersAtTheEdgeOfTheShortForm) {
       JXParsed r = jxParse(json);
       ASSERT_TRUE(r.value.isArray()) << r.message();
       EXPECT_EQ(r.value[0].kind(), c.kind);
-      if (c.kind == Value::Kind::Int) EXPECT_EQ(r.value[0].longLongValue(), c.value);
+      if (c.kind == Value::Kind::Int) {
+        EXPECT_EQ(r.value[0].longLongValue(), c.value);
+      }
     }
     JXParsed inObject = jxParse(std::string("{\"n\":") + (c.json + 1));
     EXPECT_TRUE(inObject.value.isNil()) << c.json;
