@@ -123,16 +123,16 @@ struct SSE2 {
   // UTF-8 and plain ASCII, up to the first special byte or the start of a sequence that runs
   // past the block; kRefused when a sequence before that is refused (the portable walk then
   // finds which).
-  static size_t multibyteRun(const unsigned char* q, const unsigned char* end, __m128i v,
-                             unsigned high, unsigned special) {
-    // Signed comparisons: with `high`, the bytes at or above a bound of 0x80 or more.
-    const auto atLeast = [&](int bound) {
-      return unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(bound - 1))))) & high;
-    };
-    const unsigned c0 = atLeast(0xC0), c2 = atLeast(0xC2), e0 = atLeast(0xE0);
-    const unsigned f0 = atLeast(0xF0), f5 = atLeast(0xF5);
+  [[gnu::always_inline]] static size_t multibyteRun(const unsigned char* q,
+                                                    const unsigned char* end, __m128i v,
+                                                    unsigned high, unsigned special) {
+    // Bits 6, 5 and 4 of each byte, shifted into its top bit.
+    const unsigned c0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 1))) & high;
+    const unsigned e0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 2))) & c0;
+    const unsigned f0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 3))) & e0;
     const unsigned continuation = high & ~c0;
-    const unsigned lead2 = c2 & ~e0, lead3 = e0 & ~f0, lead4 = f0 & ~f5;
+    // C0 and C1 lead no accepted sequence, nor do F5 to FF: the closer look below refuses them.
+    const unsigned lead2 = c0 & ~e0, lead3 = e0 & ~f0, lead4 = f0;
     const unsigned crossing = (lead2 & 0x8000) | (lead3 & 0xC000) | (lead4 & 0xE000);
     unsigned n = crossing ? unsigned(std::countr_zero(crossing)) : 16;
     if (special) n = std::min(n, unsigned(std::countr_zero(special)));
@@ -140,15 +140,16 @@ struct SSE2 {
     // Each lead asks for its continuation bytes, and only those may stand behind it.
     const unsigned two = lead2 & before, three = lead3 & before, four = lead4 & before;
     const unsigned wanted = (two | three | four) << 1 | (three | four) << 2 | four << 3;
-    if ((wanted & ~continuation) || (continuation & before & ~wanted) || ((c0 & ~c2) | f5) & before)
-      return kRefused;
-    // Leads whose second byte has a narrower range, and the noncharacters, one by one.
-    unsigned narrow = (unsigned(_mm_movemask_epi8(
-                           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE0))),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xED)))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xEF)))))) |
-                       lead4) &
-                      before;
+    if ((wanted & ~continuation) || (continuation & before & ~wanted)) return kRefused;
+    // Leads whose second byte has a narrower range, those of noncharacters and those of no
+    // sequence, one by one.
+    const auto is = [&](__m128i bytes, int c) {
+      return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(c)));
+    };
+    const __m128i closer = _mm_or_si128(
+        _mm_or_si128(is(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), 0xC0), is(v, 0xE0)),
+        _mm_or_si128(is(v, 0xED), is(v, 0xEF)));
+    unsigned narrow = (unsigned(_mm_movemask_epi8(closer)) | lead4) & before;
     for (; narrow; narrow &= narrow - 1)
       if (!jxutf8::sequenceLength(q + std::countr_zero(narrow), end)) return kRefused;
     return n;
