@@ -372,6 +372,9 @@ struct JXParseState {
     return true;
   }
 
+  // Bytes that may start blanks, a comment or a Unicode line break, for skipWhitespace to tell.
+  static bool mayStartBlank(unsigned char c) { return c <= ' ' || c == '/' || c >= 0x80; }
+
   void skipWhitespace() {
     for (;;) {
       p = Scan::blanks(p, end, lineNumber);
@@ -405,7 +408,7 @@ struct JXParseState {
 
   Tok next() {
     // Replies are mostly compact: most tokens follow one another directly.
-    if (p >= end || *p <= ' ' || *p == '/' || *p >= 0x80) skipWhitespace();
+    if (p >= end || mayStartBlank(*p)) skipWhitespace();
     tokBegin = p;
     if (p >= end) {
       fail(kUnexpectedToken);
@@ -819,7 +822,6 @@ struct JXParseState {
   // the caller to read it as a token and tell what is wrong.
   Read readValue(uint16_t under) {
     using Kind = Pending::Kind;
-    if (p < end && (*p <= ' ' || *p == '/' || *p >= 0x80)) skipWhitespace();
     if (p >= end) return Read::NoValue;
     tokBegin = p;
     switch (*p) {
@@ -864,8 +866,12 @@ struct JXParseState {
         return literal("false", Kind::False);
       case 'n':
         return literal("null", Kind::Null);
-      default:
-        return Read::NoValue;
+      default: {
+        // Blanks before the value, which a compact reply has none of.
+        const unsigned char* before = p;
+        if (mayStartBlank(*p)) skipWhitespace();
+        return p == before ? Read::NoValue : readValue(under);
+      }
     }
   }
 
@@ -1005,7 +1011,7 @@ struct JXParseState {
       if (state == CommaOrEnd) {
         t = nextIf(',', Tok::Comma);
       } else {
-        if (p < end && (*p <= ' ' || *p == '/' || *p >= 0x80)) skipWhitespace();
+        if (p < end && *p != '"' && mayStartBlank(*p)) skipWhitespace();
         key = foreseenKey(*expectedEntry, entry);
         t = key ? Tok::String : next();
       }
