@@ -131,16 +131,16 @@ struct SSE2 {
     const unsigned e0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 2))) & c0;
     const unsigned f0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 3))) & e0;
     const unsigned continuation = high & ~c0;
-    // C0 and C1 lead no accepted sequence, nor do F5 to FF: the closer look below refuses them.
-    const unsigned lead2 = c0 & ~e0, lead3 = e0 & ~f0, lead4 = f0;
-    const unsigned crossing = (lead2 & 0x8000) | (lead3 & 0xC000) | (lead4 & 0xE000);
+    // A lead (C0 and up) asks for one continuation byte, one of E0 and up for another, one of
+    // F0 and up for a third.  C0 and C1 lead no accepted sequence, nor do F5 to FF: the closer
+    // look below refuses them.
+    const unsigned crossing = (c0 & 0x8000) | (e0 & 0x4000) | (f0 & 0x2000);
     unsigned n = crossing ? unsigned(std::countr_zero(crossing)) : 16;
     if (special) n = std::min(n, unsigned(std::countr_zero(special)));
     const unsigned before = (1u << n) - 1;
-    // Each lead asks for its continuation bytes, and only those may stand behind it.
-    const unsigned two = lead2 & before, three = lead3 & before, four = lead4 & before;
-    const unsigned wanted = (two | three | four) << 1 | (three | four) << 2 | four << 3;
-    if ((wanted & ~continuation) || (continuation & before & ~wanted)) return kRefused;
+    // The continuation bytes the leads before n ask for, and only those, stand behind them.
+    const unsigned wanted = (c0 & before) << 1 | (e0 & before) << 2 | (f0 & before) << 3;
+    if ((wanted ^ continuation) & (before | wanted)) return kRefused;
     // Leads whose second byte has a narrower range, those of noncharacters and those of no
     // sequence, one by one.
     const auto is = [&](__m128i bytes, int c) {
@@ -149,7 +149,7 @@ struct SSE2 {
     const __m128i closer = _mm_or_si128(
         _mm_or_si128(is(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), 0xC0), is(v, 0xE0)),
         _mm_or_si128(is(v, 0xED), is(v, 0xEF)));
-    unsigned narrow = (unsigned(_mm_movemask_epi8(closer)) | lead4) & before;
+    unsigned narrow = (unsigned(_mm_movemask_epi8(closer)) | f0) & before;
     for (; narrow; narrow &= narrow - 1)
       if (!jxutf8::sequenceLength(q + std::countr_zero(narrow), end)) return kRefused;
     return n;
