@@ -305,6 +305,16 @@ struct JXParseState {
     size_t values, texts, counted, keys;
   };
 
+  // Where the pairs of the last object under a key went (see parseObject), by the key's entry.
+  struct JXShape {
+    // Names no entry, nor the top level's JXTokenCache::kNone: a shape not to be taken.
+    static constexpr uint16_t kUnknown = 0xFFFF;
+    uint16_t under = kUnknown;
+    std::vector<const JXKey*> keys;
+    std::vector<size_t> slots;
+  };
+  std::array<JXShape, 16> shapes;
+
   // Members of the open containers, shared by all levels, and the keys of the open objects.
   std::vector<Pending> values;
   std::vector<ValueText> texts;
@@ -1083,11 +1093,30 @@ struct JXParseState {
     }
     ValueText* text = texts.data() + start.texts;
     Value* countedMember = counted.data() + start.counted;
-    for (size_t i = 0; i < pairs; ++i) {
-      // The slot holds nil, which needs no destruction before the value is built over it.
-      Value* slot = dictionary->slotForBorrowedKey(keys[start.keys + i]);
-      ::new (slot) Value(valueOf(values[start.values + i], text, countedMember));
+    const JXKey* const* pairKeys = keys.data() + start.keys;
+    // The keys go where those of the last object under the same key went when they are the same
+    // in the same order (as the next record's of a list are); else each key is hashed into its
+    // slot, and where they went is remembered.
+    JXShape& shape = shapes[under % shapes.size()];
+    const bool sameShape = shape.under == under && shape.keys.size() == pairs &&
+                           std::equal(pairKeys, pairKeys + pairs, shape.keys.begin());
+    if (!sameShape) {
+      shape.under = under;
+      shape.keys.assign(pairKeys, pairKeys + pairs);
+      shape.slots.resize(pairs);
     }
+    for (size_t i = 0; i < pairs; ++i) {
+      size_t slot = shape.slots[i];
+      if (sameShape)
+        dictionary->putBorrowedKey(slot, pairKeys[i]);
+      else
+        shape.slots[i] = slot = dictionary->slotForBorrowedKey(pairKeys[i]);
+      // The slot holds nil, which needs no destruction before the value is built over it.
+      ::new (&dictionary->valueAt(slot))
+          Value(valueOf(values[start.values + i], text, countedMember));
+    }
+    // A key given twice moves pairs about: such an object's slots are not for the next one.
+    if (dictionary->count() != pairs) shape.under = JXShape::kUnknown;
     dropTo(start);
     if (made) {
       counted.emplace_back(std::move(made));
@@ -1111,6 +1140,8 @@ struct JXParseState {
     texts.clear();
     counted.clear();
     keys.clear();
+    // The shapes name keys by address, which only this parse keeps from being reused.
+    for (JXShape& shape : shapes) shape.under = JXShape::kUnknown;
     Value result;
     try {
       ++parseNumber;

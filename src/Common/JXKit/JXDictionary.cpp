@@ -151,8 +151,8 @@ size_t JXDictionary::findSlot(std::string_view key, uint32_t hash) const {
   return kNotFound;
 }
 
-Value* JXDictionary::slotForKey(uint32_t hash, JXKeyRef&& key) {
-  if (capacity_ == 0) return nullptr;
+size_t JXDictionary::slotForKey(uint32_t hash, JXKeyRef&& key) {
+  if (capacity_ == 0) return kNoSlot;
   size_t slot = homeSlot(hash);
   for (size_t i = 0; i < capacity_; ++i) {
     JXHashTableEntry& e = entry_[slot];
@@ -162,15 +162,16 @@ Value* JXDictionary::slotForKey(uint32_t hash, JXKeyRef&& key) {
     if (!e.key) {
       e.key.swap(key);
       ++count_;
-      return &e.object;
+      return slot;
     }
     if (++slot == capacity_) slot = 0;
   }
-  return nullptr;
+  return kNoSlot;
 }
 
 void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
-  if (Value* value = slotForKey(hash, std::move(key))) *value = std::move(object);
+  if (const size_t slot = slotForKey(hash, std::move(key)); slot != kNoSlot)
+    entry_[slot].object = std::move(object);
 }
 
 void JXDictionary::removeEntryAtSlot(size_t slot) {

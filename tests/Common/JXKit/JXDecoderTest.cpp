@@ -624,6 +624,39 @@ TEST(JXDecoderTest, LastDuplicateKeyWins) {
   EXPECT_EQ(many.value[""].longLongValue(), 8);
 }
 
+// Records of a list mostly repeat the keys of the one before in the same order, and the reader
+// places them as it placed those; whatever came before, in the same parse or an earlier one
+// of the same decoder, each object reads as a fresh decoder reads it.
+TEST(JXDecoderTest, ObjectsReadTheSameWhateverObjectsCameBefore) {
+  const std::string documents[] = {
+      R"([{"a":1,"b":2},{"a":3,"b":4},{"a":5,"b":6,"a":7},{"a":8,"b":9},{"b":10,"a":11}])",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":1,"b":2})",
+      R"([{"a":{"x":1,"y":2}},{"a":{"x":3,"y":4,"x":5}},{"a":{"x":6,"y":7}},{"a":{"y":8,"x":9}}])",
+      R"([{"a":1},{"a":1,"b":2},{"a":1,"b":2,"c":3},{"a":1,"b":2}])",
+      R"({"":1,"":2})",
+      R"({"":1,"k":2})",
+  };
+  JXDecoder decoder;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& json : documents) {
+      SCOPED_TRACE(json);
+      const Value read = decoder.objectWithUTF8String(json.data(), json.size());
+      JXDecoder fresh;
+      const Value expected = fresh.objectWithUTF8String(json.data(), json.size());
+      ASSERT_FALSE(expected.isNil());
+      EXPECT_TRUE(read.isEqual(expected));
+      EXPECT_EQ(read.description(), expected.description());
+    }
+  }
+  const Value list = decoder.objectWithUTF8String(documents[0].data(), documents[0].size());
+  EXPECT_EQ(list[2].count(), 2u);
+  EXPECT_EQ(list[2]["a"].longLongValue(), 7);
+  EXPECT_EQ(list[3]["a"].longLongValue(), 8);
+  EXPECT_EQ(list[4]["a"].longLongValue(), 11);
+}
+
 TEST(JXDecoderTest, NestingUpToTheLimitIsRead) {
   JXParsed r = jxParse(nested(JXMaxNestingDepth));
   ASSERT_TRUE(r.value.isArray()) << r.message();
