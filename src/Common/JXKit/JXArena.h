@@ -42,6 +42,14 @@ class JXArena final : public ValueText::Owner {
     if (text.empty()) return ValueText();
     return ValueText::borrowPlaced(allocateText(ValueText::blockSize(text.size())), this, text);
   }
+  // A text placed here, counted: it keeps the arena.  The arena takes no lock, so only a thread
+  // that holds the whole reply alone (as the one that just read it) places more in it; so do
+  // records made of the reply, with JXArenaAllocator.
+  ValueText countedText(std::string_view text) {
+    const ValueText borrowed = borrowedText(text);
+    ValueText counted(borrowed);  // a copy is counted
+    return counted;
+  }
 
   // An object of type T and `trailing` bytes behind it (aligned for any container) placed
   // here; its destructor never runs, so it must own nothing outside the arena.

@@ -59,6 +59,9 @@ class JXArray final : public NSArray, public std::enable_shared_from_this<JXArra
   void getObjects(Value* objects, size_t location, size_t length) const;
 
   size_t capacity() const { return capacity_; }
+  // The arena of an immutable reply's array, which keeps the rest of the reply; null for one
+  // counted on its own.
+  JXArena* arena() const { return arena_; }
   // 0 for an immutable array; in a mutable one it changes with every mutation and never
   // returns to 0 (the marker fast enumeration watches).
   uint32_t mutations() const { return mutations_; }

@@ -74,6 +74,9 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   std::shared_ptr<JXDictionaryEnumerator> keyEnumerator() const;
 
   size_t capacity() const { return capacity_; }
+  // The arena of an immutable reply's dictionary, which keeps the rest of the reply; null for
+  // one counted on its own.
+  JXArena* arena() const { return arena_; }
   // 0 for an immutable dictionary; see JXArray::mutations.
   uint32_t mutations() const { return mutations_; }
   // The slots themselves, for the writer.
