@@ -64,6 +64,19 @@ RecordText sharedPart(const RecordText& whole, std::string_view part) {
 
 constexpr std::string_view kSourceNote = "[来源";
 
+// The text without white space and line breaks around it; ASCII ends are trimmed here, any
+// other by the platform's character set.
+std::string_view withoutBlanksAround(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80 &&
+      static_cast<unsigned char>(text.back()) < 0x80)
+    return text;
+  return stringViewByTrimmingCharactersInSet(text,
+                                             NSCharacterSet::whitespaceAndNewlineCharacterSet());
+}
+
 constexpr KeySet kStatusKeys{"text",
                              "created_at",
                              "id",
@@ -130,7 +143,13 @@ RecordText withoutLineBreaks(const Value& whole, RecordTexts& texts) {
 // The display text of an anchor source ("<a href=...>name</a>"): empty when no "</a>" follows
 // its first tag; any other source as it is.
 RecordText sourceText(RecordText source) {
-  if (!contains(source, "<a href") && !contains(source, "<a target")) return source;
+  // An anchor opens with "<a href" or "<a target" anywhere in it.
+  const std::string_view text = source;
+  bool anchor = false;
+  for (size_t at = text.find("<a "); at != std::string_view::npos && !anchor;
+       at = text.find("<a ", at + 1))
+    anchor = text.substr(at + 3, 4) == "href" || text.substr(at + 3, 6) == "target";
+  if (!anchor) return source;
   const size_t open = source.find("\">");
   const size_t close = open == std::string_view::npos ? open : source.find("</a>", open + 2);
   if (close == std::string_view::npos) return RecordText();
@@ -340,9 +359,7 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
   if (link == std::string::npos || link <= note) return;
   std::string_view tail = std::string_view(t).substr(link);
   if (contains(tail, kSourceNote)) return;
-  status.thumbnailPic =
-      sharedPart(t, stringViewByTrimmingCharactersInSet(
-                        tail, NSCharacterSet::whitespaceAndNewlineCharacterSet()));
+  status.thumbnailPic = sharedPart(t, withoutBlanksAround(tail));
   // The separator before the address (normally a space) goes with it.
   const size_t kept = previousCharacter(t, link);
   status.text = std::move(status.text).substr(0, kept);
