@@ -1,7 +1,10 @@
-// Time from the start of the program to its first page, for a first start (a new home: the
-// app registers, logs in and makes its files and database) and a second start (the same home:
-// it logs in with the stored key), each against `zept --help`, which loads the program and its
-// shared libraries and ends: the part of a start that no change in the app can save.
+// Time from the start of the program to its first page drawn, for a first start (a new home:
+// the app registers, logs in and makes its files and database) and a second start (the same
+// home: it logs in with the stored key), each against `zept --help`, which loads the program and
+// its shared libraries and ends: the part of a start that no change in the app can save.  The
+// app runs headless, so that each start draws its screens and writes them (the splash, then the
+// home screen with its tiles); a start is timed to the moment it says the home screen is written
+// (and, apart, to the program's end, which adds what the app does when it is ended).
 //
 // Peer: the same program, in the same run, on the same loopback server; the three kinds of
 // start are interleaved round by round (help, first, second), so that a burst of load on this
@@ -18,11 +21,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/ContentServer.h"
@@ -33,9 +38,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program to its end with its output thrown away; the wall time in milliseconds, or
-// a negative value when it failed.
-double runMilliseconds(const std::vector<std::string>& args, const std::string& home) {
+// How long a run took: to the line of its output that says the home screen was drawn and
+// written (when one was asked for), and to its end.
+struct Run {
+  double drawn = -1, end = -1;
+};
+
+// Runs the program to its end with its output read and thrown away; negative times when it
+// failed, or never said `drawnLine` when one is given.
+Run run(const std::vector<std::string>& args, const std::string& home,
+        std::string_view drawnLine = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
@@ -50,20 +62,46 @@ double runMilliseconds(const std::vector<std::string>& args, const std::string& 
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
+  auto since = [&start] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    return {};
+  }
+  Run result;
+  std::string pending;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    pending.append(buffer, size_t(n));
+    for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
+      if (result.drawn < 0 && !drawnLine.empty() &&
+          std::string_view(pending).substr(0, eol).find(drawnLine) != std::string_view::npos)
+        result.drawn = since();
+    }
+  }
+  close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  result.end = since();
+  return result;
 }
 
 double median(std::vector<double> v) {
@@ -73,24 +111,33 @@ double median(std::vector<double> v) {
                         : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The medians of one program's three kinds of start.
+// The medians of one program's three kinds of start: to the home screen drawn, and to the end.
 struct Starts {
   std::string program;
   fs::path homes;
-  std::vector<double> help, first, second;
+  std::vector<double> help, first, second, firstEnd, secondEnd;
 };
+
+// The line a headless run prints once the home screen is drawn and written.
+constexpr std::string_view kHomeDrawn = "-home.png";
 
 // One round of a program's starts; false when a run failed.
 bool runRound(Starts& starts, const std::vector<std::string>& options, int round) {
   std::vector<std::string> app = {starts.program};
   app.insert(app.end(), options.begin(), options.end());
+  app.insert(app.end(), {"--headless", "--screens", (starts.homes / "screens").string()});
   const std::string secondHome = (starts.homes / "second").string();
-  starts.help.push_back(runMilliseconds({starts.program, "--help"}, secondHome));
+  starts.help.push_back(run({starts.program, "--help"}, secondHome).end);
   const fs::path firstHome = starts.homes / ("first-" + std::to_string(round));
-  starts.first.push_back(runMilliseconds(app, firstHome.string()));
+  Run first = run(app, firstHome.string(), kHomeDrawn);
   fs::remove_all(firstHome);
-  starts.second.push_back(runMilliseconds(app, secondHome));
-  return starts.help.back() >= 0 && starts.first.back() >= 0 && starts.second.back() >= 0;
+  Run second = run(app, secondHome, kHomeDrawn);
+  starts.first.push_back(first.drawn);
+  starts.firstEnd.push_back(first.end);
+  starts.second.push_back(second.drawn);
+  starts.secondEnd.push_back(second.end);
+  return starts.help.back() >= 0 && first.drawn >= 0 && first.end >= 0 && second.drawn >= 0 &&
+         second.end >= 0;
 }
 
 }  // namespace
@@ -118,7 +165,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> linked;
   for (int round = 0; round < rounds; ++round) {
-    linked.push_back(runMilliseconds({ZEPT_LINKED_PEER_PROGRAM}, (root / "peer").string()));
+    linked.push_back(run({ZEPT_LINKED_PEER_PROGRAM}, (root / "peer").string()).end);
     if (linked.back() < 0) {
       std::fprintf(stderr, "startup_bench: the linked peer failed in round %d\n", round);
       return 1;
@@ -136,8 +183,9 @@ int main(int argc, char** argv) {
   for (const auto& starts : programs) {
     const double h = median(starts.help), f = median(starts.first), s = median(starts.second);
     std::printf(
-        "%s\n  rounds %d, medians: help %.1f ms, first start %.1f ms, second start %.1f ms\n",
-        starts.program.c_str(), rounds, h, f, s);
+        "%s\n  rounds %d, medians: help %.1f ms, first start %.1f ms, second start %.1f ms "
+        "(to the home screen drawn; to the program's end %.1f and %.1f ms)\n",
+        starts.program.c_str(), rounds, h, f, s, median(starts.firstEnd), median(starts.secondEnd));
     std::printf("  first start / help   %.2f\n", f / h);
     std::printf("  second start / help  %.2f\n", s / h);
     std::printf("  first / second start %.2f\n", f / s);
@@ -146,9 +194,12 @@ int main(int argc, char** argv) {
               median(programs[0].help) / median(linked));
   if (programs.size() == 2) {
     const auto &a = programs[0], &b = programs[1];
-    std::printf("this build / the other: help %.2f, first start %.2f, second start %.2f\n",
-                median(a.help) / median(b.help), median(a.first) / median(b.first),
-                median(a.second) / median(b.second));
+    std::printf(
+        "this build / the other: help %.2f, first start %.2f, second start %.2f "
+        "(to the end: %.2f and %.2f)\n",
+        median(a.help) / median(b.help), median(a.first) / median(b.first),
+        median(a.second) / median(b.second), median(a.firstEnd) / median(b.firstEnd),
+        median(a.secondEnd) / median(b.secondEnd));
   }
   return 0;
 }

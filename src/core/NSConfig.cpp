@@ -78,12 +78,25 @@ Value readKey(const std::string& path, std::string_view key) {
 bool writeKey(const std::string& path, std::string_view key, const Value& value) {
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
   auto store = loadStore(path);
+  // A file that holds the value already stays as it is: a write costs the disk a sync.
+  if (store && propertyListsIdentical(store->objectForKey(key), value)) return true;
   if (!store) store = std::make_shared<NSMutableDictionary>();
   if (value.isNil())
     store->removeObjectForKey(key);
   else
     store->setObject(value, key);
   return writePropertyListToFile(Value(ValueDictionary(store)), path, true);
+}
+
+// The bundle's list with the version, written whole in one flushed write: the copy and the
+// version store of a first start made the file twice.
+void makeFromBundle(const std::string& path, const std::string& bundled,
+                    const std::string& version) {
+  std::lock_guard<std::recursive_mutex> guard(fileLock(path));
+  auto store = bundled.empty() ? nullptr : loadStore(bundled);
+  if (!store) store = std::make_shared<NSMutableDictionary>();
+  store->setObject(Value(version), kVersionKey);
+  writePropertyListToFile(Value(ValueDictionary(store)), path, true);
 }
 
 bool isEmptyText(const Value& v) {
@@ -122,12 +135,7 @@ void NSConfig::init() {
       Value boundNormally = readCacheValueWithKey(kHasLoginByNormalKey);
       if (isEmptyText(boundNormally))
         boundNormally = Value(files().fileExistsAtPath(UIFilePath::localPath(5)) ? "1" : "0");
-      {
-        std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-        files().removeItemAtPath(path);
-        if (!bundled.empty()) files().copyItemAtPath(bundled, path);
-      }
-      setValue(Value(version), kVersionKey);
+      makeFromBundle(path, bundled, version);
       if (channelConfigUpdater()) channelConfigUpdater()();
       setValue(Value("10"), kRegModeFirstKey);
       setValue(Value(rated), kAlreadyRatedKey);
@@ -142,11 +150,7 @@ void NSConfig::init() {
           30);
     }
   } else {
-    {
-      std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-      if (!bundled.empty()) files().copyItemAtPath(bundled, path);
-    }
-    setValue(Value(version), kVersionKey);
+    makeFromBundle(path, bundled, version);
   }
   buildProductionURLs();
   if (isDevServer()) changeServer(true);
