@@ -34,16 +34,15 @@ struct ProxyVariables {
                                                        "AUTO_PROXY", "NO_PROXY"};
     ProxyVariables lower, upper;
     for (char** e = environ; e && *e; ++e) {
-      std::string_view entry(*e);
-      size_t equals = entry.find('=');
-      // Every name ends in "_proxy" or "_PROXY"; an empty value counts as unset.
-      if (equals == std::string_view::npos || equals + 1 == entry.size() || equals < 6) continue;
-      std::string_view name = entry.substr(0, equals);
-      std::string_view tail = name.substr(name.size() - 6);
-      if (tail != "_proxy" && tail != "_PROXY") continue;
+      // Only up to the "=": values (PATH and the like) are long and never looked at.
+      const char* equals = std::strchr(*e, '=');
+      if (!equals || !equals[1]) continue;  // an empty value counts as unset
+      std::string_view name(*e, size_t(equals - *e));
+      // Every name ends in "_proxy" or "_PROXY".
+      if (name.size() < 8 || (!name.ends_with("_proxy") && !name.ends_with("_PROXY"))) continue;
       for (int n = 0; n < Count; ++n) {
         ProxyVariables* set = name == kLower[n] ? &lower : name == kUpper[n] ? &upper : nullptr;
-        if (set && !set->values[n]) set->values[n] = std::string(entry.substr(equals + 1));
+        if (set && !set->values[n]) set->values[n] = std::string(equals + 1);
       }
     }
     // The lower-case one wins.

@@ -94,7 +94,7 @@ void NSLoginDB::setValueDB(const std::shared_ptr<NSLoginData>& data) {
   if (table.holds(*data)) return;
   // The table is made with its first row, in one transaction.
   SQDatabase& db = table.database();
-  bool transaction = db.beginTransaction();
+  bool transaction = db.beginDeferredTransaction();
   if (table.createTable()) {
     if (table.count()) {
       table.updateWithItem(data);
