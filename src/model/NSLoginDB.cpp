@@ -92,8 +92,13 @@ void NSLoginDB::setValueDB(const std::shared_ptr<NSLoginData>& data) {
   NSLoginDB table(WithoutTable{});
   // Every login stores its switches, mostly the same again: a write costs the disk syncs.
   if (table.holds(*data)) return;
-  // The table is made with its first row, in one transaction.
   SQDatabase& db = table.database();
+  // A database file that holds nothing yet (the first login of an install) has nothing a power
+  // cut could take but these switches, which every login brings again: its first write is not
+  // synced.  A cut leaves it damaged at worst, and the next open sets it aside and starts anew.
+  bool newFile = db.intForQuery("PRAGMA page_count") == 0;
+  if (newFile) db.executeUpdate("PRAGMA synchronous=OFF");
+  // The table is made with its first row, in one transaction.
   bool transaction = db.beginDeferredTransaction();
   if (table.createTable()) {
     if (table.count()) {
@@ -103,6 +108,7 @@ void NSLoginDB::setValueDB(const std::shared_ptr<NSLoginData>& data) {
     }
   }
   if (transaction && db.inTransaction()) db.commit();
+  if (newFile) db.executeUpdate("PRAGMA synchronous=NORMAL");
 }
 
 std::shared_ptr<NSLoginData> NSLoginDB::getData() {

@@ -115,6 +115,19 @@ TEST(NSConfig, VersionChangeKeepsOnlyWhatItShould) {
   removeObserver(observer);
 }
 
+// A first launch's list is not flushed: a power cut can leave the file empty, and the next
+// launch is a first launch again rather than a version change.
+TEST(NSConfig, AnEmptyListIsMadeAgainAsOnAFirstLaunch) {
+  std::string path = NSLibraryDirectory() + "/Config/config.plist";
+  fs::create_directories(fs::path(path).parent_path());
+  ASSERT_TRUE(writeToFile(path, "", false));
+  auto c = NSConfig::engine();
+  EXPECT_FALSE(c->isAppUpdata());
+  EXPECT_EQ(NSConfig::readValueWithKey("Version"), Value(bundleVersion()));
+  EXPECT_TRUE(NSConfig::readValueWithKey("RegModeFirst").isNil());
+  EXPECT_EQ(c->serverURL(), "http://api.zept.example");
+}
+
 TEST(NSConfig, VersionChangeRemembersABoundAccount) {
   std::string path = NSLibraryDirectory() + "/Config/config.plist";
   fs::create_directories(fs::path(path).parent_path());
