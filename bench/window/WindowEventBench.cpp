@@ -170,6 +170,7 @@ void ChannelListScrolling(benchmark::State& state) {
   std::string error;
   auto window = SDLWindow::open(std::move(options), &error);
   if (!window) return state.SkipWithError(("no window: " + error).c_str());
+  const std::string presenter = window->presenter();
   MainLoop::advance(0.3);  // mapped, exposed, drawn
 
   const CGRect bounds = UIScreen::mainScreen()->bounds();
@@ -215,6 +216,7 @@ void ChannelListScrolling(benchmark::State& state) {
   state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];
   state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
   state.counters["furthest_points"] = furthest;
+  state.SetLabel(presenter);
 }
 BENCHMARK(ChannelListScrolling)
     ->ArgName("window_scale")
