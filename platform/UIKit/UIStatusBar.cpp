@@ -4,7 +4,6 @@
 
 #include "Foundation/Clock.h"
 #include "Foundation/NSDate.h"
-#include "QuartzCore/CALayer.h"
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
@@ -92,41 +91,9 @@ void drawLook(const CGContextRef& ctx, const UIStatusBar::Look& look) {
   ctx->restoreGState();
 }
 
-// The bar's picture for a look, kept while the look lasts.
-CGImageRef picture(const UIStatusBar::Look& look, CGFloat scale) {
-  static std::optional<UIStatusBar::Look> drawn;
-  static CGFloat drawnScale = 0;
-  static CGImageRef image;
-  if (!image || drawn != look || drawnScale != scale) {
-    auto ctx = CGContext::createImageContext(look.frame.size, scale, true);
-    ctx->translateCTM(-look.frame.origin.x, -look.frame.origin.y);
-    drawLook(ctx, look);
-    image = ctx->makeImage();
-    drawn = look;
-    drawnScale = scale;
-  }
-  return image;
-}
-
 }  // namespace
 
 void UIStatusBar::drawInContext(const CGContextRef& ctx) {
   auto now = look();
-  if (!ctx || !now) return;
-  // An opaque bar landing on whole pixels of an unturned space is a copy of its picture; a
-  // translucent one blends with what lies under it, so it is drawn in place, as it is into a log.
-  CGAffineTransform t = ctx->getCTM();
-  CGRect device = ctx->convertRectToDeviceSpace(now->frame);
-  CGFloat scale = t.a;
-  auto whole = [](CGFloat v) { return v == std::round(v); };
-  bool copy = now->style != 1 && !ctx->isRecording() && t.b == 0 && t.c == 0 && scale > 0 &&
-              t.d == -scale && whole(device.origin.x) && whole(device.origin.y) &&
-              whole(device.size.width) && whole(device.size.height);
-  if (!copy) {
-    drawLook(ctx, *now);
-    return;
-  }
-  CGImageRef image = picture(*now, scale);
-  CADrawImageStretched(ctx, image, now->frame, CGRectMake(0, 0, 1, 1), CGRectMake(0, 0, 1, 1),
-                       scale);
+  if (ctx && now) drawLook(ctx, *now);
 }

@@ -4,9 +4,8 @@
 // the process clock's time ("HH:mm" in the process time zone, so a test's virtual clock gives
 // the same picture every run) in the middle and a full battery on the right.  Style 0 is light
 // grey with black text, the black styles (1 and 2) black with white text.  Nothing is drawn
-// while the status bar is hidden or turned to a side.  An opaque bar on whole pixels is drawn
-// once a look and copied after (the same pixels: the clock's text is not laid out every frame).
-// Main thread.
+// while the status bar is hidden or turned to a side.  The clock's text is formatted once a
+// second of the clock.  Main thread.
 #pragma once
 
 #include <optional>
