@@ -181,9 +181,11 @@ function(zept_test name)
   set(labels ${A_LABELS})
   if(A_GOLDENS)
     list(APPEND labels golden)
+    # Relative to the source tree, so that a clone elsewhere compiles the same (SourceTree.h).
+    file(RELATIVE_PATH golden_dir "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/${A_GOLDENS}")
+    file(RELATIVE_PATH failure_dir "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/golden-failures")
     target_compile_definitions(${name} PRIVATE
-      ZEPT_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_GOLDENS}"
-      ZEPT_GOLDEN_FAILURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/golden-failures")
+      ZEPT_GOLDEN_DIR="${golden_dir}" ZEPT_GOLDEN_FAILURE_DIR="${failure_dir}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -193,6 +195,7 @@ function(zept_test name)
   # the list of tests it found, in a file CTest reads after the discovery's own.
   list(JOIN labels "," label_names)
   set(environment "TZ=Asia/Shanghai" "LC_ALL=C" "ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
+                  "ZEPT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                   "ZEPT_TEST_LABELS=${label_names}")
   set(properties "ENVIRONMENT [==[${environment}]==]")
   if(labels)
@@ -284,13 +287,17 @@ function(zept_fuzz_target name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
+  # One file at a time: a target compiles a few library files beside its check, and a name they
+  # share would only show in this clang build.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz"
+                                           UNITY_BUILD OFF)
 endfunction()
 
 # zept_test_fuzz_checks(TEST SOURCES...): the test program replays saved fuzz inputs through
-# the targets' own checks (their sources, given here); ZEPT_FUZZ_CORPUS names fuzz/corpus.
+# the targets' own checks (their sources, given here); ZEPT_FUZZ_CORPUS names fuzz/corpus (relative
+# to the source tree: support/SourceTree.h).
 function(zept_test_fuzz_checks name)
   target_sources(${name} PRIVATE ${ARGN})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/fuzz")
-  target_compile_definitions(${name} PRIVATE ZEPT_FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus")
+  target_compile_definitions(${name} PRIVATE ZEPT_FUZZ_CORPUS="fuzz/corpus")
 endfunction()

@@ -346,6 +346,14 @@ void ContentServer::setLoginSwitch(const std::string& name, bool value) {
   impl_->service.setLoginSwitch(name, value);
 }
 
+void ContentServer::setLoginAdvert(const std::string& advertJson) {
+  impl_->service.setLoginAdvert(advertJson);
+}
+
+void ContentServer::clearLoginAdvert() {
+  impl_->service.clearLoginAdvert();
+}
+
 void ContentServer::setChannelListStamp(const std::string& stamp) {
   impl_->service.setChannelListStamp(stamp);
 }

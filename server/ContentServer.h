@@ -125,6 +125,12 @@ class ContentServer {
 
   // Login switches by their reply key, for example "ErrorLogEnable" or "UseBehaviorSubmit".
   void setLoginSwitch(const std::string& name, bool value);
+  // The start-up advert of the login and session replies ("adInfo"), as a JSON object text
+  // with "c_id", "c_img" and "c_link_url" ("{base}" stands for the server's address), in place
+  // of the demo data's; clearLoginAdvert() sends none.  Throws std::invalid_argument for a
+  // text that is not a JSON object.
+  void setLoginAdvert(const std::string& advertJson);
+  void clearLoginAdvert();
   void setChannelListStamp(const std::string& stamp);
   void setAppStoreVersion(const std::string& version);
   // A new picture for one image of a channel numbered 100 or above (kind "icon", "background",

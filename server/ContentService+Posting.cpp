@@ -454,9 +454,13 @@ ServerReply ContentService::registerProfile(const RecordedRequest& r) {
   return channelList(r);
 }
 
+// A saved industry step answers with the channel list that follows from it, as the wizard's
+// choice does; the other steps with the envelope alone.
 ServerReply ContentService::saveGuideStep(const RecordedRequest& r) {
   if (!r.param("profile")) return failure(missing("profile"));
-  if (r.paramOr("type").empty()) return failure(missing("type"));
+  std::string type = r.paramOr("type");
+  if (type.empty()) return failure(missing("type"));
+  if (type == "industry") return channelList(r);
   return done("保存成功");
 }
 

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "server/ServerCipher.h"
 #include "server/ServiceReplies.h"
@@ -332,8 +334,15 @@ Json ContentService::loginReply(const char* message) {
       up.push_back({{"cids", std::to_string(ch.id)}, {"updt", DemoData::stamp(*list)}});
   }
   j["UpList"] = up;
-  if (auto ad = data_.misc().find("loginAdvert"); ad != data_.misc().end() && ad->is_object())
-    j["adInfo"] = *ad;
+  std::optional<Json> advert;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    advert = loginAdvertOverride_;
+  }
+  if (!advert) {
+    if (auto ad = data_.misc().find("loginAdvert"); ad != data_.misc().end()) advert = *ad;
+  }
+  if (advert && advert->is_object()) j["adInfo"] = *advert;
   return j;
 }
 
@@ -382,6 +391,18 @@ bool ContentService::loginSwitchOn(const std::string& name) const {
 void ContentService::setLoginSwitch(const std::string& name, bool value) {
   std::lock_guard<std::mutex> lock(mutex_);
   switchOverrides_[name] = value;
+}
+
+void ContentService::setLoginAdvert(const std::string& advertJson) {
+  Json advert = Json::parse(advertJson, nullptr, false);
+  if (!advert.is_object()) throw std::invalid_argument("a login advert is a JSON object");
+  std::lock_guard<std::mutex> lock(mutex_);
+  loginAdvertOverride_ = std::move(advert);
+}
+
+void ContentService::clearLoginAdvert() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loginAdvertOverride_ = Json();
 }
 
 void ContentService::setChannelListStamp(const std::string& stamp) {
@@ -1133,6 +1154,14 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     if (auto up = uploadedPictures_.find(name); up != uploadedPictures_.end())
       return image(up->second, "image/jpeg");
     return image(pictures_.photoJPEG(name, size->second.first, size->second.second), "image/jpeg");
+  }
+  // /img/startup/<name>.jpg: a start-up advert, the window's size at scale 2.
+  if (parts.size() == 3 && lowercaseASCII(parts[0]) == "img" && parts[1] == "startup") {
+    const std::string& file = parts[2];
+    if (file.size() < 5 || !file.ends_with(".jpg")) return notFound();
+    std::string name = file.substr(0, file.size() - 4);
+    if (!isPlainName(name)) return notFound();
+    return image(pictures_.bannerJPEG(name, 640, 920), "image/jpeg");
   }
   // /img/banner/<name>.jpg, and its small form for screens that are not retina.
   if (parts.size() == 3 && lowercaseASCII(parts[0]) == "img" && parts[1] == "banner") {

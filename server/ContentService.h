@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -61,6 +62,10 @@ class ContentService {
 
   // Login switches by their reply key ("ErrorLogEnable", "isShowAd" ...).
   void setLoginSwitch(const std::string& name, bool value);
+  // The start-up advert of the login and session replies, in place of the demo data's
+  // "loginAdvert"; see ContentServer::setLoginAdvert.
+  void setLoginAdvert(const std::string& advertJson);
+  void clearLoginAdvert();
   // The "others" stamp of the login reply and the update check; a change makes the app fetch
   // the channel list again.
   void setChannelListStamp(const std::string& stamp);
@@ -223,6 +228,8 @@ class ContentService {
 
   mutable std::mutex mutex_;
   std::map<std::string, bool> switchOverrides_;
+  // A test's login advert; null when it cleared the advert.
+  std::optional<Json> loginAdvertOverride_;
   std::string channelListStampOverride_;
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;

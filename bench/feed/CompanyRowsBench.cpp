@@ -26,7 +26,7 @@ namespace {
 
 constexpr size_t kCompanies = 20;
 
-std::string text(uint32_t& seed, int length) {
+std::string companyText(uint32_t& seed, int length) {
   static const char32_t common[] =
       U"婴童乳业食品用品营养科技股份有限公司奶粉米粉果泥辅食奶瓶湿巾纸尿裤推车座椅玩具服饰洗护"
       U"贝乐宝禾苗米粒熊润芽安亲暖阳小鹿优选森林星月";
@@ -52,10 +52,10 @@ std::string reply() {
     if (i) companies += ",";
     companies += "{\"c_id\":" + std::to_string(i + 1) +
                  ",\"c_company_logo\":\"http://img.example/uncached/" + std::to_string(i) +
-                 ".png\",\"c_company_name\":" + escaped(text(seed, 8 + int(seed % 23))) +
+                 ".png\",\"c_company_name\":" + escaped(companyText(seed, 8 + int(seed % 23))) +
                  ",\"c_expo_no\":\"A1-0" + std::to_string(10 + i) +
-                 "\",\"c_company_brand\":" + escaped(text(seed, 2 + int(seed % 39))) +
-                 ",\"c_category_product\":" + escaped(text(seed, 6 + int(seed % 45))) +
+                 "\",\"c_company_brand\":" + escaped(companyText(seed, 2 + int(seed % 39))) +
+                 ",\"c_category_product\":" + escaped(companyText(seed, 6 + int(seed % 45))) +
                  ",\"c_url\":\"http://example/c\",\"c_ziza_id\":0}";
   }
   return "{\"ResultBoolean\":\"YES\",\"totalpage\":2,\"totalcount\":25,\"pageindex\":1,"
@@ -65,7 +65,7 @@ std::string reply() {
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point start) {
+double companyMicrosSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
@@ -88,7 +88,7 @@ void BM_CompanyRowsPage(benchmark::State& state) {
           benchmark::DoNotOptimize(other.height(c->brandName, 240));
           benchmark::DoNotOptimize(other.height(c->productSort, 210));
         }
-        pangoUs += since(t);
+        pangoUs += companyMicrosSince(t);
       } else {
         measurer->clearCache();
         auto t = Clock::now();
@@ -99,7 +99,7 @@ void BM_CompanyRowsPage(benchmark::State& state) {
           benchmark::DoNotOptimize(
               UIHomeViewCell::initWithCompanyDetailItem(c, none, NSIndexPath{0, row++}));
         }
-        rowsUs += since(t);
+        rowsUs += companyMicrosSince(t);
       }
     }
     ++rounds;

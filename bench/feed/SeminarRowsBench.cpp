@@ -22,7 +22,7 @@ namespace {
 
 constexpr size_t kPosts = 100;
 
-std::string text(uint32_t& seed, int length) {
+std::string seminarText(uint32_t& seed, int length) {
   static const char32_t common[] =
       U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能"
       U"下过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量";
@@ -45,14 +45,14 @@ std::vector<StatusPtr> posts() {
     s->statusId = int64_t(i + 1);
     s->user = std::make_shared<User>();
     s->user->screenName = "嘉宾" + std::to_string(i);
-    s->text = text(seed, 10 + int(seed % 131));
+    s->text = seminarText(seed, 10 + int(seed % 131));
     if (i % 2 == 0) s->thumbnailPic = "http://img.example/uncached/s" + std::to_string(i) + ".jpg";
     if (i % 4 == 1) {
       s->retweetedStatus = std::make_shared<Status>();
       s->retweetedStatus->statusId = int64_t(1000 + i);
       s->retweetedStatus->user = std::make_shared<User>();
       s->retweetedStatus->user->screenName = "提问者";
-      s->retweetedStatus->text = text(seed, 10 + int(seed % 131));
+      s->retweetedStatus->text = seminarText(seed, 10 + int(seed % 131));
     }
     s->commentsCount = int(i % 5);
     s->retweetsCount = int(i % 7);
@@ -63,7 +63,7 @@ std::vector<StatusPtr> posts() {
 
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point start) {
+double seminarMicrosSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
@@ -91,7 +91,7 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
           benchmark::DoNotOptimize(UIHomeViewCell::initWithSeminarItem(
               s, none, ListKind::OnlineSeminar, path, true, true, false, -1, 1));
         }
-        seminarUs += since(t);
+        seminarUs += seminarMicrosSince(t);
       } else {
         for (const auto& s : list) {
           NSIndexPath path{0, row++};
@@ -100,7 +100,7 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
           benchmark::DoNotOptimize(UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion,
                                                                 path, false, true, false));
         }
-        statusUs += since(t);
+        statusUs += seminarMicrosSince(t);
       }
     }
     ++rounds;

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kOperations = 1000;
-constexpr int kWidth = 4;
+constexpr int kHandOffWidth = 4;
 
 std::shared_ptr<NSThread> loopThread() {
   static auto* thread = [] {
@@ -56,7 +56,7 @@ class HandOff : public NSOperation {
 
 void BM_QueueLoopMainHandOff(benchmark::State& state) {
   auto queue = std::make_shared<NSOperationQueue>();
-  queue->setMaxConcurrentOperationCount(kWidth);
+  queue->setMaxConcurrentOperationCount(kHandOffWidth);
   auto loop = NSRunLoop::mainRunLoop();
   auto keepAlive = loop->addKeepAliveSource(NSDefaultRunLoopMode);
   loopThread();

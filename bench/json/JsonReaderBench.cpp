@@ -1,11 +1,15 @@
 // Reading a reply into a tree and freeing it again: the app's reader next to RapidJSON's,
 // nlohmann/json's and simdjson's DOM parsers on the same bytes, on two replies: the generated
 // feed reply of 500 statuses (about 0.85 MB, mostly Chinese text) and an 8 MB status list built
-// from the local server's own statuses.  Compare the bytes_per_second columns; the aim is 1.4
-// times RapidJSON's rate and 0.4 of simdjson's on both.  Run them interleaved, so that a burst
-// of load does not fall on one of them only:
-//   json_bench --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
+// from the local server's own statuses.  The aim is 1.4 times RapidJSON's rate and 0.4 of
+// simdjson's on both: in the side-by-side benchmarks (support/SideBySide.h), whose counters are
+// ours over the peer's time, a wall_ratio of at most 0.71 against RapidJSON and at most 2.5
+// against simdjson.  Run repeated, so that a burst of load shows as spread:
+//   json_bench --benchmark_filter=Over --benchmark_repetitions=5
 //              --benchmark_report_aggregates_only=true
+// The one-shot functions below are out of line, so that an instruction count takes each by name:
+//   valgrind --tool=callgrind --toggle-collect='*readWithJXKit*' json_bench
+//            --benchmark_filter='JXKitOverRapidJSON/0' --benchmark_min_time=0.01
 //
 // Peers: RapidJSON's Document::Parse with default flags (copies every string into its pool,
 // checks no UTF-8, which ours does) and nlohmann/json's parse; each builds and frees a whole
@@ -25,6 +29,8 @@
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "json/FeedReplyGenerator.h"
 #include "server/DemoData.h"
+#include "support/BenchMode.h"
+#include "support/SideBySide.h"
 
 namespace {
 
@@ -65,6 +71,26 @@ const Reply& reply(int64_t which) {
     return Reply{std::move(text), tree["statuses"].count()};
   }();
   return which == 0 ? feed : large;
+}
+
+// One reading of the reply into a tree, freed before it returns; each gives the number of
+// statuses it found (0 when the reply did not parse).
+[[gnu::noinline]] size_t readWithJXKit(const std::string& text) {
+  Value tree = objectFromJSONString(text);
+  return tree["statuses"].count();
+}
+[[gnu::noinline]] size_t readWithRapidJSON(const std::string& text) {
+  rapidjson::Document tree;
+  tree.Parse(text.data(), text.size());
+  if (tree.HasParseError() || !tree.IsObject() || !tree.HasMember("statuses")) return 0;
+  return tree["statuses"].Size();
+}
+[[gnu::noinline]] size_t readWithSimdjson(simdjson::dom::parser& parser,
+                                          const simdjson::padded_string& text) {
+  simdjson::dom::element tree;
+  simdjson::dom::array list;
+  if (parser.parse(text).get(tree) || tree["statuses"].get_array().get(list)) return 0;
+  return list.size();
 }
 
 void BM_JXKitReader(benchmark::State& state) {
@@ -128,5 +154,37 @@ void BM_Simdjson(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Ours and a peer side by side on the same reply; the counters are the ratios of ours over the
+// peer's median time (wall and CPU).
+void BM_JXKitOverRapidJSON(benchmark::State& state) {
+  const auto& [text, statuses] = reply(state.range(0));
+  bool read = true;
+  zeptbench::sideBySide(
+      state, [&] { read &= readWithJXKit(text) == statuses; },
+      [&] { read &= readWithRapidJSON(text) == statuses; });
+  if (!read) state.SkipWithError("the reply did not parse");
+}
+BENCHMARK(BM_JXKitOverRapidJSON)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(zeptbench::minTime(2.0));
+
+void BM_JXKitOverSimdjson(benchmark::State& state) {
+  const auto& [text, statuses] = reply(state.range(0));
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  bool read = true;
+  zeptbench::sideBySide(
+      state, [&] { read &= readWithJXKit(text) == statuses; },
+      [&] { read &= readWithSimdjson(parser, padded) == statuses; });
+  if (!read) state.SkipWithError("the reply did not parse");
+}
+BENCHMARK(BM_JXKitOverSimdjson)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(zeptbench::minTime(2.0));
 
 }  // namespace

@@ -1,6 +1,10 @@
 // A channel page of 200 statuses read into records, beside the JSON reader alone on the same
 // text, so that the cost of the record mapping can be told from the cost of the reading.
-// Target: the page to records costs at most 1.6 times the reading alone, in one run.
+// Target: the page to records costs at most 1.45 times the reading alone by wall time, in one
+// run (BM_FeedPageOverJsonReader's wall_ratio), and at most 1.3 times by instructions:
+//   valgrind --tool=callgrind --toggle-collect='*readPageOnce*' model_bench
+//            --benchmark_filter=BM_FeedPageToRecords --benchmark_min_time=0.05
+// and the same with '*readReplyOnce*' and BM_JsonReaderOnly, each total over its calls.
 // Peer: the JSON reader alone reads the same text into the tree the mapping starts from, so the
 // ratio is what the mapping adds to the reading it cannot do without.
 #include <benchmark/benchmark.h>

@@ -37,7 +37,7 @@ constexpr const char* kChannelId = "4";
 
 // A fresh app home, the bundle, and the network away: nothing the screen asks of a server can
 // answer into the list while it is timed.
-void ensureHome() {
+void ensureFavouritesHome() {
   static const bool done = [] {
     static std::string home =
         (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
@@ -94,7 +94,7 @@ struct Favourites {
   std::vector<Value> items;
 
   Favourites() {
-    ensureHome();
+    ensureFavouritesHome();
     cacheText = cacheFileText();
     cachePath = UIFilePath::getChannelFilePath(0, kChannelId, 1, 0);
     peerPath = cachePath + ".peer";

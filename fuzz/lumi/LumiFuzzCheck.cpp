@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kAppId = "lm2718093456";
+constexpr const char* kFuzzAppId = "lm2718093456";
 
 class CountingDelegate : public LMApiDelegate {
  public:
@@ -38,17 +38,17 @@ std::vector<std::string> parts(const uint8_t* data, size_t size, size_t count) {
 }  // namespace
 
 std::string lumiMessageFuzzCheck(const uint8_t* data, size_t size) {
-  LMApi::registerApp(kAppId);
+  LMApi::registerApp(kFuzzAppId);
   auto split = parts(data, size, 2);
   UIPasteboard::pasteboardWithName("lumi_data", true)->setData(split[0], "content");
   UIPasteboard::pasteboardWithName("lumi_file", true)->setData(split[1], "content");
   Value plist = NSPropertyListSerialization::propertyListWithData(split[0]);
-  Value entry = plist.isDictionary() ? plist[kAppId] : Value();
+  Value entry = plist.isDictionary() ? plist[kFuzzAppId] : Value();
   bool hasCommand = entry.isDictionary() && !entry["command"].isNil();
 
   auto delegate = std::make_shared<CountingDelegate>();
   bool handled =
-      LMApi::handleOpenURL(NSURL::URLWithString(std::string(kAppId) + "://app/"), delegate);
+      LMApi::handleOpenURL(NSURL::URLWithString(std::string(kFuzzAppId) + "://app/"), delegate);
   if (delegate->delivered >= 100) return "a null record was delivered";
   if (delegate->delivered > 1) return "more than one record was delivered";
   if (delegate->delivered == 1 && !hasCommand) return "delivered without a command";
@@ -62,14 +62,14 @@ std::string lumiMessageFuzzCheck(const uint8_t* data, size_t size) {
 }
 
 std::string lumiURLFuzzCheck(const uint8_t* data, size_t size) {
-  LMApi::registerApp(kAppId);
+  LMApi::registerApp(kFuzzAppId);
   std::string text(reinterpret_cast<const char*>(data), size);
   auto params = LMApi::parseURLParams(text);
   if (!params) return "no dictionary for a query";
   auto delegate = std::make_shared<CountingDelegate>();
   UIPasteboard::pasteboardWithName("lumi_data", true)->setData("", "content");
-  for (const std::string& url : {text, std::string(kAppId) + "://timeline/auth/allow?" + text,
-                                 std::string(kAppId) + "://timeline/auth/deny?" + text}) {
+  for (const std::string& url : {text, std::string(kFuzzAppId) + "://timeline/auth/allow?" + text,
+                                 std::string(kFuzzAppId) + "://timeline/auth/deny?" + text}) {
     if (auto u = NSURL::URLWithString(url)) LMApi::handleOpenURL(u, delegate);
   }
   if (delegate->delivered >= 100) return "a null record was delivered";

@@ -14,21 +14,21 @@
 
 namespace {
 
-bool sane(CGFloat v) {
+bool saneTradeFair(CGFloat v) {
   return std::isfinite(v) && v >= 0;
 }
 
-std::string checkView(const char* what, const std::shared_ptr<UIHomeViewCell>& view) {
+std::string checkTradeFairView(const char* what, const std::shared_ptr<UIHomeViewCell>& view) {
   if (!view) return std::string(what) + " gave no view";
   CGRect f = view->frame();
-  if (!sane(f.size.width) || !sane(f.size.height) || !std::isfinite(f.origin.x) ||
+  if (!saneTradeFair(f.size.width) || !saneTradeFair(f.size.height) || !std::isfinite(f.origin.x) ||
       !std::isfinite(f.origin.y))
     return std::string(what) + " frame not finite or negative";
   if (f.size.width != 320) return std::string(what) + " not 320 wide";
   for (const auto& sub : view->subviews()) {
     CGRect s = sub->frame();
-    if (!std::isfinite(s.origin.x) || !std::isfinite(s.origin.y) || !sane(s.size.width) ||
-        !sane(s.size.height))
+    if (!std::isfinite(s.origin.x) || !std::isfinite(s.origin.y) || !saneTradeFair(s.size.width) ||
+        !saneTradeFair(s.size.height))
       return std::string(what) + " part frame not finite or negative";
   }
   return {};
@@ -61,10 +61,10 @@ std::string tradeFairItemsFuzzCheck(const uint8_t* data, size_t size) {
     long row = 0;
     for (const auto& company : *page->statuses) {
       CGFloat h = UIHomeViewCell::getHeightWithCompanyDetailItem(company);
-      if (!sane(h)) note("exhibitor height " + std::to_string(h));
+      if (!saneTradeFair(h)) note("exhibitor height " + std::to_string(h));
       if (h < 120) note("exhibitor height under 120: " + std::to_string(h));
       auto view = UIHomeViewCell::initWithCompanyDetailItem(company, {}, NSIndexPath{0, row++});
-      note(checkView("exhibitor", view));
+      note(checkTradeFairView("exhibitor", view));
       if (view && view->frame().size.height < 120) note("exhibitor view under 120");
     }
     return fault;
@@ -75,12 +75,13 @@ std::string tradeFairItemsFuzzCheck(const uint8_t* data, size_t size) {
   for (const Value& v : entries->toVector()) {
     auto entry = v.object<NSVOVUrivItem>();
     if (!entry) continue;
-    note(checkView("entry", UIHomeViewCell::initWithVOVUrivItem(entry)));
+    note(checkTradeFairView("entry", UIHomeViewCell::initWithVOVUrivItem(entry)));
     if (auto categories = entry->dataInfo.array()) {
       long row = 0;
       for (const Value& c : categories->toVector())
-        note(checkView("category", UIHomeViewCell::initWithCompanyItem(c.object<NSCompanyItem>(),
-                                                                       {}, NSIndexPath{0, row++})));
+        note(checkTradeFairView("category",
+                                UIHomeViewCell::initWithCompanyItem(c.object<NSCompanyItem>(), {},
+                                                                    NSIndexPath{0, row++})));
     }
   }
   return fault;

@@ -26,7 +26,7 @@ bool isFieldValue(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+bool hasPrefixIgnoringCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsIgnoringASCIICase(s.substr(0, prefix.size()), prefix);
 }
 
@@ -54,8 +54,8 @@ bool CFHTTPTransfer::start(const std::shared_ptr<CFHTTPDriver>& driver) {
   driver_ = driver;
   // An HTTP proxy forwards plain http requests, which then name their whole URL; https goes
   // through a tunnel the proxy opens.
-  forwarding_ = startsWithIgnoringCase(settings_.proxy, "http://") &&
-                startsWithIgnoringCase(request_->requestURL(), "http://");
+  forwarding_ = hasPrefixIgnoringCase(settings_.proxy, "http://") &&
+                hasPrefixIgnoringCase(request_->requestURL(), "http://");
   NSErrorPtr refused;
   if (!writeHead(&refused)) {
     std::lock_guard<std::mutex> lock(mutex_);

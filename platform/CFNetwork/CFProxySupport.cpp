@@ -1,6 +1,7 @@
 #include "CFNetwork/CFProxySupport.h"
 
 #include <duktape.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,13 +21,36 @@ constexpr auto kScriptTimeLimit = std::chrono::milliseconds(1000);
 constexpr int kScriptStepChecks = 400;
 constexpr size_t kScriptMemoryLimit = size_t(32) << 20;
 
-std::optional<std::string> environment(const char* lower, const char* upper) {
-  for (const char* name : {lower, upper}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return std::string(value);
+// The proxy variables, read in one pass over the environment: every request asks for the
+// settings, and a lookup by name would scan the whole environment for each of ten names.
+struct ProxyVariables {
+  enum Name { All, HTTP, HTTPS, Auto, None, Count };
+  std::optional<std::string> values[Count];
+
+  static ProxyVariables read() {
+    static constexpr std::string_view kLower[Count] = {"all_proxy", "http_proxy", "https_proxy",
+                                                       "auto_proxy", "no_proxy"};
+    static constexpr std::string_view kUpper[Count] = {"ALL_PROXY", "HTTP_PROXY", "HTTPS_PROXY",
+                                                       "AUTO_PROXY", "NO_PROXY"};
+    ProxyVariables lower, upper;
+    for (char** e = environ; e && *e; ++e) {
+      // Only up to the "=": values (PATH and the like) are long and never looked at.
+      const char* equals = std::strchr(*e, '=');
+      if (!equals || !equals[1]) continue;  // an empty value counts as unset
+      std::string_view name(*e, size_t(equals - *e));
+      // Every name ends in "_proxy" or "_PROXY".
+      if (name.size() < 8 || (!name.ends_with("_proxy") && !name.ends_with("_PROXY"))) continue;
+      for (int n = 0; n < Count; ++n) {
+        ProxyVariables* set = name == kLower[n] ? &lower : name == kUpper[n] ? &upper : nullptr;
+        if (set && !set->values[n]) set->values[n] = std::string(equals + 1);
+      }
+    }
+    // The lower-case one wins.
+    for (int n = 0; n < Count; ++n)
+      if (!lower.values[n]) lower.values[n] = std::move(upper.values[n]);
+    return lower;
   }
-  return std::nullopt;
-}
+};
 
 struct ProxyAddress {
   std::string scheme;  // lower-cased; "http" when the variable names none
@@ -313,7 +337,8 @@ extern "C" int zept_pac_timeout_check(void* udata) {
 
 ValueDictionary CFNetworkCopySystemProxySettings() {
   auto settings = makeDictionary();
-  if (auto all = environment("all_proxy", "ALL_PROXY")) {
+  ProxyVariables environment = ProxyVariables::read();
+  if (auto& all = environment.values[ProxyVariables::All]) {
     if (auto a = parseProxyVariable(*all)) {
       if (isSOCKS(*a)) {
         setProxy(settings, kCFNetworkProxiesSOCKSEnable, kCFNetworkProxiesSOCKSProxy,
@@ -326,19 +351,19 @@ ValueDictionary CFNetworkCopySystemProxySettings() {
       }
     }
   }
-  if (auto http = environment("http_proxy", "HTTP_PROXY"))
+  if (auto& http = environment.values[ProxyVariables::HTTP])
     if (auto a = parseProxyVariable(*http))
       setProxy(settings, kCFNetworkProxiesHTTPEnable, kCFNetworkProxiesHTTPProxy,
                kCFNetworkProxiesHTTPPort, *a);
-  if (auto https = environment("https_proxy", "HTTPS_PROXY"))
+  if (auto& https = environment.values[ProxyVariables::HTTPS])
     if (auto a = parseProxyVariable(*https))
       setProxy(settings, kCFNetworkProxiesHTTPSEnable, kCFNetworkProxiesHTTPSProxy,
                kCFNetworkProxiesHTTPSPort, *a);
-  if (auto pac = environment("auto_proxy", "AUTO_PROXY")) {
+  if (auto& pac = environment.values[ProxyVariables::Auto]) {
     settings->setObject(Value(1), kCFNetworkProxiesProxyAutoConfigEnable);
     settings->setObject(Value(*pac), kCFNetworkProxiesProxyAutoConfigURLString);
   }
-  if (auto none = environment("no_proxy", "NO_PROXY")) {
+  if (auto& none = environment.values[ProxyVariables::None]) {
     auto list = makeArray();
     size_t start = 0;
     while (start <= none->size()) {
@@ -376,7 +401,8 @@ ValueArray CFNetworkCopyProxiesForURL(std::string_view url, const ValueDictionar
                   std::string_view type) -> ValueArray {
     if (s[enable].intValue() == 0 || !s[hostKey].isString() || s[hostKey].string().empty())
       return nullptr;
-    return makeArray({Value(proxyEntry(type, std::string(s[hostKey].string()), s[portKey].intValue()))});
+    return makeArray(
+        {Value(proxyEntry(type, std::string(s[hostKey].string()), s[portKey].intValue()))});
   };
   ValueArray found = scheme == "https"
                          ? take(kCFNetworkProxiesHTTPSEnable, kCFNetworkProxiesHTTPSProxy,

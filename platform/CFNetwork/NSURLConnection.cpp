@@ -45,7 +45,7 @@ std::string descriptionFor(long code) {
   }
 }
 
-NSErrorPtr urlError(long code, const std::string& url, NSErrorPtr underlying = nullptr) {
+NSErrorPtr connectionError(long code, const std::string& url, NSErrorPtr underlying = nullptr) {
   auto info = makeDictionary({{std::string(NSLocalizedDescriptionKey), Value(descriptionFor(code))},
                               {std::string(NSURLErrorFailingURLStringErrorKey), Value(url)}});
   if (underlying) info->setObject(Value(underlying), NSUnderlyingErrorKey);
@@ -130,7 +130,7 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
     if (timeout <= 0 || schedules.empty()) return;
     std::weak_ptr<Transfer> weak = weak_from_this();
     timer = NSTimer::timerWithTimeInterval(timeout, false, [weak](const std::shared_ptr<NSTimer>&) {
-      if (auto self = weak.lock()) self->fail(urlError(NSURLErrorTimedOut, self->urlText));
+      if (auto self = weak.lock()) self->fail(connectionError(NSURLErrorTimedOut, self->urlText));
     });
     for (auto& [loop, mode] : schedules) loop->addTimer(timer, mode);
   }
@@ -167,7 +167,7 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
   void failLater(long code) {
     std::weak_ptr<Transfer> weak = weak_from_this();
     later([weak, code] {
-      if (auto self = weak.lock()) self->fail(urlError(code, self->urlText));
+      if (auto self = weak.lock()) self->fail(connectionError(code, self->urlText));
     });
   }
 
@@ -235,7 +235,7 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
     }
     if (event == kCFStreamEventErrorOccurred) {
       NSErrorPtr streamError = stream ? stream->copyError() : nullptr;
-      fail(urlError(urlCodeOf(streamError), urlText, streamError));
+      fail(connectionError(urlCodeOf(streamError), urlText, streamError));
     }
   }
 
@@ -291,7 +291,8 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
       long code = urlCodeOf(streamError);
       std::weak_ptr<Transfer> weakSelf = weak_from_this();
       later([weakSelf, code, streamError] {
-        if (auto self = weakSelf.lock()) self->fail(urlError(code, self->urlText, streamError));
+        if (auto self = weakSelf.lock())
+          self->fail(connectionError(code, self->urlText, streamError));
       });
     }
   }
@@ -399,7 +400,7 @@ std::optional<std::string> NSURLConnection::sendSynchronousRequest(
   if (!collector->done) {
     connection->cancel();
     std::string url = request.URL() ? request.URL()->absoluteString() : std::string();
-    collector->error = urlError(NSURLErrorTimedOut, url);
+    collector->error = connectionError(NSURLErrorTimedOut, url);
   }
   if (response) *response = collector->response;
   if (collector->error) {

@@ -5,12 +5,12 @@
 
 namespace {
 
-CGFloat clamp01(CGFloat v) {
+CGFloat clampUnit(CGFloat v) {
   return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0);
 }
 
 CGFloat locationAt(const std::vector<CGFloat>& locations, size_t i, size_t count) {
-  if (i < locations.size()) return clamp01(locations[i]);
+  if (i < locations.size()) return clampUnit(locations[i]);
   return count > 1 ? CGFloat(i) / CGFloat(count - 1) : 0;
 }
 
@@ -31,8 +31,9 @@ CGGradientRef CGGradient::createWithColorComponents(const CGColorSpaceRef& space
   std::vector<Stop> stops;
   for (size_t i = 0; i < count; ++i) {
     const CGFloat* c = &components[i * (n + 1)];
-    CGRGBA rgba = n == 1 ? CGRGBA{clamp01(c[0]), clamp01(c[0]), clamp01(c[0]), clamp01(c[1])}
-                         : CGRGBA{clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), clamp01(c[3])};
+    CGRGBA rgba = n == 1
+                      ? CGRGBA{clampUnit(c[0]), clampUnit(c[0]), clampUnit(c[0]), clampUnit(c[1])}
+                      : CGRGBA{clampUnit(c[0]), clampUnit(c[1]), clampUnit(c[2]), clampUnit(c[3])};
     stops.push_back({locationAt(locations, i, count), rgba});
   }
   return std::make_shared<CGGradient>(std::move(stops));

@@ -292,6 +292,27 @@ Value NSPropertyListSerialization::propertyListWithData(std::string_view data,
   return v;
 }
 
+bool propertyListsIdentical(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  if (auto x = a.array()) {
+    auto y = b.array();
+    if (x->count() != y->count()) return false;
+    for (size_t i = 0; i < x->count(); ++i)
+      if (!propertyListsIdentical(x->objectAtIndex(i), y->objectAtIndex(i))) return false;
+    return true;
+  }
+  if (auto x = a.dictionary()) {
+    auto y = b.dictionary();
+    if (x->count() != y->count()) return false;
+    bool same = true;
+    x->enumerate([&](const std::string& key, const Value& item) {
+      same = same && propertyListsIdentical(item, y->objectRefForKey(key));
+    });
+    return same;
+  }
+  return a.isEqual(b);
+}
+
 Value propertyListWithContentsOfFile(std::string_view path, NSErrorPtr* error) {
   std::optional<std::string> bytes = dataWithContentsOfFile(path, error);
   if (!bytes) return {};

@@ -37,6 +37,11 @@ class NSPropertyListSerialization {
   static bool propertyList(const Value& plist);
 };
 
+// Whether the two write the same property list: equal values of the same kinds throughout
+// (isEqual alone takes a boolean for 1), whatever the order of the dictionaries' keys.  A store
+// given a value it already holds need not write its file again.
+bool propertyListsIdentical(const Value& a, const Value& b);
+
 // The property list in a file; nil when missing or unreadable.
 Value propertyListWithContentsOfFile(std::string_view path, NSErrorPtr* error = nullptr);
 // dictionaryWithContentsOfFile: / arrayWithContentsOfFile:: nullptr unless the file holds a

@@ -140,6 +140,8 @@ bool NSUserDefaults::setObject(const Value& value, std::string_view key) {
   }
   Value copy = frozen(value);
   std::lock_guard<std::mutex> lock(mutex_);
+  // The same value again leaves nothing to write.
+  if (propertyListsIdentical(values_->objectForKey(key), copy)) return true;
   values_->setObject(std::move(copy), key);
   dirty_ = true;
   return true;

@@ -47,12 +47,24 @@ cairo_surface_t* colorSurface(const CGImageRef& image) {
 
 }  // namespace
 
-std::optional<std::string> CGImageDestination::encodePNG(const CGImageRef& image) {
+namespace {
+
+std::optional<std::string> encodePNGWith(const CGImageRef& image, imageio::PNGEffort effort) {
   cairo_surface_t* s = colorSurface(image);
   if (!s) return std::nullopt;
-  auto out = imageio::encodePNG(s);
+  auto out = imageio::encodePNG(s, effort);
   cairo_surface_destroy(s);
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> CGImageDestination::encodePNG(const CGImageRef& image) {
+  return encodePNGWith(image, imageio::PNGEffort::Small);
+}
+
+std::optional<std::string> CGImageDestination::encodePNGQuickly(const CGImageRef& image) {
+  return encodePNGWith(image, imageio::PNGEffort::Quick);
 }
 
 std::optional<std::string> CGImageDestination::encodeJPEG(const CGImageRef& image, double quality) {

@@ -25,6 +25,9 @@ class CGImageDestination {
 
   // One-call forms.
   static std::optional<std::string> encodePNG(const CGImageRef& image);
+  // PNG made with far less effort, about a quarter larger: for pictures made often and kept
+  // briefly, such as screen captures.
+  static std::optional<std::string> encodePNGQuickly(const CGImageRef& image);
   static std::optional<std::string> encodeJPEG(const CGImageRef& image, double quality);
 
  private:

@@ -98,7 +98,10 @@ struct Pixels {
 // nullopt for another kind of surface.
 std::optional<Pixels> encodablePixels(cairo_surface_t* surface);
 
-std::optional<std::string> encodePNG(cairo_surface_t* surface);
+// Small: libpng's default effort.  Quick: far less effort for a somewhat larger file, for
+// pictures made often and kept briefly (screen captures).
+enum class PNGEffort { Small, Quick };
+std::optional<std::string> encodePNG(cairo_surface_t* surface, PNGEffort effort = PNGEffort::Small);
 // quality 0 ... 1.
 std::optional<std::string> encodeJPEG(cairo_surface_t* surface, double quality);
 

@@ -11,7 +11,7 @@ namespace imageio {
 
 namespace {
 
-constexpr bool kLittle = std::endian::native == std::endian::little;
+constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
 
 uint8_t mul(unsigned c, unsigned a) {
   unsigned t = c * a + 0x80;
@@ -42,7 +42,7 @@ std::optional<Still> decodePNG(std::string_view data) {
   }
   bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
   // Native ARGB32 words: B G R A in memory on little-endian machines.
-  image.format = kLittle ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+  image.format = kHostLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
   Surface out(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                          int(image.width), int(image.height)));
   if (cairo_surface_status(out.s) != CAIRO_STATUS_SUCCESS) {
@@ -87,43 +87,101 @@ std::optional<Pixels> encodablePixels(cairo_surface_t* surface) {
                 size_t(cairo_image_surface_get_stride(surface)), format == CAIRO_FORMAT_ARGB32};
 }
 
-std::optional<std::string> encodePNG(cairo_surface_t* surface) {
+namespace {
+
+// One row of the surface as straight RGBA (or RGB) for the writer.
+void straightRow(const Pixels& pixels, int y, uint8_t* out) {
+  const uint32_t* row =
+      reinterpret_cast<const uint32_t*>(pixels.data + size_t(y) * size_t(pixels.stride));
+  const bool alpha = pixels.alpha;
+  for (int x = 0; x < pixels.width; ++x) {
+    uint32_t p = row[x];
+    unsigned a = alpha ? p >> 24 : 255, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (alpha && a != 255) {
+      if (a == 0) {
+        r = g = b = 0;
+      } else {
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
+      }
+    }
+    *out++ = uint8_t(r);
+    *out++ = uint8_t(g);
+    *out++ = uint8_t(b);
+    if (alpha) *out++ = uint8_t(a);
+  }
+}
+
+size_t rowBytes(const Pixels& pixels) {
+  return size_t(pixels.width) * (pixels.alpha ? 4 : 3);
+}
+
+struct Sink {
+  std::string bytes;
+};
+
+void appendBytes(png_structp png, png_bytep data, size_t length) {
+  static_cast<Sink*>(png_get_io_ptr(png))
+      ->bytes.append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+[[noreturn]] void writeFailed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// zlib's fastest level and one cheap filter: about a tenth of the default effort for files about
+// a quarter larger (measured on screen frames).  Rows are converted one at a time, so that no
+// copy of the whole picture is made.
+std::optional<std::string> writeQuickly(const Pixels& pixels) {
+  std::vector<uint8_t> row(rowBytes(pixels));
+  Sink sink;
+  // Room for what a screen usually comes to (untouched room costs nothing), so that the file
+  // is not copied as it grows.
+  sink.bytes.reserve(row.size() * size_t(pixels.height) / 4);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, writeFailed, ignoreWarning);
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::nullopt;
+  }
+  png_set_write_fn(png, &sink, appendBytes, flushNothing);
+  png_set_IHDR(png, info, png_uint_32(pixels.width), png_uint_32(pixels.height), 8,
+               pixels.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  for (int y = 0; y < pixels.height; ++y) {
+    straightRow(pixels, y, row.data());
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::move(sink.bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> encodePNG(cairo_surface_t* surface, PNGEffort effort) {
   auto pixels = encodablePixels(surface);
   if (!pixels) return std::nullopt;
-  const int w = pixels->width, h = pixels->height;
-  const bool alpha = pixels->alpha;
-  const uint8_t* src = pixels->data;
-  const size_t stride = pixels->stride;
-  // Straight RGBA (or RGB) rows for the writer.
-  size_t channels = alpha ? 4 : 3;
-  std::vector<uint8_t> rows(size_t(w) * size_t(h) * channels);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(y) * size_t(stride));
-    uint8_t* d = rows.data() + size_t(y) * size_t(w) * channels;
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = row[x];
-      unsigned a = alpha ? p >> 24 : 255, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (alpha && a != 255) {
-        if (a == 0) {
-          r = g = b = 0;
-        } else {
-          r = std::min(255u, (r * 255 + a / 2) / a);
-          g = std::min(255u, (g * 255 + a / 2) / a);
-          b = std::min(255u, (b * 255 + a / 2) / a);
-        }
-      }
-      *d++ = uint8_t(r);
-      *d++ = uint8_t(g);
-      *d++ = uint8_t(b);
-      if (alpha) *d++ = uint8_t(a);
-    }
-  }
+  if (effort == PNGEffort::Quick) return writeQuickly(*pixels);
+  std::vector<uint8_t> rows(rowBytes(*pixels) * size_t(pixels->height));
+  for (int y = 0; y < pixels->height; ++y)
+    straightRow(*pixels, y, rows.data() + size_t(y) * rowBytes(*pixels));
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(w);
-  image.height = png_uint_32(h);
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  image.width = png_uint_32(pixels->width);
+  image.height = png_uint_32(pixels->height);
+  image.format = pixels->alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr))
     return std::nullopt;

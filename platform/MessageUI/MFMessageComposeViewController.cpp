@@ -11,13 +11,13 @@ NS_CLASS_IMPLEMENTATION(MFMessageComposeViewController) {}
 
 namespace {
 
-bool& canSend() {
+bool& canSendTexts() {
   static bool can = true;
   return can;
 }
 
-constexpr long kRecipientsTag = 1;
-constexpr long kBodyTag = 2;
+constexpr long kTextRecipientsTag = 1;
+constexpr long kTextBodyTag = 2;
 
 }  // namespace
 
@@ -28,21 +28,21 @@ MFMessageComposeViewController::MFMessageComposeViewController()
   auto view = root->view();
   view->setBackgroundColor(UIColor::whiteColor());
   auto to = std::make_shared<UILabel>(CGRectMake(10, 8, 300, 24));
-  to->setTag(kRecipientsTag);
+  to->setTag(kTextRecipientsTag);
   view->addSubview(to);
   auto body = std::make_shared<UITextView>(CGRectMake(5, 40, 310, 200));
-  body->setTag(kBodyTag);
+  body->setTag(kTextBodyTag);
   body->setFont(UIFont::systemFontOfSize(15));
   view->addSubview(body);
   refresh();
 }
 
 bool MFMessageComposeViewController::canSendText() {
-  return canSend();
+  return canSendTexts();
 }
 
 void MFMessageComposeViewController::setCanSendText(bool can) {
-  canSend() = can;
+  canSendTexts() = can;
 }
 
 void MFMessageComposeViewController::setBody(std::string body) {
@@ -59,9 +59,9 @@ void MFMessageComposeViewController::refresh() {
   auto view = viewControllers().front()->view();
   std::string to;
   for (const auto& r : recipients_) to += (to.empty() ? "" : ", ") + r;
-  if (auto label = std::dynamic_pointer_cast<UILabel>(view->viewWithTag(kRecipientsTag)))
+  if (auto label = std::dynamic_pointer_cast<UILabel>(view->viewWithTag(kTextRecipientsTag)))
     label->setText("收件人：" + to);
-  if (auto text = std::dynamic_pointer_cast<UITextView>(view->viewWithTag(kBodyTag)))
+  if (auto text = std::dynamic_pointer_cast<UITextView>(view->viewWithTag(kTextBodyTag)))
     text->setText(body_);
 }
 

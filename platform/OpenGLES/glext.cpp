@@ -4,20 +4,20 @@
 #include "OpenGLES/GLState.h"
 
 namespace {
-GLState* current() {
+GLState* currentGL() {
   auto c = EAGLContext::currentContext();
   return c ? &c->state() : nullptr;
 }
 }  // namespace
 
 void glGenFramebuffersOES(GLsizei n, GLuint* framebuffers) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s || n < 0 || !framebuffers) return;
   for (GLsizei i = 0; i < n; ++i) s->framebuffers[framebuffers[i] = s->nextName++];
 }
 
 void glDeleteFramebuffersOES(GLsizei n, const GLuint* framebuffers) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s || !framebuffers) return;
   for (GLsizei i = 0; i < n; ++i) {
     s->framebuffers.erase(framebuffers[i]);
@@ -26,7 +26,7 @@ void glDeleteFramebuffersOES(GLsizei n, const GLuint* framebuffers) {
 }
 
 void glBindFramebufferOES(GLenum target, GLuint framebuffer) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s) return;
   if (target != GL_FRAMEBUFFER_OES) return s->fail(GL_INVALID_ENUM);
   if (framebuffer) s->framebuffers[framebuffer];
@@ -34,13 +34,13 @@ void glBindFramebufferOES(GLenum target, GLuint framebuffer) {
 }
 
 void glGenRenderbuffersOES(GLsizei n, GLuint* renderbuffers) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s || n < 0 || !renderbuffers) return;
   for (GLsizei i = 0; i < n; ++i) s->renderbuffers[renderbuffers[i] = s->nextName++];
 }
 
 void glDeleteRenderbuffersOES(GLsizei n, const GLuint* renderbuffers) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s || !renderbuffers) return;
   for (GLsizei i = 0; i < n; ++i) {
     s->renderbuffers.erase(renderbuffers[i]);
@@ -49,7 +49,7 @@ void glDeleteRenderbuffersOES(GLsizei n, const GLuint* renderbuffers) {
 }
 
 void glBindRenderbufferOES(GLenum target, GLuint renderbuffer) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s) return;
   if (target != GL_RENDERBUFFER_OES) return s->fail(GL_INVALID_ENUM);
   if (renderbuffer) s->renderbuffers[renderbuffer];
@@ -58,7 +58,7 @@ void glBindRenderbufferOES(GLenum target, GLuint renderbuffer) {
 
 void glFramebufferRenderbufferOES(GLenum target, GLenum attachment, GLenum renderbuffertarget,
                                   GLuint renderbuffer) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s) return;
   auto fb = s->framebuffers.find(s->boundFramebuffer);
   if (fb == s->framebuffers.end() || target != GL_FRAMEBUFFER_OES ||
@@ -68,7 +68,7 @@ void glFramebufferRenderbufferOES(GLenum target, GLenum attachment, GLenum rende
 }
 
 void glGetRenderbufferParameterivOES(GLenum target, GLenum pname, GLint* params) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s || !params) return;
   GLRenderbuffer* rb = s->boundRenderbuffer();
   if (!rb) return s->fail(GL_INVALID_OPERATION);
@@ -81,7 +81,7 @@ void glGetRenderbufferParameterivOES(GLenum target, GLenum pname, GLint* params)
 }
 
 GLenum glCheckFramebufferStatusOES(GLenum target) {
-  GLState* s = current();
+  GLState* s = currentGL();
   if (!s) return 0;
   auto fb = s->framebuffers.find(s->boundFramebuffer);
   if (fb == s->framebuffers.end() || fb->second.colour == 0)

@@ -107,6 +107,9 @@ std::optional<std::string> UIPasteboard::dataForPasteboardType(std::string_view 
 void UIPasteboard::setData(std::string_view data, std::string_view pasteboardType) {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    // The same one item again (an app registering itself at every start): the file holds it.
+    auto it = items_.find(pasteboardType);
+    if (items_.size() == 1 && it != items_.end() && it->second == data) return;
     items_.clear();
     items_[std::string(pasteboardType)] = std::string(data);
   }

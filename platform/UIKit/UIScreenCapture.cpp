@@ -42,7 +42,8 @@ bool UIScreenCaptureWriteFramePNG(const CGImageRef& frame, std::string_view path
     return false;
   };
   if (!frame) return fail("the frame could not be made");
-  auto png = CGImageDestination::encodePNG(frame);
+  // Captures are many and short-lived: speed over size.
+  auto png = CGImageDestination::encodePNGQuickly(frame);
   if (!png) return fail("the frame could not be encoded");
   // A capture lost to a power cut costs nothing: it is replaced whole but not flushed.
   if (!writeToFile(path, *png, true, nullptr, /*flush=*/false))

@@ -20,7 +20,8 @@ std::string UIScreenCaptureDump();
 
 // Writes the frame of the window and the windows above it.  False (with a reason in `error`
 // when given) when there is no window or the file cannot be written.  The file is replaced
-// atomically (but not flushed to disk: a capture is not worth a sync).
+// atomically (but not flushed to disk: a capture is not worth a sync), and compressed with
+// little effort (speed over size).
 bool UIScreenCaptureWritePNG(const std::shared_ptr<UIWindow>& window, std::string_view path,
                              std::string* error = nullptr);
 // The same with a frame already made (UIScreenCaptureFrame, say).

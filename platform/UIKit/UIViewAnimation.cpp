@@ -30,7 +30,7 @@ struct AnimationState {
   uint64_t nextId = 1;
 };
 
-AnimationState& state() {
+AnimationState& animationState() {
   static AnimationState s;
   return s;
 }
@@ -43,7 +43,7 @@ UIViewAnimationCurve curveOf(UIViewAnimationOptions options) {
 
 // Schedules the end of a committed animation; `ended` runs once the clock passes its end.
 void schedule(UIViewAnimationRecord record, std::function<void()> ended) {
-  AnimationState& s = state();
+  AnimationState& s = animationState();
   auto loop = NSRunLoop::mainRunLoop();
   record.commitTime = loop->clock()->now();
   double wait = s.enabled ? std::max(0.0, record.delay) + std::max(0.0, record.duration) : 0;
@@ -51,7 +51,7 @@ void schedule(UIViewAnimationRecord record, std::function<void()> ended) {
   uint64_t id = s.nextId++;
   auto timer = NSTimer::timerWithTimeInterval(
       wait, false, [id, ended = std::move(ended)](const std::shared_ptr<NSTimer>&) {
-        auto& list = state().running;
+        auto& list = animationState().running;
         std::erase_if(list, [id](const Running& r) { return r.id == id; });
         ended();
       });
@@ -84,11 +84,11 @@ void UIView::beginAnimations(std::string_view animationID, Value context) {
   block.record.animationID = std::string(animationID);
   block.record.context = std::move(context);
   block.record.duration = kDefaultDuration;
-  state().open.push_back(std::move(block));
+  animationState().open.push_back(std::move(block));
 }
 
 void UIView::commitAnimations() {
-  AnimationState& s = state();
+  AnimationState& s = animationState();
   if (s.open.empty()) return;
   OpenBlock block = std::move(s.open.back());
   s.open.pop_back();
@@ -101,43 +101,43 @@ void UIView::commitAnimations() {
 }
 
 void UIView::setAnimationDuration(double duration) {
-  if (!state().open.empty()) state().open.back().record.duration = duration;
+  if (!animationState().open.empty()) animationState().open.back().record.duration = duration;
 }
 
 void UIView::setAnimationDelay(double delay) {
-  if (!state().open.empty()) state().open.back().record.delay = delay;
+  if (!animationState().open.empty()) animationState().open.back().record.delay = delay;
 }
 
 void UIView::setAnimationCurve(UIViewAnimationCurve curve) {
-  if (!state().open.empty()) state().open.back().record.curve = curve;
+  if (!animationState().open.empty()) animationState().open.back().record.curve = curve;
 }
 
 void UIView::setAnimationTransition(UIViewAnimationTransition transition,
                                     const std::shared_ptr<UIView>&, bool) {
-  if (!state().open.empty()) state().open.back().record.transition = transition;
+  if (!animationState().open.empty()) animationState().open.back().record.transition = transition;
 }
 
 void UIView::setAnimationDelegate(std::weak_ptr<void> delegate) {
-  if (state().open.empty()) return;
-  OpenBlock& block = state().open.back();
+  if (animationState().open.empty()) return;
+  OpenBlock& block = animationState().open.back();
   block.delegate = std::move(delegate);
   block.hasDelegate = true;
 }
 
 void UIView::setAnimationDidStopSelector(Selector selector) {
-  if (!state().open.empty()) state().open.back().didStop = std::move(selector);
+  if (!animationState().open.empty()) animationState().open.back().didStop = std::move(selector);
 }
 
 bool UIView::areAnimationsEnabled() {
-  return state().enabled;
+  return animationState().enabled;
 }
 
 void UIView::setAnimationsEnabled(bool enabled) {
-  state().enabled = enabled;
+  animationState().enabled = enabled;
 }
 
 std::vector<UIViewAnimationRecord> UIView::runningAnimations() {
   std::vector<UIViewAnimationRecord> out;
-  for (const auto& r : state().running) out.push_back(r.record);
+  for (const auto& r : animationState().running) out.push_back(r.record);
   return out;
 }

@@ -75,6 +75,7 @@ constexpr double kCloseDelay = 1.0;
 constexpr double kCloseAnimationSeconds = 1.0;
 constexpr double kLaunchPushDelay = 1.0;
 constexpr double kOpenChannelDelay = 0.5;
+constexpr double kLeftOverMargin = 2.0;
 
 std::shared_ptr<NSLoginData> loginData() {
   return NSConfig::engine()->config();
@@ -223,11 +224,13 @@ void AppDelegate::registerToken() {
 
 void AppDelegate::initEngine() {
   // Downloads and atomic writes an earlier run left half-written (killed, or ended
-  // mid-transfer) are removed away from the main thread; files of this run are newer than its
-  // start and stay.
-  std::thread([home = NSHomeDirectory(), started = realClock()->now()] {
-    HXHTTPRequest::removeStaleTemporaryFiles(home, started);
-    removeStaleAtomicWriteFiles(home, started);
+  // mid-transfer) are removed away from the main thread.  Files of this run stay: the system
+  // stamps files from a coarser clock, so one written just after the start (the configuration
+  // a first start makes) can read as a little older than it; only files older by a margin are
+  // an earlier run's.
+  std::thread([home = NSHomeDirectory(), before = realClock()->now() - kLeftOverMargin] {
+    HXHTTPRequest::removeStaleTemporaryFiles(home, before);
+    removeStaleAtomicWriteFiles(home, before);
   }).detach();
   NSConfig::engine();
   // The server clients reach the bound platform account through the dispatcher's client.
@@ -672,4 +675,5 @@ NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.property("channelViewController", &AppDelegate::channelViewController);
   c.property("myViewController", &AppDelegate::myViewController);
   c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
+  c.method("openAdInfo:", &AppDelegate::openAdInfo);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -78,12 +79,36 @@ Value readKey(const std::string& path, std::string_view key) {
 bool writeKey(const std::string& path, std::string_view key, const Value& value) {
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
   auto store = loadStore(path);
+  // A file that holds the value already stays as it is: a write costs the disk a sync.
+  if (store && propertyListsIdentical(store->objectForKey(key), value)) return true;
   if (!store) store = std::make_shared<NSMutableDictionary>();
   if (value.isNil())
     store->removeObjectForKey(key);
   else
     store->setObject(value, key);
   return writePropertyListToFile(Value(ValueDictionary(store)), path, true);
+}
+
+// The bundle's list with the version, written whole in one write.  It is not flushed: until it
+// reaches the disk a power cut leaves no file or an empty one, which the next start makes again,
+// having lost nothing but the bundle's list; the next change of the list flushes it whole.
+void makeFromBundle(const std::string& path, const std::string& bundled,
+                    const std::string& version) {
+  std::lock_guard<std::recursive_mutex> guard(fileLock(path));
+  auto store = bundled.empty() ? nullptr : loadStore(bundled);
+  if (!store) store = std::make_shared<NSMutableDictionary>();
+  store->setObject(Value(version), kVersionKey);
+  auto bytes = NSPropertyListSerialization::dataWithPropertyList(Value(ValueDictionary(store)),
+                                                                 NSPropertyListFormat::XML);
+  if (bytes) writeToFile(path, *bytes, true, nullptr, /*flush=*/false);
+}
+
+// A list that holds something: an empty file is a list made but never flushed before a power
+// cut, as good as none.
+bool listMade(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > 0;
 }
 
 bool isEmptyText(const Value& v) {
@@ -113,7 +138,7 @@ void NSConfig::init() {
   std::string path = getConfigPath();
   std::string bundled = bundleConfigPath();
   std::string version = bundleVersion();
-  if (files().fileExistsAtPath(path)) {
+  if (listMade(path)) {
     if (readValueWithKey(kVersionKey).string() != version) {
       // A new version: the list is copied again and only these values survive.
       std::string rated = readValueWithKey(kAlreadyRatedKey).string() == "1" ? "1" : "0";
@@ -122,12 +147,7 @@ void NSConfig::init() {
       Value boundNormally = readCacheValueWithKey(kHasLoginByNormalKey);
       if (isEmptyText(boundNormally))
         boundNormally = Value(files().fileExistsAtPath(UIFilePath::localPath(5)) ? "1" : "0");
-      {
-        std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-        files().removeItemAtPath(path);
-        if (!bundled.empty()) files().copyItemAtPath(bundled, path);
-      }
-      setValue(Value(version), kVersionKey);
+      makeFromBundle(path, bundled, version);
       if (channelConfigUpdater()) channelConfigUpdater()();
       setValue(Value("10"), kRegModeFirstKey);
       setValue(Value(rated), kAlreadyRatedKey);
@@ -142,11 +162,7 @@ void NSConfig::init() {
           30);
     }
   } else {
-    {
-      std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-      if (!bundled.empty()) files().copyItemAtPath(bundled, path);
-    }
-    setValue(Value(version), kVersionKey);
+    makeFromBundle(path, bundled, version);
   }
   buildProductionURLs();
   if (isDevServer()) changeServer(true);

@@ -79,7 +79,7 @@ std::string_view multiValueKey(int type) {
   }
 }
 
-std::string format(const char* fmt, int value) {
+std::string formatNumber(const char* fmt, int value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, value);
   return buf;
@@ -198,7 +198,7 @@ std::string UIBkImageView::mainBackgroundImage() {
   long n = storedInt(kMainBackgroundImageKey);
   if (n == 0) return "mainBackground1.jpg";
   if (n == 10) return UIFilePath::getMainBackGroundImagePath(10);
-  return format("mainBackground%d.jpg", int(n));
+  return formatNumber("mainBackground%d.jpg", int(n));
 }
 
 void UIBkImageView::setMainBackgroundImage(int index) {
@@ -210,7 +210,7 @@ std::string UIBkImageView::mainNavigationImage() {
   if (n == 1) return "themeNavigation0";
   if (n == 10) return "themeNavigation2";
   if (n == 11) return "themeNavigation3";
-  return format("mainNavigation%d", int(n));
+  return formatNumber("mainNavigation%d", int(n));
 }
 
 void UIBkImageView::setMainNavigationImage(int index) {
@@ -249,7 +249,7 @@ std::string UIBkImageView::backgroundThemeImage() {
 std::string UIBkImageView::navigationThemeImage() {
   long theme = storedInt(kNaviToolBarThemeKey);
   if (theme == 1 || theme == 2) return "topBar";
-  return format("mainNavigation%d", int(theme - 1));
+  return formatNumber("mainNavigation%d", int(theme - 1));
 }
 
 std::string UIBkImageView::tabBarThemeImage() {

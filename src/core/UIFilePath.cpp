@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isDirectory(const std::string& path) {
+bool isFolder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -124,7 +124,7 @@ bool folderPresent(const std::string& dir) {
     case FolderWatch::Result::Unwatched:
       break;
   }
-  return isDirectory(dir);
+  return isFolder(dir);
 }
 
 // Folder creation errors are ignored: the caller's later read or write reports the failure.
@@ -444,14 +444,14 @@ bool UIFilePath::makeSureFolderOf(std::string_view path) {
   std::string dir = folderOf(path);
   if (dir.empty()) return false;
   ensureDir(dir, false);
-  return isDirectory(dir);
+  return isFolder(dir);
 }
 
 bool UIFilePath::writeFile(std::string_view path, std::string_view bytes) {
   if (writeToFile(path, bytes, true)) return true;
   // Only a missing folder is worth a second try.
   std::string dir = folderOf(path);
-  if (dir.empty() || isDirectory(dir) || !makeSureFolderOf(path)) return false;
+  if (dir.empty() || isFolder(dir) || !makeSureFolderOf(path)) return false;
   return writeToFile(path, bytes, true);
 }
 
@@ -811,7 +811,7 @@ void UIFilePath::removeFileType(int group, const Value& token) {
 void UIFilePath::updateAllImages() {
   std::string root = libraryPath() + "/NewChannelImages";
   std::error_code ec;
-  if (!isDirectory(root)) return;
+  if (!isFolder(root)) return;
   std::string res = NSBundle::mainBundle()->resourcePath() + "/";
   auto replace = [](const std::string& stored, const std::string& bundled) {
     if (!fileExists(stored) || !fileExists(bundled)) return;

@@ -20,14 +20,23 @@ bool isPlainIdentifier(std::string_view name) {
 }  // namespace
 
 NSItemDB::NSItemDB(std::string_view param, std::string_view tableName)
-    : dbManager_(std::make_shared<NSDatabase>()), tableName_(tableName) {
-  if (!isPlainIdentifier(tableName_) || !dbManager_->initDatabase()) return;
-  std::string sql =
-      NSDatabase::SQLInParamInTable("CREATE TABLE IF NOT EXISTS %@ (%@);", param, tableName_);
+    : NSItemDB(param, tableName, WithoutTable{}) {
+  createTable();
+}
+
+NSItemDB::NSItemDB(std::string_view param, std::string_view tableName, WithoutTable)
+    : dbManager_(std::make_shared<NSDatabase>()), tableName_(tableName), columns_(param) {
+  if (isPlainIdentifier(tableName_)) dbManager_->initDatabase();
+}
+
+bool NSItemDB::createTable() {
   sqlite3* handle = database().sqliteHandle();
-  if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    dbManager_->closeDatabase();
-  }
+  if (!handle) return false;
+  std::string sql =
+      NSDatabase::SQLInParamInTable("CREATE TABLE IF NOT EXISTS %@ (%@);", columns_, tableName_);
+  if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  dbManager_->closeDatabase();
+  return false;
 }
 
 SQDatabase& NSItemDB::database() const {

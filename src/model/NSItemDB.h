@@ -17,6 +17,10 @@ class NSItemDB : public NSObject {
   // A database that cannot be opened, or a table name that is not a plain identifier (ASCII
   // letters, digits, underscores), leaves an object whose operations all fail.
   NSItemDB(std::string_view param, std::string_view tableName);
+  // Opens the database only: the table is made by createTable, so that a table made with its
+  // first row costs one transaction and reading a store never written writes nothing.
+  struct WithoutTable {};
+  NSItemDB(std::string_view param, std::string_view tableName, WithoutTable);
   ~NSItemDB() override = default;
 
   const std::shared_ptr<NSDatabase>& dbManager() const { return dbManager_; }
@@ -43,8 +47,11 @@ class NSItemDB : public NSObject {
  protected:
   // Never null; a closed database while the table name is not a plain identifier.
   SQDatabase& database() const;
+  // Creates the table when it does not exist; false (and the database closed) when that fails.
+  bool createTable();
 
  private:
   std::shared_ptr<NSDatabase> dbManager_;
   std::string tableName_;
+  std::string columns_;
 };

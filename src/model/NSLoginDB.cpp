@@ -32,6 +32,20 @@ std::vector<Value> rowValues(const NSLoginData& data) {
 
 NSLoginDB::NSLoginDB() : NSItemDB(NSDatabase::SQL(kColumns, "itemID"), kLoginTable) {}
 
+NSLoginDB::NSLoginDB(WithoutTable without)
+    : NSItemDB(NSDatabase::SQL(kColumns, "itemID"), kLoginTable, without) {}
+
+bool NSLoginDB::holds(const NSLoginData& data) {
+  // A table of another layout fails the query, and so never holds them.
+  std::string sql = NSDatabase::SQLInParamInTable(
+      "SELECT count(*) FROM %@ WHERE %@ IS ? AND isShowAd IS ? AND isOpenSeminarNeedAccound IS ? "
+      "AND isShardOdozuEdit IS ? AND isGrayUser IS ? AND isShowListAd IS ? AND errorLogEnable "
+      "IS ? AND errorLogSubmit IS ? AND useBehaviorEnable IS ? AND useBehaviorSubmit IS ? AND "
+      "mDicStr IS ?",
+      "itemID", tableName());
+  return database().intForQueryWithArguments(sql, rowValues(data)) == 1 && count() == 1;
+}
+
 std::shared_ptr<NSObject> NSLoginDB::getItemWithResult(SQResultSet* rs) {
   if (!rs) return nullptr;
   auto data = std::make_shared<NSLoginData>();
@@ -75,16 +89,31 @@ bool NSLoginDB::updateWithItem(const std::shared_ptr<NSObject>& item) {
 
 void NSLoginDB::setValueDB(const std::shared_ptr<NSLoginData>& data) {
   if (!data) return;
-  NSLoginDB table;
-  if (table.count()) {
-    table.updateWithItem(data);
-  } else {
-    table.insertWithItem(data);
+  NSLoginDB table(WithoutTable{});
+  // Every login stores its switches, mostly the same again: a write costs the disk syncs.
+  if (table.holds(*data)) return;
+  SQDatabase& db = table.database();
+  // A database file that holds nothing yet (the first login of an install) has nothing a power
+  // cut could take but these switches, which every login brings again: its first write is not
+  // synced.  A cut leaves it damaged at worst, and the next open sets it aside and starts anew.
+  bool newFile = db.intForQuery("PRAGMA page_count") == 0;
+  if (newFile) db.executeUpdate("PRAGMA synchronous=OFF");
+  // The table is made with its first row, in one transaction.
+  bool transaction = db.beginDeferredTransaction();
+  if (table.createTable()) {
+    if (table.count()) {
+      table.updateWithItem(data);
+    } else {
+      table.insertWithItem(data);
+    }
   }
+  if (transaction && db.inTransaction()) db.commit();
+  if (newFile) db.executeUpdate("PRAGMA synchronous=NORMAL");
 }
 
 std::shared_ptr<NSLoginData> NSLoginDB::getData() {
-  NSLoginDB table;
+  // Nothing stored yet (no table) reads as nothing, without making the table.
+  NSLoginDB table(WithoutTable{});
   if (!table.count()) return nullptr;
   return std::dynamic_pointer_cast<NSLoginData>(table.getItemWithItemId("0"));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "Common/JXKit/JXDictionary.h"
 #include "Foundation/Value.h"
@@ -32,9 +33,25 @@ class RecordValues {
     // A parsed reply's dictionaries are walked slot by slot; others through their enumeration.
     if (typeid(dic) == typeid(JXDictionary)) {
       const auto& parsed = static_cast<const JXDictionary&>(dic);
-      for (size_t slot = 0; slot < parsed.capacity(); ++slot) {
+      // The records of a list hold the same keys in the same slots: each slot's key is looked
+      // up only when it is not the one the slot held last time in a table of this size.
+      thread_local std::array<SlotKeys, 8> lasts;
+      SlotKeys& last = lasts[parsed.capacity() % lasts.size()];
+      const size_t capacity = parsed.capacity();
+      if (last.keys.size() < capacity) {
+        last.keys.resize(capacity);
+        last.places.resize(capacity, kNoPlace);
+      }
+      JXKeyRef* keys = last.keys.data();
+      uint8_t* places = last.places.data();
+      for (size_t slot = 0; slot < capacity; ++slot) {
         const JXHashTableEntry& pair = parsed.entryAtSlot(slot);
-        if (pair.key) place(pair.key->text(), pair.key->hash(), pair.object);
+        if (pair.key.get() != keys[slot].get()) {
+          keys[slot] = pair.key;
+          places[slot] =
+              pair.key ? uint8_t(Keys.indexOf(pair.key->text(), pair.key->hash())) : kNoPlace;
+        }
+        if (const uint8_t i = places[slot]; i < Keys.size()) values_[i] = &pair.object;
       }
     } else {
       dic.enumerate([this](const std::string& key, const Value& value) {
@@ -48,6 +65,14 @@ class RecordValues {
   const Value& operator[](Key key) const { return *values_[key.index]; }
 
  private:
+  // The key each slot of the last parsed dictionary held, counted (so that no other key can
+  // take its address), and its place in Keys (Keys.size() for none).
+  struct SlotKeys {
+    std::vector<JXKeyRef> keys;
+    std::vector<uint8_t> places;
+  };
+  static constexpr uint8_t kNoPlace = uint8_t(Keys.size());
+
   void place(std::string_view key, uint32_t hash, const Value& value) {
     if (const size_t i = Keys.indexOf(key, hash); i < values_.size()) values_[i] = &value;
   }

@@ -8,6 +8,7 @@
 
 #include "Foundation/NSString.h"
 #include "model/ParserValues.h"
+#include "model/RecordPlace.h"
 #include "model/RecordValues.h"
 #include "model/ZizaJsonStatusParser.h"
 
@@ -63,6 +64,19 @@ RecordText sharedPart(const RecordText& whole, std::string_view part) {
 
 constexpr std::string_view kSourceNote = "[来源";
 
+// The text without white space and line breaks around it; ASCII ends are trimmed here, any
+// other by the platform's character set.
+std::string_view withoutBlanksAround(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80 &&
+      static_cast<unsigned char>(text.back()) < 0x80)
+    return text;
+  return stringViewByTrimmingCharactersInSet(text,
+                                             NSCharacterSet::whitespaceAndNewlineCharacterSet());
+}
+
 constexpr KeySet kStatusKeys{"text",
                              "created_at",
                              "id",
@@ -101,15 +115,15 @@ constexpr KeySet kUserKeys{"id",
                            "verified",
                            "status"};
 
-// The text without "<br />" marks and without CR and LF, in one pass: the text that removing
-// the marks, then CR, then LF gives (a mark that only a removal forms stays in both).  A text
-// with none of them is shared as it is.
-RecordText withoutLineBreaks(RecordText whole) {
+// The string's text without "<br />" marks and without CR and LF, in one pass: the text that
+// removing the marks, then CR, then LF gives (a mark that only a removal forms stays in both).  A
+// text with none of them is shared as it is.
+RecordText withoutLineBreaks(const Value& whole, RecordTexts& texts) {
   constexpr std::string_view kMark = "<br />";
-  const std::string_view text = whole;
+  const std::string_view text = whole.string();
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
-  if (stop == text.size()) return whole;
+  if (stop == text.size()) return RecordText::stringOf(whole);
   std::string& out = scratchText();
   for (size_t i = 0;;) {
     out.append(text, i, stop - i);
@@ -123,13 +137,19 @@ RecordText withoutLineBreaks(RecordText whole) {
       out += text[i++];
     stop = plainEnd(i);
   }
-  return RecordText(out);
+  return texts.make(out);
 }
 
 // The display text of an anchor source ("<a href=...>name</a>"): empty when no "</a>" follows
 // its first tag; any other source as it is.
 RecordText sourceText(RecordText source) {
-  if (!contains(source, "<a href") && !contains(source, "<a target")) return source;
+  // An anchor opens with "<a href" or "<a target" anywhere in it.
+  const std::string_view text = source;
+  bool anchor = false;
+  for (size_t at = text.find("<a "); at != std::string_view::npos && !anchor;
+       at = text.find("<a ", at + 1))
+    anchor = text.substr(at + 3, 4) == "href" || text.substr(at + 3, 6) == "target";
+  if (!anchor) return source;
   const size_t open = source.find("\">");
   const size_t close = open == std::string_view::npos ? open : source.find("</a>", open + 2);
   if (close == std::string_view::npos) return RecordText();
@@ -146,7 +166,7 @@ std::string withPictureSize(std::string_view thumbnail, size_t at, std::string_v
 }
 
 // The larger pictures' addresses that the status lacks, from its thumbnail's.
-void setLargerPictures(Status& status) {
+void setLargerPictures(Status& status, RecordTexts& texts) {
   const RecordText& thumbnail = status.thumbnailPic;
   if (thumbnail.empty() || (!status.bmiddlePic.empty() && !status.originalPic.empty())) return;
   // An address names "thumbnail" once: one search serves both; any other goes the long way.
@@ -155,7 +175,7 @@ void setLargerPictures(Status& status) {
       at == std::string::npos || thumbnail.find("thumbnail", at + 1) == std::string::npos;
   const auto sized = [&](std::string_view size) {
     if (at == std::string::npos) return thumbnail;
-    return RecordText(once ? withPictureSize(thumbnail, at, size)
+    return texts.make(once ? withPictureSize(thumbnail, at, size)
                            : stringByReplacingOccurrencesOfString(thumbnail, "thumbnail", size));
   };
   if (status.bmiddlePic.empty()) status.bmiddlePic = sized("bmiddle");
@@ -223,26 +243,30 @@ bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
   return true;
 }
 
-// The text with its entities and escapes replaced; shared as it is when it has none.
-RecordText withoutSpecialPunctuation(RecordText text) {
+// The string's text with its entities and escapes replaced; shared as it is when it has none.
+RecordText withoutSpecialPunctuation(const Value& text, RecordTexts& texts) {
   std::string& out = scratchText();
-  if (!appendWithoutSpecialPunctuation(out, text)) return text;
-  return RecordText(out);
+  if (!appendWithoutSpecialPunctuation(out, text.string())) return RecordText::stringOf(text);
+  return texts.make(out);
 }
 
-}  // namespace
+// The most bytes an entity's replacement adds ("&smile;", 7 bytes, becomes 9), as a fraction.
+constexpr size_t kPunctuationGrowth = 9, kPunctuationBase = 7;
 
-// ---- Statuses ----
+UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place);
 
-StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic) {
-  return dicToStatus(dic, 0);
-}
-
-StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic, int depth) {
+StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   const RecordValues<kStatusKeys> v(dic);
-  auto s = std::make_shared<Status>();
+  auto s = place.make<Status>();
   const Value& text = v["text"];
-  if (text.isString()) s->text = withoutSpecialPunctuation(RecordText::stringOf(text));
+  const Value& thumbnail = v["thumbnail_pic"];
+  // The texts the status makes: its text without entities, and two picture addresses made of
+  // the thumbnail's (which may be cut from the text).
+  const size_t textSize = text.isString() ? text.string().size() : 0;
+  RecordTexts texts(place,
+                    textSize * kPunctuationGrowth / kPunctuationBase + 1 +
+                        2 * (textSize + (thumbnail.isString() ? thumbnail.string().size() : 0)));
+  if (text.isString()) s->text = withoutSpecialPunctuation(text, texts);
   s->createdAt = timeValue(v["created_at"], 0);
   s->statusId = int64Of(v["id"]);
   s->vorluId = int64Of(v["eid"]);
@@ -255,7 +279,7 @@ StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic, int depth) 
   s->inReplyToStatusId = int64Of(v["in_reply_to_status_id"]);
   s->inReplyToUserId = int32Of(v["in_reply_to_user_id"]);
   s->inReplyToScreenName = textOf(v["in_reply_to_screen_name"]);
-  s->thumbnailPic = RecordText::stringOf(v["thumbnail_pic"]);
+  s->thumbnailPic = RecordText::stringOf(thumbnail);
   s->bmiddlePic = RecordText::stringOf(v["bmiddle_pic"]);
   s->originalPic = RecordText::stringOf(v["original_pic"]);
   s->commentsCount = intValue(v["comments_count"], 0);
@@ -265,24 +289,66 @@ StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic, int depth) 
 
   const Value& retweeted = v["retweeted_status"];
   if (retweeted.isDictionary() && depth < kMaxRecordDepth)
-    s->retweetedStatus = dicToStatus(*retweeted.dictionaryPointer(), depth + 1);
+    s->retweetedStatus = statusOf(*retweeted.dictionaryPointer(), depth + 1, place);
   else
-    setRepostImage(*s);
+    ZizaJsonStatusParser::setRepostImage(*s);
 
   const Value& deleted = v["deleted"];
   s->delected = deleted.isString() && deleted.string() == "1";
 
   const Value& user = v["user"];
   if (user.isDictionary() && depth < kMaxRecordDepth)
-    s->user = dicToUser(*user.dictionaryPointer(), depth + 1);
+    s->user = userOf(*user.dictionaryPointer(), depth + 1, place);
 
-  setLargerPictures(*s);
+  setLargerPictures(*s, texts);
   return s;
+}
+
+UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
+  const RecordValues<kUserKeys> v(dic);
+  auto u = place.make<User>();
+  u->userId = int64Of(v["id"]);
+  u->username = textOf(v["name"]);
+  u->screenName = textOf(v["screen_name"]);
+  u->province = textOf(v["provice"]);
+  u->city = textOf(v["city"]);
+  u->location = RecordText::textOf(v["location"]);
+  const Value& description = v["description"];
+  if (description.isString()) {
+    RecordTexts texts(place, description.string().size());
+    u->description = withoutLineBreaks(description, texts);
+  }
+  u->profileImageUrl = RecordText::textOf(v["profile_image_url"]);
+  const Value& gender = v["gender"];
+  if (gender.isString()) u->gender = gender.string() == "m" ? 1 : gender.string() == "f" ? 2 : 0;
+  u->followersCount = int32Of(v["followers_count"]);
+  u->friendsCount = int32Of(v["friends_count"]);
+  u->statusesCount = int32Of(v["statuses_count"]);
+  u->favouritesCount = int32Of(v["favourites_count"]);
+  u->following = truthOf(v["following"]);
+  u->verified = truthOf(v["verified"]);
+  const Value& last = v["status"];
+  if (last.isDictionary() && depth < kMaxRecordDepth)
+    u->lastStatus = statusOf(*last.dictionaryPointer(), depth + 1, place);
+  return u;
+}
+
+}  // namespace
+
+// ---- Statuses ----
+
+StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic) {
+  return dicToStatus(dic, 0);
+}
+
+StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic, int depth) {
+  return statusOf(dic, depth, RecordPlace());
 }
 
 void ZizaJsonStatusParser::toSetStatusURL(Status& status) {
   status.source = sourceText(status.source);
-  setLargerPictures(status);
+  RecordTexts texts(RecordPlace(), 2 * status.thumbnailPic.size());
+  setLargerPictures(status, texts);
 }
 
 void ZizaJsonStatusParser::setRepostImage(Status& status) {
@@ -293,11 +359,10 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
   if (link == std::string::npos || link <= note) return;
   std::string_view tail = std::string_view(t).substr(link);
   if (contains(tail, kSourceNote)) return;
-  status.thumbnailPic =
-      sharedPart(t, stringViewByTrimmingCharactersInSet(
-                        tail, NSCharacterSet::whitespaceAndNewlineCharacterSet()));
+  status.thumbnailPic = sharedPart(t, withoutBlanksAround(tail));
   // The separator before the address (normally a space) goes with it.
-  status.text = t.substr(0, previousCharacter(t, link));
+  const size_t kept = previousCharacter(t, link);
+  status.text = std::move(status.text).substr(0, kept);
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {
@@ -314,29 +379,7 @@ UserPtr ZizaJsonStatusParser::dicToUser(const NSDictionary& dic) {
 }
 
 UserPtr ZizaJsonStatusParser::dicToUser(const NSDictionary& dic, int depth) {
-  const RecordValues<kUserKeys> v(dic);
-  auto u = std::make_shared<User>();
-  u->userId = int64Of(v["id"]);
-  u->username = textOf(v["name"]);
-  u->screenName = textOf(v["screen_name"]);
-  u->province = textOf(v["provice"]);
-  u->city = textOf(v["city"]);
-  u->location = RecordText::textOf(v["location"]);
-  const Value& description = v["description"];
-  if (description.isString()) u->description = withoutLineBreaks(RecordText::stringOf(description));
-  u->profileImageUrl = RecordText::textOf(v["profile_image_url"]);
-  const Value& gender = v["gender"];
-  if (gender.isString()) u->gender = gender.string() == "m" ? 1 : gender.string() == "f" ? 2 : 0;
-  u->followersCount = int32Of(v["followers_count"]);
-  u->friendsCount = int32Of(v["friends_count"]);
-  u->statusesCount = int32Of(v["statuses_count"]);
-  u->favouritesCount = int32Of(v["favourites_count"]);
-  u->following = truthOf(v["following"]);
-  u->verified = truthOf(v["verified"]);
-  const Value& last = v["status"];
-  if (last.isDictionary() && depth < kMaxRecordDepth)
-    u->lastStatus = dicToStatus(*last.dictionaryPointer(), depth + 1);
-  return u;
+  return userOf(dic, depth, RecordPlace());
 }
 
 UserPtr ZizaJsonStatusParser::dicToSearchUser(const NSDictionary& dic) {
@@ -353,10 +396,11 @@ UserPtr ZizaJsonStatusParser::dicToSearchUser(const NSDictionary& dic) {
 std::optional<StatusArray> ZizaJsonStatusParser::parseToStatuses(std::string_view reply) {
   Value root = parseReply(reply);
   if (!root.isArray()) return std::nullopt;
+  const RecordPlace place = RecordPlace::ofReply(root);
   StatusArray list;
   list.reserve(root.count());
   for (const Value& item : *root.arrayPointer())
-    if (item.isDictionary()) list.push_back(dicToStatus(*item.dictionaryPointer()));
+    if (item.isDictionary()) list.push_back(statusOf(*item.dictionaryPointer(), 0, place));
   return list;
 }
 
@@ -384,10 +428,12 @@ void ZizaJsonStatusParser::fillStatuses(NSStatusesInfo& info, const NSDictionary
                                         std::string_view key) {
   const Value& statuses = dic.objectRefForKey(key);
   if (!statuses.isArray()) return;
+  // Every caller passes a reply it has just read and holds alone.
+  const RecordPlace place = RecordPlace::ofReply(dic);
   StatusArray list;
   list.reserve(statuses.count());
   for (const Value& item : *statuses.arrayPointer())
-    if (item.isDictionary()) list.push_back(dicToStatus(*item.dictionaryPointer()));
+    if (item.isDictionary()) list.push_back(statusOf(*item.dictionaryPointer(), 0, place));
   info.statuses = std::move(list);
 }
 
@@ -414,7 +460,8 @@ std::shared_ptr<NSStatusesInfo> ZizaJsonStatusParser::parseDicToNormalStatusesIn
     // The sponsor shows as the second item; on a shorter page it closes the list.
     StatusArray& list = *info->statuses;
     size_t at = std::min<size_t>(1, list.size());
-    list.insert(list.begin() + at, dicToStatus(*sponsor.dictionaryPointer()));
+    list.insert(list.begin() + at,
+                statusOf(*sponsor.dictionaryPointer(), 0, RecordPlace::ofReply(root)));
   }
   return info;
 }
@@ -426,13 +473,13 @@ std::optional<StatusArray> ZizaJsonStatusParser::parseDicToProductStatuses(std::
 StatusPtr ZizaJsonStatusParser::parseToStatus(std::string_view reply) {
   Value root = parseReply(reply);
   if (!root.isDictionary()) return nullptr;
-  return dicToStatus(*root.dictionaryPointer());
+  return statusOf(*root.dictionaryPointer(), 0, RecordPlace::ofReply(root));
 }
 
 UserPtr ZizaJsonStatusParser::parseToUser(std::string_view reply) {
   Value root = parseReply(reply);
   if (!root.isDictionary()) return nullptr;
-  return dicToUser(*root.dictionaryPointer());
+  return userOf(*root.dictionaryPointer(), 0, RecordPlace::ofReply(root));
 }
 
 std::vector<UserPtr> ZizaJsonStatusParser::parseToSearchUserList(std::string_view reply) {
@@ -440,7 +487,8 @@ std::vector<UserPtr> ZizaJsonStatusParser::parseToSearchUserList(std::string_vie
   std::vector<UserPtr> users;
   if (root.isArray()) {
     for (const Value& item : *root.arrayPointer())
-      if (item.isDictionary()) users.push_back(dicToUser(*item.dictionaryPointer()));
+      if (item.isDictionary())
+        users.push_back(userOf(*item.dictionaryPointer(), 0, RecordPlace::ofReply(root)));
   } else if (root.isDictionary()) {
     Value results = root.dictionary()->objectForKey("results");
     if (results.isArray())

@@ -24,7 +24,7 @@ TEST(AppClassesTest, TheAppsClassesAreFoundByNameUnderTheirOwnNames) {
                                          {"WebViewCtrl", "UIViewCtrl"},
                                          {"ModalWebViewController", "UIViewController"},
                                          {"UINaviCtrl", "UINavigationController"},
-                                         {"UILoginAdView", "UIView"},
+                                         {"UILoginAdView", "UIBaseView"},
                                          {"UIWebView", "UIView"},
                                          {"ULLauncherView", "UIView"},
                                          {"JXArray", "NSArray"},

@@ -144,24 +144,6 @@ TEST_F(AppTest, StoredKeyLogsInAndTheSplashGoesWhenTheLoginEnds) {
   EXPECT_EQ(splash(), nullptr);
 }
 
-TEST_F(AppTest, LoginWithAStartUpAdvertShowsItAndTheAdvertEndsTheStart) {
-  storeClientKey();
-  server.script("/Accounts/Login.aspx",
-                zept::server::EndpointScript::replyWith(
-                    R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"","ErrorLogEnable":false,)"
-                    R"("adInfo":{"c_id":7,"c_img":"http://www.zept.example/img/banner/a.jpg",)"
-                    R"("c_link_url":"http://www.zept.example/ad"}})"));
-  auto bus = BusRecorder::observing({kRegisterClientCallBack});
-  launch();
-  ASSERT_TRUE(waitFor([&] { return loggedIn() && bus->count(kRegisterClientCallBack) == 1; }));
-  // The advert was taken from the login data when it was shown; its end let start-up go on.
-  EXPECT_EQ(NSConfig::engine()->config()->adInfo, nullptr);
-  ASSERT_TRUE(animationNamed("rawReadAnimation"));
-  advance(0.85);
-  EXPECT_EQ(splash(), nullptr);
-  for (const auto& view : app->window()->subviews()) EXPECT_NE(view->className(), "UILoginAdView");
-}
-
 struct ScreenCase {
   double height;
   const char* image;

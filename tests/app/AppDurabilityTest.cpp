@@ -74,8 +74,8 @@ class AppDurabilityTest : public ::testing::Test {
   void SetUp() override {
     server.start();
     home = std::string(std::getenv("ZEPT_HOME")) + "/durable";
-    args = {ZEPT_APP_PROGRAM, "--server-port", std::to_string(server.port()),
-            "--network",      "wifi",          "--exit-after-first-page"};
+    args = {appProgram(), "--server-port", std::to_string(server.port()),
+            "--network",  "wifi",          "--exit-after-first-page"};
     env = {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()};
   }
 

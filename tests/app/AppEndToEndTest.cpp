@@ -200,7 +200,7 @@ TEST(AppSignalsTest, PeerDroppingAnUploadIsAFailedRequestNotACrash) {
 
 TEST(AppProgramsTest, AppStartsOnTheHomeScreenWithTheServerProgramAndEnds) {
   int serverOut = -1;
-  pid_t server = spawn({ZEPT_SERVER_PROGRAM, "--port", "0"}, {}, &serverOut);
+  pid_t server = spawn({serverProgram(), "--port", "0"}, {}, &serverOut);
   ASSERT_GT(server, 0);
   std::string banner;
   readUntil(serverOut, banner, steadySeconds() + 30,
@@ -210,15 +210,15 @@ TEST(AppProgramsTest, AppStartsOnTheHomeScreenWithTheServerProgramAndEnds) {
 
   std::string home = std::string(std::getenv("ZEPT_HOME")) + "/program-home";
   std::string screens = home + "/screens";
-  ProgramResult app = runProgram({ZEPT_APP_PROGRAM, "--server-port", port, "--network", "wifi",
+  ProgramResult app = runProgram({appProgram(), "--server-port", port, "--network", "wifi",
                                   "--exit-after-first-page", "--headless", "--screens", screens},
                                  {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
 
   // Again, writing what the screen shows once the tiles show.
   std::string shot = home + "/screen.png";
-  ProgramResult pictured = runProgram(
-      {ZEPT_APP_PROGRAM, "--server-port", port, "--network", "wifi", "--screenshot", shot},
-      {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
+  ProgramResult pictured =
+      runProgram({appProgram(), "--server-port", port, "--network", "wifi", "--screenshot", shot},
+                 {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
 
   kill(server, SIGTERM);
   int status = 0;
@@ -254,7 +254,7 @@ TEST(AppProgramsTest, AppStartsOnTheHomeScreenWithTheServerProgramAndEnds) {
 TEST(AppProgramsTest, OfflineAppWithoutAKeyEndsWithoutTiles) {
   std::string home = std::string(std::getenv("ZEPT_HOME")) + "/offline-home";
   ProgramResult app =
-      runProgram({ZEPT_APP_PROGRAM, "--network", "offline", "--exit-after-first-page"},
+      runProgram({appProgram(), "--network", "offline", "--exit-after-first-page"},
                  {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 60, true);
   // Offline without a client key the app closes itself after its exit animation: start-up
   // never ends on the tiles, which the option reports as status 1.
@@ -271,14 +271,14 @@ TEST(AppProgramsTest, OfflineAppWithoutAKeyEndsWithoutTiles) {
 // SDL and the libraries under it are loaded when a window opens, not at every start: the
 // loader's list of what the program maps at start holds the drawing libraries and no SDL.
 TEST(AppProgramsTest, AStartMapsNoWindowLibraryUntilAWindowOpens) {
-  ProgramResult mapped = runProgram({ZEPT_APP_PROGRAM}, {"LD_TRACE_LOADED_OBJECTS=1"});
+  ProgramResult mapped = runProgram({appProgram()}, {"LD_TRACE_LOADED_OBJECTS=1"});
   EXPECT_EQ(mapped.exitCode, 0) << mapped.output;
   EXPECT_NE(mapped.output.find("libcairo"), std::string::npos) << mapped.output;
   EXPECT_EQ(mapped.output.find("libSDL2"), std::string::npos) << mapped.output;
 }
 
 TEST(AppProgramsTest, OptionsAreExplainedAndCheckedByTheApp) {
-  ProgramResult help = runProgram({ZEPT_APP_PROGRAM, "--help"}, {});
+  ProgramResult help = runProgram({appProgram(), "--help"}, {});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("--exit-after-first-page"), std::string::npos);
   EXPECT_NE(help.output.find("--server-port"), std::string::npos);
@@ -290,7 +290,7 @@ TEST(AppProgramsTest, OptionsAreExplainedAndCheckedByTheApp) {
                                        {"--server-port", "x"},
                                        {"--network", "lte"},
                                        {"--network"}}) {
-    bad.insert(bad.begin(), ZEPT_APP_PROGRAM);
+    bad.insert(bad.begin(), appProgram());
     EXPECT_EQ(runProgram(bad, {}).exitCode, 2) << bad[1];
   }
 }

@@ -4,8 +4,10 @@
 // refusal and an empty object as the page, silence).  The app
 // never crashes, keeps its memory small and keeps the last good page it cached; afterwards the
 // page loads normally again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <utime.h>
 #include <zlib.h>
 
@@ -283,8 +285,24 @@ TEST_F(AppTest, DownloadsAndWritesAnEarlierRunLeftHalfWrittenAreSweptAtStart) {
     ASSERT_EQ(utime(path.c_str(), &old), 0);
   }
   ASSERT_TRUE(writeToFile(kept, "{}", false));
+  // A temporary whose time reads a moment before the start may be this run's own: the system
+  // stamps files from a coarser clock than the one the start is taken from.
+  std::string current = folder + "/config.plist.tmp-Zz9Yy8";
+  ASSERT_TRUE(writeToFile(current, "<plist/>", false));
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  timespec moment[2] = {{now.tv_sec, now.tv_nsec}, {now.tv_sec, now.tv_nsec}};
+  for (auto& t : moment) {
+    // A fifth of a second earlier.
+    t.tv_nsec -= 200000000;
+    if (t.tv_nsec < 0) t.tv_nsec += 1000000000, --t.tv_sec;
+  }
+  ASSERT_EQ(utimensat(AT_FDCWD, current.c_str(), moment, 0), 0);
   launch();
   for (auto& path : stale)
     EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(path); }, 10)) << path;
+  // The sweep of this small home is over well within the moment it is given.
+  waitFor([] { return false; }, 0.3);
   EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::exists(current));
 }

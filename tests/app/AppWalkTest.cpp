@@ -32,6 +32,7 @@
 #include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
+#include "support/SourceTree.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/UILeastScreen.h"
@@ -59,7 +60,8 @@ std::set<std::string> keysTheCodeLooksUp() {
   std::set<std::string> keys;
   const std::regex lookup(
       R"((?:NSLocalizedString|localizedStringForKey)\(\s*"((?:[^"\\]|\\.)*)\")");
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZEPT_SOURCE_DIR)) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(testsupport::inSourceTree(ZEPT_APP_SOURCES))) {
     auto ext = entry.path().extension();
     if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
     std::ifstream in(entry.path());
@@ -75,7 +77,7 @@ class AppWalkTest : public AppTest {
   // One start of the app program on this test's home, to the home screen's tiles.
   void runToFirstPage() {
     ProgramResult run = runProgram(
-        {ZEPT_APP_PROGRAM, "--server-port", std::to_string(port), "--network", "wifi",
+        {appProgram(), "--server-port", std::to_string(port), "--network", "wifi",
          "--exit-after-first-page"},
         {"ZEPT_HOME=" + std::string(std::getenv("ZEPT_HOME")), "ZEPT_RESOURCES=" + resourcesDir()},
         60);
@@ -181,6 +183,11 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
   if (auto guide = regGuide()) guide->removeFromSuperview();
   ScreenWalker::settle(0.5);
 
+  // A saved questionnaire step would give the reader the server's channels for the profile
+  // (without 要闻, which the walk reads below): the walk's saves are refused, and the step stays.
+  server.script("/Profile/UserGuideSave.aspx",
+                zept::server::EndpointScript::replyWith(
+                    R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"保存失败"})"));
   auto launcher = app->homeScreen()->launcherView();
   const auto pages = launcher->pages();
   for (size_t i = 0; i < pages.size(); ++i) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/Clock.h"
+#include "support/SourceTree.h"
 
 namespace apptest {
 
@@ -91,6 +92,15 @@ inline ProgramResult runProgram(const std::vector<std::string>& args,
   result.ended = reap(pid, deadline, &status);
   result.exitCode = result.ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// The app and the server as this build made them.
+inline std::string appProgram() {
+  return testsupport::inSourceTree(ZEPT_APP_PROGRAM).string();
+}
+
+inline std::string serverProgram() {
+  return testsupport::inSourceTree(ZEPT_SERVER_PROGRAM).string();
 }
 
 inline std::string resourcesDir() {

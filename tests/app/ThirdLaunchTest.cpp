@@ -31,8 +31,8 @@ class ThirdLaunchTest : public AppTest {
   static void launchTheProgramTwice() {
     std::string home = std::getenv("ZEPT_HOME");
     int serverOut = -1;
-    pid_t server = spawn({ZEPT_SERVER_PROGRAM, "--port", "0", "--clients", home + "/clients.json"},
-                         {}, &serverOut);
+    pid_t server = spawn({serverProgram(), "--port", "0", "--clients", home + "/clients.json"}, {},
+                         &serverOut);
     ASSERT_GT(server, 0);
     std::string banner;
     readUntil(serverOut, banner, steadySeconds() + 30,
@@ -41,7 +41,7 @@ class ThirdLaunchTest : public AppTest {
     std::string port = banner.substr(5, banner.find('\n') - 5);
     for (int run = 1; run <= 2; ++run) {
       ProgramResult app =
-          runProgram({ZEPT_APP_PROGRAM, "--server-port", port, "--network", "wifi",
+          runProgram({appProgram(), "--server-port", port, "--network", "wifi",
                       "--exit-after-first-page", "--headless", "--screens", home + "/screens"},
                      {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
       EXPECT_TRUE(app.ended) << "run " << run << "\n" << app.output;

@@ -1,3 +1,4 @@
+#include "support/SourceTree.h"
 // Every picture and text key the code names is in the bundle (resources/): the pictures and
 // keys given as literals to the image loaders and the strings lookups anywhere in src/, the
 // pictures the code builds from numbers or settings at run time (listed below as patterns),
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSources = ZEPT_SOURCE_DIR;
-const fs::path kBundle = ZEPT_BUNDLE_DIR;
+const fs::path kSources = testsupport::inSourceTree(ZEPT_BUNDLE_SOURCES);
+const fs::path kBundle = testsupport::inSourceTree(ZEPT_BUNDLE_DIR);
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,6 +14,7 @@
 #include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
 #include "model/NSLoginData.h"
+#include "support/FileIdentity.h"
 #include "support/MainLoop.h"
 #include "support/PropertyListBytes.h"
 #include "support/ShownFeedback.h"
@@ -114,6 +115,19 @@ TEST(NSConfig, VersionChangeKeepsOnlyWhatItShould) {
   removeObserver(observer);
 }
 
+// A first launch's list is not flushed: a power cut can leave the file empty, and the next
+// launch is a first launch again rather than a version change.
+TEST(NSConfig, AnEmptyListIsMadeAgainAsOnAFirstLaunch) {
+  std::string path = NSLibraryDirectory() + "/Config/config.plist";
+  fs::create_directories(fs::path(path).parent_path());
+  ASSERT_TRUE(writeToFile(path, "", false));
+  auto c = NSConfig::engine();
+  EXPECT_FALSE(c->isAppUpdata());
+  EXPECT_EQ(NSConfig::readValueWithKey("Version"), Value(bundleVersion()));
+  EXPECT_TRUE(NSConfig::readValueWithKey("RegModeFirst").isNil());
+  EXPECT_EQ(c->serverURL(), "http://api.zept.example");
+}
+
 TEST(NSConfig, VersionChangeRemembersABoundAccount) {
   std::string path = NSLibraryDirectory() + "/Config/config.plist";
   fs::create_directories(fs::path(path).parent_path());
@@ -169,6 +183,25 @@ TEST(NSConfig, Stores) {
   EXPECT_EQ(NSConfig::readMainValueWithKey("RDOMAIN"), Value("example"));
   EXPECT_EQ(NSConfig::getServerUserRecordName("UIMsgViewCtrl"), "UICommentOrRetweenView");
   EXPECT_EQ(NSConfig::getServerUserRecordName("SomethingElse"), "SomethingElse");
+}
+
+TEST(NSConfig, AStoreGivenTheValueItHoldsIsNotWrittenAgain) {
+  auto c = NSConfig::engine();
+  ASSERT_TRUE(NSConfig::setCacheValue(Value("1"), "lumi"));
+  const std::string file = NSConfig::getCacheConfigPath(kCacheConfigStoreName);
+  ino_t written = testsupport::fileIdentity(file);
+  ASSERT_NE(written, 0u);
+  EXPECT_TRUE(NSConfig::setCacheValue(Value("1"), "lumi"));
+  EXPECT_TRUE(NSConfig::setCacheValue(Value(), "never_stored"));
+  EXPECT_EQ(testsupport::fileIdentity(file), written);
+  EXPECT_TRUE(NSConfig::setCacheValue(Value(1), "lumi"));
+  EXPECT_NE(testsupport::fileIdentity(file), written);
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("lumi").kind(), Value::Kind::Int);
+
+  // The version a first launch stores is in the list made from the bundle, in its one write.
+  ino_t config = testsupport::fileIdentity(NSConfig::getConfigPath());
+  EXPECT_TRUE(NSConfig::setValue(NSConfig::readValueWithKey("Version"), "Version"));
+  EXPECT_EQ(testsupport::fileIdentity(NSConfig::getConfigPath()), config);
 }
 
 // A store file the property-list library cannot take reads as empty, and the next write

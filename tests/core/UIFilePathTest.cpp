@@ -24,12 +24,12 @@ namespace {
 // M.R = "zept.example".
 const std::string kBase = "http://api.zept.example";
 
-std::string lib() {
+std::string libraryFolder() {
   return NSLibraryDirectory();
 }
 
 std::string cache(std::string_view rel) {
-  return lib() + "/Caches/" + std::string(rel);
+  return libraryFolder() + "/Caches/" + std::string(rel);
 }
 
 TEST(UIFilePath, WorkedExamples) {
@@ -117,10 +117,10 @@ TEST(UIFilePath, CachePathsNeverLeaveTheirFolder) {
   for (const char* u : urls) {
     auto path = UIFilePath::getFilePath(u);
     if (!path) continue;
-    EXPECT_EQ(path->rfind(lib() + "/Caches/", 0), 0u) << u << " -> " << *path;
+    EXPECT_EQ(path->rfind(libraryFolder() + "/Caches/", 0), 0u) << u << " -> " << *path;
     EXPECT_EQ(path->find("/../"), std::string::npos) << u << " -> " << *path;
     EXPECT_EQ(path->find("/./"), std::string::npos) << u << " -> " << *path;
-    EXPECT_EQ(fs::weakly_canonical(*path).string().rfind(lib() + "/Caches/", 0), 0u) << u;
+    EXPECT_EQ(fs::weakly_canonical(*path).string().rfind(libraryFolder() + "/Caches/", 0), 0u) << u;
   }
   std::string withNul("http://api.zept.example/a\0b.aspx", 32);
   EXPECT_EQ(UIFilePath::getFilePath(withNul), cache("api/ab.txt"));
@@ -130,17 +130,18 @@ TEST(UIFilePath, CachePathsNeverLeaveTheirFolder) {
 
 TEST(UIFilePath, OtherCacheKinds) {
   EXPECT_EQ(UIFilePath::getImageWithPath(kBase + "/img/p.jpg?keys=1"),
-            lib() + "/Caches/img/ziza/api/img/p.jpg");
+            libraryFolder() + "/Caches/img/ziza/api/img/p.jpg");
   EXPECT_EQ(UIFilePath::getImageWithPath(kBase + "/img/"),
-            lib() + "/Caches/img/ziza/api/img/hello.jpg");
+            libraryFolder() + "/Caches/img/ziza/api/img/hello.jpg");
   EXPECT_EQ(UIFilePath::localFilePath("https://api.ziza.example/2/statuses/mentions.json?page=1"),
-            lib() + "/Caches/HTML/api.ziza.example/2/statuses/mentions.json_page_1.json");
+            libraryFolder() + "/Caches/HTML/api.ziza.example/2/statuses/mentions.json_page_1.json");
   EXPECT_EQ(UIFilePath::localFilePath("https://api.ziza.example/2/a.json"),
-            lib() + "/Caches/HTML/api.ziza.example/2/a.json");
-  EXPECT_EQ(UIFilePath::localPath(5),
-            lib() + "/CachesDate/HTML/api.ziza.example/2/account/verify_credentials.json");
+            libraryFolder() + "/Caches/HTML/api.ziza.example/2/a.json");
+  EXPECT_EQ(
+      UIFilePath::localPath(5),
+      libraryFolder() + "/CachesDate/HTML/api.ziza.example/2/account/verify_credentials.json");
   EXPECT_EQ(UIFilePath::localPath(6),
-            lib() + "/Caches/HTML/api.ziza.example/2/favoritesList/favorites.json");
+            libraryFolder() + "/Caches/HTML/api.ziza.example/2/favoritesList/favorites.json");
   EXPECT_EQ(UIFilePath::localPath(1), "");
 
   const std::string url = "https://api.ziza.example/2/statuses/friends_timeline.json";
@@ -178,28 +179,29 @@ TEST(UIFilePath, AFullDiskKeepsTheFileThatWasThereAndLeavesNoTemporaryFile) {
 
 TEST(UIFilePath, NamedFiles) {
   EXPECT_EQ(UIFilePath::localHTMLFilePath("http://x/a/page.html"),
-            lib() + "/Caches/HTML/NewsReader/page.html");
+            libraryFolder() + "/Caches/HTML/NewsReader/page.html");
   EXPECT_EQ(UIFilePath::localHTMLFilePath("http://x/a/page"),
-            lib() + "/Caches/HTML/NewsReader/page.html");
+            libraryFolder() + "/Caches/HTML/NewsReader/page.html");
   EXPECT_FALSE(UIFilePath::localHTMLFilePath("page.html"));
   EXPECT_FALSE(UIFilePath::readLaterHTMLFilePath(""));
-  EXPECT_EQ(UIFilePath::readLaterHTMLFilePath("/x/7"), lib() + "/Data/NewsReader/7.html");
-  EXPECT_EQ(UIFilePath::cacheCommentPath("12"), lib() + "/Caches/StatusComments/12.json");
-  EXPECT_TRUE(fs::is_directory(lib() + "/Caches/StatusComments"));
-  EXPECT_EQ(UIFilePath::likePath(), lib() + "/Caches/likeProduct.txt");
+  EXPECT_EQ(UIFilePath::readLaterHTMLFilePath("/x/7"), libraryFolder() + "/Data/NewsReader/7.html");
+  EXPECT_EQ(UIFilePath::cacheCommentPath("12"), libraryFolder() + "/Caches/StatusComments/12.json");
+  EXPECT_TRUE(fs::is_directory(libraryFolder() + "/Caches/StatusComments"));
+  EXPECT_EQ(UIFilePath::likePath(), libraryFolder() + "/Caches/likeProduct.txt");
   EXPECT_EQ(UIFilePath::messageImagePath("http://h/m/pic.png"),
-            lib() + "/Caches/messageImage/pic.png");
+            libraryFolder() + "/Caches/messageImage/pic.png");
   EXPECT_EQ(UIFilePath::messageImagePath("nopath"), "");
-  EXPECT_EQ(UIFilePath::getSaveRecordPath(), lib() + "/ziza.json");
-  EXPECT_TRUE(fs::is_regular_file(lib() + "/ziza.json"));
-  EXPECT_EQ(UIFilePath::getLogFilePath(), lib() + "/Log/log.txt");
+  EXPECT_EQ(UIFilePath::getSaveRecordPath(), libraryFolder() + "/ziza.json");
+  EXPECT_TRUE(fs::is_regular_file(libraryFolder() + "/ziza.json"));
+  EXPECT_EQ(UIFilePath::getLogFilePath(), libraryFolder() + "/Log/log.txt");
   // The default device has a retina screen.
-  EXPECT_EQ(UIFilePath::getNewChannelImageIcon(3), lib() + "/NewChannelImages/3/icon@2x.png");
-  EXPECT_FALSE(fs::exists(lib() + "/NewChannelImages/3"));
-  EXPECT_EQ(UIFilePath::getChannelFileDir(3), lib() + "/NewChannelImages/3/");
-  EXPECT_TRUE(fs::is_directory(lib() + "/NewChannelImages/3"));
+  EXPECT_EQ(UIFilePath::getNewChannelImageIcon(3),
+            libraryFolder() + "/NewChannelImages/3/icon@2x.png");
+  EXPECT_FALSE(fs::exists(libraryFolder() + "/NewChannelImages/3"));
+  EXPECT_EQ(UIFilePath::getChannelFileDir(3), libraryFolder() + "/NewChannelImages/3/");
+  EXPECT_TRUE(fs::is_directory(libraryFolder() + "/NewChannelImages/3"));
   EXPECT_EQ(UIFilePath::getMainBackGroundImagePath(10),
-            lib() + "/NewChannelImages/mainBackGround/mainBackground10.jpg");
+            libraryFolder() + "/NewChannelImages/mainBackGround/mainBackground10.jpg");
 }
 
 TEST(UIFilePath, ListPagesMatchTheirRequests) {
@@ -230,7 +232,7 @@ TEST(UIFilePath, APlatformCacheIsSavedAlsoWhenItsFolderWasJustRemovedByAnotherHa
   const std::string url = "https://api.ziza.example/2/statuses/mentions.json";
   UIFilePath::forgetKnownFolders();
   ASSERT_TRUE(UIFilePath::localFilePath(url));  // the folder is seen now
-  fs::remove_all(lib() + "/Caches");
+  fs::remove_all(libraryFolder() + "/Caches");
   EXPECT_TRUE(UIFilePath::saveFileByData("{\"a\":1}", url));
   EXPECT_EQ(UIFilePath::getDataByUrl(url), "{\"a\":1}");
 }
@@ -281,9 +283,9 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainByTheNextLookU
     fs::remove_all(folder);
     EXPECT_TRUE(madeAgainSoon(c, folder));
     // Moved away, as a cleaner that empties folders into the bin does.
-    fs::rename(folder, lib() + "/moved-away");
+    fs::rename(folder, libraryFolder() + "/moved-away");
     EXPECT_TRUE(madeAgainSoon(c, folder));
-    fs::remove_all(lib() + "/moved-away");
+    fs::remove_all(libraryFolder() + "/moved-away");
     // Before the notice arrives, a write still finds or makes its folder.
     fs::remove_all(folder);
     ASSERT_EQ(c.lookUp(), path);
@@ -297,10 +299,10 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainByTheNextLookU
     EXPECT_TRUE(fs::is_directory(folder));
   }
   // A write that fails for another reason is not retried into success.
-  fs::create_directories(lib() + "/Caches/blocked.txt");
-  EXPECT_FALSE(UIFilePath::writeFile(lib() + "/Caches/blocked.txt", "x"));
-  std::ofstream(lib() + "/Caches/plain.txt") << "x";
-  EXPECT_FALSE(UIFilePath::makeSureFolderOf(lib() + "/Caches/plain.txt/x/y"));
+  fs::create_directories(libraryFolder() + "/Caches/blocked.txt");
+  EXPECT_FALSE(UIFilePath::writeFile(libraryFolder() + "/Caches/blocked.txt", "x"));
+  std::ofstream(libraryFolder() + "/Caches/plain.txt") << "x";
+  EXPECT_FALSE(UIFilePath::makeSureFolderOf(libraryFolder() + "/Caches/plain.txt/x/y"));
 }
 
 TEST(UIFilePath, RemovingPicturesKeepsReplies) {
@@ -316,13 +318,13 @@ TEST(UIFilePath, RemovingPicturesKeepsReplies) {
   UIFilePath::startRemoveFileType(2);
   EXPECT_TRUE(fs::exists(reply));
   EXPECT_FALSE(fs::exists(picture));
-  EXPECT_TRUE(fs::is_directory(lib() + "/Caches/img"));
+  EXPECT_TRUE(fs::is_directory(libraryFolder() + "/Caches/img"));
   EXPECT_FALSE(fs::exists(record));
   EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
   UIFilePath::removeFileType(3);
   EXPECT_FALSE(fs::exists(reply));
-  EXPECT_TRUE(fs::is_directory(lib() + "/Caches"));
+  EXPECT_TRUE(fs::is_directory(libraryFolder() + "/Caches"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "support/SourceTree.h"
 // The bus's notification names come from one table, src/core/NotificationNames.h.  This scans
 // src/ for names written anywhere else: a quoted name handed to a post or an observer call, a
 // constant of the table spelled out again, and a name constant of the bus defined outside the
@@ -360,7 +361,7 @@ TEST(BusNames, FailsOnANameWrittenOutsideTheTableAndSaysWhereAndWhatToDo) {
 }
 
 TEST(BusNames, ThisTreeTakesEveryBusNameFromTheTable) {
-  auto problems = checkBusNames(ZEPT_SOURCE_DIR);
+  auto problems = checkBusNames(testsupport::sourceTree().string());
   EXPECT_TRUE(problems.empty())
       << "Bus notification names must come from src/core/NotificationNames.h:\n"
       << joined(problems);

@@ -1,3 +1,4 @@
+#include "support/SourceTree.h"
 // The layer check (cmake/CheckLayers.cmake) on small trees written for each case, and on this
 // source tree with the links of its build.
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ std::string quoted(const std::string& s) {
 Outcome runCheck(const fs::path& tree, const std::string& links = {}) {
   std::string command = quoted(ZEPT_CMAKE_COMMAND) + " -DSOURCE_DIR=" + quoted(tree.string());
   if (!links.empty()) command += " -DLINKS=" + quoted(links);
-  command += " -P " + quoted(ZEPT_LAYER_CHECK_SCRIPT) + " 2>&1";
+  command += " -P " + quoted(testsupport::inSourceTree(ZEPT_LAYER_CHECK_SCRIPT).string()) + " 2>&1";
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -184,7 +185,8 @@ TEST(LayerCheck, FailsOnATableWhoseLayerIsSplit) {
 }
 
 TEST(LayerCheck, ThisTreeAndTheLinksOfItsBuildKeepTheOrder) {
-  Outcome o = runCheck(ZEPT_SOURCE_DIR, ZEPT_LAYER_LINKS);
+  Outcome o = runCheck(testsupport::sourceTree().string(),
+                       testsupport::inSourceTree(ZEPT_LAYER_LINKS).string());
   EXPECT_TRUE(o.passed) << o.output;
 }
 

@@ -1,3 +1,4 @@
+#include "support/SourceTree.h"
 // README.md stays a guide a newcomer reads in five minutes: its word count, its layer list (the
 // output of scripts/check-layers --bands, so it follows cmake/layers.txt), the help forms of
 // the commands it names, and the paths it points to.
@@ -21,14 +22,14 @@ std::string readFile(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct Outcome {
+struct ReadmeOutcome {
   int status = -1;
   std::string output;
 };
 
-Outcome run(const std::string& command) {
-  Outcome r;
-  std::string line = "cd '" + std::string(ZEPT_SOURCE_DIR) + "' && " + command + " 2>&1";
+ReadmeOutcome run(const std::string& command) {
+  ReadmeOutcome r;
+  std::string line = "cd '" + testsupport::sourceTree().string() + "' && " + command + " 2>&1";
   FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return r;
   char buffer[4096];
@@ -40,7 +41,7 @@ Outcome run(const std::string& command) {
 }
 
 const std::string& readme() {
-  static const std::string text = readFile(fs::path(ZEPT_SOURCE_DIR) / "README.md");
+  static const std::string text = readFile(testsupport::sourceTree() / "README.md");
   return text;
 }
 
@@ -59,7 +60,7 @@ TEST(Readme, ItsLayerListIsTheLayerTable) {
   ASSERT_NE(from, std::string::npos);
   ASSERT_NE(to, std::string::npos);
   std::string shown = readme().substr(from + open.size(), to - from - open.size());
-  Outcome bands = run("scripts/check-layers --bands");
+  ReadmeOutcome bands = run("scripts/check-layers --bands");
   ASSERT_EQ(bands.status, 0) << bands.output;
   EXPECT_EQ(shown, bands.output) << "re-make the list with scripts/check-layers --bands";
 }
@@ -68,7 +69,7 @@ TEST(Readme, ItsCommandsAnswerHelp) {
   for (const char* command :
        {"scripts/test --help", "scripts/check-layers --help", "scripts/compile-times --help"}) {
     SCOPED_TRACE(command);
-    Outcome r = run(command);
+    ReadmeOutcome r = run(command);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
   }
@@ -80,14 +81,14 @@ TEST(Readme, ThePathsItNamesExist) {
   for (const char* doc : {"README.md", "docs/testing.md", "docs/running.md", "docs/status.md",
                           "resources/README.md"}) {
     SCOPED_TRACE(doc);
-    std::string text = readFile(fs::path(ZEPT_SOURCE_DIR) / doc);
+    std::string text = readFile(testsupport::sourceTree() / doc);
     ASSERT_FALSE(text.empty());
     std::regex path(
         "`((?:docs|src|tests|scripts|platform|server|cmake)/[A-Za-z0-9_./+-]*[A-Za-z0-9_/])`");
     for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it) {
       std::string p = (*it)[1];
       if (p.find("<") != std::string::npos) continue;
-      EXPECT_TRUE(fs::exists(fs::path(ZEPT_SOURCE_DIR) / p)) << p;
+      EXPECT_TRUE(fs::exists(testsupport::sourceTree() / p)) << p;
     }
   }
 }

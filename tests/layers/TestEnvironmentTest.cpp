@@ -27,7 +27,7 @@ std::map<std::string, std::string> startingEnvironment() {
   return out;
 }
 
-TEST(TestEnvironment, EveryTestStartsWithTheZoneTheLocaleAndTheBundle) {
+TEST(TestEnvironment, EveryTestStartsWithTheZoneTheLocaleTheBundleAndTheSourceTree) {
   auto env = startingEnvironment();
   EXPECT_EQ(env["TZ"], "Asia/Shanghai");
   EXPECT_EQ(env["LC_ALL"], "C");
@@ -35,6 +35,10 @@ TEST(TestEnvironment, EveryTestStartsWithTheZoneTheLocaleAndTheBundle) {
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(env["ZEPT_RESOURCES"]) /
                                                "config.plist"))
       << env["ZEPT_RESOURCES"];
+  ASSERT_FALSE(env["ZEPT_SOURCE_DIR"].empty()) << "ZEPT_SOURCE_DIR did not reach the test";
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(env["ZEPT_SOURCE_DIR"]) /
+                                               "cmake" / "layers.txt"))
+      << env["ZEPT_SOURCE_DIR"];
 }
 
 }  // namespace

@@ -182,6 +182,44 @@ TEST_F(DatabaseTablesTest, LoginSwitchesRoundTripInOneRow) {
   EXPECT_EQ(stored->mDic->count(), 1u);
 }
 
+// Write transactions committed to the file so far: the header's change counter.
+uint32_t committedWrites() {
+  std::ifstream in(NSDatabase::databasePath(), std::ios::binary);
+  unsigned char b[28] = {};
+  in.read(reinterpret_cast<char*>(b), sizeof b);
+  if (in.gcount() < 28) return 0;
+  return uint32_t(b[24]) << 24 | uint32_t(b[25]) << 16 | uint32_t(b[26]) << 8 | b[27];
+}
+
+TEST_F(DatabaseTablesTest, LoginSwitchesAreWrittenOnlyWhenTheyChange) {
+  // Reading a store never written makes no table.
+  EXPECT_EQ(NSLoginDB::getData(), nullptr);
+  EXPECT_FALSE(openFile()->tableExists("loginTable"));
+  EXPECT_EQ(committedWrites(), 0u);
+
+  // The first store makes the table and its row in one transaction.
+  auto data = std::make_shared<NSLoginData>();
+  data->isShowAd = true;
+  data->mDicStr = "2013-05-01|others";
+  NSLoginDB::setValueDB(data);
+  EXPECT_EQ(committedWrites(), 1u);
+
+  // The same switches again (as every login brings them) write nothing.
+  auto same = std::make_shared<NSLoginData>(*data);
+  same->isSession = true;  // not stored
+  NSLoginDB::setValueDB(same);
+  EXPECT_EQ(committedWrites(), 1u);
+
+  auto other = std::make_shared<NSLoginData>(*data);
+  other->mDicStr.clear();
+  NSLoginDB::setValueDB(other);
+  EXPECT_EQ(committedWrites(), 2u);
+  auto stored = NSLoginDB::getData();
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->isShowAd);
+  EXPECT_EQ(stored->mDicStr, "");
+}
+
 TEST_F(DatabaseTablesTest, TheUpdateListTextKeepsOnlyWellFormedEntries) {
   NSLoginData data;
   data.mDicStr = "d1|a;;d2|b;broken;d3|c|extra;d4|";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "model/RecordText.h"
@@ -84,6 +85,59 @@ TEST(RecordText, ARepostPictureLeavesTheTextAndTheLargerPicturesShareIt) {
   EXPECT_EQ(status->bmiddlePic, status->thumbnailPic);
   EXPECT_EQ(status->originalPic, status->thumbnailPic);
   EXPECT_EQ(status->bmiddlePic.data(), status->thumbnailPic.data()) << "one copy for all three";
+}
+
+// Records read from a reply the parser read itself lie in the reply's memory with their texts;
+// they keep it, after the page and after one another, wherever they are let go.
+TEST(RecordText, APagesRecordsKeepTheReplyOnAnyThread) {
+  std::string reply = R"({"statuses":[)";
+  for (int i = 0; i < 50; ++i) {
+    if (i) reply += ",";
+    reply += R"({"id":)" + std::to_string(i) +
+             R"(,"text":"多晶硅&yuan;16.5万%ef%bc%8c","user":{"id":)" + std::to_string(i) +
+             R"(,"description":"a<br />b","location":"上海"},"retweeted_status":{"id":1,)"
+             R"("text":"风电","thumbnail_pic":"http://ww2.img.example/thumbnail/)" +
+             std::to_string(i) + R"(.jpg"}})";
+  }
+  reply += "]}";
+  auto page = ZizaJsonStatusParser::parseDicToStatusesInfo(reply);
+  ASSERT_TRUE(page && page->statuses);
+  ASSERT_EQ(page->statuses->size(), 50u);
+  StatusPtr kept = (*page->statuses)[7];
+  UserPtr user = (*page->statuses)[9]->user;
+  const RecordText picture = (*page->statuses)[11]->retweetedStatus->originalPic;
+  page.reset();
+  reply.assign(reply.size(), 'x');
+  EXPECT_EQ(kept->text, "多晶硅¥16.5万，");
+  EXPECT_EQ(kept->retweetedStatus->bmiddlePic, "http://ww2.img.example/bmiddle/7.jpg");
+  std::thread([&] { kept.reset(); }).join();
+  EXPECT_EQ(user->description, "ab");
+  EXPECT_EQ(user->location, "上海");
+  std::thread([&] { user.reset(); }).join();
+  EXPECT_EQ(picture, "http://ww2.img.example/large/11.jpg");
+}
+
+// A record read from a dictionary of another kind makes its texts on the heap, all in one
+// block, which its texts keep.
+TEST(RecordText, TheTextsARecordMakesShareOneBlock) {
+  const Value parsed = objectFromJSONString(
+      R"({"id":1,"text":"风电%ef%bc%8c同比增长&yuan;","thumbnail_pic":"http://a.example/thumbnail/2.jpg",)"
+      R"("user":{"id":5,"description":"a\r\nb"}})");
+  ASSERT_TRUE(parsed.isDictionary());
+  StatusPtr status = ZizaJsonStatusParser::dicToStatus(*parsed.dictionary()->mutableCopy());
+  ASSERT_TRUE(status);
+  const RecordText text = status->text, bmiddle = status->bmiddlePic,
+                   original = status->originalPic;
+  EXPECT_EQ(text, "风电，同比增长¥");
+  EXPECT_EQ(bmiddle, "http://a.example/bmiddle/2.jpg");
+  EXPECT_EQ(original, "http://a.example/large/2.jpg");
+  EXPECT_LT(text.data(), bmiddle.data());
+  EXPECT_LT(bmiddle.data(), original.data());
+  EXPECT_LT(original.data() - text.data(), 512) << "one block";
+  EXPECT_EQ(status->user->description, "ab");
+  status.reset();
+  EXPECT_EQ(text, "风电，同比增长¥");
+  EXPECT_EQ(original, "http://a.example/large/2.jpg");
 }
 
 }  // namespace

@@ -75,4 +75,32 @@ TEST(RecordValues, PlatformAndParsedDictionariesGiveTheSameStatus) {
   }
 }
 
+// The reader puts a record's keys in slots by their hashes, and a list's records mostly in the
+// same ones; records of other keys, or of the same keys in other slots, read in any order in
+// between, still read each key as the dictionary's own look-up.
+TEST(RecordValues, RecordsOfOtherSlotsReadInTurnReadTheirOwnKeys) {
+  const Value list = objectFromJSONString(
+      R"([{"id":1,"text":"a","user":2},{"text":"b","i":3,"source":"s"},)"
+      R"({"user":4,"id":5,"text":"c"},{"x1":0,"x2":0,"x3":0,"id":6,"x4":0,"text":"d"},)"
+      R"({"id":7,"text":"e","user":8},{"source":"t","%ef%bc%8c":9,"in_reply_to_user_id":10}])");
+  ASSERT_TRUE(list.isArray());
+  const size_t orders[][6] = {{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {0, 4, 0, 2, 2, 3}};
+  for (const auto& order : orders) {
+    for (size_t i : order) {
+      SCOPED_TRACE(i);
+      const NSDictionary& dic = *list[i].dictionaryPointer();
+      const RecordValues<kKeys> v(dic);
+      EXPECT_EQ(&v["id"], &dic.objectRefForKey("id"));
+      EXPECT_EQ(&v["text"], &dic.objectRefForKey("text"));
+      EXPECT_EQ(&v["in_reply_to_status_id"], &dic.objectRefForKey("in_reply_to_status_id"));
+      EXPECT_EQ(&v["in_reply_to_user_id"], &dic.objectRefForKey("in_reply_to_user_id"));
+      EXPECT_EQ(&v["user"], &dic.objectRefForKey("user"));
+      EXPECT_EQ(&v["source"], &dic.objectRefForKey("source"));
+      EXPECT_EQ(&v["i"], &dic.objectRefForKey("i"));
+      EXPECT_EQ(&v["%ef%bc%8c"], &dic.objectRefForKey("%ef%bc%8c"));
+      EXPECT_EQ(&v["%ef%bc%8d"], &dic.objectRefForKey("%ef%bc%8d"));
+    }
+  }
+}
+
 }  // namespace

@@ -9,11 +9,12 @@
 
 #include "model/JsonStatusParser.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "support/SourceTree.h"
 
 namespace {
 
 std::string fixture(const std::string& name) {
-  auto path = std::filesystem::path(ZEPT_MODEL_TEST_DATA) / name;
+  auto path = testsupport::inSourceTree(ZEPT_MODEL_TEST_DATA) / name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   std::stringstream ss;

@@ -66,6 +66,35 @@ TEST_F(AccountEndpointsTest, RegistrationIssuesAKeyThatLoginAndSessionAccept) {
   EXPECT_EQ(1, stored->sessions);
 }
 
+TEST_F(AccountEndpointsTest, ATestSetsAndClearsTheStartUpAdvertOfLoginAndSessionReplies) {
+  std::string key = registerClient();
+  auto login = [&] { return getJSON("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}}); };
+  auto session = [&] { return getJSON("/Accounts/Session.aspx", {{"keys", key}, {"std", kStd}}); };
+  EXPECT_FALSE(login().contains("adInfo")) << "the demo data has none";
+
+  server.setLoginAdvert(
+      R"({"c_id":7,"c_img":"{base}/img/startup/spring.jpg","c_link_url":"{base}/ad/7"})");
+  for (const Json& reply : {login(), session()}) {
+    ASSERT_TRUE(reply.contains("adInfo")) << reply.dump();
+    EXPECT_EQ(7, reply["adInfo"]["c_id"]);
+    EXPECT_EQ(server.baseURL() + "/img/startup/spring.jpg", reply["adInfo"]["c_img"]);
+    EXPECT_EQ(server.baseURL() + "/ad/7", reply["adInfo"]["c_link_url"]);
+  }
+  // Its picture fills the window at scale 2.
+  auto picture = get("/img/startup/spring.jpg");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(200, picture->status);
+  EXPECT_EQ("image/jpeg", picture->get_header_value("Content-Type"));
+  EXPECT_EQ("\xFF\xD8", picture->body.substr(0, 2));
+  EXPECT_EQ(404, get("/img/startup/spring.png")->status);
+
+  server.clearLoginAdvert();
+  EXPECT_FALSE(login().contains("adInfo"));
+  EXPECT_FALSE(session().contains("adInfo"));
+  EXPECT_THROW(server.setLoginAdvert("[1]"), std::invalid_argument);
+  EXPECT_THROW(server.setLoginAdvert("{"), std::invalid_argument);
+}
+
 TEST_F(AccountEndpointsTest, MissingParametersAndUnknownKeysAreRefusedInTheEnvelope) {
   std::string key = registerClient();
   struct Case {

@@ -16,7 +16,7 @@ using zept::server::PlatformServer;
 constexpr const char* kClient = "2718093456";
 constexpr const char* kSecret = "5e1f0a9c3b7d2468ace013579bdf2468";
 constexpr const char* kRedirect = "http://www.zept.example/callback.aspx";
-constexpr int64_t kReader = 3100000001;
+constexpr int64_t kPlatformReader = 3100000001;
 constexpr int64_t kEditor = 3100000002;
 
 class PlatformServerTest : public ::testing::Test {
@@ -96,14 +96,14 @@ TEST_F(PlatformServerTest, ALoginGivesACodeThatBuysOneTokenOfThatAccount) {
   auto token = exchange(code);
   ASSERT_EQ(token->status, 200);
   Json reply = Json::parse(token->body);
-  EXPECT_EQ(reply["uid"], std::to_string(kReader));
+  EXPECT_EQ(reply["uid"], std::to_string(kPlatformReader));
   EXPECT_EQ(reply["expires_in"], 86400);
   EXPECT_EQ(reply["remind_in"], "86400");
   // Spent.
   EXPECT_EQ(Json::parse(exchange(code)->body)["error_code"], 21325);
 
   Json me = get("/2/users/show.json?access_token=" + reply["access_token"].get<std::string>());
-  EXPECT_EQ(me["id"], kReader);
+  EXPECT_EQ(me["id"], kPlatformReader);
   EXPECT_EQ(me["screen_name"], "阅读者小周");
 
   // Another app's address never gets a code.
@@ -113,10 +113,10 @@ TEST_F(PlatformServerTest, ALoginGivesACodeThatBuysOneTokenOfThatAccount) {
 TEST_F(PlatformServerTest, TheRestMethodsNeedAValidToken) {
   EXPECT_EQ(get("/2/statuses/mentions.json", 403)["error_code"], 21301);
   EXPECT_EQ(get("/2/statuses/mentions.json?access_token=made-up", 400)["error_code"], 21332);
-  std::string token = server->issueToken(kReader);
+  std::string token = server->issueToken(kPlatformReader);
   server->expireToken(token);
   EXPECT_EQ(get("/2/statuses/mentions.json?access_token=" + token, 400)["error_code"], 21327);
-  std::string other = server->issueToken(kReader);
+  std::string other = server->issueToken(kPlatformReader);
   server->revokeToken(other);
   EXPECT_EQ(get("/2/statuses/mentions.json?access_token=" + other, 400)["error_code"], 21332);
   EXPECT_EQ(
@@ -127,7 +127,7 @@ TEST_F(PlatformServerTest, TheRestMethodsNeedAValidToken) {
 TEST_F(PlatformServerTest, TheLinkedNewsStatusHasCommentAndRepostPagesForTheDetailView) {
   // The content server's status with the article link, as a bound reader's detail view asks
   // for its first comment and repost pages.
-  const std::string t = "access_token=" + server->issueToken(kReader);
+  const std::string t = "access_token=" + server->issueToken(kPlatformReader);
   Json comments = get("/2/comments/show.json?id=3589120000010038&max_id=0&count=20&" + t);
   ASSERT_EQ(comments["comments"].size(), 2u);
   EXPECT_EQ(comments["comments"][0]["user"]["screen_name"], "行业编辑部");
@@ -157,7 +157,7 @@ TEST_F(PlatformServerTest, TheLinkedNewsStatusHasCommentAndRepostPagesForTheDeta
 }
 
 TEST_F(PlatformServerTest, TimelinesCommentsAndFriendshipsFollowTheDemoData) {
-  const std::string t = "access_token=" + server->issueToken(kReader);
+  const std::string t = "access_token=" + server->issueToken(kPlatformReader);
   Json friends = get("/2/statuses/friends_timeline.json?count=3&" + t);
   ASSERT_EQ(friends["statuses"].size(), 3u);
   EXPECT_GT(friends["statuses"][0]["id"].get<int64_t>(),
@@ -182,7 +182,7 @@ TEST_F(PlatformServerTest, TimelinesCommentsAndFriendshipsFollowTheDemoData) {
            {{"access_token", t.substr(13)}, {"screen_name", "行业编辑部"}}, 400)["error_code"],
       20506);
   post("/2/friendships/destroy.json", {{"access_token", t.substr(13)}, {"uid", "3100000002"}});
-  EXPECT_FALSE(server->follows(kReader, kEditor));
+  EXPECT_FALSE(server->follows(kPlatformReader, kEditor));
   EXPECT_EQ(get("/2/friendships/friends.json?" + t)["users"].size(), 1u);
 
   // Only the author deletes a status; a deleted one is gone from every list.
@@ -203,7 +203,7 @@ TEST_F(PlatformServerTest, TimelinesCommentsAndFriendshipsFollowTheDemoData) {
 namespace {
 
 TEST_F(PlatformServerTest, TheContentServersAuthorsAreAccountsWithTheirStatusesAndCanBeFollowed) {
-  std::string token = server->issueToken(kReader);
+  std::string token = server->issueToken(kPlatformReader);
   constexpr int64_t kAuthor = 2010000003;  // "贝乐宝官方" of users.json
   Json user = get("/2/users/show.json?access_token=" + token + "&uid=2010000003");
   EXPECT_EQ(user["screen_name"], "贝乐宝官方");
@@ -227,7 +227,7 @@ TEST_F(PlatformServerTest, TheContentServersAuthorsAreAccountsWithTheirStatusesA
       post("/2/friendships/create.json", {{"access_token", token}, {"screen_name", "贝乐宝官方"}});
   EXPECT_EQ(followed["id"], kAuthor);
   EXPECT_EQ(followed["followers_count"], 125034);
-  EXPECT_TRUE(server->follows(kReader, kAuthor));
+  EXPECT_TRUE(server->follows(kPlatformReader, kAuthor));
   Json relation = get("/2/friendships/show.json?access_token=" + token + "&target_id=2010000003");
   EXPECT_EQ(relation["source"]["following"], true);
   EXPECT_EQ(relation["target"]["followed_by"], true);

@@ -193,6 +193,16 @@ TEST_F(PostingEndpointsTest, TheProfileWizardsListsAndSteps) {
   ASSERT_TRUE(channels.is_array());
   EXPECT_FALSE(channels.empty());
   EXPECT_TRUE(read("/Profile/ProfileRegister.aspx", {{"interest", "31"}}).is_array());
+
+  // A saved questionnaire step: the industries with the channel list, the job title with the
+  // envelope alone; a step without its type is refused.
+  Json industry = read("/Profile/UserGuideSave.aspx",
+                       {{"profile", "%2C%E4%B9%B3%E5%88%B6%E5%93%81"}, {"type", "industry"}});
+  ASSERT_TRUE(industry.is_array());
+  EXPECT_EQ(channels.size(), industry.size());
+  Json job = read("/Profile/UserGuideSave.aspx", {{"profile", "%2C1"}, {"type", "job"}});
+  EXPECT_EQ(true, job["ResultBoolean"]);
+  EXPECT_EQ(false, read("/Profile/UserGuideSave.aspx", {{"profile", "%2C1"}})["ResultBoolean"]);
 }
 
 TEST_F(PostingEndpointsTest, PostsAndReadsSideBySideLoseNothing) {

@@ -14,15 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "support/SourceTree.h"
+
 namespace testsupport {
 
 // The check returns a description of the first fault it finds, or the empty string.
 using FuzzCheck = std::function<std::string(const uint8_t* data, size_t size)>;
 
-// Every file of the corpus folder, in name order, must pass the check; a folder with fewer than
-// `atLeast` files fails too (a corpus that went missing would pass vacuously).
-inline void replayFuzzCorpus(const std::filesystem::path& dir, const FuzzCheck& check,
+// Every file of the corpus folder (under the source tree when relative), in name order, must
+// pass the check; a folder with fewer than `atLeast` files fails too (a corpus that went missing
+// would pass vacuously).
+inline void replayFuzzCorpus(const std::filesystem::path& corpus, const FuzzCheck& check,
                              size_t atLeast = 10) {
+  const std::filesystem::path dir = inSourceTree(corpus.string());
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-bool fileExists(const std::string& path) {
+bool isFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -57,13 +57,13 @@ std::shared_ptr<UIImage> imageFileNamed(std::string_view name) {
   if (!endsWith(name, ".png") && !endsWith(name, ".jpg")) {
     std::string retina = file + "@2x.png";
     std::string plain = file + ".png";
-    if (retinaScreen() && fileExists(folder + retina))
+    if (retinaScreen() && isFile(folder + retina))
       file = retina;
     else
-      file = fileExists(folder + plain) ? plain : retina;
+      file = isFile(folder + plain) ? plain : retina;
   }
   std::string path = folder + file;
-  if (!fileExists(path)) return nullptr;
+  if (!isFile(path)) return nullptr;
   return loadNamed(path, file, name);
 }
 
@@ -71,7 +71,7 @@ std::shared_ptr<UIImage> retina4ImageNamed(std::string_view name) {
   std::string folder = NSBundle::mainBundle()->resourcePath();
   if (UIScreen::mainScreen()->bounds().size.height == 568) {
     std::string tall = std::string(name) + "-568h@2x.png";
-    if (fileExists(folder + "/" + tall)) return imageFileNamed(tall);
+    if (isFile(folder + "/" + tall)) return imageFileNamed(tall);
   }
   return imageFileNamed(name);
 }

@@ -36,12 +36,19 @@ class JXArena final : public ValueText::Owner {
   // `size` bytes aligned for any container, valid until the last reference goes.  Raises
   // std::bad_alloc when memory runs out.
   void* allocate(size_t size);
-  // A string value whose text is placed here, borrowed (see ValueText): only for the reply's
-  // own containers and the reader's stack.
-  Value borrowedString(std::string_view text) {
-    if (text.empty()) return Value::fromText(ValueText());
-    return Value::fromText(
-        ValueText::borrowPlaced(allocateText(ValueText::blockSize(text.size())), this, text));
+  // A text placed here, borrowed (see ValueText): only for the reply's own containers and the
+  // reader's stack.
+  ValueText borrowedText(std::string_view text) {
+    if (text.empty()) return ValueText();
+    return ValueText::borrowPlaced(allocateText(ValueText::blockSize(text.size())), this, text);
+  }
+  // A text placed here, counted: it keeps the arena.  The arena takes no lock, so only a thread
+  // that holds the whole reply alone (as the one that just read it) places more in it; so do
+  // records made of the reply, with JXArenaAllocator.
+  ValueText countedText(std::string_view text) {
+    const ValueText borrowed = borrowedText(text);
+    ValueText counted(borrowed);  // a copy is counted
+    return counted;
   }
 
   // An object of type T and `trailing` bytes behind it (aligned for any container) placed

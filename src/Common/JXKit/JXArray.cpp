@@ -19,20 +19,18 @@ std::string reasonPrefix(const std::string& cls, const char* selector) {
 
 }  // namespace
 
-std::shared_ptr<JXArray> JXArray::make(Token, JXArena* arena, std::vector<Value>::iterator first,
-                                       std::vector<Value>::iterator last, bool isMutable) {
+std::shared_ptr<JXArray> JXArray::make(Token, JXArena* arena, size_t count, bool isMutable) {
   // The allocator runs before the constructor and leaves the members' address here.
   void* objects = nullptr;
   return std::allocate_shared<JXArray>(
-      JXArenaAllocator<JXArray>(arena, size_t(last - first) * sizeof(Value), &objects),
-      InlineObjects(&objects), first, last, isMutable);
+      JXArenaAllocator<JXArray>(arena, count * sizeof(Value), &objects), InlineObjects(&objects),
+      count, isMutable);
 }
 
-JXArray* JXArray::place(Token, JXArena* arena, std::vector<Value>::iterator first,
-                        std::vector<Value>::iterator last) {
+JXArray* JXArray::place(Token, JXArena* arena, size_t count) {
   void* objects = nullptr;
-  auto* array = arena->place<JXArray>(size_t(last - first) * sizeof(Value), &objects,
-                                      InlineObjects(&objects), first, last, false);
+  auto* array =
+      arena->place<JXArray>(count * sizeof(Value), &objects, InlineObjects(&objects), count, false);
   array->arena_ = arena;
   return array;
 }
@@ -41,13 +39,9 @@ ValueArray JXArray::retainPlaced() const {
   return ValueArray(arena_->keeper(), const_cast<JXArray*>(this));
 }
 
-JXArray::JXArray(InlineObjects objects, std::vector<Value>::iterator first,
-                 std::vector<Value>::iterator last, bool isMutable)
-    : count_(size_t(last - first)), capacity_(count_), mutations_(isMutable ? 1 : 0) {
-  if (capacity_) {
-    objects_ = static_cast<Value*>(*objects.objects);
-    std::uninitialized_move(first, last, objects_);
-  }
+JXArray::JXArray(InlineObjects objects, size_t count, bool isMutable)
+    : count_(count), capacity_(count), mutations_(isMutable ? 1 : 0) {
+  if (capacity_) objects_ = static_cast<Value*>(*objects.objects);
 }
 
 JXArray::~JXArray() {

@@ -24,17 +24,19 @@ class JXArray final : public NSArray, public std::enable_shared_from_this<JXArra
     friend struct JXParseState;
     friend class JXArray;
   };
-  // Takes the members into a new immutable array placed, with room for them, in the reply's
-  // arena, which keeps it; a Value holds it borrowed (Value::borrowedContainer) or counted
-  // through the arena.
-  static JXArray* place(Token, JXArena* arena, std::vector<Value>::iterator first,
-                        std::vector<Value>::iterator last);
+  // A new immutable array of `count` members placed, with room for them, in the reply's arena,
+  // which keeps it; a Value holds it borrowed (Value::borrowedContainer) or counted through the
+  // arena.  The reader then builds each member in its room (unbuiltMembers), in order, before
+  // anything else sees the array.
+  static JXArray* place(Token, JXArena* arena, size_t count);
   // The same, counted on its own: a mutable reply's arrays, whose members a caller may change.
-  static std::shared_ptr<JXArray> make(Token, JXArena* arena, std::vector<Value>::iterator first,
-                                       std::vector<Value>::iterator last, bool isMutable);
+  static std::shared_ptr<JXArray> make(Token, JXArena* arena, size_t count, bool isMutable);
   ~JXArray() override;
   JXArray(const JXArray&) = delete;
   JXArray& operator=(const JXArray&) = delete;
+
+  // The room of the members of an array just placed or made: raw memory for count() Values.
+  Value* unbuiltMembers(Token) { return objects_; }
 
   // For make() only: the members' room was placed behind the array by its allocator.
   class InlineObjects {
@@ -42,8 +44,7 @@ class JXArray final : public NSArray, public std::enable_shared_from_this<JXArra
     void* const* objects;
     friend class JXArray;
   };
-  JXArray(InlineObjects objects, std::vector<Value>::iterator first,
-          std::vector<Value>::iterator last, bool isMutable);
+  JXArray(InlineObjects objects, size_t count, bool isMutable);
 
   size_t count() const override { return count_; }
   const Value& objectAtIndex(size_t index) const override;
@@ -58,6 +59,9 @@ class JXArray final : public NSArray, public std::enable_shared_from_this<JXArra
   void getObjects(Value* objects, size_t location, size_t length) const;
 
   size_t capacity() const { return capacity_; }
+  // The arena of an immutable reply's array, which keeps the rest of the reply; null for one
+  // counted on its own.
+  JXArena* arena() const { return arena_; }
   // 0 for an immutable array; in a mutable one it changes with every mutation and never
   // returns to 0 (the marker fast enumeration watches).
   uint32_t mutations() const { return mutations_; }

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -18,15 +19,14 @@
 #include "Common/JXKit/JXArray.h"
 #include "Common/JXKit/JXDictionary.h"
 #include "Common/JXKit/JXKey.h"
+#include "Common/JXKit/JXScan.h"
 #include "Common/JXKit/JXUTF8.h"
 #include "Foundation/NSException.h"
 #include "Foundation/NSString.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+using Scan = jxscan::Native;
 
 enum class Tok : uint8_t {
   None,  // no token: an error was recorded
@@ -62,79 +62,56 @@ constexpr unsigned kCacheEntries = 1024;
 // Room of the reader's stacks kept from one parse to the next, at most.
 constexpr size_t kKeptStackSlots = 1 << 16;
 
-// Bytes a string can hold without a closer look: printable ASCII other than '"' and '\'.
-struct PlainTable {
-  bool plain[256];
-  constexpr PlainTable() : plain() {
-    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  }
-};
-constexpr PlainTable kPlain;
-
-// The first byte at or after q that is a quote, a backslash, a control byte or non-ASCII.
-inline const unsigned char* skipPlain(const unsigned char* q, const unsigned char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (end - q >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    // Signed comparison: bytes of 0x80 and above count as below 0x20 as well.
-    const __m128i m =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmplt_epi8(v, space));
-    const int mask = _mm_movemask_epi8(m);
-    if (mask) return q + __builtin_ctz(unsigned(mask));
-    q += 16;
-  }
-#endif
-  while (q < end && kPlain.plain[*q]) ++q;
-  return q;
-}
-
-// The first byte at or after q that ends a run of string content taken as it is: a quote, a
-// backslash, a control byte, or the start of a refused UTF-8 sequence.
-inline const unsigned char* skipContent(const unsigned char* q, const unsigned char* end) {
-  for (;;) {
-    q = skipPlain(q, end);
-    // Text in CJK scripts is mostly multibyte: walk it here rather than back through skipPlain
-    // after every character.
-    while (q < end && *q >= 0x80) {
-#if defined(__SSE2__)
-      // Five three-byte characters at a time while they all lead with E1-EC, the bulk of CJK
-      // text: no overlong form, surrogate or noncharacter starts so, so two continuation bytes
-      // after each lead make them well-formed.  Anything else goes one sequence at a time.
-      while (end - q >= 16) {
-        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
-                                        _mm_set1_epi8(char(0x80)));
-        // Bytes moved into signed order: E1-EC become 0x61-0x6C, 80-BF become 0x00-0x3F.
-        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x60)),
-                                           _mm_cmplt_epi8(v, _mm_set1_epi8(0x6D)));
-        const __m128i continuation = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-1)),
-                                                   _mm_cmplt_epi8(v, _mm_set1_epi8(0x40)));
-        constexpr int kLeads = 0x1249;  // bytes 0, 3, 6, 9 and 12 of the 15 looked at
-        if ((_mm_movemask_epi8(lead) & 0x7FFF) != kLeads ||
-            (_mm_movemask_epi8(continuation) & 0x7FFF) != (0x7FFF & ~kLeads))
-          break;
-        q += 15;
-      }
-      // The run may have ended right after the last block.
-      if (q >= end || *q < 0x80) break;
-#endif
-      const size_t n = jxutf8::sequenceLength(q, end);
-      if (!n) return q;
-      q += n;
-    }
-    if (q >= end || !kPlain.plain[*q]) return q;
-  }
-}
-
 inline int hexDigit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// The decoded text of a string with escapes, kept from one string to the next; a byte or a run
+// is written without the bookkeeping a std::string does for each.
+class DecodedText {
+ public:
+  void clear() { end_ = bytes_.get(); }
+  void append(const char* bytes, size_t n) {
+    if (size_t(limit_ - end_) < n) grow(n);
+    if (n) std::memcpy(end_, bytes, n);
+    end_ += n;
+  }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  DecodedText& operator+=(char c) {
+    if (end_ == limit_) grow(1);
+    *end_++ = c;
+    return *this;
+  }
+  void appendCodePoint(uint32_t cp) {
+    if (limit_ - end_ < 4) grow(4);
+    end_ += encodeUTF8(cp, end_);
+  }
+  const char* data() const { return bytes_.get(); }
+  size_t size() const { return size_t(end_ - bytes_.get()); }
+  size_t capacity() const { return size_t(limit_ - bytes_.get()); }
+  void release() {
+    bytes_.reset();
+    end_ = limit_ = nullptr;
+  }
+
+ private:
+  void grow(size_t more) {
+    const size_t used = size();
+    const size_t capacity = std::max({2 * this->capacity(), used + more, size_t(256)});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used) std::memcpy(grown.get(), bytes_.get(), used);
+    bytes_ = std::move(grown);
+    end_ = bytes_.get() + used;
+    limit_ = bytes_.get() + capacity;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  char* end_ = nullptr;
+  char* limit_ = nullptr;
+};
 
 locale_t cLocale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -172,13 +149,30 @@ struct JXTokenCacheItem {
   uint32_t hash = 0;
   uint32_t length = 0;
   uint64_t keptFor = 0;
+  // The key's bytes, in quotes, read back as this very key: no quote, backslash or control byte.
+  bool plain = false;
+  // The key's text (object's), at hand for comparing.
+  const char* bytes = nullptr;
 };
 
-// Recently made keys, so that the keys repeated in every record of a list are made once.
+// Recently made keys, so that the keys repeated in every record of a list are made once.  It
+// also remembers which key came after which, so that the next record's keys, mostly the same
+// in the same order, are recognised by comparing bytes, without reading them as a string,
+// hashing and probing.
 struct JXTokenCache {
+  // An entry index that names no entry: a key that found no room, or no key at all.
+  static constexpr uint16_t kNone = kCacheEntries;
+
   std::array<JXTokenCacheItem, kCacheEntries> items;
   std::array<uint8_t, kCacheEntries> age{};
   uint32_t prng = 1;
+  // The entry of the key that last followed the key of an entry in the same object, and of
+  // the key that last opened an object held under the key of an entry (an element of an array
+  // counts as held under the array's key).
+  std::array<uint16_t, kCacheEntries + 1> keyAfter;
+  std::array<uint16_t, kCacheEntries + 1> firstKeyUnder;
+
+  JXTokenCache() { forgetOrder(); }
 
   // 32-bit Galois shift register; names the entry whose age is halved.
   unsigned step() {
@@ -186,9 +180,21 @@ struct JXTokenCache {
     return prng & (kCacheEntries - 1);
   }
 
-  // The key for these bytes, kept by the arena of parse number `parse`.
-  const JXKey* key(const char* bytes, size_t length, uint32_t hash, JXArena& arena,
-                   uint64_t parse) {
+  // A key found in entry i, kept by the arena of parse number `parse`.
+  const JXKey* found(unsigned i, JXArena& arena, uint64_t parse) {
+    JXTokenCacheItem& item = items[i];
+    age[i] = uint8_t((age[i] << 1) | 1);
+    if (item.keptFor != parse) {
+      arena.keepKey(item.object);
+      item.keptFor = parse;
+    }
+    return item.object.get();
+  }
+
+  // The key for these bytes, kept by the arena of parse number `parse`, and its entry (kNone
+  // when it found no room).
+  const JXKey* key(const char* bytes, size_t length, uint32_t hash, JXArena& arena, uint64_t parse,
+                   uint16_t* entry) {
     JXTokenCacheItem* chosen = nullptr;
     size_t chosenIndex = 0;
     for (unsigned k = 0; k < 4; ++k) {
@@ -201,12 +207,8 @@ struct JXTokenCache {
       }
       if (item.hash == hash && item.length == length &&
           JXSameBytes(item.object->text().data(), bytes, length)) {
-        age[i] = uint8_t((age[i] << 1) | 1);
-        if (item.keptFor != parse) {
-          arena.keepKey(item.object);
-          item.keptFor = parse;
-        }
-        return item.object.get();
+        *entry = uint16_t(i);
+        return found(i, arena, parse);
       }
       if (!chosen) {
         if (age[i] == 0) {
@@ -222,19 +224,31 @@ struct JXTokenCache {
     JXKeyRef made = JXKeyRef::make(std::string_view(bytes, length), hash);
     arena.keepKey(made);
     const JXKey* key = made.get();
+    *entry = kNone;
     if (chosen) {
       chosen->object = std::move(made);
       chosen->hash = hash;
       chosen->length = uint32_t(length);
       chosen->keptFor = parse;
+      chosen->bytes = chosen->object->text().data();
+      chosen->plain = std::all_of(bytes, bytes + length, [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+      });
       age[chosenIndex] = 0;
+      *entry = uint16_t(chosenIndex);
     }
     return key;
+  }
+
+  void forgetOrder() {
+    keyAfter.fill(kNone);
+    firstKeyUnder.fill(kNone);
   }
 
   void clear() {
     for (auto& item : items) item = JXTokenCacheItem();
     age.fill(0);
+    forgetOrder();
   }
 };
 
@@ -246,7 +260,6 @@ struct JXParseState {
   const unsigned char* end = nullptr;
   const unsigned char* p = nullptr;
   size_t lineNumber = 1;
-  const unsigned char* lineStart = nullptr;
 
   // The current token: its bytes, and its decoded string or number.
   const unsigned char* tokBegin = nullptr;
@@ -259,11 +272,54 @@ struct JXParseState {
     uint64_t unsignedNumber;
     double doubleNumber = 0;
   };
-  std::string scratch;
+  DecodedText decoded;
 
-  // Members of the open containers, shared by all levels.
-  std::vector<Value> values;
-  std::vector<JXKeyRef> keys;
+  // A value read and not yet in its container: plain data, so that the stack moves bytes and
+  // the value is built once, in its container's room (valueOf).  A string's text, placed in the
+  // arena as soon as it is read, waits on a stack of its own, as does each container of a
+  // mutable reply; a container takes its members' from the top of those stacks, in order.
+  struct Pending {
+    enum class Kind : uint8_t {
+      Null,
+      True,
+      False,
+      Signed,
+      Unsigned,
+      Double,
+      Text,
+      Array,
+      Dictionary,
+      Counted,
+    };
+    Kind kind;
+    union {
+      int64_t signedNumber;
+      uint64_t unsignedNumber;
+      double doubleNumber;
+      JXArray* array;
+      JXDictionary* dictionary;
+    };
+  };
+  // Where a container's members start on each stack.
+  struct Marks {
+    size_t values, texts, counted, keys;
+  };
+
+  // Where the pairs of the last object under a key went (see parseObject), by the key's entry.
+  struct JXShape {
+    // Names no entry, nor the top level's JXTokenCache::kNone: a shape not to be taken.
+    static constexpr uint16_t kUnknown = 0xFFFF;
+    uint16_t under = kUnknown;
+    std::vector<const JXKey*> keys;
+    std::vector<size_t> slots;
+  };
+  std::array<JXShape, 16> shapes;
+
+  // Members of the open containers, shared by all levels, and the keys of the open objects.
+  std::vector<Pending> values;
+  std::vector<ValueText> texts;
+  std::vector<Value> counted;
+  std::vector<const JXKey*> keys;
   unsigned depth = 0;
 
   JXTokenCache cache;
@@ -306,11 +362,6 @@ struct JXParseState {
 
   // ---- whitespace ----
 
-  void newLine() {
-    ++lineNumber;
-    lineStart = p;
-  }
-
   // Consumes one line break at p, if there is one.
   bool lineBreak() {
     const unsigned char c = *p;
@@ -327,18 +378,19 @@ struct JXParseState {
     } else {
       return false;
     }
-    newLine();
+    ++lineNumber;
     return true;
   }
 
+  // Bytes that may start blanks, a comment or a Unicode line break, for skipWhitespace to tell.
+  static bool mayStartBlank(unsigned char c) { return c <= ' ' || c == '/' || c >= 0x80; }
+
   void skipWhitespace() {
-    while (p < end) {
+    for (;;) {
+      p = Scan::blanks(p, end, lineNumber);
+      if (p >= end) return;
       const unsigned char c = *p;
-      if (c == ' ' || c == '\t') {
-        ++p;
-        continue;
-      }
-      if (c > ' ' && c != '/' && c != 0xE2 && c != 0xC2) return;
+      if (c != '/' && c != 0xE2 && c != 0xC2) return;
       if (lineBreak()) continue;
       if ((options & JXReadWithComments) && c == '/' && end - p >= 2) {
         if (p[1] == '*') {
@@ -366,7 +418,7 @@ struct JXParseState {
 
   Tok next() {
     // Replies are mostly compact: most tokens follow one another directly.
-    if (p >= end || *p <= ' ' || *p == '/' || *p >= 0x80) skipWhitespace();
+    if (p >= end || mayStartBlank(*p)) skipWhitespace();
     tokBegin = p;
     if (p >= end) {
       fail(kUnexpectedToken);
@@ -455,7 +507,7 @@ struct JXParseState {
   bool scanString() {
     const unsigned char* start = ++p;
     const unsigned char* q = start;
-    q = skipContent(q, end);
+    q = Scan::stringContent(q, end);
     if (q >= end) return failAt(q, kInvalidString);
     const unsigned char c = *q;
     if (c == '"') {
@@ -468,13 +520,14 @@ struct JXParseState {
     return scanEscapedString(start, q);
   }
 
-  // A string with escapes or refused UTF-8 is decoded into the scratch buffer.
+  // A string with escapes or refused UTF-8 is decoded into its own buffer.
   bool scanEscapedString(const unsigned char* start, const unsigned char* q) {
-    std::string& out = scratch;
-    out.assign(reinterpret_cast<const char*>(start), size_t(q - start));
+    DecodedText& out = decoded;
+    out.clear();
+    out.append(reinterpret_cast<const char*>(start), size_t(q - start));
     for (;;) {
       const unsigned char* run = q;
-      q = skipContent(q, end);
+      q = Scan::stringContent(q, end);
       out.append(reinterpret_cast<const char*>(run), size_t(q - run));
       if (q >= end) return failAt(q, kInvalidString);
       const unsigned char c = *q;
@@ -545,7 +598,7 @@ struct JXParseState {
   }
 
   // An illegal escape fails, or writes U+FFFD when Unicode is read leniently.
-  bool illegalEscape(const unsigned char* at, std::string& out) {
+  bool illegalEscape(const unsigned char* at, DecodedText& out) {
     if (options & JXReadLenientUnicode) {
       out.append(kReplacementCharacter);
       return true;
@@ -553,14 +606,14 @@ struct JXParseState {
     return failAt(at, kIllegalEscape);
   }
 
-  bool emitEscaped(const unsigned char* at, uint32_t cp, std::string& out) {
+  bool emitEscaped(const unsigned char* at, uint32_t cp, DecodedText& out) {
     if (cp == 0 || jxutf8::isNoncharacter(cp)) return illegalEscape(at, out);
-    appendUTF8(out, cp);
+    out.appendCodePoint(cp);
     return true;
   }
 
   // q stands after "\u".
-  bool unicodeEscape(const unsigned char*& q, std::string& out) {
+  bool unicodeEscape(const unsigned char*& q, DecodedText& out) {
     const unsigned char* at = q - 2;
     uint32_t unit;
     if (!readHex4(q, unit)) return false;
@@ -604,6 +657,7 @@ struct JXParseState {
       negative = true;
       ++q;
     }
+    if (shortInteger(q, negative)) return true;
     if (q >= end || !isDigit(*q)) return failAt(q, kInvalidNumber);
     if (*q == '0') {
       ++q;
@@ -630,6 +684,28 @@ struct JXParseState {
     // "-0" is read as a double so that its sign survives.
     if (isDouble || (negative && length == 2 && text[1] == '0')) return convertDouble(text, length);
     return convertInteger(text, length, negative);
+  }
+
+  // An integer of up to 18 digits (which any 64-bit integer holds, with its sign) is read in
+  // the pass that finds its end; anything longer or not an integer is left to scanNumber.
+  // q stands after the sign.
+  bool shortInteger(const unsigned char* q, bool negative) {
+    constexpr ptrdiff_t kDigits = 18;
+    const unsigned char* digits = q;
+    uint64_t magnitude = 0;
+    if (q < end && *q == '0') {
+      ++q;  // a zero stands alone; "-0" is a double
+      if (negative) return false;
+    } else {
+      const unsigned char* last = end - q > kDigits ? q + kDigits : end;
+      for (unsigned d; q < last && (d = unsigned(*q) - '0') < 10; ++q)
+        magnitude = magnitude * 10 + d;
+    }
+    if (q == digits || q >= end || isDigit(*q) || *q == '.' || *q == 'e' || *q == 'E') return false;
+    p = q;
+    numberKind = NumberKind::Signed;
+    signedNumber = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    return true;
   }
 
   bool convertInteger(const char* text, size_t length, bool negative) {
@@ -706,48 +782,154 @@ struct JXParseState {
   // ---- values and containers ----
 
   // A borrowed key: the arena of this parse keeps it (the empty key lives for good).
-  JXKeyRef keyFor(const char* bytes, size_t length) {
-    if (length == 0) return JXKeyRef::borrow(emptyKey().get());
-    return JXKeyRef::borrow(
-        cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber));
+  // `entry` is left at the key's cache entry (JXTokenCache::kNone when it has none).
+  const JXKey* keyFor(const char* bytes, size_t length, uint16_t* entry) {
+    *entry = JXTokenCache::kNone;
+    if (length == 0) return emptyKey().get();
+    return cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber, entry);
   }
 
-  // Parses the value that starts with token t and pushes it on the value stack.
-  bool pushValue(Tok t) {
-    switch (t) {
-      case Tok::String:
-        values.push_back(arena->borrowedString(std::string_view(strBytes, strLength)));
-        return true;
-      case Tok::Number:
+  // The key at p when it is the one of cache entry `expected` (the key that followed the same
+  // one last time) or the one after that (as when a record leaves out a member); p then stands
+  // after it, and `entry` is its cache entry.  Null otherwise.
+  const JXKey* foreseenKey(uint16_t expected, uint16_t& entry) {
+    if (p >= end || *p != '"' || expected == JXTokenCache::kNone) return nullptr;
+    if (const JXKey* key = keyInQuotesAt(expected)) {
+      entry = expected;
+      return key;
+    }
+    const uint16_t after = cache.keyAfter[expected];
+    if (after == JXTokenCache::kNone) return nullptr;
+    const JXKey* key = keyInQuotesAt(after);
+    if (key) entry = after;
+    return key;
+  }
+
+  // The key of cache entry `entry` when the input at p is that key in quotes.
+  const JXKey* keyInQuotesAt(uint16_t entry) {
+    const JXTokenCacheItem& item = cache.items[entry];
+    const size_t length = item.length;
+    if (!item.plain || size_t(end - p) < length + 2 || p[length + 1] != '"' ||
+        !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.bytes, length))
+      return nullptr;
+    tokBegin = p;
+    p += length + 2;
+    return cache.found(entry, *arena, parseNumber);
+  }
+
+  Pending& pushed(Pending::Kind kind) {
+    Pending& item = values.emplace_back();
+    item.kind = kind;
+    return item;
+  }
+
+  // What readValue found at p.
+  enum class Read : uint8_t { Value, Failed, NoValue };
+
+  // Reads the value at p (after blanks) and pushes it on the value stack; `under` is the cache
+  // entry of the key the value stands under.  Failed when it starts a value but is not one (the
+  // error recorded); NoValue when nothing there starts a value, and p has not moved past it, for
+  // the caller to read it as a token and tell what is wrong.
+  Read readValue(uint16_t under) {
+    using Kind = Pending::Kind;
+    if (p >= end) return Read::NoValue;
+    tokBegin = p;
+    switch (*p) {
+      case '"':
+        if (!scanString()) return Read::Failed;
+        texts.push_back(arena->borrowedText(std::string_view(strBytes, strLength)));
+        pushed(Kind::Text);
+        return Read::Value;
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        if (!scanNumber()) return Read::Failed;
         switch (numberKind) {
           case NumberKind::Signed:
-            values.emplace_back(signedNumber);
+            pushed(Kind::Signed).signedNumber = signedNumber;
             break;
           case NumberKind::Unsigned:
-            values.emplace_back(unsignedNumber);
+            pushed(Kind::Unsigned).unsignedNumber = unsignedNumber;
             break;
           case NumberKind::Double:
-            values.emplace_back(doubleNumber);
+            pushed(Kind::Double).doubleNumber = doubleNumber;
             break;
         }
-        return true;
-      case Tok::True:
-        values.emplace_back(true);
-        return true;
-      case Tok::False:
-        values.emplace_back(false);
-        return true;
-      case Tok::Null:
-        values.push_back(Value::null());
-        return true;
-      case Tok::LBracket:
-        return parseArray();
-      case Tok::LBrace:
-        return parseObject();
-      default:
-        fail(internalError("Unknown token type.", __LINE__));
-        return false;
+        return Read::Value;
+      case '{':
+        ++p;
+        return parseObject(under) ? Read::Value : Read::Failed;
+      case '[':
+        ++p;
+        return parseArray(under) ? Read::Value : Read::Failed;
+      case 't':
+        return literal("true", Kind::True);
+      case 'f':
+        return literal("false", Kind::False);
+      case 'n':
+        return literal("null", Kind::Null);
+      default: {
+        // Blanks before the value, which a compact reply has none of.
+        const unsigned char* before = p;
+        if (mayStartBlank(*p)) skipWhitespace();
+        return p == before ? Read::NoValue : readValue(under);
+      }
     }
+  }
+
+  template <size_t N>
+  Read literal(const char (&word)[N], Pending::Kind kind) {
+    constexpr size_t length = N - 1;
+    if (size_t(end - p) < length || std::memcmp(p, word, length) != 0) return Read::NoValue;
+    p += length;
+    pushed(kind);
+    return Read::Value;
+  }
+
+  // The value of a pending item, its text or counted container the next at `text` or `counted`.
+  // Built where the caller's prvalue goes: in a container's room, without a move.
+  static Value valueOf(const Pending& item, ValueText*& text, Value*& counted) {
+    using Kind = Pending::Kind;
+    switch (item.kind) {
+      case Kind::Null:
+        return Value::null();
+      case Kind::True:
+        return Value(true);
+      case Kind::False:
+        return Value(false);
+      case Kind::Signed:
+        return Value(static_cast<long long>(item.signedNumber));
+      case Kind::Unsigned:
+        return Value(static_cast<unsigned long long>(item.unsignedNumber));
+      case Kind::Double:
+        return Value(item.doubleNumber);
+      case Kind::Text:
+        return Value::fromText(std::move(*text++));
+      case Kind::Array:
+        return Value::borrowedContainer(item.array);
+      case Kind::Dictionary:
+        return Value::borrowedContainer(item.dictionary);
+      case Kind::Counted:
+        break;
+    }
+    return std::move(*counted++);
+  }
+
+  Marks marks() const { return {values.size(), texts.size(), counted.size(), keys.size()}; }
+  // Drops what an open container had pushed.
+  void dropTo(const Marks& m) {
+    values.resize(m.values);
+    texts.resize(m.texts);
+    counted.resize(m.counted);
+    keys.resize(m.keys);
   }
 
   bool enter() {
@@ -758,22 +940,27 @@ struct JXParseState {
     return true;
   }
 
-  bool parseArray() {
-    const size_t start = values.size();
+  bool parseArray(uint16_t under) {
+    const Marks start = marks();
     enum { ValueOrEnd, CommaOrEnd, ValueOnly } state = ValueOrEnd;
     bool ok = enter();
     while (ok) {
+      if (state != CommaOrEnd) {
+        const Read read = readValue(under);
+        if (read != Read::NoValue) {
+          ok = read == Read::Value;
+          state = CommaOrEnd;
+          continue;
+        }
+      }
+      // Anything but a value: read as a token.
       const Tok t = state == CommaOrEnd ? nextIf(',', Tok::Comma) : next();
       if (t == Tok::None) {
         ok = false;
       } else if (isValueToken(t)) {
-        if (state == CommaOrEnd) {
-          fail("Unexpected value.");
-          ok = false;
-        } else {
-          ok = pushValue(t);
-          state = CommaOrEnd;
-        }
+        // Only after a value: readValue takes every value that may stand here.
+        fail("Unexpected value.");
+        ok = false;
       } else if (t == Tok::Comma) {
         if (state != CommaOrEnd) {
           fail("Unexpected ','.");
@@ -794,30 +981,50 @@ struct JXParseState {
     }
     --depth;
     if (!ok) {
-      values.resize(start);
+      dropTo(start);
       return false;
     }
+    const size_t count = values.size() - start.values;
+    std::shared_ptr<JXArray> made;
+    JXArray* array;
     if (mutableCollections) {
-      auto array =
-          JXArray::make(JXArray::Token(), arena, values.begin() + long(start), values.end(), true);
-      values.resize(start);
-      values.emplace_back(std::move(array));
+      made = JXArray::make(JXArray::Token(), arena, count, true);
+      array = made.get();
     } else {
-      JXArray* array =
-          JXArray::place(JXArray::Token(), arena, values.begin() + long(start), values.end());
-      values.resize(start);
-      values.push_back(Value::borrowedContainer(array));
+      array = JXArray::place(JXArray::Token(), arena, count);
+    }
+    Value* member = array->unbuiltMembers(JXArray::Token());
+    ValueText* text = texts.data() + start.texts;
+    Value* countedMember = counted.data() + start.counted;
+    for (size_t i = 0; i < count; ++i)
+      ::new (member + i) Value(valueOf(values[start.values + i], text, countedMember));
+    dropTo(start);
+    if (made) {
+      counted.emplace_back(std::move(made));
+      pushed(Pending::Kind::Counted);
+    } else {
+      pushed(Pending::Kind::Array).array = array;
     }
     return true;
   }
 
-  bool parseObject() {
-    const size_t start = values.size();
-    const size_t keyStart = keys.size();
+  bool parseObject(uint16_t under) {
+    const Marks start = marks();
     enum { KeyOrEnd, CommaOrEnd, KeyOnly } state = KeyOrEnd;
+    // Where the entry of the key expected next is kept.
+    uint16_t* expectedEntry = &cache.firstKeyUnder[under];
     bool ok = enter();
     while (ok) {
-      const Tok t = state == CommaOrEnd ? nextIf(',', Tok::Comma) : next();
+      Tok t;
+      const JXKey* key = nullptr;
+      uint16_t entry = *expectedEntry;
+      if (state == CommaOrEnd) {
+        t = nextIf(',', Tok::Comma);
+      } else {
+        if (p < end && *p != '"' && mayStartBlank(*p)) skipWhitespace();
+        key = foreseenKey(*expectedEntry, entry);
+        t = key ? Tok::String : next();
+      }
       if (t == Tok::None) {
         ok = false;
       } else if (t == Tok::String) {
@@ -826,21 +1033,24 @@ struct JXParseState {
           ok = false;
           break;
         }
-        keys.push_back(keyFor(strBytes, strLength));
+        if (!key) {
+          key = keyFor(strBytes, strLength, &entry);
+          *expectedEntry = entry;
+        }
+        keys.push_back(key);
+        expectedEntry = &cache.keyAfter[entry];
         const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
           ok = false;
         } else if (colon != Tok::Colon) {
           fail("Expected ':'.");
           ok = false;
+        } else if (const Read read = readValue(entry); read != Read::NoValue) {
+          ok = read == Read::Value;
         } else {
-          const Tok v = next();
-          if (v == Tok::None)
-            ok = false;
-          else if (!isValueToken(v))
-            ok = state == KeyOrEnd ? expected("a value", "a '}'") : expected("a value");
-          else
-            ok = pushValue(v);
+          // Anything but a value: read as a token to say what stands there.
+          ok = next() != Tok::None &&
+               (state == KeyOrEnd ? expected("a value", "a '}'") : expected("a value"));
         }
         state = CommaOrEnd;
       } else if (t == Tok::Comma) {
@@ -862,51 +1072,76 @@ struct JXParseState {
       }
     }
     --depth;
-    if (ok) {
-      const size_t pairs = values.size() - start;
-      const size_t capacity = JXDictionary::capacityForCount(pairs);
-      if (pairs && !capacity) {
-        fail("Unable to allocate memory for hash table.");
-        ok = false;
-      } else {
-        std::shared_ptr<JXDictionary> counted;
-        JXDictionary* dictionary;
-        if (mutableCollections) {
-          counted = JXDictionary::make(JXDictionary::Token(), arena, capacity, true);
-          dictionary = counted.get();
-        } else {
-          dictionary = JXDictionary::place(JXDictionary::Token(), arena, capacity);
-        }
-        for (size_t i = 0; i < pairs; ++i) {
-          JXKeyRef& key = keys[keyStart + i];
-          const uint32_t hash = key->hash();
-          dictionary->insertEntry(hash, std::move(key), std::move(values[start + i]));
-        }
-        keys.resize(keyStart);
-        values.resize(start);
-        if (counted)
-          values.emplace_back(std::move(counted));
-        else
-          values.push_back(Value::borrowedContainer(dictionary));
-        return true;
-      }
+    if (!ok) {
+      dropTo(start);
+      return false;
     }
-    keys.resize(keyStart);
-    values.resize(start);
-    return false;
+    const size_t pairs = values.size() - start.values;
+    const size_t capacity = JXDictionary::capacityForCount(pairs);
+    if (pairs && !capacity) {
+      fail("Unable to allocate memory for hash table.");
+      dropTo(start);
+      return false;
+    }
+    std::shared_ptr<JXDictionary> made;
+    JXDictionary* dictionary;
+    if (mutableCollections) {
+      made = JXDictionary::make(JXDictionary::Token(), arena, capacity, true);
+      dictionary = made.get();
+    } else {
+      dictionary = JXDictionary::place(JXDictionary::Token(), arena, capacity);
+    }
+    ValueText* text = texts.data() + start.texts;
+    Value* countedMember = counted.data() + start.counted;
+    const JXKey* const* pairKeys = keys.data() + start.keys;
+    // The keys go where those of the last object under the same key went when they are the same
+    // in the same order (as the next record's of a list are); else each key is hashed into its
+    // slot, and where they went is remembered.
+    JXShape& shape = shapes[under % shapes.size()];
+    const bool sameShape = shape.under == under && shape.keys.size() == pairs &&
+                           std::equal(pairKeys, pairKeys + pairs, shape.keys.begin());
+    if (!sameShape) {
+      shape.under = under;
+      shape.keys.assign(pairKeys, pairKeys + pairs);
+      shape.slots.resize(pairs);
+    }
+    for (size_t i = 0; i < pairs; ++i) {
+      size_t slot = shape.slots[i];
+      if (sameShape)
+        dictionary->putBorrowedKey(slot, pairKeys[i]);
+      else
+        shape.slots[i] = slot = dictionary->slotForBorrowedKey(pairKeys[i]);
+      // The slot holds nil, which needs no destruction before the value is built over it.
+      ::new (&dictionary->valueAt(slot))
+          Value(valueOf(values[start.values + i], text, countedMember));
+    }
+    // A key given twice moves pairs about: such an object's slots are not for the next one.
+    if (dictionary->count() != pairs) shape.under = JXShape::kUnknown;
+    dropTo(start);
+    if (made) {
+      counted.emplace_back(std::move(made));
+      pushed(Pending::Kind::Counted);
+    } else {
+      pushed(Pending::Kind::Dictionary).dictionary = dictionary;
+    }
+    return true;
   }
 
   // ---- document ----
 
   Value parse(const char* bytes, size_t length, bool mutableResults, NSErrorPtr* errorOut) {
-    begin = p = lineStart = reinterpret_cast<const unsigned char*>(bytes);
+    begin = p = reinterpret_cast<const unsigned char*>(bytes);
     end = begin + length;
     lineNumber = 1;
     error = nullptr;
     depth = 0;
     mutableCollections = mutableResults;
     values.clear();
+    texts.clear();
+    counted.clear();
     keys.clear();
+    // The shapes name keys by address, which only this parse keeps from being reused.
+    for (JXShape& shape : shapes) shape.under = JXShape::kUnknown;
     Value result;
     try {
       ++parseNumber;
@@ -919,15 +1154,19 @@ struct JXParseState {
       result = Value();
     }
     values.clear();
+    texts.clear();
+    counted.clear();
     keys.clear();
     // The result holds the arena from here on; a failed parse frees it now.
     keeper.reset();
     arena = nullptr;
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
-    if (values.capacity() > kKeptStackSlots) std::vector<Value>().swap(values);
-    if (keys.capacity() > kKeptStackSlots) std::vector<JXKeyRef>().swap(keys);
-    if (scratch.capacity() > kKeptStackSlots) std::string().swap(scratch);
-    begin = end = p = lineStart = tokBegin = nullptr;
+    if (values.capacity() > kKeptStackSlots) std::vector<Pending>().swap(values);
+    if (texts.capacity() > kKeptStackSlots) std::vector<ValueText>().swap(texts);
+    if (counted.capacity() > kKeptStackSlots) std::vector<Value>().swap(counted);
+    if (keys.capacity() > kKeptStackSlots) std::vector<const JXKey*>().swap(keys);
+    if (decoded.capacity() > kKeptStackSlots) decoded.release();
+    begin = end = p = tokBegin = nullptr;
     strBytes = nullptr;
     if (result.isNil() && errorOut) *errorOut = error;
     error = nullptr;
@@ -948,14 +1187,18 @@ struct JXParseState {
       fail("Expected either '[' or '{'.");
       return Value();
     }
-    if (!pushValue(t)) {
+    if (!(t == Tok::LBrace ? parseObject(JXTokenCache::kNone) : parseArray(JXTokenCache::kNone))) {
       if (p == end) fail("Reached the end of the buffer.");
       fail("Unable to parse JSON.");
       return Value();
     }
-    // A copy: the caller gets a counted reference, where the stack held the root borrowed.
-    Value result = values.back();
+    ValueText* text = texts.data();
+    Value* countedRoot = counted.data();
+    const Value root = valueOf(values.back(), text, countedRoot);
     values.pop_back();
+    counted.clear();
+    // A copy: the caller gets a counted reference, where the reader holds the root borrowed.
+    Value result = root;
     skipWhitespace();
     if (p < end && !(options & JXReadTrailingBytes)) {
       fail(

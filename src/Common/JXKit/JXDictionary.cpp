@@ -1,6 +1,7 @@
 #include "Common/JXKit/JXDictionary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -25,18 +26,29 @@ constexpr size_t kCapacities[] = {
 
 constexpr size_t kNotFound = size_t(-1);
 
-std::string reasonPrefix(const std::string& cls, const char* selector) {
+std::string dictionaryReasonPrefix(const std::string& cls, const char* selector) {
   return "*** -[" + cls + " " + selector + "]: ";
 }
 
-}  // namespace
-
-size_t JXDictionary::capacityForCount(size_t n) {
+constexpr size_t capacityBySearch(size_t n) {
   // floor(n × 1.33), in integers so that it is exact.
   size_t wanted = n / 100 * 133 + n % 100 * 133 / 100;
   const size_t* end = std::end(kCapacities);
   const size_t* it = std::lower_bound(std::begin(kCapacities), end, wanted);
   return it == end ? 0 : *it;
+}
+
+// The sizes of the tables of most records, looked up without a search.
+constexpr auto kSmallCapacities = [] {
+  std::array<uint16_t, 64> sizes{};
+  for (size_t n = 0; n < sizes.size(); ++n) sizes[n] = uint16_t(capacityBySearch(n));
+  return sizes;
+}();
+
+}  // namespace
+
+size_t JXDictionary::capacityForCount(size_t n) {
+  return n < kSmallCapacities.size() ? kSmallCapacities[n] : capacityBySearch(n);
 }
 
 JXDictionary::JXDictionary(Token, size_t capacity, bool isMutable) : mutations_(isMutable ? 1 : 0) {
@@ -111,7 +123,7 @@ void JXDictionary::requireMutable(const char* selector) const {
   if (mutations_ == 0)
     NSException::raise(
         NSInternalInconsistencyException,
-        reasonPrefix(className(), selector) + "mutating method sent to immutable object");
+        dictionaryReasonPrefix(className(), selector) + "mutating method sent to immutable object");
 }
 
 void JXDictionary::mutated() {
@@ -139,8 +151,8 @@ size_t JXDictionary::findSlot(std::string_view key, uint32_t hash) const {
   return kNotFound;
 }
 
-void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
-  if (capacity_ == 0) return;
+size_t JXDictionary::slotForKey(uint32_t hash, JXKeyRef&& key) {
+  if (capacity_ == 0) return kNoSlot;
   size_t slot = homeSlot(hash);
   for (size_t i = 0; i < capacity_; ++i) {
     JXHashTableEntry& e = entry_[slot];
@@ -148,17 +160,18 @@ void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
       removeEntryAtSlot(slot);
     // Removal may have moved another pair of the cluster into this slot.
     if (!e.key) {
-      // A free slot holds nil: built anew rather than assigned, which would first ask what the
-      // slot holds.
       e.key.swap(key);
-      std::destroy_at(&e.object);
-      std::construct_at(&e.object, std::move(object));
       ++count_;
-      return;
+      return slot;
     }
     if (++slot == capacity_) slot = 0;
   }
-  // No free slot: the pair is dropped.  Capacities are chosen so that this cannot happen.
+  return kNoSlot;
+}
+
+void JXDictionary::insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object) {
+  if (const size_t slot = slotForKey(hash, std::move(key)); slot != kNoSlot)
+    entry_[slot].object = std::move(object);
 }
 
 void JXDictionary::removeEntryAtSlot(size_t slot) {
@@ -211,7 +224,7 @@ void JXDictionary::setObject(Value object, std::string_view key) {
   requireMutable(sel);
   if (object.isNil())
     NSException::raise(NSInvalidArgumentException,
-                       reasonPrefix(className(), sel) +
+                       dictionaryReasonPrefix(className(), sel) +
                            "attempt to insert nil value (key: " + std::string(key) + ")");
   size_t wanted = capacityForCount(count_ + 1);
   if (wanted == 0)

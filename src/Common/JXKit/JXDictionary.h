@@ -74,6 +74,9 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   std::shared_ptr<JXDictionaryEnumerator> keyEnumerator() const;
 
   size_t capacity() const { return capacity_; }
+  // The arena of an immutable reply's dictionary, which keeps the rest of the reply; null for
+  // one counted on its own.
+  JXArena* arena() const { return arena_; }
   // 0 for an immutable dictionary; see JXArray::mutations.
   uint32_t mutations() const { return mutations_; }
   // The slots themselves, for the writer.
@@ -107,7 +110,36 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   friend struct JXParseState;
   friend class JXDictionaryEnumerator;
 
-  // The reader's insertion of a pair in document order: a later equal key replaces the pair.
+  // Puts a key in its free slot, pairs taken in document order: a later equal key replaces the
+  // earlier pair, which may move other pairs.  Gives the slot, whose value, nil, is to be set,
+  // or built over in place by the reader (a nil needs no destruction first); kNoSlot when the
+  // table is full, which the capacities chosen rule out.
+  static constexpr size_t kNoSlot = size_t(-1);
+  size_t slotForKey(uint32_t hash, JXKeyRef&& key);
+  // The same for a key the reader holds borrowed, the common case inline: a run of slots with
+  // no pair of an equal key.
+  size_t slotForBorrowedKey(const JXKey* key) {
+    const uint32_t hash = key->hash();
+    size_t slot = homeSlot(hash);
+    for (size_t i = 0; i < capacity_; ++i) {
+      JXHashTableEntry& e = entry_[slot];
+      if (!e.key) {
+        e.key = JXKeyRef::borrow(key);
+        ++count_;
+        return slot;
+      }
+      if (e.key.get() == key || e.key->hash() == hash) break;
+      if (++slot == capacity_) slot = 0;
+    }
+    return slotForKey(hash, JXKeyRef::borrow(key));
+  }
+  // Puts a borrowed key in a free slot that slotForBorrowedKey gave it in a table of the same
+  // size holding the same keys put in the same order before it.
+  void putBorrowedKey(size_t slot, const JXKey* key) {
+    entry_[slot].key = JXKeyRef::borrow(key);
+    ++count_;
+  }
+  Value& valueAt(size_t slot) { return entry_[slot].object; }
   void insertEntry(uint32_t hash, JXKeyRef&& key, Value&& object);
   void removeEntryAtSlot(size_t slot);
   size_t findSlot(std::string_view key, uint32_t hash) const;

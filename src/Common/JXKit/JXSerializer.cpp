@@ -26,15 +26,15 @@ constexpr size_t kEncodeCacheEntries = 1024;
 
 // Bytes written as they are: printable ASCII other than '"' and '\' (and '/' when slashes are
 // escaped).
-struct PlainTable {
+struct PlainByteTable {
   bool plain[256];
-  constexpr explicit PlainTable(bool escapeSlash) : plain() {
+  constexpr explicit PlainByteTable(bool escapeSlash) : plain() {
     for (int c = 0x20; c < 0x80; ++c)
       plain[c] = c != '"' && c != '\\' && !(escapeSlash && c == '/');
   }
 };
-constexpr PlainTable kPlain(false);
-constexpr PlainTable kPlainSlashEscaped(true);
+constexpr PlainByteTable kPlainBytes(false);
+constexpr PlainByteTable kPlainSlashEscaped(true);
 
 bool isUnsupported(const Value& v) {
   switch (v.kind()) {
@@ -110,7 +110,8 @@ struct JXEncodeState {
   bool writeString(std::string_view s, bool quotes) {
     const size_t need = out.size() + 2 * s.size() + 256;
     if (out.capacity() < need) out.reserve(need + 1024);
-    const bool* plain = (options & JXWriteSlashEscaped) ? kPlainSlashEscaped.plain : kPlain.plain;
+    const bool* plain =
+        (options & JXWriteSlashEscaped) ? kPlainSlashEscaped.plain : kPlainBytes.plain;
     const bool asciiOnly = options & JXWriteAsciiOnly;
     if (quotes) out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());

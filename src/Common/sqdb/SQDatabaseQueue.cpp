@@ -6,7 +6,7 @@
 
 namespace {
 
-std::atomic<long> savePointIndex{0};
+std::atomic<long> queueSavePointIndex{0};
 
 }  // namespace
 
@@ -68,7 +68,7 @@ bool SQDatabaseQueue::beginTransaction(bool useDeferred, const SQDatabaseRollbac
 NSErrorPtr SQDatabaseQueue::inSavePoint(const SQDatabaseRollbackBlock& block) {
   NSErrorPtr error;
   bool ran = runOnQueue([&] {
-    std::string name = "savePoint" + std::to_string(savePointIndex++);
+    std::string name = "savePoint" + std::to_string(queueSavePointIndex++);
     error = sqdb_blocks::runSavePoint(database(), name, block);
   });
   if (!ran) return sqdb_blocks::reentrantCallError("SQDatabaseQueue inSavePoint");

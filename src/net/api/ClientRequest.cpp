@@ -36,7 +36,7 @@ namespace {
 // The engine's text for a cancelled request.
 constexpr std::string_view kCancelledDescription = "The request was cancelled";
 
-std::string localized(std::string_view key) {
+std::string localizedText(std::string_view key) {
   return NSBundle::mainBundle()->localizedStringForKey(key);
 }
 
@@ -193,7 +193,7 @@ void ClientRequest::showBindPrompt() {
   auto account = ClientPlatformAccount::current();
   bool timedOut = account && account->isAccountTimeOut();
   auto alert = std::make_shared<UIAlertView>(
-      "温馨提示", localized(timedOut ? "BandTimeOutPrompt" : "BandPrompt"),
+      "温馨提示", localizedText(timedOut ? "BandTimeOutPrompt" : "BandPrompt"),
       std::weak_ptr<UIAlertViewDelegate>(self<ClientRequest>()), "取消",
       std::vector<std::string>{"绑定"});
   alert->show();
@@ -469,7 +469,7 @@ void ClientRequest::changeNetWork() {
 }
 
 ValueDictionary ClientRequest::addComParamers(const ValueDictionary& parameters) {
-  if (parameters) parameters->setObject(Value(localized("SERVER_VERSION")), "std");
+  if (parameters) parameters->setObject(Value(localizedText("SERVER_VERSION")), "std");
   return parameters;
 }
 
@@ -570,9 +570,9 @@ void ClientRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& reques
 
 void ClientRequest::showFailurePrompt(bool cancelled) {
   if (!Reachability::isConnectedToNetwork())
-    showPrompt(localized("NetworkError"));
+    showPrompt(localizedText("NetworkError"));
   else if (!cancelled)
-    showPrompt(localized("RequestError"));
+    showPrompt(localizedText("RequestError"));
 }
 
 void ClientRequest::requestFailed(const std::shared_ptr<HXHTTPRequest>& request) {

@@ -26,7 +26,7 @@ constexpr const char* kExpireTimeItem = "WeiBoExpireTime";
 constexpr const char* kUsernameItem = "WeiboUsername";
 constexpr const char* kPasswordItem = "WeiboPassword";
 // The profile file of the bound account.
-constexpr int kProfileFileKind = 5;
+constexpr int kProfileKind = 5;
 
 // The numeric value of a text as the platform reads one: leading blanks, then as much of a
 // number as there is; 0 when none.
@@ -100,12 +100,12 @@ void WBEngine::deleteAuthorizeDataInKeychain() {
   KeychainUtils::deleteItemForUsername(kUserIDItem, service);
   KeychainUtils::deleteItemForUsername(kAccessTokenItem, service);
   KeychainUtils::deleteItemForUsername(kExpireTimeItem, service);
-  std::string profile = UIFilePath::localPath(kProfileFileKind);
+  std::string profile = UIFilePath::localPath(kProfileKind);
   if (!profile.empty()) NSFileManager::defaultManager().removeItemAtPath(profile);
 }
 
 void WBEngine::setUserInfo() {
-  std::string path = UIFilePath::localPath(kProfileFileKind);
+  std::string path = UIFilePath::localPath(kProfileKind);
   if (path.empty() || !NSFileManager::defaultManager().fileExistsAtPath(path)) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) return;

@@ -18,8 +18,8 @@ bool isSet(const Selector& s) {
 }
 
 // The delegate's protocol method named by a selector.
-void callProtocol(HXHTTPRequestDelegate& d, std::string_view name,
-                  const std::shared_ptr<HXHTTPRequest>& request, const Value& second) {
+void callQueueProtocol(HXHTTPRequestDelegate& d, std::string_view name,
+                       const std::shared_ptr<HXHTTPRequest>& request, const Value& second) {
   if (name == "requestStarted:")
     d.requestStarted(request);
   else if (name == "request:didReceiveResponseHeaders:")
@@ -189,7 +189,7 @@ void HXNetworkQueue::sendToDelegate(const Selector& selector,
     return;
   }
   if (auto* protocol = dynamic_cast<HXHTTPRequestDelegate*>(d.get()))
-    callProtocol(*protocol, selector.name(), request, second);
+    callQueueProtocol(*protocol, selector.name(), request, second);
 }
 
 bool HXNetworkQueue::respondsToSelector(std::string_view name) const {

@@ -13,6 +13,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
@@ -34,10 +35,6 @@ NS_CLASS_IMPLEMENTATION(UIAccountViewController) {}
 namespace {
 
 constexpr const char* kCellIdentifier = "Cell";
-
-bool isDay() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
 
 std::shared_ptr<WBEngine> platformClient() {
   return NSWeiBoNet::getNetEngine()->weiboEngine();
@@ -76,11 +73,11 @@ void UIAccountViewController::loadView() {
   setTitle("帐号管理");
   auto root = view();
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
-  bar->setImage(UIImage::imageNamed(isDay() ? "topBar" : "topBar_theme1"));
+  bar->setImage(UIImage::imageNamed(isDayTheme() ? "topBar" : "topBar_theme1"));
   root->addSubview(bar);
   auto back = UIButton::buttonWithType(UIButtonType::Custom);
   back->setFrame(CGRectMake(5, 6, 56, 32));
-  back->setBackgroundImage(UIImage::imageNamed(isDay() ? "leftBtn" : "leftBtn_theme1"),
+  back->setBackgroundImage(UIImage::imageNamed(isDayTheme() ? "leftBtn" : "leftBtn_theme1"),
                            UIControlStateNormal);
   back->setTitle(std::string("返回"), UIControlStateNormal);
   back->titleLabel()->setFont(UIFont::systemFontOfSize(14));
@@ -101,7 +98,8 @@ void UIAccountViewController::loadView() {
   accountTableView_->setBackgroundColor(UIBkImageView::getBkColor());
   root->setBackgroundColor(UIBkImageView::getBkColor());
   accountTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
-  accountTableView_->setSeparatorColor(isDay() ? UIColor::lightGrayColor() : UIColor::blackColor());
+  accountTableView_->setSeparatorColor(isDayTheme() ? UIColor::lightGrayColor()
+                                                    : UIColor::blackColor());
   accountTableView_->setScrollEnabled(false);
   accountTableView_->setBackgroundView(std::make_shared<UIView>(CGRectZero));
   root->addSubview(accountTableView_);
@@ -158,7 +156,7 @@ std::shared_ptr<UITableViewCell> UIAccountViewController::tableViewCellForRowAtI
     cell->textLabel()->setText(indexPath.row == 0 ? "绑定紫扎微博帐号" : "注册新的帐号");
     cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
   }
-  if (isDay()) {
+  if (isDayTheme()) {
     cell->textLabel()->setTextColor(UIColor::blackColor());
     cell->detailTextLabel()->setTextColor(UIColor::grayColor());
     bool old = UIDevice::currentDevice()->systemVersion() < std::string("4.2");

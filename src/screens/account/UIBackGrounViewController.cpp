@@ -14,6 +14,7 @@
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
@@ -33,10 +34,6 @@ void reloadRootBackground(const std::shared_ptr<UINavigationController>& navigat
   if (!navigation || navigation->viewControllers().empty()) return;
   auto home = std::dynamic_pointer_cast<NSObject>(navigation->viewControllers().front());
   if (home && home->respondsToSelector("changeOk")) home->performSelector("changeOk");
-}
-
-bool isDay() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
 }
 
 std::shared_ptr<UIButton> barButton(CGRect frame, std::string_view image, const std::string& title,
@@ -96,7 +93,7 @@ void UIBackGrounViewController::viewDidLoad() {
     navigation->navigationBar()->setTintColor(UIBkImageView::getFontColor());
   }
   auto root = view();
-  bool day = isDay();
+  bool day = isDayTheme();
   auto bar = std::make_shared<UIImageView>(UIImage::imageNamed(day ? "topBar" : "topBar_theme1"));
   root->addSubview(bar);
   auto back = barButton(CGRectMake(5, 6, 56, 32), day ? "leftBtn" : "leftBtn_theme1", "返回", 14);

@@ -5,6 +5,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
@@ -13,13 +14,9 @@ NS_CLASS_IMPLEMENTATION(UIFrequencyViewCtrl) {}
 
 namespace {
 
-constexpr const char* kCellIdentifier = "Cell";
+constexpr const char* kFrequencyCellIdentifier = "Cell";
 constexpr std::string_view kFrequencyKey = "MessageFrequency";
 constexpr const char* kTitles[] = {"2分钟", "5分钟", "10分钟", "关闭"};
-
-bool isDay() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
 
 }  // namespace
 
@@ -30,8 +27,8 @@ void UIFrequencyViewCtrl::loadView() {
   frequencyTableView_->setBackgroundColor(UIBkImageView::getBkColor());
   frequencyTableView_->setBackgroundView(nullptr);
   frequencyTableView_->setScrollEnabled(false);
-  frequencyTableView_->setSeparatorColor(isDay() ? UIColor::lightGrayColor()
-                                                 : UIColor::colorWithRed(0, 0, 0, 1.0));
+  frequencyTableView_->setSeparatorColor(isDayTheme() ? UIColor::lightGrayColor()
+                                                      : UIColor::colorWithRed(0, 0, 0, 1.0));
   view()->addSubview(frequencyTableView_);
 }
 
@@ -46,9 +43,10 @@ void UIFrequencyViewCtrl::viewDidLoad() {
 
 std::shared_ptr<UITableViewCell> UIFrequencyViewCtrl::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kFrequencyCellIdentifier);
   if (!cell) {
-    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kCellIdentifier);
+    cell =
+        std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kFrequencyCellIdentifier);
   } else {
     cell->textLabel()->setText("");
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(cell->contentView()->subviews()))
@@ -63,7 +61,7 @@ std::shared_ptr<UITableViewCell> UIFrequencyViewCtrl::tableViewCellForRowAtIndex
   bool ticked = current == kChoices[row] || (row == 1 && current == 0);
   cell->setAccessoryType(ticked ? UITableViewCellAccessoryType::Checkmark
                                 : UITableViewCellAccessoryType::None);
-  if (isDay()) {
+  if (isDayTheme()) {
     cell->textLabel()->setTextColor(UIColor::blackColor());
     bool old = NSConfig::engine()->systemVersion() < 4.2f;
     cell->setBackgroundColor(old ? UIColor::whiteColor() : UIColor::clearColor());

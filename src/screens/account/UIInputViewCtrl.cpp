@@ -8,6 +8,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "ui/framework/PHProgressHUD.h"
@@ -18,10 +19,6 @@ NS_CLASS_IMPLEMENTATION(UIInputViewCtrl) {
 }
 
 namespace {
-
-bool isDay() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
 
 std::shared_ptr<UIButton> barButton(CGRect frame, std::string_view image, const std::string& title,
                                     CGFloat fontSize) {
@@ -61,15 +58,15 @@ void UIInputViewCtrl::loadView() {
   auto root = view();
   root->setBackgroundColor(UIBkImageView::getBkColor());
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
-  bar->setImage(UIImage::imageNamed(isDay() ? "topBar" : "topBar_theme1"));
+  bar->setImage(UIImage::imageNamed(isDayTheme() ? "topBar" : "topBar_theme1"));
   root->addSubview(bar);
   auto back =
-      barButton(CGRectMake(5, 6, 56, 32), isDay() ? "leftBtn" : "leftBtn_theme1", "返回", 14);
+      barButton(CGRectMake(5, 6, 56, 32), isDayTheme() ? "leftBtn" : "leftBtn_theme1", "返回", 14);
   back->addTarget(selector(weakSelf<UIInputViewCtrl>(), &UIInputViewCtrl::back, "back:"),
                   UIControlEventTouchUpInside);
   root->addSubview(back);
-  auto save =
-      barButton(CGRectMake(262, 6, 56, 32), isDay() ? "sendBtn" : "sendBtn_theme1", "保存", 14);
+  auto save = barButton(CGRectMake(262, 6, 56, 32), isDayTheme() ? "sendBtn" : "sendBtn_theme1",
+                        "保存", 14);
   save->addTarget(selector(weakSelf<UIInputViewCtrl>(), &UIInputViewCtrl::save, "save:"),
                   UIControlEventTouchUpInside);
   root->addSubview(save);

@@ -10,6 +10,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIPageControl.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
@@ -33,12 +34,8 @@ constexpr int kFixedTemplates[] = {50, 4, 1, 5, 3, 7, 11, 10, 12, 13, 15};
 // The tile background by place on the page.
 constexpr int kTileImages[] = {5, 4, 1, 3, 2, 1, 3, 2};
 
-bool isDay() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
-
-std::shared_ptr<UIButton> barButton(CGRect frame, std::string_view image,
-                                    const std::string& title) {
+std::shared_ptr<UIButton> editorBarButton(CGRect frame, std::string_view image,
+                                          const std::string& title) {
   auto button = UIButton::buttonWithType(UIButtonType::Custom);
   button->setFrame(frame);
   button->setBackgroundImage(UIImage::imageNamed(image), UIControlStateNormal);
@@ -65,13 +62,15 @@ void UIModifyViewCtrl::loadView() {
   auto root = view();
   root->setBackgroundColor(UIBkImageView::getBkColor());
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
-  bar->setImage(UIImage::imageNamed(isDay() ? "topBar" : "topBar_theme1"));
+  bar->setImage(UIImage::imageNamed(isDayTheme() ? "topBar" : "topBar_theme1"));
   root->addSubview(bar);
-  auto back = barButton(CGRectMake(5, 6, 56, 32), isDay() ? "leftBtn" : "leftBtn_theme1", "返回");
+  auto back = editorBarButton(CGRectMake(5, 6, 56, 32), isDayTheme() ? "leftBtn" : "leftBtn_theme1",
+                              "返回");
   back->addTarget(selector(weakSelf<UIModifyViewCtrl>(), &UIModifyViewCtrl::back, "back:"),
                   UIControlEventTouchUpInside);
   root->addSubview(back);
-  auto save = barButton(CGRectMake(262, 6, 56, 32), isDay() ? "sendBtn" : "sendBtn_theme1", "保存");
+  auto save = editorBarButton(CGRectMake(262, 6, 56, 32),
+                              isDayTheme() ? "sendBtn" : "sendBtn_theme1", "保存");
   save->addTarget(selector(weakSelf<UIModifyViewCtrl>(), &UIModifyViewCtrl::save, "save:"),
                   UIControlEventTouchUpInside);
   root->addSubview(save);

@@ -11,6 +11,7 @@
 #include "UIKit/UISegmentedControl.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
@@ -33,7 +34,7 @@ NS_CLASS_IMPLEMENTATION(UISetupViewController) {
 
 namespace {
 
-constexpr const char* kCellIdentifier = "Cell";
+constexpr const char* kSetupCellIdentifier = "Cell";
 // Settings store kinds.
 constexpr int kFontSizeSetting = 6;
 constexpr int kShakeSetting = 8;
@@ -45,10 +46,6 @@ constexpr int kNightTheme = 2;
 constexpr int32_t kChannelRefreshAfterClearing = 124;
 // The whole Caches folder and the saved-record file.
 constexpr int kAllCaches = 3;
-
-bool isDay() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == kDayTheme;
-}
 
 std::shared_ptr<UIColor> nightCellColor() {
   return UIColor::colorWithRed(25 / 255.0, 28 / 255.0, 33 / 255.0, 1);
@@ -100,7 +97,7 @@ void UISetupViewController::viewDidLoad() {
   titleLabel_->setText(title);
   if (navigation) navigation->navigationBar()->setTintColor(UIBkImageView::getTintColor());
   view()->setBackgroundColor(UIBkImageView::getBkColor());
-  if (!isDay()) skinBar();
+  if (!isDayTheme()) skinBar();
   auto self = std::static_pointer_cast<UISetupViewController>(shared_from_this());
   tableView_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
   tableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
@@ -113,7 +110,7 @@ void UISetupViewController::viewDidLoad() {
 
 // The bar's images for the current theme, and the store's font colour on its texts.
 void UISetupViewController::skinBar() {
-  bool day = isDay();
+  bool day = isDayTheme();
   topBar_->setImage(UIImage::imageNamed(day ? "topBar" : "topBar_theme1"));
   backButton_->setBackgroundImage(UIImage::imageNamed(day ? "leftBtn" : "leftBtn_theme1"),
                                   UIControlStateNormal);
@@ -126,8 +123,8 @@ void UISetupViewController::skinBar() {
 
 long UISetupViewController::numberOfSectionsInTableView(const std::shared_ptr<UITableView>& table) {
   table->setBackgroundColor(UIBkImageView::getBkColor());
-  table->setSeparatorColor(isDay() ? UIColor::lightGrayColor()
-                                   : UIColor::colorWithRed(0, 0, 0, 1.0));
+  table->setSeparatorColor(isDayTheme() ? UIColor::lightGrayColor()
+                                        : UIColor::colorWithRed(0, 0, 0, 1.0));
   return 3;
 }
 
@@ -146,9 +143,9 @@ long UISetupViewController::tableViewNumberOfRowsInSection(const std::shared_ptr
 
 std::shared_ptr<UITableViewCell> UISetupViewController::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kSetupCellIdentifier);
   if (!cell) {
-    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kCellIdentifier);
+    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kSetupCellIdentifier);
   } else {
     // A reused cell loses the controls of the row it showed before.
     cell->textLabel()->setText("");
@@ -247,7 +244,7 @@ std::shared_ptr<UITableViewCell> UISetupViewController::tableViewCellForRowAtInd
   cell->textLabel()->setFont(UIFont::systemFontOfSize(15));
   cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(12));
   cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
-  if (isDay()) {
+  if (isDayTheme()) {
     cell->textLabel()->setTextColor(UIColor::blackColor());
     cell->detailTextLabel()->setTextColor(UIColor::grayColor());
     bool old = NSConfig::engine()->systemVersion() < 4.2f;

@@ -41,6 +41,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
 #include "net/http/Reachability.h"
+#include "screens/reading/ChannelScreenShared.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -50,30 +51,15 @@
 #include "ui/framework/UILongPressMSG.h"
 #include "ui/widgets/UIZMTextView.h"
 
+using namespace channel_screen;
+
 namespace {
-
-std::string lld(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%" PRId64, v);
-  return buf;
-}
-
-bool online() {
-  return Reachability::isConnectedToNetwork();
-}
-
-bool soundsOn() {
-  return UIBkImageView::getCurSelect(9);
-}
 
 // Bind events of the actions that wait for a platform account.
 constexpr int kSheetEvent = 136;
 constexpr int kProfileEvent = 144;
 constexpr int kRowTapEvent = 168;
 constexpr int kSeminarEvent = 172;
-constexpr int kBarWriteEvent = 131;
-constexpr int kBarContentEvent = 133;
-constexpr int kBarTalkEvent = 134;
 
 // Sheet tags.
 constexpr long kLinkSheet = 100;
@@ -84,7 +70,6 @@ constexpr long kArticleSheet = 300;
 constexpr long kOwnSheet = 400;
 constexpr long kPhoneSheet = 500;
 
-constexpr int kOwnStatusTab = 4;
 constexpr int kOwnTimelineCache = 4;
 
 // Usage events.
@@ -132,7 +117,8 @@ void postMessage(int type, Value data, std::weak_ptr<NSObject> sender = {}, Sele
 }
 
 void logAction(int code, int64_t statusId) {
-  postNotification(kLogAction, Value(makeArray({Value(code), Value(lld(statusId))})), code);
+  postNotification(kLogAction, Value(makeArray({Value(code), Value(std::to_string(statusId))})),
+                   code);
 }
 
 std::shared_ptr<UIButton> panelButton(CGRect frame, const std::string& title,
@@ -194,7 +180,7 @@ NSIndexPath ChannelViewController::getNextIndexPath(const NSIndexPath&, long num
 std::string ChannelViewController::getCurrentItemEid() {
   if (!curPressPath()) return "0";
   auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(*curPressPath()));
-  return lld(status ? status->vorluId : int64_t(0));
+  return std::to_string(status ? status->vorluId : int64_t(0));
 }
 
 namespace {
@@ -222,7 +208,7 @@ void ChannelViewController::recordLinkRead() {
   if (listKind() == ListKind::VEZIExpo) return;
   auto status = selectedStatus(*this);
   if (!status) return;
-  recordeUserInfo(Value(lld(status->statusId)), 9);
+  recordeUserInfo(Value(std::to_string(status->statusId)), 9);
 }
 
 void ChannelViewController::recordReadLater(int code) {
@@ -243,7 +229,7 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
   if (!status) return;
   status->likeCount += 1;
   postMessage(int(RequestType::LikeStatus),
-              makeArray({Value(lld(status->statusId)), Value(getChannelId())}));
+              makeArray({Value(std::to_string(status->statusId)), Value(getChannelId())}));
   stopActivityIndicatorViewAnimation();
   PHProgressHUD::showPrompt("赞 +1");
   if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
@@ -253,7 +239,7 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
       UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0));
   status->haveLiked = true;
   auto net = NSWeiBoNet::getNetEngine();
-  net->addGood(lld(status->statusId));
+  net->addGood(std::to_string(status->statusId));
   UIFilePath::saveLikeArray(net->goodList());
   if (auto detail = contentView(); detail && isInDetail()) {
     if (auto cell = detail->contentCell()) cell->reloadCell();
@@ -393,7 +379,7 @@ void ChannelViewController::goodSend(const Value&) {
   goodBack(Value());
   if (!status) return;
   text = withGoodTags(text);
-  std::string id = lld(status->statusId);
+  std::string id = std::to_string(status->statusId);
   postMessage(int(RequestType::CommentStatus), makeArray({Value(id), Value(text)}));
   if (bGoodRepost_) {
     if (status->retweetedStatus) {
@@ -616,7 +602,7 @@ void ChannelViewController::actionSheetClickedButtonAtIndex(
                                               .hidesNavigationBar = true});
         } else {
           postMessage(int(RequestType::ShareArticleToPlatform),
-                      makeArray({Value(lld(article->statusId)), Value(article->title),
+                      makeArray({Value(std::to_string(article->statusId)), Value(article->title),
                                  Value(article->originalURL)}));
         }
         logAction(kArticleSharedEvent, article->statusId);
@@ -692,7 +678,8 @@ void ChannelViewController::alertViewDidDismissWithButtonIndex(
     if (!status) return;
     int64_t id = status->statusId;
     auto self = weakSelf<ChannelViewController>();
-    postMessage(int(RequestType::DeleteStatus), makeArray({Value(lld(id))}), weakSelf<NSObject>(),
+    postMessage(int(RequestType::DeleteStatus), makeArray({Value(std::to_string(id))}),
+                weakSelf<NSObject>(),
                 call(self, "deleteCallBack:", [id](ChannelViewController& s, const Value& reply) {
                   s.deleteCallBack(id, reply);
                 }));
@@ -734,9 +721,9 @@ void ChannelViewController::favCallBack(int64_t statusId, bool adding, const Val
   auto net = NSWeiBoNet::getNetEngine();
   PHProgressHUD::showPrompt(adding ? "收藏成功！" : "取消收藏成功！");
   if (adding)
-    net->addFavorite(lld(statusId));
+    net->addFavorite(std::to_string(statusId));
   else
-    net->removeFavorite(lld(statusId));
+    net->removeFavorite(std::to_string(statusId));
   if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
   long index = indexOfStatus(*this, statusId);
   if (index < 0) return;
@@ -749,7 +736,7 @@ void ChannelViewController::favCallBack(int64_t statusId, bool adding, const Val
   for (const auto& item : *statuses()) {
     if (auto s = item.object<Status>()) {
       s->favorited = true;
-      favourites.push_back(lld(s->statusId));
+      favourites.push_back(std::to_string(s->statusId));
     }
   }
   removeWriteFav(int(index));

@@ -35,12 +35,6 @@
 
 namespace {
 
-std::string lld(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%" PRId64, v);
-  return buf;
-}
-
 bool jsonNullNextCursor(std::string_view text) {
   Value doc = objectFromJSONString(text);
   return doc.dictionary() && doc["next_cursor"].isNull();
@@ -158,7 +152,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
           label->setText("(共" + std::to_string(info->total_number) + "结果)");
       }
       NSGlobe::getEngine()->setSourceInfo("search");
-      NSGlobe::getEngine()->setSourceIds(lld(info->otherInfo.longLongValue()));
+      NSGlobe::getEngine()->setSourceIds(std::to_string(info->otherInfo.longLongValue()));
     }
     removeFile(UIFilePath::getChannelFilePath(kFileSearch, keyWord_, pageNo_, 0));
   }
@@ -275,7 +269,7 @@ void ChannelViewController::statusCallBack(const Value& replyValue) {
     if (favorites.empty()) {
       for (const auto& item : *statuses()) {
         if (auto status = item.object<Status>()) {
-          favorites.push_back(lld(status->statusId));
+          favorites.push_back(std::to_string(status->statusId));
           status->favorited = true;
         }
       }

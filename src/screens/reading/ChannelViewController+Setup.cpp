@@ -38,7 +38,7 @@ constexpr long kHelpTag = 298;
 constexpr long kSearchCountTag = 323;
 constexpr long kFavouritesTabTag = 5;
 constexpr long kReadLaterTabTag = 6;
-constexpr CGFloat kBarHeight = 44;
+constexpr CGFloat kNaviBarHeight = 44;
 constexpr double kHelpSeconds = 10;
 constexpr CGFloat kDetailPan = 100;
 constexpr CGFloat kSlidePan = 150;
@@ -141,8 +141,8 @@ void ChannelViewController::initView() {
   auto underTopBar = [&] {
     if (!table) return;
     CGRect f = table->frame();
-    table->setFrame(
-        CGRectMake(f.origin.x, kBarHeight, f.size.width, root->frame().size.height - kBarHeight));
+    table->setFrame(CGRectMake(f.origin.x, kNaviBarHeight, f.size.width,
+                               root->frame().size.height - kNaviBarHeight));
     table->setBackgroundColor(UIColor::clearColor());
   };
   switch (kind) {
@@ -163,7 +163,7 @@ void ChannelViewController::initView() {
       root->addSubview(naviTapView_);
       if (table) {
         CGRect f = table->frame();
-        f.size.height -= kBarHeight;
+        f.size.height -= kNaviBarHeight;
         table->setFrame(f);
       }
       CGRect tabs = naviTapView_->frame();
@@ -251,7 +251,7 @@ void ChannelViewController::initView() {
 
 void ChannelViewController::addSearchNavigationView() {
   auto root = view();
-  navigationView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, kBarHeight));
+  navigationView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, kNaviBarHeight));
   navigationView_->setImage(themed("topBar"));
   navigationView_->setUserInteractionEnabled(true);
   auto word = std::make_shared<UILabel>(CGRectMake(70, 0, 180, 30));
@@ -282,7 +282,7 @@ void ChannelViewController::addSearchNavigationView() {
 
 void ChannelViewController::addNavigationView() {
   auto root = view();
-  navigationView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, kBarHeight));
+  navigationView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, kNaviBarHeight));
   navigationView_->setImage(themed("topBar"));
   root->addSubview(navigationView_);
   auto self = weakSelf<ChannelViewController>();
@@ -304,7 +304,7 @@ void ChannelViewController::addNavigationView() {
   CGFloat x = 0;
   for (const auto& tab : tabs) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setFrame(CGRectMake(x, 0, 80, kBarHeight));
+    button->setFrame(CGRectMake(x, 0, 80, kNaviBarHeight));
     button->setImage(themed(tab.image), UIControlStateNormal);
     button->addTarget(selector(self, tab.action, tab.name), UIControlEventTouchUpInside);
     root->addSubview(button);
@@ -315,13 +315,13 @@ void ChannelViewController::addNavigationView() {
 
 void ChannelViewController::addFevReadNavigationView() {
   auto root = view();
-  navigationView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, kBarHeight));
+  navigationView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, kNaviBarHeight));
   navigationView_->setImage(imageFileNamed("topBar"));
   navigationView_->setUserInteractionEnabled(true);
   auto self = weakSelf<ChannelViewController>();
   auto favourites = UIButton::buttonWithType(UIButtonType::Custom);
   favourites->setTag(kFavouritesTabTag);
-  favourites->setFrame(CGRectMake(0, 0, 160, kBarHeight));
+  favourites->setFrame(CGRectMake(0, 0, 160, kNaviBarHeight));
   favourites->setImage(imageFileNamed("myFavSel"), UIControlStateNormal);
   favourites->setImage(imageFileNamed("myFavUsel"), UIControlStateHighlighted);
   favourites->addTarget(selector(self, &ChannelViewController::favReadAction, "favReadAction:"),
@@ -329,7 +329,7 @@ void ChannelViewController::addFevReadNavigationView() {
   navigationView_->addSubview(favourites);
   auto later = UIButton::buttonWithType(UIButtonType::Custom);
   later->setTag(kReadLaterTabTag);
-  later->setFrame(CGRectMake(160, 0, 160, kBarHeight));
+  later->setFrame(CGRectMake(160, 0, 160, kNaviBarHeight));
   later->setImage(imageFileNamed("myReadUsel"), UIControlStateNormal);
   later->setImage(imageFileNamed("myReadSel"), UIControlStateHighlighted);
   later->addTarget(selector(self, &ChannelViewController::favReadAction, "favReadAction:"),

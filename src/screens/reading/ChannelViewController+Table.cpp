@@ -31,6 +31,7 @@
 #include "model/User.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/http/Reachability.h"
+#include "screens/reading/ChannelScreenShared.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UISeminarScrollView.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -39,6 +40,8 @@
 #include "ui/widgets/CaptureView.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
+
+using namespace channel_screen;
 
 namespace {
 
@@ -52,7 +55,6 @@ constexpr CGFloat kTradeFairRowHeight = 70;
 constexpr CGFloat kEndRowHeight = 30;
 constexpr CGFloat kReadLaterRowHeight = 120;
 constexpr int kCommentTab = 3;
-constexpr int kOwnStatusTab = 4;
 constexpr int kSeminarOpenEvent = 168;
 
 // The first web link of a text ("http://" or "https://" up to the next white space), as the
@@ -83,17 +85,18 @@ bool firstRowHasTitleRoom(ListKind kind) {
                             ListKind::SearchResults});
 }
 
-bool isDay() {
+bool storedDayTheme() {
   return UIBkImageView::getCurThemeSelect() == 1;
 }
 
 // The two separator lines under an item row of the given height.
 void addSeparators(const std::shared_ptr<UIView>& content, CGFloat height) {
   auto dark = std::make_shared<UIView>(CGRectMake(15, height - 1, 290, 1));
-  dark->setBackgroundColor(isDay() ? UIColor::lightGrayColor() : UIColor::blackColor());
+  dark->setBackgroundColor(storedDayTheme() ? UIColor::lightGrayColor() : UIColor::blackColor());
   content->addSubview(dark);
   auto light = std::make_shared<UIView>(CGRectMake(15, height, 290, 1));
-  light->setBackgroundColor(isDay() ? UIColor::whiteColor() : UIColor::colorWithWhite(1, 0.2));
+  light->setBackgroundColor(storedDayTheme() ? UIColor::whiteColor()
+                                             : UIColor::colorWithWhite(1, 0.2));
   content->addSubview(light);
 }
 
@@ -176,7 +179,7 @@ void ChannelViewController::updateEmptyMessage() {
     message->setBackgroundColor(UIColor::clearColor());
     table->addSubview(message);
   }
-  message->setTextColor(isDay() ? UIColor::grayColor() : UIBkImageView::getFontColor());
+  message->setTextColor(storedDayTheme() ? UIColor::grayColor() : UIBkImageView::getFontColor());
   message->setText(text);
   // Centred across, a little above the middle: clear of the prompt box in the window's middle.
   message->setFrame(
@@ -260,7 +263,7 @@ std::shared_ptr<UITableViewCell> ChannelViewController::tableViewCellForRowAtInd
     auto label = cell->textLabel();
     label->setText("已经是最后一页");
     label->setTextAlignment(UITextAlignmentCenter);
-    label->setTextColor(isDay() ? UIColor::blackColor() : UIBkImageView::getFontColor());
+    label->setTextColor(storedDayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor());
     return cell;
   }
 

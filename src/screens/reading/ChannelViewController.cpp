@@ -45,6 +45,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/Reachability.h"
+#include "screens/reading/ChannelScreenShared.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/NSStatusShow.h"
@@ -55,17 +56,9 @@
 #include "ui/widgets/UINaviTabView.h"
 #include "ui/widgets/UIPopView.h"
 
+using namespace channel_screen;
+
 namespace {
-
-std::string lld(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%" PRId64, v);
-  return buf;
-}
-
-bool online() {
-  return Reachability::isConnectedToNetwork();
-}
 
 std::string updateKey(const std::string& id) {
   return "CHANNEL_UPDATE_KEY_" + id;
@@ -222,7 +215,7 @@ size_t ChannelViewController::statusCount() const {
 
 std::string ChannelViewController::topicId() const {
   auto topic = selfItem_.object<NSTopic>();
-  return topic ? lld(topic->topicId) : std::string();
+  return topic ? std::to_string(topic->topicId) : std::string();
 }
 
 std::pair<int, std::string> ChannelViewController::cacheFileKey() const {
@@ -591,8 +584,9 @@ void ChannelViewController::postPage(RequestType type, Value data, ReplyHandler 
 
 Value ChannelViewController::pageParams(const std::string& id, int pageIndex, int64_t maxId,
                                         std::optional<int64_t> tempCursor) {
-  std::vector<Value> params{Value(id), Value(std::to_string(pageIndex)), Value(lld(maxId))};
-  if (tempCursor) params.push_back(Value(lld(*tempCursor)));
+  std::vector<Value> params{Value(id), Value(std::to_string(pageIndex)),
+                            Value(std::to_string(maxId))};
+  if (tempCursor) params.push_back(Value(std::to_string(*tempCursor)));
   return makeArray(std::move(params));
 }
 
@@ -668,7 +662,8 @@ void ChannelViewController::getSearchStatuses(int pageIndex, int64_t maxId) {
 
 void ChannelViewController::getFriendsStatuses(int64_t maxId) {
   startBusyAnimation();
-  postPage(RequestType::PlatformFriendsTimeline, makeArray({Value(lld(maxId)), Value("20")}),
+  postPage(RequestType::PlatformFriendsTimeline,
+           makeArray({Value(std::to_string(maxId)), Value("20")}),
            &ChannelViewController::friendsStatusCallBack, "friendsStatusCallBack:", pageNo_);
 }
 
@@ -1001,10 +996,7 @@ void ChannelViewController::reloadChannelView() {
 }
 
 namespace {
-// The bind events of the bar's buttons, replayed once an account is bound.
-constexpr int kBarWriteEvent = 131;
-constexpr int kBarContentEvent = 133;
-constexpr int kBarTalkEvent = 134;
+// The bind event of joining a topic, replayed once an account is bound.
 constexpr int kJoinTopicEvent = 175;
 }  // namespace
 
@@ -1497,7 +1489,7 @@ void ChannelViewController::adInfoChannelCallBack(const Value& reply) {
   if (table) table->reloadData();
   if (isInRefresh()) {
     if (lastAdInfo_)
-      showAdOkList({lld(advert->adId), lld(lastAdInfo_->adId)});
+      showAdOkList({std::to_string(advert->adId), std::to_string(lastAdInfo_->adId)});
     else
       showAdOk();
     lastAdInfo_.reset();
@@ -1529,7 +1521,8 @@ void ChannelViewController::adImgCallBack(const Value&) {
 
 void ChannelViewController::showAdOk() {
   if (!adInfo_) return;
-  postRequest(int(RequestType::AdvertShown), makeArray({Value(lld(adInfo_->adId))}), Selector());
+  postRequest(int(RequestType::AdvertShown), makeArray({Value(std::to_string(adInfo_->adId))}),
+              Selector());
 }
 
 void ChannelViewController::showAdOkList(const std::vector<std::string>& ids) {
@@ -1546,7 +1539,8 @@ void ChannelViewController::adCloseAction(const Value&) {
   // No list shows or asks for an advert again this run.
   NSGlobe::getEngine()->setIsAdClose(true);
   if (auto table = dataTableView()) table->reloadData();
-  postRequest(int(RequestType::CloseAdvert), makeArray({Value(lld(closed))}), Selector());
+  postRequest(int(RequestType::CloseAdvert), makeArray({Value(std::to_string(closed))}),
+              Selector());
 }
 
 void ChannelViewController::adTapAction(const Value&) {

@@ -44,13 +44,7 @@ constexpr long kShareToPlatform = 0;
 constexpr long kShareToLumi = 1;
 constexpr long kShareByMail = 2;
 
-std::string lld(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%" PRId64, v);
-  return buf;
-}
-
-bool soundsOn() {
+bool feedbackSoundsOn() {
   return UIBkImageView::getCurSelect(9);
 }
 
@@ -170,9 +164,10 @@ void FullArticleViewController::viewDidUnload() {
 }
 
 void FullArticleViewController::recordReadlater(int code) {
-  postNotification(kLogAction,
-                   Value(makeArray({Value(code), Value(lld(article_ ? article_->statusId : 0))})),
-                   code);
+  postNotification(
+      kLogAction,
+      Value(makeArray({Value(code), Value(std::to_string(article_ ? article_->statusId : 0))})),
+      code);
 }
 
 // ---- the page and its stylesheet
@@ -344,7 +339,7 @@ void FullArticleViewController::readLater(const Value&) {
   }
   recordReadlater(kAddedToReadLater);
   PHProgressHUD::showPrompt("添加稍后阅读成功。");
-  if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
+  if (feedbackSoundsOn()) NSStatusShow::engine()->guanzhuSound();
   if (readButton_) {
     readButton_->setImage(UIImage::imageNamed("readAdded"), UIControlStateNormal);
     readButton_->removeTarget(nullptr, {}, UIControlEventTouchUpInside);
@@ -369,7 +364,7 @@ void FullArticleViewController::alertViewDidDismissWithButtonIndex(
   }
   recordReadlater(kRemovedFromReadLater);
   PHProgressHUD::showPrompt("删除文章成功。");
-  if (soundsOn()) NSStatusShow::engine()->delectSound();
+  if (feedbackSoundsOn()) NSStatusShow::engine()->delectSound();
   auto keep = shared_from_this();
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
   postNotification(kArticleDeleted);
@@ -404,8 +399,8 @@ void FullArticleViewController::startShareToPlatform(const std::shared_ptr<UIAct
                                              .hidesNavigationBar = true});
   } else {
     postNotification(kGlobeRequest,
-                     Value(makeArray({Value(lld(article_->statusId)), Value(article_->title),
-                                      Value(article_->originalURL)})),
+                     Value(makeArray({Value(std::to_string(article_->statusId)),
+                                      Value(article_->title), Value(article_->originalURL)})),
                      RequestType::ShareArticleToPlatform);
   }
 }

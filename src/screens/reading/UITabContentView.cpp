@@ -9,6 +9,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageView.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "ui/framework/UIZMTapGR.h"
@@ -17,12 +18,8 @@ NS_CLASS_IMPLEMENTATION(UITabContentView) {}
 
 namespace {
 
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
-
 std::string themed(std::string name) {
-  return dayTheme() ? name : name + "_theme1";
+  return isDayTheme() ? name : name + "_theme1";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITapGestureRecognizer.h"
+#include "core/DayTheme.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -42,16 +43,11 @@ NS_CLASS_IMPLEMENTATION(UISPreordainView) {}
 
 namespace {
 
-constexpr std::string_view kCellIdentifier = "LeftViewTableCell";
 constexpr CGFloat kGroupStep = 117;
 // The queue tag of the registration request.
 constexpr int kRegistrationQueueTag = 4;
 
 const char* const kOptions[] = {"提醒您研讨会开始时间", "下载研讨会资料", "订阅此类相关研讨会"};
-
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
 
 std::shared_ptr<WBEngine> platformClient() {
   auto net = NSWeiBoNet::getNetEngine();
@@ -76,7 +72,7 @@ std::shared_ptr<UILabel> formLabel(CGRect frame, const std::string& text) {
   auto label = std::make_shared<UILabel>(frame);
   label->setBackgroundColor(UIColor::clearColor());
   label->setFont(NSGlobe::getEngine()->textFont());
-  if (!dayTheme()) label->setTextColor(UIBkImageView::getFontColor());
+  if (!isDayTheme()) label->setTextColor(UIBkImageView::getFontColor());
   label->setText(text);
   return label;
 }
@@ -257,14 +253,14 @@ CGFloat UISPreordainView::addOptions(const std::shared_ptr<UIView>& content, boo
   auto tip = formLabel(CGRectMake(92, 10, 213, 25), textInfo().value_or(""));
   tip->setTag(kTipTag);
   tip->setTextAlignment(UITextAlignmentRight);
-  tip->setTextColor(dayTheme() ? UIColor::redColor() : UIBkImageView::getFontColor());
+  tip->setTextColor(isDayTheme() ? UIColor::redColor() : UIBkImageView::getFontColor());
   content->addSubview(tip);
 
   auto dark = std::make_shared<UIView>(CGRectMake(15, 39, 290, 1));
-  dark->setBackgroundColor(dayTheme() ? UIColor::lightGrayColor() : UIColor::blackColor());
+  dark->setBackgroundColor(isDayTheme() ? UIColor::lightGrayColor() : UIColor::blackColor());
   content->addSubview(dark);
   auto light = std::make_shared<UIView>(CGRectMake(15, 40, 290, 1));
-  light->setBackgroundColor(dayTheme() ? UIColor::whiteColor() : UIColor::colorWithWhite(1, 0.2));
+  light->setBackgroundColor(isDayTheme() ? UIColor::whiteColor() : UIColor::colorWithWhite(1, 0.2));
   content->addSubview(light);
 
   CGFloat y = 40;

@@ -36,7 +36,7 @@ NS_CLASS_IMPLEMENTATION(UISQuestionView) {}
 
 namespace {
 
-constexpr std::string_view kCellIdentifier = "LeftViewTableCell";
+constexpr std::string_view kQuestionCellIdentifier = "LeftViewTableCell";
 constexpr CGFloat kListBottomSlack = 460;
 
 std::optional<std::string> readFile(const std::string& path) {
@@ -492,10 +492,10 @@ void UISQuestionView::addSeparators(const std::shared_ptr<UIView>& content, long
 
 std::shared_ptr<UITableViewCell> UISQuestionView::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& tableView, const NSIndexPath& indexPath) {
-  auto cell = tableView->dequeueReusableCellWithIdentifier(std::string(kCellIdentifier));
+  auto cell = tableView->dequeueReusableCellWithIdentifier(std::string(kQuestionCellIdentifier));
   if (!cell)
     cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default,
-                                             std::string(kCellIdentifier));
+                                             std::string(kQuestionCellIdentifier));
   for (const auto& sub : std::vector<std::shared_ptr<UIView>>(cell->contentView()->subviews()))
     sub->removeFromSuperview();
   cell->textLabel()->setText("");

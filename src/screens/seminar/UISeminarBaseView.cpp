@@ -40,7 +40,7 @@ NS_CLASS_IMPLEMENTATION(UISeminarBaseView) {}
 
 namespace {
 
-constexpr std::string_view kCellIdentifier = "LeftViewTableCell";
+constexpr std::string_view kSeminarCellIdentifier = "LeftViewTableCell";
 
 std::string lld(long long n) {
   return std::to_string(n);
@@ -133,10 +133,10 @@ void UISeminarBaseView::returnAction(const Value&) {
 
 std::shared_ptr<UITableViewCell> UISeminarBaseView::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& tableView, const NSIndexPath&) {
-  auto cell = tableView->dequeueReusableCellWithIdentifier(std::string(kCellIdentifier));
+  auto cell = tableView->dequeueReusableCellWithIdentifier(std::string(kSeminarCellIdentifier));
   if (!cell)
     cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default,
-                                             std::string(kCellIdentifier));
+                                             std::string(kSeminarCellIdentifier));
   for (const auto& sub : std::vector<std::shared_ptr<UIView>>(cell->contentView()->subviews()))
     sub->removeFromSuperview();
   cell->textLabel()->setText("");

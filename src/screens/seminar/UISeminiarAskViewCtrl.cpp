@@ -7,6 +7,7 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "screens/seminar/UIWriteView.h"
@@ -14,10 +15,6 @@
 NS_CLASS_IMPLEMENTATION(UISeminiarAskViewCtrl) {}
 
 namespace {
-
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
 
 std::string askPrefix() {
   return "#" + NSLocalizedString("SeminarTitle") + "# 提问：";
@@ -34,7 +31,7 @@ void UISeminiarAskViewCtrl::viewDidLoad() {
   auto send = UIButton::buttonWithType(UIButtonType::Custom);
   send->setTag(kSendTag);
   send->setFrame(CGRectMake(262, 6, 56, 32));
-  send->setBackgroundImage(UIImage::imageNamed(dayTheme() ? "sendBtn" : "sendBtn_theme1"),
+  send->setBackgroundImage(UIImage::imageNamed(isDayTheme() ? "sendBtn" : "sendBtn_theme1"),
                            UIControlStateNormal);
   send->setTitle(std::string("发送"), UIControlStateNormal);
   send->titleLabel()->setFont(UIFont::systemFontOfSize(14));
@@ -60,7 +57,7 @@ void UISeminiarAskViewCtrl::viewDidLoad() {
   askButton_ = tab(CGRectMake(84, 8, 66, 28), "seminarAskSelected", 0, "提问");
   opinionButton_ =
       tab(CGRectMake(170, 8, 66, 28),
-          dayTheme() ? "seminarOpinionNormal" : "seminarOpinionNormal_theme1", 1, "观点");
+          isDayTheme() ? "seminarOpinionNormal" : "seminarOpinionNormal_theme1", 1, "观点");
 
   CGFloat height = UIScreen::mainScreen()->bounds().size.height;
   writeView_ = UIWriteView::initWithFrame(CGRectMake(0, 44, 320, height - 64));
@@ -92,13 +89,13 @@ void UISeminiarAskViewCtrl::navigationSelect(const Value& sender) {
   if (sendType_ == 0) {
     askButton_->setImage(UIImage::imageNamed("seminarAskSelected"), UIControlStateNormal);
     opinionButton_->setImage(
-        UIImage::imageNamed(dayTheme() ? "seminarOpinionNormal" : "seminarOpinionNormal_theme1"),
+        UIImage::imageNamed(isDayTheme() ? "seminarOpinionNormal" : "seminarOpinionNormal_theme1"),
         UIControlStateNormal);
     writeView_->setWriteType(1);
     writeView_->setDefaultString(askPrefix());
   } else {
     askButton_->setImage(
-        UIImage::imageNamed(dayTheme() ? "seminarAskNormal" : "seminarAskNormal_theme1"),
+        UIImage::imageNamed(isDayTheme() ? "seminarAskNormal" : "seminarAskNormal_theme1"),
         UIControlStateNormal);
     opinionButton_->setImage(UIImage::imageNamed("seminarOpinionSelected"), UIControlStateNormal);
     writeView_->setWriteType(2);

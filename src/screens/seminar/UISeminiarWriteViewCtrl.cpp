@@ -14,6 +14,7 @@
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "core/DayTheme.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
@@ -32,15 +33,11 @@ NS_CLASS_IMPLEMENTATION(UISeminiarWriteViewCtrl) {}
 
 namespace {
 
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
-
 std::string trimmed(std::string_view text) {
   return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
 }
 
-std::string userID() {
+std::string writerUserID() {
   auto net = NSWeiBoNet::getNetEngine();
   return net && net->weiboEngine() ? net->weiboEngine()->userID() : std::string();
 }
@@ -79,7 +76,7 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
   auto root = view();
   sendButton_ = UIButton::buttonWithType(UIButtonType::Custom);
   sendButton_->setFrame(CGRectMake(262, 6, 56, 32));
-  sendButton_->setBackgroundImage(UIImage::imageNamed(dayTheme() ? "sendBtn" : "sendBtn_theme1"),
+  sendButton_->setBackgroundImage(UIImage::imageNamed(isDayTheme() ? "sendBtn" : "sendBtn_theme1"),
                                   UIControlStateNormal);
   sendButton_->setTitle(std::string("发送"), UIControlStateNormal);
   sendButton_->titleLabel()->setFont(UIFont::systemFontOfSize(14));
@@ -93,7 +90,7 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
   bodyTextView_ = UIZMTextView::initWithFrame(CGRectMake(0, 44, 320, 130));
   bodyTextView_->setBackgroundColor(UIColor::clearColor());
   bodyTextView_->setFont(UIFont::systemFontOfSize(17));
-  if (!dayTheme()) bodyTextView_->setTextColor(UIBkImageView::getFontColor());
+  if (!isDayTheme()) bodyTextView_->setTextColor(UIBkImageView::getFontColor());
   bodyTextView_->setDelegate(weakSelf<UITextViewDelegate>());
   bodyTextView_->setPlaceholderText(NSLocalizedString("InputDefault"));
   root->addSubview(bodyTextView_);
@@ -121,14 +118,15 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
     auto bar = std::make_shared<UIView>(CGRectMake(0, 204, 320, 44));
     bar->setTag(kBarTag);
     auto background = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
-    background->setImage(UIImage::imageNamed(dayTheme() ? "sendBar" : "buttomBar_theme1.png"));
+    background->setImage(UIImage::imageNamed(isDayTheme() ? "sendBar" : "buttomBar_theme1.png"));
     bar->addSubview(background);
     if (!hasAttended_) {
       bAttendtion_ = true;
       auto box = UIButton::buttonWithType(UIButtonType::Custom);
       box->setFrame(CGRectMake(12, 12, 21, 21));
-      box->setImage(UIImage::imageNamed(dayTheme() ? "checkSelect.png" : "checkSelect_theme1.png"),
-                    UIControlStateNormal);
+      box->setImage(
+          UIImage::imageNamed(isDayTheme() ? "checkSelect.png" : "checkSelect_theme1.png"),
+          UIControlStateNormal);
       box->setAccessibilityLabel("关注");
       box->addTarget(selector(weakSelf<UISeminiarWriteViewCtrl>(),
                               &UISeminiarWriteViewCtrl::attendtionAction, "attendtionAction:"),
@@ -139,13 +137,13 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
       label->setTextAlignment(UITextAlignmentLeft);
       label->setFont(UIFont::systemFontOfSize(16));
       label->setText("关注" + NSLocalizedString("PRODUCTNAME"));
-      if (!dayTheme()) label->setTextColor(UIBkImageView::getFontColor());
+      if (!isDayTheme()) label->setTextColor(UIBkImageView::getFontColor());
       bar->addSubview(label);
     }
     if (sendType_ == 0) {
       auto at = UIButton::buttonWithType(UIButtonType::Custom);
       at->setFrame(CGRectMake(212, 9.5, 75, 25));
-      at->setImage(UIImage::imageNamed(dayTheme() ? "atFriend" : "atFriend_theme1"),
+      at->setImage(UIImage::imageNamed(isDayTheme() ? "atFriend" : "atFriend_theme1"),
                    UIControlStateNormal);
       at->setImage(UIImage::imageNamed("atFriendS.png"), UIControlStateHighlighted);
       at->setAccessibilityLabel("@好友");
@@ -170,7 +168,7 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
 
 bool UISeminiarWriteViewCtrl::isInAttendList() const {
   auto stored = NSUserDefaults::standardUserDefaults()->stringForKey(kAttendUserIdKey);
-  std::string user = userID();
+  std::string user = writerUserID();
   if (stored && !user.empty() && *stored == user) return true;
   const std::string official = NSLocalizedString("OfficeSourceSubject");
   if (auto friends = UIFilePath::readAttendArray())
@@ -192,7 +190,7 @@ void UISeminiarWriteViewCtrl::checkText() {
     restCountLabel_->setText("140");
   } else {
     sendButton_->setEnabled(true);
-    sendButton_->setTitleColor(dayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor(),
+    sendButton_->setTitleColor(isDayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor(),
                                UIControlStateNormal);
     restCountLabel_->setText(std::to_string(kLimit - units));
   }
@@ -245,7 +243,7 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
     post(RequestType::PlatformFollowByNameQueued,
          {Value(NSLocalizedString("OfficeSourceSubject")), Value(true)});
     auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(Value(userID()), kAttendUserIdKey);
+    defaults->setObject(Value(writerUserID()), kAttendUserIdKey);
     defaults->synchronize();
   }
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
@@ -288,8 +286,8 @@ void UISeminiarWriteViewCtrl::attendtionAction(const Value& sender) {
   auto box = sender.object<UIButton>();
   if (!box) return;
   const char* image =
-      dayTheme() ? (bAttendtion_ ? "checkSelect.png" : "repostUnselect@2x.png")
-                 : (bAttendtion_ ? "checkSelect_theme1.png" : "repostUnselect_theme1@2x.png");
+      isDayTheme() ? (bAttendtion_ ? "checkSelect.png" : "repostUnselect@2x.png")
+                   : (bAttendtion_ ? "checkSelect_theme1.png" : "repostUnselect_theme1@2x.png");
   box->setImage(UIImage::imageNamed(image), UIControlStateNormal);
 }
 

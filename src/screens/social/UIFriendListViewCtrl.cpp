@@ -21,6 +21,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITapGestureRecognizer.h"
+#include "core/DayTheme.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
@@ -36,14 +37,10 @@
 
 namespace {
 
-constexpr std::string_view kCellIdentifier = "ContactCell";
+constexpr std::string_view kContactCellIdentifier = "ContactCell";
 constexpr std::string_view kNoResult = "抱歉，没有找到相关的结果。";
 constexpr std::string_view kIndexCharacters =
     ".qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM0123456789_-";
-
-bool nightTheme() {
-  return NSGlobe::getEngine()->themeNum() != 1;
-}
 
 }  // namespace
 
@@ -58,7 +55,7 @@ UIFriendListViewCtrl::UIFriendListViewCtrl() {
   CGFloat height = UIScreen::mainScreen()->bounds().size.height;
   filteredTable_ = std::make_shared<UITableView>(CGRectMake(0, 88, 320, height - 20 - 88),
                                                  UITableViewStyle::Plain);
-  if (nightTheme()) {
+  if (!isDayTheme()) {
     filteredTable_->setBackgroundColor(UIBkImageView::getBkColor());
     filteredTable_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
   }
@@ -210,7 +207,7 @@ void UIFriendListViewCtrl::upDataTheme() {
   if (!isViewLoaded()) return;
   auto right = std::dynamic_pointer_cast<UIButton>(view()->viewWithTag(kRightTag));
   if (!friendMode() && right) right->setTitle(std::string("刷新"), UIControlStateNormal);
-  if (!nightTheme()) return;
+  if (isDayTheme()) return;
   if (auto bar = std::dynamic_pointer_cast<UIImageView>(view()->viewWithTag(kBarTag)))
     bar->setImage(UIImage::imageNamed("topBar_theme1"));
   if (auto backButton = std::dynamic_pointer_cast<UIButton>(view()->viewWithTag(kBackTag))) {
@@ -316,16 +313,16 @@ std::shared_ptr<NSPeopleItem> UIFriendListViewCtrl::rowAt(const std::shared_ptr<
 
 std::shared_ptr<UITableViewCell> UIFriendListViewCtrl::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kContactCellIdentifier);
   if (!cell) {
     cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default,
-                                             std::string(kCellIdentifier));
+                                             std::string(kContactCellIdentifier));
   } else {
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(cell->contentView()->subviews()))
       if (sub != cell->textLabel() && sub != cell->imageView()) sub->removeFromSuperview();
     cell->textLabel()->setText("");
   }
-  bool night = nightTheme();
+  bool night = !isDayTheme();
   cell->setAccessoryType(friendMode() ? UITableViewCellAccessoryType::None
                                       : UITableViewCellAccessoryType::DisclosureIndicator);
   if (!night) {

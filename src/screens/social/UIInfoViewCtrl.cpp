@@ -40,7 +40,7 @@ std::string idText(int64_t id) {
 }
 
 // The bound platform account's user id; 0 when none is bound.
-int64_t boundUserId() {
+int64_t boundAccountId() {
   auto account = ClientPlatformAccount::current();
   return account ? Value(account->userID()).longLongValue() : 0;
 }
@@ -238,7 +238,7 @@ void UIInfoViewCtrl::loadInfo() {
     attendBtn_->setTitle(std::string("添加关注"), UIControlStateNormal);
     attendBtn_->setTag(0);
   }
-  if (item_->userId == boundUserId()) attendBtn_->setEnabled(false);
+  if (item_->userId == boundAccountId()) attendBtn_->setEnabled(false);
 }
 
 void UIInfoViewCtrl::requestUserInfoOk(const Value& reply) {

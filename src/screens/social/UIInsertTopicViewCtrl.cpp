@@ -30,7 +30,7 @@
 namespace {
 
 constexpr std::string_view kTrendsPath = "/Trend/Trends.aspx";
-constexpr std::string_view kCellIdentifier = "ContactCell";
+constexpr std::string_view kTopicCellIdentifier = "ContactCell";
 
 std::vector<std::shared_ptr<Topic>> parseTopics(std::string_view reply) {
   return ZizaJsonStatusParser::parseToClientTrends(reply).value_or(
@@ -154,11 +154,11 @@ long UIInsertTopicViewCtrl::tableViewNumberOfRowsInSection(const std::shared_ptr
 
 std::shared_ptr<UITableViewCell> UIInsertTopicViewCtrl::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kTopicCellIdentifier);
   bool night = NSGlobe::getEngine()->themeNum() != 1;
   if (!cell) {
     cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default,
-                                             std::string(kCellIdentifier));
+                                             std::string(kTopicCellIdentifier));
     if (night) {
       auto dark = std::make_shared<UIView>(CGRectMake(0, 40, 320, 1));
       dark->setBackgroundColor(UIColor::blackColor());

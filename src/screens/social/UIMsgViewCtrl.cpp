@@ -16,6 +16,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwipeGestureRecognizer.h"
+#include "core/DayTheme.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -36,14 +37,6 @@
 namespace {
 
 constexpr CGFloat kToolBarHeight = 44;
-
-bool nightTheme() {
-  return NSGlobe::getEngine()->themeNum() != 1;
-}
-
-std::string lld(int64_t v) {
-  return std::to_string(v);
-}
 
 // The alert of the clear button, answered back to the composer.
 class CleanAlert : public UIAlertViewDelegate {
@@ -118,8 +111,8 @@ void UIMsgViewCtrl::loadView() {
   CGFloat height = UIScreen::mainScreen()->applicationFrame().size.height;
   const CGFloat T = height - (kToolBarHeight + 216);
   auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, height));
-  const std::string suffix = nightTheme() ? "_theme1" : "";
-  auto fontColour = nightTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor();
+  const std::string suffix = !isDayTheme() ? "_theme1" : "";
+  auto fontColour = !isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor();
 
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
   bar->setImage(UIImage::imageNamed("topBar" + suffix));
@@ -151,7 +144,7 @@ void UIMsgViewCtrl::loadView() {
   text->setFrame(CGRectMake(0, 44, 320, T - 64));
   text->setFont(UIFont::systemFontOfSize(17));
   text->setBackgroundColor(UIColor::clearColor());
-  if (nightTheme()) text->setTextColor(UIBkImageView::getFontColor());
+  if (!isDayTheme()) text->setTextColor(UIBkImageView::getFontColor());
   root->addSubview(text);
 
   lable_ = std::make_shared<UILabel>(CGRectMake(230, T - 20, 60, 20));
@@ -167,7 +160,7 @@ void UIMsgViewCtrl::loadView() {
   root->addSubview(clear);
 
   auto tools = std::make_shared<UIImageView>(CGRectMake(0, T, 320, kToolBarHeight));
-  tools->setImage(UIImage::imageNamed(nightTheme() ? "buttomBar_theme1.png" : "sendBar"));
+  tools->setImage(UIImage::imageNamed(!isDayTheme() ? "buttomBar_theme1.png" : "sendBar"));
   tools->setUserInteractionEnabled(true);
   tools->setTag(kToolBarTag);
   toolBarView_ = tools;
@@ -180,7 +173,7 @@ void UIMsgViewCtrl::loadView() {
   sametime->setTag(kSametimeLabelTag);
   sametime->setBackgroundColor(UIColor::clearColor());
   sametime->setFont(UIFont::systemFontOfSize(14));
-  sametime->setTextColor(nightTheme() ? UIBkImageView::getFontColor() : UIColor::darkGrayColor());
+  sametime->setTextColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::darkGrayColor());
   sametime->setText("同时转发");
   tools->addSubview(sametime);
   auto tool = [&](long tag, const std::string& image, const std::string& pressed, CGFloat x,
@@ -248,14 +241,14 @@ void UIMsgViewCtrl::checkText() {
   if (!textV_ || !lable_) return;
   int n = NSGlobe::convertToInt(textV_->text());
   lable_->setTextColor(n > maxTextNum_ ? UIColor::redColor()
-                       : nightTheme()  ? UIBkImageView::getFontColor()
+                       : !isDayTheme() ? UIBkImageView::getFontColor()
                                        : UIColor::blackColor());
   lable_->setText(std::to_string(maxTextNum_ - n));
   bool refuse = needsText() && composer::isBlank(textV_->text());
   sendButton_->setEnabled(!refuse);
-  sendButton_->setTitleColor(refuse         ? UIColor::grayColor()
-                             : nightTheme() ? UIBkImageView::getFontColor()
-                                            : UIColor::blackColor(),
+  sendButton_->setTitleColor(refuse          ? UIColor::grayColor()
+                             : !isDayTheme() ? UIBkImageView::getFontColor()
+                                             : UIColor::blackColor(),
                              UIControlStateNormal);
   textV_->textChanged({});
 }
@@ -329,7 +322,7 @@ void UIMsgViewCtrl::swipeAction(const Value&) {
 
 void UIMsgViewCtrl::showSametime() {
   std::string name = bCommentAndRepost_ ? "checkSelect" : "repostUnselect";
-  if (nightTheme()) name += "_theme1";
+  if (!isDayTheme()) name += "_theme1";
   sametimeButton_->setImage(UIImage::imageNamed(name), UIControlStateNormal);
 }
 
@@ -411,7 +404,7 @@ void UIMsgViewCtrl::send(const Value&) {
     showPrompt("请输入内容！");
     return;
   }
-  const std::string id = lld(weiboId_);
+  const std::string id = std::to_string(weiboId_);
   const std::string on = bCommentAndRepost_ ? "1" : "0";
   switch (type_) {
     case kRepostType:
@@ -419,7 +412,8 @@ void UIMsgViewCtrl::send(const Value&) {
       break;
     case kReplyType:
       post(RequestType::ReplyToComment,
-           {Value(lld(sourceComment_ ? sourceComment_->commentId : 0)), Value(id), Value(text)});
+           {Value(std::to_string(sourceComment_ ? sourceComment_->commentId : 0)), Value(id),
+            Value(text)});
       break;
     case kSeminarCommentType:
       post(RequestType::SeminarComment, {Value(id), Value(text), Value("3"), Value(eventId_)});

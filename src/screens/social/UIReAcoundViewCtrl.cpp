@@ -11,6 +11,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
@@ -25,12 +26,8 @@ NS_CLASS_IMPLEMENTATION(UIReAcoundViewCtrl) {}
 
 namespace {
 
-constexpr const char* kCellIdentifier = "Cell";
+constexpr const char* kAccountCellIdentifier = "Cell";
 constexpr CGFloat kSmallIcon = 40;
-
-bool isDay() {
-  return NSGlobe::getEngine()->themeNum() == 1;
-}
 
 }  // namespace
 
@@ -78,16 +75,16 @@ void UIReAcoundViewCtrl::setTheme() {
   auto bar = std::dynamic_pointer_cast<UIImageView>(root->viewWithTag(kBarTag));
   auto back = std::dynamic_pointer_cast<UIButton>(root->viewWithTag(kBackTag));
   auto title = std::dynamic_pointer_cast<UILabel>(root->viewWithTag(kTitleTag));
-  auto colour = isDay() ? UIColor::blackColor() : UIBkImageView::getFontColor();
-  if (bar) bar->setImage(UIImage::imageNamed(isDay() ? "channelTopBar.png" : "topBar_theme1"));
+  auto colour = isDayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor();
+  if (bar) bar->setImage(UIImage::imageNamed(isDayTheme() ? "channelTopBar.png" : "topBar_theme1"));
   if (title) title->setTextColor(colour);
   if (back) {
     back->setTitleColor(colour, UIControlStateNormal);
-    back->setBackgroundImage(UIImage::imageNamed(isDay() ? "leftBtn" : "leftBtn_theme1"),
+    back->setBackgroundImage(UIImage::imageNamed(isDayTheme() ? "leftBtn" : "leftBtn_theme1"),
                              UIControlStateNormal);
   }
-  channelItemsTable_->setSeparatorStyle(isDay() ? UITableViewCellSeparatorStyle::SingleLine
-                                                : UITableViewCellSeparatorStyle::None);
+  channelItemsTable_->setSeparatorStyle(isDayTheme() ? UITableViewCellSeparatorStyle::SingleLine
+                                                     : UITableViewCellSeparatorStyle::None);
   channelItemsTable_->reloadData();
 }
 
@@ -136,13 +133,13 @@ void UIReAcoundViewCtrl::sortArray() {
 std::shared_ptr<UIImage> UIReAcoundViewCtrl::getImageByName(const std::string& imgName,
                                                             int channelId) {
   std::shared_ptr<UIImage> icon;
-  std::string tile = isDay() ? UIFilePath::getNewChannelImageTuiJian(channelId)
-                             : UIFilePath::getNewChannelImageTuiJian_Theme1(channelId);
+  std::string tile = isDayTheme() ? UIFilePath::getNewChannelImageTuiJian(channelId)
+                                  : UIFilePath::getNewChannelImageTuiJian_Theme1(channelId);
   if (NSFileManager::defaultManager().fileExistsAtPath(tile))
     icon = UIImage::imageWithContentsOfFile(tile);
   if (!icon && !imgName.empty()) {
     std::string name = imgName;
-    if (!isDay()) {
+    if (!isDayTheme()) {
       if (name.size() > 4 && name.ends_with(".png")) name.resize(name.size() - 4);
       name += "_theme1";
     }
@@ -161,9 +158,10 @@ std::shared_ptr<UIImage> UIReAcoundViewCtrl::getImageByName(const std::string& i
 
 std::shared_ptr<UITableViewCell> UIReAcoundViewCtrl::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kAccountCellIdentifier);
   if (!cell) {
-    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kCellIdentifier);
+    cell =
+        std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kAccountCellIdentifier);
   } else {
     cell->textLabel()->setText("");
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(cell->contentView()->subviews()))
@@ -174,10 +172,10 @@ std::shared_ptr<UITableViewCell> UIReAcoundViewCtrl::tableViewCellForRowAtIndexP
   const auto& item = channelItemsArray_[size_t(indexPath.row)];
   cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
   cell->textLabel()->setText(item->name);
-  if (!isDay()) cell->textLabel()->setTextColor(UIBkImageView::getFontColor());
+  if (!isDayTheme()) cell->textLabel()->setTextColor(UIBkImageView::getFontColor());
   cell->imageView()->setImage(getImageByName(item->imgName, item->channelid()));
   cell->setBackgroundColor(UIColor::colorWithPatternImage(UIImage::imageNamed("mysubcribe")));
-  if (!isDay()) {
+  if (!isDayTheme()) {
     auto dark = std::make_shared<UIView>(CGRectMake(0, -1, 320, 1));
     dark->setBackgroundColor(UIColor::blackColor());
     cell->contentView()->addSubview(dark);

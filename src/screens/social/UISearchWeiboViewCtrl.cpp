@@ -21,7 +21,7 @@ NS_CLASS_IMPLEMENTATION(UISearchWeiboViewCtrl) {}
 
 namespace {
 
-constexpr const char* kCellIdentifier = "Cell";
+constexpr const char* kResultCellIdentifier = "Cell";
 
 }  // namespace
 
@@ -95,9 +95,9 @@ void UISearchWeiboViewCtrl::hotSearchCallBack(const Value& reply) {
 
 std::shared_ptr<UITableViewCell> UISearchWeiboViewCtrl::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kResultCellIdentifier);
   if (!cell) {
-    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kCellIdentifier);
+    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kResultCellIdentifier);
   } else {
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(cell->contentView()->subviews()))
       if (sub != cell->textLabel() && sub != cell->detailTextLabel() && sub != cell->imageView())

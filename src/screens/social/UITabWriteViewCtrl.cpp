@@ -19,6 +19,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "core/DayTheme.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
@@ -36,13 +37,9 @@ namespace {
 constexpr int kFeedbackRequest = 59;
 constexpr CGFloat kToolBarHeight = 44;
 
-bool nightTheme() {
-  return NSGlobe::getEngine()->themeNum() != 1;
-}
-
 // The day name, or its "_theme1" form in the other themes ("a.png" becomes "a_theme1.png").
 std::string themed(const std::string& name) {
-  if (!nightTheme()) return name;
+  if (isDayTheme()) return name;
   size_t dot = name.rfind(".png");
   if (dot == std::string::npos) return name + "_theme1";
   return name.substr(0, dot) + "_theme1" + name.substr(dot);
@@ -102,7 +99,7 @@ std::shared_ptr<UIButton> UITabWriteViewCtrl::barButton(const std::string& title
   auto b = std::make_shared<UIButton>(frame);
   b->setBackgroundImage(UIImage::imageNamed(themed(image)), UIControlStateNormal);
   b->setTitle(title, UIControlStateNormal);
-  b->setTitleColor(nightTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor(),
+  b->setTitleColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor(),
                    UIControlStateNormal);
   b->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   return b;
@@ -146,7 +143,7 @@ void UITabWriteViewCtrl::loadViewData() {
   title->setTag(kTitleTag);
   title->setTextAlignment(UITextAlignmentCenter);
   title->setBackgroundColor(UIColor::clearColor());
-  title->setTextColor(nightTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor());
+  title->setTextColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor());
   title->setFont(UIFont::boldSystemFontOfSize(18));
   title->setText(title_.empty() ? std::string("写微博") : title_);
   bar->addSubview(back);
@@ -211,7 +208,7 @@ void UITabWriteViewCtrl::loadViewData() {
   bodyTextView_->setFont(UIFont::systemFontOfSize(17));
   bodyTextView_->setBackgroundColor(UIColor::clearColor());
   bodyTextView_->setPlaceholderText(placeholder);
-  if (nightTheme()) bodyTextView_->setTextColor(UIBkImageView::getFontColor());
+  if (!isDayTheme()) bodyTextView_->setTextColor(UIBkImageView::getFontColor());
   auto me = self<UITabWriteViewCtrl>();
   bodyTextView_->setDelegate(std::weak_ptr<UITextViewDelegate>(me));
   bodyTextView_->setTextDelegate(std::weak_ptr<UIZMTextViewDelegate>(me));
@@ -225,7 +222,7 @@ void UITabWriteViewCtrl::loadViewData() {
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
   restCountLabel_->setText(std::to_string(maxTextNum_));
-  if (nightTheme()) restCountLabel_->setTextColor(NSGlobe::getEngine()->getThemeColor());
+  if (!isDayTheme()) restCountLabel_->setTextColor(NSGlobe::getEngine()->getThemeColor());
   auto clear = std::make_shared<UIButton>(CGRectZero);
   clear->setTag(kClearTag);
   clear->setImage(UIImage::imageNamed("repostClose.png"), UIControlStateNormal);
@@ -246,7 +243,7 @@ void UITabWriteViewCtrl::loadViewData() {
     clear->setFrame(CGRectMake(300, K - 19, 15, 15));
     photoView_->setFrame(CGRectMake(5, K - 56, 30, 30));
     auto tools = std::make_shared<UIImageView>(CGRectMake(0, K + 4, 320, kToolBarHeight));
-    tools->setImage(UIImage::imageNamed(nightTheme() ? "buttomBar_theme1.png" : "sendBar"));
+    tools->setImage(UIImage::imageNamed(!isDayTheme() ? "buttomBar_theme1.png" : "sendBar"));
     tools->setUserInteractionEnabled(true);
     toolBar_ = tools;
     toolBar_->addSubview(toolButton("piclib", "piclibS.png", 20, &UITabWriteViewCtrl::selectPicture,
@@ -312,9 +309,9 @@ void UITabWriteViewCtrl::viewWillDisappear(bool animated) {
 void UITabWriteViewCtrl::setSendEnabled(bool enabled) {
   if (!rightBtn_) return;
   rightBtn_->setEnabled(enabled);
-  auto colour = !enabled       ? UIColor::grayColor()
-                : nightTheme() ? UIBkImageView::getFontColor()
-                               : UIColor::blackColor();
+  auto colour = !enabled        ? UIColor::grayColor()
+                : !isDayTheme() ? UIBkImageView::getFontColor()
+                                : UIColor::blackColor();
   rightBtn_->setTitleColor(colour, UIControlStateNormal);
 }
 
@@ -332,7 +329,7 @@ void UITabWriteViewCtrl::checkText() {
   bool empty = blank(bodyTextView_->text()) && !postImage_;
   if (restCountLabel_) {
     restCountLabel_->setTextColor(n > maxTextNum_ ? UIColor::redColor()
-                                  : nightTheme()  ? NSGlobe::getEngine()->getThemeColor()
+                                  : !isDayTheme() ? NSGlobe::getEngine()->getThemeColor()
                                                   : UIColor::blackColor());
     int shown = empty && type_ != kTopic ? maxTextNum_ : maxTextNum_ - n;
     restCountLabel_->setText(std::to_string(shown));

@@ -35,8 +35,8 @@ void moveBy(const std::shared_ptr<UIView>& v, CGFloat dy) {
 }
 
 // The picture fitted to the width (scaled down when wider) and its shown size.
-std::shared_ptr<UIImage> fitted(const std::shared_ptr<UIImage>& image, CGFloat width,
-                                CGSize& size) {
+std::shared_ptr<UIImage> fittedToWidth(const std::shared_ptr<UIImage>& image, CGFloat width,
+                                       CGSize& size) {
   size = image->size();
   if (size.width <= width) return image;
   auto scaled = UIHomeViewCell::processImage(image, width, width * size.height / size.width);
@@ -153,7 +153,7 @@ void UIHomeViewCell::reloadZiViActionCell() {
         (item->bmiddlePic.empty() ? item->thumbnailPic : item->bmiddlePic).str();
     CGSize size = button->frame().size;
     if (auto cached = cachedImage(address)) {
-      button->setImage(fitted(cached, 245, size));
+      button->setImage(fittedToWidth(cached, 245, size));
     } else {
       if (auto thumbnail = cachedImage(item->thumbnailPic)) {
         button->setImage(thumbnail);
@@ -212,7 +212,7 @@ void UIHomeViewCell::reloadTuiJianCell() {
     const CGFloat A = picBtn_->frame().size.height;
     CGSize size = picBtn_->frame().size;
     if (auto cached = cachedImage(address)) {
-      picBtn_->setImage(fitted(cached, 270, size));
+      picBtn_->setImage(fittedToWidth(cached, 270, size));
     } else {
       if (picRequest_) {
         picRequest_->clearDelegatesAndCancel();

@@ -12,6 +12,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITapGestureRecognizer.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "model/Comment.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr std::string_view kReplyToComment = "回复我的评论：";
 constexpr std::string_view kReplyToStatus = "回复我的微博：";
-
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
 
 // Measured with word wrap in the text font, 10000 high.
 CGFloat textHeight(std::string_view text, CGFloat width) {
@@ -60,7 +57,7 @@ void addNameAndTime(UIView& view, const Comment& item, CGRect nameFrame, bool th
   auto time = clearLabel(CGRectMake(200, 5, 100, 20), item.timestamp());
   time->setTextAlignment(UITextAlignmentRight);
   time->setFont(globe->timeFont());
-  if (!dayTheme()) time->setTextColor(UIBkImageView::getFontColor());
+  if (!isDayTheme()) time->setTextColor(UIBkImageView::getFontColor());
   view.addSubview(time);
 }
 
@@ -122,7 +119,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(const CommentPtr& i
   view->setWeiboitem(item);
   if (!item) return view;
   auto globe = NSGlobe::getEngine();
-  const bool day = dayTheme();
+  const bool day = isDayTheme();
   const CGFloat d = globe->showUserHead() ? 0 : 35;
 
   addNameAndTime(*view, *item, CGRectMake(50 - d, 5, 130 + d, 20), !day);
@@ -183,7 +180,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
   if (!record) return view;
   view->setTimeTampe(long(record->createdAt));
   auto globe = NSGlobe::getEngine();
-  const bool day = dayTheme();
+  const bool day = isDayTheme();
   CGFloat g = 5;
 
   if (globe->showUserHead()) {
@@ -250,7 +247,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithNewItem(const CommentPtr
   view->setWeiboitem(item);
   if (!item) return view;
   auto globe = NSGlobe::getEngine();
-  const bool day = dayTheme();
+  const bool day = isDayTheme();
   const bool heads = globe->showUserHead();
   const CGFloat c = heads ? 50 : 0, d = heads ? 0 : 25;
 

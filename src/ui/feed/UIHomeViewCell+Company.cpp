@@ -27,7 +27,7 @@ std::shared_ptr<UIColor> borderColour(CGFloat grey) {
 }
 
 // A label on a clear background that takes touches.
-std::shared_ptr<UILabel> clearLabel(CGRect frame, std::string text) {
+std::shared_ptr<UILabel> tappableLabel(CGRect frame, std::string text) {
   auto label = std::make_shared<UILabel>(frame);
   label->setBackgroundColor(UIColor::clearColor());
   label->setUserInteractionEnabled(true);
@@ -79,7 +79,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyItem(
   view->showRowPicture(category->itemIcon, "loadingcbme.png", false, false);
   view->addSubview(view->imgView_);
 
-  view->addSubview(clearLabel(CGRectMake(70, 10, 190, 50), category->itemName));
+  view->addSubview(tappableLabel(CGRectMake(70, 10, 190, 50), category->itemName));
 
   if (category->isShowNew && category->numOfCompany != 0) {
     auto mark = std::make_shared<UIImageView>(CGRectMake(290, 10, 30, 18));
@@ -88,7 +88,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyItem(
   }
 
   auto count =
-      clearLabel(CGRectMake(260, 10, 40, 50), std::to_string(category->numOfCompany) + "家");
+      tappableLabel(CGRectMake(260, 10, 40, 50), std::to_string(category->numOfCompany) + "家");
   count->setTextColor(UIColor::darkGrayColor());
   count->setFont(UIFont::systemFontOfSize(13));
   view->addSubview(count);
@@ -112,7 +112,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyDetailItem(
   view->addSubview(view->imgView_);
 
   auto font14 = UIFont::systemFontOfSize(14);
-  auto name = clearLabel(CGRectMake(70, 10, 240, 30), company->companyName);
+  auto name = tappableLabel(CGRectMake(70, 10, 240, 30), company->companyName);
   name->setFont(UIFont::systemFontOfSize(15));
   name->setNumberOfLines(0);
   CGFloat h = heightWithin(company->companyName, 15, 240, name->lineBreakMode());
@@ -123,16 +123,16 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyDetailItem(
   }
   view->addSubview(name);
 
-  auto booth = clearLabel(CGRectMake(70, Y, 240, 20), "展位号：" + company->boothNum);
+  auto booth = tappableLabel(CGRectMake(70, Y, 240, 20), "展位号：" + company->boothNum);
   booth->setTextColor(UIColor::grayColor());
   booth->setFont(UIFont::systemFontOfSize(13));
   view->addSubview(booth);
   Y += 25;
 
-  auto brandCaption = clearLabel(CGRectMake(1, Y, 70, 20), "【品牌】:");
+  auto brandCaption = tappableLabel(CGRectMake(1, Y, 70, 20), "【品牌】:");
   brandCaption->setFont(font14);
   view->addSubview(brandCaption);
-  auto brand = clearLabel(CGRectMake(70, Y, 240, 20), company->brandName);
+  auto brand = tappableLabel(CGRectMake(70, Y, 240, 20), company->brandName);
   brand->setFont(font14);
   brand->setNumberOfLines(0);
   brand->setTextColor(UIColor::darkGrayColor());
@@ -145,10 +145,10 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyDetailItem(
   }
   view->addSubview(brand);
 
-  auto sortCaption = clearLabel(CGRectMake(1, Y, 100, 20), "【产品类别】:");
+  auto sortCaption = tappableLabel(CGRectMake(1, Y, 100, 20), "【产品类别】:");
   sortCaption->setFont(font14);
   view->addSubview(sortCaption);
-  auto sort = clearLabel(CGRectMake(100, Y, 210, 20), company->productSort);
+  auto sort = tappableLabel(CGRectMake(100, Y, 210, 20), company->productSort);
   sort->setFont(font14);
   sort->setNumberOfLines(0);
   sort->setTextColor(UIColor::darkGrayColor());

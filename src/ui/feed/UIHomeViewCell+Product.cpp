@@ -21,20 +21,17 @@
 #include "net/http/HXHTTPRequest.h"
 #include "ui/feed/UIDrawLabel.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/feed/UIZMLabel.h"
 #include "ui/framework/UIButtonView.h"
 #include "ui/framework/UIYBImage.h"
 
-namespace {
+using namespace home_cell;
 
-constexpr CGFloat kWidth = 290;
+namespace {
 
 std::shared_ptr<UIColor> rgb(CGFloat r, CGFloat g, CGFloat b) {
   return UIColor::colorWithRed(r / 255, g / 255, b / 255, 1);
-}
-
-std::shared_ptr<UIColor> borderGrey() {
-  return rgb(182, 182, 182);
 }
 
 // The activity colour of captions, the dotted rule and the sign-up line.
@@ -49,39 +46,8 @@ std::shared_ptr<UILabel> plainLabel(CGRect frame, std::string text) {
   return label;
 }
 
-std::shared_ptr<UIImageView> iconView(CGRect frame, std::string_view name) {
-  auto icon = std::make_shared<UIImageView>(frame);
-  icon->setImage(UIImage::imageNamed(name));
-  return icon;
-}
-
-CGFloat textWidth(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat within) {
-  return text.empty() ? 0 : sizeWithFont(text, font, CGSizeMake(within, 10000)).width;
-}
-
 CGFloat textHeight(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width) {
   return text.empty() ? 0 : sizeWithFont(text, font, CGSizeMake(width, 10000)).height;
-}
-
-std::string themed(std::string_view base, bool day, std::string_view extension = "") {
-  std::string name(base);
-  if (!day) name += "_theme1";
-  return name + std::string(extension);
-}
-
-// The repost bubble of the theme, stretchable.
-std::shared_ptr<UIImage> repostBubble(bool day) {
-  std::string path = NSBundle::mainBundle()->pathForResource(day ? "pop" : "pop_theme1@2x", "png");
-  auto file = UIImage::imageWithContentsOfFile(path);
-  return file ? file->stretchableImageWithLeftCapWidth(60, 30) : nullptr;
-}
-
-std::shared_ptr<UILabel> countLabel(CGRect frame, int count, const std::shared_ptr<UIFont>& font,
-                                    bool day) {
-  auto label = plainLabel(frame, std::to_string(count));
-  label->setFont(font);
-  if (!day) label->setTextColor(UIBkImageView::getFontColor());
-  return label;
 }
 
 // The fixed texts of the activity card, by tag: three captions, three dotted rules and three

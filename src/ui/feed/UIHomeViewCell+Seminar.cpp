@@ -18,11 +18,13 @@
 #include "model/NSSeminar.h"
 #include "net/http/HXHTTPRequest.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/framework/UIYBButton.h"
+
+using namespace home_cell;
 
 namespace {
 
-constexpr CGFloat kWidth = 290;
 constexpr std::string_view kTimeCaption = "活动时间:";
 
 CGFloat heightOf(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width) {

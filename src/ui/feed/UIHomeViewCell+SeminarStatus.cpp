@@ -14,12 +14,13 @@
 #include "core/UIBkImageView.h"
 #include "net/http/HXHTTPRequest.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/framework/UIButtonView.h"
 #include "ui/framework/UIYBButton.h"
 
-namespace {
+using namespace home_cell;
 
-constexpr CGFloat kWidth = 290;
+namespace {
 
 CGFloat widthOf(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat within) {
   if (text.empty()) return 0;

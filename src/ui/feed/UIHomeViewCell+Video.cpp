@@ -12,11 +12,12 @@
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/framework/UIButtonView.h"
 
-namespace {
+using namespace home_cell;
 
-constexpr CGFloat kWidth = 290;
+namespace {
 
 void whiteFramed(UIView& view) {
   view.layer()->setBorderWidth(2);

@@ -19,11 +19,13 @@
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/NSProduct.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/framework/UIButtonView.h"
+
+using namespace home_cell;
 
 namespace {
 
-constexpr CGFloat kWidth = 290;
 constexpr int kLineCap = 60;
 
 bool present(std::string_view s) {
@@ -34,46 +36,6 @@ bool noLikeButton(ListKind actionType) {
   return listKindIn(actionType,
                     {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::OnlineSeminar,
                      ListKind::SearchResults, ListKind::TopicTimeline});
-}
-
-std::shared_ptr<UIColor> borderGrey() {
-  return UIColor::colorWithRed(0.713726, 0.713726, 0.713726, 1);
-}
-
-// A themed picture name: "<base>" in the day theme, "<base>_theme1" otherwise.
-std::string themed(const std::string& base, bool day, const std::string& extension = "") {
-  return (day ? base : base + "_theme1") + extension;
-}
-
-// The repost bubble of the theme, stretchable, decoded once: every repost row shows it.
-std::shared_ptr<UIImage> repostBubble(bool day) {
-  static std::map<std::string, std::shared_ptr<UIImage>> decoded;
-  std::string path = NSBundle::mainBundle()->pathForResource(day ? "pop" : "pop_theme1@2x", "png");
-  auto& image = decoded[path];
-  if (!image)
-    if (auto file = UIImage::imageWithContentsOfFile(path))
-      image = file->stretchableImageWithLeftCapWidth(60, 30);
-  return image;
-}
-
-std::shared_ptr<UILabel> countLabel(CGRect frame, int count, const std::shared_ptr<UIFont>& font,
-                                    bool night) {
-  auto label = std::make_shared<UILabel>(frame);
-  label->setFont(font);
-  label->setBackgroundColor(UIColor::clearColor());
-  if (night) label->setTextColor(UIBkImageView::getFontColor());
-  label->setText(std::to_string(count));
-  return label;
-}
-
-std::shared_ptr<UIImageView> iconView(CGRect frame, std::string_view name) {
-  auto icon = std::make_shared<UIImageView>(frame);
-  icon->setImage(UIImage::imageNamed(name));
-  return icon;
-}
-
-CGFloat textWidth(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat within) {
-  return sizeWithFont(text, font, CGSizeMake(within, 10000)).width;
 }
 
 }  // namespace
@@ -368,26 +330,26 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
   };
   if (picInLeft_ || !picBtn_) {
     if (comments) {
-      put(countLabel(CGRectMake(kWidth - w, B, w, 18), comments, fromFont, !day), kCommentCountTag);
+      put(countLabel(CGRectMake(kWidth - w, B, w, 18), comments, fromFont, day), kCommentCountTag);
       put(iconView(CGRectMake(268 - w, B + 1, 15, 15), themed("comments", day, ".png")),
           kCommentIconTag);
     }
     if (retweets) {
       CGRect f =
           comments ? CGRectMake(268 - w - 18 - v, B + 1, v, 15) : CGRectMake(kWidth - v, B, v, 18);
-      put(countLabel(f, retweets, fromFont, !day), kRetweetCountTag);
+      put(countLabel(f, retweets, fromFont, day), kRetweetCountTag);
       put(iconView(CGRectMake(f.origin.x - 22, B, 15, 15), themed("retweet", day, ".png")),
           kRetweetIconTag);
     }
   } else {
     if (retweets) {
       put(iconView(CGRectMake(0, Y + 11, 15, 15), themed("retweet", day, ".png")), kRetweetIconTag);
-      put(countLabel(CGRectMake(22, Y + 11, v, 15), retweets, fromFont, !day), kRetweetCountTag);
+      put(countLabel(CGRectMake(22, Y + 11, v, 15), retweets, fromFont, day), kRetweetCountTag);
     }
     if (comments) {
       CGFloat X = retweets ? v + 40 : 0;
       put(iconView(CGRectMake(X, B, 15, 15), themed("comments", day, ".png")), kCommentIconTag);
-      put(countLabel(CGRectMake(X + 22, B, w, 15), comments, fromFont, !day), kCommentCountTag);
+      put(countLabel(CGRectMake(X + 22, B, w, 15), comments, fromFont, day), kCommentCountTag);
     }
   }
 
@@ -480,7 +442,7 @@ CGFloat UIHomeViewCell::layoutRepost(const StatusLayout& in, CGFloat P, CGFloat 
   CGFloat E = 300;
   if (reComments && !viewWithTag(kRepostCommentCountTag)) {
     CGFloat w1 = textWidth(std::to_string(reComments), fromFont, 290);
-    auto label = countLabel(CGRectMake(275 - w1, Y2, w1, 18), reComments, fromFont, !day);
+    auto label = countLabel(CGRectMake(275 - w1, Y2, w1, 18), reComments, fromFont, day);
     label->setTag(kRepostCommentCountTag);
     addSubview(label);
     auto iv = iconView(CGRectMake(250 - w1, Y2 + 1, icon, icon), themed("comments", day, ".png"));
@@ -491,7 +453,7 @@ CGFloat UIHomeViewCell::layoutRepost(const StatusLayout& in, CGFloat P, CGFloat 
   if (reRetweets && !viewWithTag(kRepostRetweetCountTag)) {
     CGFloat w2 = textWidth(std::to_string(reRetweets), fromFont, 290);
     CGRect lf = CGRectMake(E - 15 - w2, Y2, w2, 18);
-    auto label = countLabel(lf, reRetweets, fromFont, !day);
+    auto label = countLabel(lf, reRetweets, fromFont, day);
     label->setTag(kRepostRetweetCountTag);
     addSubview(label);
     auto iv =

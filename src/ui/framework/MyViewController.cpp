@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr const char* kCellIdentifier = "LeftViewTableCell";
+constexpr const char* kPanelCellIdentifier = "LeftViewTableCell";
 constexpr int kFontSizeSetting = 6;
-constexpr int kSoundsFlag = 9;
+constexpr int kSoundsSetting = 9;
 constexpr int kHeadsFlag = 3;
 constexpr int kPictureModeSetting = 4;
 constexpr int kNightTheme = 2;
@@ -27,13 +27,13 @@ constexpr int kDayTheme = 1;
 // The picture mode rows' controls, by tag.
 constexpr long kPictureModeTags[] = {11, 12, 13};
 
-std::shared_ptr<UIColor> grey(int level) {
+std::shared_ptr<UIColor> greyOfLevel(int level) {
   return UIColor::colorWithRed(level / 255.0, level / 255.0, level / 255.0, 1);
 }
 
 std::shared_ptr<UIView> line(CGFloat y, int level) {
   auto view = std::make_shared<UIView>(CGRectMake(0, y, 224, 1));
-  view->setBackgroundColor(grey(level));
+  view->setBackgroundColor(greyOfLevel(level));
   return view;
 }
 
@@ -87,7 +87,7 @@ long shownSegment(long index) {
     case 1:
       return NSGlobe::getEngine()->getCurThemeSelect() == kDayTheme ? 1 : 0;
     default:
-      return UIBkImageView::getCurSelect(kSoundsFlag) ? 0 : 1;
+      return UIBkImageView::getCurSelect(kSoundsSetting) ? 0 : 1;
   }
 }
 
@@ -97,7 +97,7 @@ void MyViewController::loadView() {
   CGFloat h = UIScreen::mainScreen()->bounds().size.height;
   setView(std::make_shared<UIView>(CGRectMake(95, 20, kPanelWidth, h - 20)));
   imgBkView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, kPanelWidth, kTableHeight));
-  imgBkView_->setBackgroundColor(grey(74));
+  imgBkView_->setBackgroundColor(greyOfLevel(74));
   view()->addSubview(imgBkView_);
   settingTableView_ = std::make_shared<UITableView>(CGRectMake(0, 0, 224, kTableHeight));
   settingTableView_->setBackgroundColor(UIColor::clearColor());
@@ -140,11 +140,11 @@ CGFloat MyViewController::tableViewHeightForRowAtIndexPath(const std::shared_ptr
 
 std::shared_ptr<UITableViewCell> MyViewController::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kPanelCellIdentifier);
   if (cell) {
     for (auto& sub : std::vector(cell->contentView()->subviews())) sub->removeFromSuperview();
   } else {
-    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kCellIdentifier);
+    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kPanelCellIdentifier);
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     // The panel's own background shows through the rows.
     cell->setBackgroundColor(UIColor::clearColor());
@@ -158,13 +158,13 @@ std::shared_ptr<UITableViewCell> MyViewController::tableViewCellForRowAtIndexPat
   cell->textLabel()->setBackgroundColor(UIColor::clearColor());
   cell->detailTextLabel()->setText(r.subtitle);
   cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(10));
-  cell->detailTextLabel()->setTextColor(grey(170));
+  cell->detailTextLabel()->setTextColor(greyOfLevel(170));
   cell->detailTextLabel()->setBackgroundColor(UIColor::clearColor());
 
   auto control = std::make_shared<UISegmentedControl>(r.segments);
   control->setFrame(r.frame);
   control->setSegmentedControlStyle(UISegmentedControlStyle::Bar);
-  control->setTintColor(grey(91));
+  control->setTintColor(greyOfLevel(91));
   control->setSelectedSegmentIndex(shownSegment(indexPath.row));
   control->setAccessibilityIdentifier(r.identifier);
   control->addTarget(selector(weakSelf<MyViewController>(), r.action, r.actionName),
@@ -194,7 +194,7 @@ void MyViewController::themeChange(const Value& sender) {
 void MyViewController::voiceChange(const Value& sender) {
   long index = segmentOf(sender);
   if (index < 0) return;
-  UIBkImageView::changeCurSelect(index == 0, kSoundsFlag);
+  UIBkImageView::changeCurSelect(index == 0, kSoundsSetting);
   AppChannelScreen::reloadList();
 }
 

@@ -20,6 +20,7 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIWindow.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "ui/framework/ApplicationWindow.h"
@@ -36,13 +37,9 @@ constexpr double kNewBarShowSeconds = 3.0;
 constexpr CGFloat kBarHeight = 26;
 constexpr CGFloat kNewBarHeight = 44;
 
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
-
 // The strip image and text colour of the current theme.
 void applyBarTheme(UIImageView& strip, UILabel& label) {
-  bool day = dayTheme();
+  bool day = isDayTheme();
   strip.setImage(UIImage::imageNamed(day ? "naviMsgBk" : "naviMsgBk_theme1"));
   label.setTextColor(day ? UIColor::blackColor() : UIBkImageView::getFontColor());
 }

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr CGFloat kBarWidth = 320;
+constexpr CGFloat kSlideBarWidth = 320;
 constexpr CGFloat kButtonHeight = 44;
 
 CGFloat tabWidth(size_t count) {
-  return count ? kBarWidth / CGFloat(count) : kBarWidth;
+  return count ? kSlideBarWidth / CGFloat(count) : kSlideBarWidth;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "core/DayTheme.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
@@ -16,22 +17,18 @@
 
 namespace {
 
-constexpr CGFloat kBarWidth = 320;
-constexpr CGFloat kBarHeight = 44;
+constexpr CGFloat kTabBarWidth = 320;
+constexpr CGFloat kTabBarHeight = 44;
 constexpr CGFloat kTabsX = 44;
 constexpr CGFloat kTabsWidth = 232;
 constexpr long kSeparatorTagStep = 100;
 
-bool dayTheme() {
-  return NSGlobe::getEngine()->getCurThemeSelect() == 1;
-}
-
 const char* themed(const char* day, const char* night) {
-  return dayTheme() ? day : night;
+  return isDayTheme() ? day : night;
 }
 
 std::shared_ptr<UIColor> plainTitleColor() {
-  return dayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor();
+  return isDayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor();
 }
 
 std::shared_ptr<UIButton> imageButton(CGRect frame, long tag, const std::string& image) {
@@ -56,8 +53,8 @@ std::shared_ptr<UILabel> caption(CGRect frame, const std::string& text, CGFloat 
 UINaviTabView::UINaviTabView(CGRect frame) : UIView(frame) {}
 
 std::shared_ptr<UINaviTabView> UINaviTabView::makeBar() {
-  auto bar = std::make_shared<UINaviTabView>(CGRectMake(0, 0, kBarWidth, kBarHeight));
-  bar->tabView_ = std::make_shared<UIView>(CGRectMake(0, 0, kBarWidth, kBarHeight));
+  auto bar = std::make_shared<UINaviTabView>(CGRectMake(0, 0, kTabBarWidth, kTabBarHeight));
+  bar->tabView_ = std::make_shared<UIView>(CGRectMake(0, 0, kTabBarWidth, kTabBarHeight));
   return bar;
 }
 
@@ -92,7 +89,7 @@ std::shared_ptr<UINaviTabView> UINaviTabView::initWithArray(
   for (long i = 1; i <= n; ++i) {
     CGFloat x = kTabsX + CGFloat(i - 1) * w;
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setFrame(CGRectMake(x, 0, w, kBarHeight));
+    button->setFrame(CGRectMake(x, 0, w, kTabBarHeight));
     button->setTitle(titles[size_t(i - 1)], UIControlStateNormal);
     button->setTag(i);
     button->setTitleColor(plainTitleColor(), UIControlStateNormal);
@@ -100,7 +97,7 @@ std::shared_ptr<UINaviTabView> UINaviTabView::initWithArray(
     button->addTarget(action, UIControlEventTouchUpInside);
     tabs->addSubview(button);
     if (i >= 2) {
-      auto separator = std::make_shared<UIImageView>(CGRectMake(x, 0, 1, kBarHeight));
+      auto separator = std::make_shared<UIImageView>(CGRectMake(x, 0, 1, kTabBarHeight));
       separator->setImage(imageFileNamed(themed("sepBar", "sepBar_theme1")));
       separator->setTag(kSeparatorTagStep * i);
       tabs->addSubview(separator);
@@ -172,7 +169,7 @@ void UINaviTabView::returnAction(const Value& sender) {
 
 void UINaviTabView::setSubscriptionButton(const std::string& imageName) {
   if (!flash_) return;
-  flash_->setImage(imageFileNamed(dayTheme() ? imageName : std::string("setup_theme1")),
+  flash_->setImage(imageFileNamed(isDayTheme() ? imageName : std::string("setup_theme1")),
                    UIControlStateNormal);
   flash_->setTag(kSubscriptionTag);
 }
@@ -232,14 +229,14 @@ void UINaviTabView::animationTapBarHidden(bool hidden) {
   auto back = viewWithTag(kHiddenReturnTag);
   if (hidden) {
     if (!sort->isHidden()) return;
-    slideTabView(0, kBarWidth, "rawReadAnimationSHOW", [sort, back] {
+    slideTabView(0, kTabBarWidth, "rawReadAnimationSHOW", [sort, back] {
       sort->setHidden(false);
       if (back) back->setHidden(false);
     });
   } else {
     sort->setHidden(true);
     if (back) back->setHidden(true);
-    slideTabView(kBarWidth, 0, "rawReadAnimationHIDE", [sort] { sort->removeAnimal(); });
+    slideTabView(kTabBarWidth, 0, "rawReadAnimationHIDE", [sort] { sort->removeAnimal(); });
   }
 }
 
@@ -284,12 +281,12 @@ std::shared_ptr<UINaviTabView> UINaviTabView::initWithToolBar(
   bar->addSubview(items);
 
   size_t n = std::min(icons.size(), titles.size());
-  CGFloat w = n ? kBarWidth / CGFloat(n) : 0;
+  CGFloat w = n ? kTabBarWidth / CGFloat(n) : 0;
   auto action =
       selector(bar->weakSelf<UINaviTabView>(), &UINaviTabView::toolBarAction, "toolBarAction:");
   for (size_t i = 0; i < n; ++i) {
     long tag = long(i) + 1;
-    auto item = std::make_shared<UIView>(CGRectMake(w * CGFloat(i), 0, w, kBarHeight));
+    auto item = std::make_shared<UIView>(CGRectMake(w * CGFloat(i), 0, w, kTabBarHeight));
     item->setTag(tag);
     auto tap = std::make_shared<UIZMTapGR>(action);
     tap->setTag(tag);
@@ -344,7 +341,7 @@ void UINaviTabView::setToolBarCurSelect(long index) {
 // ---- the topic detail bar
 
 std::shared_ptr<UINaviTabView> UINaviTabView::initWithTopicDetail() {
-  auto bar = std::make_shared<UINaviTabView>(CGRectMake(0, 0, kBarWidth, kBarHeight));
+  auto bar = std::make_shared<UINaviTabView>(CGRectMake(0, 0, kTabBarWidth, kTabBarHeight));
   auto background = std::make_shared<UIImageView>(bar->bounds());
   background->setImage(imageFileNamed(themed("buttomBarList", "buttomBarList_theme1")));
   background->setUserInteractionEnabled(true);

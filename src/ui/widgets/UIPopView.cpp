@@ -11,7 +11,7 @@
 
 namespace {
 
-CGFloat screenHeight() {
+CGFloat popScreenHeight() {
   return UIScreen::mainScreen()->bounds().size.height;
 }
 
@@ -20,7 +20,7 @@ CGFloat screenHeight() {
 UIPopView::~UIPopView() = default;
 
 std::shared_ptr<UIPopView> UIPopView::initPopArray(std::vector<std::shared_ptr<NSObject>> items) {
-  auto pop = initWithFrame<UIPopView>(CGRectMake(0, 20, 320, screenHeight() - 20));
+  auto pop = initWithFrame<UIPopView>(CGRectMake(0, 20, 320, popScreenHeight() - 20));
   auto arrow = std::make_shared<UIImageView>(CGRectMake(154, 38, 13, 6));
   arrow->setImage(UIImage::imageNamed("popFrameUp"));
   pop->addSubview(arrow);
@@ -50,7 +50,7 @@ std::shared_ptr<UIPopView> UIPopView::initPopArray(std::vector<std::shared_ptr<N
 }
 
 std::shared_ptr<UIPopView> UIPopView::initPopWithText(const std::string& text) {
-  auto pop = initWithFrame<UIPopView>(CGRectMake(0, 0, 320, screenHeight()));
+  auto pop = initWithFrame<UIPopView>(CGRectMake(0, 0, 320, popScreenHeight()));
   auto box = std::make_shared<UIImageView>(CGRectMake(10, 60, 300, 106));
   if (auto image = UIImage::imageNamed("popShowText"))
     box->setImage(image->stretchableImageWithLeftCapWidth(20, 30));

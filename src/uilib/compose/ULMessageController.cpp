@@ -16,11 +16,6 @@
 
 namespace {
 
-std::shared_ptr<ULDefaultStyleSheet> defaultSheet() {
-  auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
-  return sheet ? sheet : std::make_shared<ULDefaultStyleSheet>();
-}
-
 std::string trimmedOfSpacesAndTabs(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return {};
@@ -193,7 +188,7 @@ void ULMessageController::setFieldIndexOfFirstResponder(long index) {
 
 void ULMessageController::loadView() {
   ULViewController::loadView();
-  auto sheet = defaultSheet();
+  auto sheet = globalDefaultStyleSheet();
   auto background = sheet->backgroundColor();
   view()->setBackgroundColor(background);
   scrollView_ = std::make_shared<UIScrollView>(ULContentFrameAboveKeyboard());
@@ -238,7 +233,7 @@ void ULMessageController::createFieldViews() {
   fieldViews_.clear();
   viewFields_.clear();
 
-  auto sheet = defaultSheet();
+  auto sheet = globalDefaultStyleSheet();
   auto self = this->self();
   for (auto& field : fields_) {
     auto view = field->createViewForController(*this);

@@ -23,11 +23,6 @@ constexpr CGFloat kMarginX = 8;
 constexpr CGFloat kRightViewSize = 38;
 constexpr CGFloat kMinTypingWidth = 50;
 
-std::shared_ptr<ULDefaultStyleSheet> defaultSheet() {
-  auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
-  return sheet ? sheet : std::make_shared<ULDefaultStyleSheet>();
-}
-
 // Objects are matched by identity; values without one (texts, numbers) by equality.
 bool sameObject(const Value& a, const Value& b) {
   if (a.isObject() || b.isObject()) return a.isObject() && b.isObject() && a.object() == b.object();
@@ -39,7 +34,7 @@ bool sameObject(const Value& a, const Value& b) {
 // ---- the cell
 
 ULPickerViewCell::ULPickerViewCell(CGRect frame) : ULView(frame) {
-  auto sheet = defaultSheet();
+  auto sheet = globalDefaultStyleSheet();
   labelView_ = std::make_shared<UILabel>(CGRectZero);
   labelView_->setBackgroundColor(UIColor::clearColor());
   labelView_->setTextColor(sheet->textColor());

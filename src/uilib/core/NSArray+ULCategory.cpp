@@ -1,6 +1,7 @@
 #include <locale.h>
 #include <time.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,15 +28,28 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + int64_t(doe) - 719468;
 }
 
-// The place of the three letters at `p` among the names, or -1: a byte compare, no search.
+// Three letters as one number, for comparing a name at once.
+constexpr uint32_t packed(const char* p) {
+  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16;
+}
+
+// The place of the three letters at `p` among the names (packed), or -1.
 template <size_t N>
-int nameIndex(const char* p, const char* const (&names)[N]) {
+int nameIndex(const char* p, const std::array<uint32_t, N>& names) {
+  const uint32_t name = packed(p);
   for (size_t i = 0; i < N; ++i)
-    if (p[0] == names[i][0] && p[1] == names[i][1] && p[2] == names[i][2]) return int(i);
+    if (name == names[i]) return int(i);
   return -1;
 }
 
-inline bool twoDigits(const char* p, unsigned& value) {
+template <size_t N>
+constexpr std::array<uint32_t, N> packedNames(const char* const (&names)[N]) {
+  std::array<uint32_t, N> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = packed(names[i]);
+  return out;
+}
+
+[[gnu::always_inline]] inline bool twoDigits(const char* p, unsigned& value) {
   if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
   value = unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0');
   return true;
@@ -51,9 +65,11 @@ bool parseReplyDate(std::string_view text, int64_t& seconds) {
   if (p[3] != ' ' || p[7] != ' ' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != ' ' ||
       p[25] != ' ')
     return false;
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr auto kDays = packedNames(kDayNames);
+  static constexpr auto kMonths = packedNames(kMonthNames);
   const int month = nameIndex(p + 4, kMonths);
   if (nameIndex(p, kDays) < 0 || month < 0) return false;
   unsigned mday, hour, minute, second, offsetHours, offsetMinutes, century, yearInCentury;

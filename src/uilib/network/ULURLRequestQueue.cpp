@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kDequeueDelay = 0.3;
 constexpr int kDequeueRunSize = 5;
-constexpr double kAnyAge = std::numeric_limits<double>::infinity();
+constexpr double kNoMaxAge = std::numeric_limits<double>::infinity();
 
 // Never destroyed: controllers released late in the process's exit still ask for the queue.
 std::shared_ptr<ULURLRequestQueue>& mainSlot() {
@@ -26,7 +26,7 @@ std::shared_ptr<ULURLRequestQueue>& mainSlot() {
   return *queue;
 }
 
-bool isPostOrPut(const std::string& method) {
+bool carriesBody(const std::string& method) {
   return method == "POST" || method == "PUT";
 }
 
@@ -186,7 +186,7 @@ bool ULURLRequestQueue::sendRequest(const std::shared_ptr<ULURLRequest>& request
   auto self = this->self<ULURLRequestQueue>();
   bool answered;
   if (!beginSending(request, &answered)) return answered;
-  const bool mergeable = !isPostOrPut(request->httpMethod());
+  const bool mergeable = !carriesBody(request->httpMethod());
   if (mergeable) {
     for (auto& loader : loaders_) {
       if (loader->isMergeable() && loader->cacheKey() == request->cacheKey()) {
@@ -354,7 +354,7 @@ void ULURLRequestQueue::loaderDidLoadUnmodifiedResponse(
   Value data;
   NSErrorPtr error;
   bool fromDisk = !suspended_ && (loader->cachePolicy() & ULCachePolicyBitDisk);
-  if (loadFromCache(loader->urlPath(), loader->cacheKey(), kAnyAge, fromDisk, &data, &error,
+  if (loadFromCache(loader->urlPath(), loader->cacheKey(), kNoMaxAge, fromDisk, &data, &error,
                     nullptr)) {
     if (!error) error = loader->processResponse(response, data);
     if (!error) {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kSearchIcon = "bundle://ULKit.bundle/images/searchIcon.png";
 
-std::shared_ptr<ULDefaultStyleSheet> defaultSheet() {
-  auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
-  return sheet ? sheet : std::make_shared<ULDefaultStyleSheet>();
-}
-
 }  // namespace
 
 ULSearchBar::ULSearchBar(CGRect frame) : ULView(frame) {
@@ -50,7 +45,7 @@ ULSearchBar::ULSearchBar(CGRect frame) : ULView(frame) {
                           UIControlEventEditingDidEnd);
   addSubview(searchField_);
 
-  auto sheet = defaultSheet();
+  auto sheet = globalDefaultStyleSheet();
   tintColor_ = sheet->searchBarTintColor();
   setStyle(sheet->styleWithSelector("searchBar"));
   setTextFieldStyle(sheet->styleWithSelector("searchTextField"));

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::shared_ptr<ULDefaultStyleSheet> defaultSheet() {
-  auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
-  return sheet ? sheet : std::make_shared<ULDefaultStyleSheet>();
-}
-
 std::string trimmedOfSpacesAndTabs(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return {};
@@ -123,7 +118,7 @@ void ULSearchTextField::setDataSource(std::shared_ptr<ULTableViewDataSource> dat
 
 std::shared_ptr<ULTableView> ULSearchTextField::tableView() {
   if (!tableView_) {
-    auto sheet = defaultSheet();
+    auto sheet = globalDefaultStyleSheet();
     tableView_ = std::make_shared<ULTableView>(CGRectZero, UITableViewStyle::Plain);
     tableView_->setBackgroundColor(sheet->searchTableBackgroundColor());
     tableView_->setSeparatorColor(sheet->searchTableSeparatorColor());
@@ -341,7 +336,7 @@ void ULSearchTextField::showDarkScreen(bool show) {
   if (show) {
     if (!screenView_) {
       screenView_ = UIButton::buttonWithType(UIButtonType::Custom);
-      screenView_->setBackgroundColor(defaultSheet()->screenBackgroundColor());
+      screenView_->setBackgroundColor(globalDefaultStyleSheet()->screenBackgroundColor());
       screenView_->setFrame(rectForSearchResults(false));
       screenView_->setAlpha(0);
       screenView_->addTarget(selector(std::weak_ptr<ULSearchTextField>(self()),

@@ -162,3 +162,10 @@ class ULDefaultStyleSheet : public ULStyleSheet {
   CGSize tableRefreshHeaderTextShadowOffset();
   std::shared_ptr<UIImage> tableRefreshHeaderArrowImage();
 };
+
+// The global style sheet when it is of this kind, else a fresh one: what the library's views
+// style themselves with.
+inline std::shared_ptr<ULDefaultStyleSheet> globalDefaultStyleSheet() {
+  auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
+  return sheet ? sheet : std::make_shared<ULDefaultStyleSheet>();
+}

@@ -22,7 +22,7 @@ constexpr int kNetworkOnly = 4;
 constexpr double kInsetOnStartDuration = 0.2;
 constexpr double kInsetBackDuration = 0.3;
 
-Value sheetValue(const char* name) {
+Value styleSheetValue(const char* name) {
   auto sheet = ULStyleSheet::globalStyleSheet();
   return sheet ? sheet->performSelector(name) : Value();
 }
@@ -37,7 +37,7 @@ Value objectAt(const std::shared_ptr<UITableView>& table, const NSIndexPath& ind
 }
 
 template <class T>
-std::shared_ptr<T> objectAs(const Value& value) {
+std::shared_ptr<T> objectOfKind(const Value& value) {
   return value.isObject() ? std::dynamic_pointer_cast<T>(value.object()) : nullptr;
 }
 
@@ -55,7 +55,7 @@ ULTableViewDelegate::ULTableViewDelegate(const std::shared_ptr<ULTableViewContro
 std::shared_ptr<UIView> ULTableViewDelegate::tableViewViewForHeaderInSection(
     const std::shared_ptr<UITableView>& table, long section) {
   if (table->style() != UITableViewStyle::Plain) return nullptr;
-  if (!sheetValue("tableHeaderTintColor").object<UIColor>()) return nullptr;
+  if (!styleSheetValue("tableHeaderTintColor").object<UIColor>()) return nullptr;
   auto source = table->dataSource().lock();
   if (!source) return nullptr;
   std::string title = source->tableViewTitleForHeaderInSection(table, section);
@@ -75,15 +75,15 @@ void ULTableViewDelegate::tableViewDidSelectRowAtIndexPath(
   auto keep = shared_from_this();
   Value object = objectAt(table, indexPath);
   auto controller = controller_.lock();
-  if (auto item = objectAs<ULTableLinkedItem>(object)) {
+  if (auto item = objectOfKind<ULTableLinkedItem>(object)) {
     if (!item->URL().empty() && controller && controller->shouldOpenURL(item->URL())) {
       ULOpenURLStringFromView(item->URL(), table);
     } else if (item->delegate().lock() && item->selector()) {
       item->selector()(object);
     }
-    if (objectAs<ULTableButton>(object)) {
+    if (objectOfKind<ULTableButton>(object)) {
       table->deselectRowAtIndexPath(indexPath, true);
-    } else if (auto more = objectAs<ULTableMoreButton>(object)) {
+    } else if (auto more = objectOfKind<ULTableMoreButton>(object)) {
       more->setIsLoading(true);
       if (auto cell = std::dynamic_pointer_cast<ULTableMoreButtonCell>(
               table->cellForRowAtIndexPath(indexPath)))
@@ -99,7 +99,7 @@ void ULTableViewDelegate::tableViewDidSelectRowAtIndexPath(
 
 void ULTableViewDelegate::tableViewAccessoryButtonTappedForRowWithIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto item = objectAs<ULTableLinkedItem>(objectAt(table, indexPath));
+  auto item = objectOfKind<ULTableLinkedItem>(objectAt(table, indexPath));
   auto controller = controller_.lock();
   if (item && !item->accessoryURL().empty() && controller &&
       controller->shouldOpenURL(item->accessoryURL()))
@@ -197,7 +197,7 @@ void ULTableViewNetworkEnabledDelegate::attach() {
         CGRectMake(0, -bounds.size.height, bounds.size.width, bounds.size.height));
     headerView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     headerView_->setBackgroundColor(
-        sheetValue("tableRefreshHeaderBackgroundColor").object<UIColor>());
+        styleSheetValue("tableRefreshHeaderBackgroundColor").object<UIColor>());
     headerView_->setStatus(ULTableHeaderDragRefreshPullToReload);
     table->addSubview(headerView_);
   }

@@ -37,6 +37,15 @@ std::shared_ptr<UIImage> fileImage(const std::string& path) {
   return UIImage::imageWithContentsOfFile(path);
 }
 
+// A picture inside the bundle (the part of the name after its first "/", as the bundle source
+// path takes it): the bundle never changes, so the tiles of one background colour share one
+// decoded picture.
+std::shared_ptr<UIImage> bundlePicture(std::string_view name) {
+  if (size_t slash = name.find('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (name.empty()) return nullptr;
+  return UIImage::imageNamed(name);
+}
+
 bool allDigits(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -77,7 +86,7 @@ void ULLauncherButton::buildChannelTile() {
   int id = channel->type;
   iconPath_ = UIFilePath::getNewChannelImageIcon(id);
 
-  auto background = fileImage(UIFilePath::getBundleSourcePath(channel->backgroundImage));
+  auto background = bundlePicture(channel->backgroundImage);
   if (!background) background = fileImage(UIFilePath::getNewChannelImageBackground(id));
   if (!background) background = UIImage::imageNamed("channelPurple");
   auto backgroundView = std::make_shared<UIImageView>(kBackgroundFrame);

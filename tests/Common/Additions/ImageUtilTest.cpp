@@ -17,7 +17,8 @@ struct RGB {
 };
 
 // An opaque picture whose colour at (x, y) the function gives.
-std::shared_ptr<UIImage> painted(size_t w, size_t h, const std::function<RGB(size_t, size_t)>& at) {
+std::shared_ptr<UIImage> paintedRGB(size_t w, size_t h,
+                                    const std::function<RGB(size_t, size_t)>& at) {
   std::string bytes;
   for (size_t y = 0; y < h; ++y)
     for (size_t x = 0; x < w; ++x) {
@@ -27,11 +28,11 @@ std::shared_ptr<UIImage> painted(size_t w, size_t h, const std::function<RGB(siz
   return imageWithRawImageData(bytes, w, h);
 }
 
-std::shared_ptr<UIImage> solid(RGB c, size_t w = 16, size_t h = 16) {
-  return painted(w, h, [c](size_t, size_t) { return c; });
+std::shared_ptr<UIImage> solidRGB(RGB c, size_t w = 16, size_t h = 16) {
+  return paintedRGB(w, h, [c](size_t, size_t) { return c; });
 }
 
-RGB pixel(const std::shared_ptr<UIImage>& image, size_t x, size_t y) {
+RGB rgbAt(const std::shared_ptr<UIImage>& image, size_t x, size_t y) {
   auto raw = rawImageData(image);
   EXPECT_TRUE(raw);
   if (!raw) return {};
@@ -83,20 +84,20 @@ TEST(ImageUtilTest, EachFilterGivesItsColoursOnUniformPictures) {
        {0, 0, 0}},
   };
   for (const auto& c : cases) {
-    auto out = c.filter(solid(c.in));
+    auto out = c.filter(solidRGB(c.in));
     ASSERT_NE(out, nullptr) << c.name;
     EXPECT_EQ(out->size(), CGSizeMake(16, 16)) << c.name;
-    expectNear(pixel(out, 8, 8), c.out, c.name);
+    expectNear(rgbAt(out, 8, 8), c.out, c.name);
   }
 }
 
 TEST(ImageUtilTest, ScanLinesBrightenEveryOtherRowFromTheTop) {
   // (100, 50, 200) doubled is (200, 100, 255) on rows 0, 2, 4 ...  JPEG blurs single rows
   // into each other a little, so the rows are told apart by a margin.
-  auto out = ImageUtil::scanLine(solid({100, 50, 200}, 16, 16));
+  auto out = ImageUtil::scanLine(solidRGB({100, 50, 200}, 16, 16));
   ASSERT_NE(out, nullptr);
   for (size_t y = 0; y < 16; ++y) {
-    RGB p = pixel(out, 8, y);
+    RGB p = rgbAt(out, 8, y);
     if (y % 2 == 0)
       EXPECT_GT(p.r, 150) << y;
     else
@@ -106,20 +107,20 @@ TEST(ImageUtilTest, ScanLinesBrightenEveryOtherRowFromTheTop) {
 
 TEST(ImageUtilTest, AFilterSeesTheWholeBitmapOfARetinaPicture) {
   // 16 × 16 pixels at scale 2: 8 × 8 points, the right half of the bitmap red.
-  auto bitmap = painted(16, 16, [](size_t x, size_t) {
+  auto bitmap = paintedRGB(16, 16, [](size_t x, size_t) {
     return x < 8 ? RGB{0, 0, 255} : RGB{255, 0, 0};
   });
   auto retina = UIImage::imageWithCGImage(bitmap->CGImage(), 2);
   auto out = ImageUtil::markImage(retina, nullptr);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->size(), CGSizeMake(16, 16));
-  expectNear(pixel(out, 3, 8), {0, 0, 0}, "left half");
-  expectNear(pixel(out, 13, 8), {255, 0, 0}, "right half");
+  expectNear(rgbAt(out, 3, 8), {0, 0, 0}, "left half");
+  expectNear(rgbAt(out, 13, 8), {255, 0, 0}, "right half");
 }
 
 TEST(ImageUtilTest, TheDotScreenCutsToWholeBlocksAndKeepsTheRowsStraight) {
   // 20 × 13: white, but black in the block at (8, 0).  A sheared cut would move the dot.
-  auto image = painted(20, 13, [](size_t x, size_t y) {
+  auto image = paintedRGB(20, 13, [](size_t x, size_t y) {
     return x >= 8 && x < 16 && y < 8 ? RGB{0, 0, 0} : RGB{255, 255, 255};
   });
   auto out = ImageUtil::bopo(image);
@@ -127,9 +128,9 @@ TEST(ImageUtilTest, TheDotScreenCutsToWholeBlocksAndKeepsTheRowsStraight) {
   EXPECT_EQ(out->size(), CGSizeMake(16, 8));
   // A white block stays white; the black block's dot is darkest past its middle (4, 4) and
   // clear at its corner, where the weight is 0.
-  expectNear(pixel(out, 3, 3), {255, 255, 255}, "white block");
-  expectNear(pixel(out, 12, 4), {0, 0, 0}, "dot centre");
-  EXPECT_GT(pixel(out, 8, 0).r, 200);
+  expectNear(rgbAt(out, 3, 3), {255, 255, 255}, "white block");
+  expectNear(rgbAt(out, 12, 4), {0, 0, 0}, "dot centre");
+  EXPECT_GT(rgbAt(out, 8, 0).r, 200);
 }
 
 TEST(ImageUtilTest, FittingKeepsSmallSizesAndScalesLargeOnesToTheBox) {
@@ -137,13 +138,13 @@ TEST(ImageUtilTest, FittingKeepsSmallSizesAndScalesLargeOnesToTheBox) {
   EXPECT_EQ(ImageUtil::fitSize({400, 100}, {200, 200}), CGSizeMake(200, 50));
   EXPECT_EQ(ImageUtil::fitSize({100, 400}, {200, 200}), CGSizeMake(50, 200));
   EXPECT_EQ(ImageUtil::fitSize({200, 100}, {200, 200}), CGSizeMake(200, 100));
-  auto fitted = ImageUtil::imageFitInSize(solid({0, 255, 0}, 400, 100), {200, 200});
+  auto fitted = ImageUtil::imageFitInSize(solidRGB({0, 255, 0}, 400, 100), {200, 200});
   ASSERT_NE(fitted, nullptr);
   EXPECT_EQ(fitted->size(), CGSizeMake(200, 50));
 }
 
 TEST(ImageUtilTest, APictureWithoutPixelsGivesNothing) {
   EXPECT_EQ(ImageUtil::blackWhite(nullptr), nullptr);
-  EXPECT_EQ(ImageUtil::bopo(solid({0, 0, 0}, 7, 7)), nullptr);
+  EXPECT_EQ(ImageUtil::bopo(solidRGB({0, 0, 0}, 7, 7)), nullptr);
   EXPECT_FALSE(CopyImagePixelData(nullptr));
 }

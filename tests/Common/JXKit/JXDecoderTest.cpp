@@ -32,6 +32,13 @@ std::string nested(unsigned depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// Exactly `length` bytes of accepted text: CJK characters and ASCII.
+std::string acceptedText(size_t length) {
+  std::string text;
+  for (size_t i = 0; text.size() + 3 <= length; ++i) text += i % 2 ? "行" : "a";
+  return text + std::string(length - text.size(), 'b');
+}
+
 std::string repeated(const std::string& s, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += s;
@@ -271,6 +278,58 @@ TEST(JXDecoderTest, IntegersKeepTheirKinds) {
   }
 }
 
+// Integers of up to 18 digits are read in one pass; longer ones, and numbers with a fraction or
+// an exponent, the long way.  Both give the same kinds and values at the border.
+TEST(JXDecoderTest, IntegersAtTheEdgeOfTheShortForm) {
+  struct Case {
+    const char* json;
+    Value::Kind kind;
+    long long value;
+  };
+  const Case cases[] = {
+      {"[1]", Value::Kind::Int, 1},
+      {"[0]", Value::Kind::Int, 0},
+      {"[-1]", Value::Kind::Int, -1},
+      {"[99999999999999999]", Value::Kind::Int, 99999999999999999},
+      {"[999999999999999999]", Value::Kind::Int, 999999999999999999},
+      {"[-999999999999999999]", Value::Kind::Int, -999999999999999999},
+      {"[1000000000000000000]", Value::Kind::Int, 1000000000000000000},
+      {"[-1000000000000000000]", Value::Kind::Int, -1000000000000000000},
+      {"[9223372036854775807]", Value::Kind::Int, INT64_MAX},
+      {"[123456789012345678.0]", Value::Kind::Double, 0},
+      {"[123456789012345678e0]", Value::Kind::Double, 0},
+      {"[12E1]", Value::Kind::Double, 0},
+      {"[-0]", Value::Kind::Double, 0},
+      {"[0.5]", Value::Kind::Double, 0},
+  };
+  for (const Case& c : cases) {
+    // Each followed by every byte that may end a number.
+    for (const char* after : {"", " ", ",2", "\n\t"}) {
+      std::string json = c.json;
+      json.insert(json.size() - 1, after);
+      SCOPED_TRACE(json);
+      JXParsed r = jxParse(json);
+      ASSERT_TRUE(r.value.isArray()) << r.message();
+      EXPECT_EQ(r.value[0].kind(), c.kind);
+      if (c.kind == Value::Kind::Int) {
+        EXPECT_EQ(r.value[0].longLongValue(), c.value);
+      }
+    }
+    JXParsed inObject = jxParse(std::string("{\"n\":") + (c.json + 1));
+    EXPECT_TRUE(inObject.value.isNil()) << c.json;
+    EXPECT_EQ(inObject.message(), "Expected a comma or a '}', not ']'") << c.json;
+  }
+  EXPECT_DOUBLE_EQ(jxParse("[123456789012345678.5]").value[0].doubleValue(), 123456789012345678.5);
+  // Cut by the text's end, or followed by what cannot follow a number.
+  const std::pair<const char*, const char*> faults[] = {
+      {"[12", "Invalid number."},    {"[-", "Invalid number."},
+      {"[0", "Invalid number."},     {"[999999999999999999", "Invalid number."},
+      {"[00]", "Unexpected value."}, {"[-01]", "Unexpected value."},
+      {"[12a]", kUnexpectedToken},   {"[12-3]", "Unexpected value."},
+  };
+  for (const auto& [json, message] : faults) EXPECT_EQ(jxParse(json).message(), message) << json;
+}
+
 TEST(JXDecoderTest, DoublesAndNegativeZero) {
   JXParsed r = jxParse(
       "[-0, 0.0, -0.0, 1.5, 1E2, 2e-3, 1e+2, -1.25e-1, 1e-310, 4.9e-324, "
@@ -391,6 +450,87 @@ TEST(JXDecoderTest, UTF8InLongRunsOfCJKTextIsCheckedCharacterByCharacter) {
   }
 }
 
+// The reader takes strings sixteen bytes at a time: a string of any length, starting anywhere
+// in a block, with an escape or any kind of character anywhere in it, reads the same.
+TEST(JXDecoderTest, StringsReadTheSameWhereverTheyLieInABlock) {
+  const std::string pieces[] = {"a", "é", "行", "，", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "~"};
+  const struct {
+    const char* json;
+    const char* text;
+  } escapes[] = {{"\\n", "\n"},
+                 {"\\/", "/"},
+                 {"\\\"", "\""},
+                 {"\\u4e2d", "中"},
+                 {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"}};
+  for (size_t start = 0; start < 17; ++start) {
+    const std::string before = "[\"" + std::string(start, 'x') + "\",";
+    for (size_t length = 0; length < 40; ++length) {
+      std::string text;
+      for (size_t i = 0; text.size() < length; ++i)
+        text += pieces[(i + length) % std::size(pieces)];
+      JXParsed plain = jxParse(before + "\"" + text + "\"]");
+      ASSERT_TRUE(plain.value.isArray()) << plain.message() << " at " << start << ", " << length;
+      EXPECT_EQ(plain.value[1].string(), text) << start << ", " << length;
+      for (const auto& escape : escapes) {
+        // Escapes go between characters.
+        size_t at = length;
+        while (at > 0 && (text[at] & 0xC0) == 0x80) --at;
+        const std::string json = text.substr(0, at) + escape.json + text.substr(at);
+        JXParsed escaped = jxParse(before + "\"" + json + "\"]");
+        ASSERT_TRUE(escaped.value.isArray()) << escaped.message() << " " << json;
+        EXPECT_EQ(escaped.value[1].string(), text.substr(0, at) + escape.text + text.substr(at))
+            << json;
+      }
+    }
+  }
+}
+
+// A fault anywhere in a string, or the text's end inside it, is reported where it lies.
+TEST(JXDecoderTest, FaultsInStringsAreReportedWhereTheyLieInABlock) {
+  const std::string illegal = "Illegal UTF8 sequence found in \"\" string.";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+    size_t offset;  // of the byte reported, within the fault's bytes
+  } faults[] = {
+      {"control byte", "\x01", "Invalid character < 0x20 found in string: 0x01.", 0},
+      {"raw line feed", "\n", "Invalid character < 0x20 found in string: 0x0a.", 0},
+      {"stray continuation", "\x80", illegal, 0},
+      {"lead without continuation", "\xC3\x28", illegal, 0},
+      {"overlong", "\xE0\x80\xAF", illegal, 0},
+      {"surrogate", "\xED\xA0\x80", illegal, 0},
+      {"noncharacter", "\xEF\xBF\xBE", illegal, 0},
+      {"four-byte noncharacter", "\xF0\x9F\xBF\xBF", illegal, 0},
+      {"above the last code point", "\xF4\x90\x80\x80", illegal, 0},
+      {"bad escape", "\\x", "Invalid escape sequence found in \"\" string.", 1},
+      {"bad hex digit", "\\u12z4",
+       "Unexpected character found in \\u Unicode escape sequence.  Found 'z', expected "
+       "[0-9a-fA-F].",
+       4},
+  };
+  for (const auto& fault : faults) {
+    for (size_t at = 0; at < 40; ++at) {
+      const std::string json = "[\"" + acceptedText(at) + fault.bytes + "tail\"]";
+      JXParsed r = jxParse(json);
+      EXPECT_TRUE(r.value.isNil()) << fault.name << " at " << at;
+      EXPECT_EQ(r.message(), fault.message) << fault.name << " at " << at;
+      EXPECT_EQ(r.index(), 2 + at + fault.offset) << fault.name << " at " << at;
+    }
+  }
+  for (size_t at = 0; at < 40; ++at) {
+    const std::string open = "[\"" + acceptedText(at);
+    JXParsed unterminated = jxParse(open);
+    EXPECT_EQ(unterminated.message(), "Invalid string.") << at;
+    EXPECT_EQ(unterminated.index(), open.size()) << at;
+    for (const std::string cut : {"\xE4", "\xE4\xB8", "\xF0\x9F\x98"}) {
+      JXParsed r = jxParse(open + cut);
+      EXPECT_EQ(r.message(), "End of buffer reached while parsing UTF8 in \"\" string.") << at;
+      EXPECT_EQ(r.index(), open.size()) << at;
+    }
+  }
+}
+
 TEST(JXDecoderTest, LenientUnicodeReplacesWhatStrictRefuses) {
   struct Case {
     const char* json;
@@ -482,6 +622,39 @@ TEST(JXDecoderTest, LastDuplicateKeyWins) {
   EXPECT_EQ(many.value["k"].longLongValue(), 5);
   EXPECT_EQ(many.value["x2"].longLongValue(), 6);
   EXPECT_EQ(many.value[""].longLongValue(), 8);
+}
+
+// Records of a list mostly repeat the keys of the one before in the same order, and the reader
+// places them as it placed those; whatever came before, in the same parse or an earlier one
+// of the same decoder, each object reads as a fresh decoder reads it.
+TEST(JXDecoderTest, ObjectsReadTheSameWhateverObjectsCameBefore) {
+  const std::string documents[] = {
+      R"([{"a":1,"b":2},{"a":3,"b":4},{"a":5,"b":6,"a":7},{"a":8,"b":9},{"b":10,"a":11}])",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":1,"b":2})",
+      R"([{"a":{"x":1,"y":2}},{"a":{"x":3,"y":4,"x":5}},{"a":{"x":6,"y":7}},{"a":{"y":8,"x":9}}])",
+      R"([{"a":1},{"a":1,"b":2},{"a":1,"b":2,"c":3},{"a":1,"b":2}])",
+      R"({"":1,"":2})",
+      R"({"":1,"k":2})",
+  };
+  JXDecoder decoder;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& json : documents) {
+      SCOPED_TRACE(json);
+      const Value read = decoder.objectWithUTF8String(json.data(), json.size());
+      JXDecoder fresh;
+      const Value expected = fresh.objectWithUTF8String(json.data(), json.size());
+      ASSERT_FALSE(expected.isNil());
+      EXPECT_TRUE(read.isEqual(expected));
+      EXPECT_EQ(read.description(), expected.description());
+    }
+  }
+  const Value list = decoder.objectWithUTF8String(documents[0].data(), documents[0].size());
+  EXPECT_EQ(list[2].count(), 2u);
+  EXPECT_EQ(list[2]["a"].longLongValue(), 7);
+  EXPECT_EQ(list[3]["a"].longLongValue(), 8);
+  EXPECT_EQ(list[4]["a"].longLongValue(), 11);
 }
 
 TEST(JXDecoderTest, NestingUpToTheLimitIsRead) {

@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSObject.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/Value.h"
@@ -59,6 +61,11 @@ class Receiver : public NSObject {
   }
   static std::shared_ptr<Receiver> make() { return std::make_shared<Receiver>(); }
 };
+
+// A text of the bundle's string table.
+inline std::string localized(std::string_view key) {
+  return NSBundle::mainBundle()->localizedStringForKey(key);
+}
 
 inline void forceOnline() {
   SCNetworkReachabilitySetTestFlags(kSCNetworkReachabilityFlagsReachable |

@@ -27,10 +27,6 @@ using apitest::params;
 using apitest::Receiver;
 using zept::server::EndpointScript;
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 class ClientRequestTest : public apitest::ServerClientTest {
  protected:
   void SetUp() override {
@@ -291,7 +287,7 @@ TEST_F(ClientRequestTest, RefusedConnectionDeliversTheFailureReplyAndPrompts) {
     ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
     MainLoop::pump();
     EXPECT_EQ(receiver->texts(), std::vector<std::string>{ServerResult::getErrorJsonString()});
-    EXPECT_EQ(ShownFeedback::shownPrompt(), localized(c.prompt));
+    EXPECT_EQ(ShownFeedback::shownPrompt(), apitest::localized(c.prompt));
     EXPECT_TRUE(client->hasError());
     EXPECT_EQ(client->delegate(), nullptr);
   }
@@ -313,7 +309,7 @@ TEST_F(ClientRequestTest, AfterAQueuedSendTheNextOnlineFailureShowsNoPrompt) {
   receiver->replies.clear();
   client->reQuestUrl("/Channels/Channel.aspx", channelParams());
   ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
-  EXPECT_EQ(ShownFeedback::shownPrompt(), localized("RequestError"));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), apitest::localized("RequestError"));
 }
 
 TEST_F(ClientRequestTest, QueuedSendsRunSideBySideEachToItsOwnReceiver) {
@@ -398,7 +394,7 @@ TEST_F(ClientRequestTest, SendNeedingAnAccountWaitsForTheBinding) {
   auto alerts = UIAlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->title(), "温馨提示");
-  EXPECT_EQ(alerts[0]->message(), localized("BandPrompt"));
+  EXPECT_EQ(alerts[0]->message(), apitest::localized("BandPrompt"));
   EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "取消");
   EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "绑定");
   ASSERT_TRUE(alerts[0]->tapButtonAtIndex(1));
@@ -427,7 +423,7 @@ TEST_F(ClientRequestTest, BindPromptVariants) {
   client->reQuestUrl("/Channels/Channel.aspx", channelParams());
   auto alerts = UIAlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0]->message(), localized("BandTimeOutPrompt"));
+  EXPECT_EQ(alerts[0]->message(), apitest::localized("BandTimeOutPrompt"));
   alerts[0]->tapButtonAtIndex(0);
   advance(1);
   EXPECT_EQ(account->logIns, 0);

@@ -20,7 +20,7 @@ namespace {
 
 using apitest::Receiver;
 
-std::string contents(const std::string& path) {
+std::string fileContents(const std::string& path) {
   auto bytes = dataWithContentsOfFile(path);
   return bytes ? std::string(*bytes) : "(missing)";
 }
@@ -68,7 +68,7 @@ TEST_F(ContentServerEndToEndTest, ANewClientRegistersLogsInAndPagesThroughAChann
   ASSERT_EQ(page1->statuses->size(), 20u);
   ASSERT_GT(page1->next_cursor, 0);
   std::string cache1 = UIFilePath::getChannelFilePath(14, channel, 1, 0);
-  EXPECT_EQ(contents(cache1), screen->replies[0].string());
+  EXPECT_EQ(fileContents(cache1), screen->replies[0].string());
 
   std::string cursor = std::to_string(page1->next_cursor);
   postNotification(kGlobeRequest, Value(makeArray({Value(channel), Value("2"), Value(cursor)})),
@@ -80,7 +80,7 @@ TEST_F(ContentServerEndToEndTest, ANewClientRegistersLogsInAndPagesThroughAChann
   // Page 2 continues below page 1, without overlap.
   EXPECT_LT(page2->statuses->front()->vorluId, page1->statuses->back()->vorluId);
   std::string cache2 = UIFilePath::getChannelFilePathSinceId(14, channel, 2, page1->next_cursor);
-  EXPECT_EQ(contents(cache2), screen->replies[1].string());
+  EXPECT_EQ(fileContents(cache2), screen->replies[1].string());
   EXPECT_NE(cache1, cache2);
 
   auto pages = server.requests("/Channels/Channel.aspx");

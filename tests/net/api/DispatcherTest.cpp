@@ -27,10 +27,6 @@ namespace {
 using apitest::Receiver;
 using zept::server::Pairs;
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 Value strings(std::initializer_list<const char*> items) {
   std::vector<Value> values;
   for (const char* s : items) values.emplace_back(s ? Value(s) : Value());
@@ -97,7 +93,7 @@ TEST_F(DispatcherTest, OfflineRequestsAreRefusedWithThePromptButCancelPasses) {
   createBusyViews();
   startBusyAnimation();
   post(RequestType::ChannelStatuses, strings({"5", "1", "0"}));
-  EXPECT_TRUE(prompted(localized("NetworkError")));
+  EXPECT_TRUE(prompted(apitest::localized("NetworkError")));
   EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   EXPECT_TRUE(events().empty());
 

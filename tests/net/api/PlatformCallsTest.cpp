@@ -19,7 +19,7 @@ using namespace platformtest;
 using apitest::Receiver;
 using zept::server::Pairs;
 
-Value strings(std::initializer_list<std::string> items) {
+Value stringValues(std::initializer_list<std::string> items) {
   std::vector<Value> values;
   for (auto& s : items) values.emplace_back(s);
   return Value(makeArray(values));
@@ -60,49 +60,49 @@ TEST_F(PlatformCallsTest, EachRequestTypeReachesItsMethodWithItsParametersAndTim
   const std::string S = "2718093456";
   std::vector<Case> cases = {
       {RequestType::PlatformMyStatuses,
-       strings({"5", "1"}),
+       stringValues({"5", "1"}),
        "GET",
        "/2/statuses/user_timeline.json",
        {{"access_token", token}, {"uid", me}, {"count", "5"}, {"page", "1"}},
        15},
       {RequestType::PlatformUserStatusesByName,
-       strings({"行业编辑部", "5", "1"}),
+       stringValues({"行业编辑部", "5", "1"}),
        "GET",
        "/2/statuses/user_timeline.json",
        {{"access_token", token}, {"screen_name", "行业编辑部"}, {"count", "5"}, {"page", "1"}},
        15},
       {RequestType::PlatformUserStatusesById,
-       strings({"3100000003", "5", "2"}),
+       stringValues({"3100000003", "5", "2"}),
        "GET",
        "/2/statuses/user_timeline.json",
        {{"access_token", token}, {"uid", "3100000003"}, {"count", "5"}, {"page", "2"}},
        15},
       {RequestType::PlatformMentions,
-       strings({"1", "20"}),
+       stringValues({"1", "20"}),
        "GET",
        "/2/statuses/mentions.json",
        {{"access_token", token}, {"page", "1"}, {"count", "20"}},
        15},
       {RequestType::PlatformFriendsTimeline,
-       strings({"0", "20"}),
+       stringValues({"0", "20"}),
        "GET",
        "/2/statuses/friends_timeline.json",
        {{"access_token", token}, {"max_id", "0"}, {"count", "20"}},
        15},
       {RequestType::PlatformCommentsToMe,
-       strings({"1", "20"}),
+       stringValues({"1", "20"}),
        "GET",
        "/2/comments/to_me.json",
        {{"access_token", token}, {"page", "1"}, {"count", "20"}},
        15},
       {RequestType::PlatformFriends,
-       strings({me, "10", "0"}),
+       stringValues({me, "10", "0"}),
        "GET",
        "/2/friendships/friends.json",
        {{"access_token", token}, {"uid", me}, {"count", "10"}, {"cursor", "0"}},
        15},
       {RequestType::PlatformUserById,
-       strings({"3100000002"}),
+       stringValues({"3100000002"}),
        "GET",
        "/2/users/show.json",
        {{"access_token", token}, {"source", S}, {"uid", "3100000002"}},
@@ -114,43 +114,43 @@ TEST_F(PlatformCallsTest, EachRequestTypeReachesItsMethodWithItsParametersAndTim
        {{"access_token", token}, {"source", S}, {"screen_name", "设备厂商"}},
        15},
       {RequestType::PlatformRelationshipByName,
-       strings({"行业编辑部"}),
+       stringValues({"行业编辑部"}),
        "GET",
        "/2/friendships/show.json",
        {{"access_token", token}, {"source_id", me}, {"target_screen_name", "行业编辑部"}},
        15},
       {RequestType::PlatformRelationshipById,
-       strings({"3100000002"}),
+       stringValues({"3100000002"}),
        "GET",
        "/2/friendships/show.json",
        {{"access_token", token}, {"source_id", me}, {"target_id", "3100000002"}},
        15},
       {RequestType::PlatformReloadStatus,
-       strings({"3600000000000002"}),
+       stringValues({"3600000000000002"}),
        "GET",
        "/2/statuses/show.json",
        {{"access_token", token}, {"source", S}, {"id", "3600000000000002"}},
        15},
       {RequestType::PlatformFollowById,
-       strings({"3100000004", "1"}),
+       stringValues({"3100000004", "1"}),
        "POST",
        "/2/friendships/create.json",
        {{"access_token", token}, {"source", S}, {"uid", "3100000004"}},
        60},
       {RequestType::PlatformFollowByName,
-       strings({"zept官方", "0"}),
+       stringValues({"zept官方", "0"}),
        "POST",
        "/2/friendships/destroy.json",
        {{"access_token", token}, {"source", S}, {"screen_name", "zept官方"}},
        60},
       {RequestType::PlatformDeleteStatus,
-       strings({"3600000000000003"}),
+       stringValues({"3600000000000003"}),
        "POST",
        "/2/statuses/destroy.json",
        {{"access_token", token}, {"source", S}, {"id", "3600000000000003"}},
        60},
       {RequestType::PlatformResetUnreadCount,
-       strings({"cmt"}),
+       stringValues({"cmt"}),
        "POST",
        "/2/remind/set_count.json",
        {{"access_token", token}, {"type", "cmt"}},
@@ -207,14 +207,14 @@ TEST_F(PlatformCallsTest, CommentCountsAskForTheFirstTwentyIds) {
   Value counts = objectFromJSONString(sender->replies[0].string());
   ASSERT_EQ(counts.count(), 6u);  // the demo data's statuses among them
 
-  post(RequestType::PlatformCommentCounts, strings({"3600000000000003"}));
+  post(RequestType::PlatformCommentCounts, stringValues({"3600000000000003"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 2; }));
   EXPECT_EQ(platform->requests("/2/statuses/count.json")[1].paramOr("ids"), "3600000000000003");
 }
 
 TEST_F(PlatformCallsTest, CommentAndRepostListsAreBuiltHereAndSentByTheContentClient) {
   bindReader();
-  post(RequestType::PlatformComments, strings({"3600000000000003", "0", "20"}));
+  post(RequestType::PlatformComments, stringValues({"3600000000000003", "0", "20"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 1; }));
   auto comments = platform->requests("/2/comments/show.json");
   ASSERT_EQ(comments.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(PlatformCallsTest, CommentAndRepostListsAreBuiltHereAndSentByTheContentCl
           {"access_token", token}, {"id", "3600000000000003"}, {"count", "20"}, {"max_id", "0"}}));
   EXPECT_EQ(objectFromJSONString(sender->replies[0].string())["comments"].count(), 2u);
 
-  post(RequestType::PlatformReposts, strings({"3600000000000001", "0", "20"}));
+  post(RequestType::PlatformReposts, stringValues({"3600000000000001", "0", "20"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 2; }));
   auto reposts = platform->requests("/2/statuses/repost_timeline.json");
   ASSERT_EQ(reposts.size(), 1u);
@@ -234,7 +234,7 @@ TEST_F(PlatformCallsTest, CommentAndRepostListsAreBuiltHereAndSentByTheContentCl
 }
 
 TEST_F(PlatformCallsTest, WithoutABoundAccountNothingIsSentAndTheDelegateHearsSo) {
-  post(RequestType::PlatformUserById, strings({"3100000002"}));
+  post(RequestType::PlatformUserById, stringValues({"3100000002"}));
   engine->setDelegate(watcher);
   engine->getUserInfo(Value("3100000002"));
   EXPECT_EQ(watcher->calls, std::vector<std::string>{"notAuthorized"});
@@ -256,7 +256,7 @@ TEST_F(PlatformCallsTest, TokenErrorsLogTheAccountOutAndAskToBindAgainOtherError
                          400)
                          .forRequests(1));
     size_t before = sender->replies.size();
-    post(RequestType::PlatformUserById, strings({"3100000002"}));
+    post(RequestType::PlatformUserById, stringValues({"3100000002"}));
     ASSERT_TRUE(waitFor([&] { return sender->replies.size() == before + 1; }));
     EXPECT_NE(sender->replies.back().string().find(std::to_string(code)), std::string::npos);
     EXPECT_FALSE(engine->isLoggedIn());
@@ -268,7 +268,7 @@ TEST_F(PlatformCallsTest, TokenErrorsLogTheAccountOutAndAskToBindAgainOtherError
   bindReader();
   bus->posts.clear();
   platform->expireToken(token);
-  post(RequestType::PlatformMentions, strings({"1", "20"}));
+  post(RequestType::PlatformMentions, stringValues({"1", "20"}));
   ASSERT_TRUE(waitFor([&] { return !engine->isLoggedIn(); }));
   EXPECT_EQ(bindPrompts(), 1u);
 
@@ -280,7 +280,7 @@ TEST_F(PlatformCallsTest, TokenErrorsLogTheAccountOutAndAskToBindAgainOtherError
           R"({"error":"limit","error_code":21320,"request":"/2/users/show.json"})", 400)
           .forRequests(1));
   size_t before = sender->replies.size();
-  post(RequestType::PlatformUserById, strings({"3100000002"}));
+  post(RequestType::PlatformUserById, stringValues({"3100000002"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == before + 1; }));
   EXPECT_TRUE(engine->isLoggedIn());
   EXPECT_EQ(bindPrompts(), 0u);
@@ -292,8 +292,8 @@ TEST_F(PlatformCallsTest, AQueuedCallIsNotCancelledByTheNextAndAnswersItsOwnSend
   auto asker = Receiver::make();
   platform->script("/2/friendships/create.json",
                    zept::server::EndpointScript::delayed(std::chrono::milliseconds(300)));
-  post(RequestType::PlatformFollowByNameQueued, strings({"zept官方", "1"}), follower);
-  post(RequestType::PlatformRelationshipByName, strings({"zept官方"}), asker);
+  post(RequestType::PlatformFollowByNameQueued, stringValues({"zept官方", "1"}), follower);
+  post(RequestType::PlatformRelationshipByName, stringValues({"zept官方"}), asker);
   ASSERT_TRUE(waitFor([&] { return follower->replies.size() == 1 && asker->replies.size() == 1; }));
   EXPECT_NE(follower->replies[0].string().find("\"screen_name\":\"zept官方\""), std::string::npos);
   EXPECT_NE(asker->replies[0].string().find("\"target\""), std::string::npos);
@@ -307,8 +307,8 @@ TEST_F(PlatformCallsTest, AnUnqueuedCallCancelsTheOneBeforeWhoseSenderHearsNothi
   auto first = Receiver::make();
   platform->script("/2/statuses/mentions.json",
                    zept::server::EndpointScript::delayed(std::chrono::milliseconds(500)));
-  post(RequestType::PlatformMentions, strings({"1", "20"}), first);
-  post(RequestType::PlatformUserById, strings({"3100000002"}));
+  post(RequestType::PlatformMentions, stringValues({"1", "20"}), first);
+  post(RequestType::PlatformUserById, stringValues({"3100000002"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 1; }));
   waitFor([] { return false; }, 0.8);
   EXPECT_TRUE(first->replies.empty());
@@ -320,12 +320,12 @@ TEST_F(PlatformCallsTest, TransportFailuresDeliverTheFailureTextAndKeepTheTokenO
   postNotification(kLogAction, Value(), 901);
   platform->stop();
   // A timeline call asks for no prompt of its own while online.
-  post(RequestType::PlatformMentions, strings({"1", "20"}));
+  post(RequestType::PlatformMentions, stringValues({"1", "20"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 1; }));
   EXPECT_EQ(sender->replies[0].string(), ServerResult::getErrorJsonString());
   EXPECT_EQ(ShownFeedback::shownPrompt(), "");
   // Others show the request error.
-  post(RequestType::PlatformUserById, strings({"3100000002"}));
+  post(RequestType::PlatformUserById, stringValues({"3100000002"}));
   ASSERT_TRUE(waitFor([&] { return sender->replies.size() == 2; }));
   ASSERT_NE(ShownFeedback::shownPrompt(), "");
   EXPECT_TRUE(engine->isLoggedIn());

@@ -24,10 +24,6 @@ using apitest::Receiver;
 using zept::server::EndpointScript;
 using Events = std::vector<std::string>;
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 class TokenCheck : public apitest::BoundAccount {
  public:
   int logOuts = 0;
@@ -79,7 +75,7 @@ TEST_F(PostSenderTest, StatusPostShowsSendingThenTheVerdictAndHides) {
   EXPECT_FALSE(post->actionString().isSet());
   ASSERT_NE(queuedRequest(), nullptr);
   EXPECT_EQ(queuedRequest()->timeOutSeconds(), 60);
-  EXPECT_EQ(bar(), Events{"message:" + localized("StartSend")});
+  EXPECT_EQ(bar(), Events{"message:" + apitest::localized("StartSend")});
   EXPECT_TRUE(window()->isSpinning());
 
   ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
@@ -115,13 +111,14 @@ TEST_F(PostSenderTest, VerdictTextsAndTheSentSound) {
     std::string verdict;
   };
   const Case cases[] = {
-      {R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":""})", "ok:" + localized("SendOk")},
-      {R"({"ResultBoolean":"YES","ResultCode":"1"})", "ok:" + localized("SendOk")},
+      {R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":""})",
+       "ok:" + apitest::localized("SendOk")},
+      {R"({"ResultBoolean":"YES","ResultCode":"1"})", "ok:" + apitest::localized("SendOk")},
       {R"({"ResultBoolean":true,"ResultMsg":"已发布到行业快讯"})", "ok:已发布到行业快讯"},
       {R"({"ResultBoolean":false,"ResultCode":3,"ResultMsg":"内容含有敏感词"})",
        "message:内容含有敏感词"},
-      {R"({"ResultBoolean":false,"ResultMsg":null})", "message:" + localized("SendFail")},
-      {"<html>busy</html>", "message:" + localized("SendFail")},
+      {R"({"ResultBoolean":false,"ResultMsg":null})", "message:" + apitest::localized("SendFail")},
+      {"<html>busy</html>", "message:" + apitest::localized("SendFail")},
   };
   setSounds(false);
   for (const Case& c : cases) {
@@ -208,7 +205,7 @@ TEST_F(PostSenderTest, SendingShowsAgainWhileAnotherPostWaits) {
   auto picture = statusParams("图");
   picture->setObject(Value::data("\xff\xd8\xff\xe0picture"), "imgfile");
   post->postImage("/Operates/StatusesUpload.aspx", picture);
-  const std::string sending = "message:" + localized("StartSend");
+  const std::string sending = "message:" + apitest::localized("StartSend");
   EXPECT_EQ(bar(), Events{sending});
   ASSERT_TRUE(waitFor([&] { return post->queue()->requestsCount() == 1; }));
   EXPECT_EQ(bar(), Events{"ok:发布成功"});
@@ -365,12 +362,12 @@ TEST_F(PostSenderTest, TransportFailureGoesToTheReceiverOrTheBar) {
   ASSERT_TRUE(waitFor([&] { return !receiver->replies.empty(); }));
   ASSERT_TRUE(receiver->replies[0].isString());
   EXPECT_FALSE(receiver->replies[0].string().empty());
-  EXPECT_EQ(bar(), Events{"message:" + localized("StartSend")});
+  EXPECT_EQ(bar(), Events{"message:" + apitest::localized("StartSend")});
 
   // With nobody to take it, the bar says the send failed.
   post->reQuestUrl("/Operates/StatusesUpdate.aspx", statusParams());
   ASSERT_TRUE(waitFor([&] { return drained(); }));
-  EXPECT_EQ(bar(), Events{"message:" + localized("SendFail")});
+  EXPECT_EQ(bar(), Events{"message:" + apitest::localized("SendFail")});
   EXPECT_EQ(receiver->replies.size(), 1u);
 }
 

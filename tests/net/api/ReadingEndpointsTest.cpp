@@ -29,7 +29,7 @@ using zept::server::EndpointScript;
 using zept::server::RecordedRequest;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
-class FakeAccount : public ClientPlatformAccount {
+class ReadingAccount : public ClientPlatformAccount {
  public:
   std::string uid;
   int logOuts = 0;
@@ -45,7 +45,7 @@ bool exists(const std::string& path) {
   return NSFileManager::defaultManager().fileExistsAtPath(path);
 }
 
-std::string contents(const std::string& path) {
+std::string readFile(const std::string& path) {
   auto bytes = dataWithContentsOfFile(path);
   return bytes ? std::string(*bytes) : "(missing)";
 }
@@ -55,7 +55,7 @@ class ReadingEndpointsTest : public apitest::ServerClientTest {
   void SetUp() override {
     ServerClientTest::SetUp();
     NSUserDefaults::standardUserDefaults()->setObject(Value(key), "registerClientKey");
-    account = std::make_shared<FakeAccount>();
+    account = std::make_shared<ReadingAccount>();
     ClientPlatformAccount::setCurrent(account);
     client = ClientRequest::create();
     receiver = Receiver::make();
@@ -90,7 +90,7 @@ class ReadingEndpointsTest : public apitest::ServerClientTest {
     return UIFilePath::getFilePath(server.baseURL() + r.path + "?" + r.query).value_or("");
   }
 
-  std::shared_ptr<FakeAccount> account;
+  std::shared_ptr<ReadingAccount> account;
   std::shared_ptr<ClientRequest> client;
   std::shared_ptr<Receiver> receiver;
 };
@@ -244,7 +244,7 @@ TEST_F(ReadingEndpointsTest, ListOperationsSendTheirParametersInOrderAndCacheThe
     std::string file = cacheFileOf(sent);
     EXPECT_EQ(exists(file), c.cached) << file;
     if (c.cached) {
-      EXPECT_EQ(Value(contents(file)), receiver->replies[0]);
+      EXPECT_EQ(Value(readFile(file)), receiver->replies[0]);
     }
   }
 }
@@ -264,7 +264,7 @@ TEST_F(ReadingEndpointsTest, AReplyIsCachedAlsoWhenItsFolderWasJustRemovedByAnot
   runOwn(channelPage);
   ASSERT_EQ(receiver->replies.size(), 1u);
   EXPECT_NE(receiver->replies[0], Value(ClientRequest::getErrorJsonString()));
-  EXPECT_EQ(Value(contents(cache)), receiver->replies[0]);
+  EXPECT_EQ(Value(readFile(cache)), receiver->replies[0]);
 }
 
 TEST_F(ReadingEndpointsTest, FavouritesCarryTheBoundAccountsUserId) {
@@ -313,7 +313,7 @@ TEST_F(ReadingEndpointsTest, ProductFeedbackGoesToTheProductsCacheFile) {
   RecordedRequest sent = runOwn([&] { client->getFanKuiList("3001"); });
   EXPECT_EQ(sent.path, "/Channels/ProductFeedback.aspx");
   EXPECT_EQ(ownParams(sent), (Params{{"is2x", "1"}, {"product_id", "3001"}}));
-  EXPECT_EQ(Value(contents(UIFilePath::cacheProductPath("3001"))), receiver->replies[0]);
+  EXPECT_EQ(Value(readFile(UIFilePath::cacheProductPath("3001"))), receiver->replies[0]);
   EXPECT_FALSE(exists(cacheFileOf(sent)));
 }
 
@@ -333,12 +333,12 @@ TEST_F(ReadingEndpointsTest, QueuedItemPagesReplyToTheirOwnReceiversSideBySide) 
   auto c = server.requests("/Channels/Comments.aspx");
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(ownParams(c[0]), (Params{{"max_id", "0"}, {"blog_id", "9001"}}));
-  EXPECT_EQ(Value(contents(UIFilePath::cacheCommentPath("9001"))), comments->replies[0]);
+  EXPECT_EQ(Value(readFile(UIFilePath::cacheCommentPath("9001"))), comments->replies[0]);
 
   auto a = server.requests("/News/NewsReader.aspx");
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(ownParams(a[0]), (Params{{"c_url", link}}));
-  EXPECT_EQ(Value(contents(*UIFilePath::localHTMLFilePath(link))), article->replies[0]);
+  EXPECT_EQ(Value(readFile(*UIFilePath::localHTMLFilePath(link))), article->replies[0]);
 
   auto s = server.requests("/Channels/Show_Content.aspx");
   ASSERT_EQ(s.size(), 1u);
@@ -367,7 +367,7 @@ TEST_F(ReadingEndpointsTest, PreparedPlatformListsNeedTheirTimeoutAndReportToken
   EXPECT_EQ(account->logOuts, 1);
   ASSERT_EQ(bus->replies.size(), 1u);
   EXPECT_EQ(NSMsgSend::fromNotification(bus->replies[0])->requestType(), RequestType::BindPrompt);
-  EXPECT_EQ(Value(contents(UIFilePath::cacheCommentPath("9001"))), r->replies[0]);
+  EXPECT_EQ(Value(readFile(UIFilePath::cacheCommentPath("9001"))), r->replies[0]);
   // A later page is not cached.
   client->getStatusRetweet("9002", Value(makeArray({Value(server.url("/tokenlist")), Value("30")})),
                            "55", r, r->action());

@@ -31,10 +31,6 @@ using apitest::Receiver;
 using zept::server::EndpointScript;
 using zept::server::Pairs;
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 std::shared_ptr<NSUserDefaults> defaults() {
   return NSUserDefaults::standardUserDefaults();
 }
@@ -57,7 +53,7 @@ std::string valueOf(const Pairs& pairs, std::string_view key) {
   return "(none)";
 }
 
-class FakeAccount : public ClientPlatformAccount {
+class RegistrationAccount : public ClientPlatformAccount {
  public:
   int logOuts = 0, logIns = 0;
   bool sso = false, ssoFirst = false;
@@ -85,7 +81,7 @@ class RegistrationTest : public apitest::ServerClientTest {
  protected:
   void SetUp() override {
     ServerClientTest::SetUp();
-    account = std::make_shared<FakeAccount>();
+    account = std::make_shared<RegistrationAccount>();
     ClientPlatformAccount::setCurrent(account);
     client = ClientRequest::create();
     savedHook = UIApplication::terminateHook;
@@ -113,7 +109,7 @@ class RegistrationTest : public apitest::ServerClientTest {
     });
   }
 
-  std::shared_ptr<FakeAccount> account;
+  std::shared_ptr<RegistrationAccount> account;
   std::shared_ptr<ClientRequest> client;
   std::function<void(int)> savedHook;
   std::vector<int> exits;
@@ -615,7 +611,7 @@ TEST_F(LoginTest, ABindingWithNothingWaitingPostsNoResumeAndAFirstSsoBindAsksToF
   EXPECT_EQ(bound.count(), 0u);
   auto alert = UIAlertView::visibleAlerts().back();
   EXPECT_EQ(alert->title(), "温馨提示");
-  EXPECT_EQ(alert->message(), "是否关注" + localized("OfficeSourceSubject"));
+  EXPECT_EQ(alert->message(), "是否关注" + apitest::localized("OfficeSourceSubject"));
   EXPECT_EQ(alert->tag(), 102);
   ASSERT_TRUE(alert->tapButtonAtIndex(alert->firstOtherButtonIndex()));
   ASSERT_EQ(requests->replies.size(), 2u);
@@ -657,13 +653,13 @@ TEST_F(LoginTest, TheUpdateCheckComparesVersionsComponentByComponent) {
     client->setupCheckForUpdate();
     ASSERT_TRUE(waitFor([&] { return !UIAlertView::visibleAlerts().empty(); }));
     auto alert = UIAlertView::visibleAlerts().back();
-    EXPECT_EQ(alert->title(), localized("VersionUpdate"));
-    EXPECT_EQ(alert->message(), localized(c.newer ? "NewVersion" : "NoNewVersion"));
+    EXPECT_EQ(alert->title(), apitest::localized("VersionUpdate"));
+    EXPECT_EQ(alert->message(), apitest::localized(c.newer ? "NewVersion" : "NoNewVersion"));
     EXPECT_EQ(alert->tag(), c.newer ? 100 : 0);
   }
   auto lookups = server.requests("/lookup");
   ASSERT_FALSE(lookups.empty());
-  EXPECT_EQ(lookups[0].paramOr("id"), localized("AppStoreAppId"));
+  EXPECT_EQ(lookups[0].paramOr("id"), apitest::localized("AppStoreAppId"));
   CFNetworkRemoveHostMappings();
 }
 

@@ -34,10 +34,6 @@ using namespace writetest;
 using zept::server::EndpointScript;
 using Events = std::vector<std::string>;
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 std::string stagedCatalogue() {
   return stringByAppendingPathComponent(NSDocumentDirectory(), kStagedChannelItemsFileName);
 }
@@ -453,7 +449,7 @@ TEST_F(ReplyHandlersTest, AFollowReplyAsksToFollowTheServicesAccountWhenTheReade
   auto alerts = UIAlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->title(), "温馨提示");
-  EXPECT_EQ(alerts[0]->message(), "是否关注" + localized("SourceSubject"));
+  EXPECT_EQ(alerts[0]->message(), "是否关注" + apitest::localized("SourceSubject"));
   EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "确定");
   alerts[0]->dismissWithClickedButtonIndex(1, false);
   EXPECT_TRUE(server.waitForRequests("/Accounts/AttentionI.aspx", 1));

@@ -32,10 +32,6 @@ namespace {
 using zept::server::EndpointScript;
 using zept::server::LogUpload;
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 constexpr const char* kLogFailure =
     R"({"Result":false,"ErrorCode":1,"Error":"busy","Request":"/post.aspx"})";
 
@@ -402,7 +398,7 @@ class BindTest : public UsageLogTest {
     return out;
   }
   static std::string alert(std::string_view key) {
-    return "温馨提示|" + localized(key) + "|取消|绑定";
+    return "温馨提示|" + apitest::localized(key) + "|取消|绑定";
   }
   static int eventType() { return ClientRequest::engine()->eventType(); }
 

@@ -77,6 +77,10 @@ TEST(CFProxySupport, TheEnvironmentNamesTheProxyForEachSchemeAndItsExceptions) {
   // The lower-case variable wins; a SOCKS proxy for everything stands behind the others.
   env.set("HTTP_PROXY", "http://10.9.9.9:1");
   EXPECT_EQ(forURL("http://a.m.r/"), "HTTP 10.0.0.1:3128");
+  // An empty variable counts as unset, and a name that only ends like one is no proxy variable.
+  env.set("http_proxy", "");
+  env.set("not_http_proxy", "http://10.7.7.7:2");
+  EXPECT_EQ(forURL("http://a.m.r/"), "HTTP 10.9.9.9:1");
   unsetenv("http_proxy");
   unsetenv("HTTP_PROXY");
   unsetenv("HTTPS_PROXY");

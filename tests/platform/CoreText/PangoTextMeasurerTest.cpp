@@ -10,7 +10,7 @@
 
 namespace {
 
-TextFont font(CGFloat size, bool bold = false, bool italic = false) {
+TextFont pangoFont(CGFloat size, bool bold = false, bool italic = false) {
   return TextFont{"Helvetica", size, bold, italic};
 }
 
@@ -21,24 +21,24 @@ std::shared_ptr<TextMeasurer> pango() {
 TEST(PangoTextMeasurer, MeasuresWithTheBundledFaceInWholeLines) {
   auto m = pango();
   for (CGFloat size : {10, 12, 13, 14, 15, 16, 17, 18, 20}) {
-    TextFontMetrics metrics = m->metrics(font(size));
+    TextFontMetrics metrics = m->metrics(pangoFont(size));
     EXPECT_EQ(metrics.familyName, "WenQuanYi Micro Hei");
     EXPECT_EQ(metrics.lineHeight, std::ceil(metrics.ascender - metrics.descender)) << size;
     EXPECT_GT(metrics.capHeight, metrics.xHeight);
     EXPECT_GT(metrics.ascender, metrics.capHeight);
     // Ideographs advance one em: the sizes come out exact.
-    EXPECT_EQ(m->measure("中文中文", font(size), {0, 0}, kCTLineBreakByWordWrapping),
+    EXPECT_EQ(m->measure("中文中文", pangoFont(size), {0, 0}, kCTLineBreakByWordWrapping),
               CGSizeMake(4 * size, metrics.lineHeight));
   }
-  EXPECT_EQ(m->metrics(font(14)).lineHeight, 17);
-  EXPECT_EQ(m->metrics(font(15)).lineHeight, 18);
-  EXPECT_EQ(m->metrics(font(15, true)).familyName, "WenQuanYi Micro Hei");
-  EXPECT_EQ(m->measure("", font(15), {100, 100}, kCTLineBreakByWordWrapping), CGSizeZero);
+  EXPECT_EQ(m->metrics(pangoFont(14)).lineHeight, 17);
+  EXPECT_EQ(m->metrics(pangoFont(15)).lineHeight, 18);
+  EXPECT_EQ(m->metrics(pangoFont(15, true)).familyName, "WenQuanYi Micro Hei");
+  EXPECT_EQ(m->measure("", pangoFont(15), {100, 100}, kCTLineBreakByWordWrapping), CGSizeZero);
 }
 
 TEST(PangoTextMeasurer, BreaksAndCutsLinesByTheMode) {
   auto m = pango();
-  const TextFont f = font(15);
+  const TextFont f = pangoFont(15);
   auto lines = [&](const std::string& text, CGSize constraint, CTLineBreakMode mode) {
     std::string out;
     for (const TextLine& l : m->layout(text, f, constraint, mode)->lines)
@@ -62,14 +62,14 @@ TEST(PangoTextMeasurer, BreaksAndCutsLinesByTheMode) {
 TEST(PangoTextMeasurer, NeverSplitsASurrogatePair) {
   auto m = pango();
   for (auto mode : {kCTLineBreakByCharWrapping, kCTLineBreakByWordWrapping}) {
-    auto layout = m->layout("👍👍👍👍👍", font(15), {20, 10000}, mode);
+    auto layout = m->layout("👍👍👍👍👍", pangoFont(15), {20, 10000}, mode);
     ASSERT_GT(layout->lines.size(), 1u);
     for (const TextLine& l : layout->lines) {
       EXPECT_EQ(l.utf16Length % 2, 0u);
       EXPECT_TRUE(isValidUTF8(l.text));
     }
   }
-  auto cut = m->layout("👍👍👍👍👍", font(15), {40, 18}, kCTLineBreakByTruncatingTail);
+  auto cut = m->layout("👍👍👍👍👍", pangoFont(15), {40, 18}, kCTLineBreakByTruncatingTail);
   EXPECT_TRUE(isValidUTF8(cut->lines[0].text));
   EXPECT_EQ(cut->lines[0].text.substr(cut->lines[0].text.size() - 3), "…");
 }
@@ -87,16 +87,20 @@ TEST(PangoTextMeasurer, DrawsWithinTheSizeItMeasures) {
     CTLineBreakMode mode;
     CTTextAlignment alignment;
   } cases[] = {
-      {status, font(15), {290, 10000}, kCTLineBreakByWordWrapping, kCTLeftTextAlignment},
-      {status, font(14), {225, 57.5}, kCTLineBreakByCharWrapping, kCTLeftTextAlignment},
-      {status, font(17, true), {200, 40}, kCTLineBreakByTruncatingTail, kCTCenterTextAlignment},
-      {status, font(13), {150, 16}, kCTLineBreakByTruncatingMiddle, kCTRightTextAlignment},
+      {status, pangoFont(15), {290, 10000}, kCTLineBreakByWordWrapping, kCTLeftTextAlignment},
+      {status, pangoFont(14), {225, 57.5}, kCTLineBreakByCharWrapping, kCTLeftTextAlignment},
+      {status,
+       pangoFont(17, true),
+       {200, 40},
+       kCTLineBreakByTruncatingTail,
+       kCTCenterTextAlignment},
+      {status, pangoFont(13), {150, 16}, kCTLineBreakByTruncatingMiddle, kCTRightTextAlignment},
       {"Zept 阅读 0123456789",
-       font(18, false, true),
+       pangoFont(18, false, true),
        {0, 0},
        kCTLineBreakByWordWrapping,
        kCTLeftTextAlignment},
-      {"返回", font(12, true), {0, 0}, kCTLineBreakByWordWrapping, kCTLeftTextAlignment},
+      {"返回", pangoFont(12, true), {0, 0}, kCTLineBreakByWordWrapping, kCTLeftTextAlignment},
   };
   for (double scale : {1.0, 2.0}) {
     for (const auto& c : cases) {

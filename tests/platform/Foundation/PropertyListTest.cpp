@@ -71,6 +71,35 @@ TEST(PropertyList, RoundTripsInBothFormats) {
   }
 }
 
+TEST(PropertyList, IdenticalListsHaveTheSameKindsAndValuesWhateverTheKeyOrder) {
+  Value record = Value::dictionaryOf({{"id", "x"}, {"list", Value::arrayOf({1, "a"})}});
+  struct Case {
+    const char* name;
+    Value a, b;
+    bool identical;
+  } cases[] = {
+      {"same text", Value("1"), Value("1"), true},
+      {"text and number", Value("1"), Value(1), false},
+      {"boolean and integer", Value(true), Value(1), false},
+      {"integer and real", Value(1), Value(1.0), false},
+      {"nil and nil", Value(), Value(), true},
+      {"nil and empty text", Value(), Value(""), false},
+      {"keys in another order", record,
+       Value::dictionaryOf({{"list", Value::arrayOf({1, "a"})}, {"id", "x"}}), true},
+      {"a nested kind differs", record,
+       Value::dictionaryOf({{"id", "x"}, {"list", Value::arrayOf({true, "a"})}}), false},
+      {"a key more", record,
+       Value::dictionaryOf({{"id", "x"}, {"list", Value::arrayOf({1, "a"})}, {"k", 0}}), false},
+      {"arrays in another order", Value::arrayOf({1, 2}), Value::arrayOf({2, 1}), false},
+      {"dates", Value::date(1.5), Value::date(1.5), true},
+      {"data", Value::data("ab"), Value::data("ab"), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(propertyListsIdentical(c.a, c.b), c.identical) << c.name;
+    EXPECT_EQ(propertyListsIdentical(c.b, c.a), c.identical) << c.name;
+  }
+}
+
 TEST(PropertyList, TopLevelArraysAndScalars) {
   for (auto format : {NSPropertyListFormat::XML, NSPropertyListFormat::Binary}) {
     Value list = Value::arrayOf({"1234", "5678"});

@@ -12,6 +12,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"
+#include "support/FileIdentity.h"
 #include "support/PropertyListBytes.h"
 
 extern char** environ;
@@ -133,6 +134,26 @@ TEST(UserDefaults, ValuesSurviveAReload) {
   EXPECT_EQ(again->stringForKey("registerClientKey"), "k-123");
   EXPECT_EQ(again->objectForKey("SharedUDID_createdTS").dateSeconds(), 1367373600.75);
   EXPECT_EQ(again->objectForKey("hasFlag").kind(), Value::Kind::Bool);
+}
+
+TEST(UserDefaults, AValueSetAgainLeavesNothingToWrite) {
+  auto d = defaults();
+  d->setObject(Value::dictionaryOf({{"id", "x"}, {"n", 1}}), "record");
+  d->setBool(true, "flag");
+  ASSERT_TRUE(d->synchronize());
+  const std::string file = NSUserDefaults::standardPath();
+  ino_t written = testsupport::fileIdentity(file);
+  ASSERT_NE(written, 0u);
+  d->setObject(Value::dictionaryOf({{"n", 1}, {"id", "x"}}), "record");
+  d->setBool(true, "flag");
+  ASSERT_TRUE(d->synchronize());
+  EXPECT_EQ(testsupport::fileIdentity(file), written);
+  // The same number of another kind is another value: the file must say which.
+  d->setInteger(1, "flag");
+  ASSERT_TRUE(d->synchronize());
+  EXPECT_NE(testsupport::fileIdentity(file), written);
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults()->objectForKey("flag").kind(), Value::Kind::Int);
 }
 
 // Runs twice: as the test, and as the new process that the test starts (with the test's home).

@@ -62,33 +62,39 @@ CGImageRef samplePicture(bool withAlpha = true) {
   return c->createImage();
 }
 
-TEST(CGImageSourceTest, APNGRoundTripKeepsEveryPixelAndItsAlpha) {
-  auto png = CGImageDestination::encodePNG(samplePicture());
-  ASSERT_TRUE(png);
-  EXPECT_EQ(png->substr(1, 3), "PNG");
-  auto source = CGImageSource::createWithData(*png);
-  ASSERT_NE(source, nullptr);
-  EXPECT_EQ(source->type(), kUTTypePNG);
-  EXPECT_EQ(source->count(), 1u);
-  Value props = source->copyPropertiesAtIndex(0);
-  EXPECT_EQ(props[kCGImagePropertyPixelWidth].intValue(), 3);
-  EXPECT_EQ(props[kCGImagePropertyPixelHeight].intValue(), 2);
-  EXPECT_TRUE(props[kCGImagePropertyHasAlpha].boolValue());
-  auto image = source->createImageAtIndex(0);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(source->createImageAtIndex(1), nullptr);
-  auto px = pixelsOf(image);
-  EXPECT_EQ(at(px, 0, 0), (Pixel{255, 0, 0, 255}));
-  EXPECT_EQ(at(px, 1, 0), (Pixel{0, 128, 0, 128}));
-  EXPECT_EQ(at(px, 2, 0), (Pixel{0, 0, 0, 0}));
-  EXPECT_EQ(at(px, 0, 1), (Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(at(px, 1, 1), (Pixel{255, 255, 255, 255}));
+TEST(CGImageSourceTest, APNGRoundTripKeepsEveryPixelAndItsAlphaWhateverTheEffort) {
+  using Encoder = std::optional<std::string> (*)(const CGImageRef&);
+  for (Encoder encode :
+       {Encoder(&CGImageDestination::encodePNG), Encoder(&CGImageDestination::encodePNGQuickly)}) {
+    SCOPED_TRACE(encode == &CGImageDestination::encodePNG ? "small" : "quick");
+    auto png = encode(samplePicture());
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->substr(1, 3), "PNG");
+    auto source = CGImageSource::createWithData(*png);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->type(), kUTTypePNG);
+    EXPECT_EQ(source->count(), 1u);
+    Value props = source->copyPropertiesAtIndex(0);
+    EXPECT_EQ(props[kCGImagePropertyPixelWidth].intValue(), 3);
+    EXPECT_EQ(props[kCGImagePropertyPixelHeight].intValue(), 2);
+    EXPECT_TRUE(props[kCGImagePropertyHasAlpha].boolValue());
+    auto image = source->createImageAtIndex(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(source->createImageAtIndex(1), nullptr);
+    auto px = pixelsOf(image);
+    EXPECT_EQ(at(px, 0, 0), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(px, 1, 0), (Pixel{0, 128, 0, 128}));
+    EXPECT_EQ(at(px, 2, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(at(px, 0, 1), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(at(px, 1, 1), (Pixel{255, 255, 255, 255}));
 
-  // An opaque picture encodes without alpha and reads back without it.
-  auto opaque = CGImageSource::createWithData(*CGImageDestination::encodePNG(samplePicture(false)));
-  ASSERT_NE(opaque, nullptr);
-  EXPECT_FALSE(opaque->copyPropertiesAtIndex(0)[kCGImagePropertyHasAlpha].boolValue());
-  EXPECT_EQ(opaque->createImageAtIndex(0)->alphaInfo(), kCGImageAlphaNoneSkipFirst);
+    // An opaque picture encodes without alpha and reads back without it.
+    auto opaque = CGImageSource::createWithData(*encode(samplePicture(false)));
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_FALSE(opaque->copyPropertiesAtIndex(0)[kCGImagePropertyHasAlpha].boolValue());
+    EXPECT_EQ(opaque->createImageAtIndex(0)->alphaInfo(), kCGImageAlphaNoneSkipFirst);
+    EXPECT_EQ(at(pixelsOf(opaque->createImageAtIndex(0)), 1, 1), (Pixel{255, 255, 255, 255}));
+  }
 }
 
 TEST(CGImageSourceTest, JPEGQualityTradesSizeForFidelityAndDropsAlpha) {

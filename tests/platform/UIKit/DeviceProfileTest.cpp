@@ -8,6 +8,7 @@
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIPasteboard.h"
 #include "UIKit/UIScreen.h"
+#include "support/FileIdentity.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ TEST(UIPasteboard, PersistentBoardsOutliveTheProcess) {
   UIPasteboard::removePasteboardWithName("org.test.a");
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_FALSE(UIPasteboard::pasteboardWithName("org.test.a", false));
+}
+
+TEST(UIPasteboard, AnItemSetAgainLeavesTheFileAsItIs) {
+  auto board = UIPasteboard::pasteboardWithName("org.test.again", true);
+  board->setData("registration", "org.test.type");
+  board->setPersistent(true);
+  std::string file = UIPasteboard::pasteboardDirectory() + "/org.test.again.pasteboard";
+  ino_t written = testsupport::fileIdentity(file);
+  ASSERT_NE(written, 0u);
+  // An app that registers itself at every start writes its pasteboard once.
+  board->setData("registration", "org.test.type");
+  EXPECT_EQ(testsupport::fileIdentity(file), written);
+  board->setData("changed", "org.test.type");
+  EXPECT_NE(testsupport::fileIdentity(file), written);
+  EXPECT_EQ(propertyListWithContentsOfFile(file)["org.test.type"], Value::data("changed"));
+  UIPasteboard::removePasteboardWithName("org.test.again");
 }
 
 TEST(UIPasteboard, TheStringIsThePlainTextItem) {

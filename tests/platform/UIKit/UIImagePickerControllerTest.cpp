@@ -15,7 +15,7 @@
 
 namespace {
 
-class Delegate : public UIImagePickerControllerDelegate {
+class PickerDelegate : public UIImagePickerControllerDelegate {
  public:
   std::vector<Value> picked;
   int cancelled = 0;
@@ -69,7 +69,7 @@ TEST_F(UIImagePickerControllerTest, TheLibraryIsTheAlbumAndTheCameraIsMissing) {
 TEST_F(UIImagePickerControllerTest, ATapHandsThePictureAndCancelSaysSo) {
   auto root = std::make_shared<UIViewController>();
   auto window = showWindow(root);
-  auto delegate = std::make_shared<Delegate>();
+  auto delegate = std::make_shared<PickerDelegate>();
   auto picker = std::make_shared<UIImagePickerController>();
   picker->setPickerDelegate(delegate);
   root->presentModalViewController(picker, false);

@@ -17,7 +17,7 @@ class UISearchBarTest : public UIKitTest {
   }
 };
 
-class Listener : public UISearchBarDelegate {
+class SearchListener : public UISearchBarDelegate {
  public:
   Log log;
   bool allowBegin = true;
@@ -44,7 +44,7 @@ class Listener : public UISearchBarDelegate {
 
 struct Shown {
   std::shared_ptr<UIWindow> window = showWindow();
-  std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+  std::shared_ptr<SearchListener> listener = std::make_shared<SearchListener>();
   std::shared_ptr<UISearchBar> bar = std::make_shared<UISearchBar>(CGRectMake(0, 20, 320, 44));
   Shown() {
     bar->setPlaceholder("搜索帐户");

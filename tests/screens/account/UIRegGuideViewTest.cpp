@@ -119,9 +119,9 @@ TEST_F(RegGuideTest, OnA568PointScreenTheButtonsSit50PointsLower) {
 TEST_F(RegGuideTest, LaterShrinksTheGuideAwayInAboutTwoThirdsOfASecond) {
   show();
   ASSERT_TRUE(ScreenDriver::tapText("以后再说"));
-  ScreenDriver::wait(0.5);
+  ScreenDriver::wait(0.6);
   EXPECT_TRUE(guideShows());
-  ScreenDriver::wait(0.2);
+  ScreenDriver::wait(0.1);
   EXPECT_FALSE(guideShows());
   // What was under it takes touches again.
   auto hit = window->hitTest(CGPointMake(160, 200), nullptr);

@@ -43,6 +43,7 @@
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/ScreenTest.h"
@@ -191,7 +192,7 @@ TEST_F(HomeScreenTest, ATileOpensItsChannelByItsTemplate) {
     MainLoop::advance(0.5);
   }
   window->layoutIfNeeded();
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "home";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "home";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "channel-screen.png").string(), &error));

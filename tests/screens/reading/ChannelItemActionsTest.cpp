@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr const char* kChannel = "1";
+constexpr const char* kActionsChannel = "1";
 
 class Account : public ClientPlatformAccount {
  public:
@@ -78,7 +78,7 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
     ClientPlatformAccount::setCurrent(account);
     net = NSWeiBoNet::getNetEngine();
     // Every list comes from the server.
-    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
+    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0));
     bus = BusRecorder::observing({kGlobeRequest});
     setScreenOpener<OpenMessageComposer>(
         [this](const std::shared_ptr<UIViewController>&, const OpenMessageComposer& r) {
@@ -96,7 +96,7 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
   }
 
   std::shared_ptr<ChannelViewController> open(ListKind kind = ListKind::EditorSuggestion,
-                                              const char* channelId = kChannel) {
+                                              const char* channelId = kActionsChannel) {
     auto channel = Channel::init();
     channel->setChannelId(channelId);
     channel->setActionType(kind);
@@ -166,13 +166,14 @@ TEST_F(ChannelItemActionsTest, ALikeCountsInTheRowTheCacheAndOnTheServerThenOpen
 
   auto sent = requests(RequestType::LikeStatus);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(texts(sent[0].data), (std::vector<std::string>{idText(liked->statusId), kChannel}));
+  EXPECT_EQ(texts(sent[0].data),
+            (std::vector<std::string>{idText(liked->statusId), kActionsChannel}));
   EXPECT_EQ(feedback->shownPrompt(), "赞 +1");
   EXPECT_EQ(liked->likeCount, before + 1);
   EXPECT_TRUE(liked->haveLiked);
   // The cached reply carries the new count for the next opening.
   auto cached = NSFileManager::defaultManager().contentsAtPath(
-      UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
+      UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0));
   ASSERT_TRUE(cached);
   Value doc = objectFromJSONString(*cached);
   EXPECT_EQ(doc["statuses"].array()->objectAtIndex(0)["likes_count"].longLongValue(), before + 1);

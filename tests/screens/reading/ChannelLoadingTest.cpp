@@ -35,7 +35,7 @@ namespace {
 
 using zept::server::EndpointScript;
 
-constexpr const char* kChannel = "101";
+constexpr const char* kLoadingChannel = "101";
 constexpr const char* kPath = "/Channels/Channel.aspx";
 
 // One status of the content server's list reply: content id `eid`, created `eid` minutes past
@@ -69,14 +69,14 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 void writeUpdateStamp(const std::string& stamp) {
-  writeFile(UIFilePath::updateDatePath(), R"({"channels":[{"cids":")" + std::string(kChannel) +
-                                              R"(","updt":")" + stamp +
-                                              R"("}],"otherchannels":[]})");
+  writeFile(UIFilePath::updateDatePath(), R"({"channels":[{"cids":")" +
+                                              std::string(kLoadingChannel) + R"(","updt":")" +
+                                              stamp + R"("}],"otherchannels":[]})");
 }
 
 std::string storedStamp() {
   return NSUserDefaults::standardUserDefaults()
-      ->stringForKey(std::string("CHANNEL_UPDATE_KEY_") + kChannel)
+      ->stringForKey(std::string("CHANNEL_UPDATE_KEY_") + kLoadingChannel)
       .value_or("(none)");
 }
 
@@ -116,7 +116,7 @@ class ChannelLoadingTest : public apitest::ServerClientTest {
 
   std::shared_ptr<ChannelViewController> open() {
     auto channel = Channel::init();
-    channel->setChannelId(kChannel);
+    channel->setChannelId(kLoadingChannel);
     channel->setActionType(ListKind::EditorSuggestion);
     auto screen = std::make_shared<ChannelViewController>();
     screen->setCurrentChannel(channel);
@@ -155,10 +155,10 @@ TEST_F(ChannelLoadingTest, ACurrentCacheShowsAtOnceAndAsksNothingAChangedStampAs
     SCOPED_TRACE(c.stored);
     server.clearRequests();
     server.clearScripts();
-    writeFile(UIFilePath::getChannelFilePath(0, kChannel, 1, 0), page(40, 21, "20"));
+    writeFile(UIFilePath::getChannelFilePath(0, kLoadingChannel, 1, 0), page(40, 21, "20"));
     writeUpdateStamp("s1");
     NSUserDefaults::standardUserDefaults()->setObject(
-        Value(c.stored), std::string("CHANNEL_UPDATE_KEY_") + kChannel);
+        Value(c.stored), std::string("CHANNEL_UPDATE_KEY_") + kLoadingChannel);
     server.script(kPath, EndpointScript::replyWith(page(42, 23, "22")));
 
     auto screen = open();
@@ -186,12 +186,12 @@ TEST_F(ChannelLoadingTest, AnEmptyStampOrNoCacheAlwaysAsks) {
   for (bool withCache : {true, false}) {
     SCOPED_TRACE(withCache);
     server.clearRequests();
-    std::string cache = UIFilePath::getChannelFilePath(0, kChannel, 1, 0);
+    std::string cache = UIFilePath::getChannelFilePath(0, kLoadingChannel, 1, 0);
     NSFileManager::defaultManager().removeItemAtPath(cache);
     if (withCache) writeFile(cache, page(40, 21, "20"));
     writeUpdateStamp(withCache ? "" : "s1");
     NSUserDefaults::standardUserDefaults()->setObject(
-        Value(withCache ? "" : "s1"), std::string("CHANNEL_UPDATE_KEY_") + kChannel);
+        Value(withCache ? "" : "s1"), std::string("CHANNEL_UPDATE_KEY_") + kLoadingChannel);
     server.script(kPath, EndpointScript::replyWith(page(40, 21, "20")));
     auto screen = open();
     EXPECT_TRUE(server.waitForRequests(kPath, 1));
@@ -232,11 +232,11 @@ TEST_F(ChannelLoadingTest, APullDownPutsTheNewStatusOnTopPromptsAndPlaysShakeHal
   EXPECT_EQ(ShownFeedback::sounds(), std::vector<std::string>{"shake.caf"});
   // The cache now leads with the new status; the refresh's own download is gone.
   auto cached = NSFileManager::defaultManager().contentsAtPath(
-      UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
+      UIFilePath::getChannelFilePath(0, kLoadingChannel, 1, 0));
   ASSERT_TRUE(cached);
   EXPECT_LT(cached->find("\"eid\":41"), cached->find("\"eid\":40"));
   EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(
-      UIFilePath::getChannelFilePath(0, kChannel, 1, 40)));
+      UIFilePath::getChannelFilePath(0, kLoadingChannel, 1, 40)));
 }
 
 TEST_F(ChannelLoadingTest, PagesTwoAndThreeFollowNextCursorUntilTheEndThenOnlyPrompt) {
@@ -308,10 +308,10 @@ TEST_F(ChannelLoadingTest, AFailureEnvelopePromptsOnlineAndParsingGoesOn) {
 
 TEST_F(ChannelLoadingTest, AFirstServerPageStoresTheStampButTheCachedCopyDoesNot) {
   writeUpdateStamp("s2");
-  NSUserDefaults::standardUserDefaults()->setObject(Value("s1"),
-                                                    std::string("CHANNEL_UPDATE_KEY_") + kChannel);
+  NSUserDefaults::standardUserDefaults()->setObject(
+      Value("s1"), std::string("CHANNEL_UPDATE_KEY_") + kLoadingChannel);
   server.script(kPath, EndpointScript::goSilent());
-  writeFile(UIFilePath::getChannelFilePath(0, kChannel, 1, 0), page(40, 21, "20"));
+  writeFile(UIFilePath::getChannelFilePath(0, kLoadingChannel, 1, 0), page(40, 21, "20"));
   auto screen = open();
   // The cache was handled while the screen was not yet refreshing: no stamp yet.
   ASSERT_EQ(screen->statusCount(), 20u);
@@ -371,7 +371,7 @@ TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItS
     server.script("*", EndpointScript::goSilent());
     auto bus = BusRecorder::observing({"seminar_has_request", "main_timer_animal"});
     auto channel = Channel::init();
-    channel->setChannelId(kChannel);
+    channel->setChannelId(kLoadingChannel);
     channel->setActionType(c.kind);
     channel->setChannelType(c.channelType);
     auto requestsOfThisChannel = [&] {

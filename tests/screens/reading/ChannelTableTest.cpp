@@ -55,7 +55,7 @@ StatusPtr status(int64_t id) {
   return s;
 }
 
-ValueArray statuses(int n) {
+ValueArray tableStatuses(int n) {
   ValueArray items = makeArray();
   for (int i = 1; i <= n; ++i)
     items->addObject(Value(std::static_pointer_cast<NSObject>(status(i))));
@@ -101,7 +101,7 @@ class ChannelTableTest : public ScreenTest {
     return show(ChannelViewController::initWithChannelType(channelType, kind), 0.1);
   }
   void fill(const std::shared_ptr<ChannelViewController>& screen, int n, bool end = false) {
-    screen->currentChannel()->setChannelStatuses(statuses(n));
+    screen->currentChannel()->setChannelStatuses(tableStatuses(n));
     screen->setIsEnd(end);
     screen->dataTableView()->reloadData();
     screen->dataTableView()->layoutIfNeeded();

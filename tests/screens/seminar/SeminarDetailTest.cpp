@@ -107,7 +107,9 @@ TEST_F(SeminarDetailTest, TheRowsFlyApartAndTheDetailFillsTheView) {
   EXPECT_FALSE(list->contentView());
   EXPECT_TRUE(list->reFreshArray().empty());
   for (long row = 2; row <= 7; ++row) {
-    if (cell(row)) EXPECT_EQ(cell(row)->frame(), before[row]) << row;
+    if (cell(row)) {
+      EXPECT_EQ(cell(row)->frame(), before[row]) << row;
+    }
   }
 }
 

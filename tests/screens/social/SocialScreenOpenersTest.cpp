@@ -26,7 +26,7 @@
 namespace {
 
 // A screen that shares by mail, noting how each mail ended.
-class Sharer : public UIViewController, public SendMailDelegate {
+class OpenerSharer : public UIViewController, public SendMailDelegate {
  public:
   std::vector<int> results;
   void sendEmailOver(int result) override { results.push_back(result); }
@@ -40,7 +40,7 @@ class SocialScreenOpenersTest : public ::testing::Test {
     UIBkImageView::defaultSet();
     NSGlobe::getEngine()->setThemeNum(1);
     registerSocialScreenOpeners();
-    root = std::make_shared<Sharer>();
+    root = std::make_shared<OpenerSharer>();
     nav = std::make_shared<UINaviCtrl>(root);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->setRootViewController(nav);
@@ -54,7 +54,7 @@ class SocialScreenOpenersTest : public ::testing::Test {
     return screen->view()->dump().find("text=\"" + std::string(text) + "\"") != std::string::npos;
   }
 
-  std::shared_ptr<Sharer> root;
+  std::shared_ptr<OpenerSharer> root;
   std::shared_ptr<UINaviCtrl> nav;
   std::shared_ptr<UIWindow> window;
 };

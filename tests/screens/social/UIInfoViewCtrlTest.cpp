@@ -18,7 +18,7 @@ using socialtest::SocialScreenTest;
 using Strings = std::vector<std::string>;
 using zept::server::EndpointScript;
 
-constexpr int64_t kAuthor = 2010000003;  // "贝乐宝官方", a demo author of the content server
+constexpr int64_t kInfoAuthor = 2010000003;  // "贝乐宝官方", a demo author of the content server
 
 class UIInfoViewCtrlTest : public SocialScreenTest {
  protected:
@@ -43,7 +43,7 @@ class UIInfoViewCtrlTest : public SocialScreenTest {
   // As a status carries its author.
   static std::shared_ptr<User> author() {
     auto user = std::make_shared<User>();
-    user->userId = kAuthor;
+    user->userId = kInfoAuthor;
     user->screenName = "贝乐宝官方";
     user->description = "旧的简介";
     user->followersCount = 7;
@@ -103,7 +103,7 @@ TEST_F(UIInfoViewCtrlTest, TheRecordShowsAtOnceThenThePlatformsProfileFillsItAnd
   EXPECT_EQ(title(screen), "取消关注");
   EXPECT_EQ(screen->attendBtn()->tag(), 1);
   EXPECT_EQ(feedback->shownPrompt(), "添加关注成功");
-  EXPECT_TRUE(platform->follows(kReader, kAuthor));
+  EXPECT_TRUE(platform->follows(kReader, kInfoAuthor));
 
   MainLoop::advance(3);
   ASSERT_TRUE(ScreenDriver::tap(screen->attendBtn()));
@@ -114,7 +114,7 @@ TEST_F(UIInfoViewCtrlTest, TheRecordShowsAtOnceThenThePlatformsProfileFillsItAnd
   EXPECT_EQ(title(screen), "添加关注");
   EXPECT_EQ(screen->attendBtn()->tag(), 0);
   EXPECT_EQ(feedback->shownPrompt(), "取消关注成功");
-  EXPECT_FALSE(platform->follows(kReader, kAuthor));
+  EXPECT_FALSE(platform->follows(kReader, kInfoAuthor));
 }
 
 TEST_F(UIInfoViewCtrlTest, AnAtNameIsLookedUpByNameAndAnEmptyDescriptionSaysNoneInGrey) {
@@ -165,7 +165,7 @@ TEST_F(UIInfoViewCtrlTest, RepliesThatDoNotFitChangeNothingAndAFollowOfAnotherUs
     EXPECT_EQ(screen->name()->text(), "贝乐宝官方");
     EXPECT_EQ(screen->info()->text(), "旧的简介");
     EXPECT_EQ(screen->fans()->text(), "7");
-    EXPECT_EQ(screen->item()->userId, kAuthor);
+    EXPECT_EQ(screen->item()->userId, kInfoAuthor);
     nav->popToRootViewControllerAnimated(false);
   }
   platform->clearScripts();

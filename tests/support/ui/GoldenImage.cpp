@@ -9,6 +9,7 @@
 #include "CoreGraphics/CGPixelLayout.h"
 #include "ImageIO/CGImageDestination.h"
 #include "ImageIO/CGImageSource.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool labelledGolden() {
            << "golden " << name << " is read by a test without the ctest label \"golden\", so "
            << "ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden would leave it stale: give "
               "its zept_test GOLDENS <folder>";
-  std::filesystem::path golden = std::filesystem::path(goldenDir) / (name + ".png");
+  std::filesystem::path golden = testsupport::inSourceTree(goldenDir) / (name + ".png");
   const char* update = std::getenv("ZEPT_UPDATE_GOLDENS");
   if (update && std::string(update) == "1") {
     auto png = CGImageDestination::encodePNG(image);
@@ -62,7 +63,7 @@ bool labelledGolden() {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto source = CGImageSource::createWithData(bytes);
   auto expected = source ? source->createImageAtIndex(0) : nullptr;
-  std::filesystem::path failures = std::filesystem::path(failureDir);
+  std::filesystem::path failures = testsupport::inSourceTree(failureDir);
   auto writeActual = [&] {
     auto png = CGImageDestination::encodePNG(image);
     if (png) writeFile(failures / (name + ".actual.png"), *png);

@@ -7,6 +7,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreenCapture.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/FeedTestSupport.h"
 #include "ui/feed/UIZMLabel.h"
@@ -158,7 +159,7 @@ TEST_F(DetailLayoutTest, TheOpenedItemAsTheDetailViewShowsIt) {
   window->compositeFrame();
   MainLoop::advance(0.5);
   std::string dump = view->dump();
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "detail-layout.png").string(), &error))

@@ -11,6 +11,7 @@
 #include "FeedTestSupport.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "support/SourceTree.h"
 #include "support/TestImages.h"
 #include "support/ui/GoldenImage.h"
 
@@ -160,7 +161,7 @@ class FeedListTest : public FeedTest {
 
 // The text golden beside the PNGs: rewritten with ZEPT_UPDATE_GOLDENS=1.
 ::testing::AssertionResult matchesTextGolden(const std::string& text, const std::string& name) {
-  std::string path = std::string(ZEPT_GOLDEN_DIR) + "/" + name + ".txt";
+  std::string path = (testsupport::inSourceTree(ZEPT_GOLDEN_DIR) / (name + ".txt")).string();
   if (std::getenv("ZEPT_UPDATE_GOLDENS")) {
     std::ofstream(path) << text;
     return ::testing::AssertionSuccess();

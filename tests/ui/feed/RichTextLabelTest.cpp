@@ -9,6 +9,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreenCapture.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/FeedTestSupport.h"
@@ -242,7 +243,7 @@ TEST(RichTextRender, AStatusTextWithAnEmoticonALinkAndAName) {
   EXPECT_EQ(std::dynamic_pointer_cast<MyLabel>(subviews[0])->text(), "@张三");
   for (auto& v : plain->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<MyLabel>(v));
 
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "status-text.png").string(), &error)) << error;

@@ -7,6 +7,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreenCapture.h"
 #include "model/NSTopic.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/FeedTestSupport.h"
 #include "ui/widgets/UIImageLabel.h"
@@ -95,7 +96,7 @@ TEST(TopicItemRender, ATopicAsTheListShowsIt) {
 
   // The views lie at the top of the window, where the status bar would cover them.
   UIApplication::sharedApplication()->setStatusBarHidden(true);
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "topic-items.png").string(), &error)) << error;

@@ -32,10 +32,11 @@ std::shared_ptr<NSCompanyDetailItem> exhibitor(std::string name, std::string bra
   return c;
 }
 
-std::shared_ptr<UILabel> labelWithText(const std::shared_ptr<UIView>& root, std::string_view text) {
+std::shared_ptr<UILabel> tradeFairLabel(const std::shared_ptr<UIView>& root,
+                                        std::string_view text) {
   for (const auto& v : root->subviews()) {
     if (auto l = std::dynamic_pointer_cast<UILabel>(v); l && l->text() == text) return l;
-    if (auto found = labelWithText(v, text)) return found;
+    if (auto found = tradeFairLabel(v, text)) return found;
   }
   return nullptr;
 }
@@ -72,14 +73,14 @@ TEST_F(TradeFairItemsTest, ACategoryShowsLogoNameAndCountAndTheNewMarkOnlyWithCo
   EXPECT_EQ(view->frame(), CGRectMake(0, 0, 320, 70));
   EXPECT_EQ(view->indexPath(), (NSIndexPath{0, 2}));
   EXPECT_EQ(frameOf(view->imgView()), CGRectMake(10, 10, 50, 50));
-  EXPECT_EQ(frameOf(labelWithText(view, "喂养用品")), CGRectMake(70, 10, 190, 50));
-  EXPECT_EQ(frameOf(labelWithText(view, "25家")), CGRectMake(260, 10, 40, 50));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "喂养用品")), CGRectMake(70, 10, 190, 50));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "25家")), CGRectMake(260, 10, 40, 50));
   EXPECT_NE(view->dump().find("image=\"channelNew\""), std::string::npos);
 
   category->numOfCompany = 0;
   auto empty = UIHomeViewCell::initWithCompanyItem(category, {}, {});
   EXPECT_EQ(empty->dump().find("channelNew"), std::string::npos);
-  EXPECT_TRUE(labelWithText(empty, "0家"));
+  EXPECT_TRUE(tradeFairLabel(empty, "0家"));
 }
 
 TEST_F(TradeFairItemsTest, AnExhibitorIsAsHighAsItsTextsByBuilderAndHeightRule) {
@@ -88,12 +89,12 @@ TEST_F(TradeFairItemsTest, AnExhibitorIsAsHighAsItsTextsByBuilderAndHeightRule) 
   auto view = UIHomeViewCell::initWithCompanyDetailItem(oneLine, {}, NSIndexPath{0, 1});
   EXPECT_EQ(view->frame(), CGRectMake(0, 0, 320, 120));
   EXPECT_EQ(UIHomeViewCell::getHeightWithCompanyDetailItem(oneLine), 120);
-  EXPECT_EQ(frameOf(labelWithText(view, "禾苗乳业股份有限公司")), CGRectMake(70, 10, 240, 30));
-  EXPECT_EQ(frameOf(labelWithText(view, "展位号：A1-006")), CGRectMake(70, 40, 240, 20));
-  EXPECT_EQ(frameOf(labelWithText(view, "【品牌】:")), CGRectMake(1, 65, 70, 20));
-  EXPECT_EQ(frameOf(labelWithText(view, "禾苗")), CGRectMake(70, 65, 240, 20));
-  EXPECT_EQ(frameOf(labelWithText(view, "【产品类别】:")), CGRectMake(1, 90, 100, 20));
-  EXPECT_EQ(frameOf(labelWithText(view, "婴幼儿配方奶粉")), CGRectMake(100, 90, 210, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "禾苗乳业股份有限公司")), CGRectMake(70, 10, 240, 30));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "展位号：A1-006")), CGRectMake(70, 40, 240, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "【品牌】:")), CGRectMake(1, 65, 70, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "禾苗")), CGRectMake(70, 65, 240, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "【产品类别】:")), CGRectMake(1, 90, 100, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "婴幼儿配方奶粉")), CGRectMake(100, 90, 210, 20));
   EXPECT_EQ(frameOf(view->imgView()), CGRectMake(10, 10, 50, 50));
 
   // A two-line name (17 characters of 15 points in 240): the view grows by 6, the rule by 16.
@@ -105,8 +106,8 @@ TEST_F(TradeFairItemsTest, AnExhibitorIsAsHighAsItsTextsByBuilderAndHeightRule) 
   auto tall = exhibitor("禾苗", "禾苗禾苗禾苗禾苗禾苗禾苗禾苗禾苗禾苗禾苗",
                         "婴幼儿配方奶粉婴幼儿配方奶粉婴幼");
   auto tallView = UIHomeViewCell::initWithCompanyDetailItem(tall, {}, {});
-  EXPECT_EQ(frameOf(labelWithText(tallView, tall->brandName)), CGRectMake(70, 65, 240, 34));
-  EXPECT_EQ(frameOf(labelWithText(tallView, tall->productSort)), CGRectMake(100, 104, 210, 34));
+  EXPECT_EQ(frameOf(tradeFairLabel(tallView, tall->brandName)), CGRectMake(70, 65, 240, 34));
+  EXPECT_EQ(frameOf(tradeFairLabel(tallView, tall->productSort)), CGRectMake(100, 104, 210, 34));
   EXPECT_EQ(tallView->frame().size.height, 148);
   EXPECT_EQ(UIHomeViewCell::getHeightWithCompanyDetailItem(tall), 60 + 34 + 54);
 }
@@ -159,15 +160,15 @@ TEST_F(TradeFairItemsTest, AShopWithoutAddressShowsNoAddressLineAndKeepsItsBranc
   auto view = UIHomeViewCell::initWithShopItem(shop, {}, NSIndexPath{0, 0});
   EXPECT_EQ(view->weiboitem(), shop);
   EXPECT_EQ(frameOf(view->viewWithTag(UIHomeViewCell::kItemFrameTag)), CGRectMake(15, 10, 290, 90));
-  EXPECT_EQ(frameOf(labelWithText(view, "共12家分店")), CGRectMake(70, 55, 220, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(view, "共12家分店")), CGRectMake(70, 55, 220, 20));
   EXPECT_EQ(view->viewWithTag(UIHomeViewCell::kItemFrameTag)->subviews().size(), 3u);
   shop->showUrl = "上海市长宁区";
   auto withAddress = UIHomeViewCell::initWithShopItem(shop, {}, {});
-  EXPECT_EQ(frameOf(labelWithText(withAddress, "上海市长宁区")), CGRectMake(70, 35, 220, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(withAddress, "上海市长宁区")), CGRectMake(70, 35, 220, 20));
 
   auto shortForm = UIHomeViewCell::initWithNewShopItem(shop, {}, {});
   EXPECT_EQ(frameOf(shortForm->imgView()), CGRectMake(20, 5, 100, 50));
-  EXPECT_EQ(frameOf(labelWithText(shortForm, "暖阳母婴")), CGRectMake(130, 0, 160, 60));
+  EXPECT_EQ(frameOf(tradeFairLabel(shortForm, "暖阳母婴")), CGRectMake(130, 0, 160, 60));
 }
 
 TEST_F(TradeFairItemsTest, AOneLineFeedbackIsCentredInItsBand) {
@@ -204,7 +205,7 @@ TEST_F(TradeFairItemsTest, TheTrialBadgeSaysAppliedEndedOrFree) {
     auto view =
         UIHomeViewCell::initWithProduct(product, {}, ListKind::EditorSuggestion, 0, {}, false);
     EXPECT_EQ(view->frame(), CGRectMake(0, 0, 320, 126));
-    auto badge = labelWithText(view, c.text);
+    auto badge = tradeFairLabel(view, c.text);
     ASSERT_TRUE(badge) << c.text;
     EXPECT_EQ(badge->frame().origin.x, c.x) << c.text;
     EXPECT_NE(view->dump().find(std::string("image=\"") + c.picture + "\""), std::string::npos);
@@ -263,8 +264,8 @@ TEST_F(TradeFairItemsTest, TheTrialLayoutListsNameDescriptionCountAndRequirement
   auto box = trial->viewWithTag(UIHomeViewCell::kTextTag);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->frame(), CGRectMake(10, 20, 270, 4 * 18 + 130));
-  EXPECT_EQ(frameOf(labelWithText(box, "【试用要求】")), CGRectMake(0, 3 * 18 + 105, 270, 20));
-  EXPECT_EQ(frameOf(labelWithText(box, "共5件")), CGRectMake(10, 2 * 18 + 95, 260, 18));
+  EXPECT_EQ(frameOf(tradeFairLabel(box, "【试用要求】")), CGRectMake(0, 3 * 18 + 105, 270, 20));
+  EXPECT_EQ(frameOf(tradeFairLabel(box, "共5件")), CGRectMake(10, 2 * 18 + 95, 260, 18));
   auto plain = UIHomeViewCell::initWithTuiJianItem(product, {}, ListKind::Recommendation, 8, {});
   EXPECT_TRUE(std::dynamic_pointer_cast<UIZMLabel>(plain->viewWithTag(UIHomeViewCell::kTextTag)));
   product->isInTuiJian = false;
@@ -284,7 +285,7 @@ TEST_F(TradeFairItemsTest, AnActivityCardHoldsTheFixedTextsTheStatusAndTheSignUp
   ASSERT_TRUE(card);
   EXPECT_EQ(card->frame().origin, CGPointMake(25, 30));
   EXPECT_EQ(frameOf(card->viewWithTag(UIHomeViewCell::kTextTag)), CGRectMake(20, 115, 250, 18));
-  EXPECT_TRUE(labelWithText(card, "活动主题："));
+  EXPECT_TRUE(tradeFairLabel(card, "活动主题："));
   EXPECT_EQ(frameOf(card->viewWithTag(UIHomeViewCell::kSignUpTag)), CGRectMake(80, 143, 170, 30));
   EXPECT_EQ(view->frame().size.height, 115 + 18 + 55);
   EXPECT_EQ(UIHomeViewCell::getZiViActionHeightForCellRowAtIndexPath({}, s, 1, ListKind::ZiViAction,
@@ -314,7 +315,7 @@ TEST_F(TradeFairItemsTest, TheActivityDetailAddsItsRuleAndAddressButtonOnce) {
   EXPECT_EQ(rules, 1);
   EXPECT_EQ(pins, 1);
   // The address was signed once only; the text lies at 80 with its links.
-  EXPECT_TRUE(labelWithText(view, std::string("--") + "上海市浦东新区世纪大道100号"));
+  EXPECT_TRUE(tradeFairLabel(view, std::string("--") + "上海市浦东新区世纪大道100号"));
   EXPECT_TRUE(std::dynamic_pointer_cast<UIZMLabel>(card->viewWithTag(UIHomeViewCell::kTextTag)));
   EXPECT_EQ(card->viewWithTag(UIHomeViewCell::kTextTag)->frame().origin.y, 80);
   EXPECT_FALSE(view->viewWithTag(100));

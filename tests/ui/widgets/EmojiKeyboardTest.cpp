@@ -7,6 +7,7 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIPageControl.h"
 #include "UIKit/UIScreenCapture.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/widgets/UIExpressionView.h"
@@ -175,7 +176,7 @@ TEST_F(EmojiKeyboardTest, BothKeyboardsAsTheyShow) {
   page->addSubview(UIExpressionView::initWithPointY(0));
   page->addSubview(UIExpressionView::initWithFrame(CGRectMake(0, 200, 320, 236)));
   MainLoop::advance(0.1);
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "emoji-keyboards.png").string(), &error))

@@ -11,6 +11,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIWindow.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/widgets/UIImageLabel.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -208,7 +209,7 @@ TEST(ImageLabelRender, ATopicTitleBetweenTwoMarks) {
 
   // The views lie at the top of the window, where the status bar would cover them.
   UIApplication::sharedApplication()->setStatusBarHidden(true);
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "richtext";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "richtext";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "image-label.png").string(), &error)) << error;

@@ -11,6 +11,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "WidgetTestSupport.h"
+#include "support/SourceTree.h"
 #include "ui/widgets/UILabel+Image.h"
 #include "ui/widgets/UIPageView.h"
 
@@ -146,7 +147,8 @@ TEST(PageViewBundleTest, TheBundlesPageNumeralIsUsedForOneToThreeWhenItExists) {
   MainLoop::install();
   fs::path dir = fs::path(std::getenv("ZEPT_HOME")) / "bundle";
   fs::create_directories(dir);
-  fs::create_directory_symlink(fs::path(ZEPT_RESOURCES_DIR) / "fonts", dir / "fonts");
+  fs::create_directory_symlink(testsupport::inSourceTree(ZEPT_RESOURCES_DIR) / "fonts",
+                               dir / "fonts");
   std::string argb;
   for (int i = 0; i < 7 * 9; ++i) argb += std::string("\xff\x10\x20\x30", 4);
   auto png = UIImagePNGRepresentation(imageWithRawImageData(argb, 7, 9));

@@ -13,7 +13,7 @@ namespace {
 class SnapshotAdViewTest : public widgettest::WindowTest {};
 
 // Counts the taps it is sent.
-class Receiver : public NSObject {
+class AdReceiver : public NSObject {
  public:
   int opened = 0;
   int closed = 0;
@@ -53,8 +53,8 @@ TEST_F(SnapshotAdViewTest, ACaptureViewShowsTheOtherViewsPixelsAtItsFrame) {
 }
 
 TEST_F(SnapshotAdViewTest, TheStripOpensOnAStillTapNotOnADragAndGetsOneCloseButton) {
-  auto receiver = std::make_shared<Receiver>();
-  std::weak_ptr<Receiver> weak = receiver;
+  auto receiver = std::make_shared<AdReceiver>();
+  std::weak_ptr<AdReceiver> weak = receiver;
   auto strip = UIAdView::initWithFrame(CGRectMake(0, 100, 320, 60));
   window->addSubview(strip);
   strip->addTarget(Selector("openAd", weak, [weak](const Value&) {

@@ -16,7 +16,7 @@ namespace {
 
 using ContentStyleTest = StyleTest;
 
-std::shared_ptr<UIImage> pictureOfSize(CGFloat w, CGFloat h) {
+std::shared_ptr<UIImage> contentPicture(CGFloat w, CGFloat h) {
   UIGraphicsBeginImageContextWithOptions(CGSizeMake(w, h), false, 1);
   UIColor::redColor()->setFill();
   UIRectFill(CGRectMake(0, 0, w, h));
@@ -60,7 +60,7 @@ TEST_F(ContentStyleTest, ABoxPadsTheContentAndTheMeasuredSize) {
 }
 
 TEST_F(ContentStyleTest, AnImageStyleMeasuresThePicturesOwnSizeOnlyForModesThatDoNotScale) {
-  view->image = pictureOfSize(20, 10);
+  view->image = contentPicture(20, 10);
   auto centred =
       ULImageStyle::styleWithImageURL("", nullptr, UIViewContentMode::Center, CGSizeZero, nullptr);
   EXPECT_TRUE(CGSizeEqualToSize(measure(centred), CGSizeMake(20, 10)));
@@ -73,7 +73,7 @@ TEST_F(ContentStyleTest, AnImageStyleMeasuresThePicturesOwnSizeOnlyForModesThatD
 }
 
 TEST_F(ContentStyleTest, AnImageStyleDrawsTheViewsPictureWhereTheContentModePutsIt) {
-  view->image = pictureOfSize(20, 10);
+  view->image = contentPicture(20, 10);
   auto c = draw(
       ULImageStyle::styleWithImageURL("", nullptr, UIViewContentMode::Center, CGSizeZero, nullptr),
       CGRectMake(0, 0, 60, 30));

@@ -11,6 +11,7 @@
 #include "ImageIO/CGImageDestination.h"
 #include "StyleTestSupport.h"
 #include "UIKit/UIGraphics.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "uilib/style/ULDefaultStyleSheet.h"
 #include "uilib/style/ULRectangleShape.h"
@@ -49,7 +50,7 @@ class StyleGalleryTest : public StyleTest {
 };
 
 void writeScreen(const CGImageRef& image, const std::string& name) {
-  std::filesystem::path dir(ZEPT_SCREENS_DIR);
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR);
   std::filesystem::create_directories(dir);
   auto png = CGImageDestination::encodePNG(image);
   ASSERT_TRUE(png);

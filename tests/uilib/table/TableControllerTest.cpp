@@ -48,7 +48,7 @@ class StubModel : public ULModel {
   std::vector<std::string> loads;
 };
 
-Value obj(const std::shared_ptr<NSObject>& object) {
+Value objectValue(const std::shared_ptr<NSObject>& object) {
   return Value(object);
 }
 
@@ -142,7 +142,7 @@ TEST_F(TableControllerTest, ARefusedURLSendsTheItemsSelectorToItsDelegate) {
   opened->setDelegate(target);
   opened->setSelector(selector(target, &TapTarget::tapped, "tapped:"));
   ListScreen::refusedURLs = {"zept-demo://item"};
-  auto screen = openList(ULListDataSource::dataSourceWithItems({obj(refused)}));
+  auto screen = openList(ULListDataSource::dataSourceWithItems({objectValue(refused)}));
   ASSERT_NE(screen, nullptr);
   auto table = screen->tableView();
   ASSERT_TRUE(ScreenDriver::tap(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))));
@@ -153,7 +153,7 @@ TEST_F(TableControllerTest, ARefusedURLSendsTheItemsSelectorToItsDelegate) {
 
   // Accepted, the URL opens and the selector is not sent.
   ListScreen::refusedURLs.clear();
-  auto other = openList(ULListDataSource::dataSourceWithItems({obj(opened)}));
+  auto other = openList(ULListDataSource::dataSourceWithItems({objectValue(opened)}));
   ASSERT_TRUE(ScreenDriver::tap(
       other->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))));
   MainLoop::advance(1);
@@ -165,7 +165,7 @@ TEST_F(TableControllerTest, AMoreButtonWithoutAModelOfItsOwnLoadsTheControllersM
   auto model = std::make_shared<StubModel>();
   auto more = ULTableSubtitleItem::itemWithTextSubtitle<ULTableMoreButton>("More", "20 of 45");
   auto source = ULListDataSource::dataSourceWithItems(
-      {obj(ULTableTextItem::itemWithText("first")), obj(more)});
+      {objectValue(ULTableTextItem::itemWithText("first")), objectValue(more)});
   source->setModel(model);
   auto screen = openList(source);
   ASSERT_NE(screen, nullptr);
@@ -194,7 +194,7 @@ TEST_F(TableControllerTest, ContentExactlyAsTallAsTheTableAsksForMoreOncePerLoad
   auto model = std::make_shared<StubModel>();
   // Rows of text items without text are 20 high.
   std::vector<Value> rows;
-  for (int i = 0; i < 10; ++i) rows.push_back(obj(ULTableTextItem::itemWithText("")));
+  for (int i = 0; i < 10; ++i) rows.push_back(objectValue(ULTableTextItem::itemWithText("")));
   auto source = ULListDataSource::dataSourceWithItems(rows);
   source->setModel(model);
   auto screen = openList(source);
@@ -226,7 +226,8 @@ TEST_F(TableControllerTest, ContentExactlyAsTallAsTheTableAsksForMoreOncePerLoad
 
 TEST_F(TableControllerTest, SectionHeadersArePlainTablesOnlyAndOnlyWithATint) {
   auto source = ULSectionedDataSource::dataSourceWithItems(
-      {{obj(ULTableTextItem::itemWithText("a"))}, {obj(ULTableTextItem::itemWithText("b"))}},
+      {{objectValue(ULTableTextItem::itemWithText("a"))},
+       {objectValue(ULTableTextItem::itemWithText("b"))}},
       {"First", ""});
   auto screen = openList(source);
   ASSERT_NE(screen, nullptr);
@@ -257,7 +258,8 @@ TEST_F(TableControllerTest, SectionHeadersArePlainTablesOnlyAndOnlyWithATint) {
 TEST_F(TableControllerTest, GroupedVariableHeightHeadersAre35WithATitleAnd1Without) {
   ListScreen::nextStyle = UITableViewStyle::Grouped;
   auto titled = ULSectionedDataSource::dataSourceWithItems(
-      {{obj(ULTableTextItem::itemWithText("a"))}, {obj(ULTableTextItem::itemWithText("b"))}},
+      {{objectValue(ULTableTextItem::itemWithText("a"))},
+       {objectValue(ULTableTextItem::itemWithText("b"))}},
       {"First", ""});
   auto screen = openList(titled);
   ASSERT_NE(screen, nullptr);
@@ -267,14 +269,14 @@ TEST_F(TableControllerTest, GroupedVariableHeightHeadersAre35WithATitleAnd1Witho
   EXPECT_EQ(delegate.tableViewHeightForHeaderInSection(table, 1), 1);
   // A data source without titles at all: untitled.
   table->setDataSource(
-      ULListDataSource::dataSourceWithItems({obj(ULTableTextItem::itemWithText("a"))}));
+      ULListDataSource::dataSourceWithItems({objectValue(ULTableTextItem::itemWithText("a"))}));
   EXPECT_EQ(delegate.tableViewHeightForHeaderInSection(table, 0), 1);
 }
 
 TEST_F(TableControllerTest, VariableHeightRowsTakeEffectAtTheNextDisplay) {
   auto model = std::make_shared<StubModel>();
   auto source = ULListDataSource::dataSourceWithItems(
-      {obj(ULTableTextItem::itemWithText(std::string(300, 'x')))});
+      {objectValue(ULTableTextItem::itemWithText(std::string(300, 'x')))});
   source->setModel(model);
   auto screen = openList(source);
   ASSERT_NE(screen, nullptr);
@@ -292,7 +294,7 @@ TEST_F(TableControllerTest, VariableHeightRowsTakeEffectAtTheNextDisplay) {
 
 TEST_F(TableControllerTest, TheScrollPositionIsKeptAndRestoredWithinTheContent) {
   std::vector<Value> rows;
-  for (int i = 0; i < 30; ++i) rows.push_back(obj(ULTableTextItem::itemWithText("row")));
+  for (int i = 0; i < 30; ++i) rows.push_back(objectValue(ULTableTextItem::itemWithText("row")));
   auto screen = openList(ULListDataSource::dataSourceWithItems(rows));
   ASSERT_NE(screen, nullptr);
   auto table = screen->tableView();
@@ -313,8 +315,8 @@ TEST_F(TableControllerTest, TheScrollPositionIsKeptAndRestoredWithinTheContent) 
   }
 
   // Content shorter than the table stays at its top.
-  auto shortList =
-      openList(ULListDataSource::dataSourceWithItems({obj(ULTableTextItem::itemWithText("one"))}));
+  auto shortList = openList(
+      ULListDataSource::dataSourceWithItems({objectValue(ULTableTextItem::itemWithText("one"))}));
   shortList->restoreView(makeDictionary({{"scrollOffsetY", Value(100.0)}}));
   EXPECT_EQ(shortList->tableView()->contentOffset().y, 0);
 }
@@ -322,7 +324,7 @@ TEST_F(TableControllerTest, TheScrollPositionIsKeptAndRestoredWithinTheContent) 
 TEST_F(TableControllerTest, TextCellsScrolledOffAreReusedForTheRowsComingOn) {
   std::vector<Value> rows;
   for (int i = 0; i < 40; ++i)
-    rows.push_back(obj(ULTableTextItem::itemWithText("row " + std::to_string(i))));
+    rows.push_back(objectValue(ULTableTextItem::itemWithText("row " + std::to_string(i))));
   auto screen = openList(ULListDataSource::dataSourceWithItems(rows));
   ASSERT_NE(screen, nullptr);
   auto table = screen->tableView();
@@ -340,7 +342,8 @@ TEST_F(TableControllerTest, TextCellsScrolledOffAreReusedForTheRowsComingOn) {
 TEST_F(TableControllerTest, TheFooterKeepsSpinningAfterAFailedLoadAndStopsAfterOneThatFinishes) {
   ListScreen::networkDelegate = true;
   auto model = std::make_shared<StubModel>();
-  auto source = ULListDataSource::dataSourceWithItems({obj(ULTableTextItem::itemWithText(""))});
+  auto source =
+      ULListDataSource::dataSourceWithItems({objectValue(ULTableTextItem::itemWithText(""))});
   source->setModel(model);
   auto screen = openList(source);
   ASSERT_NE(screen, nullptr);
@@ -362,8 +365,8 @@ TEST_F(TableControllerTest, TheFooterKeepsSpinningAfterAFailedLoadAndStopsAfterO
 }
 
 TEST_F(TableControllerTest, ANewBannerSlidesInWhileTheOldOneFadesOut) {
-  auto screen =
-      openList(ULListDataSource::dataSourceWithItems({obj(ULTableTextItem::itemWithText("row"))}));
+  auto screen = openList(
+      ULListDataSource::dataSourceWithItems({objectValue(ULTableTextItem::itemWithText("row"))}));
   ASSERT_NE(screen, nullptr);
   auto table = screen->tableView();
   CGFloat height = CGFloat(
@@ -395,7 +398,7 @@ TEST_F(TableControllerTest, ANewBannerSlidesInWhileTheOldOneFadesOut) {
 
 TEST_F(TableControllerTest, ACellMenuSlidesTheContentAsideUntilTheTableScrolls) {
   std::vector<Value> rows;
-  for (int i = 0; i < 30; ++i) rows.push_back(obj(ULTableTextItem::itemWithText("row")));
+  for (int i = 0; i < 30; ++i) rows.push_back(objectValue(ULTableTextItem::itemWithText("row")));
   auto screen = openList(ULListDataSource::dataSourceWithItems(rows));
   ASSERT_NE(screen, nullptr);
   auto table = screen->tableView();

@@ -11,6 +11,7 @@
 #include "UIKit/UIScreenCapture.h"
 #include "ViewsTestSupport.h"
 #include "server/ContentServer.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "uilib/views/ULButtonBar.h"
@@ -64,7 +65,7 @@ class ControlsRenderTest : public ViewsTest {
   // The render and its dump, kept for a person to look at.
   std::string render(const std::string& name) {
     std::string dump = window->dump();
-    std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "uilib";
+    std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "uilib";
     std::filesystem::create_directories(dir);
     std::string error;
     EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / (name + ".png")).string(), &error)) << error;

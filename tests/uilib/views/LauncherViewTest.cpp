@@ -13,6 +13,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreenCapture.h"
 #include "ViewsTestSupport.h"
+#include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "uilib/views/CustomerLauncherItem.h"
@@ -426,7 +427,7 @@ TEST_F(LauncherViewTest, TheHomeGridShowsTheBundledCatalogueAsTilesEightAPage) {
 
   // The views lie at the top of the window, where the status bar would cover them.
   UIApplication::sharedApplication()->setStatusBarHidden(true);
-  std::filesystem::path dir = std::filesystem::path(ZEPT_SCREENS_DIR) / "uilib";
+  std::filesystem::path dir = testsupport::inSourceTree(ZEPT_SCREENS_DIR) / "uilib";
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_TRUE(UIScreenCaptureWritePNG(window, (dir / "home-tiles.png").string(), &error)) << error;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::string_view kContentType = "content";
+constexpr std::string_view kRegisterContentKey = "content";
 
 std::string infoString(std::string_view key) {
   Value v = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
@@ -39,7 +39,8 @@ std::string iconName() {
 
 Value LMApiRegister::getRegisterDictionary(const std::shared_ptr<UIPasteboard>& pasteboard) {
   if (!pasteboard) return {};
-  Value plist = LumiApiUtil::propertyListFromData(pasteboard->dataForPasteboardType(kContentType));
+  Value plist =
+      LumiApiUtil::propertyListFromData(pasteboard->dataForPasteboardType(kRegisterContentKey));
   return plist.isDictionary() ? plist : Value();
 }
 
@@ -73,7 +74,7 @@ bool LMApiRegister::registerApp(std::string_view appId) {
   auto data = LumiApiUtil::dataFromPropertyList(Value(all));
   if (!data) return false;
   // Filled before it is made persistent, so that a new pasteboard is written once.
-  board->setData(*data, kContentType);
+  board->setData(*data, kRegisterContentKey);
   board->setPersistent(true);
   return true;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::string_view kSDKPasteboard = "lumi_sdk_infomation";
-constexpr std::string_view kContentType = "content";
+constexpr std::string_view kApiContentKey = "content";
 
 bool canOpen(const std::string& url) {
   auto u = NSURL::URLWithString(url);
@@ -65,7 +65,7 @@ bool LumiApiUtil::isLMAppSupportApi() {
 std::string LumiApiUtil::_internal_getSDKVersion() {
   auto board = UIPasteboard::pasteboardWithName(kSDKPasteboard, false);
   if (!board) return {};
-  Value info = propertyListFromData(board->dataForPasteboardType(kContentType));
+  Value info = propertyListFromData(board->dataForPasteboardType(kApiContentKey));
   if (!info.isDictionary()) return {};
   Value version = info["version"];
   return version.isString() ? std::string(version.string()) : version.description();

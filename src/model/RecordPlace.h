@@ -1,0 +1,61 @@
+// Where the reply parsers put the records they read and the texts those records make of the
+// reply's own (a text without its entities, a picture address in another size): in the memory
+// of the reply itself (its JSON arena) when the parser read the reply and holds it alone, so
+// that a page of records takes no allocation of its own; else on the heap, the texts of each
+// record in one block.  Records share the reply's own texts either way (see RecordText), so a
+// record kept keeps the whole reply's memory.
+//
+// Thread rule: a RecordPlace of a reply is used by the thread that read the reply, while it
+// alone holds it (the arena takes no locks).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "Common/JXKit/JXArena.h"
+#include "Foundation/Value.h"
+#include "model/RecordText.h"
+
+class RecordPlace {
+ public:
+  // Records and texts on the heap.
+  RecordPlace() = default;
+  // In the arena of `reply`, a tree the JSON reader made and the caller holds alone; on the heap
+  // for any other value.
+  static RecordPlace ofReply(const Value& reply);
+  static RecordPlace ofReply(const NSDictionary& reply);
+
+  // A new record of type T.
+  template <class T>
+  std::shared_ptr<T> make() const {
+    if (!arena_) return std::make_shared<T>();
+    return std::allocate_shared<T>(JXArenaAllocator<T>(arena_, 0, nullptr));
+  }
+
+  JXArena* arena() const { return arena_; }
+
+ private:
+  explicit RecordPlace(JXArena* arena) : arena_(arena) {}
+  JXArena* arena_ = nullptr;
+};
+
+// The texts one record makes: in the reply's arena, or in one heap block for the record, made
+// with the first text and kept while any of its texts is.
+class RecordTexts {
+ public:
+  // `room`: at least the bytes of all the texts the record will make (a text beyond that gets
+  // a block of its own).
+  RecordTexts(const RecordPlace& place, size_t room) : arena_(place.arena()), room_(room) {}
+  RecordTexts(const RecordTexts&) = delete;
+  RecordTexts& operator=(const RecordTexts&) = delete;
+  ~RecordTexts();
+
+  RecordText make(std::string_view text);
+
+ private:
+  class Block;
+  JXArena* arena_;
+  size_t room_;
+  Block* block_ = nullptr;
+};

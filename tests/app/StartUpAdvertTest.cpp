@@ -1,0 +1,169 @@
+// The start-up advert in the app: the login reply carries an advert, the app lays it over the
+// window, and start-up (splash, update poll) goes on when the advert has shown its picture or
+// given it up; its link opens in the app's browser.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "Foundation/NSURL.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIWebView.h"
+#include "model/NSLoginData.h"
+#include "screens/account/UILoginAdView.h"
+#include "server/PictureFactory.h"
+#include "support/ui/GoldenImage.h"
+#include "ui/framework/WebViewCtrl.h"
+
+using namespace apptest;
+using zept::server::EndpointScript;
+
+namespace {
+
+constexpr const char* kPicturePath = "/img/startup/spring.jpg";
+constexpr const char* kPicture = "http://www.zept.example/img/startup/spring.jpg";
+constexpr const char* kLink = "http://www.zept.example/ad/7";
+
+class StartUpAdvertTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    storeClientKey();
+    bus = BusRecorder::observing({kRegisterClientCallBack});
+  }
+
+  void serveAdvert(bool withLink) {
+    server.setLoginAdvert(std::string(R"({"c_id":7,"c_img":")") + kPicture + R"(","c_link_url":")" +
+                          (withLink ? kLink : "") + R"("})");
+  }
+  std::shared_ptr<UILoginAdView> advert() const {
+    if (!app || !app->window()) return nullptr;
+    for (const auto& view : app->window()->subviews())
+      if (auto advert = std::dynamic_pointer_cast<UILoginAdView>(view)) return advert;
+    return nullptr;
+  }
+  bool pictureShown() const {
+    auto view = advert();
+    return view && view->imgV()->image();
+  }
+  int posted() const { return bus->count(kRegisterClientCallBack, -1); }
+
+  std::shared_ptr<BusRecorder> bus;
+};
+
+TEST_F(StartUpAdvertTest, TheServersPictureShowsBelowTheStatusBarAndStartUpGoesOnOnce) {
+  serveAdvert(true);
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startUpOver() && pictureShown(); }));
+  auto view = advert();
+  EXPECT_EQ(view->frame(), CGRectMake(0, 20, 320, 460));
+  EXPECT_EQ(posted(), 1);
+  EXPECT_EQ(server.requests(kPicturePath).size(), 1u);
+  // The login data gave its advert away and knows it was shown.
+  EXPECT_EQ(NSConfig::engine()->config()->adInfo, nullptr);
+  EXPECT_TRUE(NSConfig::engine()->config()->isShowAdOk);
+  // Start-up went on: the splash slides away, the update poll runs.
+  advance(1);
+  EXPECT_EQ(splash(), nullptr);
+  EXPECT_NE(app->updateTimer(), nullptr);
+  EXPECT_EQ(app->window()->subviews().back(), view);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "startup_advert"));
+
+  // The lower half opens the link in the app's browser, tracked with the client's key.
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 20 + 345)));
+  EXPECT_EQ(advert(), nullptr);
+  advance(0.5);
+  auto browser =
+      std::dynamic_pointer_cast<WebViewCtrl>(app->navigationController()->topViewController());
+  ASSERT_TRUE(browser);
+  auto request = browser->myWebView() ? browser->myWebView()->request() : nullptr;
+  ASSERT_TRUE(request && request->URL());
+  EXPECT_EQ(request->URL()->absoluteString().rfind(std::string(kLink) + "?keys=", 0), 0u)
+      << request->URL()->absoluteString();
+  EXPECT_EQ(posted(), 1);
+}
+
+TEST_F(StartUpAdvertTest, WithoutALinkATapAnywhereClosesTheAdvert) {
+  serveAdvert(false);
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startUpOver() && pictureShown(); }));
+  auto close = ScreenDriver::findIdentifier(UILoginAdView::kCloseIdentifier);
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->frame(), CGRectMake(0, 0, 320, 460));
+  EXPECT_FALSE(ScreenDriver::findIdentifier(UILoginAdView::kOpenIdentifier));
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 400)));
+  EXPECT_EQ(advert(), nullptr);
+  advance(0.5);
+  EXPECT_EQ(app->navigationController()->viewControllers().size(), 1u);
+  EXPECT_EQ(posted(), 1);
+}
+
+TEST_F(StartUpAdvertTest, ACachedPictureLetsStartUpGoOnBeforeTheAdvertIsOnTheWindow) {
+  // Whether the advert was on the window when start-up was told to go on.
+  std::vector<bool> advertShownThen;
+  auto watcher = std::make_shared<NSObject>();
+  addObserverWithSelector(
+      watcher,
+      freeSelector("seen:", [&](const Value&) { advertShownThen.push_back(advert() != nullptr); }),
+      kRegisterClientCallBack);
+  serveAdvert(true);
+  server.script("/Accounts/Login.aspx", EndpointScript::delayed(std::chrono::seconds(1)));
+  launch();
+  // The picture as the server draws it, left by an earlier start.  Written while the login
+  // reply is on its way: asking for its path before the launch would make the configuration
+  // before the app does.
+  zept::server::PictureFactory pictures;
+  auto path = UIFilePath::getImageWithPath(kPicture, 0);
+  ASSERT_TRUE(path);
+  std::ofstream(*path, std::ios::binary) << pictures.bannerJPEG("spring", 640, 920);
+  ASSERT_TRUE(waitFor([&] { return startUpOver() && advert(); }));
+  removeObserver(watcher);
+  EXPECT_EQ(advertShownThen, std::vector<bool>{false});
+  auto view = advert();
+  EXPECT_TRUE(view->imgV()->image());
+  EXPECT_FALSE(view->request());
+  EXPECT_FALSE(view->timer());
+  advance(6);
+  EXPECT_EQ(advert(), view);
+  EXPECT_TRUE(server.requests(kPicturePath).empty());
+  EXPECT_EQ(posted(), 1);
+}
+
+// Start-up does not wait for a picture that does not come, nor for one the reader did not
+// wait for.
+class GivenUpAdvert : public StartUpAdvertTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GivenUpAdvert, StartUpGoesOnOnce) {
+  const bool tap = GetParam();
+  server.script(kPicturePath, EndpointScript::goSilent());
+  serveAdvert(true);
+  launch();
+  bool downloading = waitFor([&] { return advert() && server.requests(kPicturePath).size() == 1; });
+  std::string log;
+  for (const auto& r : server.requests()) log += r.path + "\n";
+  ASSERT_TRUE(downloading) << log << app->window()->dump();
+  EXPECT_EQ(posted(), 0);
+  EXPECT_FALSE(startUpOver());
+  if (tap) {
+    ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 100)));
+  } else {
+    advance(UILoginAdView::kDownloadSeconds);
+  }
+  EXPECT_EQ(advert(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return startUpOver(); }));
+  advance(1);
+  EXPECT_EQ(splash(), nullptr);
+  EXPECT_EQ(posted(), 1);
+  server.releaseSilent();
+  advance(UILoginAdView::kDownloadSeconds);
+  EXPECT_EQ(posted(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUpAdvertTest, GivenUpAdvert, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return info.param ? "ATapDuringTheDownload" : "NoPictureWithin5s";
+                         });
+
+}  // namespace
