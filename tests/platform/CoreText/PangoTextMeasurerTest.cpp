@@ -144,7 +144,7 @@ TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 60);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, 2, 2);
-    m.drawAtPoint(cr, line, font(15), {3.25, 4}, 0, kCTLineBreakByWordWrapping);
+    m.drawAtPoint(cr, line, pangoFont(15), {3.25, 4}, 0, kCTLineBreakByWordWrapping);
     cairo_destroy(cr);
     cairo_surface_flush(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
@@ -154,16 +154,16 @@ TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
     return pixels;
   };
   const std::string fresh = draw();
-  const CGFloat width = m.measure(line, font(15), {0, 0}, kCTLineBreakByWordWrapping).width;
+  const CGFloat width = m.measure(line, pangoFont(15), {0, 0}, kCTLineBreakByWordWrapping).width;
   EXPECT_EQ(draw(), fresh);  // kept
   // Enough other lines, in other fonts too, to push it out of what is kept.
   for (int i = 0; i < 1500; ++i) {
     m.clearCache();
-    m.measure("第" + std::to_string(i) + "行", font(10 + i % 7, i % 2), {0, 0},
+    m.measure("第" + std::to_string(i) + "行", pangoFont(10 + i % 7, i % 2), {0, 0},
               kCTLineBreakByWordWrapping);
   }
   m.clearCache();
-  EXPECT_EQ(m.measure(line, font(15), {0, 0}, kCTLineBreakByWordWrapping).width, width);
+  EXPECT_EQ(m.measure(line, pangoFont(15), {0, 0}, kCTLineBreakByWordWrapping).width, width);
   EXPECT_EQ(draw(), fresh);
 }
 
