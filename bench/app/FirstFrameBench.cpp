@@ -1,126 +1,192 @@
-// The first frame of the news channel's first page: the running app (headless, in this process,
-// against the local content server on loopback) from a tap on the home screen's news tile
-// until the window has composed the frame that shows the page's 20 rows.  The app starts as a
-// registered app starts again (its client key stored, so it logs in with it); each iteration
-// opens the channel from the home screen and goes back.
-//   FirstFrame/from_server:1   the page comes from the server (its cached copy removed)
-//   FirstFrame/from_server:0   the page the last opening cached
-// Manual time, tap to composed frame; counter frame_budgets = that time / 16.7 ms (the aim is
-// at most 3).  The main loop's clock is virtual, so the push animation costs its work only;
-// real time passes for the server's reply.
+// The first frame of the news channel's first page: the running app (bench/app/RunningApp.h:
+// headless, against the local content server, started again with its client key stored) from
+// a tap on the home screen's news tile until the window has composed the frame that shows the
+// page's 20 rows.
+//   FirstFrame/second_start    each iteration a second start of the app in a process of its
+//                              own (forked before this program made any app), in an app home
+//                              where a first start opened the channel once: the process's
+//                              first opening, its page from that start's cache, nothing of
+//                              it in any of the process's caches yet.  What a reader waits for.
+//   FirstFrame/from_server:1   in this process, opened again and again (and back): the page
+//                              from the server (its cached copy removed)
+//   FirstFrame/from_server:0   the same with the page the last opening cached
+// Manual time, tap to composed frame; counters: frame_budgets = that time / 16.7 ms (the aim on
+// a second start is at most 3), main_thread_ms = the main thread's CPU time in it, and for the
+// second start page_requests = the page requests the server had (0: from the cache).  The main
+// loop's clock is virtual, so the push animation costs its work only; real time passes for the
+// server's replies.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <string>
 
-#include "AppTestSupport.h"
 #include "Foundation/NSFileManager.h"
-#include "UIKit/UIScreenCapture.h"
-#include "model/ChannelItem.h"
-#include "screens/reading/ChannelViewController.h"
+#include "app/RunningApp.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The requests a channel's page can come by.
+size_t pageRequests(const zept::server::ContentServer& server) {
+  return server.requests("/Channels/Channel.aspx").size() +
+         server.requests("/Channels/ChannelV2.aspx").size();
+}
 
-// The tests' running app, borrowed whole: its set-up, launch and tile tap.
-class RunningApp : public apptest::AppTest {
- public:
-  RunningApp() {
-    SetUp();
-    storeClientKey();
-    launch();
-    started = waitFor([&] { return startedUp(); });
-    advance(3);
-    // The list's help picture, shown to a first-time reader, is tapped away once.
-    if (started && open()) {
-      if (auto help = ScreenDriver::findIdentifier("listHelp")) ScreenDriver::tap(help);
-      back();
-    }
-  }
-  ~RunningApp() override { TearDown(); }
-  void TestBody() override {}
-
-  // Taps the news tile and waits until the channel shows its first page; the screen or nullptr.
-  std::shared_ptr<ChannelViewController> open() {
-    if (!tapTile("要闻")) return nullptr;
-    auto screen = std::dynamic_pointer_cast<ChannelViewController>(
-        app->navigationController()->topViewController());
-    if (!screen || !advanceUntil([&] { return screen->statusCount() == 20; }, 0.05)) return nullptr;
-    return screen;
-  }
-  // Composes the window as it stands.
-  CGImageRef frame() {
-    app->window()->layoutIfNeeded();
-    return UIScreenCaptureFrame();
-  }
-  void back() {
-    app->navigationController()->popViewControllerAnimated(false);
-    advance(1);
-  }
-  // Where the news channel's first page is cached.
-  std::string cachedPage() const {
-    for (const auto& c : ChannelItem::getChannelList())
-      if (c->name == "要闻")
-        return UIFilePath::getChannelFilePath(0, std::to_string(c->type), 1, 0);
-    return {};
-  }
-
-  bool started = false;
+struct Opening {
+  double wall = 0;  // seconds
+  double cpu = 0;   // the main thread's seconds
+  double pageRequests = 0;
 };
 
-// The app's home, removed when the program ends.
-std::string& homeFolder() {
-  static std::string home;
-  return home;
+// Opens the news channel and composes the frame; false when the page never showed.
+bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
+  const size_t before = pageRequests(running.server);
+  const auto start = zeptbench::Stamp::now();
+  if (!running.openNews()) return false;
+  CGImageRef frame = running.frame();
+  benchmark::DoNotOptimize(frame);
+  const auto end = zeptbench::Stamp::now();
+  out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before)};
+  return true;
 }
 
-// Made once and kept to the end: the app's singletons outlive any one benchmark.
-RunningApp& runningApp() {
-  static RunningApp* app = [] {
-    char home[] = "/tmp/zept-first-frame-XXXXXX";
-    if (mkdtemp(home)) {
-      setenv("ZEPT_HOME", home, 1);
-      homeFolder() = home;
-      std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(homeFolder(), ec);
-      });
+size_t threadCount() {
+  size_t n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Runs `body` in a child process forked from this one; what it fills in comes back.  False
+// when the child failed, hung or died.
+bool inChild(const std::function<bool(Opening&)>& body, Opening& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    alarm(120);
+    Opening result;
+    const bool ok = body(result);
+    if (ok && write(fds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
+    // No destructors, no atexit: the app's threads are still running.
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  Opening result;
+  const ssize_t n = read(fds[0], &result, sizeof result);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (n != ssize_t(sizeof result) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  out = result;
+  return true;
+}
+
+void SecondStart(benchmark::State& state) {
+  // A fork copies only the forking thread: the children must start from a process that runs
+  // nothing else (this benchmark comes first).
+  if (threadCount() != 1) return state.SkipWithError("other threads run: no clean process");
+  char folder[] = "/tmp/zept-second-start-XXXXXX";
+  if (!mkdtemp(folder)) return state.SkipWithError("no app home");
+  struct Removed {
+    std::string path;
+    ~Removed() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+      unsetenv("ZEPT_HOME");
     }
-    return new RunningApp;
-  }();
-  return *app;
-}
+  } removed{folder};
+  // Every second start begins from the home the first start left (a third start would show
+  // the registration guide first).
+  const std::string firstHome = removed.path + "/first", home = removed.path + "/home";
+  setenv("ZEPT_HOME", firstHome.c_str(), 1);
 
-void FirstFrame(benchmark::State& state) {
-  RunningApp& running = runningApp();
+  Opening ignored;
+  const bool firstStart = inChild(
+      [](Opening&) {
+        zeptbench::RunningApp running;
+        if (!running.started || !running.openNews()) return false;
+        running.back();
+        running.terminate();
+        return true;
+      },
+      ignored);
+  if (!firstStart) return state.SkipWithError("the first start did not open the channel");
+
+  setenv("ZEPT_HOME", home.c_str(), 1);
+  double wall = 0, cpu = 0, requests = 0;
+  for (auto _ : state) {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::copy(firstHome, home, std::filesystem::copy_options::recursive, ec);
+    if (ec) {
+      state.SkipWithError("the first start's home could not be copied");
+      break;
+    }
+    Opening opening;
+    const bool ok = inChild(
+        [](Opening& out) {
+          zeptbench::RunningApp running;
+          return running.started && timeOpening(running, out);
+        },
+        opening);
+    if (!ok) {
+      state.SkipWithError("a second start did not show the channel's first page");
+      break;
+    }
+    state.SetIterationTime(opening.wall);
+    wall += opening.wall;
+    cpu += opening.cpu;
+    requests += opening.pageRequests;
+  }
+  if (!state.iterations()) return;
+  const double n = double(state.iterations());
+  state.counters["frame_budgets"] = wall / n / (1.0 / 60);
+  state.counters["main_thread_ms"] = cpu / n * 1000;
+  state.counters["page_requests"] = requests / n;
+}
+BENCHMARK(SecondStart)
+    ->Name("FirstFrame/second_start")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zeptbench::iterations(10));
+
+void OpenedAgain(benchmark::State& state) {
+  auto& running = zeptbench::RunningApp::shared();
   if (!running.started) return state.SkipWithError("the app did not start");
   const bool fromServer = state.range(0) != 0;
-  double total = 0;
+  double wall = 0, cpu = 0;
   for (auto _ : state) {
-    if (fromServer) NSFileManager::defaultManager().removeItemAtPath(running.cachedPage());
-    const auto start = Clock::now();
-    auto screen = running.open();
-    if (!screen) {
+    if (fromServer) NSFileManager::defaultManager().removeItemAtPath(running.cachedNewsPage());
+    Opening opening;
+    if (!timeOpening(running, opening)) {
       state.SkipWithError("the channel did not show its first page");
       break;
     }
-    CGImageRef frame = running.frame();
-    benchmark::DoNotOptimize(frame);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
+    state.SetIterationTime(opening.wall);
+    wall += opening.wall;
+    cpu += opening.cpu;
     running.back();
   }
-  if (state.iterations())
-    state.counters["frame_budgets"] = total / double(state.iterations()) / (1.0 / 60);
+  if (!state.iterations()) return;
+  const double n = double(state.iterations());
+  state.counters["frame_budgets"] = wall / n / (1.0 / 60);
+  state.counters["main_thread_ms"] = cpu / n * 1000;
 }
-BENCHMARK(FirstFrame)
+BENCHMARK(OpenedAgain)
+    ->Name("FirstFrame")
     ->ArgName("from_server")
     ->Arg(1)
     ->Arg(0)

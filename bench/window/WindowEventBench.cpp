@@ -5,14 +5,17 @@
 //                              main loop's waiter (manual time; the aim is under one frame, 16 ms)
 //   WindowIdle/CPUPerSecond    the process's CPU time while the main loop waits with the window
 //                              open and nothing happening (counter cpu_share; the aim is under 1 %)
-//   WheelScrolling             a list of 200 text rows scrolled by the wheel at 60 notches a
-//                              second, in a window of 1 and of 2 pixels a point: the process's CPU
-//                              seconds a second of scrolling (counter cpu_per_second; the aim is
-//                              under 0.15) and the main thread's CPU time in each sixtieth of a
-//                              second, its event to its frame, at the 90th percentile (counter
-//                              frame_ms_p90; the aim is under 8 ms). Thread CPU time rather than
+//   ChannelListScrolling       the news channel's list in the running app (bench/app/RunningApp.h,
+//                              its first page from the local content server) scrolled by the
+//                              wheel at 60 notches a second, a second down and a second back, in
+//                              a window of 1 and of 2 pixels a point: the process's CPU seconds a
+//                              second of scrolling (counter cpu_per_second; the aim is under
+//                              0.15) and the main thread's CPU time in each sixtieth of a second,
+//                              its event to its frame, at the 90th percentile (counter
+//                              frame_ms_p90; the aim is under 8 ms).  Thread CPU time rather than
 //                              wall time, so that other processes' load on the machine does not
-//                              count as the window's work
+//                              count as the window's work.  The app's clock is virtual: each
+//                              sixtieth moves it on by a sixtieth after the frame
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
@@ -26,17 +29,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/NSRunLoop.h"
 #include "SDLWindow/SDLWindow.h"
-#include "UIKit/UIColor.h"
-#include "UIKit/UIFont.h"
-#include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "app/RunningApp.h"
 #include "support/BenchMode.h"
 
 // clang-format off
@@ -156,35 +158,31 @@ double threadCPUSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-void WheelScrolling(benchmark::State& state) {
-  Shown shown(int(state.range(0)));
-  if (!shown.window) return state.SkipWithError(("no window: " + shown.error).c_str());
-  const CGRect bounds = shown.screen->bounds();
-  auto list = std::make_shared<UIScrollView>(bounds);
-  constexpr int kRows = 200;
-  constexpr double kRowHeight = 44;
-  for (int i = 0; i < kRows; ++i) {
-    auto row = std::make_shared<UILabel>(
-        CGRectMake(10, i * kRowHeight, bounds.size.width - 20, kRowHeight - 4));
-    row->setFont(UIFont::systemFontOfSize(15));
-    row->setText("第" + std::to_string(i) + "条 Industry news headline of row " +
-                 std::to_string(i) + " 行业新闻");
-    row->setBackgroundColor(i % 2 ? UIColor::whiteColor() : UIColor::lightGrayColor());
-    list->addSubview(row);
-  }
-  list->setContentSize(CGSizeMake(bounds.size.width, kRows * kRowHeight));
-  shown.screen->addSubview(list);
-  Shown::run(0.3);
+void ChannelListScrolling(benchmark::State& state) {
+  auto& running = zeptbench::RunningApp::shared();
+  if (!running.started) return state.SkipWithError("the app did not start");
+  auto screen = running.openNews();
+  if (!screen) return state.SkipWithError("the channel did not show its first page");
+  auto list = screen->dataTableView();
+  SDLWindow::Options options;
+  options.scale = int(state.range(0));
+  options.onClose = [] {};
+  std::string error;
+  auto window = SDLWindow::open(std::move(options), &error);
+  if (!window) return state.SkipWithError(("no window: " + error).c_str());
+  const std::string presenter = window->presenter();
+  MainLoop::advance(0.3);  // mapped, exposed, drawn
 
-  const uint32_t window = shown.window->windowID();
+  const CGRect bounds = UIScreen::mainScreen()->bounds();
+  const uint32_t id = window->windowID();
   auto notch = [&](float direction) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = window;
+    e.wheel.windowID = id;
     e.wheel.y = int(direction);
     e.wheel.preciseY = direction;
-    e.wheel.mouseX = int(bounds.size.width / 2);
-    e.wheel.mouseY = int(bounds.size.height / 2);
+    e.wheel.mouseX = int(bounds.size.width / 2 * window->scale());
+    e.wheel.mouseY = int(bounds.size.height / 2 * window->scale());
     e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     SDLWindow::pushEvent(e);
   };
@@ -195,27 +193,32 @@ void WheelScrolling(benchmark::State& state) {
   for (auto _ : state) {
     const double before = cpuSeconds();
     const auto start = Clock::now();
-    // Two seconds: down through the list and back, a notch a frame.
+    // Two seconds: down the list and back, a notch a frame.
     for (int i = 0; i < 120; ++i, ++sent) {
       const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>((i + 1) * kFrame));
       const double thread = threadCPUSeconds();
       notch((sent / 60) % 2 ? 1.0f : -1.0f);
-      while (Clock::now() < due)
-        Shown::run(std::chrono::duration<double>(due - Clock::now()).count());
+      MainLoop::pump();
+      MainLoop::advance(kFrame);
       frames.push_back((threadCPUSeconds() - thread) * 1000);
       furthest = std::max(furthest, double(list->contentOffset().y));
+      std::this_thread::sleep_until(due);
     }
     cpu += cpuSeconds() - before;
     wall += std::chrono::duration<double>(Clock::now() - start).count();
   }
+  window.reset();
+  running.back();
   if (furthest <= 0) return state.SkipWithError("the wheel never moved the list");
   std::sort(frames.begin(), frames.end());
   state.counters["cpu_per_second"] = cpu / wall;
   state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];
   state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
+  state.counters["furthest_points"] = furthest;
+  state.SetLabel(presenter);
 }
-BENCHMARK(WheelScrolling)
+BENCHMARK(ChannelListScrolling)
     ->ArgName("window_scale")
     ->Arg(1)
     ->Arg(2)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -54,11 +55,23 @@ struct PangoTextMeasurer::Impl {
   std::mutex mutex;
   FcConfig* config = nullptr;
   PangoFontMap* fontMap = nullptr;
-  PangoContext* context = nullptr;      // measuring: identity matrix
-  PangoContext* drawContext = nullptr;  // drawing: follows the target's matrix
-  PangoLayout* layout = nullptr;        // reused for every measurement
+  // Measuring and drawing alike: unscaled, so that a font is resolved once whatever the scale
+  // a context draws at (Cairo scales the glyphs; the metrics are unhinted).
+  PangoContext* context = nullptr;
+  PangoLayout* layout = nullptr;  // reused for metrics
   std::map<std::tuple<CGFloat, bool, bool>, PangoFontDescription*> descriptions;
   std::map<std::tuple<CGFloat, bool, bool>, TextFontMetrics> metrics;
+  // Lines shaped lately, kept for the next measuring or drawing of the same text in the same
+  // font (a label is measured, then drawn, then drawn again when its row comes back); the
+  // least recently used goes first.
+  struct Shaped {
+    std::tuple<CGFloat, bool, bool, std::string> key;
+    PangoLayout* layout;
+  };
+  static constexpr size_t kShapedCapacity = 512;
+  std::list<Shaped> recent;
+  std::map<std::tuple<CGFloat, bool, bool, std::string>, std::list<Shaped>::iterator, std::less<>>
+      shaped;
 
   explicit Impl(const std::string& file) {
     config = FcConfigCreate();
@@ -80,12 +93,9 @@ struct PangoTextMeasurer::Impl {
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     context = pango_font_map_create_context(fontMap);
-    drawContext = pango_font_map_create_context(fontMap);
-    for (PangoContext* c : {context, drawContext}) {
-      pango_cairo_context_set_font_options(c, options);
-      pango_context_set_round_glyph_positions(c, FALSE);
-      pango_context_set_language(c, pango_language_from_string("zh-cn"));
-    }
+    pango_cairo_context_set_font_options(context, options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    pango_context_set_language(context, pango_language_from_string("zh-cn"));
     cairo_font_options_destroy(options);
     layout = pango_layout_new(context);
 
@@ -104,8 +114,8 @@ struct PangoTextMeasurer::Impl {
 
   ~Impl() {
     for (auto& [key, d] : descriptions) pango_font_description_free(d);
+    for (auto& entry : recent) g_object_unref(entry.layout);
     g_object_unref(layout);
-    g_object_unref(drawContext);
     g_object_unref(context);
     g_object_unref(fontMap);
     FcConfigDestroy(config);
@@ -130,6 +140,26 @@ struct PangoTextMeasurer::Impl {
     pango_layout_set_width(layout, -1);
     pango_layout_set_text(layout, text.empty() ? "" : text.data(), int(text.size()));
     return layout;
+  }
+
+  // One line of text without a width, shaped once while it is in use.
+  PangoLayout* shapedLine(std::string_view text, const TextFont& font) {
+    auto [size, bold, italic] = fontKey(font);
+    if (auto it = shaped.find(std::make_tuple(size, bold, italic, text)); it != shaped.end()) {
+      recent.splice(recent.begin(), recent, it->second);
+      return it->second->layout;
+    }
+    if (recent.size() >= kShapedCapacity) {
+      g_object_unref(recent.back().layout);
+      shaped.erase(recent.back().key);
+      recent.pop_back();
+    }
+    PangoLayout* l = pango_layout_new(context);
+    pango_layout_set_font_description(l, description(font));
+    pango_layout_set_text(l, text.empty() ? "" : text.data(), int(text.size()));
+    recent.push_front({{size, bold, italic, std::string(text)}, l});
+    shaped.emplace(recent.front().key, recent.begin());
+    return l;
   }
 };
 
@@ -178,7 +208,7 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
                                                            const TextFont& font) {
   std::vector<Caret> out;
   std::lock_guard lock(impl_->mutex);
-  PangoLayout* l = impl_->oneLine(line, font);
+  PangoLayout* l = impl_->shapedLine(line, font);
   int count = 0;
   const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
   for (size_t i = 0, k = 0; i < line.size(); ++k) {
@@ -215,18 +245,14 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
 
 CGFloat PangoTextMeasurer::lineWidth(std::string_view line, const TextFont& font) {
   std::lock_guard lock(impl_->mutex);
-  return lineExtent(pango_layout_get_line_readonly(impl_->oneLine(line, font), 0), font);
+  return lineExtent(pango_layout_get_line_readonly(impl_->shapedLine(line, font), 0), font);
 }
 
 void PangoTextMeasurer::drawLine(cairo_t* cr, std::string_view line, const TextFont& font,
                                  CGFloat x, CGFloat baseline) {
   if (line.empty()) return;
   std::lock_guard lock(impl_->mutex);
-  pango_cairo_update_context(cr, impl_->drawContext);
-  PangoLayout* l = pango_layout_new(impl_->drawContext);
-  pango_layout_set_font_description(l, impl_->description(font));
-  pango_layout_set_text(l, line.data(), int(line.size()));
+  PangoLayout* l = impl_->shapedLine(line, font);
   cairo_move_to(cr, x, baseline);
   pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
-  g_object_unref(l);
 }

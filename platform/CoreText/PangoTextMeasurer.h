@@ -6,6 +6,8 @@
 // unhinted at 72 dots per inch (one point is one unit of user space), so sizes do not change
 // with the scale a context draws at.  The line height is the face's ascent plus descent
 // rounded up to whole points; glyph advances stay fractional until a layout's size is rounded.
+// Lines are drawn as they were measured, scaled by the context: the last few hundred lines
+// shaped are kept, so that a line measured and then drawn, or drawn again, is shaped once.
 //
 // A missing configuration file or face is reported once on standard error; text then
 // measures with whatever Pango falls back to.

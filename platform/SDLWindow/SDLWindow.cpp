@@ -20,6 +20,7 @@
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScreenCapture.h"
+#include "UIKit/UIScreenCompositor.h"
 #include "UIKit/UIWindow.h"
 
 namespace {
@@ -87,12 +88,15 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
                              SDL_WINDOWPOS_CENTERED, int(std::lround(w->pointsWide_ * scale)),
                              int(std::lround(w->pointsHigh_ * scale)), SDL_WINDOW_SHOWN);
   if (!w->window_) return fail(sdl().SDL_GetError());
-  // A frame is one upload of pixels the CPU drew: the software renderer writes them to the
-  // window's own surface, where SDL's default renderer on a machine without a GPU runs GL in
-  // software on threads of its own and costs several times the composing itself.
-  w->renderer_ = sdl().SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!w->renderer_) w->renderer_ = sdl().SDL_CreateRenderer(w->window_, -1, 0);
-  if (!w->renderer_) return fail(sdl().SDL_GetError());
+  // Frames are pixels the CPU draws: straight into the window's surface when SDL gives one
+  // (shared memory on X11), else through the software renderer, which copies them there; SDL's
+  // default renderer on a machine without a GPU runs GL in software on threads of its own and
+  // costs several times the composing itself.
+  if (!w->takeSurface()) {
+    w->renderer_ = sdl().SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) w->renderer_ = sdl().SDL_CreateRenderer(w->window_, -1, 0);
+    if (!w->renderer_) return fail(sdl().SDL_GetError());
+  }
 
   // Typing goes on with the keyboard.
   sdl().SDL_StopTextInput();
@@ -145,10 +149,36 @@ std::string SDLWindow::driver() const {
   return name ? name : "";
 }
 
-std::string SDLWindow::renderer() const {
+std::string SDLWindow::presenter() const {
+  if (surface_) return "its own surface";
   SDL_RendererInfo info{};
   if (!renderer_ || sdl().SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "";
-  return info.name;
+  return std::string("SDL's ") + info.name + " renderer";
+}
+
+bool SDLWindow::takeSurface() {
+  surface_ = nullptr;
+  SDL_Surface* s = sdl().SDL_GetWindowSurface(window_);
+  // Words of xRGB in native order, as the compositor draws them.
+  if (!s || !s->pixels || !s->format || s->format->format != SDL_PIXELFORMAT_RGB888 ||
+      SDL_MUSTLOCK(s))
+    return false;
+  // The screen's pixels are the window's, or twice as many each way.
+  auto screen = UIScreen::mainScreen();
+  CGSize points = screen->bounds().size;
+  int width = int(std::lround(points.width * screen->scale()));
+  int height = int(std::lround(points.height * screen->scale()));
+  if (s->w == width && s->h == height) {
+    frame_.clear();
+  } else if (2 * s->w == width && 2 * s->h == height) {
+    frame_.assign(size_t(width) * size_t(height), 0);
+  } else {
+    return false;
+  }
+  surface_ = s;
+  if (!compositor_) compositor_ = std::make_unique<UIScreenCompositor>();
+  compositor_->invalidate();
+  return true;
 }
 
 bool SDLWindow::pushEvent(SDL_Event& event) {
@@ -176,6 +206,13 @@ void SDLWindow::drawIfChanged() {
 
 void SDLWindow::draw() {
   drawScheduled_ = false;
+  if (!surface_ && !renderer_) return;
+  if (surface_) {
+    drawIntoSurface();
+    // What the frame was drawn from; later changes schedule the next one.
+    CALayer::takeChanges();
+    return;
+  }
   CGImageRef frame = UIScreenCaptureFrame();
   // What the frame was drawn from; later changes schedule the next one.
   CALayer::takeChanges();
@@ -201,9 +238,90 @@ void SDLWindow::draw() {
   present();
 }
 
+namespace {
+
+void dim(uint8_t* pixels, int width, int height, int pitch, Uint8 level) {
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(pitch));
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = row[x], out = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((p >> shift) & 0xff) * level + 127) / 255) << shift;
+      row[x] = out;
+    }
+  }
+}
+
+// Each window pixel of the box (in screen pixels, twice the window's) the mean of its four
+// screen pixels (rounded), times level / 255.  Red and blue are summed side by side in one
+// word, green in another.
+void halve(const uint32_t* frame, int frameWidth, const UIPixelBox& box, uint8_t* window, int pitch,
+           Uint8 level) {
+  int x0 = box.x / 2, y0 = box.y / 2;
+  int x1 = (box.x + box.width + 1) / 2, y1 = (box.y + box.height + 1) / 2;
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* top = frame + size_t(2 * y) * size_t(frameWidth);
+    const uint32_t* bottom = top + frameWidth;
+    auto* out = reinterpret_cast<uint32_t*>(window + size_t(y) * size_t(pitch));
+    for (int x = x0; x < x1; ++x) {
+      uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+      uint32_t redBlue = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
+      uint32_t green = (a & 0xff00) + (b & 0xff00) + (c & 0xff00) + (d & 0xff00);
+      out[x] = (((redBlue + 0x20002) >> 2) & 0xff00ff) | (((green + 0x200) >> 2) & 0xff00);
+    }
+    if (level != 255) dim(reinterpret_cast<uint8_t*>(out + x0), x1 - x0, 1, pitch, level);
+  }
+}
+
+}  // namespace
+
+void SDLWindow::drawIntoSurface() {
+  bool background =
+      UIApplication::sharedApplication()->applicationState() == UIApplicationState::Background;
+  Uint8 level = background ? kBackgroundDim : 255;
+  auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  std::vector<UIPixelBox> boxes;
+  if (frame_.empty()) {
+    // The surface holds the last frame, unless it was dimmed.
+    if (surfaceDimmed_) compositor_->invalidate();
+    boxes = compositor_->compose({pixels, surface_->w, surface_->h, surface_->pitch});
+    if (background) {
+      dim(pixels, surface_->w, surface_->h, surface_->pitch, level);
+      boxes = {{0, 0, surface_->w, surface_->h}};
+    }
+  } else {
+    int width = 2 * surface_->w, height = 2 * surface_->h;
+    boxes =
+        compositor_->compose({reinterpret_cast<uint8_t*>(frame_.data()), width, height, width * 4});
+    if (background != surfaceDimmed_) boxes = {{0, 0, width, height}};
+    for (const auto& box : boxes) halve(frame_.data(), width, box, pixels, surface_->pitch, level);
+    for (auto& box : boxes) {
+      int x1 = (box.x + box.width + 1) / 2, y1 = (box.y + box.height + 1) / 2;
+      box = {box.x / 2, box.y / 2, x1 - box.x / 2, y1 - box.y / 2};
+    }
+  }
+  surfaceDimmed_ = background;
+  showState();
+  if (boxes.empty()) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(boxes.size());
+  for (const auto& b : boxes) rects.push_back({b.x, b.y, b.width, b.height});
+  sdl().SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+}
+
 void SDLWindow::present() {
   bool background =
       UIApplication::sharedApplication()->applicationState() == UIApplicationState::Background;
+  if (surface_) {
+    // A new state's picture is drawn; else the surface is shown again as it is.
+    if (background != surfaceDimmed_) {
+      draw();
+    } else {
+      sdl().SDL_UpdateWindowSurface(window_);
+    }
+    return;
+  }
+  if (!renderer_) return;
   sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   sdl().SDL_RenderClear(renderer_);
   if (texture_) {
@@ -212,12 +330,17 @@ void SDLWindow::present() {
     sdl().SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   }
   sdl().SDL_RenderPresent(renderer_);
-  if (background != dimmed_) {
-    dimmed_ = background;
-    std::string title = options_.title;
-    if (background) title += " (in the background: F1 opens it)";
-    sdl().SDL_SetWindowTitle(window_, title.c_str());
-  }
+  showState();
+}
+
+void SDLWindow::showState() {
+  bool background =
+      UIApplication::sharedApplication()->applicationState() == UIApplicationState::Background;
+  if (background == dimmed_) return;
+  dimmed_ = background;
+  std::string title = options_.title;
+  if (background) title += " (in the background: F1 opens it)";
+  sdl().SDL_SetWindowTitle(window_, title.c_str());
 }
 
 // ---- events
@@ -260,8 +383,13 @@ void SDLWindow::handle(const SDL_Event& e) {
           close();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
           present();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // A new size comes with a new surface.
+          if (surface_ && !takeSurface())
+            renderer_ = sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+          surface_ ? draw() : present();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_HIDDEN:

@@ -19,8 +19,13 @@
 //
 // The window has the device profile's screen size in points, at 1 or 2 window pixels a point.
 // A frame is drawn on the main loop's next pass after any layer changed (CALayer's change
-// observer).  Text input is on while the keyboard shows, with the input method's box placed at
-// the first responder.  While the window is open the main loop waits through SDLEventWaiter.
+// observer).  Frames are composed into the window's own surface (at 2 pixels a point; at 1
+// into a buffer of the screen's pixels, each changed box then halved into the surface), only
+// where something changed (UIScreenCompositor), and only those boxes go to the display: no
+// renderer, no texture, no copy of the whole screen a frame.  Where SDL gives no such surface
+// the frame goes through its software renderer as a texture.  Text input is on while the
+// keyboard shows, with the input method's box placed at the first responder.  While the window
+// is open the main loop waits through SDLEventWaiter.
 //
 // Main thread only, except pushEvent.  One window at a time.
 #pragma once
@@ -29,13 +34,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 class RunLoopSource;
 class SDLEventWaiter;
+class UIScreenCompositor;
 
 class SDLWindow {
  public:
@@ -63,9 +71,9 @@ class SDLWindow {
   int scale() const { return scale_; }
   // The SDL video driver in use ("x11", "offscreen", ...).
   std::string driver() const;
-  // How frames reach the window: the name of SDL's renderer ("software" unless SDL has none
-  // without a GPU, then the one it offers).
-  std::string renderer() const;
+  // How frames reach the window: "its own surface", else "SDL's <name> renderer" (the software
+  // one unless SDL has none without a GPU, then the one it offers).
+  std::string presenter() const;
 
   // Draws a frame now when a layer changed since the last one (the loop does it on its own on
   // the pass after a change).
@@ -81,7 +89,12 @@ class SDLWindow {
   void readEvents();
   void scheduleDraw();
   void draw();
+  void drawIntoSurface();
   void present();
+  // The title says when the app is in the background.
+  void showState();
+  // The surface, when frames go there; false when it cannot take them.
+  bool takeSurface();
   void textInputFollowsKeyboard(bool showing);
   void placeInputMethod();
   void homeButton();
@@ -91,6 +104,12 @@ class SDLWindow {
   double toPointsY(int y) const;
 
   SDL_Window* window_ = nullptr;
+  // Frames go to the window's surface (SDL's) ...
+  SDL_Surface* surface_ = nullptr;
+  std::unique_ptr<UIScreenCompositor> compositor_;
+  std::vector<uint32_t> frame_;  // the screen's pixels, at 1 window pixel a point
+  bool surfaceDimmed_ = false;   // what the surface shows is dimmed
+  // ... or through a renderer.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;

@@ -270,9 +270,9 @@ int main(int argc, char** argv) {
     sdlWindow = SDLWindow::open(std::move(options), &error);
     if (sdlWindow) {
       std::printf(
-          "window: %s, %s renderer, %d pixels a point (F1 home, F2 shake, F3 memory warning, "
-          "F12 screen to %s; close the window to end)\n",
-          sdlWindow->driver().c_str(), sdlWindow->renderer().c_str(), sdlWindow->scale(),
+          "window: %s, frames shown by %s, %d pixels a point (F1 home, F2 shake, F3 memory "
+          "warning, F12 screen to %s; close the window to end)\n",
+          sdlWindow->driver().c_str(), sdlWindow->presenter().c_str(), sdlWindow->scale(),
           screensFolder.c_str());
     } else {
       std::printf("window: none (%s); running headless\n", error.c_str());

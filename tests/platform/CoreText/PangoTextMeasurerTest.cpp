@@ -137,4 +137,34 @@ TEST(PangoTextMeasurer, DrawsWithinTheSizeItMeasures) {
   }
 }
 
+TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
+  PangoTextMeasurer m;
+  const std::string line = "行业新闻 Industry news 0123";
+  auto draw = [&] {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 60);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 2, 2);
+    m.drawAtPoint(cr, line, pangoFont(15), {3.25, 4}, 0, kCTLineBreakByWordWrapping);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::string pixels(reinterpret_cast<const char*>(data),
+                       size_t(cairo_image_surface_get_stride(s)) * 60);
+    cairo_surface_destroy(s);
+    return pixels;
+  };
+  const std::string fresh = draw();
+  const CGFloat width = m.measure(line, pangoFont(15), {0, 0}, kCTLineBreakByWordWrapping).width;
+  EXPECT_EQ(draw(), fresh);  // kept
+  // Enough other lines, in other fonts too, to push it out of what is kept.
+  for (int i = 0; i < 1500; ++i) {
+    m.clearCache();
+    m.measure("第" + std::to_string(i) + "行", pangoFont(10 + i % 7, i % 2), {0, 0},
+              kCTLineBreakByWordWrapping);
+  }
+  m.clearCache();
+  EXPECT_EQ(m.measure(line, pangoFont(15), {0, 0}, kCTLineBreakByWordWrapping).width, width);
+  EXPECT_EQ(draw(), fresh);
+}
+
 }  // namespace

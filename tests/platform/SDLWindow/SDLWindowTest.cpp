@@ -1,5 +1,5 @@
 // The desktop window on SDL's offscreen video driver: events go through SDL's queue and the
-// main loop's waiter, frames through SDL's renderer, with no display.
+// main loop's waiter, frames into the window's own surface, with no display.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITouch.h"
@@ -67,9 +69,9 @@ class SDLWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // The window chooses SDL's software renderer over its own surface by itself: neither goes
-    // through GL, which here would load the machine's EGL and unload it at the end, leaving
-    // what that held unreachable.
+    // The window draws into its own surface by itself: nothing goes through GL, which here
+    // would load the machine's EGL and unload it at the end, leaving what that held
+    // unreachable.
     MainLoop::install();
     UIApplicationDriver::reset();
     UIApplicationDriver::launch(app_);
@@ -87,7 +89,7 @@ class SDLWindowTest : public ::testing::Test {
     window_ = SDLWindow::open(std::move(options), &error);
     ASSERT_TRUE(window_) << error;
     ASSERT_EQ(window_->driver(), "offscreen");
-    ASSERT_EQ(window_->renderer(), "software");
+    ASSERT_EQ(window_->presenter(), "its own surface");
   }
 
   // Events as SDL queues them for the window, at window pixels.
@@ -142,14 +144,13 @@ class SDLWindowTest : public ::testing::Test {
     ASSERT_TRUE(SDLWindow::pushEvent(e));
   }
 
-  // The window's pixel at window pixels (x, y), as SDL's renderer shows it: 0xRRGGBB.
+  // The window's pixel at window pixels (x, y), as its surface holds it: 0xRRGGBB.
   Uint32 shownPixel(int x, int y) {
-    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(window_->windowID()));
-    Uint32 pixel = 0;
-    SDL_Rect one{x, y, 1, 1};
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0)
-        << SDL_GetError();
-    return pixel & 0xffffff;
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window_->windowID()));
+    EXPECT_NE(surface, nullptr) << SDL_GetError();
+    if (!surface) return 0;
+    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+    return reinterpret_cast<const Uint32*>(row)[x] & 0xffffff;
   }
 
   std::shared_ptr<LifeLog> app_ = std::make_shared<LifeLog>();
@@ -252,6 +253,64 @@ TEST_F(SDLWindowTest, TheWindowShowsTheScreenAndRedrawsWhenAViewChanges) {
   EXPECT_EQ(shownPixel(10, 30), 0xff0000u) << "drawn on the loop's next pass";
   MainLoop::pump();
   EXPECT_EQ(shownPixel(10, 30), 0x00ff00u);
+}
+
+TEST_F(SDLWindowTest, TheSurfaceHoldsTheScreensPixelsAtTwoAPointAndTheirMeansOfFourAtOne) {
+  screen_->setBackgroundColor(UIColor::colorWithRed(0.9, 0.8, 0.7, 1));
+  auto label = std::make_shared<UILabel>(CGRectMake(10, 40, 300, 40));
+  label->setText("行业新闻 Industry news");
+  screen_->addSubview(label);
+  auto line = std::make_shared<UIView>(CGRectMake(20, 100.5, 200, 0.5));
+  line->setBackgroundColor(UIColor::blackColor());
+  screen_->addSubview(line);
+  CGImageRef frame = UIScreenCaptureFrame();
+  ASSERT_TRUE(frame);
+  cairo_surface_t* s = frame->surface();
+  cairo_surface_flush(s);
+  const auto* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  auto screenPixel = [&](int x, int y) {
+    return reinterpret_cast<const Uint32*>(data + y * stride)[x] & 0xffffff;
+  };
+
+  open(2);
+  int differing = 0;
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 640; ++x) differing += shownPixel(x, y) != screenPixel(x, y);
+  EXPECT_EQ(differing, 0);
+
+  window_.reset();
+  open(1);
+  differing = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      Uint32 mean = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        Uint32 sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            sum += (screenPixel(2 * x + dx, 2 * y + dy) >> shift) & 0xff;
+        mean |= ((sum + 2) / 4) << shift;
+      }
+      differing += shownPixel(x, y) != mean;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(SDLWindowTest, TheWindowDimsWhileTheAppIsInTheBackground) {
+  screen_->setBackgroundColor(UIColor::whiteColor());
+  for (int scale : {2, 1}) {
+    open(scale);
+    EXPECT_EQ(shownPixel(100, 200), 0xffffffu) << scale;
+    key(SDLK_F1);
+    MainLoop::pump();
+    EXPECT_EQ(shownPixel(100, 200), 0x5a5a5au) << scale;
+    key(SDLK_F1);
+    MainLoop::pump();
+    EXPECT_EQ(shownPixel(100, 200), 0xffffffu) << scale;
+    window_.reset();
+  }
 }
 
 TEST_F(SDLWindowTest, FunctionKeysAreTheSystemsEventsAndClosingEndsTheApp) {

@@ -1,0 +1,61 @@
+// The screen kept between frames for a window backend: the shown windows and the status bar
+// composed into pixels the backend owns (its window's own buffer), repainting only what changed
+// since the frame before, and saying where, so that the backend hands its window only that.
+//
+// What callers rely on:
+// - After compose() the pixels are exactly what UIWindow::compositeFrame makes of the shown
+//   windows (UIScreenCaptureFrame), provided they held this compositor's last frame (or
+//   invalidate() was called since).
+// - What changed is found by comparing every drawn layer with the last frame: where it lands on
+//   the screen, its clip, its place among its siblings and everything that decides its look
+//   (geometry, colours, border, shadow, opacity, contents picture, gradient).  A layer that
+//   changed, came or went repaints the boxes it and its sublayers covered before and cover now;
+//   a shadow's whole group is repainted whenever any of its reach is, so that its blur sees all
+//   it is cast by.  A repaint draws the whole tree clipped to those boxes.
+// - Layouts and drawing passes that are due run first, as for any frame.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CoreGraphics/CGContext.h"
+
+class UIWindow;
+
+// Pixels of the screen's size: 32-bit words of xRGB in native byte order (Cairo's RGB24).
+struct UIScreenPixels {
+  uint8_t* data = nullptr;
+  int width = 0, height = 0;
+  int stride = 0;  // bytes a row
+};
+
+// A box of pixels, y down.
+struct UIPixelBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const UIPixelBox&) const = default;
+};
+
+class UIScreenCompositor {
+ public:
+  UIScreenCompositor();
+  ~UIScreenCompositor();
+  UIScreenCompositor(const UIScreenCompositor&) = delete;
+  UIScreenCompositor& operator=(const UIScreenCompositor&) = delete;
+
+  // Brings the pixels up to what the shown windows look like now; the boxes repainted, none
+  // when nothing changed.  Pixels of another size than the screen's are left alone (no boxes).
+  std::vector<UIPixelBox> compose(const UIScreenPixels& pixels);
+  // The next compose() repaints everything (someone else changed the pixels, or they are new).
+  void invalidate();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Draws `lowest` and the windows above it, with the status bar among them at its level, over
+// black, into a context of the screen's size in points (what UIWindow::compositeFrame draws).
+void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx);
