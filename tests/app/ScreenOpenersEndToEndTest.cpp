@@ -95,16 +95,15 @@ class ScreenOpenersEndToEndTest : public AppTest {
     ASSERT_TRUE(waitFor([&] { return detail->commentArray().has_value() && !detail->isInLoad(); }));
     ASSERT_FALSE(detail->commentArray()->empty());
     comment = (*detail->commentArray())[0];
-    auto first = NSIndexPath::indexPathForRow(0, 1);
-    detail->ctableView()->scrollToRowAtIndexPath(first, UITableViewScrollPosition::Middle, false);
-    advance(0.1);
-    commentRow = itemViewOf(detail->ctableView()->cellForRowAtIndexPath(first));
-    ASSERT_TRUE(commentRow);
+    ASSERT_TRUE(findCommentRow());
     ClientPlatformAccount::setCurrent(std::make_shared<apitest::BoundAccount>());
   }
 
-  // The comment row's reply button and its author's head.
-  std::shared_ptr<UIView> replyButton() const {
+  // The comment row's reply button and its author's head.  The item's picture may have arrived
+  // since the row was found and pushed the comments down: the row is brought into sight and
+  // found again each time.
+  std::shared_ptr<UIView> replyButton() {
+    if (!findCommentRow()) return nullptr;
     for (const auto& sub : commentRow->subviews())
       if (auto button = std::dynamic_pointer_cast<UIButton>(sub);
           button && button->imageForState(UIControlStateNormal) &&
@@ -112,14 +111,13 @@ class ScreenOpenersEndToEndTest : public AppTest {
         return button;
     return nullptr;
   }
-  // The first comment's avatar.  The item's picture may have arrived since the row was found
-  // and pushed the comments down: the row is brought into sight and found again.
-  std::shared_ptr<UIView> head() {
+  std::shared_ptr<UIView> head() { return findCommentRow() ? commentRow->imgView() : nullptr; }
+  bool findCommentRow() {
     auto first = NSIndexPath::indexPathForRow(0, 1);
     detail->ctableView()->scrollToRowAtIndexPath(first, UITableViewScrollPosition::Middle, false);
     advance(0.1);
     commentRow = itemViewOf(detail->ctableView()->cellForRowAtIndexPath(first));
-    return commentRow ? commentRow->imgView() : nullptr;
+    return commentRow != nullptr;
   }
 
   std::shared_ptr<UIViewController> top() const {
@@ -148,7 +146,7 @@ TEST_F(ScreenOpenersEndToEndTest, TheDetailsReplyButtonAndAnAvatarHandTheirReque
   });
 
   auto reply = replyButton();
-  ASSERT_TRUE(reply) << commentRow->dump();
+  ASSERT_TRUE(reply) << (commentRow ? commentRow->dump() : std::string("no comment row"));
   ASSERT_TRUE(ScreenDriver::tap(reply));
   advance(0.5);
   ASSERT_EQ(composers.size(), 1u);

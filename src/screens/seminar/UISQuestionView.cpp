@@ -275,7 +275,9 @@ void UISQuestionView::showQuestionInput() {
   if (queSV_) return;
   queSV_ = UIQuestionSendView::initWithFrame(frame());
   addSubview(queSV_);
-  if (auto screen = std::dynamic_pointer_cast<UISeminarToolViewCtrl>(viewCtrl()))
+  // A reply that arrives after the reader left this tab leaves the bar to the tab now shown.
+  if (auto screen = std::dynamic_pointer_cast<UISeminarToolViewCtrl>(viewCtrl());
+      screen && screen->seminarView().get() == this)
     screen->setQueSendBtn();
 }
 
