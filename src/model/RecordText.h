@@ -59,7 +59,7 @@ class RecordText {
   // Holds `text` borrowed: bytes in the memory of `owner` that the record holding this field
   // keeps while it lives (a record placed in a reply's memory, a text in that memory).
   void borrow(ValueText::Owner& owner, std::string_view text) {
-    *this = RecordText();
+    reset();
     owner_ = reinterpret_cast<uintptr_t>(&owner) | kBorrowed;
     view_ = text;
   }
@@ -67,7 +67,8 @@ class RecordText {
   // whole is, for a field of the same record.
   void setPart(const RecordText& whole, std::string_view part) {
     if (part.empty()) {
-      *this = RecordText();
+      reset();
+      view_ = {"", 0};
     } else if (whole.owner_ & kBorrowed) {
       borrow(*whole.owner(), part);
     } else {
@@ -115,6 +116,12 @@ class RecordText {
   static constexpr uintptr_t kBorrowed = 1;
   ValueText::Owner* owner() const {
     return reinterpret_cast<ValueText::Owner*>(owner_ & ~kBorrowed);
+  }
+  // Lets go of what keeps the bytes (view_ stays).
+  void reset() noexcept {
+    if (owner_ && !(owner_ & kBorrowed)) owner()->releaseText();
+    owner_ = 0;
+    text_ = ValueText();
   }
   void swap(RecordText& o) noexcept {
     text_.swap(o.text_);

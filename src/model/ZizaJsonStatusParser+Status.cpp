@@ -100,7 +100,6 @@ class PartSearch {
     return npos;
   }
 
- private:
 #if defined(__SSE2__)
   // Bit k set when the part's first two bytes stand at place at + k (reads 17 bytes).
   unsigned starts(std::string_view text, size_t at) const {
@@ -112,16 +111,67 @@ class PartSearch {
                                         _mm_cmpeq_epi8(next, _mm_set1_epi8(part_[1])))));
   }
 #endif
-  // Whether the rest of the part follows its first two bytes at `place`.
+  // Whether the rest of the part follows its first two bytes at `place`, before the text's end.
   bool matches(std::string_view text, size_t place) const {
-    return std::memcmp(text.data() + place + 2, part_.data() + 2, part_.size() - 2) == 0;
+    if (place + part_.size() > text.size()) return false;
+    for (size_t i = 2; i < part_.size(); ++i)
+      if (text[place + i] != part_[i]) return false;
+    return true;
   }
 
+ private:
   std::string_view part_;
 };
 
 size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
   return PartSearch(part).firstIn(text, from);
+}
+
+constexpr std::string_view kSourceNote = "[来源";
+
+// The source notes ("[来源") of a status text and whether it is the second of two parts (it
+// holds "2/2 "), found in one pass.
+struct SourceNotes {
+  size_t first = npos;
+  size_t last = npos;
+  bool secondPart = false;
+};
+
+SourceNotes sourceNotesIn(std::string_view text) {
+  const PartSearch note(kSourceNote), secondPart("2/2 ");
+  SourceNotes found;
+  const auto noteAt = [&](size_t place) {
+    if (!note.matches(text, place)) return;
+    if (found.first == npos) found.first = place;
+    found.last = place;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // As PartSearch::firstIn, the last step overlapping the one before.
+  if (text.size() >= 17) {
+    const size_t lastStep = text.size() - 17;
+    for (;; i += 16) {
+      const size_t at = std::min(i, lastStep);
+      const unsigned ahead = ~0u << (i - at);
+      for (unsigned mask = note.starts(text, at) & ahead; mask; mask &= mask - 1)
+        noteAt(at + size_t(__builtin_ctz(mask)));
+      for (unsigned mask = secondPart.starts(text, at) & ahead; mask; mask &= mask - 1)
+        if (secondPart.matches(text, at + size_t(__builtin_ctz(mask)))) {
+          found.secondPart = true;
+          return found;
+        }
+      if (at == lastStep) return found;
+    }
+  }
+#endif
+  for (; i + 1 < text.size(); ++i) {
+    if (text[i] == kSourceNote[0] && text[i + 1] == kSourceNote[1]) noteAt(i);
+    if (text[i] == '2' && text[i + 1] == '/' && secondPart.matches(text, i)) {
+      found.secondPart = true;
+      break;
+    }
+  }
+  return found;
 }
 
 // A buffer for building a record's text before it is copied into the record once: kept by
@@ -131,8 +181,6 @@ std::string& scratchText() {
   scratch.clear();
   return scratch;
 }
-
-constexpr std::string_view kSourceNote = "[来源";
 
 // The text without white space and line breaks around it; ASCII ends are trimmed here, any
 // other by the platform's character set.
@@ -342,16 +390,6 @@ constexpr size_t kPunctuationGrowth = 9, kPunctuationBase = 7;
 
 UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place);
 
-// Asks for the table of a parsed dictionary before it is read.
-void prefetchTable(const Value& item) {
-  const NSDictionary* d = item.dictionaryPointer();
-  if (!d || typeid(*d) != typeid(JXDictionary)) return;
-  const auto& parsed = static_cast<const JXDictionary&>(*d);
-  const char* table = reinterpret_cast<const char*>(&parsed.entryAtSlot(0));
-  const size_t bytes = parsed.capacity() * sizeof(JXHashTableEntry);
-  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(table + at);
-}
-
 StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   const RecordValues<kStatusKeys> v(dic);
   auto s = place.make<Status>();
@@ -454,14 +492,12 @@ void ZizaJsonStatusParser::toSetStatusURL(Status& status) {
 
 void ZizaJsonStatusParser::setRepostImage(Status& status) {
   const std::string_view t = status.text;
-  // The last address, when it follows the first note and no note follows it, and the text is
-  // no "2/2 " part.
-  const size_t note = findPart(t, kSourceNote);
-  if (note == npos) return;
+  // The last address, when every source note stands before it, of a text that is no second
+  // part.
+  const SourceNotes notes = sourceNotesIn(t);
+  if (notes.first == npos || notes.secondPart) return;
   const size_t link = PartSearch("http://").lastIn(t);
-  if (link == npos || link <= note || findPart(t, kSourceNote, link) != npos ||
-      findPart(t, "2/2 ") != npos)
-    return;
+  if (link == npos || link <= notes.last) return;
   status.thumbnailPic.setPart(status.text, withoutBlanksAround(t.substr(link)));
   // The separator before the address (normally a space) goes with it.
   status.text.setPart(status.text, t.substr(0, previousCharacter(t, link)));
@@ -534,12 +570,8 @@ void ZizaJsonStatusParser::fillStatuses(NSStatusesInfo& info, const NSDictionary
   const RecordPlace place = RecordPlace::ofReply(dic);
   StatusArray list;
   list.reserve(statuses.count());
-  const NSArray& items = *statuses.arrayPointer();
-  for (size_t i = 0; i < items.count(); ++i) {
-    if (i + 1 < items.count()) prefetchTable(items.objectAtIndex(i + 1));
-    const Value& item = items.objectAtIndex(i);
+  for (const Value& item : *statuses.arrayPointer())
     if (item.isDictionary()) list.push_back(statusOf(*item.dictionaryPointer(), 0, place));
-  }
   info.statuses = std::move(list);
 }
 
