@@ -1,6 +1,5 @@
 // Status lists, statuses and users.
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <string>
 #if defined(__SSE2__)
