@@ -1,13 +1,11 @@
 // The values of a dictionary under the keys a record reads, gathered in one pass.  A status or
 // a user reads nearly every pair of its dictionary: one walk over the pairs, placing each by
 // its key in the record's KeySet, costs far less than hashing each key and probing the
-// dictionary for it (a missing key probes longest).  The reader's dictionaries of one layout
-// (see JXDictionary::layout) are not walked at all once the slot of each key is known.
+// dictionary for it (a missing key probes longest).
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -35,15 +33,8 @@ class RecordValues {
     // A parsed reply's dictionaries are walked slot by slot; others through their enumeration.
     if (typeid(dic) == typeid(JXDictionary)) {
       const auto& parsed = static_cast<const JXDictionary&>(dic);
-      // The records of a list share a layout: where each key stands is found once for it.
-      if (const uint64_t layout = parsed.layout()) {
-        const auto& slots = slotsOf(parsed, layout);
-        for (size_t i = 0; i < Keys.size(); ++i)
-          if (slots[i] != kNoSlot) values_[i] = &parsed.entryAtSlot(slots[i]).object;
-        return;
-      }
-      // Else each slot's key is looked up only when it is not the one the slot held last time
-      // in a table of this size.
+      // The records of a list hold the same keys in the same slots: each slot's key is looked
+      // up only when it is not the one the slot held last time in a table of this size.
       thread_local std::array<SlotKeys, 8> lasts;
       SlotKeys& last = lasts[parsed.capacity() % lasts.size()];
       const size_t capacity = parsed.capacity();
@@ -81,31 +72,6 @@ class RecordValues {
     std::vector<uint8_t> places;
   };
   static constexpr uint8_t kNoPlace = uint8_t(Keys.size());
-
-  // The slot of each key of the set in the dictionaries of one layout (kNoSlot for a key they
-  // lack); the last few layouts are kept by the thread.
-  static constexpr uint32_t kNoSlot = UINT32_MAX;
-  using LayoutSlots = std::array<uint32_t, Keys.size()>;
-  static const LayoutSlots& slotsOf(const JXDictionary& parsed, uint64_t layout) {
-    struct Known {
-      uint64_t layout = 0;
-      LayoutSlots slots;
-    };
-    thread_local std::array<Known, 4> known;
-    thread_local size_t replaced = 0;
-    for (const Known& k : known)
-      if (k.layout == layout) return k.slots;
-    Known& k = known[replaced++ % known.size()];
-    k.layout = layout;
-    k.slots.fill(kNoSlot);
-    for (size_t slot = 0; slot < parsed.capacity(); ++slot) {
-      const JXKeyRef& key = parsed.entryAtSlot(slot).key;
-      if (!key) continue;
-      if (const size_t i = Keys.indexOf(key->text(), key->hash()); i < Keys.size())
-        k.slots[i] = uint32_t(slot);
-    }
-    return k.slots;
-  }
 
   void place(std::string_view key, uint32_t hash, const Value& value) {
     if (const size_t i = Keys.indexOf(key, hash); i < values_.size()) values_[i] = &value;

@@ -2,9 +2,7 @@
 // look-up per key.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <string>
-#include <string_view>
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "model/RecordValues.h"
@@ -43,56 +41,6 @@ TEST(RecordValues, ReadEveryKeyAsTheDictionarysLookUp) {
     EXPECT_EQ(&v["i"], &dic->objectRefForKey("i"));
     EXPECT_TRUE(v["source"].isNil());
     EXPECT_TRUE(v["in_reply_to_user_id"].isNil());
-  }
-}
-
-// The records of a list come in several shapes, in any order, the reader placing the keys of
-// records of one shape alike: every record still reads as its own look-ups, a record with a
-// key twice and a record changed after the reading included.
-TEST(RecordValues, EveryRecordOfAListOfManyShapesReadsAsItsLookUps) {
-  const char* const records[] = {
-      R"({"id":1,"text":"a","user":{"id":2}})",
-      R"({"id":3,"text":"b"})",
-      R"({"text":"c","id":4})",
-      R"({"id":5,"text":"d","user":{"id":6},"source":"web"})",
-      R"({"id":7,"text":"e","id":8})",
-      R"({"i":9,"id":10,"text":"f","in_reply_to_user_id":11})",
-  };
-  std::string list = "[";
-  for (int round = 0; round < 6; ++round)
-    for (size_t r = 0; r < std::size(records); ++r) {
-      if (list.size() > 1) list += ",";
-      list += records[(r * (round + 1)) % std::size(records)];
-    }
-  list += "]";
-  for (const bool mutableReply : {false, true}) {
-    const Value parsed =
-        mutableReply ? mutableObjectFromJSONString(list) : objectFromJSONString(list);
-    ASSERT_TRUE(parsed.isArray());
-    size_t checked = 0;
-    for (const Value& item : *parsed.arrayPointer()) {
-      const ValueDictionary dic = item.dictionary();
-      if (++checked % 5 == 0 && mutableReply) {
-        dic->setObject(Value("x"), "source");
-        dic->removeObjectForKey("text");
-      }
-      const RecordValues<kKeys> v(*dic);
-      const auto same = [&](const Value& read, std::string_view key) {
-        // nil is one value wherever it is read.
-        const Value& own = dic->objectRefForKey(key);
-        if (own.isNil())
-          EXPECT_TRUE(read.isNil()) << key;
-        else
-          EXPECT_EQ(&read, &own) << key;
-      };
-      same(v["id"], "id");
-      same(v["text"], "text");
-      same(v["user"], "user");
-      same(v["source"], "source");
-      same(v["i"], "i");
-      same(v["in_reply_to_user_id"], "in_reply_to_user_id");
-    }
-    EXPECT_EQ(checked, 6 * std::size(records));
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -26,12 +25,6 @@
 #include "Foundation/NSString.h"
 
 namespace {
-
-// A name for a new dictionary layout, never given before in the process.
-uint64_t jxNewLayout() {
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
 
 using Scan = jxscan::Native;
 
@@ -312,22 +305,15 @@ struct JXParseState {
     size_t values, texts, counted, keys;
   };
 
-  // Where the pairs of the last objects under a key went (see parseObject), by the key's entry:
-  // a few shapes for each set of entries, as a list's records often come in several (with a
-  // repost and without, and the repost itself).
+  // Where the pairs of the last object under a key went (see parseObject), by the key's entry.
   struct JXShape {
     // Names no entry, nor the top level's JXTokenCache::kNone: a shape not to be taken.
     static constexpr uint16_t kUnknown = 0xFFFF;
     uint16_t under = kUnknown;
     std::vector<const JXKey*> keys;
     std::vector<size_t> slots;
-    // Shared by the dictionaries whose keys went to these slots (see JXDictionary::layout).
-    uint64_t layout = 0;
-    // When an object last took this shape; the oldest of a set gives way to a new one.
-    uint64_t used = 0;
   };
-  std::array<std::array<JXShape, 4>, 16> shapes;
-  uint64_t shapeUses = 0;
+  std::array<JXShape, 16> shapes;
 
   // Members of the open containers, shared by all levels, and the keys of the open objects.
   std::vector<Pending> values;
@@ -1111,28 +1097,13 @@ struct JXParseState {
     // The keys go where those of the last object under the same key went when they are the same
     // in the same order (as the next record's of a list are); else each key is hashed into its
     // slot, and where they went is remembered.
-    auto& ways = shapes[under % shapes.size()];
-    const auto fits = [&](const JXShape& s) {
-      return s.under == under && s.keys.size() == pairs &&
-             std::equal(pairKeys, pairKeys + pairs, s.keys.begin());
-    };
-    JXShape* found = nullptr;
-    JXShape* oldest = &ways[0];
-    for (JXShape& way : ways) {
-      if (fits(way)) {
-        found = &way;
-        break;
-      }
-      if (way.used < oldest->used) oldest = &way;
-    }
-    const bool sameShape = found != nullptr;
-    JXShape& shape = sameShape ? *found : *oldest;
-    shape.used = ++shapeUses;
+    JXShape& shape = shapes[under % shapes.size()];
+    const bool sameShape = shape.under == under && shape.keys.size() == pairs &&
+                           std::equal(pairKeys, pairKeys + pairs, shape.keys.begin());
     if (!sameShape) {
       shape.under = under;
       shape.keys.assign(pairKeys, pairKeys + pairs);
       shape.slots.resize(pairs);
-      shape.layout = jxNewLayout();
     }
     for (size_t i = 0; i < pairs; ++i) {
       size_t slot = shape.slots[i];
@@ -1145,10 +1116,7 @@ struct JXParseState {
           Value(valueOf(values[start.values + i], text, countedMember));
     }
     // A key given twice moves pairs about: such an object's slots are not for the next one.
-    if (dictionary->count() != pairs)
-      shape.under = JXShape::kUnknown;
-    else
-      dictionary->layout_ = shape.layout;
+    if (dictionary->count() != pairs) shape.under = JXShape::kUnknown;
     dropTo(start);
     if (made) {
       counted.emplace_back(std::move(made));
@@ -1173,8 +1141,7 @@ struct JXParseState {
     counted.clear();
     keys.clear();
     // The shapes name keys by address, which only this parse keeps from being reused.
-    for (auto& ways : shapes)
-      for (JXShape& shape : ways) shape.under = JXShape::kUnknown;
+    for (JXShape& shape : shapes) shape.under = JXShape::kUnknown;
     Value result;
     try {
       ++parseNumber;

@@ -128,7 +128,6 @@ void JXDictionary::requireMutable(const char* selector) const {
 
 void JXDictionary::mutated() {
   mutations_ = mutations_ == UINT32_MAX ? 1 : mutations_ + 1;
-  layout_ = 0;
 }
 
 void JXDictionary::raiseMutatedWhileEnumerating() const {

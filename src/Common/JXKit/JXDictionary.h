@@ -74,9 +74,6 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   std::shared_ptr<JXDictionaryEnumerator> keyEnumerator() const;
 
   size_t capacity() const { return capacity_; }
-  // Names where the keys stand: the parsed dictionaries of one layout hold the same keys in the
-  // same slots (a list's records, mostly).  0 when not known: made otherwise, or changed since.
-  uint64_t layout() const { return layout_; }
   // The arena of an immutable reply's dictionary, which keeps the rest of the reply; null for
   // one counted on its own.
   JXArena* arena() const { return arena_; }
@@ -168,5 +165,4 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   size_t capacity_ = 0;
   uint64_t modMagic_ = 0;
   uint32_t mutations_ = 0;
-  uint64_t layout_ = 0;
 };
