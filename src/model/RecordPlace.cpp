@@ -59,12 +59,18 @@ RecordTexts::~RecordTexts() {
   if (block_) block_->releaseText();
 }
 
-RecordText RecordTexts::make(std::string_view text) {
-  if (text.empty()) return RecordText();
-  if (arena_) return RecordText(arena_->countedText(text));
-  // Room for every text's header, its end and its alignment besides the bytes themselves.
-  constexpr size_t kTexts = 4;
-  if (!block_) block_ = Block::create(room_ + kTexts * (ValueText::blockSize(0) + 8));
-  if (ValueText placed = block_->place(text); !placed.view().empty()) return RecordText(placed);
-  return RecordText(text);
+void RecordTexts::set(RecordText& field, std::string_view text) {
+  if (text.empty()) {
+    field = RecordText();
+  } else if (arena_) {
+    field.borrow(*arena_, arena_->borrowedText(text).view());
+  } else {
+    // Room for every text's header, its end and its alignment besides the bytes themselves.
+    constexpr size_t kTexts = 4;
+    if (!block_) block_ = Block::create(room_ + kTexts * (ValueText::blockSize(0) + 8));
+    if (ValueText placed = block_->place(text); !placed.view().empty())
+      field = RecordText(std::move(placed));
+    else
+      field = RecordText(text);
+  }
 }

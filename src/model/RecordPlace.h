@@ -35,13 +35,23 @@ class RecordPlace {
 
   JXArena* arena() const { return arena_; }
 
+  // Sets a text field of a record made here to a string value's text, shared with the reply
+  // (borrowed from it when the record lies in the reply's memory); empty for any other value.
+  void setString(RecordText& field, const Value& value) const {
+    // A string the reply's containers hold borrowed lies in the reply's memory.
+    if (arena_ && value.isString() && !value.ownsStorage())
+      field.borrow(*arena_, value.string());
+    else
+      field = RecordText::stringOf(value);
+  }
+
  private:
   explicit RecordPlace(JXArena* arena) : arena_(arena) {}
   JXArena* arena_ = nullptr;
 };
 
-// The texts one record makes: in the reply's arena, or in one heap block for the record, made
-// with the first text and kept while any of its texts is.
+// The texts one record makes: in the reply's arena (borrowed by the record placed there), or in
+// one heap block for the record, made with the first text and kept while any of its texts is.
 class RecordTexts {
  public:
   // `room`: at least the bytes of all the texts the record will make (a text beyond that gets
@@ -51,7 +61,8 @@ class RecordTexts {
   RecordTexts& operator=(const RecordTexts&) = delete;
   ~RecordTexts();
 
-  RecordText make(std::string_view text);
+  // Sets a text field of the record to a copy of `text`.
+  void set(RecordText& field, std::string_view text);
 
  private:
   class Block;

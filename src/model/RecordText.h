@@ -2,12 +2,18 @@
 // read from a reply shares the reply's own bytes instead of copying them (and so keeps the
 // reply's memory as long as it lives); a part of a text shares the whole.  Reads like a
 // std::string_view; assigning a string makes a counted copy of it.
+//
+// A record placed in a reply's memory (see RecordPlace) keeps that memory through its own
+// allocation, so the texts it takes from there are borrowed: they count nothing, and a copy or
+// a move of one out of the record is counted like any other.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Foundation/Value.h"
 
@@ -21,12 +27,54 @@ class RecordText {
   RecordText(const char* text) : RecordText(std::string_view(text ? text : "")) {}
   explicit RecordText(ValueText text) : text_(std::move(text)), view_(text_.view()) {}
 
+  // Copies and moves are counted: a borrowed text leaves its record only so.
+  RecordText(const RecordText& o) : text_(o.text_), owner_(o.owner_ & ~kBorrowed), view_(o.view_) {
+    if (owner_) owner()->retainText();
+  }
+  RecordText(RecordText&& o) noexcept : RecordText() {
+    if (o.owner_ & kBorrowed) {
+      owner_ = o.owner_ & ~kBorrowed;
+      owner()->retainText();
+      view_ = o.view_;
+    } else {
+      swap(o);
+    }
+  }
+  RecordText& operator=(RecordText o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~RecordText() {
+    if (owner_ && !(owner_ & kBorrowed)) owner()->releaseText();
+  }
+
   // A string value's text, shared with it; empty for anything else.
   static RecordText stringOf(const Value& value) { return RecordText(value.stringText()); }
   // As textOf gives it: a string's text (shared), a number's decimal text, else empty.
   static RecordText textOf(const Value& value) {
     if (value.isNumber()) return RecordText(value.description());
     return stringOf(value);
+  }
+
+  // Holds `text` borrowed: bytes in the memory of `owner` that the record holding this field
+  // keeps while it lives (a record placed in a reply's memory, a text in that memory).
+  void borrow(ValueText::Owner& owner, std::string_view text) {
+    reset();
+    owner_ = reinterpret_cast<uintptr_t>(&owner) | kBorrowed;
+    view_ = text;
+  }
+  // `part` (a view into the bytes of `whole`, or empty) sharing whole's storage: borrowed when
+  // whole is, for a field of the same record.
+  void setPart(const RecordText& whole, std::string_view part) {
+    if (part.empty()) {
+      reset();
+      view_ = {"", 0};
+    } else if (whole.owner_ & kBorrowed) {
+      borrow(*whole.owner(), part);
+    } else {
+      if (this != &whole) *this = whole;
+      view_ = part;
+    }
   }
 
   std::string_view view() const { return view_; }
@@ -43,10 +91,15 @@ class RecordText {
   size_t rfind(std::string_view part, size_t from = npos) const { return view_.rfind(part, from); }
 
   // Bytes [pos, pos + n) of the text, sharing its storage.
-  RecordText substr(size_t pos, size_t n = npos) const& { return RecordText(*this).substr(pos, n); }
+  RecordText substr(size_t pos, size_t n = npos) const& {
+    RecordText part(*this);
+    part.view_ = view_.substr(pos, n);
+    return part;
+  }
   RecordText substr(size_t pos, size_t n = npos) && {
-    view_ = view_.substr(pos, n);
-    return std::move(*this);
+    RecordText part(std::move(*this));
+    part.view_ = part.view_.substr(pos, n);
+    return part;
   }
 
   friend bool operator==(const RecordText& a, const RecordText& b) { return a.view_ == b.view_; }
@@ -60,6 +113,25 @@ class RecordText {
   friend std::ostream& operator<<(std::ostream& out, const RecordText& t) { return out << t.view_; }
 
  private:
-  ValueText text_;  // keeps the bytes of view_
+  static constexpr uintptr_t kBorrowed = 1;
+  ValueText::Owner* owner() const {
+    return reinterpret_cast<ValueText::Owner*>(owner_ & ~kBorrowed);
+  }
+  // Lets go of what keeps the bytes (view_ stays).
+  void reset() noexcept {
+    if (owner_ && !(owner_ & kBorrowed)) owner()->releaseText();
+    owner_ = 0;
+    text_ = ValueText();
+  }
+  void swap(RecordText& o) noexcept {
+    text_.swap(o.text_);
+    std::swap(owner_, o.owner_);
+    std::swap(view_, o.view_);
+  }
+
+  // What keeps the bytes of view_: a counted text, or else (when owner_ is set) a count on the
+  // owner whose memory holds them, or nothing for a borrowed text.
+  ValueText text_;
+  uintptr_t owner_ = 0;  // a ValueText::Owner*, with kBorrowed
   std::string_view view_{"", 0};
 };

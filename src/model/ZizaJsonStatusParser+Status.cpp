@@ -16,9 +16,7 @@ using namespace parser_values;
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+constexpr size_t npos = std::string_view::npos;
 
 // Byte offset of the character just before a byte offset (never splits a character).
 size_t previousCharacter(std::string_view s, size_t pos) {
@@ -48,6 +46,133 @@ size_t findAnyOf(std::string_view text, size_t from) {
   return i;
 }
 
+// Searching a text for a part of two bytes or more: the places where the part's first two
+// bytes stand are found sixteen at a step where the machine allows, and only those are compared.
+class PartSearch {
+ public:
+  explicit PartSearch(std::string_view part) : part_(part) {}
+
+  // The first place of the part at or after `from`, or npos.
+  size_t firstIn(std::string_view text, size_t from = 0) const {
+    if (part_.size() > text.size() || from > text.size() - part_.size()) return npos;
+    const size_t last = text.size() - part_.size();  // the last place it may start
+#if defined(__SSE2__)
+    // Each step reads the byte after its sixteen places too; the last step ends at the last
+    // place, overlapping the one before.
+    if (last >= 15) {
+      for (size_t i = from;; i += 16) {
+        const bool final = i + 15 >= last;
+        const size_t at = final ? last - 15 : i;
+        // The places before i were looked at already.
+        for (unsigned mask = starts(text, at) & (~0u << (i - at)); mask; mask &= mask - 1)
+          if (const size_t place = at + size_t(__builtin_ctz(mask)); matches(text, place))
+            return place;
+        if (final) return npos;
+      }
+    }
+#endif
+    for (size_t i = from; i <= last; ++i)
+      if (text[i] == part_[0] && text[i + 1] == part_[1] && matches(text, i)) return i;
+    return npos;
+  }
+
+  // The last place of the part, or npos.
+  size_t lastIn(std::string_view text) const {
+    if (part_.size() > text.size()) return npos;
+    size_t end = text.size() - part_.size() + 1;  // the places before end are left
+#if defined(__SSE2__)
+    if (text.size() >= 17) {
+      for (;;) {
+        const size_t at = end >= 16 ? end - 16 : 0;
+        unsigned mask = starts(text, at);
+        if (end - at < 16) mask &= (1u << (end - at)) - 1;
+        for (; mask; mask &= ~(1u << (31 - __builtin_clz(mask))))
+          if (const size_t place = at + size_t(31 - __builtin_clz(mask)); matches(text, place))
+            return place;
+        if (at == 0) return npos;
+        end = at;
+      }
+    }
+#endif
+    while (end-- > 0)
+      if (text[end] == part_[0] && text[end + 1] == part_[1] && matches(text, end)) return end;
+    return npos;
+  }
+
+#if defined(__SSE2__)
+  // Bit k set when the part's first two bytes stand at place at + k (reads 17 bytes).
+  unsigned starts(std::string_view text, size_t at) const {
+    const char* p = text.data() + at;
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    return unsigned(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(part_[0])),
+                                        _mm_cmpeq_epi8(next, _mm_set1_epi8(part_[1])))));
+  }
+#endif
+  // Whether the rest of the part follows its first two bytes at `place`, before the text's end.
+  bool matches(std::string_view text, size_t place) const {
+    if (place + part_.size() > text.size()) return false;
+    for (size_t i = 2; i < part_.size(); ++i)
+      if (text[place + i] != part_[i]) return false;
+    return true;
+  }
+
+ private:
+  std::string_view part_;
+};
+
+size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
+  return PartSearch(part).firstIn(text, from);
+}
+
+constexpr std::string_view kSourceNote = "[来源";
+
+// The source notes ("[来源") of a status text and whether it is the second of two parts (it
+// holds "2/2 "), found in one pass.
+struct SourceNotes {
+  size_t first = npos;
+  size_t last = npos;
+  bool secondPart = false;
+};
+
+SourceNotes sourceNotesIn(std::string_view text) {
+  const PartSearch note(kSourceNote), secondPart("2/2 ");
+  SourceNotes found;
+  const auto noteAt = [&](size_t place) {
+    if (!note.matches(text, place)) return;
+    if (found.first == npos) found.first = place;
+    found.last = place;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // As PartSearch::firstIn, the last step overlapping the one before.
+  if (text.size() >= 17) {
+    const size_t lastStep = text.size() - 17;
+    for (;; i += 16) {
+      const size_t at = std::min(i, lastStep);
+      const unsigned ahead = ~0u << (i - at);
+      for (unsigned mask = note.starts(text, at) & ahead; mask; mask &= mask - 1)
+        noteAt(at + size_t(__builtin_ctz(mask)));
+      for (unsigned mask = secondPart.starts(text, at) & ahead; mask; mask &= mask - 1)
+        if (secondPart.matches(text, at + size_t(__builtin_ctz(mask)))) {
+          found.secondPart = true;
+          return found;
+        }
+      if (at == lastStep) return found;
+    }
+  }
+#endif
+  for (; i + 1 < text.size(); ++i) {
+    if (text[i] == kSourceNote[0] && text[i + 1] == kSourceNote[1]) noteAt(i);
+    if (text[i] == '2' && text[i + 1] == '/' && secondPart.matches(text, i)) {
+      found.secondPart = true;
+      break;
+    }
+  }
+  return found;
+}
+
 // A buffer for building a record's text before it is copied into the record once: kept by
 // the thread, so that building takes no allocation of its own.  Emptied on every call.
 std::string& scratchText() {
@@ -55,14 +180,6 @@ std::string& scratchText() {
   scratch.clear();
   return scratch;
 }
-
-// `part`, a view into the bytes of `whole` (or empty), as a text sharing whole's storage.
-RecordText sharedPart(const RecordText& whole, std::string_view part) {
-  if (part.empty()) return RecordText();
-  return whole.substr(size_t(part.data() - whole.data()), part.size());
-}
-
-constexpr std::string_view kSourceNote = "[来源";
 
 // The text without white space and line breaks around it; ASCII ends are trimmed here, any
 // other by the platform's character set.
@@ -115,15 +232,16 @@ constexpr KeySet kUserKeys{"id",
                            "verified",
                            "status"};
 
-// The string's text without "<br />" marks and without CR and LF, in one pass: the text that
-// removing the marks, then CR, then LF gives (a mark that only a removal forms stays in both).  A
-// text with none of them is shared as it is.
-RecordText withoutLineBreaks(const Value& whole, RecordTexts& texts) {
+// Sets the field to the string's text without "<br />" marks and without CR and LF, made in one
+// pass: the text that removing the marks, then CR, then LF gives (a mark that only a removal
+// forms stays in both).  A text with none of them is shared as it is.
+void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPlace& place,
+                          RecordTexts& texts) {
   constexpr std::string_view kMark = "<br />";
   const std::string_view text = whole.string();
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
-  if (stop == text.size()) return RecordText::stringOf(whole);
+  if (stop == text.size()) return place.setString(field, whole);
   std::string& out = scratchText();
   for (size_t i = 0;;) {
     out.append(text, i, stop - i);
@@ -137,32 +255,21 @@ RecordText withoutLineBreaks(const Value& whole, RecordTexts& texts) {
       out += text[i++];
     stop = plainEnd(i);
   }
-  return texts.make(out);
+  texts.set(field, out);
 }
 
 // The display text of an anchor source ("<a href=...>name</a>"): empty when no "</a>" follows
 // its first tag; any other source as it is.
-RecordText sourceText(RecordText source) {
+std::string_view sourceText(std::string_view text) {
   // An anchor opens with "<a href" or "<a target" anywhere in it.
-  const std::string_view text = source;
   bool anchor = false;
-  for (size_t at = text.find("<a "); at != std::string_view::npos && !anchor;
-       at = text.find("<a ", at + 1))
+  for (size_t at = findPart(text, "<a "); at != npos && !anchor; at = findPart(text, "<a ", at + 1))
     anchor = text.substr(at + 3, 4) == "href" || text.substr(at + 3, 6) == "target";
-  if (!anchor) return source;
-  const size_t open = source.find("\">");
-  const size_t close = open == std::string_view::npos ? open : source.find("</a>", open + 2);
-  if (close == std::string_view::npos) return RecordText();
-  return std::move(source).substr(open + 2, close - open - 2);
-}
-
-// The thumbnail's address with its one "thumbnail" at `at` replaced, built in one allocation.
-std::string withPictureSize(std::string_view thumbnail, size_t at, std::string_view size) {
-  constexpr size_t kMark = std::string_view("thumbnail").size();
-  std::string out;
-  out.reserve(thumbnail.size() - kMark + size.size());
-  out.append(thumbnail, 0, at).append(size).append(thumbnail.substr(at + kMark));
-  return out;
+  if (!anchor) return text;
+  const size_t open = findPart(text, "\">");
+  const size_t close = open == npos ? open : findPart(text, "</a>", open + 2);
+  if (close == npos) return {};
+  return text.substr(open + 2, close - open - 2);
 }
 
 // The larger pictures' addresses that the status lacks, from its thumbnail's.
@@ -170,16 +277,21 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
   const RecordText& thumbnail = status.thumbnailPic;
   if (thumbnail.empty() || (!status.bmiddlePic.empty() && !status.originalPic.empty())) return;
   // An address names "thumbnail" once: one search serves both; any other goes the long way.
-  const size_t at = thumbnail.find("thumbnail");
-  const bool once =
-      at == std::string::npos || thumbnail.find("thumbnail", at + 1) == std::string::npos;
-  const auto sized = [&](std::string_view size) {
-    if (at == std::string::npos) return thumbnail;
-    return texts.make(once ? withPictureSize(thumbnail, at, size)
-                           : stringByReplacingOccurrencesOfString(thumbnail, "thumbnail", size));
+  constexpr std::string_view kMark = "thumbnail";
+  const size_t at = findPart(thumbnail, kMark);
+  const bool once = at == npos || findPart(thumbnail, kMark, at + 1) == npos;
+  const auto setSized = [&](RecordText& field, std::string_view size) {
+    if (at == npos) return field.setPart(thumbnail, thumbnail);
+    if (!once)
+      return texts.set(field, stringByReplacingOccurrencesOfString(thumbnail, kMark, size));
+    std::string& out = scratchText();
+    out.append(thumbnail.view(), 0, at)
+        .append(size)
+        .append(thumbnail.view().substr(at + kMark.size()));
+    texts.set(field, out);
   };
-  if (status.bmiddlePic.empty()) status.bmiddlePic = sized("bmiddle");
-  if (status.originalPic.empty()) status.originalPic = sized("large");
+  if (status.bmiddlePic.empty()) setSized(status.bmiddlePic, "bmiddle");
+  if (status.originalPic.empty()) setSized(status.originalPic, "large");
 }
 
 // Appends `input` with its entities and escapes replaced to `out`, when it has any (true);
@@ -243,11 +355,33 @@ bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
   return true;
 }
 
-// The string's text with its entities and escapes replaced; shared as it is when it has none.
-RecordText withoutSpecialPunctuation(const Value& text, RecordTexts& texts) {
+// Sets the field to the string's text with its entities and escapes replaced; shared as it is
+// when it has none.
+void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
+                                  RecordTexts& texts) {
   std::string& out = scratchText();
-  if (!appendWithoutSpecialPunctuation(out, text.string())) return RecordText::stringOf(text);
-  return texts.make(out);
+  if (!appendWithoutSpecialPunctuation(out, text.string())) return place.setString(field, text);
+  texts.set(field, out);
+}
+
+// Sets a text field as RecordText::textOf reads the value.
+void setTextOf(RecordText& field, const Value& value, const RecordPlace& place) {
+  if (value.isNumber())
+    field = RecordText::textOf(value);
+  else
+    place.setString(field, value);
+}
+
+// Sets a short text field as textOf reads the value, in the field's own storage (appending to
+// the emptied string costs less than replacing it).
+void assignTextOf(std::string& field, const Value& value) {
+  if (value.isString()) {
+    field.clear();
+    field.append(value.string());
+  } else if (value.isNumber())
+    field = value.description();
+  else
+    field.clear();
 }
 
 // The most bytes an entity's replacement adds ("&smile;", 7 bytes, becomes 9), as a fraction.
@@ -266,26 +400,30 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   RecordTexts texts(place,
                     textSize * kPunctuationGrowth / kPunctuationBase + 1 +
                         2 * (textSize + (thumbnail.isString() ? thumbnail.string().size() : 0)));
-  if (text.isString()) s->text = withoutSpecialPunctuation(text, texts);
+  if (text.isString()) setWithoutSpecialPunctuation(s->text, text, place, texts);
   s->createdAt = timeValue(v["created_at"], 0);
   s->statusId = int64Of(v["id"]);
   s->vorluId = int64Of(v["eid"]);
   // A number's text is no anchor.
   const Value& source = v["source"];
-  s->source =
-      source.isString() ? sourceText(RecordText::stringOf(source)) : RecordText::textOf(source);
+  if (source.isString()) {
+    place.setString(s->source, source);
+    s->source.setPart(s->source, sourceText(s->source));
+  } else {
+    s->source = RecordText::textOf(source);
+  }
   s->favorited = truthOf(v["favorited"]);
   s->truncated = truthOf(v["truncated"]);
   s->inReplyToStatusId = int64Of(v["in_reply_to_status_id"]);
   s->inReplyToUserId = int32Of(v["in_reply_to_user_id"]);
-  s->inReplyToScreenName = textOf(v["in_reply_to_screen_name"]);
-  s->thumbnailPic = RecordText::stringOf(thumbnail);
-  s->bmiddlePic = RecordText::stringOf(v["bmiddle_pic"]);
-  s->originalPic = RecordText::stringOf(v["original_pic"]);
+  assignTextOf(s->inReplyToScreenName, v["in_reply_to_screen_name"]);
+  place.setString(s->thumbnailPic, thumbnail);
+  place.setString(s->bmiddlePic, v["bmiddle_pic"]);
+  place.setString(s->originalPic, v["original_pic"]);
   s->commentsCount = intValue(v["comments_count"], 0);
   s->retweetsCount = intValue(v["reposts_count"], 0);
   s->likeCount = intValue(v["likes_count"], 0);
-  s->httpLinkTypes = textOf(v["s_url_type"]);
+  assignTextOf(s->httpLinkTypes, v["s_url_type"]);
 
   const Value& retweeted = v["retweeted_status"];
   if (retweeted.isDictionary() && depth < kMaxRecordDepth)
@@ -308,17 +446,17 @@ UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   const RecordValues<kUserKeys> v(dic);
   auto u = place.make<User>();
   u->userId = int64Of(v["id"]);
-  u->username = textOf(v["name"]);
-  u->screenName = textOf(v["screen_name"]);
-  u->province = textOf(v["provice"]);
-  u->city = textOf(v["city"]);
-  u->location = RecordText::textOf(v["location"]);
+  assignTextOf(u->username, v["name"]);
+  assignTextOf(u->screenName, v["screen_name"]);
+  assignTextOf(u->province, v["provice"]);
+  assignTextOf(u->city, v["city"]);
+  setTextOf(u->location, v["location"], place);
   const Value& description = v["description"];
   if (description.isString()) {
     RecordTexts texts(place, description.string().size());
-    u->description = withoutLineBreaks(description, texts);
+    setWithoutLineBreaks(u->description, description, place, texts);
   }
-  u->profileImageUrl = RecordText::textOf(v["profile_image_url"]);
+  setTextOf(u->profileImageUrl, v["profile_image_url"], place);
   const Value& gender = v["gender"];
   if (gender.isString()) u->gender = gender.string() == "m" ? 1 : gender.string() == "f" ? 2 : 0;
   u->followersCount = int32Of(v["followers_count"]);
@@ -346,23 +484,22 @@ StatusPtr ZizaJsonStatusParser::dicToStatus(const NSDictionary& dic, int depth) 
 }
 
 void ZizaJsonStatusParser::toSetStatusURL(Status& status) {
-  status.source = sourceText(status.source);
+  status.source.setPart(status.source, sourceText(status.source));
   RecordTexts texts(RecordPlace(), 2 * status.thumbnailPic.size());
   setLargerPictures(status, texts);
 }
 
 void ZizaJsonStatusParser::setRepostImage(Status& status) {
-  const RecordText& t = status.text;
-  size_t note = t.find(kSourceNote);
-  if (note == std::string::npos || contains(t, "2/2 ")) return;
-  size_t link = t.rfind("http://");
-  if (link == std::string::npos || link <= note) return;
-  std::string_view tail = std::string_view(t).substr(link);
-  if (contains(tail, kSourceNote)) return;
-  status.thumbnailPic = sharedPart(t, withoutBlanksAround(tail));
+  const std::string_view t = status.text;
+  // The last address, when every source note stands before it, of a text that is no second
+  // part.
+  const SourceNotes notes = sourceNotesIn(t);
+  if (notes.first == npos || notes.secondPart) return;
+  const size_t link = PartSearch("http://").lastIn(t);
+  if (link == npos || link <= notes.last) return;
+  status.thumbnailPic.setPart(status.text, withoutBlanksAround(t.substr(link)));
   // The separator before the address (normally a space) goes with it.
-  const size_t kept = previousCharacter(t, link);
-  status.text = std::move(status.text).substr(0, kept);
+  status.text.setPart(status.text, t.substr(0, previousCharacter(t, link)));
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {

@@ -117,6 +117,36 @@ TEST(RecordText, APagesRecordsKeepTheReplyOnAnyThread) {
   EXPECT_EQ(picture, "http://ww2.img.example/large/11.jpg");
 }
 
+// A record in a reply's memory holds the texts it takes from there without counting them: one
+// moved or swapped out of it is counted like a copy, and keeps its bytes after the record, the
+// reply and the reading of another reply into the same memory.
+TEST(RecordText, ATextMovedOrSwappedOutOfARecordKeepsItsBytes) {
+  const auto read = [](const std::string& word) {
+    auto page = ZizaJsonStatusParser::parseDicToStatusesInfo(
+        R"({"statuses":[{"id":1,"text":")" + word + R"(%ef%bc%8c","source":")" + word +
+        R"(","user":{"id":2,"location":")" + word + R"("}}]})");
+    return page && page->statuses && page->statuses->size() == 1 ? page->statuses->front()
+                                                                 : nullptr;
+  };
+  // The memory of replies let go serves the next ones read on this thread.
+  const auto readOthers = [&] {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(read(std::string(40, 'x')));
+  };
+  StatusPtr a = read("多晶硅价格回升"), b = read("风电新增并网容量");
+  ASSERT_TRUE(a && b && a->user && b->user);
+  std::swap(a->text, b->text);
+  RecordText source = std::move(a->source);
+  RecordText location;
+  location = std::move(b->user->location);
+  b.reset();
+  readOthers();
+  EXPECT_EQ(a->text, "风电新增并网容量，");
+  a.reset();
+  readOthers();
+  EXPECT_EQ(source, "多晶硅价格回升");
+  EXPECT_EQ(location, "风电新增并网容量");
+}
+
 // A record read from a dictionary of another kind makes its texts on the heap, all in one
 // block, which its texts keep.
 TEST(RecordText, TheTextsARecordMakesShareOneBlock) {

@@ -2,10 +2,13 @@
 // platform timelines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "model/JsonStatusParser.h"
 #include "model/ZizaJsonStatusParser.h"
@@ -304,6 +307,42 @@ TEST(StatusRules, RepostImage) {
   }
 }
 
+// The rule as plain searches state it, for texts of every length: the parser looks at sixteen
+// bytes at a time, so a mark may stand across a step, in the last, overlapping step, or at the
+// very end.
+TEST(StatusRules, RepostImageOfLongTextsAsPlainSearchesFindIt) {
+  constexpr std::string_view kNote = "[来源";
+  const std::string_view pieces[] = {"x",       "2/",  "2/2 ", "[来源", "[来",
+                                     "http://", "htt", "字",   " "};
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (uint32_t count = next(40); count > 0; --count) text += pieces[next(std::size(pieces))];
+    if (next(2)) text += "http://x/" + std::string(next(20), 'y') + ".jpg";
+    const std::string_view t = text;
+    std::string thumbnail, after = text;
+    const size_t note = t.find(kNote), link = t.rfind("http://");
+    if (note != std::string_view::npos && t.find("2/2 ") == std::string_view::npos &&
+        link != std::string_view::npos && link > note &&
+        t.substr(link).find(kNote) == std::string_view::npos) {
+      thumbnail = t.substr(link);
+      while (!thumbnail.empty() && thumbnail.back() == ' ') thumbnail.pop_back();
+      size_t kept = link - 1;
+      while (kept > 0 && (static_cast<unsigned char>(t[kept]) & 0xC0) == 0x80) --kept;
+      after = t.substr(0, link == 0 ? 0 : kept);
+    }
+    Status s;
+    s.text = text;
+    ZizaJsonStatusParser::setRepostImage(s);
+    ASSERT_EQ(s.thumbnailPic, thumbnail) << text;
+    ASSERT_EQ(s.text, after) << text;
+  }
+}
+
 TEST(StatusRules, SourceAndPictures) {
   struct Case {
     const char* source;
@@ -317,6 +356,13 @@ TEST(StatusRules, SourceAndPictures) {
       {"<a href=http://app.example/>Client</a>", ""},
       {"</a><a href=\"x\">late", ""},
       {"<A HREF=\"x\">Upper</A>", "<A HREF=\"x\">Upper</A>"},
+      // Marks past the first sixteen bytes, and at the very end.
+      {"<a href=\"http://app.ziza.example/u/1\" rel=\"nofollow\">行业资讯客户端</a>",
+       "行业资讯客户端"},
+      {"<a target=\"_blank\" href=\"http://app.ziza.example/u/1\">x</a>", "x"},
+      {"<a href=\"http://app.ziza.example/u/1\" rel=\"nofollow\">never closed</", ""},
+      {"a long client name without a tag <a rel=\"x\">",
+       "a long client name without a tag <a rel=\"x\">"},
   };
   for (const auto& c : sources) {
     Status s;
@@ -330,6 +376,12 @@ TEST(StatusRules, SourceAndPictures) {
   ZizaJsonStatusParser::toSetStatusURL(s);
   EXPECT_EQ(s.bmiddlePic, "http://h/bmiddle/a.jpg");
   EXPECT_EQ(s.originalPic, "http://h/large/a.jpg");
+
+  Status longer;
+  longer.thumbnailPic = "http://ww2.img.example.com.cn/thumbnail/3652874118035870.jpg";
+  ZizaJsonStatusParser::toSetStatusURL(longer);
+  EXPECT_EQ(longer.bmiddlePic, "http://ww2.img.example.com.cn/bmiddle/3652874118035870.jpg");
+  EXPECT_EQ(longer.originalPic, "http://ww2.img.example.com.cn/large/3652874118035870.jpg");
 
   Status given;
   given.thumbnailPic = "http://thumbnail.h/thumbnail/a.jpg";

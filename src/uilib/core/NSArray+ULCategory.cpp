@@ -33,21 +33,33 @@ constexpr uint32_t packed(const char* p) {
   return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16;
 }
 
-// The place of the three letters at `p` among the names (packed), or -1.
-template <size_t N>
-int nameIndex(const char* p, const std::array<uint32_t, N>& names) {
-  const uint32_t name = packed(p);
-  for (size_t i = 0; i < N; ++i)
-    if (name == names[i]) return int(i);
-  return -1;
-}
+// Three-letter names, found with one look into a table keyed by the sum of their letters: the
+// day names and the month names each take places of their own (checked when compiled).
+class NameTable {
+ public:
+  template <size_t N>
+  consteval explicit NameTable(const char* const (&names)[N]) {
+    index_.fill(-1);
+    for (size_t i = 0; i < N; ++i) {
+      const size_t at = place(names[i]);
+      if (index_[at] >= 0) throw "two names in one place";
+      index_[at] = int8_t(i);
+      packed_[at] = packed(names[i]);
+    }
+  }
+  // The place of the three letters at `p` among the names, or -1.
+  int indexOf(const char* p) const {
+    const size_t at = place(p);
+    return packed_[at] == packed(p) ? index_[at] : -1;
+  }
 
-template <size_t N>
-constexpr std::array<uint32_t, N> packedNames(const char* const (&names)[N]) {
-  std::array<uint32_t, N> out{};
-  for (size_t i = 0; i < N; ++i) out[i] = packed(names[i]);
-  return out;
-}
+ private:
+  static constexpr size_t place(const char* p) {
+    return (unsigned(uint8_t(p[0])) + uint8_t(p[1]) + uint8_t(p[2])) % 64;
+  }
+  std::array<int8_t, 64> index_{};
+  std::array<uint32_t, 64> packed_{};  // 0 (no name) where index_ is -1
+};
 
 [[gnu::always_inline]] inline bool twoDigits(const char* p, unsigned& value) {
   if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
@@ -68,10 +80,9 @@ bool parseReplyDate(std::string_view text, int64_t& seconds) {
   static constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  static constexpr auto kDays = packedNames(kDayNames);
-  static constexpr auto kMonths = packedNames(kMonthNames);
-  const int month = nameIndex(p + 4, kMonths);
-  if (nameIndex(p, kDays) < 0 || month < 0) return false;
+  static constexpr NameTable kDays(kDayNames), kMonths(kMonthNames);
+  const int month = kMonths.indexOf(p + 4);
+  if (kDays.indexOf(p) < 0 || month < 0) return false;
   unsigned mday, hour, minute, second, offsetHours, offsetMinutes, century, yearInCentury;
   if (!twoDigits(p + 8, mday) || !twoDigits(p + 11, hour) || !twoDigits(p + 14, minute) ||
       !twoDigits(p + 17, second) || !twoDigits(p + 21, offsetHours) ||

@@ -2,6 +2,9 @@
 // escaping, version order and reading date texts.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
+
 #include "Foundation/NSUUID.h"
 #include "uilib/core/NSArray+ULCategory.h"
 #include "uilib/core/NSString+ULAdditions.h"
@@ -90,6 +93,26 @@ TEST(NSArrayULCategory, DateTextsReadWithTheirOffset) {
   };
   for (auto& [text, seconds] : cases)
     EXPECT_EQ(getTimeValueForKey(text, -1), seconds) << text.description();
+}
+
+TEST(NSArrayULCategory, EveryDayAndMonthNameReads) {
+  const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int month = 0; month < 12; ++month) {
+    struct tm tm {};
+    tm.tm_year = 2020 - 1900;
+    tm.tm_mon = month;
+    tm.tm_mday = 15;
+    tm.tm_hour = 12;
+    const int64_t expected = int64_t(timegm(&tm));
+    for (const char* day : days) {
+      const std::string text = std::string(day) + " " + months[month] + " 15 12:00:00 +0000 2020";
+      EXPECT_EQ(getTimeValueForKey(Value(text), -1), expected) << text;
+    }
+  }
+  EXPECT_EQ(getTimeValueForKey(Value("Sat Jux 15 12:00:00 +0000 2020"), -1), -1);
+  EXPECT_EQ(getTimeValueForKey(Value("Sbt Jun 15 12:00:00 +0000 2020"), -1), -1);
 }
 
 TEST(NSArrayULCategory, OnlyNonEmptyStringsAreAdded) {
