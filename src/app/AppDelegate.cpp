@@ -154,9 +154,14 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
                                                            const Value& launchOptions) {
   // The launch is one step for the preferences: what it changed (the seeded settings, the
   // device identifier's record) is written once, when it ends, unless a part of it wrote
-  // already.
+  // already.  A first start leaves it to the registration's reply, which writes the key it
+  // brings with them; until then nothing in it is lost with the process (the settings are
+  // seeded again, the identifier is in its pasteboard slot).
   struct WriteAtEnd {
-    ~WriteAtEnd() { defaults()->synchronize(); }
+    bool leftToRegistration = false;
+    ~WriteAtEnd() {
+      if (!leftToRegistration) defaults()->synchronize();
+    }
   } writeAtEnd;
   registerToken();
   initEngine();
@@ -199,6 +204,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication&,
     }
   } else if (Reachability::isConnectedToNetwork()) {
     client->registerClient();
+    writeAtEnd.leftToRegistration = true;
     forgetPlatformAccount();
   } else if (NSGlobe::getEngine()->curNetStatus() == 0) {
     // The first start must reach the content server to register: say why the app closes.

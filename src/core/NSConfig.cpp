@@ -69,16 +69,21 @@ std::shared_ptr<NSMutableDictionary> loadStore(const std::string& path) {
   return nullptr;
 }
 
-Value readKey(const std::string& path, std::string_view key) {
+// What a store's file holds; for the configuration list, before its first change, the bundle's
+// list with the version, which that change writes whole.
+std::shared_ptr<NSMutableDictionary> loadStore(const std::string& path, bool configList);
+
+Value readKey(const std::string& path, std::string_view key, bool configList = false) {
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-  auto store = loadStore(path);
+  auto store = loadStore(path, configList);
   return store ? store->objectForKey(key) : Value();
 }
 
 // A missing or unreadable file starts an empty dictionary; a nil value removes the key.
-bool writeKey(const std::string& path, std::string_view key, const Value& value) {
+bool writeKey(const std::string& path, std::string_view key, const Value& value,
+              bool configList = false) {
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-  auto store = loadStore(path);
+  auto store = loadStore(path, configList);
   // A file that holds the value already stays as it is: a write costs the disk a sync.
   if (store && propertyListsIdentical(store->objectForKey(key), value)) return true;
   if (!store) store = std::make_shared<NSMutableDictionary>();
@@ -89,15 +94,21 @@ bool writeKey(const std::string& path, std::string_view key, const Value& value)
   return writePropertyListToFile(Value(ValueDictionary(store)), path, true);
 }
 
+std::shared_ptr<NSMutableDictionary> bundledList(const std::string& bundled,
+                                                 const std::string& version) {
+  auto store = bundled.empty() ? nullptr : loadStore(bundled);
+  if (!store) store = std::make_shared<NSMutableDictionary>();
+  store->setObject(Value(version), kVersionKey);
+  return store;
+}
+
 // The bundle's list with the version, written whole in one write.  It is not flushed: until it
 // reaches the disk a power cut leaves no file or an empty one, which the next start makes again,
 // having lost nothing but the bundle's list; the next change of the list flushes it whole.
 void makeFromBundle(const std::string& path, const std::string& bundled,
                     const std::string& version) {
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
-  auto store = bundled.empty() ? nullptr : loadStore(bundled);
-  if (!store) store = std::make_shared<NSMutableDictionary>();
-  store->setObject(Value(version), kVersionKey);
+  auto store = bundledList(bundled, version);
   auto bytes = NSPropertyListSerialization::dataWithPropertyList(Value(ValueDictionary(store)),
                                                                  NSPropertyListFormat::XML);
   if (bytes) writeToFile(path, *bytes, true, nullptr, /*flush=*/false);
@@ -109,6 +120,14 @@ bool listMade(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   return !ec && size > 0;
+}
+
+// A first start makes no copy of the bundle's list: until the list's first change its reads
+// answer from the bundle, and that change writes the copy with it, so the file is written once.
+// A process killed before then has lost nothing, as the next start finds no list again.
+std::shared_ptr<NSMutableDictionary> loadStore(const std::string& path, bool configList) {
+  if (configList && !listMade(path)) return bundledList(bundleConfigPath(), bundleVersion());
+  return loadStore(path);
 }
 
 bool isEmptyText(const Value& v) {
@@ -161,8 +180,6 @@ void NSConfig::init() {
           },
           30);
     }
-  } else {
-    makeFromBundle(path, bundled, version);
   }
   buildProductionURLs();
   if (isDevServer()) changeServer(true);
@@ -282,10 +299,10 @@ std::string NSConfig::getCacheConfigPath(std::string_view name) {
 }
 
 bool NSConfig::setValue(const Value& value, std::string_view key) {
-  return writeKey(getConfigPath(), key, value);
+  return writeKey(getConfigPath(), key, value, /*configList=*/true);
 }
 Value NSConfig::readValueWithKey(std::string_view key) {
-  return readKey(getConfigPath(), key);
+  return readKey(getConfigPath(), key, /*configList=*/true);
 }
 bool NSConfig::setArray(const Value& array, std::string_view key) {
   return setValue(array, key);
@@ -322,10 +339,13 @@ bool NSConfig::setCacheValueFormTemp(std::string_view key) {
 }
 
 bool NSConfig::setCacheValue(const Value& value, std::string_view key, std::string_view name) {
-  return writeKey(getCacheConfigPath(name), key, value);
+  // A store this makes is written once, whole, with the value.  (Unlike the path getter, the
+  // store's readers and writers make no empty file first.)
+  return writeKey(getCacheConfigPathUnchecked(name), key, value);
 }
 Value NSConfig::readCacheValueWithKey(std::string_view key, std::string_view name) {
-  return readKey(getCacheConfigPath(name), key);
+  // A store not made yet reads as the empty one it would be made as.
+  return readKey(getCacheConfigPathUnchecked(name), key);
 }
 bool NSConfig::setDicValue(const Value& value, std::string_view key, std::string_view name) {
   return setCacheValue(value, key, name);

@@ -50,10 +50,17 @@ std::shared_ptr<NSMutableDictionary> mutableCopyOf(const Value& v) {
   return std::dynamic_pointer_cast<NSMutableDictionary>(v.dictionary()->mutableCopy());
 }
 
+// The record goes to the defaults, written with the caller's next synchronize (the launch's or
+// the registration's): a process that dies before it has lost no identifier, since the slot
+// written before holds the same one, and the next computation takes it from there.
+void keepLocalRecord(const std::shared_ptr<NSMutableDictionary>& record) {
+  NSUserDefaults::standardUserDefaults()->setObject(Value(ValueDictionary(record)), kSharedUDIDKey);
+}
+
+// A change the user asked for is on the disk when it returns.
 void saveLocalRecord(const std::shared_ptr<NSMutableDictionary>& record) {
-  auto defaults = NSUserDefaults::standardUserDefaults();
-  defaults->setObject(Value(ValueDictionary(record)), kSharedUDIDKey);
-  defaults->synchronize();
+  keepLocalRecord(record);
+  NSUserDefaults::standardUserDefaults()->synchronize();
 }
 
 std::string compute(NSErrorPtr* error) {
@@ -142,7 +149,7 @@ std::string compute(NSErrorPtr* error) {
     if (!board->isPersistent()) board->setPersistent(true);
     save = true;
   }
-  if (save && local) saveLocalRecord(local);
+  if (save && local) keepLocalRecord(local);
 
   if (optedOut) {
     value = std::string(40, '0');

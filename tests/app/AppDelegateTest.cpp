@@ -89,7 +89,8 @@ TEST_F(AppTest, ColdStartOnlineRegistersOnceAndRemovesTheSplashWhenItEnds) {
   // The services exist once the launch returns; the network is looked at 0.5 s later.
   EXPECT_EQ(NSConfig::allocWithZone(), nullptr);
   EXPECT_EQ(NSWeiBoNet::allocWithZone(), nullptr);
-  EXPECT_TRUE(std::filesystem::exists(NSConfig::getConfigPath()));
+  // The configuration answers from the bundle until its first change writes the copy.
+  EXPECT_EQ(NSConfig::readValueWithKey("MDOMAIN"), Value("zept"));
   EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey(kReadFontSizeKey), 1);
   EXPECT_EQ(LMEngine::registeredAppId(), "lm2718093456");
   EXPECT_EQ(UIApplicationDriver::requestedRemoteNotificationTypes(), 7u);
@@ -106,6 +107,7 @@ TEST_F(AppTest, ColdStartOnlineRegistersOnceAndRemovesTheSplashWhenItEnds) {
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   EXPECT_EQ(server.requests("/Accounts/Register.aspx").size(), 1u);
   EXPECT_EQ(server.requests("/Accounts/Login.aspx").size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(NSConfig::getConfigPath()));
   EXPECT_FALSE(app->isAddGuideView());
   auto slide = animationNamed("rawReadAnimation");
   ASSERT_TRUE(slide);

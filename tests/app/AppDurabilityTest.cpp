@@ -3,6 +3,7 @@
 // preference, cache or database file unreadable, and the next start works.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 
 #include <filesystem>
 #include <map>
@@ -151,4 +152,41 @@ TEST_F(AppDurabilityTest, AFullDiskLosesNoFileThatWasWhole) {
   }
   EXPECT_EQ(unreadableFiles(home), std::vector<std::string>{});
   startsAndShowsAPage();
+}
+
+// Every write of a preference file costs the disk a sync: a first start writes each once, with
+// all it changed (the device identifier's record and the registration's key; the bundle's
+// configuration list and the launch count).
+TEST_F(AppDurabilityTest, AFirstStartWritesEachPreferenceFileOnce) {
+  const std::string preferences = home + "/Library/Preferences";
+  const std::string config = home + "/Library/Config";
+  fs::create_directories(preferences);
+  fs::create_directories(config);
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // A file is written whole in place (closed after writing) or moved in from its temporary.
+  const uint32_t written = IN_CLOSE_WRITE | IN_MOVED_TO;
+  ASSERT_GE(inotify_add_watch(watch, preferences.c_str(), written), 0);
+  ASSERT_GE(inotify_add_watch(watch, config.c_str(), written), 0);
+
+  startsAndShowsAPage();
+
+  std::map<std::string, int> writes;
+  alignas(inotify_event) char buffer[16384];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(p);
+      if (event->len > 0) ++writes[event->name];
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(writes["com.zept.reader.plist"], 1);
+  EXPECT_EQ(writes["config.plist"], 1);
+  for (auto& [name, count] : writes)
+    if (name.ends_with(".plist")) EXPECT_LE(count, 1) << name;
+  // And what the writes held is there.
+  Value stored = propertyListWithContentsOfFile(preferences + "/com.zept.reader.plist");
+  EXPECT_TRUE(stored["registerClientKey"].isString());
+  EXPECT_TRUE(stored["SharedUDID"].isDictionary());
 }

@@ -35,16 +35,24 @@ std::string bundleVersion() {
       NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion").string());
 }
 
-TEST(NSConfig, FirstLaunchCopiesTheBundleList) {
+// A first launch reads the bundle's list and writes its copy with the first change, so a first
+// start writes the file once.
+TEST(NSConfig, FirstLaunchReadsTheBundleListAndCopiesItWithTheFirstChange) {
   auto feedback = ShownFeedback::install();
   NSConfig::setLoginRecordReader(&NSLoginData::readFromDB);
   auto c = NSConfig::engine();
   EXPECT_EQ(NSConfig::engine(), c);
   EXPECT_EQ(NSConfig::allocWithZone(), nullptr);
   EXPECT_EQ(NSConfig::getConfigPath(), NSLibraryDirectory() + "/Config/config.plist");
-  EXPECT_TRUE(fs::exists(NSConfig::getConfigPath()));
+  EXPECT_FALSE(fs::exists(NSConfig::getConfigPath()));
   EXPECT_EQ(NSConfig::readValueWithKey("Version"), Value(bundleVersion()));
   EXPECT_EQ(NSConfig::readValueWithKey("MDOMAIN"), Value("zept"));
+  ASSERT_TRUE(NSConfig::setValue(Value("3"), "launchTimes"));
+  Value written = propertyListWithContentsOfFile(NSConfig::getConfigPath());
+  ASSERT_TRUE(written.isDictionary());
+  EXPECT_EQ(written["Version"], Value(bundleVersion()));
+  EXPECT_EQ(written["MDOMAIN"], Value("zept"));
+  EXPECT_EQ(written["launchTimes"], Value("3"));
   EXPECT_FALSE(c->isAppUpdata());
   auto u = urls(*c);
   for (size_t i = 0; i < 6; ++i)

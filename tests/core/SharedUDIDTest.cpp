@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
@@ -49,6 +52,33 @@ TEST(SharedUDID, FirstRunMakesAndStoresAnIdentifier) {
   EXPECT_EQ(SharedUDID::valueWithError(&error), v);
   EXPECT_EQ(error->userInfo()["description"], Value("SharedUDID in cache from first call"));
   EXPECT_NE(SharedUDID::_generateFreshSharedUDID(), SharedUDID::_generateFreshSharedUDID());
+}
+
+// The local record waits for the launch's write of the preferences; a process killed before
+// that write has still lost no identifier, as its slot holds it.
+TEST(SharedUDID, AProcessKilledBeforeThePreferencesAreWrittenKeepsItsIdentifier) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string v = SharedUDID::value();
+    if (write(fds[1], v.data(), v.size()) != ssize_t(v.size())) _exit(2);
+    raise(SIGKILL);
+    _exit(3);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  char buf[64] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf);
+  close(fds[0]);
+  std::string before(buf, n > 0 ? size_t(n) : 0);
+  ASSERT_TRUE(isIdentifier(before)) << before;
+
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("SharedUDID").isNil());
+  EXPECT_EQ(SharedUDID::value(), before);
 }
 
 TEST(SharedUDID, TheMajorityOfOtherAppsWins) {
