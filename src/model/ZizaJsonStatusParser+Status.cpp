@@ -34,15 +34,23 @@ size_t previousCharacter(std::string_view s, size_t pos) {
 template <char... Bytes>
 size_t findAnyOf(std::string_view text, size_t from) {
   const char* p = text.data();
+  const size_t size = text.size();
   size_t i = from;
 #if defined(__SSE2__)
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hits = (_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...);
-    if (const int mask = _mm_movemask_epi8(hits)) return i + size_t(__builtin_ctz(unsigned(mask)));
+  const auto hitsAt = [p](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return unsigned(_mm_movemask_epi8((_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...)));
+  };
+  for (; i + 16 <= size; i += 16)
+    if (const unsigned mask = hitsAt(i)) return i + size_t(__builtin_ctz(mask));
+  // The rest in one step that ends at the text's end, overlapping the places looked at.
+  if (i < size && size >= 16) {
+    const size_t at = size - 16;
+    const unsigned mask = hitsAt(at) & (~0u << (i - at));
+    return mask ? at + size_t(__builtin_ctz(mask)) : size;
   }
 #endif
-  while (i < text.size() && ((p[i] != Bytes) && ...)) ++i;
+  while (i < size && ((p[i] != Bytes) && ...)) ++i;
   return i;
 }
 
