@@ -1,6 +1,8 @@
 // Status lists, statuses and users.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -302,9 +304,16 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
   if (status.originalPic.empty()) setSized(status.originalPic, "large");
 }
 
-// Appends `input` with its entities and escapes replaced to `out`, when it has any (true);
-// otherwise leaves `out` as it was (false).
-bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
+// The most bytes a text becomes with its entities and escapes replaced: a replacement is at
+// most 9/7 of its token ("&smile;", 7 bytes, becomes 9).
+constexpr size_t maxWithoutSpecialPunctuation(size_t size) {
+  return size * 9 / 7 + 1;
+}
+
+// Writes `input` with its entities and escapes replaced at `out`, which has room for
+// maxWithoutSpecialPunctuation(input.size()) bytes, and gives the bytes written; npos, with
+// nothing written, when it has none.
+size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
   using Token = std::pair<std::string_view, std::string_view>;
   static constexpr Token kEntities[] = {
       {"&EUR$;", "€"},
@@ -327,10 +336,12 @@ bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
   static constexpr size_t kLongestEntity = 7;
   static constexpr size_t kEscapeLength = 9;
   static_assert(std::ranges::all_of(kEntities, [](const Token& t) {
-    return t.first.size() <= kLongestEntity && t.first.find(';') == t.first.size() - 1;
+    return t.first.size() <= kLongestEntity && t.first.find(';') == t.first.size() - 1 &&
+           t.second.size() * 7 <= t.first.size() * 9;
   }));
-  static_assert(std::ranges::all_of(
-      kEscapes, [](const Token& t) { return t.first.size() == kEscapeLength; }));
+  static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
+    return t.first.size() == kEscapeLength && t.second.size() * 7 <= t.first.size() * 9;
+  }));
 
   // The token at the start of `rest` when it is one of the tables', else null.
   const auto tokenAt = [](std::string_view rest) -> const Token* {
@@ -340,6 +351,7 @@ bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
       const size_t i = kEntityKeys.indexOf(rest.substr(0, semicolon + 1));
       return i < std::size(kEntities) ? &kEntities[i] : nullptr;
     }
+    if (rest.size() < kEscapeLength) return nullptr;
     const size_t i = kEscapeKeys.indexOf(rest.substr(0, kEscapeLength));
     return i < std::size(kEscapes) ? &kEscapes[i] : nullptr;
   };
@@ -347,29 +359,47 @@ bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
   // The entities and the escapes can neither overlap one another nor be formed anew by a
   // replacement (they are ASCII, the replacements are not), so one pass over both markers
   // gives the same text as replacing the entities first and the escapes after them.
+  char* end = out;
+  const auto put = [&end](std::string_view bytes) {
+    std::memcpy(end, bytes.data(), bytes.size());
+    end += bytes.size();
+  };
   size_t last = 0;
   for (size_t pos = findAnyOf<'&', '%'>(input, 0); pos < input.size();) {
     size_t skip = 1;
     if (const Token* token = tokenAt(input.substr(pos))) {
-      out.append(input, last, pos - last);
-      out.append(token->second);
+      put(input.substr(last, pos - last));
+      put(token->second);
       skip = token->first.size();
       last = pos + skip;
     }
     pos = findAnyOf<'&', '%'>(input, pos + skip);
   }
-  if (last == 0) return false;
-  out.append(input.substr(last));
-  return true;
+  if (last == 0) return npos;
+  put(input.substr(last));
+  return size_t(end - out);
+}
+
+// A buffer of at least `size` bytes, kept by the thread (see scratchText).
+char* scratchBytes(size_t size) {
+  thread_local std::unique_ptr<char[]> bytes;
+  thread_local size_t capacity = 0;
+  if (capacity < size) {
+    capacity = std::max(size, 2 * capacity);
+    bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  }
+  return bytes.get();
 }
 
 // Sets the field to the string's text with its entities and escapes replaced; shared as it is
 // when it has none.
 void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
                                   RecordTexts& texts) {
-  std::string& out = scratchText();
-  if (!appendWithoutSpecialPunctuation(out, text.string())) return place.setString(field, text);
-  texts.set(field, out);
+  const std::string_view input = text.string();
+  char* out = scratchBytes(maxWithoutSpecialPunctuation(input.size()));
+  const size_t size = writeWithoutSpecialPunctuation(out, input);
+  if (size == npos) return place.setString(field, text);
+  texts.set(field, std::string_view(out, size));
 }
 
 // Sets a text field as RecordText::textOf reads the value.
@@ -392,9 +422,6 @@ void assignTextOf(std::string& field, const Value& value) {
     field.clear();
 }
 
-// The most bytes an entity's replacement adds ("&smile;", 7 bytes, becomes 9), as a fraction.
-constexpr size_t kPunctuationGrowth = 9, kPunctuationBase = 7;
-
 UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place);
 
 StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
@@ -406,7 +433,7 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   // the thumbnail's (which may be cut from the text).
   const size_t textSize = text.isString() ? text.string().size() : 0;
   RecordTexts texts(place,
-                    textSize * kPunctuationGrowth / kPunctuationBase + 1 +
+                    maxWithoutSpecialPunctuation(textSize) +
                         2 * (textSize + (thumbnail.isString() ? thumbnail.string().size() : 0)));
   if (text.isString()) setWithoutSpecialPunctuation(s->text, text, place, texts);
   s->createdAt = timeValue(v["created_at"], 0);
@@ -511,9 +538,10 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {
-  std::string out;
-  out.reserve(input.size());
-  if (!appendWithoutSpecialPunctuation(out, input)) out = input;
+  std::string out(maxWithoutSpecialPunctuation(input.size()), '\0');
+  const size_t size = writeWithoutSpecialPunctuation(out.data(), input);
+  if (size == npos) return std::string(input);
+  out.resize(size);
   return out;
 }
 
