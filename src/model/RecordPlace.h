@@ -38,8 +38,9 @@ class RecordPlace {
   // Sets a text field of a record made here to a string value's text, shared with the reply
   // (borrowed from it when the record lies in the reply's memory); empty for any other value.
   void setString(RecordText& field, const Value& value) const {
-    // A string the reply's containers hold borrowed lies in the reply's memory.
-    if (arena_ && value.isString() && !value.ownsStorage())
+    if (!value.isString())
+      field.clear();
+    else if (arena_ && !value.ownsStorage())  // held borrowed: it lies in the reply's memory
       field.borrow(*arena_, value.string());
     else
       field = RecordText::stringOf(value);

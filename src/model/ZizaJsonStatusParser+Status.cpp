@@ -1,5 +1,8 @@
 // Status lists, statuses and users.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -136,6 +139,17 @@ size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
   return PartSearch(part).firstIn(text, from);
 }
 
+// The same for a part that opens with a byte seldom in the text (as '<' or '"' in a source):
+// only the places of that byte are compared.
+template <char First>
+size_t findMarkedPart(std::string_view text, std::string_view part, size_t from = 0) {
+  for (size_t i = findAnyOf<First>(text, from); i < text.size(); i = findAnyOf<First>(text, i + 1))
+    if (text.size() - i >= part.size() &&
+        std::memcmp(text.data() + i, part.data(), part.size()) == 0)
+      return i;
+  return npos;
+}
+
 constexpr std::string_view kSourceNote = "[来源";
 
 // The source notes ("[来源") of a status text and whether it is the second of two parts (it
@@ -147,37 +161,19 @@ struct SourceNotes {
 };
 
 SourceNotes sourceNotesIn(std::string_view text) {
-  const PartSearch note(kSourceNote), secondPart("2/2 ");
+  constexpr std::string_view kSecondPart = "2/2 ";
   SourceNotes found;
-  const auto noteAt = [&](size_t place) {
-    if (!note.matches(text, place)) return;
-    if (found.first == npos) found.first = place;
-    found.last = place;
-  };
-  size_t i = 0;
-#if defined(__SSE2__)
-  // As PartSearch::firstIn, the last step overlapping the one before.
-  if (text.size() >= 17) {
-    const size_t lastStep = text.size() - 17;
-    for (;; i += 16) {
-      const size_t at = std::min(i, lastStep);
-      const unsigned ahead = ~0u << (i - at);
-      for (unsigned mask = note.starts(text, at) & ahead; mask; mask &= mask - 1)
-        noteAt(at + size_t(__builtin_ctz(mask)));
-      for (unsigned mask = secondPart.starts(text, at) & ahead; mask; mask &= mask - 1)
-        if (secondPart.matches(text, at + size_t(__builtin_ctz(mask)))) {
-          found.secondPart = true;
-          return found;
-        }
-      if (at == lastStep) return found;
-    }
-  }
-#endif
-  for (; i + 1 < text.size(); ++i) {
-    if (text[i] == kSourceNote[0] && text[i + 1] == kSourceNote[1]) noteAt(i);
-    if (text[i] == '2' && text[i + 1] == '/' && secondPart.matches(text, i)) {
-      found.secondPart = true;
-      break;
+  // Only the places of the parts' first bytes are compared.
+  for (size_t i = findAnyOf<'[', '2'>(text, 0); i < text.size();
+       i = findAnyOf<'[', '2'>(text, i + 1)) {
+    if (text[i] == '2') {
+      if (text.substr(i, kSecondPart.size()) == kSecondPart) {
+        found.secondPart = true;
+        break;
+      }
+    } else if (text.substr(i, kSourceNote.size()) == kSourceNote) {
+      if (found.first == npos) found.first = i;
+      found.last = i;
     }
   }
   return found;
@@ -273,11 +269,14 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPla
 std::string_view sourceText(std::string_view text) {
   // An anchor opens with "<a href" or "<a target" anywhere in it.
   bool anchor = false;
-  for (size_t at = findPart(text, "<a "); at != npos && !anchor; at = findPart(text, "<a ", at + 1))
+  for (size_t at = findMarkedPart<'<'>(text, "<a "); at != npos;
+       at = findMarkedPart<'<'>(text, "<a ", at + 1)) {
     anchor = text.substr(at + 3, 4) == "href" || text.substr(at + 3, 6) == "target";
+    if (anchor) break;
+  }
   if (!anchor) return text;
-  const size_t open = findPart(text, "\">");
-  const size_t close = open == npos ? open : findPart(text, "</a>", open + 2);
+  const size_t open = findMarkedPart<'"'>(text, "\">");
+  const size_t close = open == npos ? open : findMarkedPart<'<'>(text, "</a>", open + 2);
   if (close == npos) return {};
   return text.substr(open + 2, close - open - 2);
 }
@@ -331,7 +330,6 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
       {"%e3%80%91", "】"}, {"%ef%bc%bb", "［"}, {"%ef%bc%bd", "］"},
   };
   static constexpr auto kEntityKeys = firstsOf(kEntities);
-  static constexpr auto kEscapeKeys = firstsOf(kEscapes);
   // An entity runs from '&' to its only ';'; an escape is three percent-encoded bytes.
   static constexpr size_t kLongestEntity = 7;
   static constexpr size_t kEscapeLength = 9;
@@ -340,11 +338,28 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
            t.second.size() * 7 <= t.first.size() * 9;
   }));
   static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
-    return t.first.size() == kEscapeLength && t.second.size() * 7 <= t.first.size() * 9;
+    return t.first.size() == kEscapeLength && t.first[0] == '%' &&
+           t.second.size() * 7 <= t.first.size() * 9;
   }));
+  // The escapes by the eight bytes after their '%', read as one number, in order.
+  struct Escape {
+    uint64_t bytes;
+    const Token* token;
+  };
+  static constexpr auto kEscapeOrder = [] {
+    std::array<Escape, std::size(kEscapes)> order{};
+    for (size_t i = 0; i < order.size(); ++i) {
+      std::array<char, 8> bytes{};
+      std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
+      order[i] = {std::bit_cast<uint64_t>(bytes), &kEscapes[i]};
+    }
+    std::ranges::sort(order, {}, &Escape::bytes);
+    return order;
+  }();
 
-  // The token at the start of `rest` when it is one of the tables', else null.
-  const auto tokenAt = [](std::string_view rest) -> const Token* {
+  // The token at `pos` (an '&' or a '%') when it is one of the tables', else null.
+  const auto tokenAt = [input](size_t pos) -> const Token* {
+    const std::string_view rest = input.substr(pos);
     if (rest[0] == '&') {
       const size_t semicolon = rest.substr(0, kLongestEntity).find(';');
       if (semicolon == std::string_view::npos) return nullptr;
@@ -352,31 +367,33 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
       return i < std::size(kEntities) ? &kEntities[i] : nullptr;
     }
     if (rest.size() < kEscapeLength) return nullptr;
-    const size_t i = kEscapeKeys.indexOf(rest.substr(0, kEscapeLength));
-    return i < std::size(kEscapes) ? &kEscapes[i] : nullptr;
+    uint64_t bytes;
+    std::memcpy(&bytes, rest.data() + 1, sizeof bytes);
+    const auto found = std::ranges::lower_bound(kEscapeOrder, bytes, {}, &Escape::bytes);
+    return found != kEscapeOrder.end() && found->bytes == bytes ? found->token : nullptr;
   };
 
   // The entities and the escapes can neither overlap one another nor be formed anew by a
   // replacement (they are ASCII, the replacements are not), so one pass over both markers
   // gives the same text as replacing the entities first and the escapes after them.
   char* end = out;
-  const auto put = [&end](std::string_view bytes) {
-    std::memcpy(end, bytes.data(), bytes.size());
-    end += bytes.size();
+  const auto put = [&end](const char* bytes, size_t size) {
+    std::memcpy(end, bytes, size);
+    end += size;
   };
   size_t last = 0;
   for (size_t pos = findAnyOf<'&', '%'>(input, 0); pos < input.size();) {
     size_t skip = 1;
-    if (const Token* token = tokenAt(input.substr(pos))) {
-      put(input.substr(last, pos - last));
-      put(token->second);
+    if (const Token* token = tokenAt(pos)) {
+      put(input.data() + last, pos - last);
+      put(token->second.data(), token->second.size());
       skip = token->first.size();
       last = pos + skip;
     }
     pos = findAnyOf<'&', '%'>(input, pos + skip);
   }
   if (last == 0) return npos;
-  put(input.substr(last));
+  put(input.data() + last, input.size() - last);
   return size_t(end - out);
 }
 
