@@ -179,12 +179,16 @@ SourceNotes sourceNotesIn(std::string_view text) {
   return found;
 }
 
-// A buffer for building a record's text before it is copied into the record once: kept by
-// the thread, so that building takes no allocation of its own.  Emptied on every call.
-std::string& scratchText() {
-  thread_local std::string scratch;
-  scratch.clear();
-  return scratch;
+// A buffer of at least `size` bytes for building a record's text before it is copied into the
+// record once: kept by the thread, so that building takes no allocation of its own.
+char* scratchBytes(size_t size) {
+  thread_local std::unique_ptr<char[]> bytes;
+  thread_local size_t capacity = 0;
+  if (capacity < size) {
+    capacity = std::max(size, 2 * capacity);
+    bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  }
+  return bytes.get();
 }
 
 // The text without white space and line breaks around it; ASCII ends are trimmed here, any
@@ -248,9 +252,11 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPla
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
   if (stop == text.size()) return place.setString(field, whole);
-  std::string& out = scratchText();
+  char* const out = scratchBytes(text.size());
+  char* end = out;
   for (size_t i = 0;;) {
-    out.append(text, i, stop - i);
+    std::memcpy(end, text.data() + i, stop - i);
+    end += stop - i;
     i = stop;
     if (i == text.size()) break;
     if (text[i] != '<')
@@ -258,10 +264,10 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPla
     else if (text.substr(i, kMark.size()) == kMark)
       i += kMark.size();
     else
-      out += text[i++];
+      *end++ = text[i++];
     stop = plainEnd(i);
   }
-  texts.set(field, out);
+  texts.set(field, std::string_view(out, size_t(end - out)));
 }
 
 // The display text of an anchor source ("<a href=...>name</a>"): empty when no "</a>" follows
@@ -293,11 +299,12 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
     if (at == npos) return field.setPart(thumbnail, thumbnail);
     if (!once)
       return texts.set(field, stringByReplacingOccurrencesOfString(thumbnail, kMark, size));
-    std::string& out = scratchText();
-    out.append(thumbnail.view(), 0, at)
-        .append(size)
-        .append(thumbnail.view().substr(at + kMark.size()));
-    texts.set(field, out);
+    const std::string_view after = thumbnail.view().substr(at + kMark.size());
+    char* const out = scratchBytes(at + size.size() + after.size());
+    std::memcpy(out, thumbnail.data(), at);
+    std::memcpy(out + at, size.data(), size.size());
+    std::memcpy(out + at + size.size(), after.data(), after.size());
+    texts.set(field, std::string_view(out, at + size.size() + after.size()));
   };
   if (status.bmiddlePic.empty()) setSized(status.bmiddlePic, "bmiddle");
   if (status.originalPic.empty()) setSized(status.originalPic, "large");
@@ -395,17 +402,6 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
   if (last == 0) return npos;
   put(input.data() + last, input.size() - last);
   return size_t(end - out);
-}
-
-// A buffer of at least `size` bytes, kept by the thread (see scratchText).
-char* scratchBytes(size_t size) {
-  thread_local std::unique_ptr<char[]> bytes;
-  thread_local size_t capacity = 0;
-  if (capacity < size) {
-    capacity = std::max(size, 2 * capacity);
-    bytes = std::make_unique_for_overwrite<char[]>(capacity);
-  }
-  return bytes.get();
 }
 
 // Sets the field to the string's text with its entities and escapes replaced; shared as it is
