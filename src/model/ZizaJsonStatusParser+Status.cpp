@@ -144,8 +144,7 @@ size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
 template <char First>
 size_t findMarkedPart(std::string_view text, std::string_view part, size_t from = 0) {
   for (size_t i = findAnyOf<First>(text, from); i < text.size(); i = findAnyOf<First>(text, i + 1))
-    if (text.size() - i >= part.size() &&
-        std::memcmp(text.data() + i, part.data(), part.size()) == 0)
+    if (text.size() - i >= part.size() && JXSameBytes(text.data() + i, part.data(), part.size()))
       return i;
   return npos;
 }
@@ -281,7 +280,13 @@ std::string_view sourceText(std::string_view text) {
     if (anchor) break;
   }
   if (!anchor) return text;
-  const size_t open = findMarkedPart<'"'>(text, "\">");
+  // The first "\">" is found by its '>', seldom in a tag, after a quote.
+  size_t open = npos;
+  for (size_t i = findAnyOf<'>'>(text, 1); i < text.size(); i = findAnyOf<'>'>(text, i + 1))
+    if (text[i - 1] == '"') {
+      open = i - 1;
+      break;
+    }
   const size_t close = open == npos ? open : findMarkedPart<'<'>(text, "</a>", open + 2);
   if (close == npos) return {};
   return text.substr(open + 2, close - open - 2);
