@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -178,18 +177,6 @@ SourceNotes sourceNotesIn(std::string_view text) {
   return found;
 }
 
-// A buffer of at least `size` bytes for building a record's text before it is copied into the
-// record once: kept by the thread, so that building takes no allocation of its own.
-char* scratchBytes(size_t size) {
-  thread_local std::unique_ptr<char[]> bytes;
-  thread_local size_t capacity = 0;
-  if (capacity < size) {
-    capacity = std::max(size, 2 * capacity);
-    bytes = std::make_unique_for_overwrite<char[]>(capacity);
-  }
-  return bytes.get();
-}
-
 // The text without white space and line breaks around it; ASCII ends are trimmed here, any
 // other by the platform's character set.
 std::string_view withoutBlanksAround(std::string_view text) {
@@ -251,22 +238,23 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPla
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
   if (stop == text.size()) return place.setString(field, whole);
-  char* const out = scratchBytes(text.size());
-  char* end = out;
-  for (size_t i = 0;;) {
-    std::memcpy(end, text.data() + i, stop - i);
-    end += stop - i;
-    i = stop;
-    if (i == text.size()) break;
-    if (text[i] != '<')
-      ++i;
-    else if (text.substr(i, kMark.size()) == kMark)
-      i += kMark.size();
-    else
-      *end++ = text[i++];
-    stop = plainEnd(i);
-  }
-  texts.set(field, std::string_view(out, size_t(end - out)));
+  texts.write(field, text.size(), [&](char* const out) {
+    char* end = out;
+    for (size_t i = 0;;) {
+      std::memcpy(end, text.data() + i, stop - i);
+      end += stop - i;
+      i = stop;
+      if (i == text.size()) break;
+      if (text[i] != '<')
+        ++i;
+      else if (text.substr(i, kMark.size()) == kMark)
+        i += kMark.size();
+      else
+        *end++ = text[i++];
+      stop = plainEnd(i);
+    }
+    return size_t(end - out);
+  });
 }
 
 // The display text of an anchor source ("<a href=...>name</a>"): empty when no "</a>" follows
@@ -305,11 +293,13 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
     if (!once)
       return texts.set(field, stringByReplacingOccurrencesOfString(thumbnail, kMark, size));
     const std::string_view after = thumbnail.view().substr(at + kMark.size());
-    char* const out = scratchBytes(at + size.size() + after.size());
-    std::memcpy(out, thumbnail.data(), at);
-    std::memcpy(out + at, size.data(), size.size());
-    std::memcpy(out + at + size.size(), after.data(), after.size());
-    texts.set(field, std::string_view(out, at + size.size() + after.size()));
+    const size_t length = at + size.size() + after.size();
+    texts.write(field, length, [&](char* out) {
+      std::memcpy(out, thumbnail.data(), at);
+      std::memcpy(out + at, size.data(), size.size());
+      std::memcpy(out + at + size.size(), after.data(), after.size());
+      return length;
+    });
   };
   if (status.bmiddlePic.empty()) setSized(status.bmiddlePic, "bmiddle");
   if (status.originalPic.empty()) setSized(status.originalPic, "large");
@@ -321,54 +311,58 @@ constexpr size_t maxWithoutSpecialPunctuation(size_t size) {
   return size * 9 / 7 + 1;
 }
 
-// Writes `input` with its entities and escapes replaced at `out`, which has room for
-// maxWithoutSpecialPunctuation(input.size()) bytes, and gives the bytes written; npos, with
-// nothing written, when it has none.
-size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
-  using Token = std::pair<std::string_view, std::string_view>;
-  static constexpr Token kEntities[] = {
-      {"&EUR$;", "€"},
-      {"&pound;", "£"},
-      {"&yuan;", "¥"},
-      {"&dian;", "•"},
-      {"&smile;", "^\u2006_\u2006^"},
-  };
-  static constexpr Token kEscapes[] = {
-      {"%ef%bd%9e", "～"}, {"%ef%bc%81", "！"}, {"%ef%bf%a5", "￥"}, {"%e2%80%a6", "…"},
-      {"%ef%bc%88", "（"}, {"%ef%bc%89", "）"}, {"%e2%80%94", "—"},  {"%ef%bc%9b", "；"},
-      {"%ef%bc%9a", "："}, {"%e2%80%98", "‘"},  {"%e2%80%99", "’"},  {"%e2%80%9c", "“"},
-      {"%e2%80%9d", "”"},  {"%e3%80%81", "、"}, {"%ef%bc%9f", "？"}, {"%e3%80%8a", "《"},
-      {"%e3%80%8b", "》"}, {"%e3%80%82", "。"}, {"%ef%bc%8c", "，"}, {"%e3%80%90", "【"},
-      {"%e3%80%91", "】"}, {"%ef%bc%bb", "［"}, {"%ef%bc%bd", "］"},
-  };
-  static constexpr auto kEntityKeys = firstsOf(kEntities);
-  // An entity runs from '&' to its only ';'; an escape is three percent-encoded bytes.
-  static constexpr size_t kLongestEntity = 7;
-  static constexpr size_t kEscapeLength = 9;
-  static_assert(std::ranges::all_of(kEntities, [](const Token& t) {
-    return t.first.size() <= kLongestEntity && t.first.find(';') == t.first.size() - 1 &&
-           t.second.size() * 7 <= t.first.size() * 9;
-  }));
-  static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
-    return t.first.size() == kEscapeLength && t.first[0] == '%' &&
-           t.second.size() * 7 <= t.first.size() * 9;
-  }));
-  // The escapes by the eight bytes after their '%', read as one number, in order.
-  struct Escape {
-    uint64_t bytes;
-    const Token* token;
-  };
-  static constexpr auto kEscapeOrder = [] {
-    std::array<Escape, std::size(kEscapes)> order{};
-    for (size_t i = 0; i < order.size(); ++i) {
-      std::array<char, 8> bytes{};
-      std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
-      order[i] = {std::bit_cast<uint64_t>(bytes), &kEscapes[i]};
-    }
-    std::ranges::sort(order, {}, &Escape::bytes);
-    return order;
-  }();
+using Token = std::pair<std::string_view, std::string_view>;
+constexpr Token kEntities[] = {
+    {"&EUR$;", "€"},
+    {"&pound;", "£"},
+    {"&yuan;", "¥"},
+    {"&dian;", "•"},
+    {"&smile;", "^\u2006_\u2006^"},
+};
+constexpr Token kEscapes[] = {
+    {"%ef%bd%9e", "～"}, {"%ef%bc%81", "！"}, {"%ef%bf%a5", "￥"}, {"%e2%80%a6", "…"},
+    {"%ef%bc%88", "（"}, {"%ef%bc%89", "）"}, {"%e2%80%94", "—"},  {"%ef%bc%9b", "；"},
+    {"%ef%bc%9a", "："}, {"%e2%80%98", "‘"},  {"%e2%80%99", "’"},  {"%e2%80%9c", "“"},
+    {"%e2%80%9d", "”"},  {"%e3%80%81", "、"}, {"%ef%bc%9f", "？"}, {"%e3%80%8a", "《"},
+    {"%e3%80%8b", "》"}, {"%e3%80%82", "。"}, {"%ef%bc%8c", "，"}, {"%e3%80%90", "【"},
+    {"%e3%80%91", "】"}, {"%ef%bc%bb", "［"}, {"%ef%bc%bd", "］"},
+};
+constexpr auto kEntityKeys = firstsOf(kEntities);
+// An entity runs from '&' to its only ';'; an escape is three percent-encoded bytes.
+constexpr size_t kLongestEntity = 7;
+constexpr size_t kEscapeLength = 9;
+static_assert(std::ranges::all_of(kEntities, [](const Token& t) {
+  return t.first.size() <= kLongestEntity && t.first.find(';') == t.first.size() - 1 &&
+         t.second.size() * 7 <= t.first.size() * 9;
+}));
+static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
+  return t.first.size() == kEscapeLength && t.first[0] == '%' &&
+         t.second.size() * 7 <= t.first.size() * 9;
+}));
+// The escapes by the eight bytes after their '%', read as one number, in order.
+struct Escape {
+  uint64_t bytes;
+  const Token* token;
+};
+constexpr auto kEscapeOrder = [] {
+  std::array<Escape, std::size(kEscapes)> order{};
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::array<char, 8> bytes{};
+    std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
+    order[i] = {std::bit_cast<uint64_t>(bytes), &kEscapes[i]};
+  }
+  std::ranges::sort(order, {}, &Escape::bytes);
+  return order;
+}();
 
+// An entity or an escape of a text, and its place (the text's size for none).
+struct TokenPlace {
+  size_t pos;
+  const Token* token;
+};
+
+// The first entity or escape of the text at or after `from`.
+TokenPlace nextToken(std::string_view input, size_t from) {
   // The token at `pos` (an '&' or a '%') when it is one of the tables', else null.
   const auto tokenAt = [input](size_t pos) -> const Token* {
     const std::string_view rest = input.substr(pos);
@@ -384,7 +378,15 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
     const auto found = std::ranges::lower_bound(kEscapeOrder, bytes, {}, &Escape::bytes);
     return found != kEscapeOrder.end() && found->bytes == bytes ? found->token : nullptr;
   };
+  for (size_t pos = findAnyOf<'&', '%'>(input, from); pos < input.size();
+       pos = findAnyOf<'&', '%'>(input, pos + 1))
+    if (const Token* token = tokenAt(pos)) return {pos, token};
+  return {input.size(), nullptr};
+}
 
+// Writes `input` with its entities and escapes replaced, the first of them `first`, at `out`,
+// which has room for maxWithoutSpecialPunctuation(input.size()) bytes; gives the bytes written.
+size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPlace first) {
   // The entities and the escapes can neither overlap one another nor be formed anew by a
   // replacement (they are ASCII, the replacements are not), so one pass over both markers
   // gives the same text as replacing the entities first and the escapes after them.
@@ -394,17 +396,11 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
     end += size;
   };
   size_t last = 0;
-  for (size_t pos = findAnyOf<'&', '%'>(input, 0); pos < input.size();) {
-    size_t skip = 1;
-    if (const Token* token = tokenAt(pos)) {
-      put(input.data() + last, pos - last);
-      put(token->second.data(), token->second.size());
-      skip = token->first.size();
-      last = pos + skip;
-    }
-    pos = findAnyOf<'&', '%'>(input, pos + skip);
+  for (TokenPlace at = first; at.token; at = nextToken(input, last)) {
+    put(input.data() + last, at.pos - last);
+    put(at.token->second.data(), at.token->second.size());
+    last = at.pos + at.token->first.size();
   }
-  if (last == 0) return npos;
   put(input.data() + last, input.size() - last);
   return size_t(end - out);
 }
@@ -414,10 +410,10 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input) {
 void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
                                   RecordTexts& texts) {
   const std::string_view input = text.string();
-  char* out = scratchBytes(maxWithoutSpecialPunctuation(input.size()));
-  const size_t size = writeWithoutSpecialPunctuation(out, input);
-  if (size == npos) return place.setString(field, text);
-  texts.set(field, std::string_view(out, size));
+  const TokenPlace first = nextToken(input, 0);
+  if (!first.token) return place.setString(field, text);
+  texts.write(field, maxWithoutSpecialPunctuation(input.size()),
+              [&](char* out) { return writeWithoutSpecialPunctuation(out, input, first); });
 }
 
 // Sets a text field as RecordText::textOf reads the value.
@@ -556,10 +552,10 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {
+  const TokenPlace first = nextToken(input, 0);
+  if (!first.token) return std::string(input);
   std::string out(maxWithoutSpecialPunctuation(input.size()), '\0');
-  const size_t size = writeWithoutSpecialPunctuation(out.data(), input);
-  if (size == npos) return std::string(input);
-  out.resize(size);
+  out.resize(writeWithoutSpecialPunctuation(out.data(), input, first));
   return out;
 }
 
