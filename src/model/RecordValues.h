@@ -79,7 +79,7 @@ class RecordValues {
     return true;
   }
 
-  // Reads the dictionary slot by slot, keeping its pairs as the last of its table size.
+  // Reads the dictionary slot by slot, keeping its pairs as the last of its table size and count.
   void readAndKeep(const JXDictionary& parsed, Layout& last) {
     last.capacity = parsed.capacity();
     last.pairs.clear();
