@@ -1,6 +1,8 @@
 #include "model/RecordPlace.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "Common/JXKit/JXArray.h"
@@ -54,6 +56,16 @@ class RecordTexts::Block final : public ValueText::Owner {
   size_t room_;
   size_t used_ = 0;
 };
+
+char* RecordTexts::scratch(size_t size) {
+  thread_local std::unique_ptr<char[]> bytes;
+  thread_local size_t capacity = 0;
+  if (capacity < size) {
+    capacity = std::max(size, 2 * capacity);
+    bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  }
+  return bytes.get();
+}
 
 RecordTexts::~RecordTexts() {
   if (block_) block_->releaseText();

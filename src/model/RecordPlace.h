@@ -38,8 +38,9 @@ class RecordPlace {
   // Sets a text field of a record made here to a string value's text, shared with the reply
   // (borrowed from it when the record lies in the reply's memory); empty for any other value.
   void setString(RecordText& field, const Value& value) const {
-    // A string the reply's containers hold borrowed lies in the reply's memory.
-    if (arena_ && value.isString() && !value.ownsStorage())
+    if (!value.isString())
+      field.clear();
+    else if (arena_ && !value.ownsStorage())  // held borrowed: it lies in the reply's memory
       field.borrow(*arena_, value.string());
     else
       field = RecordText::stringOf(value);
@@ -63,9 +64,25 @@ class RecordTexts {
 
   // Sets a text field of the record to a copy of `text`.
   void set(RecordText& field, std::string_view text);
+  // Sets a text field of the record to the text that `write(char* room)` puts in a room of
+  // `most` bytes and whose size it gives: built in place in the reply's memory when the record
+  // lies there, else copied in as set() does.
+  template <class Write>
+  void write(RecordText& field, size_t most, Write&& write) {
+    char* room = arena_ ? static_cast<char*>(arena_->allocate(most)) : scratch(most);
+    const size_t size = write(room);
+    if (!arena_)
+      set(field, std::string_view(room, size));
+    else if (size == 0)
+      field.clear();
+    else
+      field.borrow(*arena_, std::string_view(room, size));
+  }
 
  private:
   class Block;
+  // A buffer of at least `size` bytes that the thread keeps.
+  static char* scratch(size_t size);
   JXArena* arena_;
   size_t room_;
   Block* block_ = nullptr;

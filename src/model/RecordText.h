@@ -63,6 +63,11 @@ class RecordText {
     owner_ = reinterpret_cast<uintptr_t>(&owner) | kBorrowed;
     view_ = text;
   }
+  // Empties the text.
+  void clear() {
+    reset();
+    view_ = {"", 0};
+  }
   // `part` (a view into the bytes of `whole`, or empty) sharing whole's storage: borrowed when
   // whole is, for a field of the same record.
   void setPart(const RecordText& whole, std::string_view part) {

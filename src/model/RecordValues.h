@@ -30,29 +30,15 @@ class RecordValues {
 
   explicit RecordValues(const NSDictionary& dic) {
     values_.fill(&Value::nil());
-    // A parsed reply's dictionaries are walked slot by slot; others through their enumeration.
+    // A parsed reply's dictionaries are read slot by slot; others through their enumeration.
     if (typeid(dic) == typeid(JXDictionary)) {
       const auto& parsed = static_cast<const JXDictionary&>(dic);
-      // The records of a list hold the same keys in the same slots: each slot's key is looked
-      // up only when it is not the one the slot held last time in a table of this size.
-      thread_local std::array<SlotKeys, 8> lasts;
-      SlotKeys& last = lasts[parsed.capacity() % lasts.size()];
-      const size_t capacity = parsed.capacity();
-      if (last.keys.size() < capacity) {
-        last.keys.resize(capacity);
-        last.places.resize(capacity, kNoPlace);
-      }
-      JXKeyRef* keys = last.keys.data();
-      uint8_t* places = last.places.data();
-      for (size_t slot = 0; slot < capacity; ++slot) {
-        const JXHashTableEntry& pair = parsed.entryAtSlot(slot);
-        if (pair.key.get() != keys[slot].get()) {
-          keys[slot] = pair.key;
-          places[slot] =
-              pair.key ? uint8_t(Keys.indexOf(pair.key->text(), pair.key->hash())) : kNoPlace;
-        }
-        if (const uint8_t i = places[slot]; i < Keys.size()) values_[i] = &pair.object;
-      }
+      // The records of a list hold the same keys in the same slots: a dictionary that holds as
+      // many pairs as the last one of its table size and count, each key in the slot it held
+      // there, is read through that one's pairs; any other is walked slot by slot.
+      thread_local std::array<Layout, 16> lasts;
+      Layout& last = lasts[(parsed.capacity() + parsed.count()) % lasts.size()];
+      if (!readAsLast(parsed, last)) readAndKeep(parsed, last);
     } else {
       dic.enumerate([this](const std::string& key, const Value& value) {
         place(key, JXStringHash(key), value);
@@ -65,13 +51,46 @@ class RecordValues {
   const Value& operator[](Key key) const { return *values_[key.index]; }
 
  private:
-  // The key each slot of the last parsed dictionary held, counted (so that no other key can
-  // take its address), and its place in Keys (Keys.size() for none).
-  struct SlotKeys {
-    std::vector<JXKeyRef> keys;
-    std::vector<uint8_t> places;
+  // The pairs of the last parsed dictionary of a table size and count: each occupied slot with its
+  // key, counted (so that no other key can take its address), and the key's place in Keys
+  // (Keys.size() for none).
+  struct Pair {
+    size_t slot;
+    JXKeyRef key;
+    size_t place;
   };
-  static constexpr uint8_t kNoPlace = uint8_t(Keys.size());
+  struct Layout {
+    size_t capacity = 0;
+    std::vector<Pair> pairs;
+  };
+
+  // Reads the dictionary through the pairs of the last one when it holds the same keys in the
+  // same slots; false (and nothing read) when it does not.
+  bool readAsLast(const JXDictionary& parsed, const Layout& last) {
+    if (last.capacity != parsed.capacity() || last.pairs.size() != parsed.count()) return false;
+    for (const Pair& pair : last.pairs) {
+      const JXHashTableEntry& entry = parsed.entryAtSlot(pair.slot);
+      if (entry.key.get() != pair.key.get()) {
+        values_.fill(&Value::nil());
+        return false;
+      }
+      if (pair.place < Keys.size()) values_[pair.place] = &entry.object;
+    }
+    return true;
+  }
+
+  // Reads the dictionary slot by slot, keeping its pairs as the last of its table size and count.
+  void readAndKeep(const JXDictionary& parsed, Layout& last) {
+    last.capacity = parsed.capacity();
+    last.pairs.clear();
+    for (size_t slot = 0; slot < parsed.capacity(); ++slot) {
+      const JXHashTableEntry& entry = parsed.entryAtSlot(slot);
+      if (!entry.key) continue;
+      const size_t i = Keys.indexOf(entry.key->text(), entry.key->hash());
+      last.pairs.push_back({slot, entry.key, i});
+      if (i < Keys.size()) values_[i] = &entry.object;
+    }
+  }
 
   void place(std::string_view key, uint32_t hash, const Value& value) {
     if (const size_t i = Keys.indexOf(key, hash); i < values_.size()) values_[i] = &value;

@@ -1,5 +1,9 @@
 // Status lists, statuses and users.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #if defined(__SSE2__)
@@ -34,15 +38,23 @@ size_t previousCharacter(std::string_view s, size_t pos) {
 template <char... Bytes>
 size_t findAnyOf(std::string_view text, size_t from) {
   const char* p = text.data();
+  const size_t size = text.size();
   size_t i = from;
 #if defined(__SSE2__)
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hits = (_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...);
-    if (const int mask = _mm_movemask_epi8(hits)) return i + size_t(__builtin_ctz(unsigned(mask)));
+  const auto hitsAt = [p](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return unsigned(_mm_movemask_epi8((_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...)));
+  };
+  for (; i + 16 <= size; i += 16)
+    if (const unsigned mask = hitsAt(i)) return i + size_t(__builtin_ctz(mask));
+  // The rest in one step that ends at the text's end, overlapping the places looked at.
+  if (i < size && size >= 16) {
+    const size_t at = size - 16;
+    const unsigned mask = hitsAt(at) & (~0u << (i - at));
+    return mask ? at + size_t(__builtin_ctz(mask)) : size;
   }
 #endif
-  while (i < text.size() && ((p[i] != Bytes) && ...)) ++i;
+  while (i < size && ((p[i] != Bytes) && ...)) ++i;
   return i;
 }
 
@@ -126,6 +138,16 @@ size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
   return PartSearch(part).firstIn(text, from);
 }
 
+// The same for a part that opens with a byte seldom in the text (as '<' or '"' in a source):
+// only the places of that byte are compared.
+template <char First>
+size_t findMarkedPart(std::string_view text, std::string_view part, size_t from = 0) {
+  for (size_t i = findAnyOf<First>(text, from); i < text.size(); i = findAnyOf<First>(text, i + 1))
+    if (text.size() - i >= part.size() && JXSameBytes(text.data() + i, part.data(), part.size()))
+      return i;
+  return npos;
+}
+
 constexpr std::string_view kSourceNote = "[来源";
 
 // The source notes ("[来源") of a status text and whether it is the second of two parts (it
@@ -137,48 +159,22 @@ struct SourceNotes {
 };
 
 SourceNotes sourceNotesIn(std::string_view text) {
-  const PartSearch note(kSourceNote), secondPart("2/2 ");
+  constexpr std::string_view kSecondPart = "2/2 ";
   SourceNotes found;
-  const auto noteAt = [&](size_t place) {
-    if (!note.matches(text, place)) return;
-    if (found.first == npos) found.first = place;
-    found.last = place;
-  };
-  size_t i = 0;
-#if defined(__SSE2__)
-  // As PartSearch::firstIn, the last step overlapping the one before.
-  if (text.size() >= 17) {
-    const size_t lastStep = text.size() - 17;
-    for (;; i += 16) {
-      const size_t at = std::min(i, lastStep);
-      const unsigned ahead = ~0u << (i - at);
-      for (unsigned mask = note.starts(text, at) & ahead; mask; mask &= mask - 1)
-        noteAt(at + size_t(__builtin_ctz(mask)));
-      for (unsigned mask = secondPart.starts(text, at) & ahead; mask; mask &= mask - 1)
-        if (secondPart.matches(text, at + size_t(__builtin_ctz(mask)))) {
-          found.secondPart = true;
-          return found;
-        }
-      if (at == lastStep) return found;
-    }
-  }
-#endif
-  for (; i + 1 < text.size(); ++i) {
-    if (text[i] == kSourceNote[0] && text[i + 1] == kSourceNote[1]) noteAt(i);
-    if (text[i] == '2' && text[i + 1] == '/' && secondPart.matches(text, i)) {
-      found.secondPart = true;
-      break;
+  // Only the places of the parts' first bytes are compared.
+  for (size_t i = findAnyOf<'[', '2'>(text, 0); i < text.size();
+       i = findAnyOf<'[', '2'>(text, i + 1)) {
+    if (text[i] == '2') {
+      if (text.substr(i, kSecondPart.size()) == kSecondPart) {
+        found.secondPart = true;
+        break;
+      }
+    } else if (text.substr(i, kSourceNote.size()) == kSourceNote) {
+      if (found.first == npos) found.first = i;
+      found.last = i;
     }
   }
   return found;
-}
-
-// A buffer for building a record's text before it is copied into the record once: kept by
-// the thread, so that building takes no allocation of its own.  Emptied on every call.
-std::string& scratchText() {
-  thread_local std::string scratch;
-  scratch.clear();
-  return scratch;
 }
 
 // The text without white space and line breaks around it; ASCII ends are trimmed here, any
@@ -242,20 +238,23 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPla
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
   if (stop == text.size()) return place.setString(field, whole);
-  std::string& out = scratchText();
-  for (size_t i = 0;;) {
-    out.append(text, i, stop - i);
-    i = stop;
-    if (i == text.size()) break;
-    if (text[i] != '<')
-      ++i;
-    else if (text.substr(i, kMark.size()) == kMark)
-      i += kMark.size();
-    else
-      out += text[i++];
-    stop = plainEnd(i);
-  }
-  texts.set(field, out);
+  texts.write(field, text.size(), [&](char* const out) {
+    char* end = out;
+    for (size_t i = 0;;) {
+      std::memcpy(end, text.data() + i, stop - i);
+      end += stop - i;
+      i = stop;
+      if (i == text.size()) break;
+      if (text[i] != '<')
+        ++i;
+      else if (text.substr(i, kMark.size()) == kMark)
+        i += kMark.size();
+      else
+        *end++ = text[i++];
+      stop = plainEnd(i);
+    }
+    return size_t(end - out);
+  });
 }
 
 // The display text of an anchor source ("<a href=...>name</a>"): empty when no "</a>" follows
@@ -263,11 +262,20 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPla
 std::string_view sourceText(std::string_view text) {
   // An anchor opens with "<a href" or "<a target" anywhere in it.
   bool anchor = false;
-  for (size_t at = findPart(text, "<a "); at != npos && !anchor; at = findPart(text, "<a ", at + 1))
+  for (size_t at = findMarkedPart<'<'>(text, "<a "); at != npos;
+       at = findMarkedPart<'<'>(text, "<a ", at + 1)) {
     anchor = text.substr(at + 3, 4) == "href" || text.substr(at + 3, 6) == "target";
+    if (anchor) break;
+  }
   if (!anchor) return text;
-  const size_t open = findPart(text, "\">");
-  const size_t close = open == npos ? open : findPart(text, "</a>", open + 2);
+  // The first "\">" is found by its '>', seldom in a tag, after a quote.
+  size_t open = npos;
+  for (size_t i = findAnyOf<'>'>(text, 1); i < text.size(); i = findAnyOf<'>'>(text, i + 1))
+    if (text[i - 1] == '"') {
+      open = i - 1;
+      break;
+    }
+  const size_t close = open == npos ? open : findMarkedPart<'<'>(text, "</a>", open + 2);
   if (close == npos) return {};
   return text.substr(open + 2, close - open - 2);
 }
@@ -284,84 +292,128 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
     if (at == npos) return field.setPart(thumbnail, thumbnail);
     if (!once)
       return texts.set(field, stringByReplacingOccurrencesOfString(thumbnail, kMark, size));
-    std::string& out = scratchText();
-    out.append(thumbnail.view(), 0, at)
-        .append(size)
-        .append(thumbnail.view().substr(at + kMark.size()));
-    texts.set(field, out);
+    const std::string_view after = thumbnail.view().substr(at + kMark.size());
+    const size_t length = at + size.size() + after.size();
+    texts.write(field, length, [&](char* out) {
+      std::memcpy(out, thumbnail.data(), at);
+      std::memcpy(out + at, size.data(), size.size());
+      std::memcpy(out + at + size.size(), after.data(), after.size());
+      return length;
+    });
   };
   if (status.bmiddlePic.empty()) setSized(status.bmiddlePic, "bmiddle");
   if (status.originalPic.empty()) setSized(status.originalPic, "large");
 }
 
-// Appends `input` with its entities and escapes replaced to `out`, when it has any (true);
-// otherwise leaves `out` as it was (false).
-bool appendWithoutSpecialPunctuation(std::string& out, std::string_view input) {
-  using Token = std::pair<std::string_view, std::string_view>;
-  static constexpr Token kEntities[] = {
-      {"&EUR$;", "€"},
-      {"&pound;", "£"},
-      {"&yuan;", "¥"},
-      {"&dian;", "•"},
-      {"&smile;", "^\u2006_\u2006^"},
-  };
-  static constexpr Token kEscapes[] = {
-      {"%ef%bd%9e", "～"}, {"%ef%bc%81", "！"}, {"%ef%bf%a5", "￥"}, {"%e2%80%a6", "…"},
-      {"%ef%bc%88", "（"}, {"%ef%bc%89", "）"}, {"%e2%80%94", "—"},  {"%ef%bc%9b", "；"},
-      {"%ef%bc%9a", "："}, {"%e2%80%98", "‘"},  {"%e2%80%99", "’"},  {"%e2%80%9c", "“"},
-      {"%e2%80%9d", "”"},  {"%e3%80%81", "、"}, {"%ef%bc%9f", "？"}, {"%e3%80%8a", "《"},
-      {"%e3%80%8b", "》"}, {"%e3%80%82", "。"}, {"%ef%bc%8c", "，"}, {"%e3%80%90", "【"},
-      {"%e3%80%91", "】"}, {"%ef%bc%bb", "［"}, {"%ef%bc%bd", "］"},
-  };
-  static constexpr auto kEntityKeys = firstsOf(kEntities);
-  static constexpr auto kEscapeKeys = firstsOf(kEscapes);
-  // An entity runs from '&' to its only ';'; an escape is three percent-encoded bytes.
-  static constexpr size_t kLongestEntity = 7;
-  static constexpr size_t kEscapeLength = 9;
-  static_assert(std::ranges::all_of(kEntities, [](const Token& t) {
-    return t.first.size() <= kLongestEntity && t.first.find(';') == t.first.size() - 1;
-  }));
-  static_assert(std::ranges::all_of(
-      kEscapes, [](const Token& t) { return t.first.size() == kEscapeLength; }));
+// The most bytes a text becomes with its entities and escapes replaced: a replacement is at
+// most 9/7 of its token ("&smile;", 7 bytes, becomes 9).
+constexpr size_t maxWithoutSpecialPunctuation(size_t size) {
+  return size * 9 / 7 + 1;
+}
 
-  // The token at the start of `rest` when it is one of the tables', else null.
-  const auto tokenAt = [](std::string_view rest) -> const Token* {
+using Token = std::pair<std::string_view, std::string_view>;
+constexpr Token kEntities[] = {
+    {"&EUR$;", "€"},
+    {"&pound;", "£"},
+    {"&yuan;", "¥"},
+    {"&dian;", "•"},
+    {"&smile;", "^\u2006_\u2006^"},
+};
+constexpr Token kEscapes[] = {
+    {"%ef%bd%9e", "～"}, {"%ef%bc%81", "！"}, {"%ef%bf%a5", "￥"}, {"%e2%80%a6", "…"},
+    {"%ef%bc%88", "（"}, {"%ef%bc%89", "）"}, {"%e2%80%94", "—"},  {"%ef%bc%9b", "；"},
+    {"%ef%bc%9a", "："}, {"%e2%80%98", "‘"},  {"%e2%80%99", "’"},  {"%e2%80%9c", "“"},
+    {"%e2%80%9d", "”"},  {"%e3%80%81", "、"}, {"%ef%bc%9f", "？"}, {"%e3%80%8a", "《"},
+    {"%e3%80%8b", "》"}, {"%e3%80%82", "。"}, {"%ef%bc%8c", "，"}, {"%e3%80%90", "【"},
+    {"%e3%80%91", "】"}, {"%ef%bc%bb", "［"}, {"%ef%bc%bd", "］"},
+};
+constexpr auto kEntityKeys = firstsOf(kEntities);
+// An entity runs from '&' to its only ';'; an escape is three percent-encoded bytes.
+constexpr size_t kLongestEntity = 7;
+constexpr size_t kEscapeLength = 9;
+static_assert(std::ranges::all_of(kEntities, [](const Token& t) {
+  return t.first.size() <= kLongestEntity && t.first.find(';') == t.first.size() - 1 &&
+         t.second.size() * 7 <= t.first.size() * 9;
+}));
+static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
+  return t.first.size() == kEscapeLength && t.first[0] == '%' &&
+         t.second.size() * 7 <= t.first.size() * 9;
+}));
+// The escapes by the eight bytes after their '%', read as one number, in order.
+struct Escape {
+  uint64_t bytes;
+  const Token* token;
+};
+constexpr auto kEscapeOrder = [] {
+  std::array<Escape, std::size(kEscapes)> order{};
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::array<char, 8> bytes{};
+    std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
+    order[i] = {std::bit_cast<uint64_t>(bytes), &kEscapes[i]};
+  }
+  std::ranges::sort(order, {}, &Escape::bytes);
+  return order;
+}();
+
+// An entity or an escape of a text, and its place (the text's size for none).
+struct TokenPlace {
+  size_t pos;
+  const Token* token;
+};
+
+// The first entity or escape of the text at or after `from`.
+TokenPlace nextToken(std::string_view input, size_t from) {
+  // The token at `pos` (an '&' or a '%') when it is one of the tables', else null.
+  const auto tokenAt = [input](size_t pos) -> const Token* {
+    const std::string_view rest = input.substr(pos);
     if (rest[0] == '&') {
       const size_t semicolon = rest.substr(0, kLongestEntity).find(';');
       if (semicolon == std::string_view::npos) return nullptr;
       const size_t i = kEntityKeys.indexOf(rest.substr(0, semicolon + 1));
       return i < std::size(kEntities) ? &kEntities[i] : nullptr;
     }
-    const size_t i = kEscapeKeys.indexOf(rest.substr(0, kEscapeLength));
-    return i < std::size(kEscapes) ? &kEscapes[i] : nullptr;
+    if (rest.size() < kEscapeLength) return nullptr;
+    uint64_t bytes;
+    std::memcpy(&bytes, rest.data() + 1, sizeof bytes);
+    const auto found = std::ranges::lower_bound(kEscapeOrder, bytes, {}, &Escape::bytes);
+    return found != kEscapeOrder.end() && found->bytes == bytes ? found->token : nullptr;
   };
+  for (size_t pos = findAnyOf<'&', '%'>(input, from); pos < input.size();
+       pos = findAnyOf<'&', '%'>(input, pos + 1))
+    if (const Token* token = tokenAt(pos)) return {pos, token};
+  return {input.size(), nullptr};
+}
 
+// Writes `input` with its entities and escapes replaced, the first of them `first`, at `out`,
+// which has room for maxWithoutSpecialPunctuation(input.size()) bytes; gives the bytes written.
+size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPlace first) {
   // The entities and the escapes can neither overlap one another nor be formed anew by a
   // replacement (they are ASCII, the replacements are not), so one pass over both markers
   // gives the same text as replacing the entities first and the escapes after them.
+  char* end = out;
+  const auto put = [&end](const char* bytes, size_t size) {
+    std::memcpy(end, bytes, size);
+    end += size;
+  };
   size_t last = 0;
-  for (size_t pos = findAnyOf<'&', '%'>(input, 0); pos < input.size();) {
-    size_t skip = 1;
-    if (const Token* token = tokenAt(input.substr(pos))) {
-      out.append(input, last, pos - last);
-      out.append(token->second);
-      skip = token->first.size();
-      last = pos + skip;
-    }
-    pos = findAnyOf<'&', '%'>(input, pos + skip);
+  for (TokenPlace at = first; at.token; at = nextToken(input, last)) {
+    put(input.data() + last, at.pos - last);
+    put(at.token->second.data(), at.token->second.size());
+    last = at.pos + at.token->first.size();
   }
-  if (last == 0) return false;
-  out.append(input.substr(last));
-  return true;
+  put(input.data() + last, input.size() - last);
+  return size_t(end - out);
 }
 
 // Sets the field to the string's text with its entities and escapes replaced; shared as it is
 // when it has none.
 void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
                                   RecordTexts& texts) {
-  std::string& out = scratchText();
-  if (!appendWithoutSpecialPunctuation(out, text.string())) return place.setString(field, text);
-  texts.set(field, out);
+  const std::string_view input = text.string();
+  const TokenPlace first = nextToken(input, 0);
+  if (!first.token) return place.setString(field, text);
+  texts.write(field, maxWithoutSpecialPunctuation(input.size()),
+              [&](char* out) { return writeWithoutSpecialPunctuation(out, input, first); });
 }
 
 // Sets a text field as RecordText::textOf reads the value.
@@ -384,9 +436,6 @@ void assignTextOf(std::string& field, const Value& value) {
     field.clear();
 }
 
-// The most bytes an entity's replacement adds ("&smile;", 7 bytes, becomes 9), as a fraction.
-constexpr size_t kPunctuationGrowth = 9, kPunctuationBase = 7;
-
 UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place);
 
 StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
@@ -398,7 +447,7 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   // the thumbnail's (which may be cut from the text).
   const size_t textSize = text.isString() ? text.string().size() : 0;
   RecordTexts texts(place,
-                    textSize * kPunctuationGrowth / kPunctuationBase + 1 +
+                    maxWithoutSpecialPunctuation(textSize) +
                         2 * (textSize + (thumbnail.isString() ? thumbnail.string().size() : 0)));
   if (text.isString()) setWithoutSpecialPunctuation(s->text, text, place, texts);
   s->createdAt = timeValue(v["created_at"], 0);
@@ -503,9 +552,10 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {
-  std::string out;
-  out.reserve(input.size());
-  if (!appendWithoutSpecialPunctuation(out, input)) out = input;
+  const TokenPlace first = nextToken(input, 0);
+  if (!first.token) return std::string(input);
+  std::string out(maxWithoutSpecialPunctuation(input.size()), '\0');
+  out.resize(writeWithoutSpecialPunctuation(out.data(), input, first));
   return out;
 }
 
