@@ -70,7 +70,19 @@ struct PangoTextMeasurer::Impl {
   };
   static constexpr size_t kShapedCapacity = 512;
   std::list<Shaped> recent;
-  std::map<std::tuple<CGFloat, bool, bool, std::string>, std::list<Shaped>::iterator, std::less<>>
+  // Keys compared as views, so that a line is looked up by its text without a copy.
+  struct ShapedKeyLess {
+    using is_transparent = void;
+    template <class Key>
+    static std::tuple<CGFloat, bool, bool, std::string_view> view(const Key& k) {
+      return {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)};
+    }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return view(a) < view(b);
+    }
+  };
+  std::map<std::tuple<CGFloat, bool, bool, std::string>, std::list<Shaped>::iterator, ShapedKeyLess>
       shaped;
 
   explicit Impl(const std::string& file) {
