@@ -59,6 +59,8 @@ constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 // Kind code of a string in the cache's probe step.
 constexpr unsigned kStringKindCode = 5;
 constexpr unsigned kCacheEntries = 1024;
+// Bytes of plain ASCII an escaped string's decoding copies in one go, at most.
+constexpr ptrdiff_t kPlainStep = 64;
 // Room of the reader's stacks kept from one parse to the next, at most.
 constexpr size_t kKeptStackSlots = 1 << 16;
 
@@ -85,6 +87,12 @@ class DecodedText {
     *end_++ = c;
     return *this;
   }
+  // Room for n more bytes at the end; those written there are taken with advance().
+  char* room(size_t n) {
+    if (size_t(limit_ - end_) < n) grow(n);
+    return end_;
+  }
+  void advance(size_t n) { end_ += n; }
   void appendCodePoint(uint32_t cp) {
     if (limit_ - end_ < 4) grow(4);
     end_ += encodeUTF8(cp, end_);
@@ -526,9 +534,18 @@ struct JXParseState {
     out.clear();
     out.append(reinterpret_cast<const char*>(start), size_t(q - start));
     for (;;) {
-      const unsigned char* run = q;
-      q = Scan::stringContent(q, end);
-      out.append(reinterpret_cast<const char*>(run), size_t(q - run));
+      // Plain ASCII, as between the escapes of a link, is copied a block at a time; the rest of
+      // a run is looked at closer.
+      const unsigned char* limit = end - q > kPlainStep ? q + kPlainStep : end;
+      const unsigned char* stop = Scan::copyPlainASCII(q, limit, out.room(size_t(limit - q)));
+      out.advance(size_t(stop - q));
+      q = stop;
+      if (q == limit && q < end) continue;
+      if (q < end && *q >= 0x80) {
+        const unsigned char* run = q;
+        q = Scan::stringContent(q, end);
+        out.append(reinterpret_cast<const char*>(run), size_t(q - run));
+      }
       if (q >= end) return failAt(q, kInvalidString);
       const unsigned char c = *q;
       if (c == '"') {
