@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Common/JXKit/JXArena.h"
@@ -119,6 +120,49 @@ class DecodedText {
   std::unique_ptr<char[]> bytes_;
   char* end_ = nullptr;
   char* limit_ = nullptr;
+};
+
+// A stack of plain data that keeps its room from one parse to the next: a push is a compare
+// and a store, and only growing is a call.
+template <class T>
+class PlainStack {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  // The new top, uninitialised.
+  T& push() {
+    if (top_ == limit_) grow();
+    return *top_++;
+  }
+  void push_back(const T& item) { push() = item; }
+  T& back() { return top_[-1]; }
+  void pop_back() { --top_; }
+  T& operator[](size_t i) { return base_[i]; }
+  T* data() { return base_.get(); }
+  size_t size() const { return size_t(top_ - base_.get()); }
+  size_t capacity() const { return size_t(limit_ - base_.get()); }
+  // Drops the items above the first n.
+  void shrink(size_t n) { top_ = base_.get() + n; }
+  void clear() { top_ = base_.get(); }
+  void release() {
+    base_.reset();
+    top_ = limit_ = nullptr;
+  }
+
+ private:
+  [[gnu::noinline]] void grow() {
+    const size_t used = size();
+    const size_t capacity = std::max(2 * this->capacity(), size_t(256));
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    if (used) std::memcpy(grown.get(), base_.get(), used * sizeof(T));
+    base_ = std::move(grown);
+    top_ = base_.get() + used;
+    limit_ = base_.get() + capacity;
+  }
+
+  std::unique_ptr<T[]> base_;
+  T* top_ = nullptr;
+  T* limit_ = nullptr;
 };
 
 locale_t cLocale() {
@@ -324,10 +368,10 @@ struct JXParseState {
   std::array<JXShape, 16> shapes;
 
   // Members of the open containers, shared by all levels, and the keys of the open objects.
-  std::vector<Pending> values;
+  PlainStack<Pending> values;
   std::vector<ValueText> texts;
   std::vector<Value> counted;
-  std::vector<const JXKey*> keys;
+  PlainStack<const JXKey*> keys;
   unsigned depth = 0;
 
   JXTokenCache cache;
@@ -835,7 +879,7 @@ struct JXParseState {
   }
 
   Pending& pushed(Pending::Kind kind) {
-    Pending& item = values.emplace_back();
+    Pending& item = values.push();
     item.kind = kind;
     return item;
   }
@@ -913,7 +957,8 @@ struct JXParseState {
 
   // The value of a pending item, its text or counted container the next at `text` or `counted`.
   // Built where the caller's prvalue goes: in a container's room, without a move.
-  static Value valueOf(const Pending& item, ValueText*& text, Value*& counted) {
+  [[gnu::always_inline]] static Value valueOf(const Pending& item, ValueText*& text,
+                                              Value*& counted) {
     using Kind = Pending::Kind;
     switch (item.kind) {
       case Kind::Null:
@@ -943,10 +988,10 @@ struct JXParseState {
   Marks marks() const { return {values.size(), texts.size(), counted.size(), keys.size()}; }
   // Drops what an open container had pushed.
   void dropTo(const Marks& m) {
-    values.resize(m.values);
+    values.shrink(m.values);
     texts.resize(m.texts);
     counted.resize(m.counted);
-    keys.resize(m.keys);
+    keys.shrink(m.keys);
   }
 
   bool enter() {
@@ -1178,10 +1223,10 @@ struct JXParseState {
     keeper.reset();
     arena = nullptr;
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
-    if (values.capacity() > kKeptStackSlots) std::vector<Pending>().swap(values);
+    if (values.capacity() > kKeptStackSlots) values.release();
     if (texts.capacity() > kKeptStackSlots) std::vector<ValueText>().swap(texts);
     if (counted.capacity() > kKeptStackSlots) std::vector<Value>().swap(counted);
-    if (keys.capacity() > kKeptStackSlots) std::vector<const JXKey*>().swap(keys);
+    if (keys.capacity() > kKeptStackSlots) keys.release();
     if (decoded.capacity() > kKeptStackSlots) decoded.release();
     begin = end = p = tokBegin = nullptr;
     strBytes = nullptr;
