@@ -122,45 +122,61 @@ class DecodedText {
   char* limit_ = nullptr;
 };
 
-// A stack of plain data that keeps its room from one parse to the next: a push is a compare
-// and a store, and only growing is a call.
+// A stack that keeps its room from one parse to the next: a push is a compare and a store, and
+// only growing is a call.
 template <class T>
-class PlainStack {
-  static_assert(std::is_trivially_copyable_v<T>);
+class Stack {
+  static_assert(std::is_nothrow_move_constructible_v<T>);
 
  public:
-  // The new top, uninitialised.
-  T& push() {
+  Stack() = default;
+  Stack(const Stack&) = delete;
+  Stack& operator=(const Stack&) = delete;
+  ~Stack() { release(); }
+
+  // The new top, uninitialised: only for plain data.
+  [[gnu::always_inline]] T& push() {
+    static_assert(std::is_trivially_copyable_v<T>);
     if (top_ == limit_) grow();
     return *top_++;
   }
-  void push_back(const T& item) { push() = item; }
+  template <class... Args>
+  [[gnu::always_inline]] T& emplace_back(Args&&... args) {
+    if (top_ == limit_) grow();
+    return *::new (top_++) T(std::forward<Args>(args)...);
+  }
   T& back() { return top_[-1]; }
-  void pop_back() { --top_; }
+  void pop_back() { std::destroy_at(--top_); }
   T& operator[](size_t i) { return base_[i]; }
-  T* data() { return base_.get(); }
-  size_t size() const { return size_t(top_ - base_.get()); }
-  size_t capacity() const { return size_t(limit_ - base_.get()); }
+  T* data() { return base_; }
+  size_t size() const { return size_t(top_ - base_); }
+  size_t capacity() const { return size_t(limit_ - base_); }
   // Drops the items above the first n.
-  void shrink(size_t n) { top_ = base_.get() + n; }
-  void clear() { top_ = base_.get(); }
+  void shrink(size_t n) {
+    std::destroy(base_ + n, top_);
+    top_ = base_ + n;
+  }
+  void clear() { shrink(0); }
   void release() {
-    base_.reset();
-    top_ = limit_ = nullptr;
+    clear();
+    std::allocator<T>().deallocate(base_, capacity());
+    base_ = top_ = limit_ = nullptr;
   }
 
  private:
   [[gnu::noinline]] void grow() {
     const size_t used = size();
     const size_t capacity = std::max(2 * this->capacity(), size_t(256));
-    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
-    if (used) std::memcpy(grown.get(), base_.get(), used * sizeof(T));
-    base_ = std::move(grown);
-    top_ = base_.get() + used;
-    limit_ = base_.get() + capacity;
+    T* grown = std::allocator<T>().allocate(capacity);
+    std::uninitialized_move(base_, top_, grown);
+    std::destroy(base_, top_);
+    std::allocator<T>().deallocate(base_, this->capacity());
+    base_ = grown;
+    top_ = grown + used;
+    limit_ = grown + capacity;
   }
 
-  std::unique_ptr<T[]> base_;
+  T* base_ = nullptr;
   T* top_ = nullptr;
   T* limit_ = nullptr;
 };
@@ -368,10 +384,10 @@ struct JXParseState {
   std::array<JXShape, 16> shapes;
 
   // Members of the open containers, shared by all levels, and the keys of the open objects.
-  PlainStack<Pending> values;
-  std::vector<ValueText> texts;
-  std::vector<Value> counted;
-  PlainStack<const JXKey*> keys;
+  Stack<Pending> values;
+  Stack<ValueText> texts;
+  Stack<Value> counted;
+  Stack<const JXKey*> keys;
   unsigned depth = 0;
 
   JXTokenCache cache;
@@ -556,7 +572,7 @@ struct JXParseState {
   }
 
   // Strings without escapes are taken straight from the input.
-  bool scanString() {
+  [[gnu::always_inline]] bool scanString() {
     const unsigned char* start = ++p;
     const unsigned char* q = start;
     q = Scan::stringContent(q, end);
@@ -878,7 +894,7 @@ struct JXParseState {
     return cache.found(entry, *arena, parseNumber);
   }
 
-  Pending& pushed(Pending::Kind kind) {
+  [[gnu::always_inline]] Pending& pushed(Pending::Kind kind) {
     Pending& item = values.push();
     item.kind = kind;
     return item;
@@ -891,57 +907,60 @@ struct JXParseState {
   // entry of the key the value stands under.  Failed when it starts a value but is not one (the
   // error recorded); NoValue when nothing there starts a value, and p has not moved past it, for
   // the caller to read it as a token and tell what is wrong.
-  Read readValue(uint16_t under) {
+  // Inline in the containers' loops; the containers themselves are read out of line.
+  [[gnu::always_inline]] Read readValue(uint16_t under) {
     using Kind = Pending::Kind;
-    if (p >= end) return Read::NoValue;
-    tokBegin = p;
-    switch (*p) {
-      case '"':
-        if (!scanString()) return Read::Failed;
-        texts.push_back(arena->borrowedText(std::string_view(strBytes, strLength)));
-        pushed(Kind::Text);
-        return Read::Value;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        if (!scanNumber()) return Read::Failed;
-        switch (numberKind) {
-          case NumberKind::Signed:
-            pushed(Kind::Signed).signedNumber = signedNumber;
-            break;
-          case NumberKind::Unsigned:
-            pushed(Kind::Unsigned).unsignedNumber = unsignedNumber;
-            break;
-          case NumberKind::Double:
-            pushed(Kind::Double).doubleNumber = doubleNumber;
-            break;
+    for (;;) {
+      if (p >= end) return Read::NoValue;
+      tokBegin = p;
+      switch (*p) {
+        case '"':
+          if (!scanString()) return Read::Failed;
+          texts.emplace_back(arena->borrowedText(std::string_view(strBytes, strLength)));
+          pushed(Kind::Text);
+          return Read::Value;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+          if (!scanNumber()) return Read::Failed;
+          switch (numberKind) {
+            case NumberKind::Signed:
+              pushed(Kind::Signed).signedNumber = signedNumber;
+              break;
+            case NumberKind::Unsigned:
+              pushed(Kind::Unsigned).unsignedNumber = unsignedNumber;
+              break;
+            case NumberKind::Double:
+              pushed(Kind::Double).doubleNumber = doubleNumber;
+              break;
+          }
+          return Read::Value;
+        case '{':
+          ++p;
+          return parseObject(under) ? Read::Value : Read::Failed;
+        case '[':
+          ++p;
+          return parseArray(under) ? Read::Value : Read::Failed;
+        case 't':
+          return literal("true", Kind::True);
+        case 'f':
+          return literal("false", Kind::False);
+        case 'n':
+          return literal("null", Kind::Null);
+        default: {
+          // Blanks before the value, which a compact reply has none of.
+          const unsigned char* before = p;
+          if (mayStartBlank(*p)) skipWhitespace();
+          if (p == before) return Read::NoValue;
         }
-        return Read::Value;
-      case '{':
-        ++p;
-        return parseObject(under) ? Read::Value : Read::Failed;
-      case '[':
-        ++p;
-        return parseArray(under) ? Read::Value : Read::Failed;
-      case 't':
-        return literal("true", Kind::True);
-      case 'f':
-        return literal("false", Kind::False);
-      case 'n':
-        return literal("null", Kind::Null);
-      default: {
-        // Blanks before the value, which a compact reply has none of.
-        const unsigned char* before = p;
-        if (mayStartBlank(*p)) skipWhitespace();
-        return p == before ? Read::NoValue : readValue(under);
       }
     }
   }
@@ -989,8 +1008,8 @@ struct JXParseState {
   // Drops what an open container had pushed.
   void dropTo(const Marks& m) {
     values.shrink(m.values);
-    texts.resize(m.texts);
-    counted.resize(m.counted);
+    texts.shrink(m.texts);
+    counted.shrink(m.counted);
     keys.shrink(m.keys);
   }
 
@@ -1002,7 +1021,7 @@ struct JXParseState {
     return true;
   }
 
-  bool parseArray(uint16_t under) {
+  [[gnu::noinline]] bool parseArray(uint16_t under) {
     const Marks start = marks();
     enum { ValueOrEnd, CommaOrEnd, ValueOnly } state = ValueOrEnd;
     bool ok = enter();
@@ -1070,7 +1089,7 @@ struct JXParseState {
     return true;
   }
 
-  bool parseObject(uint16_t under) {
+  [[gnu::noinline]] bool parseObject(uint16_t under) {
     const Marks start = marks();
     enum { KeyOrEnd, CommaOrEnd, KeyOnly } state = KeyOrEnd;
     // Where the entry of the key expected next is kept.
@@ -1099,7 +1118,7 @@ struct JXParseState {
           key = keyFor(strBytes, strLength, &entry);
           *expectedEntry = entry;
         }
-        keys.push_back(key);
+        keys.push() = key;
         expectedEntry = &cache.keyAfter[entry];
         const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
@@ -1224,8 +1243,8 @@ struct JXParseState {
     arena = nullptr;
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
     if (values.capacity() > kKeptStackSlots) values.release();
-    if (texts.capacity() > kKeptStackSlots) std::vector<ValueText>().swap(texts);
-    if (counted.capacity() > kKeptStackSlots) std::vector<Value>().swap(counted);
+    if (texts.capacity() > kKeptStackSlots) texts.release();
+    if (counted.capacity() > kKeptStackSlots) counted.release();
     if (keys.capacity() > kKeptStackSlots) keys.release();
     if (decoded.capacity() > kKeptStackSlots) decoded.release();
     begin = end = p = tokBegin = nullptr;
