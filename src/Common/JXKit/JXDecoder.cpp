@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Common/JXKit/JXArena.h"
@@ -59,6 +60,8 @@ constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 // Kind code of a string in the cache's probe step.
 constexpr unsigned kStringKindCode = 5;
 constexpr unsigned kCacheEntries = 1024;
+// Bytes of plain ASCII an escaped string's decoding copies in one go, at most.
+constexpr ptrdiff_t kPlainStep = 64;
 // Room of the reader's stacks kept from one parse to the next, at most.
 constexpr size_t kKeptStackSlots = 1 << 16;
 
@@ -85,6 +88,12 @@ class DecodedText {
     *end_++ = c;
     return *this;
   }
+  // Room for n more bytes at the end; those written there are taken with advance().
+  char* room(size_t n) {
+    if (size_t(limit_ - end_) < n) grow(n);
+    return end_;
+  }
+  void advance(size_t n) { end_ += n; }
   void appendCodePoint(uint32_t cp) {
     if (limit_ - end_ < 4) grow(4);
     end_ += encodeUTF8(cp, end_);
@@ -111,6 +120,65 @@ class DecodedText {
   std::unique_ptr<char[]> bytes_;
   char* end_ = nullptr;
   char* limit_ = nullptr;
+};
+
+// A stack that keeps its room from one parse to the next: a push is a compare and a store, and
+// only growing is a call.
+template <class T>
+class Stack {
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+
+ public:
+  Stack() = default;
+  Stack(const Stack&) = delete;
+  Stack& operator=(const Stack&) = delete;
+  ~Stack() { release(); }
+
+  // The new top, uninitialised: only for plain data.
+  [[gnu::always_inline]] T& push() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (top_ == limit_) grow();
+    return *top_++;
+  }
+  template <class... Args>
+  [[gnu::always_inline]] T& emplace_back(Args&&... args) {
+    if (top_ == limit_) grow();
+    return *::new (top_++) T(std::forward<Args>(args)...);
+  }
+  T& back() { return top_[-1]; }
+  void pop_back() { std::destroy_at(--top_); }
+  T& operator[](size_t i) { return base_[i]; }
+  T* data() { return base_; }
+  size_t size() const { return size_t(top_ - base_); }
+  size_t capacity() const { return size_t(limit_ - base_); }
+  // Drops the items above the first n.
+  void shrink(size_t n) {
+    std::destroy(base_ + n, top_);
+    top_ = base_ + n;
+  }
+  void clear() { shrink(0); }
+  void release() {
+    clear();
+    std::allocator<T>().deallocate(base_, capacity());
+    base_ = top_ = limit_ = nullptr;
+  }
+
+ private:
+  [[gnu::noinline]] void grow() {
+    const size_t used = size();
+    const size_t capacity = std::max(2 * this->capacity(), size_t(256));
+    T* grown = std::allocator<T>().allocate(capacity);
+    std::uninitialized_move(base_, top_, grown);
+    std::destroy(base_, top_);
+    std::allocator<T>().deallocate(base_, this->capacity());
+    base_ = grown;
+    top_ = grown + used;
+    limit_ = grown + capacity;
+  }
+
+  T* base_ = nullptr;
+  T* top_ = nullptr;
+  T* limit_ = nullptr;
 };
 
 locale_t cLocale() {
@@ -316,10 +384,10 @@ struct JXParseState {
   std::array<JXShape, 16> shapes;
 
   // Members of the open containers, shared by all levels, and the keys of the open objects.
-  std::vector<Pending> values;
-  std::vector<ValueText> texts;
-  std::vector<Value> counted;
-  std::vector<const JXKey*> keys;
+  Stack<Pending> values;
+  Stack<ValueText> texts;
+  Stack<Value> counted;
+  Stack<const JXKey*> keys;
   unsigned depth = 0;
 
   JXTokenCache cache;
@@ -504,7 +572,7 @@ struct JXParseState {
   }
 
   // Strings without escapes are taken straight from the input.
-  bool scanString() {
+  [[gnu::always_inline]] bool scanString() {
     const unsigned char* start = ++p;
     const unsigned char* q = start;
     q = Scan::stringContent(q, end);
@@ -526,9 +594,18 @@ struct JXParseState {
     out.clear();
     out.append(reinterpret_cast<const char*>(start), size_t(q - start));
     for (;;) {
-      const unsigned char* run = q;
-      q = Scan::stringContent(q, end);
-      out.append(reinterpret_cast<const char*>(run), size_t(q - run));
+      // Plain ASCII, as between the escapes of a link, is copied a block at a time; the rest of
+      // a run is looked at closer.
+      const unsigned char* limit = end - q > kPlainStep ? q + kPlainStep : end;
+      const unsigned char* stop = Scan::copyPlainASCII(q, limit, out.room(size_t(limit - q)));
+      out.advance(size_t(stop - q));
+      q = stop;
+      if (q == limit && q < end) continue;
+      if (q < end && *q >= 0x80) {
+        const unsigned char* run = q;
+        q = Scan::stringContent(q, end);
+        out.append(reinterpret_cast<const char*>(run), size_t(q - run));
+      }
       if (q >= end) return failAt(q, kInvalidString);
       const unsigned char c = *q;
       if (c == '"') {
@@ -817,8 +894,8 @@ struct JXParseState {
     return cache.found(entry, *arena, parseNumber);
   }
 
-  Pending& pushed(Pending::Kind kind) {
-    Pending& item = values.emplace_back();
+  [[gnu::always_inline]] Pending& pushed(Pending::Kind kind) {
+    Pending& item = values.push();
     item.kind = kind;
     return item;
   }
@@ -830,57 +907,60 @@ struct JXParseState {
   // entry of the key the value stands under.  Failed when it starts a value but is not one (the
   // error recorded); NoValue when nothing there starts a value, and p has not moved past it, for
   // the caller to read it as a token and tell what is wrong.
-  Read readValue(uint16_t under) {
+  // Inline in the containers' loops; the containers themselves are read out of line.
+  [[gnu::always_inline]] Read readValue(uint16_t under) {
     using Kind = Pending::Kind;
-    if (p >= end) return Read::NoValue;
-    tokBegin = p;
-    switch (*p) {
-      case '"':
-        if (!scanString()) return Read::Failed;
-        texts.push_back(arena->borrowedText(std::string_view(strBytes, strLength)));
-        pushed(Kind::Text);
-        return Read::Value;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        if (!scanNumber()) return Read::Failed;
-        switch (numberKind) {
-          case NumberKind::Signed:
-            pushed(Kind::Signed).signedNumber = signedNumber;
-            break;
-          case NumberKind::Unsigned:
-            pushed(Kind::Unsigned).unsignedNumber = unsignedNumber;
-            break;
-          case NumberKind::Double:
-            pushed(Kind::Double).doubleNumber = doubleNumber;
-            break;
+    for (;;) {
+      if (p >= end) return Read::NoValue;
+      tokBegin = p;
+      switch (*p) {
+        case '"':
+          if (!scanString()) return Read::Failed;
+          texts.emplace_back(arena->borrowedText(std::string_view(strBytes, strLength)));
+          pushed(Kind::Text);
+          return Read::Value;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+          if (!scanNumber()) return Read::Failed;
+          switch (numberKind) {
+            case NumberKind::Signed:
+              pushed(Kind::Signed).signedNumber = signedNumber;
+              break;
+            case NumberKind::Unsigned:
+              pushed(Kind::Unsigned).unsignedNumber = unsignedNumber;
+              break;
+            case NumberKind::Double:
+              pushed(Kind::Double).doubleNumber = doubleNumber;
+              break;
+          }
+          return Read::Value;
+        case '{':
+          ++p;
+          return parseObject(under) ? Read::Value : Read::Failed;
+        case '[':
+          ++p;
+          return parseArray(under) ? Read::Value : Read::Failed;
+        case 't':
+          return literal("true", Kind::True);
+        case 'f':
+          return literal("false", Kind::False);
+        case 'n':
+          return literal("null", Kind::Null);
+        default: {
+          // Blanks before the value, which a compact reply has none of.
+          const unsigned char* before = p;
+          if (mayStartBlank(*p)) skipWhitespace();
+          if (p == before) return Read::NoValue;
         }
-        return Read::Value;
-      case '{':
-        ++p;
-        return parseObject(under) ? Read::Value : Read::Failed;
-      case '[':
-        ++p;
-        return parseArray(under) ? Read::Value : Read::Failed;
-      case 't':
-        return literal("true", Kind::True);
-      case 'f':
-        return literal("false", Kind::False);
-      case 'n':
-        return literal("null", Kind::Null);
-      default: {
-        // Blanks before the value, which a compact reply has none of.
-        const unsigned char* before = p;
-        if (mayStartBlank(*p)) skipWhitespace();
-        return p == before ? Read::NoValue : readValue(under);
       }
     }
   }
@@ -896,7 +976,8 @@ struct JXParseState {
 
   // The value of a pending item, its text or counted container the next at `text` or `counted`.
   // Built where the caller's prvalue goes: in a container's room, without a move.
-  static Value valueOf(const Pending& item, ValueText*& text, Value*& counted) {
+  [[gnu::always_inline]] static Value valueOf(const Pending& item, ValueText*& text,
+                                              Value*& counted) {
     using Kind = Pending::Kind;
     switch (item.kind) {
       case Kind::Null:
@@ -926,10 +1007,10 @@ struct JXParseState {
   Marks marks() const { return {values.size(), texts.size(), counted.size(), keys.size()}; }
   // Drops what an open container had pushed.
   void dropTo(const Marks& m) {
-    values.resize(m.values);
-    texts.resize(m.texts);
-    counted.resize(m.counted);
-    keys.resize(m.keys);
+    values.shrink(m.values);
+    texts.shrink(m.texts);
+    counted.shrink(m.counted);
+    keys.shrink(m.keys);
   }
 
   bool enter() {
@@ -940,7 +1021,7 @@ struct JXParseState {
     return true;
   }
 
-  bool parseArray(uint16_t under) {
+  [[gnu::noinline]] bool parseArray(uint16_t under) {
     const Marks start = marks();
     enum { ValueOrEnd, CommaOrEnd, ValueOnly } state = ValueOrEnd;
     bool ok = enter();
@@ -1008,7 +1089,7 @@ struct JXParseState {
     return true;
   }
 
-  bool parseObject(uint16_t under) {
+  [[gnu::noinline]] bool parseObject(uint16_t under) {
     const Marks start = marks();
     enum { KeyOrEnd, CommaOrEnd, KeyOnly } state = KeyOrEnd;
     // Where the entry of the key expected next is kept.
@@ -1037,7 +1118,7 @@ struct JXParseState {
           key = keyFor(strBytes, strLength, &entry);
           *expectedEntry = entry;
         }
-        keys.push_back(key);
+        keys.push() = key;
         expectedEntry = &cache.keyAfter[entry];
         const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
@@ -1161,10 +1242,10 @@ struct JXParseState {
     keeper.reset();
     arena = nullptr;
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
-    if (values.capacity() > kKeptStackSlots) std::vector<Pending>().swap(values);
-    if (texts.capacity() > kKeptStackSlots) std::vector<ValueText>().swap(texts);
-    if (counted.capacity() > kKeptStackSlots) std::vector<Value>().swap(counted);
-    if (keys.capacity() > kKeptStackSlots) std::vector<const JXKey*>().swap(keys);
+    if (values.capacity() > kKeptStackSlots) values.release();
+    if (texts.capacity() > kKeptStackSlots) texts.release();
+    if (counted.capacity() > kKeptStackSlots) counted.release();
+    if (keys.capacity() > kKeptStackSlots) keys.release();
     if (decoded.capacity() > kKeptStackSlots) decoded.release();
     begin = end = p = tokBegin = nullptr;
     strBytes = nullptr;

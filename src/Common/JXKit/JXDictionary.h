@@ -124,7 +124,7 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
     for (size_t i = 0; i < capacity_; ++i) {
       JXHashTableEntry& e = entry_[slot];
       if (!e.key) {
-        e.key = JXKeyRef::borrow(key);
+        e.key.setBorrowed(key);
         ++count_;
         return slot;
       }
@@ -136,7 +136,7 @@ class JXDictionary final : public NSDictionary, public std::enable_shared_from_t
   // Puts a borrowed key in a free slot that slotForBorrowedKey gave it in a table of the same
   // size holding the same keys put in the same order before it.
   void putBorrowedKey(size_t slot, const JXKey* key) {
-    entry_[slot].key = JXKeyRef::borrow(key);
+    entry_[slot].key.setBorrowed(key);
     ++count_;
   }
   Value& valueAt(size_t slot) { return entry_[slot].object; }

@@ -74,6 +74,9 @@ class JXKeyRef {
     bits_ = 0;
   }
   void swap(JXKeyRef& o) noexcept { std::swap(bits_, o.bits_); }
+  // Makes an empty reference a borrowed one (see borrow) without the release an assignment
+  // would look for: the reader fills each fresh table slot so.
+  void setBorrowed(const JXKey* key) { bits_ = reinterpret_cast<uintptr_t>(key) | kBorrowed; }
 
   const JXKey* get() const { return reinterpret_cast<const JXKey*>(bits_ & ~kBorrowed); }
   const JXKey* operator->() const { return get(); }

@@ -46,6 +46,14 @@ struct Portable {
     return q;
   }
 
+  // Copies the plain ASCII bytes from q on (printable, no quote or backslash) to `to`, which
+  // has room for limit - q bytes, up to the first other byte or `limit`; gives where it stopped.
+  static const unsigned char* copyPlainASCII(const unsigned char* q, const unsigned char* limit,
+                                             char* to) {
+    while (q < limit && kPlain.plain[*q]) *to++ = char(*q++);
+    return q;
+  }
+
   // The first byte at or after q that is no space, tab, CR or LF; the line breaks passed over
   // (CR LF counting as one) are added to `lines`.
   static const unsigned char* blanks(const unsigned char* q, const unsigned char* end,
@@ -73,11 +81,7 @@ struct SSE2 {
   static const unsigned char* stringContent(const unsigned char* q, const unsigned char* end) {
     while (end - q >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-      const unsigned special = unsigned(
-          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                                         control)));
+      const unsigned special = unsigned(_mm_movemask_epi8(specialBytes(v)));
       const unsigned high = unsigned(_mm_movemask_epi8(v));
       if (!high) {
         if (special) return q + std::countr_zero(special);
@@ -90,6 +94,20 @@ struct SSE2 {
       q += n;
     }
     return Portable::stringContent(q, end);
+  }
+
+  // A block is stored whole before its bytes are looked at: the room asked for covers it.
+  static const unsigned char* copyPlainASCII(const unsigned char* q, const unsigned char* limit,
+                                             char* to) {
+    while (limit - q >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+      const unsigned other = unsigned(_mm_movemask_epi8(_mm_or_si128(specialBytes(v), v)));
+      if (other) return q + std::countr_zero(other);
+      q += 16;
+      to += 16;
+    }
+    return Portable::copyPlainASCII(q, limit, to);
   }
 
   static const unsigned char* blanks(const unsigned char* q, const unsigned char* end,
@@ -117,6 +135,14 @@ struct SSE2 {
 
  private:
   static constexpr size_t kRefused = size_t(-1);
+
+  // The quotes, backslashes and control bytes of a block.
+  static __m128i specialBytes(__m128i v) {
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        control);
+  }
 
   // How many bytes of the block v at q (with bytes of 0x80 and above at the bits of `high`, and
   // quotes, backslashes and control bytes at those of `special`) are well-formed, accepted

@@ -3,6 +3,7 @@
 // sixteen the byte that stops it lies, and wherever the text starts and ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -206,6 +207,40 @@ TEST(JXScanTest, StringContentAgreesOnMixedText) {
         text += kStops[next() % kStops.size()];
     }
     expectContentAsTheRules(text, "mixed text " + std::to_string(n));
+  }
+}
+
+// What an escaped string's decoding copies as it is: both forms copy the plain ASCII up to the
+// first other byte or the limit, and write nothing at or past the limit (the room given).
+template <class Form>
+std::string copiedPlainASCII(const std::string& text, size_t limit) {
+  std::vector<unsigned char> copy(text.begin(), text.end());
+  std::vector<char> room(limit);
+  Bytes begin = copy.data();
+  const size_t copied = size_t(Form::copyPlainASCII(begin, begin + limit, room.data()) - begin);
+  return std::string(room.data(), copied);
+}
+
+TEST(JXScanTest, PlainASCIIIsCopiedUpToTheFirstOtherByteOrTheLimit) {
+  const std::vector<std::string> others = {"\"",   "\\",       std::string(1, '\0'), "\n",  "\x1F",
+                                           "\x80", "\xC3\xA9", "\xE8\xA1\x8C",       "\xFF"};
+  for (const std::string& other : others) {
+    for (size_t before = 0; before < 40; ++before) {
+      // Printable ASCII of every kind, DEL included.
+      const std::string plain = "http: ww.example/ {a=1} [z] ~#'\x7F";
+      std::string run;
+      for (size_t i = 0; i < before; ++i) run += plain[i % plain.size()];
+      const std::string text = run + other + "tail text of some length";
+      for (size_t limit : {text.size(), before + 1, before, before / 2}) {
+        const std::string expected = run.substr(0, std::min(before, limit));
+        const std::string what = "stop " + std::to_string(other[0] & 0xFF) + " after " +
+                                 std::to_string(before) + " bytes, limit " + std::to_string(limit);
+        EXPECT_EQ(copiedPlainASCII<jxscan::Portable>(text, limit), expected) << what;
+#if defined(__SSE2__)
+        EXPECT_EQ(copiedPlainASCII<jxscan::SSE2>(text, limit), expected) << what;
+#endif
+      }
+    }
   }
 }
 
