@@ -134,9 +134,11 @@ void flushNothing(png_structp) {}
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// zlib's fastest level and one cheap filter: about a tenth of the default effort for files about
-// a quarter larger (measured on screen frames).  Rows are converted one at a time, so that no
-// copy of the whole picture is made.
+// zlib's fastest level and no filter: about a tenth of the default effort for files about a
+// quarter larger (measured on screen frames).  Unfiltered rows compress faster and smaller than
+// rows less the row above on screens with pictured backgrounds (the home screen: 93 KB against
+// 228 KB, and a fifth fewer instructions for a start's two captures).  Rows are converted one at
+// a time, so that no copy of the whole picture is made.
 std::optional<std::string> writeQuickly(const Pixels& pixels) {
   std::vector<uint8_t> row(rowBytes(pixels));
   Sink sink;
@@ -156,7 +158,7 @@ std::optional<std::string> writeQuickly(const Pixels& pixels) {
                pixels.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < pixels.height; ++y) {
     straightRow(pixels, y, row.data());
