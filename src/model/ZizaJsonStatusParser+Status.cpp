@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <typeinfo>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -438,6 +439,19 @@ void assignTextOf(std::string& field, const Value& value) {
 
 UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place);
 
+// Asks the processor for the pairs of a parsed dictionary that is read next: a page's tree
+// outgrows the caches nearest the processor by the time it is read, so the pairs of a status
+// are fetched while the one before it is made.
+void fetchPairs(const Value& item) {
+  const NSDictionary* dic = item.dictionaryPointer();
+  if (!dic || typeid(*dic) != typeid(JXDictionary)) return;
+  const auto& parsed = static_cast<const JXDictionary&>(*dic);
+  if (parsed.capacity() == 0) return;
+  const char* pairs = reinterpret_cast<const char*>(&parsed.entryAtSlot(0));
+  const char* end = pairs + parsed.capacity() * sizeof(JXHashTableEntry);
+  for (const char* line = pairs; line < end; line += 64) __builtin_prefetch(line);
+}
+
 StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   const RecordValues<kStatusKeys> v(dic);
   auto s = place.make<Status>();
@@ -520,6 +534,19 @@ UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   return u;
 }
 
+// The statuses of a list's dictionaries, in order; its other items are skipped.
+StatusArray statusesOf(const NSArray& items, const RecordPlace& place) {
+  const size_t count = items.count();
+  StatusArray list;
+  list.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Value& item = items.objectAtIndex(i);
+    if (i + 1 < count) fetchPairs(items.objectAtIndex(i + 1));
+    if (item.isDictionary()) list.push_back(statusOf(*item.dictionaryPointer(), 0, place));
+  }
+  return list;
+}
+
 }  // namespace
 
 // ---- Statuses ----
@@ -583,12 +610,7 @@ UserPtr ZizaJsonStatusParser::dicToSearchUser(const NSDictionary& dic) {
 std::optional<StatusArray> ZizaJsonStatusParser::parseToStatuses(std::string_view reply) {
   Value root = parseReply(reply);
   if (!root.isArray()) return std::nullopt;
-  const RecordPlace place = RecordPlace::ofReply(root);
-  StatusArray list;
-  list.reserve(root.count());
-  for (const Value& item : *root.arrayPointer())
-    if (item.isDictionary()) list.push_back(statusOf(*item.dictionaryPointer(), 0, place));
-  return list;
+  return statusesOf(*root.arrayPointer(), RecordPlace::ofReply(root));
 }
 
 std::optional<StatusArray> ZizaJsonStatusParser::parseToStatusArray(std::string_view reply) {
@@ -616,12 +638,7 @@ void ZizaJsonStatusParser::fillStatuses(NSStatusesInfo& info, const NSDictionary
   const Value& statuses = dic.objectRefForKey(key);
   if (!statuses.isArray()) return;
   // Every caller passes a reply it has just read and holds alone.
-  const RecordPlace place = RecordPlace::ofReply(dic);
-  StatusArray list;
-  list.reserve(statuses.count());
-  for (const Value& item : *statuses.arrayPointer())
-    if (item.isDictionary()) list.push_back(statusOf(*item.dictionaryPointer(), 0, place));
-  info.statuses = std::move(list);
+  info.statuses = statusesOf(*statuses.arrayPointer(), RecordPlace::ofReply(dic));
 }
 
 std::shared_ptr<NSStatusesInfo> ZizaJsonStatusParser::parseDicToStatusesInfo(
