@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -387,8 +388,12 @@ void SDLWindow::handle(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // A new size comes with a new surface.
-          if (surface_ && !takeSurface())
+          if (surface_ && !takeSurface()) {
             renderer_ = sdl().SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (!renderer_)
+              std::fprintf(stderr, "zept: window: no surface and no renderer after a resize: %s\n",
+                           sdl().SDL_GetError());
+          }
           surface_ ? draw() : present();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:

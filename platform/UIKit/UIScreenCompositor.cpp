@@ -30,7 +30,8 @@ struct Look {
   float shadowOpacity = 0;
   CGSize shadowOffset;
   CGFloat shadowRadius = 0;
-  CGImageRef contents;
+  // Not kept alive: a picture held only by its layer stays reusable (a video's spare frame).
+  std::weak_ptr<const CGImage> contents;
   std::string gravity, magnification, minification;
   CGFloat contentsScale = 1;
   CGRect contentsRect, contentsCenter;
@@ -82,7 +83,8 @@ struct Look {
            borderWidth == o.borderWidth && same(borderColor, o.borderColor) &&
            same(shadowColor, o.shadowColor) && shadowOpacity == o.shadowOpacity &&
            shadowOffset == o.shadowOffset && shadowRadius == o.shadowRadius &&
-           contents == o.contents && gravity == o.gravity && magnification == o.magnification &&
+           !contents.owner_before(o.contents) && !o.contents.owner_before(contents) &&
+           gravity == o.gravity && magnification == o.magnification &&
            minification == o.minification && contentsScale == o.contentsScale &&
            contentsRect == o.contentsRect && contentsCenter == o.contentsCenter &&
            std::equal(gradient.begin(), gradient.end(), o.gradient.begin(), o.gradient.end(),
@@ -351,7 +353,11 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   auto ctx = CGBitmapContext::create(pixels.data, size_t(width), size_t(height), 8,
                                      size_t(pixels.stride), CGColorSpace::createDeviceRGB(),
                                      kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little);
-  if (!ctx) return {};
+  if (!ctx) {
+    // Nothing painted: the next frame repaints from scratch.
+    s.valid = false;
+    return {};
+  }
   ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(height)));
   std::vector<CGRect> clip;
   for (const auto& b : boxes)

@@ -72,8 +72,7 @@ class RecordText {
   // whole is, for a field of the same record.
   void setPart(const RecordText& whole, std::string_view part) {
     if (part.empty()) {
-      reset();
-      view_ = {"", 0};
+      clear();
     } else if (whole.owner_ & kBorrowed) {
       borrow(*whole.owner(), part);
     } else {
