@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CoreGraphics/CGSurfaceMemory.h"
+
 struct CGBitmapContext::Made : CGBitmapContext {
   Made(cairo_surface_t* s, size_t w, size_t h) : CGBitmapContext(s, w, h) {}
 };
@@ -43,7 +45,7 @@ std::shared_ptr<CGBitmapContext> CGBitmapContext::create(void* data, size_t widt
     surface = cairo_image_surface_create_for_data(bytes, native, int(width), int(height),
                                                   int(bytesPerRow));
   } else {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    surface = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, int(width), int(height));
   }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);

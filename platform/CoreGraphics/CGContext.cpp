@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CoreGraphics/CGBlur.h"
+#include "CoreGraphics/CGSurfaceMemory.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ std::shared_ptr<CGContext> CGContext::createImageContext(CGSize size, CGFloat sc
   size_t h = size_t(std::max(0.0, std::ceil(size.height * scale)));
   if (w == 0 || h == 0 || w > 32767 || h > 32767) return createDeferred(size, scale);
   cairo_surface_t* s =
-      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, int(w), int(h));
+      CGImageSurfaceCreate(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, int(w), int(h));
   auto ctx = std::make_shared<RecordingContext>(s, w, h);
   cairo_surface_destroy(s);
   ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(h)));
@@ -252,7 +253,7 @@ CGImageRef CGContext::makeImage() const {
   if (cairo_surface_get_type(target_) == CAIRO_SURFACE_TYPE_IMAGE)
     return CGImage::createWithSurface(target_);
   cairo_surface_t* s =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth_), int(pixelHeight_));
+      CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, int(pixelWidth_), int(pixelHeight_));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;

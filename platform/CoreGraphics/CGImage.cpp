@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CoreGraphics/CGPixelLayout.h"
+#include "CoreGraphics/CGSurfaceMemory.h"
 
 struct CGImage::Made : CGImage {};
 
@@ -12,7 +13,7 @@ namespace {
 
 // A new image surface of the format, nullptr when Cairo cannot make it.
 cairo_surface_t* newSurface(cairo_format_t format, size_t width, size_t height) {
-  cairo_surface_t* s = cairo_image_surface_create(format, int(width), int(height));
+  cairo_surface_t* s = CGImageSurfaceCreate(format, int(width), int(height));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;

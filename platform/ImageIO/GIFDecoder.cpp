@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CoreGraphics/CGSurfaceMemory.h"
 #include "ImageIO/ImageCodecs.h"
 
 namespace imageio {
@@ -203,7 +204,7 @@ Surface GIFDecoder::composite(size_t index) {
     draw(next);
     ++done_;
   }
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width_), int(height_));
+  cairo_surface_t* s = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, int(width_), int(height_));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return Surface();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CoreGraphics/CGSurfaceMemory.h"
 #include "ImageIO/ImageCodecs.h"
 
 namespace imageio {
@@ -108,7 +109,7 @@ bool run(Decode& d, const uint8_t* data, size_t size, int* orientation) {
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : (kLittle ? JCS_EXT_BGRX : JCS_EXT_XRGB);
   jpeg_start_decompress(&d.cinfo);
   int w = int(d.cinfo.output_width), h = int(d.cinfo.output_height);
-  d.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  d.surface = CGImageSurfaceCreate(CAIRO_FORMAT_RGB24, w, h);
   if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return false;
   uint8_t* pixels = cairo_image_surface_get_data(d.surface);
   size_t stride = size_t(cairo_image_surface_get_stride(d.surface));

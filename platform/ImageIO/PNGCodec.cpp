@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "CoreGraphics/CGSurfaceMemory.h"
 #include "ImageIO/ImageCodecs.h"
 
 namespace imageio {
@@ -43,8 +44,8 @@ std::optional<Still> decodePNG(std::string_view data) {
   bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
   // Native ARGB32 words: B G R A in memory on little-endian machines.
   image.format = kHostLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-  Surface out(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                         int(image.width), int(image.height)));
+  Surface out(CGImageSurfaceCreate(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                   int(image.width), int(image.height)));
   if (cairo_surface_status(out.s) != CAIRO_STATUS_SUCCESS) {
     png_image_free(&image);
     return std::nullopt;

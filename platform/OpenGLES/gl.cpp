@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CoreGraphics/CGSurfaceMemory.h"
 #include "OpenGLES/EAGL.h"
 #include "OpenGLES/GLState.h"
 
@@ -13,7 +14,7 @@
 
 std::unique_ptr<GLSurface> GLSurface::create(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* s = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
@@ -32,7 +33,7 @@ uint32_t* GLSurface::row(int y) {
 
 CGImageRef GLSurface::snapshot() const {
   cairo_surface_flush(surface_);
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  cairo_surface_t* copy = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, width_, height_);
   size_t bytes = size_t(cairo_image_surface_get_stride(surface_)) * size_t(height_);
   std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(surface_), bytes);
   cairo_surface_mark_dirty(copy);
