@@ -1,6 +1,7 @@
 #include "CoreText/PangoTextMeasurer.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -189,11 +190,21 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
 
   TextFontMetrics m;
   const PangoFontDescription* d = impl_->description(font);
-  PangoFontMetrics* pm = pango_context_get_metrics(impl_->context, d, nullptr);
-  m.ascender = fromPango(pango_font_metrics_get_ascent(pm));
-  m.descender = -fromPango(pango_font_metrics_get_descent(pm));
+  PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, d);
+  // The face's own extents, which are what Pango's metrics for the context come to with the
+  // one face the configuration allows, without the sample text Pango shapes for its widths.
+  hb_font_extents_t extents{};
+  if (hb_font_t* face = loaded ? pango_font_get_hb_font(loaded) : nullptr) {
+    hb_font_get_h_extents(face, &extents);
+    m.ascender = fromPango(extents.ascender);
+    m.descender = fromPango(extents.descender);
+  } else {
+    PangoFontMetrics* pm = pango_context_get_metrics(impl_->context, d, nullptr);
+    m.ascender = fromPango(pango_font_metrics_get_ascent(pm));
+    m.descender = -fromPango(pango_font_metrics_get_descent(pm));
+    pango_font_metrics_unref(pm);
+  }
   m.lineHeight = std::max<CGFloat>(1, std::ceil(m.ascender - m.descender - 1e-6));
-  pango_font_metrics_unref(pm);
 
   // Cap and x heights are the ink tops of "H" and "x" above the baseline.
   auto inkTop = [&](const char* glyph) {
@@ -205,7 +216,6 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
   m.capHeight = inkTop("H");
   m.xHeight = inkTop("x");
 
-  PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, d);
   if (loaded) {
     PangoFontDescription* described = pango_font_describe(loaded);
     if (const char* family = pango_font_description_get_family(described)) m.familyName = family;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CoreGraphics/CGSurfaceMemory.h"
 #include "ImageIO/ImageCodecs.h"
@@ -17,6 +20,31 @@ constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
 uint8_t mul(unsigned c, unsigned a) {
   unsigned t = c * a + 0x80;
   return uint8_t((t + (t >> 8)) >> 8);
+}
+
+// One pixel premultiplied by its alpha; without alpha, made opaque.
+[[gnu::always_inline]] inline uint32_t premultiplied(uint32_t p, bool alpha) {
+  const unsigned a = p >> 24;
+  if (a == 255) return p;
+  if (!alpha) return p | 0xFF000000u;
+  return (uint32_t(a) << 24) | (uint32_t(mul((p >> 16) & 0xFF, a)) << 16) |
+         (uint32_t(mul((p >> 8) & 0xFF, a)) << 8) | mul(p & 0xFF, a);
+}
+
+// A row of pixels premultiplied in place.  Most pixels of a picture are opaque and stay as they
+// are: four are looked at a step where the machine allows, and only a step with another one
+// goes pixel by pixel.
+void premultiplyRow(uint32_t* row, uint32_t width, bool alpha) {
+  uint32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, opaque), opaque)) == 0xFFFF) continue;
+    for (uint32_t k = x; k < x + 4; ++k) row[k] = premultiplied(row[k], alpha);
+  }
+#endif
+  for (; x < width; ++x) row[x] = premultiplied(row[x], alpha);
 }
 
 }  // namespace
@@ -57,20 +85,9 @@ std::optional<Still> decodePNG(std::string_view data) {
     return std::nullopt;
   }
   // Premultiply (the reader gives straight alpha); opaque pictures keep 0xFF in the unused byte.
-  for (uint32_t y = 0; y < image.height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride));
-    for (uint32_t x = 0; x < image.width; ++x) {
-      uint32_t p = row[x];
-      unsigned a = p >> 24;
-      if (a == 255) continue;
-      if (!alpha) {
-        row[x] = p | 0xFF000000u;
-        continue;
-      }
-      row[x] = (uint32_t(a) << 24) | (uint32_t(mul((p >> 16) & 0xFF, a)) << 16) |
-               (uint32_t(mul((p >> 8) & 0xFF, a)) << 8) | mul(p & 0xFF, a);
-    }
-  }
+  for (uint32_t y = 0; y < image.height; ++y)
+    premultiplyRow(reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride)), image.width,
+                   alpha);
   cairo_surface_mark_dirty(out.s);
   Still still;
   still.surface = std::move(out);
@@ -95,7 +112,19 @@ void straightRow(const Pixels& pixels, int y, uint8_t* out) {
   const uint32_t* row =
       reinterpret_cast<const uint32_t*>(pixels.data + size_t(y) * size_t(pixels.stride));
   const bool alpha = pixels.alpha;
-  for (int x = 0; x < pixels.width; ++x) {
+  const int width = pixels.width;  // read once: the writes through `out` might alias it
+  int x = 0;
+  if (!alpha && kHostLittleEndian) {
+    // An opaque pixel's word is 0xXXRRGGBB: shifted up and byte-swapped, it lies in memory as
+    // R G B and a spare byte, stored whole, the spare byte overwritten by the next pixel.  The
+    // last pixel goes byte by byte below, so that nothing is written past the row.
+    for (; x + 1 < width; ++x) {
+      const uint32_t rgb = __builtin_bswap32(row[x] << 8);
+      std::memcpy(out, &rgb, sizeof rgb);
+      out += 3;
+    }
+  }
+  for (; x < width; ++x) {
     uint32_t p = row[x];
     unsigned a = alpha ? p >> 24 : 255, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     if (alpha && a != 255) {

@@ -97,6 +97,48 @@ TEST(CGImageSourceTest, APNGRoundTripKeepsEveryPixelAndItsAlphaWhateverTheEffort
   }
 }
 
+TEST(CGImageSourceTest, EveryPixelOfAWidePictureSurvivesTheRoundTrip) {
+  // 37 × 3 pixels, each of its own colour, with and without alpha: opaque runs of four and
+  // more beside transparent and half-transparent pixels at every place in a run of four, and
+  // a last pixel on each row that differs from the one before it.
+  for (bool withAlpha : {true, false}) {
+    auto c = CGBitmapContext::create(
+        nullptr, 37, 3, 8, 0, CGColorSpace::createDeviceRGB(),
+        (withAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast) |
+            kCGBitmapByteOrder32Big);
+    auto* bytes = static_cast<uint8_t*>(c->data());
+    for (size_t y = 0; y < 3; ++y)
+      for (size_t x = 0; x < 37; ++x) {
+        uint8_t* p = bytes + y * c->bytesPerRow() + x * 4;
+        const size_t i = y * 37 + x;
+        const int alpha =
+            !withAlpha || (i / 5) % 3 == 0 ? 255 : (i % 7 == 0 ? 0 : int(i * 37 % 255));
+        // Premultiplied colours: each channel at most the alpha.
+        p[0] = uint8_t(i * 53 % 256 * alpha / 255);
+        p[1] = uint8_t(i * 101 % 256 * alpha / 255);
+        p[2] = uint8_t((255 - i * 29 % 256) * alpha / 255);
+        p[3] = uint8_t(alpha);
+      }
+    CGImageRef picture = c->createImage();
+    using Encoder = std::optional<std::string> (*)(const CGImageRef&);
+    for (Encoder encode : {Encoder(&CGImageDestination::encodePNG),
+                           Encoder(&CGImageDestination::encodePNGQuickly)}) {
+      SCOPED_TRACE(std::string(withAlpha ? "alpha, " : "opaque, ") +
+                   (encode == &CGImageDestination::encodePNG ? "small" : "quick"));
+      auto png = encode(picture);
+      ASSERT_TRUE(png);
+      auto source = CGImageSource::createWithData(*png);
+      ASSERT_NE(source, nullptr);
+      auto px = pixelsOf(source->createImageAtIndex(0));
+      for (size_t y = 0; y < 3; ++y)
+        for (size_t x = 0; x < 37; ++x) {
+          const uint8_t* p = bytes + y * c->bytesPerRow() + x * 4;
+          ASSERT_EQ(at(px, x, y), (Pixel{p[0], p[1], p[2], p[3]})) << "pixel " << x << ", " << y;
+        }
+    }
+  }
+}
+
 TEST(CGImageSourceTest, JPEGQualityTradesSizeForFidelityAndDropsAlpha) {
   // A 64 × 64 picture with some detail, so that quality matters.
   auto c = CGBitmapContext::create(nullptr, 64, 64, 8, 0, CGColorSpace::createDeviceRGB(),
