@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -214,14 +215,14 @@ std::optional<std::string> encodePNG(cairo_surface_t* surface, PNGEffort effort)
   image.width = png_uint_32(pixels->width);
   image.height = png_uint_32(pixels->height);
   image.format = pixels->alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr))
+  // Room for the largest file the rows can make, so that they are compressed once (asked
+  // for its size first, the writer would compress them twice); left uncleared, as only what
+  // is written is kept.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  std::unique_ptr<char[]> room(new char[size]);
+  if (!png_image_write_to_memory(&image, room.get(), &size, 0, rows.data(), 0, nullptr))
     return std::nullopt;
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rows.data(), 0, nullptr))
-    return std::nullopt;
-  out.resize(size);
-  return out;
+  return std::string(room.get(), size);
 }
 
 }  // namespace imageio

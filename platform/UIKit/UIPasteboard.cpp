@@ -57,6 +57,7 @@ std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithName(std::string_view 
   if (stored.isDictionary()) {
     auto board = std::make_shared<UIPasteboard>(std::string(name));
     board->persistent_ = true;
+    board->written_ = true;
     stored.dictionary()->enumerate([&](const std::string& type, const Value& data) {
       if (data.isData()) board->items_[type] = data.bytes();
     });
@@ -86,8 +87,9 @@ void UIPasteboard::setPersistent(bool persistent) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     // A persistent pasteboard's file already holds its items.
-    if (persistent && persistent_) return;
+    if (persistent && persistent_ && written_) return;
     persistent_ = persistent;
+    if (!persistent) written_ = false;
   }
   if (persistent) {
     save();
@@ -107,25 +109,34 @@ std::optional<std::string> UIPasteboard::dataForPasteboardType(std::string_view 
 void UIPasteboard::setData(std::string_view data, std::string_view pasteboardType) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    // The same one item again (an app registering itself at every start): the file holds it.
+    // The same one item again (an app registering itself at every start): the file holds it,
+    // unless writing it failed.
     auto it = items_.find(pasteboardType);
-    if (items_.size() == 1 && it != items_.end() && it->second == data) return;
+    if (items_.size() == 1 && it != items_.end() && it->second == data &&
+        (written_ || !persistent_))
+      return;
     items_.clear();
     items_[std::string(pasteboardType)] = std::string(data);
+    written_ = false;
   }
   save();
 }
 
-void UIPasteboard::save() const {
+void UIPasteboard::save() {
   Value dict = Value::dictionaryOf();
+  std::map<std::string, std::string, std::less<>> saved;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (!persistent_) return;
-    for (const auto& [type, data] : items_) dict.dictionary()->setObject(Value::data(data), type);
+    saved = items_;
   }
+  for (const auto& [type, data] : saved) dict.dictionary()->setObject(Value::data(data), type);
   std::error_code ec;
   fs::create_directories(pasteboardDirectory(), ec);
-  writePropertyListToFile(dict, fileFor(name_), true, NSPropertyListFormat::Binary);
+  bool ok = writePropertyListToFile(dict, fileFor(name_), true, NSPropertyListFormat::Binary);
+  std::lock_guard<std::mutex> guard(lock_);
+  // Items changed meanwhile are written by the change's own save.
+  if (ok && persistent_ && items_ == saved) written_ = true;
 }
 
 std::shared_ptr<UIPasteboard> UIPasteboard::generalPasteboard() {

@@ -40,10 +40,13 @@ class UIPasteboard {
   explicit UIPasteboard(std::string name) : name_(std::move(name)) {}
 
  private:
-  void save() const;
+  void save();
   std::string name_;
   mutable std::mutex lock_;
   bool persistent_ = false;
   std::map<std::string, std::string, std::less<>> items_;
+  // Whether the file holds the items as they are (read from it, or written since their last
+  // change): only then may setting the same item again skip the write.
+  bool written_ = false;
   friend struct PasteboardRegistry;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "CoreTelephony/CTTelephonyNetworkInfo.h"
 #include "Foundation/NSPathUtilities.h"
@@ -88,6 +89,34 @@ TEST(UIPasteboard, AnItemSetAgainLeavesTheFileAsItIs) {
   EXPECT_NE(testsupport::fileIdentity(file), written);
   EXPECT_EQ(propertyListWithContentsOfFile(file)["org.test.type"], Value::data("changed"));
   UIPasteboard::removePasteboardWithName("org.test.again");
+}
+
+TEST(UIPasteboard, AnItemWhoseWriteFailedIsWrittenWhenSetAgain) {
+  // The pasteboard folder cannot be made while a plain file stands in its place.
+  const std::string folder = UIPasteboard::pasteboardDirectory();
+  std::filesystem::remove_all(folder);
+  { std::ofstream(folder) << "in the way"; }
+  auto board = UIPasteboard::pasteboardWithName("org.test.retry", true);
+  board->setPersistent(true);
+  board->setData("registration", "org.test.type");
+  EXPECT_EQ(board->dataForPasteboardType("org.test.type"), "registration");
+  // The folder can be made again: the same item, set again, reaches the file this time.
+  std::filesystem::remove(folder);
+  board->setData("registration", "org.test.type");
+  const std::string file = folder + "/org.test.retry.pasteboard";
+  EXPECT_EQ(propertyListWithContentsOfFile(file)["org.test.type"], Value::data("registration"));
+  // And made persistent again after a failed write, it is written too.
+  auto other = UIPasteboard::pasteboardWithName("org.test.retry2", true);
+  std::filesystem::remove_all(folder);
+  { std::ofstream(folder) << "in the way"; }
+  other->setPersistent(true);
+  other->setData("x", "org.test.type");
+  std::filesystem::remove(folder);
+  other->setPersistent(true);
+  EXPECT_EQ(propertyListWithContentsOfFile(folder + "/org.test.retry2.pasteboard")["org.test.type"],
+            Value::data("x"));
+  UIPasteboard::removePasteboardWithName("org.test.retry");
+  UIPasteboard::removePasteboardWithName("org.test.retry2");
 }
 
 TEST(UIPasteboard, TheStringIsThePlainTextItem) {
