@@ -340,21 +340,45 @@ static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
   return t.first.size() == kEscapeLength && t.first[0] == '%' &&
          t.second.size() * 7 <= t.first.size() * 9;
 }));
-// The escapes by the eight bytes after their '%', read as one number, in order.
-struct Escape {
-  uint64_t bytes;
-  const Token* token;
-};
-constexpr auto kEscapeOrder = [] {
-  std::array<Escape, std::size(kEscapes)> order{};
-  for (size_t i = 0; i < order.size(); ++i) {
-    std::array<char, 8> bytes{};
-    std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
-    order[i] = {std::bit_cast<uint64_t>(bytes), &kEscapes[i]};
+// The escapes by the eight bytes after their '%', read as one number: a multiplier (found when
+// compiled) gives each a slot of its own, so that finding one is a look and a compare.
+class EscapeTable {
+ public:
+  consteval EscapeTable() {
+    for (multiplier_ = 0x9E3779B97F4A7C15u; !fill(); multiplier_ += 2) {
+    }
   }
-  std::ranges::sort(order, {}, &Escape::bytes);
-  return order;
-}();
+  // The escape whose bytes after '%' these are, or null.
+  const Token* find(uint64_t bytes) const {
+    const Slot& slot = slots_[place(bytes)];
+    return slot.bytes == bytes ? slot.token : nullptr;
+  }
+
+ private:
+  static constexpr unsigned kBits = 6;
+  static_assert(std::size(kEscapes) * 2 <= 1u << kBits);
+  struct Slot {
+    uint64_t bytes = 0;
+    const Token* token = nullptr;
+  };
+  constexpr size_t place(uint64_t bytes) const {
+    return size_t((bytes * multiplier_) >> (64 - kBits));
+  }
+  constexpr bool fill() {
+    slots_ = {};
+    for (const Token& escape : kEscapes) {
+      std::array<char, 8> bytes{};
+      std::ranges::copy(escape.first.substr(1), bytes.begin());
+      Slot& slot = slots_[place(std::bit_cast<uint64_t>(bytes))];
+      if (slot.token) return false;
+      slot = {std::bit_cast<uint64_t>(bytes), &escape};
+    }
+    return true;
+  }
+  uint64_t multiplier_ = 0;
+  std::array<Slot, 1u << kBits> slots_{};
+};
+constexpr EscapeTable kEscapeTable;
 
 // An entity or an escape of a text, and its place (the text's size for none).
 struct TokenPlace {
@@ -376,8 +400,7 @@ TokenPlace nextToken(std::string_view input, size_t from) {
     if (rest.size() < kEscapeLength) return nullptr;
     uint64_t bytes;
     std::memcpy(&bytes, rest.data() + 1, sizeof bytes);
-    const auto found = std::ranges::lower_bound(kEscapeOrder, bytes, {}, &Escape::bytes);
-    return found != kEscapeOrder.end() && found->bytes == bytes ? found->token : nullptr;
+    return kEscapeTable.find(bytes);
   };
   for (size_t pos = findAnyOf<'&', '%'>(input, from); pos < input.size();
        pos = findAnyOf<'&', '%'>(input, pos + 1))
