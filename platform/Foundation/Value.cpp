@@ -248,6 +248,7 @@ std::shared_ptr<NSObject> Value::object() const {
 }
 
 long long Value::longLongValue() const {
+  if (const int64_t* i = std::get_if<int64_t>(&v_)) return *i;  // the common kind first
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_) ? 1 : 0;
@@ -283,6 +284,8 @@ unsigned long long Value::unsignedLongLongValue() const {
 }
 
 int Value::intValue() const {
+  // The common kind first, without going through longLongValue.
+  if (const int64_t* i = std::get_if<int64_t>(&v_)) return int(uint32_t(uint64_t(*i)));
   if (kind() == Kind::String) return int(leadingInteger(string(), INT_MIN, INT_MAX));
   // Numbers narrow the way a C cast does.
   if (kind() == Kind::Double) {

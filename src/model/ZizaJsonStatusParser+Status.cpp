@@ -288,9 +288,13 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
   // An address names "thumbnail" once: one search serves both; any other goes the long way.
   constexpr std::string_view kMark = "thumbnail";
   const size_t at = findPart(thumbnail, kMark);
-  const bool once = at == npos || findPart(thumbnail, kMark, at + 1) == npos;
+  if (at == npos) {
+    if (status.bmiddlePic.empty()) status.bmiddlePic.setPart(thumbnail, thumbnail);
+    if (status.originalPic.empty()) status.originalPic.setPart(thumbnail, thumbnail);
+    return;
+  }
+  const bool once = findPart(thumbnail, kMark, at + 1) == npos;
   const auto setSized = [&](RecordText& field, std::string_view size) {
-    if (at == npos) return field.setPart(thumbnail, thumbnail);
     if (!once)
       return texts.set(field, stringByReplacingOccurrencesOfString(thumbnail, kMark, size));
     const std::string_view after = thumbnail.view().substr(at + kMark.size());
@@ -494,7 +498,8 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   const Value& source = v["source"];
   if (source.isString()) {
     place.setString(s->source, source);
-    s->source.setPart(s->source, sourceText(s->source));
+    if (const std::string_view shown = sourceText(s->source); shown.size() != s->source.size())
+      s->source.setPart(s->source, shown);
   } else {
     s->source = RecordText::textOf(source);
   }
