@@ -384,37 +384,36 @@ class EscapeTable {
 };
 constexpr EscapeTable kEscapeTable;
 
-// An entity or an escape of a text, and its place (the text's size for none).
-struct TokenPlace {
-  size_t pos;
-  const Token* token;
-};
-
-// The first entity or escape of the text at or after `from`.
-TokenPlace nextToken(std::string_view input, size_t from) {
-  // The token at `pos` (an '&' or a '%') when it is one of the tables', else null.
-  const auto tokenAt = [input](size_t pos) -> const Token* {
-    const std::string_view rest = input.substr(pos);
-    if (rest[0] == '&') {
-      const size_t semicolon = rest.substr(0, kLongestEntity).find(';');
-      if (semicolon == std::string_view::npos) return nullptr;
-      const size_t i = kEntityKeys.indexOf(rest.substr(0, semicolon + 1));
-      return i < std::size(kEntities) ? &kEntities[i] : nullptr;
-    }
-    if (rest.size() < kEscapeLength) return nullptr;
-    uint64_t bytes;
-    std::memcpy(&bytes, rest.data() + 1, sizeof bytes);
-    return kEscapeTable.find(bytes);
-  };
-  for (size_t pos = findAnyOf<'&', '%'>(input, from); pos < input.size();
-       pos = findAnyOf<'&', '%'>(input, pos + 1))
-    if (const Token* token = tokenAt(pos)) return {pos, token};
-  return {input.size(), nullptr};
+// The entity or escape at `pos` of the text (an '&' or a '%') when it is one of the tables',
+// else null.
+[[gnu::always_inline]] inline const Token* tokenAt(std::string_view input, size_t pos) {
+  const char* const at = input.data() + pos;
+  const size_t rest = input.size() - pos;
+  if (*at == '&') {
+    const std::string_view head(at, std::min(rest, kLongestEntity));
+    const size_t semicolon = head.find(';');
+    if (semicolon == std::string_view::npos) return nullptr;
+    const size_t i = kEntityKeys.indexOf(head.substr(0, semicolon + 1));
+    return i < std::size(kEntities) ? &kEntities[i] : nullptr;
+  }
+  if (rest < kEscapeLength) return nullptr;
+  uint64_t bytes;
+  std::memcpy(&bytes, at + 1, sizeof bytes);
+  return kEscapeTable.find(bytes);
 }
 
-// Writes `input` with its entities and escapes replaced, the first of them `first`, at `out`,
-// which has room for maxWithoutSpecialPunctuation(input.size()) bytes; gives the bytes written.
-size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPlace first) {
+// The place of the first entity or escape of the text, or the text's size.
+size_t firstToken(std::string_view input) {
+  for (size_t pos = findAnyOf<'&', '%'>(input, 0); pos < input.size();
+       pos = findAnyOf<'&', '%'>(input, pos + 1))
+    if (tokenAt(input, pos)) return pos;
+  return input.size();
+}
+
+// Writes `input` with its entities and escapes replaced, the first of them at `first`, at
+// `out`, which has room for maxWithoutSpecialPunctuation(input.size()) bytes; gives the bytes
+// written.
+size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, size_t first) {
   // The entities and the escapes can neither overlap one another nor be formed anew by a
   // replacement (they are ASCII, the replacements are not), so one pass over both markers
   // gives the same text as replacing the entities first and the escapes after them.
@@ -423,11 +422,14 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPl
     std::memcpy(end, bytes, size);
     end += size;
   };
-  size_t last = 0;
-  for (TokenPlace at = first; at.token; at = nextToken(input, last)) {
-    put(input.data() + last, at.pos - last);
-    put(at.token->second.data(), at.token->second.size());
-    last = at.pos + at.token->first.size();
+  size_t last = 0;  // the end of the last token replaced
+  for (size_t pos = first; pos < input.size(); pos = findAnyOf<'&', '%'>(input, pos + 1)) {
+    const Token* token = tokenAt(input, pos);
+    if (!token) continue;
+    put(input.data() + last, pos - last);
+    put(token->second.data(), token->second.size());
+    last = pos + token->first.size();
+    pos = last - 1;
   }
   put(input.data() + last, input.size() - last);
   return size_t(end - out);
@@ -438,8 +440,8 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPl
 void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
                                   RecordTexts& texts) {
   const std::string_view input = text.string();
-  const TokenPlace first = nextToken(input, 0);
-  if (!first.token) return place.setString(field, text);
+  const size_t first = firstToken(input);
+  if (first == input.size()) return place.setString(field, text);
   texts.write(field, maxWithoutSpecialPunctuation(input.size()),
               [&](char* out) { return writeWithoutSpecialPunctuation(out, input, first); });
 }
@@ -607,8 +609,8 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {
-  const TokenPlace first = nextToken(input, 0);
-  if (!first.token) return std::string(input);
+  const size_t first = firstToken(input);
+  if (first == input.size()) return std::string(input);
   std::string out(maxWithoutSpecialPunctuation(input.size()), '\0');
   out.resize(writeWithoutSpecialPunctuation(out.data(), input, first));
   return out;
