@@ -390,11 +390,13 @@ constexpr EscapeTable kEscapeTable;
   const char* const at = input.data() + pos;
   const size_t rest = input.size() - pos;
   if (*at == '&') {
-    const std::string_view head(at, std::min(rest, kLongestEntity));
-    const size_t semicolon = head.find(';');
-    if (semicolon == std::string_view::npos) return nullptr;
-    const size_t i = kEntityKeys.indexOf(head.substr(0, semicolon + 1));
-    return i < std::size(kEntities) ? &kEntities[i] : nullptr;
+    // Up to its first ';' (a search too short for a library call).
+    for (size_t size = 2; size <= std::min(rest, kLongestEntity); ++size)
+      if (at[size - 1] == ';') {
+        const size_t i = kEntityKeys.indexOf({at, size});
+        return i < std::size(kEntities) ? &kEntities[i] : nullptr;
+      }
+    return nullptr;
   }
   if (rest < kEscapeLength) return nullptr;
   uint64_t bytes;
@@ -459,7 +461,7 @@ void setTextOf(RecordText& field, const Value& value, const RecordPlace& place) 
 void assignTextOf(std::string& field, const Value& value) {
   if (value.isString()) {
     field.clear();
-    field.append(value.string());
+    if (const std::string_view text = value.string(); !text.empty()) field.append(text);
   } else if (value.isNumber())
     field = value.description();
   else
