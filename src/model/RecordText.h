@@ -123,9 +123,11 @@ class RecordText {
   }
   // Lets go of what keeps the bytes (view_ stays).
   void reset() noexcept {
-    if (owner_ && !(owner_ & kBorrowed)) owner()->releaseText();
-    owner_ = 0;
-    text_ = ValueText();
+    if (owner_) {
+      if (!(owner_ & kBorrowed)) owner()->releaseText();
+      owner_ = 0;
+    }
+    ValueText().swap(text_);
   }
   void swap(RecordText& o) noexcept {
     text_.swap(o.text_);
