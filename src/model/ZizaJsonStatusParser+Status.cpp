@@ -229,13 +229,12 @@ constexpr KeySet kUserKeys{"id",
                            "verified",
                            "status"};
 
-// Sets the field to the string's text without "<br />" marks and without CR and LF, made in one
-// pass: the text that removing the marks, then CR, then LF gives (a mark that only a removal
-// forms stays in both).  A text with none of them is shared as it is.
-void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPlace& place,
-                          RecordTexts& texts) {
+// Sets the field to the text of the string `whole` without "<br />" marks and without CR and
+// LF, made in one pass: the text that removing the marks, then CR, then LF gives (a mark that
+// only a removal forms stays in both).  A text with none of them is shared as it is.
+void setWithoutLineBreaks(RecordText& field, const Value& whole, std::string_view text,
+                          const RecordPlace& place, RecordTexts& texts) {
   constexpr std::string_view kMark = "<br />";
-  const std::string_view text = whole.string();
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
   if (stop == text.size()) return place.setString(field, whole);
@@ -437,11 +436,10 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, size_t 
   return size_t(end - out);
 }
 
-// Sets the field to the string's text with its entities and escapes replaced; shared as it is
-// when it has none.
-void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
-                                  RecordTexts& texts) {
-  const std::string_view input = text.string();
+// Sets the field to the text `input` of the string `text` with its entities and escapes
+// replaced; shared as it is when it has none.
+void setWithoutSpecialPunctuation(RecordText& field, const Value& text, std::string_view input,
+                                  const RecordPlace& place, RecordTexts& texts) {
   const size_t first = firstToken(input);
   if (first == input.size()) return place.setString(field, text);
   texts.write(field, maxWithoutSpecialPunctuation(input.size()),
@@ -490,11 +488,10 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   const Value& thumbnail = v["thumbnail_pic"];
   // The texts the status makes: its text without entities, and two picture addresses made of
   // the thumbnail's (which may be cut from the text).
-  const size_t textSize = text.isString() ? text.string().size() : 0;
-  RecordTexts texts(place,
-                    maxWithoutSpecialPunctuation(textSize) +
-                        2 * (textSize + (thumbnail.isString() ? thumbnail.string().size() : 0)));
-  if (text.isString()) setWithoutSpecialPunctuation(s->text, text, place, texts);
+  const std::string_view textBytes = text.string();  // empty for any other value
+  RecordTexts texts(place, maxWithoutSpecialPunctuation(textBytes.size()) +
+                               2 * (textBytes.size() + thumbnail.string().size()));
+  if (text.isString()) setWithoutSpecialPunctuation(s->text, text, textBytes, place, texts);
   s->createdAt = timeValue(v["created_at"], 0);
   s->statusId = int64Of(v["id"]);
   s->vorluId = int64Of(v["eid"]);
@@ -548,12 +545,16 @@ UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   setTextOf(u->location, v["location"], place);
   const Value& description = v["description"];
   if (description.isString()) {
-    RecordTexts texts(place, description.string().size());
-    setWithoutLineBreaks(u->description, description, place, texts);
+    const std::string_view bytes = description.string();
+    RecordTexts texts(place, bytes.size());
+    setWithoutLineBreaks(u->description, description, bytes, place, texts);
   }
   setTextOf(u->profileImageUrl, v["profile_image_url"], place);
   const Value& gender = v["gender"];
-  if (gender.isString()) u->gender = gender.string() == "m" ? 1 : gender.string() == "f" ? 2 : 0;
+  if (gender.isString()) {
+    const std::string_view letter = gender.string();
+    u->gender = letter == "m" ? 1 : letter == "f" ? 2 : 0;
+  }
   u->followersCount = int32Of(v["followers_count"]);
   u->friendsCount = int32Of(v["friends_count"]);
   u->statusesCount = int32Of(v["statuses_count"]);
