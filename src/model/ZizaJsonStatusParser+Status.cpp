@@ -69,22 +69,25 @@ class PartSearch {
   size_t firstIn(std::string_view text, size_t from = 0) const {
     if (part_.size() > text.size() || from > text.size() - part_.size()) return npos;
     const size_t last = text.size() - part_.size();  // the last place it may start
+    size_t i = from;
 #if defined(__SSE2__)
-    // Each step reads the byte after its sixteen places too; the last step ends at the last
-    // place, overlapping the one before.
+    // Each step reads the byte after its sixteen places too; the places left after the whole
+    // steps are looked at in one that ends at the last place, overlapping the one before.
     if (last >= 15) {
-      for (size_t i = from;; i += 16) {
-        const bool final = i + 15 >= last;
-        const size_t at = final ? last - 15 : i;
-        // The places before i were looked at already.
-        for (unsigned mask = starts(text, at) & (~0u << (i - at)); mask; mask &= mask - 1)
-          if (const size_t place = at + size_t(__builtin_ctz(mask)); matches(text, place))
+      for (; i + 15 <= last; i += 16)
+        for (unsigned mask = starts(text, i); mask; mask &= mask - 1)
+          if (const size_t place = i + size_t(__builtin_ctz(mask)); matches(text, place))
             return place;
-        if (final) return npos;
-      }
+      if (i > last) return npos;
+      const size_t at = last - 15;
+      // The places before i were looked at already.
+      for (unsigned mask = starts(text, at) & (~0u << (i - at)); mask; mask &= mask - 1)
+        if (const size_t place = at + size_t(__builtin_ctz(mask)); matches(text, place))
+          return place;
+      return npos;
     }
 #endif
-    for (size_t i = from; i <= last; ++i)
+    for (; i <= last; ++i)
       if (text[i] == part_[0] && text[i + 1] == part_[1] && matches(text, i)) return i;
     return npos;
   }

@@ -391,6 +391,25 @@ TEST(StatusRules, SourceAndPictures) {
   EXPECT_EQ(given.bmiddlePic, "http://h/own.jpg");
   EXPECT_EQ(given.originalPic, "http://large.h/large/a.jpg");
 
+  // The mark anywhere in addresses of every length (they are searched sixteen bytes a step),
+  // once, twice or not at all.
+  const auto replaced = [](std::string text, std::string_view size) {
+    for (size_t at = text.find("thumbnail"); at != std::string::npos;
+         at = text.find("thumbnail", at + size.size()))
+      text.replace(at, 9, size);
+    return text;
+  };
+  for (size_t before = 0; before < 40; ++before)
+    for (size_t after = 0; after < 40; after += 3)
+      for (const std::string mark :
+           {"thumbnail", "thumbnai", "thumbnailthumbnail", "t/thumbnail/"}) {
+        Status status;
+        status.thumbnailPic = std::string(before, 'h') + mark + std::string(after, 't');
+        ZizaJsonStatusParser::toSetStatusURL(status);
+        ASSERT_EQ(status.bmiddlePic, replaced(status.thumbnailPic.str(), "bmiddle"));
+        ASSERT_EQ(status.originalPic, replaced(status.thumbnailPic.str(), "large"));
+      }
+
   Status none;
   ZizaJsonStatusParser::toSetStatusURL(none);
   EXPECT_EQ(none.bmiddlePic, "");
