@@ -126,7 +126,9 @@ class RecordText {
   // Lets go of what keeps the bytes (view_ stays); a text that holds none (as a new record's)
   // is seen at once.
   void reset() noexcept {
-    if (!owner_) return;
+    if (owner_) letGo();
+  }
+  void letGo() noexcept {
     if (owner() && !(owner_ & kBorrowed)) owner()->releaseText();
     if (owner_ & kCountedText) ValueText().swap(text_);
     owner_ = 0;
