@@ -200,7 +200,7 @@ Value Value::dictionaryOf(std::initializer_list<std::pair<std::string, Value>> p
 // Texts and data are one pointer, so that a value is three words (a reader's table slot four).
 static_assert(sizeof(Value) == 24);
 
-std::string_view Value::string() const {
+ValueText Value::stringText() const {
   // kind() reads the alternative's index as the Kind.
   using V = decltype(v_);
   static_assert(
@@ -218,10 +218,6 @@ std::string_view Value::string() const {
       std::is_same_v<std::variant_alternative_t<size_t(Kind::Object), V>,
                      std::shared_ptr<NSObject>> &&
       std::variant_size_v<V> == size_t(Kind::Object) + 1);
-  if (auto p = std::get_if<TextBox>(&v_)) return p->text.view();
-  return std::string_view("", 0);
-}
-ValueText Value::stringText() const {
   if (auto p = std::get_if<TextBox>(&v_)) return p->text;
   return ValueText();
 }
@@ -248,6 +244,7 @@ std::shared_ptr<NSObject> Value::object() const {
 }
 
 long long Value::longLongValue() const {
+  if (const int64_t* i = std::get_if<int64_t>(&v_)) return *i;  // the common kind first
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_) ? 1 : 0;
@@ -283,6 +280,8 @@ unsigned long long Value::unsignedLongLongValue() const {
 }
 
 int Value::intValue() const {
+  // The common kind first, without going through longLongValue.
+  if (const int64_t* i = std::get_if<int64_t>(&v_)) return int(uint32_t(uint64_t(*i)));
   if (kind() == Kind::String) return int(leadingInteger(string(), INT_MIN, INT_MAX));
   // Numbers narrow the way a C cast does.
   if (kind() == Kind::Double) {

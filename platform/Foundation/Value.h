@@ -280,7 +280,10 @@ class Value {
   // The text of string() and bytes() (NUL-ended: string().data() is a C string) stays
   // valid as long as this Value, or any copy of it, lives unchanged; a string read from a
   // parsed reply also keeps that reply's memory.  Copy it into a std::string to keep it longer.
-  std::string_view string() const;
+  std::string_view string() const {  // inline: records read many
+    const TextBox* text = std::get_if<TextBox>(&v_);
+    return text ? text->text.view() : std::string_view("", 0);
+  }
   // The text of a string value, shared: a counted reference that keeps its block (and a
   // parsed reply's memory) alive.  Empty for anything else.
   ValueText stringText() const;

@@ -74,7 +74,8 @@ int32_t intValue(const NSDictionary& dic, std::string_view key, int32_t defaultV
 }
 
 int32_t intValue(const Value& v, int32_t defaultValue) {
-  return getIntValue(v, defaultValue);
+  // As getIntValue reads it, without the call.
+  return v.isNull() ? defaultValue : v.intValue();
 }
 
 int64_t llValue(const NSDictionary& dic, std::string_view key, int64_t defaultValue) {

@@ -25,11 +25,12 @@ class RecordText {
   RecordText(std::string_view text) : RecordText(ValueText::make(text)) {}
   RecordText(const std::string& text) : RecordText(std::string_view(text)) {}
   RecordText(const char* text) : RecordText(std::string_view(text ? text : "")) {}
-  explicit RecordText(ValueText text) : text_(std::move(text)), view_(text_.view()) {}
+  explicit RecordText(ValueText text)
+      : text_(std::move(text)), owner_(kCountedText), view_(text_.view()) {}
 
   // Copies and moves are counted: a borrowed text leaves its record only so.
   RecordText(const RecordText& o) : text_(o.text_), owner_(o.owner_ & ~kBorrowed), view_(o.view_) {
-    if (owner_) owner()->retainText();
+    if (owner()) owner()->retainText();
   }
   RecordText(RecordText&& o) noexcept : RecordText() {
     if (o.owner_ & kBorrowed) {
@@ -45,7 +46,7 @@ class RecordText {
     return *this;
   }
   ~RecordText() {
-    if (owner_ && !(owner_ & kBorrowed)) owner()->releaseText();
+    if (owner() && !(owner_ & kBorrowed)) owner()->releaseText();
   }
 
   // A string value's text, shared with it; empty for anything else.
@@ -118,14 +119,19 @@ class RecordText {
 
  private:
   static constexpr uintptr_t kBorrowed = 1;
+  static constexpr uintptr_t kCountedText = 2;  // text_ may hold a text
   ValueText::Owner* owner() const {
-    return reinterpret_cast<ValueText::Owner*>(owner_ & ~kBorrowed);
+    return reinterpret_cast<ValueText::Owner*>(owner_ & ~(kBorrowed | kCountedText));
   }
-  // Lets go of what keeps the bytes (view_ stays).
+  // Lets go of what keeps the bytes (view_ stays); a text that holds none (as a new record's)
+  // is seen at once.
   void reset() noexcept {
-    if (owner_ && !(owner_ & kBorrowed)) owner()->releaseText();
+    if (owner_) letGo();
+  }
+  void letGo() noexcept {
+    if (owner() && !(owner_ & kBorrowed)) owner()->releaseText();
+    if (owner_ & kCountedText) ValueText().swap(text_);
     owner_ = 0;
-    text_ = ValueText();
   }
   void swap(RecordText& o) noexcept {
     text_.swap(o.text_);
@@ -136,6 +142,6 @@ class RecordText {
   // What keeps the bytes of view_: a counted text, or else (when owner_ is set) a count on the
   // owner whose memory holds them, or nothing for a borrowed text.
   ValueText text_;
-  uintptr_t owner_ = 0;  // a ValueText::Owner*, with kBorrowed
+  uintptr_t owner_ = 0;  // a ValueText::Owner*, with kBorrowed, or kCountedText
   std::string_view view_{"", 0};
 };

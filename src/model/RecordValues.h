@@ -51,13 +51,14 @@ class RecordValues {
   const Value& operator[](Key key) const { return *values_[key.index]; }
 
  private:
-  // The pairs of the last parsed dictionary of a table size and count: each occupied slot with its
-  // key, counted (so that no other key can take its address), and the key's place in Keys
-  // (Keys.size() for none).
+  // The pairs of the last parsed dictionary of a table size and count: each occupied slot with
+  // its key's address (compared as it is) and the key's place in Keys (Keys.size() for none),
+  // the key counted so that no other key can take its address.
   struct Pair {
     size_t slot;
-    JXKeyRef key;
+    const JXKey* key;
     size_t place;
+    JXKeyRef counted;
   };
   struct Layout {
     size_t capacity = 0;
@@ -70,7 +71,7 @@ class RecordValues {
     if (last.capacity != parsed.capacity() || last.pairs.size() != parsed.count()) return false;
     for (const Pair& pair : last.pairs) {
       const JXHashTableEntry& entry = parsed.entryAtSlot(pair.slot);
-      if (entry.key.get() != pair.key.get()) {
+      if (entry.key.get() != pair.key) {
         values_.fill(&Value::nil());
         return false;
       }
@@ -87,7 +88,7 @@ class RecordValues {
       const JXHashTableEntry& entry = parsed.entryAtSlot(slot);
       if (!entry.key) continue;
       const size_t i = Keys.indexOf(entry.key->text(), entry.key->hash());
-      last.pairs.push_back({slot, entry.key, i});
+      last.pairs.push_back({slot, entry.key.get(), i, entry.key});
       if (i < Keys.size()) values_[i] = &entry.object;
     }
   }

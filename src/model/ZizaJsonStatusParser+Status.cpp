@@ -69,22 +69,25 @@ class PartSearch {
   size_t firstIn(std::string_view text, size_t from = 0) const {
     if (part_.size() > text.size() || from > text.size() - part_.size()) return npos;
     const size_t last = text.size() - part_.size();  // the last place it may start
+    size_t i = from;
 #if defined(__SSE2__)
-    // Each step reads the byte after its sixteen places too; the last step ends at the last
-    // place, overlapping the one before.
+    // Each step reads the byte after its sixteen places too; the places left after the whole
+    // steps are looked at in one that ends at the last place, overlapping the one before.
     if (last >= 15) {
-      for (size_t i = from;; i += 16) {
-        const bool final = i + 15 >= last;
-        const size_t at = final ? last - 15 : i;
-        // The places before i were looked at already.
-        for (unsigned mask = starts(text, at) & (~0u << (i - at)); mask; mask &= mask - 1)
-          if (const size_t place = at + size_t(__builtin_ctz(mask)); matches(text, place))
+      for (; i + 15 <= last; i += 16)
+        for (unsigned mask = starts(text, i); mask; mask &= mask - 1)
+          if (const size_t place = i + size_t(__builtin_ctz(mask)); matches(text, place))
             return place;
-        if (final) return npos;
-      }
+      if (i > last) return npos;
+      const size_t at = last - 15;
+      // The places before i were looked at already.
+      for (unsigned mask = starts(text, at) & (~0u << (i - at)); mask; mask &= mask - 1)
+        if (const size_t place = at + size_t(__builtin_ctz(mask)); matches(text, place))
+          return place;
+      return npos;
     }
 #endif
-    for (size_t i = from; i <= last; ++i)
+    for (; i <= last; ++i)
       if (text[i] == part_[0] && text[i + 1] == part_[1] && matches(text, i)) return i;
     return npos;
   }
@@ -229,13 +232,12 @@ constexpr KeySet kUserKeys{"id",
                            "verified",
                            "status"};
 
-// Sets the field to the string's text without "<br />" marks and without CR and LF, made in one
-// pass: the text that removing the marks, then CR, then LF gives (a mark that only a removal
-// forms stays in both).  A text with none of them is shared as it is.
-void setWithoutLineBreaks(RecordText& field, const Value& whole, const RecordPlace& place,
-                          RecordTexts& texts) {
+// Sets the field to the text of the string `whole` without "<br />" marks and without CR and
+// LF, made in one pass: the text that removing the marks, then CR, then LF gives (a mark that
+// only a removal forms stays in both).  A text with none of them is shared as it is.
+void setWithoutLineBreaks(RecordText& field, const Value& whole, std::string_view text,
+                          const RecordPlace& place, RecordTexts& texts) {
   constexpr std::string_view kMark = "<br />";
-  const std::string_view text = whole.string();
   const auto plainEnd = [&](size_t i) { return findAnyOf<'<', '\r', '\n'>(text, i); };
   size_t stop = plainEnd(0);
   if (stop == text.size()) return place.setString(field, whole);
@@ -288,9 +290,13 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
   // An address names "thumbnail" once: one search serves both; any other goes the long way.
   constexpr std::string_view kMark = "thumbnail";
   const size_t at = findPart(thumbnail, kMark);
-  const bool once = at == npos || findPart(thumbnail, kMark, at + 1) == npos;
+  if (at == npos) {
+    if (status.bmiddlePic.empty()) status.bmiddlePic.setPart(thumbnail, thumbnail);
+    if (status.originalPic.empty()) status.originalPic.setPart(thumbnail, thumbnail);
+    return;
+  }
+  const bool once = findPart(thumbnail, kMark, at + 1) == npos;
   const auto setSized = [&](RecordText& field, std::string_view size) {
-    if (at == npos) return field.setPart(thumbnail, thumbnail);
     if (!once)
       return texts.set(field, stringByReplacingOccurrencesOfString(thumbnail, kMark, size));
     const std::string_view after = thumbnail.view().substr(at + kMark.size());
@@ -340,54 +346,78 @@ static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
   return t.first.size() == kEscapeLength && t.first[0] == '%' &&
          t.second.size() * 7 <= t.first.size() * 9;
 }));
-// The escapes by the eight bytes after their '%', read as one number, in order.
-struct Escape {
-  uint64_t bytes;
-  const Token* token;
-};
-constexpr auto kEscapeOrder = [] {
-  std::array<Escape, std::size(kEscapes)> order{};
-  for (size_t i = 0; i < order.size(); ++i) {
-    std::array<char, 8> bytes{};
-    std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
-    order[i] = {std::bit_cast<uint64_t>(bytes), &kEscapes[i]};
-  }
-  std::ranges::sort(order, {}, &Escape::bytes);
-  return order;
-}();
-
-// An entity or an escape of a text, and its place (the text's size for none).
-struct TokenPlace {
-  size_t pos;
-  const Token* token;
-};
-
-// The first entity or escape of the text at or after `from`.
-TokenPlace nextToken(std::string_view input, size_t from) {
-  // The token at `pos` (an '&' or a '%') when it is one of the tables', else null.
-  const auto tokenAt = [input](size_t pos) -> const Token* {
-    const std::string_view rest = input.substr(pos);
-    if (rest[0] == '&') {
-      const size_t semicolon = rest.substr(0, kLongestEntity).find(';');
-      if (semicolon == std::string_view::npos) return nullptr;
-      const size_t i = kEntityKeys.indexOf(rest.substr(0, semicolon + 1));
-      return i < std::size(kEntities) ? &kEntities[i] : nullptr;
+// The escapes by the eight bytes after their '%', read as one number: a multiplier (found when
+// compiled) gives each a slot of its own, so that finding one is a look and a compare.
+class EscapeTable {
+ public:
+  consteval EscapeTable() {
+    for (multiplier_ = 0x9E3779B97F4A7C15u; !fill(); multiplier_ += 2) {
     }
-    if (rest.size() < kEscapeLength) return nullptr;
-    uint64_t bytes;
-    std::memcpy(&bytes, rest.data() + 1, sizeof bytes);
-    const auto found = std::ranges::lower_bound(kEscapeOrder, bytes, {}, &Escape::bytes);
-    return found != kEscapeOrder.end() && found->bytes == bytes ? found->token : nullptr;
+  }
+  // The escape whose bytes after '%' these are, or null.
+  const Token* find(uint64_t bytes) const {
+    const Slot& slot = slots_[place(bytes)];
+    return slot.bytes == bytes ? slot.token : nullptr;
+  }
+
+ private:
+  static constexpr unsigned kBits = 6;
+  static_assert(std::size(kEscapes) * 2 <= 1u << kBits);
+  struct Slot {
+    uint64_t bytes = 0;
+    const Token* token = nullptr;
   };
-  for (size_t pos = findAnyOf<'&', '%'>(input, from); pos < input.size();
-       pos = findAnyOf<'&', '%'>(input, pos + 1))
-    if (const Token* token = tokenAt(pos)) return {pos, token};
-  return {input.size(), nullptr};
+  constexpr size_t place(uint64_t bytes) const {
+    return size_t((bytes * multiplier_) >> (64 - kBits));
+  }
+  constexpr bool fill() {
+    slots_ = {};
+    for (const Token& escape : kEscapes) {
+      std::array<char, 8> bytes{};
+      std::ranges::copy(escape.first.substr(1), bytes.begin());
+      Slot& slot = slots_[place(std::bit_cast<uint64_t>(bytes))];
+      if (slot.token) return false;
+      slot = {std::bit_cast<uint64_t>(bytes), &escape};
+    }
+    return true;
+  }
+  uint64_t multiplier_ = 0;
+  std::array<Slot, 1u << kBits> slots_{};
+};
+constexpr EscapeTable kEscapeTable;
+
+// The entity or escape at `pos` of the text (an '&' or a '%') when it is one of the tables',
+// else null.
+[[gnu::always_inline]] inline const Token* tokenAt(std::string_view input, size_t pos) {
+  const char* const at = input.data() + pos;
+  const size_t rest = input.size() - pos;
+  if (*at == '&') {
+    // Up to its first ';' (a search too short for a library call).
+    for (size_t size = 2; size <= std::min(rest, kLongestEntity); ++size)
+      if (at[size - 1] == ';') {
+        const size_t i = kEntityKeys.indexOf({at, size});
+        return i < std::size(kEntities) ? &kEntities[i] : nullptr;
+      }
+    return nullptr;
+  }
+  if (rest < kEscapeLength) return nullptr;
+  uint64_t bytes;
+  std::memcpy(&bytes, at + 1, sizeof bytes);
+  return kEscapeTable.find(bytes);
 }
 
-// Writes `input` with its entities and escapes replaced, the first of them `first`, at `out`,
-// which has room for maxWithoutSpecialPunctuation(input.size()) bytes; gives the bytes written.
-size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPlace first) {
+// The place of the first entity or escape of the text, or the text's size.
+size_t firstToken(std::string_view input) {
+  for (size_t pos = findAnyOf<'&', '%'>(input, 0); pos < input.size();
+       pos = findAnyOf<'&', '%'>(input, pos + 1))
+    if (tokenAt(input, pos)) return pos;
+  return input.size();
+}
+
+// Writes `input` with its entities and escapes replaced, the first of them at `first`, at
+// `out`, which has room for maxWithoutSpecialPunctuation(input.size()) bytes; gives the bytes
+// written.
+size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, size_t first) {
   // The entities and the escapes can neither overlap one another nor be formed anew by a
   // replacement (they are ASCII, the replacements are not), so one pass over both markers
   // gives the same text as replacing the entities first and the escapes after them.
@@ -396,23 +426,25 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, TokenPl
     std::memcpy(end, bytes, size);
     end += size;
   };
-  size_t last = 0;
-  for (TokenPlace at = first; at.token; at = nextToken(input, last)) {
-    put(input.data() + last, at.pos - last);
-    put(at.token->second.data(), at.token->second.size());
-    last = at.pos + at.token->first.size();
+  size_t last = 0;  // the end of the last token replaced
+  for (size_t pos = first; pos < input.size(); pos = findAnyOf<'&', '%'>(input, pos + 1)) {
+    const Token* token = tokenAt(input, pos);
+    if (!token) continue;
+    put(input.data() + last, pos - last);
+    put(token->second.data(), token->second.size());
+    last = pos + token->first.size();
+    pos = last - 1;
   }
   put(input.data() + last, input.size() - last);
   return size_t(end - out);
 }
 
-// Sets the field to the string's text with its entities and escapes replaced; shared as it is
-// when it has none.
-void setWithoutSpecialPunctuation(RecordText& field, const Value& text, const RecordPlace& place,
-                                  RecordTexts& texts) {
-  const std::string_view input = text.string();
-  const TokenPlace first = nextToken(input, 0);
-  if (!first.token) return place.setString(field, text);
+// Sets the field to the text `input` of the string `text` with its entities and escapes
+// replaced; shared as it is when it has none.
+void setWithoutSpecialPunctuation(RecordText& field, const Value& text, std::string_view input,
+                                  const RecordPlace& place, RecordTexts& texts) {
+  const size_t first = firstToken(input);
+  if (first == input.size()) return place.setString(field, text);
   texts.write(field, maxWithoutSpecialPunctuation(input.size()),
               [&](char* out) { return writeWithoutSpecialPunctuation(out, input, first); });
 }
@@ -430,7 +462,7 @@ void setTextOf(RecordText& field, const Value& value, const RecordPlace& place) 
 void assignTextOf(std::string& field, const Value& value) {
   if (value.isString()) {
     field.clear();
-    field.append(value.string());
+    if (const std::string_view text = value.string(); !text.empty()) field.append(text);
   } else if (value.isNumber())
     field = value.description();
   else
@@ -459,11 +491,10 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   const Value& thumbnail = v["thumbnail_pic"];
   // The texts the status makes: its text without entities, and two picture addresses made of
   // the thumbnail's (which may be cut from the text).
-  const size_t textSize = text.isString() ? text.string().size() : 0;
-  RecordTexts texts(place,
-                    maxWithoutSpecialPunctuation(textSize) +
-                        2 * (textSize + (thumbnail.isString() ? thumbnail.string().size() : 0)));
-  if (text.isString()) setWithoutSpecialPunctuation(s->text, text, place, texts);
+  const std::string_view textBytes = text.string();  // empty for any other value
+  RecordTexts texts(place, maxWithoutSpecialPunctuation(textBytes.size()) +
+                               2 * (textBytes.size() + thumbnail.string().size()));
+  if (text.isString()) setWithoutSpecialPunctuation(s->text, text, textBytes, place, texts);
   s->createdAt = timeValue(v["created_at"], 0);
   s->statusId = int64Of(v["id"]);
   s->vorluId = int64Of(v["eid"]);
@@ -471,7 +502,8 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   const Value& source = v["source"];
   if (source.isString()) {
     place.setString(s->source, source);
-    s->source.setPart(s->source, sourceText(s->source));
+    if (const std::string_view shown = sourceText(s->source); shown.size() != s->source.size())
+      s->source.setPart(s->source, shown);
   } else {
     s->source = RecordText::textOf(source);
   }
@@ -516,12 +548,16 @@ UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   setTextOf(u->location, v["location"], place);
   const Value& description = v["description"];
   if (description.isString()) {
-    RecordTexts texts(place, description.string().size());
-    setWithoutLineBreaks(u->description, description, place, texts);
+    const std::string_view bytes = description.string();
+    RecordTexts texts(place, bytes.size());
+    setWithoutLineBreaks(u->description, description, bytes, place, texts);
   }
   setTextOf(u->profileImageUrl, v["profile_image_url"], place);
   const Value& gender = v["gender"];
-  if (gender.isString()) u->gender = gender.string() == "m" ? 1 : gender.string() == "f" ? 2 : 0;
+  if (gender.isString()) {
+    const std::string_view letter = gender.string();
+    u->gender = letter == "m" ? 1 : letter == "f" ? 2 : 0;
+  }
   u->followersCount = int32Of(v["followers_count"]);
   u->friendsCount = int32Of(v["friends_count"]);
   u->statusesCount = int32Of(v["statuses_count"]);
@@ -579,8 +615,8 @@ void ZizaJsonStatusParser::setRepostImage(Status& status) {
 }
 
 std::string ZizaJsonStatusParser::stringReplaceSpecialPunctuation(std::string_view input) {
-  const TokenPlace first = nextToken(input, 0);
-  if (!first.token) return std::string(input);
+  const size_t first = firstToken(input);
+  if (first == input.size()) return std::string(input);
   std::string out(maxWithoutSpecialPunctuation(input.size()), '\0');
   out.resize(writeWithoutSpecialPunctuation(out.data(), input, first));
   return out;

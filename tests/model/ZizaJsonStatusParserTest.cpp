@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -390,6 +391,25 @@ TEST(StatusRules, SourceAndPictures) {
   EXPECT_EQ(given.bmiddlePic, "http://h/own.jpg");
   EXPECT_EQ(given.originalPic, "http://large.h/large/a.jpg");
 
+  // The mark anywhere in addresses of every length (they are searched sixteen bytes a step),
+  // once, twice or not at all.
+  const auto replaced = [](std::string text, std::string_view size) {
+    for (size_t at = text.find("thumbnail"); at != std::string::npos;
+         at = text.find("thumbnail", at + size.size()))
+      text.replace(at, 9, size);
+    return text;
+  };
+  for (size_t before = 0; before < 40; ++before)
+    for (size_t after = 0; after < 40; after += 3)
+      for (const std::string mark :
+           {"thumbnail", "thumbnai", "thumbnailthumbnail", "t/thumbnail/"}) {
+        Status status;
+        status.thumbnailPic = std::string(before, 'h') + mark + std::string(after, 't');
+        ZizaJsonStatusParser::toSetStatusURL(status);
+        ASSERT_EQ(status.bmiddlePic, replaced(status.thumbnailPic.str(), "bmiddle"));
+        ASSERT_EQ(status.originalPic, replaced(status.thumbnailPic.str(), "large"));
+      }
+
   Status none;
   ZizaJsonStatusParser::toSetStatusURL(none);
   EXPECT_EQ(none.bmiddlePic, "");
@@ -420,6 +440,27 @@ TEST(StatusRules, TextCleanUp) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation(c.in), c.out) << c.in;
+  // Every escape, and each with one byte changed: that is the escape it then spells, if any,
+  // else no escape.
+  constexpr std::string_view kAllEscapes =
+      "%ef%bd%9e%ef%bc%81%ef%bf%a5%e2%80%a6%ef%bc%88%ef%bc%89%e2%80%94%ef%bc%9b%ef%bc%9a"
+      "%e2%80%98%e2%80%99%e2%80%9c%e2%80%9d%e3%80%81%ef%bc%9f%e3%80%8a%e3%80%8b%e3%80%82"
+      "%ef%bc%8c%e3%80%90%e3%80%91%ef%bc%bb%ef%bc%bd";
+  constexpr std::string_view kAllReplaced = "～！￥…（）—；：‘’“”、？《》。，【】［］";
+  std::map<std::string, std::string> replaced;
+  for (size_t i = 0; i * 9 < kAllEscapes.size(); ++i)
+    replaced[std::string(kAllEscapes.substr(i * 9, 9))] = kAllReplaced.substr(i * 3, 3);
+  for (const auto& [escape, replacement] : replaced)
+    for (size_t i = 0; i < escape.size(); ++i)
+      for (const char other :
+           {'%', '0', '1', '2', '3', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f', 'F'}) {
+        std::string near = escape;
+        near[i] = other;
+        const auto spelt = replaced.find(near);
+        const std::string expected = spelt == replaced.end() ? near : spelt->second;
+        EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation("x" + near + "y"),
+                  "x" + expected + "y");
+      }
   // The text of a status goes through it; a missing text becomes empty.
   auto s = ZizaJsonStatusParser::parseToStatus("{\"text\":\"&pound;5%e2%80%94\"}");
   ASSERT_TRUE(s);

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "uilib/core/NSArray+ULCategory.h"
 #include "uilib/core/ULGlobal.h"
@@ -61,10 +64,37 @@ class NameTable {
   std::array<uint32_t, 64> packed_{};  // 0 (no name) where index_ is -1
 };
 
-[[gnu::always_inline]] inline bool twoDigits(const char* p, unsigned& value) {
-  if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
-  value = unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0');
+// The reply form's digit places ('9').
+constexpr std::string_view kReplyDateDigits = "___ ___ 99 99:99:99 _9999 9999";
+
+// Whether every digit place of the 30 bytes at `p` holds a digit: sixteen places a step where
+// the machine allows.
+bool digitsInPlace(const char* p) {
+#if defined(__SSE2__)
+  // Bit k set where byte k of the sixteen at `at` is a digit, or a place of the form is one.
+  const auto digitsAt = [](const char* at) {
+    const __m128i less =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(9)), less)));
+  };
+  constexpr auto placesAt = [](size_t from) {
+    unsigned mask = 0;
+    for (size_t k = 0; k < 16; ++k) mask |= unsigned(kReplyDateDigits[from + k] == '9') << k;
+    return mask;
+  };
+  // The digits stand in bytes 8 to 29.
+  constexpr unsigned kFirst = placesAt(8), kSecond = placesAt(14);
+  return (digitsAt(p + 8) & kFirst) == kFirst && (digitsAt(p + 14) & kSecond) == kSecond;
+#else
+  for (size_t i = 0; i < kReplyDateDigits.size(); ++i)
+    if (kReplyDateDigits[i] == '9' && (p[i] < '0' || p[i] > '9')) return false;
   return true;
+#endif
+}
+
+// The number of the two digits at `p`.
+unsigned twoDigits(const char* p) {
+  return unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0');
 }
 
 // The form every reply carries, "Sat Dec 07 10:00:00 +0800 2013", read field by field.  Only
@@ -83,12 +113,11 @@ bool parseReplyDate(std::string_view text, int64_t& seconds) {
   static constexpr NameTable kDays(kDayNames), kMonths(kMonthNames);
   const int month = kMonths.indexOf(p + 4);
   if (kDays.indexOf(p) < 0 || month < 0) return false;
-  unsigned mday, hour, minute, second, offsetHours, offsetMinutes, century, yearInCentury;
-  if (!twoDigits(p + 8, mday) || !twoDigits(p + 11, hour) || !twoDigits(p + 14, minute) ||
-      !twoDigits(p + 17, second) || !twoDigits(p + 21, offsetHours) ||
-      !twoDigits(p + 23, offsetMinutes) || !twoDigits(p + 26, century) ||
-      !twoDigits(p + 28, yearInCentury))
-    return false;
+  if (!digitsInPlace(p)) return false;
+  const unsigned mday = twoDigits(p + 8), hour = twoDigits(p + 11), minute = twoDigits(p + 14),
+                 second = twoDigits(p + 17), offsetHours = twoDigits(p + 21),
+                 offsetMinutes = twoDigits(p + 23), century = twoDigits(p + 26),
+                 yearInCentury = twoDigits(p + 28);
   if (p[20] != '+' && p[20] != '-') return false;
   const unsigned mon = unsigned(month) + 1;
   const int64_t year = int64_t(century) * 100 + yearInCentury;

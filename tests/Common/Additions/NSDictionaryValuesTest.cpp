@@ -181,6 +181,15 @@ TEST(NSDictionaryValues, TimeReaderAgreesWithTheGeneralReadingOnAnyText) {
     SCOPED_TRACE(text);
     EXPECT_EQ(readTime(text), generalReading(text, -1));
   }
+  // Any one byte of a plain date changed.
+  const std::string plain = "Sat Dec 07 10:00:00 +0800 2013";
+  for (size_t i = 0; i < plain.size(); ++i)
+    for (const char other : {'/', '0', '1', '5', '9', ':', 'A', ' ', '+', '\x80'}) {
+      std::string text = plain;
+      text[i] = other;
+      SCOPED_TRACE(text);
+      EXPECT_EQ(readTime(text), generalReading(text, -1));
+    }
 
   // Every instant of two centuries, in every zone, written the way the server writes it.
   std::mt19937_64 random(20131207);
