@@ -20,6 +20,7 @@
 #include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/BusRecorder.h"
+#include "support/MainLoop.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -236,6 +237,10 @@ TEST_F(ChannelScreenEndToEndTest, TappingARowsHeartLikesItsItemAndSaysSo) {
   ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(shown), shown.origin.y + 4)));
   EXPECT_TRUE(ScreenDriver::findText("赞 +1"));
   advance(1);
+  // The like goes to the server on the network thread: on a busy machine it may arrive after
+  // the second of the main loop's time.
+  EXPECT_TRUE(MainLoop::runUntil(
+      [&] { return server.requests("/Operates/Like.aspx").size() == posted + 1; }));
   EXPECT_EQ(status->likeCount, before + 1);
   EXPECT_TRUE(status->haveLiked);
   EXPECT_EQ(server.requests("/Operates/Like.aspx").size(), posted + 1);
