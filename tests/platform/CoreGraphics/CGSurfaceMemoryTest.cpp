@@ -66,7 +66,10 @@ TEST(CGSurfaceMemory, SurfacesOfEverySizeAreClearAndDrawAsCairosOwn) {
 }
 
 TEST(CGSurfaceMemory, SizesCairoRefusesGiveItsErrors) {
-  const struct { int width, height; } sizes[] = {{-1, 10}, {10, -1}, {40000, 10}, {10, 40000}};
+  // Small ones, and ones past 2 MB, mapped before Cairo refuses them.
+  const struct {
+    int width, height;
+  } sizes[] = {{-1, 10}, {10, -1}, {40000, 10}, {10, 40000}, {40000, 20}, {20, 40000}};
   for (auto [w, h] : sizes) {
     cairo_surface_t* ours = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_t* theirs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
