@@ -5,6 +5,7 @@
 
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIEventDriver.h"
@@ -94,6 +95,9 @@ bool UIApplicationDriver::enterBackground() {
   app().state_ = UIApplicationState::Background;
   if (auto d = Steps::delegate()) d->applicationDidEnterBackground(app());
   app().post(UIApplicationDidEnterBackgroundNotification);
+  // The system writes the app's changed defaults as it leaves the screen, so that a setting
+  // made without a synchronize of its own outlives the process.
+  NSUserDefaults::standardUserDefaults()->synchronize();
   return true;
 }
 
@@ -109,6 +113,7 @@ bool UIApplicationDriver::terminate() {
   if (app().state_ == UIApplicationState::Active) Steps::resign();
   if (auto d = Steps::delegate()) d->applicationWillTerminate(app());
   app().post(UIApplicationWillTerminateNotification);
+  NSUserDefaults::standardUserDefaults()->synchronize();  // as when entering the background
   app().terminated_ = true;
   return true;
 }

@@ -12,9 +12,10 @@
 //   enterForeground   willEnterForeground (still background), state inactive, becomeActive
 //   terminate         [resignActive], willTerminate
 //
-// Each delegate call is followed by the matching notification.  Events before the launch or
-// after terminate, and those that do not fit the state (entering the foreground while active),
-// do nothing and return false.  Main thread only.
+// Each delegate call is followed by the matching notification.  Entering the background and
+// terminating then write the standard user defaults' changes, as the system does.  Events before
+// the launch or after terminate, and those that do not fit the state (entering the foreground while
+// active), do nothing and return false.  Main thread only.
 #pragma once
 
 #include <functional>

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSPropertyList.h"
 #include "Foundation/NSTimer.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIScreen.h"
@@ -157,6 +159,20 @@ TEST_F(UIApplicationTest, TerminatingInTheBackgroundOnlyTerminates) {
   take();
   UIApplicationDriver::terminate();
   EXPECT_EQ(take(), Log{"willTerminate@background"});
+}
+
+TEST_F(UIApplicationTest, LeavingTheScreenAndTerminatingWriteTheDefaultsChanges) {
+  UIApplicationDriver::launch(delegate);
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  const std::string file = defaults->path();
+  // Set without a synchronize of the app's own: the system writes it as the app leaves.
+  defaults->setBool(true, "org.test.seenHelp");
+  UIApplicationDriver::enterBackground();
+  EXPECT_EQ(propertyListWithContentsOfFile(file)["org.test.seenHelp"], Value(true));
+  UIApplicationDriver::enterForeground();
+  defaults->setObject(Value("late"), "org.test.last");
+  UIApplicationDriver::terminate();
+  EXPECT_EQ(propertyListWithContentsOfFile(file)["org.test.last"], Value("late"));
 }
 
 TEST_F(UIApplicationTest, PushesReachTheDelegateOnlyWhileRunningInTheForeground) {
