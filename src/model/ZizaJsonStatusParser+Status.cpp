@@ -36,8 +36,9 @@ size_t previousCharacter(std::string_view s, size_t pos) {
 
 // The first of the bytes `Bytes` at or after `from`, or the text's size when there is none:
 // sixteen bytes a step where the machine allows.
+// Inline: it is called for every mark of a text, and the call costs as much as a short search.
 template <char... Bytes>
-size_t findAnyOf(std::string_view text, size_t from) {
+[[gnu::always_inline]] inline size_t findAnyOf(std::string_view text, size_t from) {
   const char* p = text.data();
   const size_t size = text.size();
   size_t i = from;
@@ -152,6 +153,20 @@ size_t findMarkedPart(std::string_view text, std::string_view part, size_t from 
   return npos;
 }
 
+// Copies n bytes; the few bytes between two marks of a text without a library call.
+[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, size_t n) {
+  const auto move = [&](size_t at, auto word) {
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(to + at, &word, sizeof word);
+  };
+  // Two words that may overlap cover any size from one word to two.
+  if (n > 16) return (void)std::memcpy(to, from, n);
+  if (n >= 8) return move(0, uint64_t()), move(n - 8, uint64_t());
+  if (n >= 4) return move(0, uint32_t()), move(n - 4, uint32_t());
+  if (n >= 2) return move(0, uint16_t()), move(n - 2, uint16_t());
+  if (n) *to = *from;
+}
+
 constexpr std::string_view kSourceNote = "[来源";
 
 // The source notes ("[来源") of a status text and whether it is the second of two parts (it
@@ -244,7 +259,7 @@ void setWithoutLineBreaks(RecordText& field, const Value& whole, std::string_vie
   texts.write(field, text.size(), [&](char* const out) {
     char* end = out;
     for (size_t i = 0;;) {
-      std::memcpy(end, text.data() + i, stop - i);
+      copyBytes(end, text.data() + i, stop - i);
       end += stop - i;
       i = stop;
       if (i == text.size()) break;
@@ -302,9 +317,9 @@ void setLargerPictures(Status& status, RecordTexts& texts) {
     const std::string_view after = thumbnail.view().substr(at + kMark.size());
     const size_t length = at + size.size() + after.size();
     texts.write(field, length, [&](char* out) {
-      std::memcpy(out, thumbnail.data(), at);
-      std::memcpy(out + at, size.data(), size.size());
-      std::memcpy(out + at + size.size(), after.data(), after.size());
+      copyBytes(out, thumbnail.data(), at);
+      copyBytes(out + at, size.data(), size.size());
+      copyBytes(out + at + size.size(), after.data(), after.size());
       return length;
     });
   };
@@ -423,7 +438,7 @@ size_t writeWithoutSpecialPunctuation(char* out, std::string_view input, size_t 
   // gives the same text as replacing the entities first and the escapes after them.
   char* end = out;
   const auto put = [&end](const char* bytes, size_t size) {
-    std::memcpy(end, bytes, size);
+    copyBytes(end, bytes, size);
     end += size;
   };
   size_t last = 0;  // the end of the last token replaced

@@ -461,6 +461,14 @@ TEST(StatusRules, TextCleanUp) {
         EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation("x" + near + "y"),
                   "x" + expected + "y");
       }
+  // The bytes between marks are kept whole whatever their number.
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string run;
+    for (size_t i = 0; i < n; ++i) run += char('a' + i % 26);
+    EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation(run + "&yuan;" + run +
+                                                                    "%e3%80%82" + run),
+              run + "¥" + run + "。" + run);
+  }
   // The text of a status goes through it; a missing text becomes empty.
   auto s = ZizaJsonStatusParser::parseToStatus("{\"text\":\"&pound;5%e2%80%94\"}");
   ASSERT_TRUE(s);
@@ -486,6 +494,15 @@ TEST(ZizaJsonStatusParser, UserDescriptionsLoseLineBreaks) {
     auto u = ZizaJsonStatusParser::parseToUser(std::string("{\"description\":\"") + json + "\"}");
     ASSERT_TRUE(u);
     EXPECT_EQ(u->description, expected);
+  }
+  // The bytes between marks are kept whole whatever their number.
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string run;
+    for (size_t i = 0; i < n; ++i) run += char('a' + i % 26);
+    auto u = ZizaJsonStatusParser::parseToUser("{\"description\":\"" + run + "<br />" + run +
+                                               "\\r\\n" + run + "\"}");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->description, run + run + run) << n;
   }
 }
 TEST(StatusRules, ValuesOfTheWrongTypeReadAsAbsent) {
