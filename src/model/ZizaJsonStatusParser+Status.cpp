@@ -146,7 +146,7 @@ size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
 // The same for a part that opens with a byte seldom in the text (as '<' or '"' in a source):
 // only the places of that byte are compared.
 template <char First>
-size_t findMarkedPart(std::string_view text, std::string_view part, size_t from = 0) {
+[[gnu::always_inline]] inline size_t findMarkedPart(std::string_view text, std::string_view part, size_t from = 0) {
   for (size_t i = findAnyOf<First>(text, from); i < text.size(); i = findAnyOf<First>(text, i + 1))
     if (text.size() - i >= part.size() && JXSameBytes(text.data() + i, part.data(), part.size()))
       return i;
