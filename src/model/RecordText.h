@@ -75,7 +75,11 @@ class RecordText {
     if (part.empty()) {
       clear();
     } else if (whole.owner_ & kBorrowed) {
-      borrow(*whole.owner(), part);
+      // A borrowed text narrowed in place keeps what it holds.
+      if (this == &whole)
+        view_ = part;
+      else
+        borrow(*whole.owner(), part);
     } else {
       if (this != &whole) *this = whole;
       view_ = part;
