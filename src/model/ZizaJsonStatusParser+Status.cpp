@@ -26,6 +26,7 @@ constexpr size_t npos = std::string_view::npos;
 // Byte offset of the character just before a byte offset (never splits a character).
 size_t previousCharacter(std::string_view s, size_t pos) {
   if (pos == 0) return 0;
+  if (static_cast<unsigned char>(s[pos - 1]) < 0x80) return pos - 1;
   size_t start = pos - 1;
   while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && pos - start < 4)
     --start;
@@ -146,7 +147,8 @@ size_t findPart(std::string_view text, std::string_view part, size_t from = 0) {
 // The same for a part that opens with a byte seldom in the text (as '<' or '"' in a source):
 // only the places of that byte are compared.
 template <char First>
-[[gnu::always_inline]] inline size_t findMarkedPart(std::string_view text, std::string_view part, size_t from = 0) {
+[[gnu::always_inline]] inline size_t findMarkedPart(std::string_view text, std::string_view part,
+                                                    size_t from = 0) {
   for (size_t i = findAnyOf<First>(text, from); i < text.size(); i = findAnyOf<First>(text, i + 1))
     if (text.size() - i >= part.size() && JXSameBytes(text.data() + i, part.data(), part.size()))
       return i;
@@ -349,7 +351,6 @@ constexpr Token kEscapes[] = {
     {"%e3%80%8b", "》"}, {"%e3%80%82", "。"}, {"%ef%bc%8c", "，"}, {"%e3%80%90", "【"},
     {"%e3%80%91", "】"}, {"%ef%bc%bb", "［"}, {"%ef%bc%bd", "］"},
 };
-constexpr auto kEntityKeys = firstsOf(kEntities);
 // An entity runs from '&' to its only ';'; an escape is three percent-encoded bytes.
 constexpr size_t kLongestEntity = 7;
 constexpr size_t kEscapeLength = 9;
@@ -401,18 +402,41 @@ class EscapeTable {
 };
 constexpr EscapeTable kEscapeTable;
 
+// The entities as words of their bytes (each fits in one) with a mask of their length, so that
+// one is known at an '&' by comparing the word read there.
+struct EntityWord {
+  uint64_t bytes;
+  uint64_t mask;
+};
+constexpr auto kEntityWords = [] {
+  std::array<EntityWord, std::size(kEntities)> words{};
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::array<char, 8> bytes{}, mask{};
+    std::ranges::copy(kEntities[i].first, bytes.begin());
+    std::fill_n(mask.begin(), kEntities[i].first.size(), '\xff');
+    words[i] = {std::bit_cast<uint64_t>(bytes), std::bit_cast<uint64_t>(mask)};
+  }
+  return words;
+}();
+static_assert(kLongestEntity <= 8);
+
 // The entity or escape at `pos` of the text (an '&' or a '%') when it is one of the tables',
 // else null.
 [[gnu::always_inline]] inline const Token* tokenAt(std::string_view input, size_t pos) {
   const char* const at = input.data() + pos;
   const size_t rest = input.size() - pos;
   if (*at == '&') {
-    // Up to its first ';' (a search too short for a library call).
-    for (size_t size = 2; size <= std::min(rest, kLongestEntity); ++size)
-      if (at[size - 1] == ';') {
-        const size_t i = kEntityKeys.indexOf({at, size});
-        return i < std::size(kEntities) ? &kEntities[i] : nullptr;
-      }
+    // An entity is the text up to the first ';' after the '&', so the text at the '&' begins
+    // with it (its name holds no ';'); bytes past the text's end read as zero, which no entity
+    // holds.
+    std::array<char, 8> bytes{};
+    if (rest >= bytes.size())
+      std::memcpy(bytes.data(), at, bytes.size());
+    else
+      std::copy_n(at, rest, bytes.begin());
+    const uint64_t word = std::bit_cast<uint64_t>(bytes);
+    for (size_t i = 0; i < kEntityWords.size(); ++i)
+      if ((word & kEntityWords[i].mask) == kEntityWords[i].bytes) return &kEntities[i];
     return nullptr;
   }
   if (rest < kEscapeLength) return nullptr;

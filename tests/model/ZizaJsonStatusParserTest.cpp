@@ -461,6 +461,27 @@ TEST(StatusRules, TextCleanUp) {
         EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation("x" + near + "y"),
                   "x" + expected + "y");
       }
+  // Every entity, before other text and at the text's end, and each with one byte changed:
+  // that is no entity (no two differ in one byte).
+  const std::pair<std::string, std::string> entities[] = {{"&EUR$;", "€"},
+                                                          {"&pound;", "£"},
+                                                          {"&yuan;", "¥"},
+                                                          {"&dian;", "•"},
+                                                          {"&smile;", "^\u2006_\u2006^"}};
+  for (const auto& [entity, replacement] : entities) {
+    EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation("x" + entity + "y;"),
+              "x" + replacement + "y;");
+    EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation("x" + entity),
+              "x" + replacement);
+    for (size_t i = 0; i < entity.size(); ++i)
+      for (const char other : {'&', ';', 'a', 'E', '\0'}) {
+        std::string near = entity;
+        if (near[i] == other) continue;
+        near[i] = other;
+        const std::string expected = "x" + near;
+        EXPECT_EQ(ZizaJsonStatusParser::stringReplaceSpecialPunctuation(expected), expected);
+      }
+  }
   // The bytes between marks are kept whole whatever their number.
   for (size_t n = 0; n <= 40; ++n) {
     std::string run;
