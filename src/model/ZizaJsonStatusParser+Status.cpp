@@ -488,24 +488,40 @@ void setWithoutSpecialPunctuation(RecordText& field, const Value& text, std::str
               [&](char* out) { return writeWithoutSpecialPunctuation(out, input, first); });
 }
 
-// Sets a text field as RecordText::textOf reads the value.
-void setTextOf(RecordText& field, const Value& value, const RecordPlace& place) {
-  if (value.isNumber())
-    field = RecordText::textOf(value);
-  else
+// Sets a text field to a number's decimal text.
+[[gnu::noinline]] void setNumberText(RecordText& field, const Value& number) {
+  field = RecordText::textOf(number);
+}
+
+// Sets a new record's text field, empty until then, to a string value's text; any other value
+// leaves it empty, without a call (a status's larger pictures are mostly missing).
+inline void setNewString(RecordText& field, const Value& value, const RecordPlace& place) {
+  if (value.isString()) place.setString(field, value);
+}
+
+// Sets a new record's text field, empty until then, as RecordText::textOf reads the value;
+// inline for a string, the common case.
+inline void setNewTextOf(RecordText& field, const Value& value, const RecordPlace& place) {
+  if (value.isString())
     place.setString(field, value);
+  else if (value.isNumber())
+    setNumberText(field, value);
+}
+
+// Sets an emptied short text field to the text of a value that is no string, as textOf reads it.
+[[gnu::noinline]] void assignNonStringTextOf(std::string& field, const Value& value) {
+  if (value.isNumber()) field = value.description();
 }
 
 // Sets a short text field as textOf reads the value, in the field's own storage (appending to
-// the emptied string costs less than replacing it).
-void assignTextOf(std::string& field, const Value& value) {
+// the emptied string costs less than replacing it).  Inline for a string, the common case:
+// a call costs nearly as much as a copy of a few bytes.
+inline void assignTextOf(std::string& field, const Value& value) {
+  field.clear();
   if (value.isString()) {
-    field.clear();
     if (const std::string_view text = value.string(); !text.empty()) field.append(text);
-  } else if (value.isNumber())
-    field = value.description();
-  else
-    field.clear();
+  } else
+    assignNonStringTextOf(field, value);
 }
 
 UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place);
@@ -551,9 +567,9 @@ StatusPtr statusOf(const NSDictionary& dic, int depth, const RecordPlace& place)
   s->inReplyToStatusId = int64Of(v["in_reply_to_status_id"]);
   s->inReplyToUserId = int32Of(v["in_reply_to_user_id"]);
   assignTextOf(s->inReplyToScreenName, v["in_reply_to_screen_name"]);
-  place.setString(s->thumbnailPic, thumbnail);
-  place.setString(s->bmiddlePic, v["bmiddle_pic"]);
-  place.setString(s->originalPic, v["original_pic"]);
+  setNewString(s->thumbnailPic, thumbnail, place);
+  setNewString(s->bmiddlePic, v["bmiddle_pic"], place);
+  setNewString(s->originalPic, v["original_pic"], place);
   s->commentsCount = intValue(v["comments_count"], 0);
   s->retweetsCount = intValue(v["reposts_count"], 0);
   s->likeCount = intValue(v["likes_count"], 0);
@@ -584,14 +600,14 @@ UserPtr userOf(const NSDictionary& dic, int depth, const RecordPlace& place) {
   assignTextOf(u->screenName, v["screen_name"]);
   assignTextOf(u->province, v["provice"]);
   assignTextOf(u->city, v["city"]);
-  setTextOf(u->location, v["location"], place);
+  setNewTextOf(u->location, v["location"], place);
   const Value& description = v["description"];
   if (description.isString()) {
     const std::string_view bytes = description.string();
     RecordTexts texts(place, bytes.size());
     setWithoutLineBreaks(u->description, description, bytes, place, texts);
   }
-  setTextOf(u->profileImageUrl, v["profile_image_url"], place);
+  setNewTextOf(u->profileImageUrl, v["profile_image_url"], place);
   const Value& gender = v["gender"];
   if (gender.isString()) {
     const std::string_view letter = gender.string();
