@@ -103,4 +103,26 @@ TEST(RecordValues, RecordsOfOtherSlotsReadInTurnReadTheirOwnKeys) {
   }
 }
 
+// Records of one size whose keys differ in one place only (a key of the set or a stranger there,
+// a key of the set missing or present) read in turn, and between them records of another size:
+// each reads its own values, and nil for the keys it lacks even where the record before held them.
+TEST(RecordValues, RecordsOfOneSizeWithOneKeyChangedReadTheirOwnKeys) {
+  const Value list = objectFromJSONString(
+      R"([{"id":1,"text":"a","user":2,"x":0},{"id":3,"text":"b","user":4,"source":"s"},)"
+      R"({"id":5,"text":"c","y":6,"x":0},{"id":7,"text":"d","source":"t","i":8},)"
+      R"({"id":9,"text":"e","user":10,"x":0},{"source":"u","i":11,"in_reply_to_user_id":12}])");
+  ASSERT_TRUE(list.isArray());
+  for (const size_t i : {0, 1, 0, 2, 0, 3, 1, 3, 2, 4, 0, 5, 4, 5, 0}) {
+    SCOPED_TRACE(i);
+    const NSDictionary& dic = *list[i].dictionaryPointer();
+    const RecordValues<kKeys> v(dic);
+    EXPECT_EQ(&v["id"], &dic.objectRefForKey("id"));
+    EXPECT_EQ(&v["text"], &dic.objectRefForKey("text"));
+    EXPECT_EQ(&v["user"], &dic.objectRefForKey("user"));
+    EXPECT_EQ(&v["source"], &dic.objectRefForKey("source"));
+    EXPECT_EQ(&v["i"], &dic.objectRefForKey("i"));
+    EXPECT_EQ(&v["in_reply_to_user_id"], &dic.objectRefForKey("in_reply_to_user_id"));
+  }
+}
+
 }  // namespace

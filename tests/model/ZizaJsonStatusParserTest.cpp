@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "model/JsonStatusParser.h"
 #include "model/ZizaJsonStatusParser.h"
 #include "support/SourceTree.h"
@@ -562,6 +563,60 @@ TEST(StatusRules, ValuesOfTheWrongTypeReadAsAbsent) {
   EXPECT_EQ(u->followersCount, 0);
   EXPECT_FALSE(u->verified);
   EXPECT_FALSE(u->lastStatus);
+}
+
+// Each text field of a status and its user reads a string as it is, a number as its decimal
+// text, and any other value, or none, as empty: from a reply the parser holds (records in its
+// memory) and from a dictionary built in memory alike.
+TEST(StatusRules, TextFieldsReadEachKindOfValue) {
+  struct Kind {
+    const char* json;    // "" for a missing key
+    const char* text;    // as a string field reads it
+    const char* number;  // as a field that takes a number's text reads it
+  } kinds[] = {
+      {"\"\"", "", ""},
+      {"\"a\"", "a", "a"},
+      {"\"上海\"", "上海", "上海"},
+      {"\"fifteen bytes.:\"", "fifteen bytes.:", "fifteen bytes.:"},
+      {"\"sixteen bytes..:\"", "sixteen bytes..:", "sixteen bytes..:"},
+      {"\"http://tp1.img.example/1893458120/50/1.jpg\"",
+       "http://tp1.img.example/1893458120/50/1.jpg", "http://tp1.img.example/1893458120/50/1.jpg"},
+      {"31", "", "31"},
+      {"-2.5", "", "-2.5"},
+      {"true", "", "1"},
+      {"null", "", ""},
+      {"[\"x\"]", "", ""},
+      {"{\"x\":1}", "", ""},
+      {"", "", ""},
+  };
+  const auto pair = [](const char* key, const Kind& kind) {
+    return *kind.json ? "\"" + std::string(key) + "\":" + kind.json + "," : std::string();
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.json);
+    const std::string reply =
+        "{" + pair("in_reply_to_screen_name", kind) + pair("s_url_type", kind) +
+        pair("bmiddle_pic", kind) + pair("original_pic", kind) + "\"user\":{" + pair("name", kind) +
+        pair("screen_name", kind) + pair("provice", kind) + pair("city", kind) +
+        pair("location", kind) + pair("profile_image_url", kind) + "\"id\":1},\"id\":2}";
+    const StatusPtr parsed = ZizaJsonStatusParser::parseToStatus(reply);
+    const Value tree = objectFromJSONString(reply);
+    ASSERT_TRUE(tree.isDictionary());
+    const StatusPtr built = ZizaJsonStatusParser::dicToStatus(*tree.dictionary()->mutableCopy());
+    for (const StatusPtr& s : {parsed, built}) {
+      ASSERT_TRUE(s && s->user);
+      EXPECT_EQ(s->inReplyToScreenName, kind.number);
+      EXPECT_EQ(s->httpLinkTypes, kind.number);
+      EXPECT_EQ(s->bmiddlePic, kind.text);
+      EXPECT_EQ(s->originalPic, kind.text);
+      EXPECT_EQ(s->user->username, kind.number);
+      EXPECT_EQ(s->user->screenName, kind.number);
+      EXPECT_EQ(s->user->province, kind.number);
+      EXPECT_EQ(s->user->city, kind.number);
+      EXPECT_EQ(s->user->location, kind.number);
+      EXPECT_EQ(s->user->profileImageUrl, kind.number);
+    }
+  }
 }
 
 TEST(StatusRules, TimesAreSixtyFourBit) {
