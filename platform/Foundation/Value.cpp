@@ -310,6 +310,7 @@ double Value::doubleValue() const {
 }
 
 bool Value::boolValue() const {
+  if (const bool* b = std::get_if<bool>(&v_)) return *b;  // the common kind first
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_);
@@ -384,9 +385,20 @@ std::string Value::description() const {
   return {};
 }
 
+namespace {
+// The nil value that look-ups hand out: set when compiled, so that handing it out needs no
+// first-use check, and never destroyed, so that look-ups made while statics are torn down at
+// exit still find it.
+union NilValue {
+  constexpr NilValue() : value() {}
+  ~NilValue() {}
+  Value value;
+};
+constinit const NilValue kNilValue;
+}  // namespace
+
 const Value& Value::nil() {
-  static const Value value;
-  return value;
+  return kNilValue.value;
 }
 
 Value Value::operator[](std::string_view key) const {
