@@ -243,8 +243,7 @@ std::shared_ptr<NSObject> Value::object() const {
   return nullptr;
 }
 
-long long Value::longLongValue() const {
-  if (const int64_t* i = std::get_if<int64_t>(&v_)) return *i;  // the common kind first
+long long Value::longLongValueOfOtherKinds() const {
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_) ? 1 : 0;
@@ -279,9 +278,7 @@ unsigned long long Value::unsignedLongLongValue() const {
   return (unsigned long long)longLongValue();
 }
 
-int Value::intValue() const {
-  // The common kind first, without going through longLongValue.
-  if (const int64_t* i = std::get_if<int64_t>(&v_)) return int(uint32_t(uint64_t(*i)));
+int Value::intValueOfOtherKinds() const {
   if (kind() == Kind::String) return int(leadingInteger(string(), INT_MIN, INT_MAX));
   // Numbers narrow the way a C cast does.
   if (kind() == Kind::Double) {
@@ -309,8 +306,7 @@ double Value::doubleValue() const {
   }
 }
 
-bool Value::boolValue() const {
-  if (const bool* b = std::get_if<bool>(&v_)) return *b;  // the common kind first
+bool Value::boolValueOfOtherKinds() const {
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_);
