@@ -243,8 +243,7 @@ std::shared_ptr<NSObject> Value::object() const {
   return nullptr;
 }
 
-long long Value::longLongValue() const {
-  if (const int64_t* i = std::get_if<int64_t>(&v_)) return *i;  // the common kind first
+long long Value::longLongValueOfOtherKinds() const {
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_) ? 1 : 0;
@@ -279,9 +278,7 @@ unsigned long long Value::unsignedLongLongValue() const {
   return (unsigned long long)longLongValue();
 }
 
-int Value::intValue() const {
-  // The common kind first, without going through longLongValue.
-  if (const int64_t* i = std::get_if<int64_t>(&v_)) return int(uint32_t(uint64_t(*i)));
+int Value::intValueOfOtherKinds() const {
   if (kind() == Kind::String) return int(leadingInteger(string(), INT_MIN, INT_MAX));
   // Numbers narrow the way a C cast does.
   if (kind() == Kind::Double) {
@@ -309,7 +306,7 @@ double Value::doubleValue() const {
   }
 }
 
-bool Value::boolValue() const {
+bool Value::boolValueOfOtherKinds() const {
   switch (kind()) {
     case Kind::Bool:
       return std::get<bool>(v_);
@@ -384,9 +381,20 @@ std::string Value::description() const {
   return {};
 }
 
+namespace {
+// The nil value that look-ups hand out: set when compiled, so that handing it out needs no
+// first-use check, and never destroyed, so that look-ups made while statics are torn down at
+// exit still find it.
+union NilValue {
+  constexpr NilValue() : value() {}
+  ~NilValue() {}
+  Value value;
+};
+constinit const NilValue kNilValue;
+}  // namespace
+
 const Value& Value::nil() {
-  static const Value value;
-  return value;
+  return kNilValue.value;
 }
 
 Value Value::operator[](std::string_view key) const {

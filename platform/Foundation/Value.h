@@ -309,12 +309,22 @@ class Value {
 
   // The platform's conversions (NSNumber / NSString): numbers give their value; strings are
   // read after leading blanks, with an optional sign, up to the first character that does not
-  // fit; anything else gives 0 / NO.
-  int intValue() const;
-  long long longLongValue() const;
+  // fit; anything else gives 0 / NO.  The common kinds (whole numbers, booleans) are read
+  // inline: records read many.
+  int intValue() const {
+    if (const int64_t* i = std::get_if<int64_t>(&v_)) return int(uint32_t(uint64_t(*i)));
+    return intValueOfOtherKinds();
+  }
+  long long longLongValue() const {
+    if (const int64_t* i = std::get_if<int64_t>(&v_)) return *i;
+    return longLongValueOfOtherKinds();
+  }
   unsigned long long unsignedLongLongValue() const;
   double doubleValue() const;
-  bool boolValue() const;
+  bool boolValue() const {
+    if (const bool* b = std::get_if<bool>(&v_)) return *b;
+    return boolValueOfOtherKinds();
+  }
 
   // The "%@" text: strings as they are, numbers in decimal (booleans as 1/0, doubles with up
   // to 17 significant digits), nil as "(null)", NSNull as "<null>", containers in the
@@ -336,6 +346,10 @@ class Value {
   size_t hash() const;
 
  private:
+  // The conversions of the kinds not read inline.
+  int intValueOfOtherKinds() const;
+  long long longLongValueOfOtherKinds() const;
+  bool boolValueOfOtherKinds() const;
   struct CharBox {
     signed char c;
     bool operator==(const CharBox&) const = default;

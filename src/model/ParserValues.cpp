@@ -9,30 +9,12 @@
 
 namespace parser_values {
 
-namespace {
-bool isReadable(const Value& v) {
-  return v.isNumber() || v.isString();
-}
-}  // namespace
-
 Value parseReply(std::string_view reply) {
   return objectFromJSONString(reply);
 }
 
 std::string strText(const Value& dic, std::string_view key) {
   return dic.isDictionary() ? strText(*dic.dictionaryPointer(), key) : std::string();
-}
-
-int64_t int64Of(const Value& v) {
-  return isReadable(v) ? v.longLongValue() : 0;
-}
-
-int32_t int32Of(const Value& v) {
-  return isReadable(v) ? v.intValue() : 0;
-}
-
-bool truthOf(const Value& v) {
-  return isReadable(v) && v.boolValue();
 }
 
 int64_t int64Of(const NSDictionary& dic, std::string_view key) {
@@ -73,11 +55,6 @@ int32_t intValue(const NSDictionary& dic, std::string_view key, int32_t defaultV
   return getIntValueForKey(&dic, key, defaultValue);
 }
 
-int32_t intValue(const Value& v, int32_t defaultValue) {
-  // As getIntValue reads it, without the call.
-  return v.isNull() ? defaultValue : v.intValue();
-}
-
 int64_t llValue(const NSDictionary& dic, std::string_view key, int64_t defaultValue) {
   return getLongLongValueValueForKey(&dic, key, defaultValue);
 }
@@ -88,10 +65,6 @@ bool boolValue(const NSDictionary& dic, std::string_view key, bool defaultValue)
 
 int64_t timeValue(const NSDictionary& dic, std::string_view key, int64_t defaultValue) {
   return timeValue(dic.objectRefForKey(key), defaultValue);
-}
-
-int64_t timeValue(const Value& v, int64_t defaultValue) {
-  return getTimeValueForKey(v, defaultValue);
 }
 
 }  // namespace parser_values

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/Value.h"
+#include "uilib/core/NSArray+ULCategory.h"
 
 namespace parser_values {
 
@@ -32,10 +33,17 @@ std::string strText(const NSDictionary& dic, std::string_view key,
                     std::string_view defaultValue = "");
 
 // int64 / int32 / truth: numbers and numeric strings; anything else reads 0 / NO.  Of a value,
-// or of the value under a key.
-int64_t int64Of(const Value& v);
-int32_t int32Of(const Value& v);
-bool truthOf(const Value& v);
+// or of the value under a key.  Of a value they are its own conversions, which read everything
+// else so too (inline: a status and its user read a dozen).
+inline int64_t int64Of(const Value& v) {
+  return v.longLongValue();
+}
+inline int32_t int32Of(const Value& v) {
+  return v.intValue();
+}
+inline bool truthOf(const Value& v) {
+  return v.boolValue();
+}
 int64_t int64Of(const NSDictionary& dic, std::string_view key);
 int32_t int32Of(const NSDictionary& dic, std::string_view key);
 bool truthOf(const NSDictionary& dic, std::string_view key);
@@ -51,8 +59,17 @@ int64_t llValue(const NSDictionary& dic, std::string_view key, int64_t defaultVa
 bool boolValue(const NSDictionary& dic, std::string_view key, bool defaultValue);
 int64_t timeValue(const NSDictionary& dic, std::string_view key, int64_t defaultValue);
 // int(d) and time of the value itself (nil standing for a missing key).
-int32_t intValue(const Value& v, int32_t defaultValue);
-int64_t timeValue(const Value& v, int64_t defaultValue);
+inline int32_t intValue(const Value& v, int32_t defaultValue) {
+  // As getIntValue reads it, without the call.
+  return v.isNull() ? defaultValue : v.intValue();
+}
+inline int64_t timeValue(const Value& v, int64_t defaultValue) {
+  // Every status and comment carries a date of the reply form: read it here, without the
+  // general reader's layers, which then take only the rest.
+  int64_t seconds;
+  if (v.isString() && readReplyDate(v.string(), seconds)) return seconds;
+  return getTimeValueForKey(v, defaultValue);
+}
 
 // The records that `map` makes of the dictionary elements of an array, in order; the other
 // elements are skipped.

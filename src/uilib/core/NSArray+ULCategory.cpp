@@ -2,7 +2,9 @@
 #include <time.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,118 +23,131 @@ locale_t cLocale() {
   return loc;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
+// The reply form: a digit where it shows one, no larger than that one (the tens of a day, an hour,
+// a minute ... so that only a few values need a look of their own); '_' a name's letter or the
+// offset's sign (read apart); any other byte as it stands.
+constexpr std::string_view kReplyDateForm = "___ ___ 39 29:59:59 _1959 9999";
+
+// The form as each byte's base and the most it may stand above it: a digit up to its cap above
+// '0', a separator 0 above itself, a letter or the sign anything.
+struct ReplyDateFormBytes {
+  std::array<uint8_t, kReplyDateForm.size()> base{}, most{};
+  consteval ReplyDateFormBytes() {
+    for (size_t k = 0; k < kReplyDateForm.size(); ++k) {
+      const char c = kReplyDateForm[k];
+      const bool digit = c >= '0' && c <= '9';
+      base[k] = uint8_t(digit ? '0' : c);
+      most[k] = digit ? uint8_t(c - '0') : c == '_' ? 0xff : 0;
+    }
+  }
+};
+constexpr ReplyDateFormBytes kReplyDateFormBytes;
+
+// Whether the 30 bytes at `p` fit the form (names and sign aside).
+bool fitsReplyDateForm(const char* p) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step, the second step overlapping the first: a bit for each byte that fits.
+  const auto fitting = [p](size_t from) {
+    const auto load = [](const void* at) {
+      return _mm_loadu_si128(static_cast<const __m128i*>(at));
+    };
+    const __m128i above =
+        _mm_sub_epi8(load(p + from), load(kReplyDateFormBytes.base.data() + from));
+    const __m128i most = load(kReplyDateFormBytes.most.data() + from);
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, most), above)));
+  };
+  return (fitting(0) & fitting(kReplyDateForm.size() - 16)) == 0xffff;
+#else
+  for (size_t k = 0; k < kReplyDateForm.size(); ++k)
+    if (uint8_t(p[k] - kReplyDateFormBytes.base[k]) > kReplyDateFormBytes.most[k]) return false;
+  return true;
+#endif
 }
 
-// Three letters as one number, for comparing a name at once.
-constexpr uint32_t packed(const char* p) {
-  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16;
-}
-
-// Three-letter names, found with one look into a table keyed by the sum of their letters: the
-// day names and the month names each take places of their own (checked when compiled).
+// Day and month names by their four bytes with the space after them, read as one number: a
+// multiplier (found when compiled) gives each a slot of its own, so that finding one is a look
+// and a compare.
 class NameTable {
  public:
   template <size_t N>
   consteval explicit NameTable(const char* const (&names)[N]) {
-    index_.fill(-1);
-    for (size_t i = 0; i < N; ++i) {
-      const size_t at = place(names[i]);
-      if (index_[at] >= 0) throw "two names in one place";
-      index_[at] = int8_t(i);
-      packed_[at] = packed(names[i]);
+    for (multiplier_ = 0x9E3779B9u; !fill(names); multiplier_ += 2) {
     }
   }
-  // The place of the three letters at `p` among the names, or -1.
+  // The place among the names of the name and space at `p`, or -1.
   int indexOf(const char* p) const {
-    const size_t at = place(p);
-    return packed_[at] == packed(p) ? index_[at] : -1;
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const Slot& slot = slots_[place(word)];
+    return slot.word == word ? slot.index : -1;
   }
 
  private:
-  static constexpr size_t place(const char* p) {
-    return (unsigned(uint8_t(p[0])) + uint8_t(p[1]) + uint8_t(p[2])) % 64;
+  static constexpr unsigned kBits = 5;
+  struct Slot {
+    uint32_t word = 0;
+    int index = -1;
+  };
+  constexpr size_t place(uint32_t word) const { return (word * multiplier_) >> (32 - kBits); }
+  template <size_t N>
+  constexpr bool fill(const char* const (&names)[N]) {
+    static_assert(N * 2 <= 1u << kBits);
+    slots_ = {};
+    for (size_t i = 0; i < N; ++i) {
+      const uint32_t word =
+          std::bit_cast<uint32_t>(std::array{names[i][0], names[i][1], names[i][2], ' '});
+      Slot& slot = slots_[place(word)];
+      if (slot.index >= 0) return false;
+      slot = {word, int(i)};
+    }
+    return true;
   }
-  std::array<int8_t, 64> index_{};
-  std::array<uint32_t, 64> packed_{};  // 0 (no name) where index_ is -1
+  uint32_t multiplier_ = 0;
+  std::array<Slot, 1u << kBits> slots_{};
 };
-
-// The reply form's digit places ('9').
-constexpr std::string_view kReplyDateDigits = "___ ___ 99 99:99:99 _9999 9999";
-
-// Whether every digit place of the 30 bytes at `p` holds a digit: sixteen places a step where
-// the machine allows.
-bool digitsInPlace(const char* p) {
-#if defined(__SSE2__)
-  // Bit k set where byte k of the sixteen at `at` is a digit, or a place of the form is one.
-  const auto digitsAt = [](const char* at) {
-    const __m128i less =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(9)), less)));
-  };
-  constexpr auto placesAt = [](size_t from) {
-    unsigned mask = 0;
-    for (size_t k = 0; k < 16; ++k) mask |= unsigned(kReplyDateDigits[from + k] == '9') << k;
-    return mask;
-  };
-  // The digits stand in bytes 8 to 29.
-  constexpr unsigned kFirst = placesAt(8), kSecond = placesAt(14);
-  return (digitsAt(p + 8) & kFirst) == kFirst && (digitsAt(p + 14) & kSecond) == kSecond;
-#else
-  for (size_t i = 0; i < kReplyDateDigits.size(); ++i)
-    if (kReplyDateDigits[i] == '9' && (p[i] < '0' || p[i] > '9')) return false;
-  return true;
-#endif
-}
 
 // The number of the two digits at `p`.
 unsigned twoDigits(const char* p) {
   return unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0');
 }
 
-// The form every reply carries, "Sat Dec 07 10:00:00 +0800 2013", read field by field.  Only
-// the plain, valid form is taken here (canonical names, a real calendar day, times and offsets
-// in range, nothing after the year); anything else is left to the general reader, which then
-// decides as it always did.
-bool parseReplyDate(std::string_view text, int64_t& seconds) {
-  if (text.size() != 30) return false;
+// Days from 1970-01-01 to a day of a year from 1900 on (month 0 for January); a day past its
+// month's end runs on into the next months, as it does for the general reader.
+int64_t daysSince1970(unsigned year, unsigned month, unsigned day) {
+  // Years are counted from March, so that a leap day ends its year: the days from March 1 to
+  // the first of each month.
+  static constexpr unsigned kDaysBefore[] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+  const unsigned y = year - (month < 2), centuries = y / 100;
+  const unsigned days = y * 365 + y / 4 - centuries + centuries / 4 + kDaysBefore[month] + day - 1;
+  return int64_t(days) - 719468;  // the days from 0000-03-01 to 1970-01-01
+}
+
+}  // namespace
+
+bool readReplyDate(std::string_view text, int64_t& seconds) {
+  if (text.size() != kReplyDateForm.size()) return false;
   const char* p = text.data();
-  if (p[3] != ' ' || p[7] != ' ' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != ' ' ||
-      p[25] != ' ')
-    return false;
   static constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   static constexpr NameTable kDays(kDayNames), kMonths(kMonthNames);
   const int month = kMonths.indexOf(p + 4);
-  if (kDays.indexOf(p) < 0 || month < 0) return false;
-  if (!digitsInPlace(p)) return false;
-  const unsigned mday = twoDigits(p + 8), hour = twoDigits(p + 11), minute = twoDigits(p + 14),
-                 second = twoDigits(p + 17), offsetHours = twoDigits(p + 21),
-                 offsetMinutes = twoDigits(p + 23), century = twoDigits(p + 26),
-                 yearInCentury = twoDigits(p + 28);
-  if (p[20] != '+' && p[20] != '-') return false;
-  const unsigned mon = unsigned(month) + 1;
-  const int64_t year = int64_t(century) * 100 + yearInCentury;
-  static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const unsigned monthDays = kMonthDays[mon - 1] + (mon == 2 && leap ? 1 : 0);
-  if (year < 1900 || mday < 1 || mday > monthDays || hour > 23 || minute > 59 || second > 59 ||
-      offsetHours > 12 || offsetMinutes > 59)
+  if (!fitsReplyDateForm(p) || kDays.indexOf(p) < 0 || month < 0 || (p[20] != '+' && p[20] != '-'))
     return false;
-  int64_t offset = int64_t(offsetHours) * 3600 + int64_t(offsetMinutes) * 60;
-  if (p[20] == '-') offset = -offset;
-  seconds =
-      daysFromCivil(year, mon, mday) * 86400 + int64_t(hour) * 3600 + minute * 60 + second - offset;
+  const unsigned day = twoDigits(p + 8), hour = twoDigits(p + 11), minute = twoDigits(p + 14),
+                 second = twoDigits(p + 17), offsetHours = twoDigits(p + 21),
+                 offsetMinutes = twoDigits(p + 23),
+                 year = twoDigits(p + 26) * 100 + twoDigits(p + 28);
+  // The general reader takes any day 1 to 31; the rest (leap seconds, early years, far
+  // offsets) is left to it.  Minutes and seconds, the offset's too, are in range by the form.
+  if (day < 1 || day > 31 || hour > 23 || offsetHours > 12 || year < 1900) return false;
+  const int64_t offset = int64_t(offsetHours * 3600 + offsetMinutes * 60);
+  seconds = daysSince1970(year, unsigned(month), day) * 86400 + hour * 3600 + minute * 60 + second -
+            (p[20] == '-' ? -offset : offset);
   return true;
 }
+
+namespace {
 
 bool parseDateText(const std::string& text, const char* format, int64_t& seconds) {
   struct tm tm {};
@@ -148,7 +163,7 @@ bool parseDateText(const std::string& text, const char* format, int64_t& seconds
 int64_t getTimeValueForKey(const Value& obj, int64_t defaultValue) {
   if (obj.isNil()) return defaultValue;
   int64_t seconds = 0;
-  if (obj.isString() && parseReplyDate(obj.string(), seconds)) return seconds;
+  if (obj.isString() && readReplyDate(obj.string(), seconds)) return seconds;
   std::string text = obj.isNull()     ? std::string()
                      : obj.isString() ? std::string(obj.string())
                                       : obj.description();

@@ -37,6 +37,11 @@ bool containsObject(const NSArray& array, const Value& object, std::string_view 
 // 1970.  Nil gives the default, NSNull counts as the empty text, other values are read by their
 // description; a text neither form reads gives the default.
 int64_t getTimeValueForKey(const Value& text, int64_t defaultValue);
+// The form every reply carries, read on its own for the record parsers: YES with the seconds when
+// the text is that form, plain and valid (canonical names, a time and an offset in range, a year
+// from 1900, nothing more); NO leaves the text to getTimeValueForKey, which reads it then as it
+// reads any text, the same way.
+bool readReplyDate(std::string_view text, int64_t& seconds);
 
 // addNonEmptyString: appends the value when it is a string of at least one character.
 void addNonEmptyString(NSArray& array, const Value& string);

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <span>
 #include <string>
 
 #include "Common/Additions/NSDictionary+Values.h"
+#include "uilib/core/NSArray+ULCategory.h"
 
 namespace {
 
@@ -157,6 +159,15 @@ int64_t readTime(const std::string& text) {
   return getTimeValueForKey(Value::dictionaryOf({{"t", Value(text)}}), "t", -1);
 }
 
+// Whether the reply form's own reader takes the text; what it takes, it must read as the general
+// reading does.
+bool fastReaderTakes(const std::string& text) {
+  int64_t seconds = 0;
+  if (!readReplyDate(text, seconds)) return false;
+  EXPECT_EQ(seconds, generalReading(text, -1)) << "the form's reader";
+  return true;
+}
+
 TEST(NSDictionaryValues, TimeReaderAgreesWithTheGeneralReadingOnAnyText) {
   const char* texts[] = {
       "Sat Dec 07 10:00:00 +0800 2013",  "Thu Feb 29 23:59:59 -0000 2024",
@@ -177,18 +188,34 @@ TEST(NSDictionaryValues, TimeReaderAgreesWithTheGeneralReadingOnAnyText) {
       "Mon Jun 03 08:12:00 +0800 2100",  "Mon Jun 03 08:12:00 +0800 2000",
       "Mon Jun 03 08:12:00 +0800 2o13",  "",
   };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(readTime(text), generalReading(text, -1));
-  }
-  // Any one byte of a plain date changed.
-  const std::string plain = "Sat Dec 07 10:00:00 +0800 2013";
-  for (size_t i = 0; i < plain.size(); ++i)
-    for (const char other : {'/', '0', '1', '5', '9', ':', 'A', ' ', '+', '\x80'}) {
-      std::string text = plain;
-      text[i] = other;
+  // Each field at and past the largest value the form's own reader takes.
+  const char* edges[] = {
+      "Mon Jun 31 08:12:00 +0800 2013", "Mon Jun 32 08:12:00 +0800 2013",
+      "Mon Jun 39 08:12:00 +0800 2013", "Mon Jun 40 08:12:00 +0800 2013",
+      "Mon Feb 31 08:12:00 +0800 2013", "Mon Jun 03 23:59:59 +0800 2013",
+      "Mon Jun 03 29:12:00 +0800 2013", "Mon Jun 03 30:12:00 +0800 2013",
+      "Mon Jun 03 08:59:59 -1259 2013", "Mon Jun 03 08:12:00 +1300 2013",
+      "Mon Jun 03 08:12:00 +1959 2013", "Mon Jun 03 08:12:00 +2000 2013",
+      "Mon Jun 03 08:12:00 -0000 1900", "Fri Dec 31 23:59:59 -1200 9999",
+      "Mon Jun 03 08:12:00 *0800 2013", "Mon Jun 03 08:12:00 +0800 2013\n",
+  };
+  for (const auto& list :
+       {std::span<const char* const>(texts), std::span<const char* const>(edges)})
+    for (const char* text : list) {
       SCOPED_TRACE(text);
       EXPECT_EQ(readTime(text), generalReading(text, -1));
+      fastReaderTakes(text);
+    }
+  // Any one byte of a plain date changed to any other.
+  const std::string plain = "Sat Dec 07 10:00:00 +0800 2013";
+  EXPECT_TRUE(fastReaderTakes(plain));
+  for (size_t i = 0; i < plain.size(); ++i)
+    for (int other = 0; other < 256; ++other) {
+      std::string text = plain;
+      text[i] = char(other);
+      SCOPED_TRACE(text);
+      EXPECT_EQ(readTime(text), generalReading(text, -1));
+      fastReaderTakes(text);
     }
 
   // Every instant of two centuries, in every zone, written the way the server writes it.
@@ -212,6 +239,8 @@ TEST(NSDictionaryValues, TimeReaderAgreesWithTheGeneralReadingOnAnyText) {
     SCOPED_TRACE(text);
     ASSERT_EQ(readTime(text), instant);
     ASSERT_EQ(generalReading(text, -1), instant);
+    // The form's reader leaves only offsets past twelve hours to the general one.
+    ASSERT_EQ(fastReaderTakes(text), std::abs(offset) < 13 * 3600);
   }
 }
 
