@@ -81,8 +81,7 @@ class RecordText {
     if (part.empty()) {
       clear();
     } else if (whole.owner_ & kHoldsCount) {
-      if (this != &whole) *this = whole;
-      view_ = part;
+      setCountedPart(whole, part);
     } else {  // borrowed: a whole that holds nothing has no bytes to take a part of
       borrow(*whole.owner(), part);
     }
@@ -137,6 +136,12 @@ class RecordText {
   void reset() noexcept {
     if (owner_ & kHoldsCount) letGo();
     owner_ = 0;
+  }
+  // setPart of a counted whole, out of line so that setPart of a borrowed one (a record in a
+  // reply's memory) is a few instructions, not a copy's and a swap's.
+  [[gnu::noinline]] void setCountedPart(const RecordText& whole, std::string_view part) {
+    if (this != &whole) *this = whole;
+    view_ = part;
   }
   // Out of line, so that ~RecordText and reset(), which mostly find nothing to let go of, are
   // one look where they are inlined (a record's destructor) rather than a call.
