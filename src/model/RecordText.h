@@ -29,12 +29,15 @@ class RecordText {
       : text_(std::move(text)), owner_(kCountedText), view_(text_.view()) {}
 
   // Copies and moves are counted: a borrowed text leaves its record only so.
-  RecordText(const RecordText& o) : text_(o.text_), owner_(o.owner_ & ~kBorrowed), view_(o.view_) {
-    if (owner()) owner()->retainText();
+  RecordText(const RecordText& o) : text_(o.text_), owner_(o.owner_), view_(o.view_) {
+    if (owner()) {
+      owner_ |= kCountsOwner;
+      owner()->retainText();
+    }
   }
   RecordText(RecordText&& o) noexcept : RecordText() {
-    if (o.owner_ & kBorrowed) {
-      owner_ = o.owner_ & ~kBorrowed;
+    if (o.isBorrowed()) {
+      owner_ = o.owner_ | kCountsOwner;
       owner()->retainText();
       view_ = o.view_;
     } else {
@@ -45,8 +48,11 @@ class RecordText {
     swap(o);
     return *this;
   }
+  // A page's records are mostly borrowed or empty texts, which hold no count: one look at
+  // owner_ sees them.  letGo() leaves text_ empty, so its destructor has nothing to do and is
+  // not run (see text_).
   ~RecordText() {
-    if (owner() && !(owner_ & kBorrowed)) owner()->releaseText();
+    if (owner_ & kHoldsCount) letGo();
   }
 
   // A string value's text, shared with it; empty for anything else.
@@ -61,7 +67,7 @@ class RecordText {
   // keeps while it lives (a record placed in a reply's memory, a text in that memory).
   void borrow(ValueText::Owner& owner, std::string_view text) {
     reset();
-    owner_ = reinterpret_cast<uintptr_t>(&owner) | kBorrowed;
+    owner_ = reinterpret_cast<uintptr_t>(&owner);
     view_ = text;
   }
   // Empties the text.
@@ -74,15 +80,10 @@ class RecordText {
   void setPart(const RecordText& whole, std::string_view part) {
     if (part.empty()) {
       clear();
-    } else if (whole.owner_ & kBorrowed) {
-      // A borrowed text narrowed in place keeps what it holds.
-      if (this == &whole)
-        view_ = part;
-      else
-        borrow(*whole.owner(), part);
-    } else {
-      if (this != &whole) *this = whole;
-      view_ = part;
+    } else if (whole.owner_ & kHoldsCount) {
+      setCountedPart(whole, part);
+    } else {  // borrowed: a whole that holds nothing has no bytes to take a part of
+      borrow(*whole.owner(), part);
     }
   }
 
@@ -122,18 +123,30 @@ class RecordText {
   friend std::ostream& operator<<(std::ostream& out, const RecordText& t) { return out << t.view_; }
 
  private:
-  static constexpr uintptr_t kBorrowed = 1;
+  // What the text holds a count on, marked below the owner's address in owner_.
+  static constexpr uintptr_t kCountsOwner = 1;  // a count on owner()
   static constexpr uintptr_t kCountedText = 2;  // text_ may hold a text
+  static constexpr uintptr_t kHoldsCount = kCountsOwner | kCountedText;
   ValueText::Owner* owner() const {
-    return reinterpret_cast<ValueText::Owner*>(owner_ & ~(kBorrowed | kCountedText));
+    return reinterpret_cast<ValueText::Owner*>(owner_ & ~kHoldsCount);
   }
+  bool isBorrowed() const { return owner_ && !(owner_ & kHoldsCount); }
   // Lets go of what keeps the bytes (view_ stays); a text that holds none (as a new record's)
   // is seen at once.
   void reset() noexcept {
-    if (owner_) letGo();
+    if (owner_ & kHoldsCount) letGo();
+    owner_ = 0;
   }
-  void letGo() noexcept {
-    if (owner() && !(owner_ & kBorrowed)) owner()->releaseText();
+  // setPart of a counted whole, out of line so that setPart of a borrowed one (a record in a
+  // reply's memory) is a few instructions, not a copy's and a swap's.
+  [[gnu::noinline]] void setCountedPart(const RecordText& whole, std::string_view part) {
+    if (this != &whole) *this = whole;
+    view_ = part;
+  }
+  // Out of line, so that ~RecordText and reset(), which mostly find nothing to let go of, are
+  // one look where they are inlined (a record's destructor) rather than a call.
+  [[gnu::noinline]] void letGo() noexcept {
+    if (owner_ & kCountsOwner) owner()->releaseText();
     if (owner_ & kCountedText) ValueText().swap(text_);
     owner_ = 0;
   }
@@ -143,9 +156,15 @@ class RecordText {
     std::swap(view_, o.view_);
   }
 
-  // What keeps the bytes of view_: a counted text, or else (when owner_ is set) a count on the
-  // owner whose memory holds them, or nothing for a borrowed text.
-  ValueText text_;
-  uintptr_t owner_ = 0;  // a ValueText::Owner*, with kBorrowed, or kCountedText
+  // What keeps the bytes of view_: a counted text (kCountedText), a count on the owner whose
+  // memory holds them (kCountsOwner), or nothing: a borrowed text (owner_ is its owner alone)
+  // or an empty one (owner_ is 0).
+  //
+  // text_ is empty unless owner_ has kCountedText.  It is in a union so that ~RecordText does
+  // not run ValueText's destructor, which would look at it again.
+  union {
+    ValueText text_{};
+  };
+  uintptr_t owner_ = 0;  // a ValueText::Owner*, with kCountsOwner or not, or kCountedText
   std::string_view view_{"", 0};
 };
