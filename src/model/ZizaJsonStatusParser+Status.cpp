@@ -16,6 +16,7 @@
 #include "model/RecordPlace.h"
 #include "model/RecordValues.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "uilib/core/ULWordTable.h"
 
 using namespace parser_values;
 
@@ -362,45 +363,17 @@ static_assert(std::ranges::all_of(kEscapes, [](const Token& t) {
   return t.first.size() == kEscapeLength && t.first[0] == '%' &&
          t.second.size() * 7 <= t.first.size() * 9;
 }));
-// The escapes by the eight bytes after their '%', read as one number: a multiplier (found when
-// compiled) gives each a slot of its own, so that finding one is a look and a compare.
-class EscapeTable {
- public:
-  consteval EscapeTable() {
-    for (multiplier_ = 0x9E3779B97F4A7C15u; !fill(); multiplier_ += 2) {
-    }
+// The escapes by the eight bytes after their '%'.
+constexpr auto kEscapeTable = []() consteval {
+  using Table = ULWordTable<uint64_t, std::size(kEscapes), 6>;
+  std::array<uint64_t, std::size(kEscapes)> words{};
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::array<char, 8> bytes{};
+    std::ranges::copy(kEscapes[i].first.substr(1), bytes.begin());
+    words[i] = Table::wordOf(bytes);
   }
-  // The escape whose bytes after '%' these are, or null.
-  const Token* find(uint64_t bytes) const {
-    const Slot& slot = slots_[place(bytes)];
-    return slot.bytes == bytes ? slot.token : nullptr;
-  }
-
- private:
-  static constexpr unsigned kBits = 6;
-  static_assert(std::size(kEscapes) * 2 <= 1u << kBits);
-  struct Slot {
-    uint64_t bytes = 0;
-    const Token* token = nullptr;
-  };
-  constexpr size_t place(uint64_t bytes) const {
-    return size_t((bytes * multiplier_) >> (64 - kBits));
-  }
-  constexpr bool fill() {
-    slots_ = {};
-    for (const Token& escape : kEscapes) {
-      std::array<char, 8> bytes{};
-      std::ranges::copy(escape.first.substr(1), bytes.begin());
-      Slot& slot = slots_[place(std::bit_cast<uint64_t>(bytes))];
-      if (slot.token) return false;
-      slot = {std::bit_cast<uint64_t>(bytes), &escape};
-    }
-    return true;
-  }
-  uint64_t multiplier_ = 0;
-  std::array<Slot, 1u << kBits> slots_{};
-};
-constexpr EscapeTable kEscapeTable;
+  return Table(words);
+}();
 
 // The entities as words of their bytes (each fits in one) with a mask of their length, so that
 // one is known at an '&' by comparing the word read there.
@@ -442,7 +415,8 @@ static_assert(kLongestEntity <= 8);
   if (rest < kEscapeLength) return nullptr;
   uint64_t bytes;
   std::memcpy(&bytes, at + 1, sizeof bytes);
-  return kEscapeTable.find(bytes);
+  const int i = kEscapeTable.indexOf(bytes);
+  return i < 0 ? nullptr : &kEscapes[i];
 }
 
 // The place of the first entity or escape of the text, or the text's size.

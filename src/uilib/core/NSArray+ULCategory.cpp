@@ -14,6 +14,7 @@
 
 #include "uilib/core/NSArray+ULCategory.h"
 #include "uilib/core/ULGlobal.h"
+#include "uilib/core/ULWordTable.h"
 
 namespace {
 
@@ -64,47 +65,22 @@ bool fitsReplyDateForm(const char* p) {
 #endif
 }
 
-// Day and month names by their four bytes with the space after them, read as one number: a
-// multiplier (found when compiled) gives each a slot of its own, so that finding one is a look
-// and a compare.
-class NameTable {
- public:
-  template <size_t N>
-  consteval explicit NameTable(const char* const (&names)[N]) {
-    for (multiplier_ = 0x9E3779B9u; !fill(names); multiplier_ += 2) {
-    }
-  }
-  // The place among the names of the name and space at `p`, or -1.
-  int indexOf(const char* p) const {
-    uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    const Slot& slot = slots_[place(word)];
-    return slot.word == word ? slot.index : -1;
-  }
+// Day and month names by their four bytes with the space after them.
+template <size_t N>
+consteval ULWordTable<uint32_t, N, 5> nameTable(const char* const (&names)[N]) {
+  std::array<uint32_t, N> words{};
+  for (size_t i = 0; i < N; ++i)
+    words[i] = ULWordTable<uint32_t, N, 5>::wordOf({names[i][0], names[i][1], names[i][2], ' '});
+  return ULWordTable<uint32_t, N, 5>(words);
+}
 
- private:
-  static constexpr unsigned kBits = 5;
-  struct Slot {
-    uint32_t word = 0;
-    int index = -1;
-  };
-  constexpr size_t place(uint32_t word) const { return (word * multiplier_) >> (32 - kBits); }
-  template <size_t N>
-  constexpr bool fill(const char* const (&names)[N]) {
-    static_assert(N * 2 <= 1u << kBits);
-    slots_ = {};
-    for (size_t i = 0; i < N; ++i) {
-      const uint32_t word =
-          std::bit_cast<uint32_t>(std::array{names[i][0], names[i][1], names[i][2], ' '});
-      Slot& slot = slots_[place(word)];
-      if (slot.index >= 0) return false;
-      slot = {word, int(i)};
-    }
-    return true;
-  }
-  uint32_t multiplier_ = 0;
-  std::array<Slot, 1u << kBits> slots_{};
-};
+// The place among a table's names of the name and space at `p`, or -1.
+template <size_t N>
+int nameAt(const ULWordTable<uint32_t, N, 5>& names, const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return names.indexOf(word);
+}
 
 // The number of the two digits at `p`.
 unsigned twoDigits(const char* p) {
@@ -130,9 +106,10 @@ bool readReplyDate(std::string_view text, int64_t& seconds) {
   static constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  static constexpr NameTable kDays(kDayNames), kMonths(kMonthNames);
-  const int month = kMonths.indexOf(p + 4);
-  if (!fitsReplyDateForm(p) || kDays.indexOf(p) < 0 || month < 0 || (p[20] != '+' && p[20] != '-'))
+  static constexpr auto kDays = nameTable(kDayNames);
+  static constexpr auto kMonths = nameTable(kMonthNames);
+  const int month = nameAt(kMonths, p + 4);
+  if (!fitsReplyDateForm(p) || nameAt(kDays, p) < 0 || month < 0 || (p[20] != '+' && p[20] != '-'))
     return false;
   const unsigned day = twoDigits(p + 8), hour = twoDigits(p + 11), minute = twoDigits(p + 14),
                  second = twoDigits(p + 17), offsetHours = twoDigits(p + 21),
