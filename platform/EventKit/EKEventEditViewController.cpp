@@ -16,9 +16,11 @@ namespace {
 constexpr CGFloat kEventRowHeight = 44;
 constexpr CGFloat kGroupWidth = 300;
 
-// A white group of rows with rounded corners, as the platform's grouped lists draw them.
-std::shared_ptr<UIView> eventGroup(CGFloat y, int rows) {
-  auto group = std::make_shared<UIView>(CGRectMake(10, y, kGroupWidth, kEventRowHeight * rows));
+// A white group of rows with rounded corners, as the platform's grouped lists draw them; one
+// row of the given height when it has no separate rows.
+std::shared_ptr<UIView> eventGroup(CGFloat y, int rows, CGFloat height = 0) {
+  if (height == 0) height = kEventRowHeight * rows;
+  auto group = std::make_shared<UIView>(CGRectMake(10, y, kGroupWidth, height));
   group->setBackgroundColor(UIColor::whiteColor());
   group->layer()->setCornerRadius(8);
   group->layer()->setBorderWidth(1);
@@ -85,7 +87,7 @@ EKEventEditViewController::EKEventEditViewController()
   end_ = eventValueRow(times, "结束", 1);
   view->addSubview(times);
 
-  auto notes = eventGroup(12 + 4 * kEventRowHeight + 28, 2);
+  auto notes = eventGroup(12 + 4 * kEventRowHeight + 28, 1, 2 * kEventRowHeight);
   auto caption = std::make_shared<UILabel>(CGRectMake(10, 4, 60, 24));
   caption->setText("备注");
   caption->setFont(UIFont::boldSystemFontOfSize(16));
