@@ -6,7 +6,9 @@
 // screen must be drawn, lead back, take the taps meant for its controls, show no strings key
 // and lie within the screen below the status strip; a memory warning must change nothing a
 // reader sees; a server that stops answering must leave the list as it was.  The screens
-// reached are printed.
+// reached are printed.  Three more walks, each from a first launch, go the roads that once
+// ended in a screen with no way out: the sample request by text message, the seminar's
+// calendar reminder and the mail share.
 #include <gtest/gtest.h>
 
 #include <filesystem>
