@@ -49,6 +49,10 @@ class DocumentContainer : public litehtml::document_container {
   const std::vector<std::string>& pictureURLs() const { return pictureOrder_; }
   // The pictures handed in, by absolute address.
   bool setPicture(const std::string& url, CGImageRef image);
+  bool hasPicture(const std::string& url) const {
+    auto it = pictures_.find(url);
+    return it != pictures_.end() && it->second != nullptr;
+  }
   std::string resolve(std::string_view href, std::string_view base = {}) const;
   void setViewport(CGSize viewport) { viewport_ = viewport; }
   // Drawing goes to the context between these two (clips litehtml sets are undone at the end).

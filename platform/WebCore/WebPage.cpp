@@ -259,6 +259,10 @@ bool WebPage::setPicture(const std::string& url, CGImageRef image) {
   return impl_->container->setPicture(url, std::move(image));
 }
 
+bool WebPage::hasPicture(const std::string& url) const {
+  return impl_->container->hasPicture(url);
+}
+
 const std::vector<std::string>& WebPage::pictureURLs() const {
   return impl_->container->pictureURLs();
 }

@@ -89,6 +89,8 @@ class WebPage {
   bool setPicture(const std::string& url, CGImageRef image);
   // The addresses of the pictures the page shows, in the order they were asked for.
   const std::vector<std::string>& pictureURLs() const;
+  // Whether the picture of the address was handed in.
+  bool hasPicture(const std::string& url) const;
 
   // ---- what the page holds
   const std::string& title() const;
