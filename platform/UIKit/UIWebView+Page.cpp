@@ -111,9 +111,9 @@ void UIWebDocumentView::showTilesAround(CGRect visible) {
   std::vector<std::shared_ptr<UIView>> kept;
   for (auto& tile : tiles_) {
     long index = long(tile->frame().origin.y / kTileHeight);
-    bool fits = tile->frame().size.width == b.size.width &&
-                tile->frame().size.height ==
-                    std::min(kTileHeight, b.size.height - index * kTileHeight);
+    bool fits =
+        tile->frame().size.width == b.size.width &&
+        tile->frame().size.height == std::min(kTileHeight, b.size.height - index * kTileHeight);
     if (index >= first && index <= last && fits)
       kept.push_back(tile);
     else
@@ -251,8 +251,7 @@ void UIWebView::build(std::string html, std::shared_ptr<NSURL> base,
   }).detach();
 }
 
-void UIWebView::fetchStyleSheets(const std::vector<std::string>& urls,
-                                 std::function<void()> done) {
+void UIWebView::fetchStyleSheets(const std::vector<std::string>& urls, std::function<void()> done) {
   auto waiting = std::make_shared<size_t>(urls.size());
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   for (const auto& url : urls) {
@@ -267,11 +266,11 @@ void UIWebView::fetchStyleSheets(const std::vector<std::string>& urls,
       arrived("");
       continue;
     }
-    state_->loads.push_back(loader()(std::make_shared<NSURLRequest>(address),
-                                     [arrived](Response answer) {
-                                       bool good = !answer.error && answer.statusCode < 400;
-                                       arrived(good ? std::move(answer.body) : std::string());
-                                     }));
+    state_->loads.push_back(
+        loader()(std::make_shared<NSURLRequest>(address), [arrived](Response answer) {
+          bool good = !answer.error && answer.statusCode < 400;
+          arrived(good ? std::move(answer.body) : std::string());
+        }));
   }
 }
 
@@ -348,15 +347,13 @@ void UIWebView::loadPictures() {
     }
     auto& load = loader();
     if (!load || self.expired()) continue;
-    state_->loads.push_back(load(std::make_shared<NSURLRequest>(address),
-                                 [self, generation, url](Response answer) {
-                                   auto view = self.lock();
-                                   if (!view || generation != view->shownGeneration_ ||
-                                       answer.error || answer.statusCode >= 400)
-                                     return;
-                                   view->pictureArrived(url,
-                                                        decodePicture(std::move(answer.body)));
-                                 }));
+    state_->loads.push_back(load(std::make_shared<NSURLRequest>(address), [self, generation,
+                                                                           url](Response answer) {
+      auto view = self.lock();
+      if (!view || generation != view->shownGeneration_ || answer.error || answer.statusCode >= 400)
+        return;
+      view->pictureArrived(url, decodePicture(std::move(answer.body)));
+    }));
   }
 }
 
@@ -474,10 +471,9 @@ void UIWebView::placeControls() {
   auto page = document_->page();
   if (!page) return;
   if (!state_->fieldDelegate && !weak_from_this().expired())
-    state_->fieldDelegate = std::make_shared<FieldDelegate>(
-        std::static_pointer_cast<UIWebView>(shared_from_this()));
-  std::weak_ptr<UIWebView> self =
-      std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+    state_->fieldDelegate =
+        std::make_shared<FieldDelegate>(std::static_pointer_cast<UIWebView>(shared_from_this()));
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
   for (const WebPage::Control& c : page->controls()) {
     auto found = state_->controls.find(c.element);
     if (!c.visible) {
@@ -499,7 +495,8 @@ void UIWebView::placeControls() {
           field->setText(text);
           field->setPlaceholder(c.placeholder);
           field->setSecureTextEntry(c.kind == WebPage::ControlKind::Password);
-          if (c.kind == WebPage::ControlKind::Email) field->setKeyboardType(UIKeyboardType::EmailAddress);
+          if (c.kind == WebPage::ControlKind::Email)
+            field->setKeyboardType(UIKeyboardType::EmailAddress);
           field->setReturnKeyType(UIReturnKeyType::Go);
           if (state_->fieldDelegate) field->setDelegate(state_->fieldDelegate);
           view = field;

@@ -9,8 +9,8 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIWebView+Shown.h"
@@ -27,9 +27,9 @@ UIWebView::Response readLocalPage(const std::shared_ptr<NSURL>& url) {
   UIWebView::Response response;
   response.URL = url;
   if (!UIWebView::isReadableFile(url->path())) {
-    response.error = NSError::withDescription(NSCocoaErrorDomain, NSFileReadNoPermissionError,
-                                              "The file is outside the app's folders: " +
-                                                  url->path());
+    response.error =
+        NSError::withDescription(NSCocoaErrorDomain, NSFileReadNoPermissionError,
+                                 "The file is outside the app's folders: " + url->path());
     return response;
   }
   std::ifstream file(url->path(), std::ios::binary);
@@ -72,8 +72,8 @@ bool UIWebView::isReadableFile(const std::string& path) {
   // Symbolic links and ".." are followed before the folders are compared.
   std::string file = fs::weakly_canonical(fs::absolute(path, ec), ec).string();
   if (ec || file.empty()) return false;
-  for (const std::string& root : {NSHomeDirectory(), NSTemporaryDirectory(),
-                                  NSBundle::mainBundle()->resourcePath()}) {
+  for (const std::string& root :
+       {NSHomeDirectory(), NSTemporaryDirectory(), NSBundle::mainBundle()->resourcePath()}) {
     if (root.empty()) continue;
     std::string folder = fs::weakly_canonical(fs::absolute(root, ec), ec).string();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -54,7 +54,7 @@ u, ins { text-decoration: underline; }
 hr { border: 1px inset #c0c0c0; margin: 0.5em 0; height: 0; }
 center { text-align: center; }
 a:link, a[href] { color: #0645ad; text-decoration: underline; }
-img { border: 0; }
+img { border: 0; display: inline-block; }
 br { display: block; }
 input, textarea, button, select {
   display: inline-block;

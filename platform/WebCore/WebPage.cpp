@@ -230,6 +230,8 @@ void WebPage::draw(CGContext& context, CGRect clip) {
                           int(std::ceil(clip.size.width)) + 1,
                           int(std::ceil(clip.size.height)) + 1);
   context.saveGState();
+  // Backgrounds of large boxes (the page's root) stay within what was asked for.
+  context.clipToRect(clip);
   impl_->container->beginDrawing(&context);
   impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
   impl_->container->endDrawing();

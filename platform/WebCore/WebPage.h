@@ -43,8 +43,8 @@ class WebPage {
   static constexpr Element kNoElement = static_cast<Element>(-1);
 
   // The largest page laid out, in bytes of HTML, and the deepest nesting of elements.
-  static constexpr size_t kMaxBytes = 12 * 1024 * 1024;
-  static constexpr size_t kMaxDepth = 4000;
+  static constexpr size_t kMaxBytes = 2 * 1024 * 1024;
+  static constexpr size_t kMaxDepth = 1000;
 
   struct Environment {
     // The page's address: links, pictures and style sheets resolve against it ("" for none).
