@@ -161,9 +161,10 @@ TEST_F(FullArticleReaderTest, TheStylesheetIsFetchedOnceADayAndA304KeepsTheLocal
   auto first = open(article(kLink));
   EXPECT_EQ(first->cssFilePath(), remoteCss());
   EXPECT_NE(readAll(pagePath(kLink)).find(remoteCss()), std::string::npos);
-  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(local); }));
-  ASSERT_EQ(cssRequests().size(), 1u);
-  EXPECT_EQ(cssRequests()[0].header("If-Modified-Since"), "");
+  // The page asks for it too, to draw with it.
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] { return std::filesystem::exists(local) && cssRequests().size() == 2; }));
+  for (const auto& request : cssRequests()) EXPECT_EQ(request.header("If-Modified-Since"), "");
   EXPECT_NEAR(checkTime(), now(), 5);
   const std::string stylesheet = readAll(local);
   EXPECT_FALSE(stylesheet.empty());
@@ -175,7 +176,7 @@ TEST_F(FullArticleReaderTest, TheStylesheetIsFetchedOnceADayAndA304KeepsTheLocal
   std::string rewritten = readAll(pagePath(kOtherLink));
   EXPECT_EQ(rewritten.find(remoteCss()), std::string::npos);
   EXPECT_NE(rewritten.find("href=\"" + local + "\""), std::string::npos) << rewritten;
-  EXPECT_EQ(cssRequests().size(), 1u);
+  EXPECT_EQ(cssRequests().size(), 2u);
   // A page already rewritten is left as it is.
   auto again = open(article(kOtherLink));
   EXPECT_EQ(again->cssFilePath(), local);
@@ -195,9 +196,9 @@ TEST_F(FullArticleReaderTest, TheStylesheetIsFetchedOnceADayAndA304KeepsTheLocal
   const std::string since = formatter.stringFromDate(NSDateValue{modified.dateSeconds()}) + " GMT";
   writePage(kThirdLink, page("第三篇", remoteCss()));
   open(article(kThirdLink));
-  ASSERT_TRUE(MainLoop::runUntil([&] { return cssRequests().size() == 2; }));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return cssRequests().size() == 3; }));
   settleCss();
-  EXPECT_EQ(cssRequests()[1].header("If-Modified-Since"), since);
+  EXPECT_EQ(cssRequests()[2].header("If-Modified-Since"), since);
   EXPECT_EQ(readAll(local), stylesheet);
   EXPECT_EQ(std::filesystem::last_write_time(local), stamp);
   EXPECT_NEAR(checkTime(), now(), 5);
