@@ -245,8 +245,7 @@ ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
                "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
                "<button type=\"submit\">登录</button>"
                "</form><p class=\"links\"><a id=\"cancel\" href=\"" +
-               htmlEscape(cancel) +
-               "\">取消</a></p></div></body></html>";
+               htmlEscape(cancel) + "\">取消</a></p></div></body></html>";
   return reply;
 }
 
@@ -258,7 +257,8 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   if (!user || user->value("password", "") != r.paramOr("passwd")) {
     ServerReply again = authorizePage(r);
     again.status = 200;
-    again.body.insert(again.body.find("<form"), "<p id=\"error\" class=\"error\">帐号或密码错误</p>");
+    again.body.insert(again.body.find("<form"),
+                      "<p id=\"error\" class=\"error\">帐号或密码错误</p>");
     return again;
   }
   std::string code = newSecret("c");

@@ -151,6 +151,7 @@ bool UIWebView::offer(std::shared_ptr<NSURLRequest> request, UIWebViewNavigation
   cancelFetch();
   request_ = std::move(request);
   loading_ = true;
+  redirects_ = 0;
   historyTarget_ = historyTarget;
   ++generation_;
   uint64_t generation = generation_;
@@ -196,6 +197,10 @@ void UIWebView::loaded(uint64_t generation, Response response) {
     failLoad(response.error);
     return;
   }
+  if (response.redirect && response.statusCode >= 300 && response.statusCode < 400) {
+    followRedirect(response.redirect);
+    return;
+  }
   // The page is made (with its style sheets) before it is said to have finished, so that the
   // delegate's scripts find it.
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
@@ -206,6 +211,24 @@ void UIWebView::loaded(uint64_t generation, Response response) {
     if (!view || generation != view->generation_ || !view->loading_) return;
     view->finishWith(html, std::move(page), base);
   });
+}
+
+void UIWebView::followRedirect(const std::shared_ptr<NSURL>& next) {
+  // A loop of redirects ends as a failed load, as the platform's does.
+  if (++redirects_ > kMaxRedirects) {
+    failLoad(NSError::withDescription("NSURLErrorDomain", -1007, "too many redirects"));
+    return;
+  }
+  auto keep = shared_from_this();
+  long target = historyTarget_;
+  int redirects = redirects_;
+  loading_ = false;
+  if (!offer(std::make_shared<NSURLRequest>(next), UIWebViewNavigationType::Other, target)) {
+    // Refused: the load ends where it was, with nothing more said.
+    if (!history_.empty()) request_ = history_[current_].request;
+    return;
+  }
+  redirects_ = redirects;
 }
 
 void UIWebView::commit(std::string html, std::shared_ptr<WebPage> page,

@@ -140,6 +140,9 @@ class UIWebView : public UIView {
     int statusCode = 0;
     std::string body;  // the page's HTML as UTF-8 (a picture's bytes as they came)
     NSErrorPtr error;  // set: the load failed
+    // A redirect's next address (the loader does not follow it): the view offers it to the
+    // delegate and loads it, as the platform does.
+    std::shared_ptr<NSURL> redirect;
   };
   using Completion = std::function<void(Response)>;
   // Stops a load under way; its completion is then never called.
@@ -249,6 +252,8 @@ class UIWebView : public UIView {
   void startFetch();
   void cancelFetch();
   void loaded(uint64_t generation, Response response);
+  static constexpr int kMaxRedirects = 10;
+  void followRedirect(const std::shared_ptr<NSURL>& next);
   void commit(std::string html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
   void finishWith(std::string html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
   static PageLoader& loader();
@@ -282,6 +287,7 @@ class UIWebView : public UIView {
   uint64_t generation_ = 0;
   Cancel cancel_;
   long historyTarget_ = -1;  // the list entry a back/forward load goes to
+  int redirects_ = 0;        // redirects the load under way followed
   std::vector<Page> history_;
   size_t current_ = 0;  // meaningful while history_ is not empty
   ScriptHandler scriptHandler_;
