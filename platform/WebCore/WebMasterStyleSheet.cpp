@@ -15,7 +15,7 @@ head, script, style, link, meta, title, base, template, noscript, [hidden],
 input[type=hidden] {
   display: none;
 }
-html { color: black; background-color: white; }
+html { color: black; }
 body { margin: 8px; line-height: 1.4; }
 li { display: list-item; }
 table { display: table; border-collapse: separate; border-spacing: 2px; }

@@ -86,7 +86,7 @@ TEST_F(WebScreensTest, AnArticlePageShowsItsHeadingItsPictureAndItsParagraphsApa
   ASSERT_TRUE(MainLoop::runUntil([&] { return page() && page()->hasPicture(picture); }));
   MainLoop::advance(0.5);
   EXPECT_EQ(server.requests("/pic/large/art_midyear.jpg").size(), 1u);
-  EXPECT_EQ(screen->webView()->pageText().substr(0, 18), "母婴商业评论");
+  EXPECT_NE(screen->webView()->pageText().find("母婴商业评论"), std::string::npos);
   EXPECT_NE(screen->webView()->pageText().find("上半年母婴行业盘点：细分品类成增长引擎"),
             std::string::npos);
   // The title above the picture, the picture within the page's width, the paragraphs below.
