@@ -31,7 +31,8 @@ constexpr const char* kSignInPageHead =
     ".error { color: #d02020; font-size: 14px; margin: 8px 0; }"
     "label { display: block; color: #666; font-size: 13px; margin: 10px 0 4px; }"
     "input[type=text], input[type=password], input[type=email] { width: 100%; height: 36px; }"
-    "button, input[type=submit] { display: block; width: 100%; height: 40px; margin-top: 18px; }"
+    "button, input[type=submit] { display: block; width: 100%; height: 40px; margin-top: 18px;"
+    " box-sizing: border-box; }"
     ".links { text-align: center; font-size: 14px; margin: 14px 0 0; }"
     "a { color: #2a6fb0; text-decoration: none; }"
     "</style>";
