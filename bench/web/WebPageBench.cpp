@@ -8,8 +8,11 @@
 //                           for a large page, whose making and layout run on a worker: the
 //                           page's text and controls read, its background, its first tile
 //                           drawn.
-// The same run under callgrind (valgrind --tool=callgrind build/default/bench/web/web_bench
-// --benchmark_filter=ArticleToFirstFrame) gives the instruction counts of the two sides.
+// Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
+// sides by instructions:
+//   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg \
+//     build/default/bench/web/web_bench --benchmark_filter=ArticleToFirstFrame
+//   callgrind_annotate --inclusive=yes web.cg | grep -E "oursFirstFrame|peerFirstFrame"
 #include <benchmark/benchmark.h>
 #include <litehtml.h>
 
@@ -153,23 +156,26 @@ void drawFirstTile(WebPage& page) {
   benchmark::DoNotOptimize(ctx->makeImage());
 }
 
+// The two sides as functions of their own, for callgrind's counts of each.
+__attribute__((noinline)) void oursFirstFrame(Fixture& f) {
+  auto page = makeOurs(f);
+  drawFirstTile(*page);
+}
+
+__attribute__((noinline)) void peerFirstFrame(Fixture& f, NullContainer& container) {
+  auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
+  doc->render(320);
+  litehtml::position clip(0, 0, 320, 512);
+  doc->draw(0, 0, 0, &clip);
+  benchmark::DoNotOptimize(doc->height());
+}
+
 void BM_ArticleToFirstFrame(benchmark::State& state) {
   Fixture& f = fixture();
   NullContainer container;
   container.sheet = f.sheet;
   zeptbench::sideBySide(
-      state,
-      [&] {
-        auto page = makeOurs(f);
-        drawFirstTile(*page);
-      },
-      [&] {
-        auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
-        doc->render(320);
-        litehtml::position clip(0, 0, 320, 512);
-        doc->draw(0, 0, 0, &clip);
-        benchmark::DoNotOptimize(doc->height());
-      });
+      state, [&] { oursFirstFrame(f); }, [&] { peerFirstFrame(f, container); });
 }
 BENCHMARK(BM_ArticleToFirstFrame)
     ->Unit(benchmark::kMillisecond)
