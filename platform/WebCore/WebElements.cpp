@@ -1,6 +1,7 @@
 // The elements litehtml makes for a page, made here so that each carries its number in
 // document order and keeps the attributes a script set over the page's own; and the words
 // litehtml breaks text into, as Chinese typesetting breaks lines.
+#include <litehtml.h>
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
