@@ -31,12 +31,12 @@
 #include "ScreenWalker.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImage.h"
-#include "UIKit/UIImageView.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UIWebView.h"
 #include "core/StoredKeys.h"
 #include "mail/MailMessageFuzzCheck.h"
 #include "model/Status.h"
@@ -358,12 +358,22 @@ std::string fileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The pictures a view shows, its subviews' included.
-int picturesShown(const std::shared_ptr<UIView>& view) {
-  auto picture = std::dynamic_pointer_cast<UIImageView>(view);
-  int n = picture && picture->image() ? 1 : 0;
-  for (const auto& sub : view->subviews()) n += picturesShown(sub);
-  return n;
+// The web view under the view, front first.
+std::shared_ptr<UIWebView> webViewIn(const std::shared_ptr<UIView>& view) {
+  if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) return web;
+  for (const auto& sub : view->subviews())
+    if (auto web = webViewIn(sub)) return web;
+  return nullptr;
+}
+
+// Every picture the page under the view shows has come.
+bool picturesCame(const std::shared_ptr<UIView>& view) {
+  auto web = webViewIn(view);
+  auto page = web ? web->page() : nullptr;
+  if (!page || page->pictureURLs().empty()) return false;
+  for (const auto& url : page->pictureURLs())
+    if (!page->hasPicture(url)) return false;
+  return true;
 }
 
 std::vector<std::string> outboxTexts(const std::string& directory) {
@@ -511,7 +521,7 @@ TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
   MainLoop::runUntil(
       [&] {
         ScreenWalker::settle(0.25);
-        return picturesShown(composer->view()) >= 2;
+        return picturesCame(composer->view());
       },
       10);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "walk_mail_composer"));
