@@ -211,9 +211,20 @@ class UITableViewReorderControl : public UIView {
   CGFloat grab_ = 0;  // the finger's distance from the cell's top
 };
 
+// The platform draws the built-in labels of a plain table's row on the colour the row took from
+// its table, and clear while the row is lit so that the selection shows through them.
+static void matchLabelBackgrounds(UITableViewCell& cell) {
+  bool lit = (cell.isSelected() || cell.isHighlighted()) &&
+             cell.selectionStyle() != UITableViewCellSelectionStyle::None;
+  auto colour = lit ? UIColor::clearColor() : cell.backgroundColor();
+  for (const auto& label : {cell.textLabel(), cell.detailTextLabel()})
+    if (label && label->backgroundColor() != colour) label->setBackgroundColor(colour);
+}
+
 // ---- the cell
 
 void UITableViewCell::setBackgroundColor(std::shared_ptr<UIColor> color) {
+  backgroundColorGiven_ = true;
   auto piece = position_ != UITableViewCellGroupPosition::Plain
                    ? std::dynamic_pointer_cast<UITableViewCellGroupedBackground>(backgroundView_)
                    : nullptr;
@@ -232,7 +243,8 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
     : UIView(CGRectMake(0, 0, 320, UITableView::kDefaultRowHeight)),
       style_(style),
       reuseIdentifier_(std::move(reuseIdentifier)) {
-  setBackgroundColor(UIColor::whiteColor());
+  // White until a table shows the cell (see setTableState).
+  UIView::setBackgroundColor(UIColor::whiteColor());
   contentView_ = std::make_shared<UITableViewCellContentView>(*this);
   contentView_->setBackgroundColor(UIColor::clearColor());
   addSubview(contentView_);
@@ -368,6 +380,8 @@ void UITableViewCell::updateSelectionLook() {
   }
   textLabel_->setHighlighted(lit);
   if (detailTextLabel_) detailTextLabel_->setHighlighted(lit);
+  if (table_ && position_ == UITableViewCellGroupPosition::Plain && !backgroundColorGiven_)
+    matchLabelBackgrounds(*this);
   imageView_->setHighlighted(lit);
   setNeedsLayout();
 }
@@ -436,6 +450,13 @@ void UITableViewCell::setTableState(UITableView* table, UITableViewCellEditingSt
                                     bool showsReorder, bool indent,
                                     UITableViewCellGroupPosition position, bool separator) {
   table_ = table;
+  if (table && position == UITableViewCellGroupPosition::Plain) {
+    if (!backgroundColorGiven_) {
+      if (UIView::backgroundColor() != table->backgroundColor())
+        UIView::setBackgroundColor(table->backgroundColor());
+      matchLabelBackgrounds(*this);
+    }
+  }
   bool changed = style != editingStyle_ || showsReorder != showsReorderControl_;
   if (!changed && indent == shouldIndentWhileEditing_ && position == position_ &&
       separator == separator_)
@@ -468,9 +489,11 @@ void UITableViewCell::setTableState(UITableView* table, UITableViewCellEditingSt
     // since went there already, leaving the view clear).
     CGFloat red = 0, green = 0, blue = 0, alpha = 0;
     auto own = backgroundColor();
-    if (own && own->getRed(&red, &green, &blue, &alpha) && alpha > 0)
+    if (own && own->getRed(&red, &green, &blue, &alpha) && alpha > 0) {
+      bool given = backgroundColorGiven_;
       setBackgroundColor(own);
-    else
+      backgroundColorGiven_ = given;
+    } else
       UIView::setBackgroundColor(UIColor::clearColor());
   }
   setNeedsLayout();
