@@ -1247,7 +1247,7 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     std::string version = r.paramOr("v");
     if (version.starts_with("i_")) version = version.substr(2);
     std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
-    html += "<title>关于</title>\n</head>\n<body>\n<h1>工业资讯</h1>\n";
+    html += "<title>关于</title>\n</head>\n<body>\n<h1>Zept资讯</h1>\n";
     html += "<p>版本 " + htmlEscape(version.empty() ? "-" : version) + "</p>\n";
     html += "<p>行业新闻、微博与研讨会，一手掌握。</p>\n";
     html += "<p><a href=\"" + std::string(kBase) + "/about/terms.html\">服务条款</a></p>\n";
