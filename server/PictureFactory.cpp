@@ -166,12 +166,12 @@ std::string encodeJPEG(cairo_surface_t* surface, int quality = 85) {
 }
 
 // An abstract "product photo": a gradient with a few soft shapes, all from the name's hash.
-void paintPhoto(cairo_t* cr, std::string_view name, int width, int height, bool banner);
+void paintPhoto(cairo_t* cr, std::string_view name, int width, int height);
 
-std::string drawPhoto(std::string_view name, int width, int height, bool banner) {
+std::string drawPhoto(std::string_view name, int width, int height) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   Context cr(cairo_create(surface.get()));
-  paintPhoto(cr.get(), name, width, height, banner);
+  paintPhoto(cr.get(), name, width, height);
   return encodeJPEG(surface.get());
 }
 
@@ -207,7 +207,7 @@ std::string drawAnimatedPhoto(std::string_view name, int width, int height) {
   for (int frame = 0; ok && frame < kGifFrames; ++frame) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     Context cr(cairo_create(surface.get()));
-    paintPhoto(cr.get(), name, width, height, false);
+    paintPhoto(cr.get(), name, width, height);
     double radius = std::min(width, height) * 0.12;
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
     cairo_arc(cr.get(), radius + (width - 2 * radius) * frame / (kGifFrames - 1), height / 2.0,
@@ -235,7 +235,9 @@ std::string drawAnimatedPhoto(std::string_view name, int width, int height) {
   return ok ? out : std::string();
 }
 
-void paintPhoto(cairo_t* cr, std::string_view name, int width, int height, bool banner) {
+// A banner is a photo like any other: the lists draw no caption over it, so it has no band for
+// one.
+void paintPhoto(cairo_t* cr, std::string_view name, int width, int height) {
   uint32_t h = hashOf(name);
   double hue = h % 360;
   RGB a = hsv(hue, 0.35, 0.95), b = hsv(hue + 40, 0.55, 0.75);
@@ -256,11 +258,6 @@ void paintPhoto(cairo_t* cr, std::string_view name, int width, int height, bool 
     RGB c = hsv(hue + 90 + i * 50, 0.5, 0.95);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.55);
     cairo_arc(cr, cx, cy, rad, 0, 2 * M_PI);
-    cairo_fill(cr);
-  }
-  if (banner) {
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
-    cairo_rectangle(cr, 0, height * 0.6, width, height * 0.4);
     cairo_fill(cr);
   }
 }
@@ -331,7 +328,7 @@ const std::string& PictureFactory::photoJPEG(std::string_view name, int width, i
       "photo:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height, false)).first;
+  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
   return it->second;
 }
 
@@ -349,7 +346,7 @@ const std::string& PictureFactory::bannerJPEG(std::string_view name, int width, 
       "banner:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height, true)).first;
+  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
   return it->second;
 }
 

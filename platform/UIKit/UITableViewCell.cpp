@@ -220,9 +220,20 @@ class UITableViewReorderControl : public UIView {
   CGFloat grab_ = 0;  // the finger's distance from the cell's top
 };
 
+// The platform draws the built-in labels of a plain table's row on the colour the row took from
+// its table, and clear while the row is lit so that the selection shows through them.
+static void matchLabelBackgrounds(UITableViewCell& cell) {
+  bool lit = (cell.isSelected() || cell.isHighlighted()) &&
+             cell.selectionStyle() != UITableViewCellSelectionStyle::None;
+  auto colour = lit ? UIColor::clearColor() : cell.backgroundColor();
+  for (const auto& label : {cell.textLabel(), cell.detailTextLabel()})
+    if (label && label->backgroundColor() != colour) label->setBackgroundColor(colour);
+}
+
 // ---- the cell
 
 void UITableViewCell::setBackgroundColor(std::shared_ptr<UIColor> color) {
+  backgroundColorGiven_ = true;
   auto piece = position_ != UITableViewCellGroupPosition::Plain
                    ? std::dynamic_pointer_cast<UITableViewCellGroupedBackground>(backgroundView_)
                    : nullptr;
@@ -239,7 +250,8 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
     : UIView(CGRectMake(0, 0, 320, UITableView::kDefaultRowHeight)),
       style_(style),
       reuseIdentifier_(std::move(reuseIdentifier)) {
-  setBackgroundColor(UIColor::whiteColor());
+  // White until a table shows the cell (see setTableState).
+  UIView::setBackgroundColor(UIColor::whiteColor());
   contentView_ = std::make_shared<UITableViewCellContentView>(*this);
   contentView_->setBackgroundColor(UIColor::clearColor());
   addSubview(contentView_);
@@ -375,6 +387,8 @@ void UITableViewCell::updateSelectionLook() {
   }
   textLabel_->setHighlighted(lit);
   if (detailTextLabel_) detailTextLabel_->setHighlighted(lit);
+  if (table_ && position_ == UITableViewCellGroupPosition::Plain && !backgroundColorGiven_)
+    matchLabelBackgrounds(*this);
   imageView_->setHighlighted(lit);
   setNeedsLayout();
 }
@@ -443,6 +457,13 @@ void UITableViewCell::setTableState(UITableView* table, UITableViewCellEditingSt
                                     bool showsReorder, bool indent,
                                     UITableViewCellGroupPosition position, bool separator) {
   table_ = table;
+  if (table && position == UITableViewCellGroupPosition::Plain) {
+    if (!backgroundColorGiven_) {
+      if (UIView::backgroundColor() != table->backgroundColor())
+        UIView::setBackgroundColor(table->backgroundColor());
+      matchLabelBackgrounds(*this);
+    }
+  }
   bool changed = style != editingStyle_ || showsReorder != showsReorderControl_;
   if (!changed && indent == shouldIndentWhileEditing_ && position == position_ &&
       separator == separator_)
@@ -473,7 +494,11 @@ void UITableViewCell::setTableState(UITableView* table, UITableViewCellEditingSt
     }
     // A colour the cell was given before it had its piece, or while it was plain, goes to the
     // piece (a clear one too); one given since went there already.
-    if (auto own = backgroundColor(); bg && own != colourHandedToPiece()) setBackgroundColor(own);
+    if (auto own = backgroundColor(); bg && own != colourHandedToPiece()) {
+      bool given = backgroundColorGiven_;
+      setBackgroundColor(own);
+      backgroundColorGiven_ = given;
+    }
   }
   setNeedsLayout();
 }

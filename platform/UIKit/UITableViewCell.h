@@ -80,7 +80,9 @@ class UITableViewCell : public UIView {
   void setBackgroundView(std::shared_ptr<UIView> view);
   // In a grouped table the colour paints the cell's rounded piece of its section (a clear
   // colour shows what is behind it, inside the piece's border); elsewhere it is the view's
-  // own.
+  // own.  A cell in a plain table that was never given a colour takes its table's background
+  // colour, as the platform's cells did before they were white by default: a clear table shows
+  // what lies behind it through its rows (and the cell's own labels are drawn on that colour).
   void setBackgroundColor(std::shared_ptr<UIColor> color) override;
   std::shared_ptr<UIView> selectedBackgroundView() const;
   void setSelectedBackgroundView(std::shared_ptr<UIView> view);
@@ -151,4 +153,5 @@ class UITableViewCell : public UIView {
   UITableView* table_ = nullptr;
   UITableViewCellGroupPosition position_ = UITableViewCellGroupPosition::Plain;
   bool separator_ = false;
+  bool backgroundColorGiven_ = false;  // the app set a colour of its own
 };

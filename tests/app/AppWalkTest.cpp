@@ -38,6 +38,7 @@
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWebView.h"
 #include "core/StoredKeys.h"
+#include "core/UIBkImageView.h"
 #include "mail/MailMessageFuzzCheck.h"
 #include "model/Status.h"
 #include "screens/account/UIRegGuideView.h"
@@ -313,6 +314,43 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
     }
     walker.back();
   }
+
+  // The night theme, as the reader switches it on in the settings: the news list and an item's
+  // detail are drawn on the night background with the night colours (goldens looked at, below
+  // the status bar, whose clock shows how long the walk took).
+  auto belowStatusBar = [&] {
+    auto frame = app->window()->compositeFrame();
+    return CGImage::createWithImageInRect(
+        frame, CGRectMake(0, 40, CGFloat(frame->width()), CGFloat(frame->height()) - 40));
+  };
+  UIBkImageView::setThemeBarImage(2);
+  if (walker.open(tileButton("要闻"), "tile 要闻 at night")) {
+    auto list = listInFront();
+    auto table = list ? list->dataTableView() : nullptr;
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(MainLoop::runUntil(
+        [&] {
+          ScreenWalker::settle(0.25);
+          return thumbnailsOnDisk(table) && thumbnailsShown(table);
+        },
+        10));
+    EXPECT_TRUE(matchesGolden(belowStatusBar(), "night_news_list"));
+    auto rows = table->visibleCells();
+    if (!rows.empty() && walker.open(rows.front(), "tile 要闻 at night › its first row")) {
+      auto detail = list->contentView();
+      EXPECT_TRUE(detail && MainLoop::runUntil(
+                                [&] {
+                                  ScreenWalker::settle(0.25);
+                                  return detail->commentArray() && !detail->commentArray()->empty();
+                                },
+                                10));
+      ScreenWalker::settle(1);
+      EXPECT_TRUE(matchesGolden(belowStatusBar(), "night_news_detail"));
+      walker.back();
+    }
+    walker.back();
+  }
+  UIBkImageView::setThemeBarImage(1);
 
   // The server stops answering: the list pulled for a refresh comes back as it was, with a
   // word for the reader, and every screen still leads back.

@@ -12,6 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "Foundation/NSFileManager.h"
+#include "UIKit/UIEventDriver.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
@@ -205,6 +206,26 @@ TEST_F(ChannelScreenEndToEndTest, ThumbnailsShowInTheirRowsOnceTheyHaveArrived) 
   advance(0.5);
   expectThumbnailsShown(table);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_thumbnails"));
+}
+
+// The wheel (or a finger that stops before it lifts) lets the list go without speed: no
+// deceleration follows, and the rows it brought into sight still fetch their pictures.
+TEST_F(ChannelScreenEndToEndTest, RowsTheWheelBringsIntoSightShowTheirThumbnails) {
+  startOn(480);
+  auto screen = openNewsByItsTile(480);
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  for (int notch = 0; notch < 30; ++notch) {
+    ASSERT_TRUE(UIEventDriver::scrollWheel(CGPointMake(160, 240), CGPointMake(0, -40)));
+    advance(0.02);
+  }
+  advance(1);
+  ASSERT_GT(table->contentOffset().y, 1000);
+  ASSERT_FALSE(visiblePictures(table).empty());
+  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  advance(0.5);
+  expectThumbnailsShown(table);
 }
 
 }  // namespace

@@ -423,6 +423,12 @@ void ChannelViewController::scrollViewWillBeginDragging(const std::shared_ptr<UI
   setIsInScrolling(true);
 }
 
+void ChannelViewController::scrollViewDidEndDraggingWillDecelerate(
+    const std::shared_ptr<UIScrollView>& scrollView, bool decelerate) {
+  UIChannelBaseViewCtrl::scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate);
+  if (!decelerate) scrollViewDidEndDecelerating(scrollView);
+}
+
 void ChannelViewController::scrollViewDidEndDecelerating(
     const std::shared_ptr<UIScrollView>& scrollView) {
   CGFloat bottom =

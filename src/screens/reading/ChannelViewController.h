@@ -43,6 +43,7 @@
 #include "model/Status.h"
 #include "screens/reading/ChannelListViewController.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
+#include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
 
 class NSTimer;
@@ -63,6 +64,7 @@ class UIZMTextView;
 class ChannelViewController : public UIChannelBaseViewCtrl,
                               public UIGestureRecognizerDelegate,
                               public UINaviTabViewDelegate,
+                              public UINaviComViewDelegate,
                               public UIActionSheetDelegate,
                               public UIAlertViewDelegate,
                               public ChannelListViewDelegate {
@@ -160,9 +162,9 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   // or repost, a long-pressed link and a seminar's button only to a screen that says it takes
   // them: this one takes them all.
   bool respondsToSelector(std::string_view selector) const override {
-    static constexpr std::string_view kTaken[] = {"DownloadOver:",    "goodAction:",
-                                                  "showInfo",         "OriginalAction:",
-                                                  "longPressAction:", "seminarAction:"};
+    static constexpr std::string_view kTaken[] = {
+        "DownloadOver:",   "goodAction:",      "showInfo",
+        "OriginalAction:", "longPressAction:", "seminarAction:"};
     for (auto name : kTaken)
       if (name == selector) return true;
     return UIChannelBaseViewCtrl::respondsToSelector(selector);
@@ -179,6 +181,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
                                         const NSIndexPath& indexPath) override;
   void scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>& scrollView) override;
   void scrollViewDidEndDecelerating(const std::shared_ptr<UIScrollView>& scrollView) override;
+  // A drag let go without speed (a finger that stopped, the wheel) ends the scroll as a
+  // deceleration does: the rows built meanwhile fetch their pictures.
+  void scrollViewDidEndDraggingWillDecelerate(const std::shared_ptr<UIScrollView>& scrollView,
+                                              bool decelerate) override;
   // The one "advert row shown" rule: an advert whose picture is on disk, in a list that draws
   // advert rows (not the comment tab, read-later, the seminar and trade-fair lists).  The disk is
   // asked once per reload of the table, not for every row height and cell.
@@ -300,8 +306,11 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void myStatusDidSelect(const Value& sender);
   // Tab 5 favourites or 6 read-later, by the button's tag; the shown tab does nothing.
   void favReadAction(const Value& sender);
-  void joinTopic();
-  void showTopicDetail();
+  // The title bar (UINaviComViewDelegate): a tap scrolls the list to its top; a topic's header
+  // takes part in the topic and shows its introduction.
+  void naviTapAction(const Value& sender) override { UIScrollViewCtrl::naviTapAction(sender); }
+  void joinTopic() override;
+  void showTopicDetail() override;
   void openVEZIUrl(const std::string& address);
   void cancelRequest();
   void setDataNull();

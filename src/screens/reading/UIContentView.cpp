@@ -240,6 +240,12 @@ void UIContentView::startLoadTableView() {
   pasteArticleFromStatusText();
   stopActivityIndicatorViewAnimation();
   initView();
+  // The floating bar lies over the table's end: the last row scrolls up above it.
+  UIEdgeInsets insets = ctableView_->contentInset();
+  insets.bottom = bar.size.height;
+  ctableView_->setContentInset(insets);
+  for (const auto& strip : {refreshHeaderView(), downRefresh()})
+    if (strip) strip->setRestingBottomInset(bar.size.height);
   if (!hasRecord_) {
     hasRecord_ = true;
     postReadEvent();
@@ -272,6 +278,12 @@ void UIContentView::refresh() {
 void UIContentView::loadMoreData() {
   if (!isOnline()) {
     showPrompt(NSBundle::mainBundle()->localizedStringForKey("NetworkError"));
+    doneMoreLocalTableView();
+    return;
+  }
+  // More comments need a bound account; a pull past the end does not ask for one (the row
+  // under the comments offers the binding to a tap).
+  if (!isShowRet_ && !NSWeiBoNet::isLoginedNoPrompt()) {
     doneMoreLocalTableView();
     return;
   }
@@ -479,6 +491,8 @@ void UIContentView::allContentCallBack(const Value& replyValue) {
   auto content = ZizaJsonStatusParser::parseToContent(text, commentCachePath());
   if (!content || content->count() == 0) {
     restartCellDownloads();
+    // The row that said it was loading says now that there is nothing.
+    if (ctableView_) ctableView_->reloadData();
     return;
   }
   showAdvert(content->objectForKey(kContentAdInfoKey).object<NSAdInfo>());
@@ -557,7 +571,9 @@ void UIContentView::willLoadMore(const Value&) {
   if (n && *n > 0) {
     long distance =
         static_cast<long>(ctableView_->contentSize().height - ctableView_->contentOffset().y);
-    if (distance <= 465 && lastCursor() > 0) loadMoreList();
+    // Scrolling near the end fetches the next page ahead; it never asks to bind an account.
+    bool mayLoad = isShowRet_ || NSWeiBoNet::isLoginedNoPrompt();
+    if (distance <= 465 && lastCursor() > 0 && mayLoad) loadMoreList();
   }
   if (isShowRet_ && (!retweetArray_ || retweetArray_->empty()))
     NSWeiBoNet::isLogined(kBindRepostTab);

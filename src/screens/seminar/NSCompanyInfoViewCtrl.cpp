@@ -232,7 +232,9 @@ std::shared_ptr<UITableViewCell> NSCompanyInfoViewCtrl::tableViewCellForRowAtInd
   } else {
     for (auto v : std::vector(cell->contentView()->subviews())) v->removeFromSuperview();
   }
-  cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
+  // The rows inform: a tap opens nothing, so they neither point onward nor light up.
+  cell->setAccessoryType(UITableViewCellAccessoryType::None);
+  cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
   const long row = indexPath.row;
   if (row >= 0 && row < 4)
     cell->contentView()->addSubview(pageLabel(CGRectMake(10, 5, 280, 34), kInfoRows[row], 14));

@@ -563,6 +563,12 @@ void UISQuestionView::scrollViewWillBeginDragging(const std::shared_ptr<UIScroll
   UISeminarBaseView::scrollViewWillBeginDragging(scrollView);
 }
 
+void UISQuestionView::scrollViewDidEndDraggingWillDecelerate(
+    const std::shared_ptr<UIScrollView>& scrollView, bool decelerate) {
+  UISeminarBaseView::scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate);
+  if (!decelerate) scrollViewDidEndDecelerating(scrollView);
+}
+
 void UISQuestionView::scrollViewDidEndDecelerating(
     const std::shared_ptr<UIScrollView>& scrollView) {
   UISeminarBaseView::scrollViewDidEndDecelerating(scrollView);

@@ -79,6 +79,9 @@ class UISQuestionView : public UISeminarBaseView, public UIActionSheetDelegate {
                                         const NSIndexPath& indexPath) override;
   void scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>& scrollView) override;
   void scrollViewDidEndDecelerating(const std::shared_ptr<UIScrollView>& scrollView) override;
+  // A drag let go without speed ends the scroll as a deceleration does.
+  void scrollViewDidEndDraggingWillDecelerate(const std::shared_ptr<UIScrollView>& scrollView,
+                                              bool decelerate) override;
 
   // ---- state
   bool isInScrolling() const { return isInScrolling_; }

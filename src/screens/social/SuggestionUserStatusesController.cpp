@@ -598,6 +598,12 @@ void SuggestionUserStatusesController::scrollViewWillBeginDragging(
   setIsInScrolling(true);
 }
 
+void SuggestionUserStatusesController::scrollViewDidEndDraggingWillDecelerate(
+    const std::shared_ptr<UIScrollView>& scrollView, bool decelerate) {
+  UIChannelBaseViewCtrl::scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate);
+  if (!decelerate) scrollViewDidEndDecelerating(scrollView);
+}
+
 void SuggestionUserStatusesController::scrollViewDidEndDecelerating(
     const std::shared_ptr<UIScrollView>& scrollView) {
   if (std::abs(scrollView->contentOffset().y + 460 - scrollView->contentSize().height) <= 50)

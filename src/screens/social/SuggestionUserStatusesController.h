@@ -97,6 +97,9 @@ class SuggestionUserStatusesController : public UIChannelBaseViewCtrl,
 
   void scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>& scrollView) override;
   void scrollViewDidEndDecelerating(const std::shared_ptr<UIScrollView>& scrollView) override;
+  // A drag let go without speed ends the scroll as a deceleration does.
+  void scrollViewDidEndDraggingWillDecelerate(const std::shared_ptr<UIScrollView>& scrollView,
+                                              bool decelerate) override;
   void userPinned(const Value& recognizer);
   void backAction(const Value& sender);
   void cancelView();

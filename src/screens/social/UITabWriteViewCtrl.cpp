@@ -198,6 +198,7 @@ void UITabWriteViewCtrl::loadViewData() {
     field->setTag(kContactFieldTag);
     field->setPlaceholder("手机/QQ/邮箱(您的联系方式,以便我们给您回复)");
     field->setAdjustsFontSizeToFitWidth(true);
+    if (!isDayTheme()) field->setTextColor(UIBkImageView::getFontColor());
     contact->addSubview(field);
     frameView->addSubview(contact);
     root->addSubview(frameView);

@@ -125,11 +125,13 @@ void UIHomeViewCell::initWithSeminarImagePath(const StatusLayout& in) {
 
   auto name = makeNameLabel(in.name, P);
   const CGFloat F = std::trunc(timeWidth + (head ? 25 : 0) + (followButton ? 62 : 0));
-  CGFloat nameWidth = std::min(widthOf(in.name, globe->nameFont(), kWidth - F), kWidth - F);
-  if (in.verification) nameWidth -= 20;
+  // The badge and the picture mark take their room from the cap, not from a name that fits.
+  CGFloat cap = kWidth - F;
+  if (in.verification) cap -= 20;
   const bool ownPicture = !in.picUrl.empty();
-  if (ownPicture || (!PM && !in.retweets.empty())) nameWidth -= 25;
-  nameWidth = std::max<CGFloat>(nameWidth, 0);
+  if (ownPicture || (!PM && !in.retweets.empty())) cap -= 25;
+  CGFloat nameWidth =
+      std::max<CGFloat>(std::min(widthOf(in.name, globe->nameFont(), kWidth - F), cap), 0);
   name->setFrame(CGRectMake(P, 0, nameWidth, 20));
   addSubview(name);
   if (in.verification) {

@@ -200,20 +200,21 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDidEndDragging(UIScrollView& s
   CGFloat y = scrollView.contentOffset().y;
   CGFloat H = scrollView.frame().size.height;
   CGFloat C = scrollView.contentSize().height + restingBottom_;
-  auto delegate = delegate_.lock();
-  UIEdgeInsets open;
-  if (!pullsUp()) {
-    if (y > -kThreshold || loading) return;
-    if (delegate) delegate->prRefreshTableHeaderDidTriggerRefresh(*this);
-    open = UIEdgeInsetsMake(kLoadingTop, 0, restingBottom_, 0);
-  } else {
-    if (y + H <= C + kThreshold || loading) return;
-    if (delegate) delegate->prMoreRefreshTableHeaderDidTriggerRefresh(*this);
-    open = UIEdgeInsetsMake(0, 0, restingBottom_ + kThreshold, 0);
-  }
+  if (pullsUp() ? y + H <= C + kThreshold : y > -kThreshold) return;
+  if (loading) return;
+  // The strip shows it is loading before the owner hears of it: an owner that has nothing to
+  // load finishes at once, and its finish must be the last word.
   setState(PRState::Loading);
+  UIEdgeInsets open = pullsUp() ? UIEdgeInsetsMake(0, 0, restingBottom_ + kThreshold, 0)
+                                : UIEdgeInsetsMake(kLoadingTop, 0, restingBottom_, 0);
   auto keep = std::static_pointer_cast<UIScrollView>(scrollView.shared_from_this());
   UIView::animateWithDuration(kInsetOpenSeconds, [keep, open] { keep->setContentInset(open); });
+  auto delegate = delegate_.lock();
+  if (!delegate) return;
+  if (pullsUp())
+    delegate->prMoreRefreshTableHeaderDidTriggerRefresh(*this);
+  else
+    delegate->prRefreshTableHeaderDidTriggerRefresh(*this);
 }
 
 void PRRefreshTableHeaderView::prRefreshScrollViewDataSourceDidFinishedLoading(

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/UIEventDriver.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
@@ -585,6 +586,35 @@ TEST_F(UITableViewTest, GroupedTablesInsetTheirRowsAndPlainOnesPinTheirHeaders) 
   // Pushed up by the end of its section; B's header follows.
   EXPECT_EQ(header->frame().origin.y, 22 + 20 * 44 - 22);
   EXPECT_TRUE(ScreenDriver::findText("B"));
+}
+
+TEST_F(UITableViewTest, PlainRowsWithoutAColourOfTheirOwnTakeTheTablesBackground) {
+  Stage s({{"a", "b"}}, UITableViewStyle::Plain);
+  auto dark = UIColor::colorWithRed(0.15, 0.16, 0.18, 1);
+  s.table->setBackgroundColor(UIColor::clearColor());
+  s.table->layoutIfNeeded();
+  auto cells = s.table->visibleCells();
+  ASSERT_EQ(cells.size(), 2u);
+  // A clear table shows what lies behind it through its rows.
+  EXPECT_EQ(cells[0]->backgroundColor(), UIColor::clearColor());
+  // A row given a colour keeps it; the others follow the table when it changes.
+  cells[1]->setBackgroundColor(UIColor::whiteColor());
+  s.table->setBackgroundColor(dark);
+  s.table->setNeedsLayout();
+  s.table->layoutIfNeeded();
+  EXPECT_EQ(cells[0]->backgroundColor(), dark);
+  EXPECT_EQ(cells[1]->backgroundColor(), UIColor::whiteColor());
+  // The built-in labels are drawn on their cell's colour, and clear while the row is lit.
+  cells[0]->textLabel()->setBackgroundColor(UIColor::whiteColor());
+  s.table->setNeedsLayout();
+  s.table->layoutIfNeeded();
+  EXPECT_EQ(cells[0]->textLabel()->backgroundColor(), dark);
+  cells[0]->setHighlighted(true);
+  EXPECT_EQ(cells[0]->textLabel()->backgroundColor(), UIColor::clearColor());
+  cells[0]->setHighlighted(false);
+  EXPECT_EQ(cells[0]->textLabel()->backgroundColor(), dark);
+  // A cell no table shows is white.
+  EXPECT_EQ(UITableViewCell().backgroundColor(), UIColor::whiteColor());
 }
 
 TEST_F(UITableViewTest, TheSectionIndexJumpsToItsSection) {

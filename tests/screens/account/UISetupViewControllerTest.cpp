@@ -168,7 +168,7 @@ TEST_F(UISetupViewControllerTest,
   EXPECT_EQ(row(1, 3)->accessoryType(), UITableViewCellAccessoryType::None);
   EXPECT_EQ(row(2, 0)->textLabel()->text(), "意见反馈");
   EXPECT_EQ(row(2, 1)->textLabel()->text(), "帮助");
-  EXPECT_EQ(row(2, 2)->textLabel()->text(), "关于紫扎        V2.0.1");
+  EXPECT_EQ(row(2, 2)->textLabel()->text(), "关于Zept资讯        V2.0.1");
   // A reused cell keeps nothing of its former row: scrolled back up, the rows hold one control
   // each, or none.
   EXPECT_EQ(switchOf(1, 3), nullptr);

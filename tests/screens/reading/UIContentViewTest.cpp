@@ -15,6 +15,7 @@
 #include "CFNetwork/CFNetworkConfiguration.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
@@ -349,6 +350,43 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
     }
     view->removeAllView();
   }
+}
+
+TEST_F(UIContentViewTest, ASeminarPostWhoseContentComesBackEmptyStopsSayingItIsLoading) {
+  server.script("/Dialog/DialogShow_Content.aspx",
+                zept::server::EndpointScript::replyWith(R"({"ResultBoolean":true})"));
+  open(demoStatus(kCommented, "用好宝宝成长节点", 0, 0), ListKind::OnlineSeminar);
+  auto shownRow = [&] {
+    view->ctableView()->layoutIfNeeded();
+    std::vector<std::string> out;
+    if (auto cell = view->ctableView()->cellForRowAtIndexPath(NSIndexPath{1, 0}))
+      labelTexts(cell, out);
+    return out;
+  };
+  EXPECT_EQ(shownRow(), (std::vector<std::string>{"正在加载评论..."}));
+  ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+  EXPECT_EQ(shownRow(), (std::vector<std::string>{"点击绑定紫扎微博查看更多评论"}));
+  EXPECT_FALSE(view->indicatorView() && view->indicatorView()->isAnimating());
+}
+
+// Without a bound account, scrolling to the end of a long comment list, or pulling past it,
+// fetches nothing and asks nobody to bind: only the row that says so takes a tap for that.
+TEST_F(UIContentViewTest, ScrollingToTheEndOfTheCommentsAsksNobodyToBind) {
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(waitForComments());
+  ASSERT_FALSE(view->commentArray()->empty());
+  // As if the server had more for a bound reader.
+  view->commentArray()->back()->cursorId = "12345";
+  auto table = view->ctableView();
+  table->layoutIfNeeded();
+  table->setContentOffset(
+      CGPointMake(0, table->contentSize().height - table->bounds().size.height));
+  bus->posts.clear();
+  view->willLoadMore(Value());
+  view->loadMoreData();
+  MainLoop::advance(1);
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+  EXPECT_EQ(bus->count(kGlobeRequest), 0);
 }
 
 TEST_F(UIContentViewTest, AdvertsOnAskTheWholeContentOrOnlyTheAdvertWhenCommentsAreCached) {

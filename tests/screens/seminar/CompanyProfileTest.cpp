@@ -67,6 +67,9 @@ TEST_F(CompanyProfileTest, ThePageShowsTheAccountTheRowsAndTheProductsAndFollows
       if (auto l = std::dynamic_pointer_cast<UILabel>(sub); l && !l->text().empty())
         text = l->text();
     rows.push_back(text);
+    // A tap on an information row opens nothing: the row does not look as if it would.
+    EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryType::None) << text;
+    EXPECT_EQ(cell->selectionStyle(), UITableViewCellSelectionStyle::None) << text;
   }
   EXPECT_EQ(rows, (Strings{"1.公司网站", "2.常见问题解答", "3.授权代理商信息", "4.联系技术支持"}));
   page->tableViewDidSelectRowAtIndexPath(info, NSIndexPath{0, 1});

@@ -6,10 +6,12 @@
 
 #include "CoreText/FixedMetricsTextMeasurer.h"
 #include "FeedTestSupport.h"
+#include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "core/NSGlobe.h"
 #include "model/NSSHost.h"
 #include "model/NSSeminar.h"
 #include "support/ui/ScreenDriver.h"
@@ -298,6 +300,22 @@ TEST_F(SeminarStatusItemTest, TheHeadRowAndTextColumnMoveWithTheHead) {
   EXPECT_FALSE(plain->imgView());
   EXPECT_EQ(plain->viewWithTag(UIHomeViewCell::kTextTag)->frame(), CGRectMake(0, 30, 290, 18));
   EXPECT_EQ(CGRectGetMaxX(plain->viewWithTag(UIHomeViewCell::kTimeTag)->frame()), 280);
+}
+
+TEST_F(SeminarStatusItemTest, AVerifiedNameThatFitsIsShownWholeWithItsBadgeBehindIt) {
+  auto s = post("问");
+  s->user->verified = true;
+  auto view = item(s, -1);
+  auto name = view->viewWithTag(UIHomeViewCell::kNameTag);
+  EXPECT_EQ(name->frame().size.width,
+            sizeWithFont("童品渠道研究", NSGlobe::getEngine()->nameFont()).width);
+  EXPECT_EQ(view->viewWithTag(42)->frame().origin.x, std::trunc(CGRectGetMaxX(name->frame())));
+  // A name too long for the row stops 20 points short of its room, for the badge.
+  s->user->screenName = std::string(repeat("童", 20));
+  auto longer = item(s, -1);
+  CGFloat time = longer->viewWithTag(UIHomeViewCell::kTimeTag)->frame().size.width;
+  EXPECT_EQ(longer->viewWithTag(UIHomeViewCell::kNameTag)->frame().size.width,
+            290 - std::trunc(time + 25 + 62) - 20);
 }
 
 TEST_F(SeminarStatusItemTest, CountsAreRightAlignedInEveryList) {

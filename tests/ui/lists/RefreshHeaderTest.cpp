@@ -132,6 +132,28 @@ TEST_F(RefreshHeaderTest, APullUpStripFinishedWithoutAnimationKeepsItsInsetUntil
   EXPECT_EQ(list->contentInset().bottom, 65);
 }
 
+// An owner with nothing more to load (the last page is shown) finishes within the trigger.
+class FinishingSource : public Source {
+ public:
+  std::weak_ptr<PRRefreshTableHeaderView> strip;
+  std::optional<PRState> stateWhenTold;
+  void prMoreRefreshTableHeaderDidTriggerRefresh(PRRefreshTableHeaderView& s) override {
+    stateWhenTold = s.state();
+    if (auto f = strip.lock()) f->prRefreshScrollViewDataSourceDidFinishedLoadingNoAnimations();
+  }
+};
+
+TEST_F(RefreshHeaderTest, AnOwnerThatFinishesAtOnceLeavesTheStripWithoutASpinner) {
+  auto finishing = std::make_shared<FinishingSource>();
+  finishing->strip = footer;
+  footer->setDelegate(finishing);
+  releaseAt(*footer, 1000 - 400 + 66);
+  EXPECT_EQ(finishing->stateWhenTold, PRState::Loading);
+  EXPECT_EQ(footer->state(), PRState::Normal);
+  EXPECT_FALSE(footer->activityView()->isAnimating());
+  EXPECT_EQ(footer->statusLabel()->text(), NSLocalizedString("Pull up to refresh..."));
+}
+
 TEST_F(RefreshHeaderTest, ARestingInsetForAFloatingBarIsKeptThroughPullsAndComesBack) {
   // The list keeps 44 at its end for a bar over its last rows.
   for (auto& strip : {header, footer}) strip->setRestingBottomInset(44);
