@@ -21,11 +21,6 @@ constexpr size_t kResumeBelow = 1u << 20;
 constexpr size_t kReceiveChunk = 128u << 10;
 constexpr size_t kBodyPiece = 64u << 10;
 
-// A field value goes on one line of its own: line ends and NUL would start another.
-bool isFieldValue(std::string_view s) {
-  return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 bool hasPrefixIgnoringCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsIgnoringASCIICase(s.substr(0, prefix.size()), prefix);
 }
@@ -111,7 +106,7 @@ bool CFHTTPTransfer::writeHead(NSErrorPtr* error) {
   h.append(method).append(1, ' ').append(target).append(1, ' ').append(version).append("\r\n");
   bool hasHost = false, hasAccept = false, hasLength = false, hasCoding = false;
   for (auto& [name, value] : fields) {
-    if (!CFHTTPMessage::isToken(name) || !isFieldValue(value)) {
+    if (!CFHTTPMessage::isToken(name) || !CFHTTPMessage::isFieldValue(value)) {
       *error = CFHTTPStreamError(kCFErrorDomainCFNetwork, kCFURLErrorBadURL,
                                  "A header field of the request holds a line break");
       return false;
