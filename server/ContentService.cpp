@@ -154,7 +154,7 @@ std::string LogUpload::field(std::string_view name) const {
 }
 
 ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::path clientsFile)
-    : data_(dataDir), clients_(std::move(clientsFile)) {
+    : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
   const Effect writes = Effect::Writes;
@@ -1242,60 +1242,97 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     reply.headers.emplace_back("Last-Modified", kStylesheetDate);
     return reply;
   }
+  // The demo site's style sheet.
+  if (path == "/pages/site.css") {
+    auto css = pages_.file("site.css");
+    return css ? textReply(200, "text/css; charset=utf-8", *css) : notFound();
+  }
+  auto page = [&](std::string_view name, const std::map<std::string, std::string>& values) {
+    auto html = pages_.fill(name, values);
+    return html ? textReply(200, "text/html; charset=utf-8", *html) : notFound();
+  };
   // The about screen's page for the app's version ("?v=i_<version>") and the terms it links to.
   if (path == "/about/about.html") {
     std::string version = r.paramOr("v");
     if (version.starts_with("i_")) version = version.substr(2);
-    std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
-    html += "<title>关于</title>\n</head>\n<body>\n<h1>工业资讯</h1>\n";
-    html += "<p>版本 " + htmlEscape(version.empty() ? "-" : version) + "</p>\n";
-    html += "<p>行业新闻、微博与研讨会，一手掌握。</p>\n";
-    html += "<p><a href=\"" + std::string(kBase) + "/about/terms.html\">服务条款</a></p>\n";
-    html += "</body>\n</html>\n";
-    return textReply(200, "text/html; charset=utf-8", html);
+    return page("about.html", {{"version", htmlEscape(version.empty() ? "-" : version)}});
   }
-  if (path == "/about/terms.html") {
-    std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
-    html += "<title>服务条款</title>\n</head>\n<body>\n<h1>服务条款</h1>\n";
-    html += "<p>本服务的内容仅供参考。</p>\n</body>\n</html>\n";
-    return textReply(200, "text/html; charset=utf-8", html);
-  }
-  // /company/<id>.html: an exhibitor's page at the trade fair.
-  if (parts.size() == 2 && lowercaseASCII(parts[0]) == "company" && parts[1].size() > 5 &&
-      parts[1].substr(parts[1].size() - 5) == ".html") {
-    int64_t id = integerOf(parts[1].substr(0, parts[1].size() - 5));
+  if (path == "/about/terms.html") return page("terms.html", {});
+  // /company/<id>.html: an exhibitor's page at the trade fair, with a form to leave it a
+  // message (/company/<id>/message.html).
+  bool message =
+      parts.size() == 3 && lowercaseASCII(parts[0]) == "company" && parts[2] == "message.html";
+  if ((parts.size() == 2 || message) && lowercaseASCII(parts[0]) == "company" &&
+      (message || (parts[1].size() > 5 && parts[1].substr(parts[1].size() - 5) == ".html"))) {
+    int64_t id = integerOf(message ? parts[1] : parts[1].substr(0, parts[1].size() - 5));
+    const Json* found = nullptr;
+    std::string others;
     for (auto& c : member(data_.catalogue(), "companies")) {
-      if (c.value("c_id", int64_t{0}) != id || id == 0) continue;
-      std::string name = htmlEscape(c.value("c_company_name", ""));
-      std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
-      html += "<title>" + name + "</title>\n</head>\n<body>\n<h1>" + name + "</h1>\n";
-      html += "<p>展位号：" + htmlEscape(c.value("c_expo_no", "")) + "</p>\n";
-      html += "<p>品牌：" + htmlEscape(c.value("c_company_brand", "")) + "</p>\n";
-      html += "<p>产品：" + htmlEscape(c.value("c_category_product", "")) + "</p>\n";
-      html += "</body>\n</html>\n";
-      return textReply(200, "text/html; charset=utf-8", html);
+      int64_t cid = c.value("c_id", int64_t{0});
+      if (cid == id && id != 0) {
+        found = &c;
+      } else if (cid != 0) {
+        others += "<li><a href=\"" + std::string(kBase) + "/company/" + std::to_string(cid) +
+                  ".html\">" + htmlEscape(c.value("c_company_name", "")) + "</a></li>\n";
+      }
     }
-    return notFound();
+    if (!found) return notFound();
+    std::string name = htmlEscape(found->value("c_company_name", ""));
+    if (message)
+      return page("message.html", {{"name", name},
+                                   {"id", std::to_string(id)},
+                                   {"contact", htmlEscape(r.paramOr("contact", "未留"))}});
+    return page("company.html", {{"name", name},
+                                 {"id", std::to_string(id)},
+                                 {"logo", htmlEscape(found->value("c_company_logo", ""))},
+                                 {"booth", htmlEscape(found->value("c_expo_no", ""))},
+                                 {"brand", htmlEscape(found->value("c_company_brand", ""))},
+                                 {"products", htmlEscape(found->value("c_category_product", ""))},
+                                 {"others", others}});
+  }
+  // /news/search.html?q=: the site's articles whose title or text holds the words.
+  if (path == "/news/search.html") {
+    std::string query = r.paramOr("q");
+    std::string results;
+    int count = 0;
+    for (const DemoArticle& a : data_.articles()) {
+      bool hit = !query.empty() && a.title.find(query) != std::string::npos;
+      for (const auto& p : a.paragraphs)
+        hit = hit || (!query.empty() && p.find(query) != std::string::npos);
+      if (!hit) continue;
+      ++count;
+      results += "<li><a href=\"" + std::string(kBase) + "/news/" + a.code + ".html\">" +
+                 htmlEscape(a.title) + "</a></li>\n";
+    }
+    return page(
+        "search.html",
+        {{"query", htmlEscape(query)}, {"count", std::to_string(count)}, {"results", results}});
   }
   // /news/<code>.html: the article's original web page.
   if (parts.size() == 2 && lowercaseASCII(parts[0]) == "news") {
     const DemoArticle* a = data_.article(articleCodeOf(parts[1]));
     if (!a || parts[1].size() < 6 || parts[1].substr(parts[1].size() - 5) != ".html")
       return notFound();
-    std::string html;
-    html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
-    html += "<title>" + htmlEscape(a->title) + " - " + htmlEscape(a->site) + "</title>\n";
-    html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n";
-    html += "</head>\n<body>\n<div class=\"site\">" + htmlEscape(a->site) + "</div>\n";
-    html += "<h1>" + htmlEscape(a->title) + "</h1>\n";
-    html += "<div class=\"meta\">" + formatDemoTime(a->time).substr(0, 16);
-    if (!a->author.empty()) html += " 作者：" + htmlEscape(a->author);
-    html += "</div>\n";
+    std::string paragraphs, related, picture;
+    for (auto& p : a->paragraphs) paragraphs += "<p>" + htmlEscape(p) + "</p>\n";
     if (!a->picture.empty())
-      html += "<img src=\"" + std::string(kBase) + "/pic/large/" + a->picture + ".jpg\" />\n";
-    for (auto& p : a->paragraphs) html += "<p>" + htmlEscape(p) + "</p>\n";
-    html += "</body>\n</html>\n";
-    return textReply(200, "text/html; charset=utf-8", html);
+      picture = "<div class=\"figure\"><img id=\"picture\" src=\"" + std::string(kBase) +
+                "/pic/large/" + a->picture + ".jpg\" /></div>";
+    int shown = 0;
+    for (const DemoArticle& other : data_.articles()) {
+      if (other.code == a->code || shown == 3) continue;
+      ++shown;
+      related += "<li><a href=\"" + std::string(kBase) + "/news/" + other.code + ".html\">" +
+                 htmlEscape(other.title) + "</a></li>\n";
+    }
+    return page("news.html",
+                {{"title", htmlEscape(a->title)},
+                 {"site", htmlEscape(a->site)},
+                 {"time", formatDemoTime(a->time).substr(0, 16)},
+                 {"author", a->author.empty() ? "" : " 作者：" + htmlEscape(a->author)},
+                 {"picture", picture},
+                 {"paragraphs", paragraphs},
+                 {"related", related}});
   }
   // A short link of the microblog platform ("/<code>"), for when its host is mapped here too.
   if (parts.size() == 1 && isShortCode(parts[0]) && data_.article(parts[0]))

@@ -20,6 +20,7 @@
 
 #include "server/ClientRegistry.h"
 #include "server/DemoData.h"
+#include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/ServerRequest.h"
 
@@ -216,6 +217,7 @@ class ContentService {
   const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale);
 
   DemoData data_;
+  PageTemplates pages_;  // the demo site's pages (data/pages/)
   PictureFactory pictures_;
   ClientRegistry clients_;
   std::map<std::string, Route> routes_;  // by lower-case path

@@ -15,6 +15,27 @@ namespace zept::server {
 namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
+
+// The look of the platform's sign-in and registration pages, as a phone shows them.
+constexpr const char* kSignInPageHead =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+    "<style>"
+    "body { margin: 0; background: #eef1f5; color: #333; font-size: 15px; }"
+    ".bar { background: #e8541e; color: #fff; font-size: 18px; font-weight: bold;"
+    " padding: 10px 16px; }"
+    ".card { background: #fff; margin: 14px 12px; padding: 6px 16px 14px;"
+    " border: 1px solid #d8dde3; border-radius: 6px; }"
+    "h1 { font-size: 18px; margin: 10px 0 6px; }"
+    ".hint { color: #888; font-size: 13px; margin: 0 0 12px; }"
+    ".error { color: #d02020; font-size: 14px; margin: 8px 0; }"
+    "label { display: block; color: #666; font-size: 13px; margin: 10px 0 4px; }"
+    "input[type=text], input[type=password], input[type=email] { width: 100%; height: 36px; }"
+    "button, input[type=submit] { display: block; width: 100%; height: 40px; margin-top: 18px;"
+    " box-sizing: border-box; }"
+    ".links { text-align: center; font-size: 14px; margin: 14px 0 0; }"
+    "a { color: #2a6fb0; text-decoration: none; }"
+    "</style>";
 constexpr int kDefaultCount = 20;
 constexpr int kMostCount = 200;
 // The platform's own error codes.
@@ -171,13 +192,14 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r) {
   std::string back = r.param("backURL").value_or("/");
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
-  reply.body =
-      "<html><head><title>注册紫扎微博</title></head><body><h1>注册紫扎微博</h1>"
-      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
-      "<p>邮箱 <input name=\"email\"></p><p>密码 <input name=\"password\" type=\"password\"></p>"
-      "<p><input type=\"submit\" value=\"立即注册\"></p></form>"
-      "<p><a href=\"" +
-      htmlEscape(back) + "\">返回</a></p></body></html>";
+  reply.body = std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
+               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>"
+               "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
+               "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\">"
+               "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
+               "<input type=\"submit\" value=\"立即注册\"></form>"
+               "<p class=\"links\"><a href=\"" +
+               htmlEscape(back) + "\">返回</a></p></div></body></html>";
   return reply;
 }
 
@@ -207,23 +229,24 @@ ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
                        std::to_string(kErrUserCancelled);
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
-  reply.body =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>授权</title></head><body>"
-      "<form method=\"post\" action=\"/oauth2/authorize\">"
-      "<input type=\"hidden\" name=\"client_id\" value=\"" +
-      htmlEscape(clientId) +
-      "\">"
-      "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-      htmlEscape(redirect) +
-      "\">"
-      "<input type=\"hidden\" name=\"response_type\" value=\"code\">"
-      "<input id=\"userId\" name=\"userId\" type=\"text\">"
-      "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
-      "<button type=\"submit\">登录</button>"
-      "<a id=\"cancel\" href=\"" +
-      htmlEscape(cancel) +
-      "\">取消</a>"
-      "</form></body></html>";
+  reply.body = std::string(kSignInPageHead) + "<title>紫扎微博授权</title></head><body>" +
+               "<div class=\"bar\">紫扎微博</div><div class=\"card\">"
+               "<h1>授权登录</h1><p class=\"hint\">登录后，应用将可以读取你的微博并代你发布。</p>"
+               "<form method=\"post\" action=\"/oauth2/authorize\">"
+               "<input type=\"hidden\" name=\"client_id\" value=\"" +
+               htmlEscape(clientId) +
+               "\">"
+               "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+               htmlEscape(redirect) +
+               "\">"
+               "<input type=\"hidden\" name=\"response_type\" value=\"code\">"
+               "<label for=\"userId\">帐号</label>"
+               "<input id=\"userId\" name=\"userId\" type=\"text\" placeholder=\"邮箱\">"
+               "<label for=\"passwd\">密码</label>"
+               "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
+               "<button type=\"submit\">登录</button>"
+               "</form><p class=\"links\"><a id=\"cancel\" href=\"" +
+               htmlEscape(cancel) + "\">取消</a></p></div></body></html>";
   return reply;
 }
 
@@ -235,7 +258,8 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   if (!user || user->value("password", "") != r.paramOr("passwd")) {
     ServerReply again = authorizePage(r);
     again.status = 200;
-    again.body.insert(again.body.find("<form"), "<p id=\"error\">帐号或密码错误</p>");
+    again.body.insert(again.body.find("<form"),
+                      "<p id=\"error\" class=\"error\">帐号或密码错误</p>");
     return again;
   }
   std::string code = newSecret("c");

@@ -57,16 +57,37 @@ void UINavigationBar::setTintColor(std::shared_ptr<UIColor> color) {
 }
 
 void UINavigationBar::itemChanged(const UINavigationItem& item) {
-  if (topItem().get() != &item) return;
+  // The item below the top one names the back button.
+  if (topItem().get() != &item && backItem().get() != &item) return;
   setNeedsLayout();
   layoutIfNeeded();
+}
+
+std::shared_ptr<UIView> UINavigationBar::backButtonView() {
+  auto below = backItem();
+  if (!below) return nullptr;
+  std::string title =
+      below->backBarButtonItem() ? below->backBarButtonItem()->title() : below->title();
+  if (title.empty()) title = "Back";
+  if (!backButton_) {
+    backButton_ = std::make_shared<UIBarButtonItem>(title, UIBarButtonItemStyle::Bordered,
+                                                    freeSelector("back", [this](const Value&) {
+                                                      if (popHandler_)
+                                                        popHandler_();
+                                                      else
+                                                        popNavigationItemAnimated(true);
+                                                    }));
+  } else if (backButton_->title() != title) {
+    backButton_->setTitle(title);
+  }
+  return backButton_->view();
 }
 
 void UINavigationBar::layoutSubviews() {
   auto top = topItem();
   std::shared_ptr<UIView> left, right, middle;
   if (top) {
-    if (top->leftBarButtonItem()) left = top->leftBarButtonItem()->view();
+    left = top->leftBarButtonItem() ? top->leftBarButtonItem()->view() : backButtonView();
     if (top->rightBarButtonItem()) right = top->rightBarButtonItem()->view();
     middle = top->titleView();
     if (!middle && !top->title().empty()) {
@@ -150,11 +171,7 @@ void UINavigationBar::setBarStyle(int style) {
 
 void UINavigationBar::drawRect(CGRect) {
   if (const auto& hook = drawHook()) return hook(*this);
-  if (!tintColor_ && barStyle_ != 0) {
-    UIDrawBarGradient(bounds(), UIColor::colorWithWhite(0, isTranslucent() ? 0.6 : 1));
-    return;
-  }
-  UIDrawBarGradient(bounds(), tintColor_);
+  UIDrawBar(bounds(), tintColor_, barStyle_);
 }
 
 NS_CLASS_IMPLEMENTATION(UINavigationBar) {}

@@ -1,9 +1,13 @@
 // The bar at the top of a navigation controller's view.  It shows the top one of its items:
 // the left item's view 5 points from the left edge and the right item's 5 points from the
 // right, both centred vertically, and between them the title view, or the title in a bold
-// white label, centred.  Views the bar placed for an item leave it when the item or its top
-// place changes; views others add to the bar stay.  It draws a gradient of its tint colour
-// (the platform's blue grey when none is set), or as the app's drawing hook says.
+// white label, centred.  A top item without a left item of its own, above another item, has
+// the back button there instead: titled with the item below's back bar button item, else its
+// title, else "Back"; a tap pops the top item (through the pop handler when there is one: a
+// navigation controller pops its top screen).  Views the bar placed for an item leave it when
+// the item or its top place changes; views others add to the bar stay.  It draws a gradient of
+// its tint colour (the platform's blue grey when none is set), or as the app's drawing hook
+// says.
 #pragma once
 
 #include <functional>
@@ -32,6 +36,8 @@ class UINavigationBar : public UIView {
   std::shared_ptr<UINavigationItem> topItem() const;
   // The item below the top one.
   std::shared_ptr<UINavigationItem> backItem() const;
+  // What a tap on the back button does in place of popping the top item.
+  void setPopHandler(std::function<void()> handler) { popHandler_ = std::move(handler); }
 
   const std::shared_ptr<UIColor>& tintColor() const { return tintColor_; }
   // Redraws only when the colour changes.
@@ -57,6 +63,8 @@ class UINavigationBar : public UIView {
  private:
   friend class UINavigationItem;
   void itemChanged(const UINavigationItem& item);
+  // The back button's view for the item below the top one; nullptr without one.
+  std::shared_ptr<UIView> backButtonView();
   void adopt(const std::shared_ptr<UINavigationItem>& item);
 
   std::vector<std::shared_ptr<UINavigationItem>> items_;
@@ -65,4 +73,6 @@ class UINavigationBar : public UIView {
   // What the bar placed for the top item.
   std::vector<std::weak_ptr<UIView>> placed_;
   std::shared_ptr<UILabel> itemTitleLabel_;
+  std::shared_ptr<UIBarButtonItem> backButton_;
+  std::function<void()> popHandler_;
 };

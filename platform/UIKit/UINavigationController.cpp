@@ -42,6 +42,8 @@ UINavigationController::UINavigationController(std::shared_ptr<UIViewController>
                                                const ToolbarFactory& toolbar) {
   if (navigationBar) navigationBar_ = navigationBar();
   if (!navigationBar_) navigationBar_ = std::make_shared<UINavigationBar>();
+  // The bar's back button takes the top screen off (the bar goes with this controller).
+  navigationBar_->setPopHandler([this] { popViewControllerAnimated(true); });
   if (toolbar) toolbar_ = toolbar();
   if (!toolbar_) toolbar_ = std::make_shared<UIToolbar>();
   toolbar_->setHidden(true);
@@ -58,6 +60,7 @@ void UINavigationController::updateBarItems() {
 }
 
 UINavigationController::~UINavigationController() {
+  navigationBar_->setPopHandler(nullptr);
   for (auto& c : stack_) releaseChild(*c);
   if (isViewLoaded())
     if (auto container = dynamic_cast<UILayoutContainerView*>(view().get()))

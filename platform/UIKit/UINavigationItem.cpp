@@ -23,6 +23,11 @@ void UINavigationItem::setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> it
   changed();
 }
 
+void UINavigationItem::setBackBarButtonItem(std::shared_ptr<UIBarButtonItem> item) {
+  back_ = std::move(item);
+  changed();
+}
+
 void UINavigationItem::changed() {
   if (auto bar = std::static_pointer_cast<UINavigationBar>(bar_.lock())) bar->itemChanged(*this);
 }

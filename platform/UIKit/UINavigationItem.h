@@ -27,6 +27,10 @@ class UINavigationItem : public NSObject {
   void setLeftBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated = false);
   const std::shared_ptr<UIBarButtonItem>& rightBarButtonItem() const { return right_; }
   void setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item, bool animated = false);
+  // What the bar's back button says while an item above this one is on top: this item's title
+  // (its action is not used: the back button goes back).  nullptr: this item's title.
+  const std::shared_ptr<UIBarButtonItem>& backBarButtonItem() const { return back_; }
+  void setBackBarButtonItem(std::shared_ptr<UIBarButtonItem> item);
 
  private:
   friend class UINavigationBar;
@@ -34,7 +38,7 @@ class UINavigationItem : public NSObject {
 
   std::string title_;
   std::shared_ptr<UIView> titleView_;
-  std::shared_ptr<UIBarButtonItem> left_, right_;
+  std::shared_ptr<UIBarButtonItem> left_, right_, back_;
   // The bar that shows the item (set by the bar).
   std::weak_ptr<NSObject> bar_;
 };

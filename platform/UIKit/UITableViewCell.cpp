@@ -165,17 +165,26 @@ class UITableViewCellGroupedBackground : public UIView {
       ctx->addLineToPoint(x0, y1);
     }
     ctx->closePath();
-    CGFloat red = 1, green = 1, blue = 1, alpha = 1;
-    if (fill) fill->getRed(&red, &green, &blue, &alpha);
-    ctx->setRGBFillColor(red, green, blue, alpha);
+    if (fill)
+      fill->setFill();
+    else
+      ctx->setRGBFillColor(1, 1, 1, 1);
     ctx->setRGBStrokeColor(171 / 255.0, 171 / 255.0, 171 / 255.0, 1);
     ctx->setLineWidth(1);
     ctx->drawPath(CGPathDrawingMode::FillStroke);
   }
   UITableViewCellGroupPosition position = UITableViewCellGroupPosition::Single;
-  // The cell's background colour; white when none.
+  // The cell's background colour (a clear one shows what is behind the section); white when
+  // none.
   std::shared_ptr<UIColor> fill;
 };
+
+// What a grouped cell's own view holds once its colour went to its piece: clear, and told apart
+// from a clear colour the cell was given.
+const std::shared_ptr<UIColor>& colourHandedToPiece() {
+  static const auto handed = UIColor::colorWithWhite(0, 0);
+  return handed;
+}
 
 }  // namespace
 
@@ -221,11 +230,9 @@ void UITableViewCell::setBackgroundColor(std::shared_ptr<UIColor> color) {
     UIView::setBackgroundColor(std::move(color));
     return;
   }
-  CGFloat red = 0, green = 0, blue = 0, alpha = 0;
-  bool painted = color && color->getRed(&red, &green, &blue, &alpha) && alpha > 0;
-  piece->fill = painted ? color : nullptr;
+  piece->fill = std::move(color);
   piece->setNeedsDisplay();
-  UIView::setBackgroundColor(UIColor::clearColor());
+  UIView::setBackgroundColor(colourHandedToPiece());
 }
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
@@ -464,14 +471,9 @@ void UITableViewCell::setTableState(UITableView* table, UITableViewCellEditingSt
       bg->position = position;
       bg->setNeedsDisplay();
     }
-    // A colour the cell was given before it had its piece goes to the piece (a colour given
-    // since went there already, leaving the view clear).
-    CGFloat red = 0, green = 0, blue = 0, alpha = 0;
-    auto own = backgroundColor();
-    if (own && own->getRed(&red, &green, &blue, &alpha) && alpha > 0)
-      setBackgroundColor(own);
-    else
-      UIView::setBackgroundColor(UIColor::clearColor());
+    // A colour the cell was given before it had its piece, or while it was plain, goes to the
+    // piece (a clear one too); one given since went there already.
+    if (auto own = backgroundColor(); bg && own != colourHandedToPiece()) setBackgroundColor(own);
   }
   setNeedsLayout();
 }

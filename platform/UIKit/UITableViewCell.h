@@ -79,7 +79,8 @@ class UITableViewCell : public UIView {
   std::shared_ptr<UIView> backgroundView() const { return backgroundView_; }
   void setBackgroundView(std::shared_ptr<UIView> view);
   // In a grouped table the colour paints the cell's rounded piece of its section (a clear
-  // colour leaves the piece white); elsewhere it is the view's own.
+  // colour shows what is behind it, inside the piece's border); elsewhere it is the view's
+  // own.
   void setBackgroundColor(std::shared_ptr<UIColor> color) override;
   std::shared_ptr<UIView> selectedBackgroundView() const;
   void setSelectedBackgroundView(std::shared_ptr<UIView> view);

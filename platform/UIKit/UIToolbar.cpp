@@ -31,6 +31,14 @@ void UIDrawBarGradient(CGRect rect, const std::shared_ptr<UIColor>& tint) {
   ctx->restoreGState();
 }
 
+void UIDrawBar(CGRect rect, const std::shared_ptr<UIColor>& tint, int barStyle) {
+  if (!tint && barStyle != 0) {
+    UIDrawBarGradient(rect, UIColor::colorWithWhite(0, barStyle == 2 ? 0.6 : 1));
+    return;
+  }
+  UIDrawBarGradient(rect, tint);
+}
+
 void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool) {
   items_ = std::move(items);
   setNeedsLayout();
@@ -39,6 +47,12 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
 
 void UIToolbar::setTintColor(std::shared_ptr<UIColor> color) {
   tintColor_ = std::move(color);
+  setNeedsDisplay();
+}
+
+void UIToolbar::setBarStyle(int style) {
+  if (style == barStyle_) return;
+  barStyle_ = style;
   setNeedsDisplay();
 }
 
@@ -84,7 +98,7 @@ void UIToolbar::layoutSubviews() {
 }
 
 void UIToolbar::drawRect(CGRect) {
-  UIDrawBarGradient(bounds(), tintColor_);
+  UIDrawBar(bounds(), tintColor_, barStyle_);
 }
 
 NS_CLASS_IMPLEMENTATION(UIToolbar) {}

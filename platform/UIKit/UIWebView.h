@@ -1,27 +1,42 @@
-// The web view.  The stand-in renders no real page: it fetches the page through a loader that
-// the application installs at start-up (setPageLoader; the HTTP engine in the app), or reads it
-// itself for a file URL (a missing or unreadable file fails the load), keeps the page's title,
-// text, links and buttons, and shows them: an inner scroller ("UIScroller") holding the
-// document view ("UIWebDocumentView") that lays the page out as blocks (headings, paragraphs
-// and the <img> pictures, which come from local files or through the loader,
-// resolved against the page's address), with a plain UIButton for each <button> of the page.
+// The web view: a page engine (WebCore's WebPage, litehtml under it) shown in a scroller.
+//
+// Loading.  A page is fetched through a loader that the application installs at start-up
+// (setPageLoader; the HTTP engine in the app), or read by the view itself for a file URL (a
+// missing or unreadable file, or one outside the app's own folders, fails the load).  Style
+// sheets the page links and its pictures come the same way, resolved against the page's
+// address; a file the page names is read only when it lies in the app's folders.  A page waits
+// for its style sheets before it finishes; pictures arrive afterwards and the page is laid out
+// again with them.
 //
 // The app side sees the platform's sequence: every load, its own or the page's, is first offered
 // to the delegate (webViewShouldStartLoadWithRequest) and an accepted one starts at once
-// (webViewDidStartLoad); it later finishes (webViewDidFinishLoad) or fails
-// (webViewDidFailLoadWithError) from the main run loop when the loader answers.  A load that a
-// new one, stopLoading or the view's end interrupts reports nothing.  A page the server answers
+// (webViewDidStartLoad); it later finishes (webViewDidFinishLoad), the page laid out and ready
+// for scripts, or fails (webViewDidFailLoadWithError) from the main run loop.  A load that a new
+// one, stopLoading or the view's end interrupts reports nothing.  A page the server answers
 // with an error status still finishes (it shows the server's page); only a load that gets no
-// answer fails.
+// answer fails.  A page too large or nested too deep to lay out finishes with a short error
+// page in its place.  Large pages are parsed and laid out on a worker thread; everything the
+// app sees happens on the main thread.
+//
+// Showing.  The scroller ("UIScroller") holds the document view ("UIWebDocumentView"), as tall
+// as the page, which draws the part of the page near the visible area in tiles.  Form controls
+// of the page are platform views over their boxes: a UITextField for text, password and e-mail
+// inputs (Return submits the form), a UITextView for a text area, a UIButton for a submit
+// button (a tap submits) or any other button.  A tap on a link offers its address to the
+// delegate as a link click; a submitted form (URL-encoded, GET or POST as the form says) as a
+// form submission; the view then loads it.
 //
 // The back/forward list holds every finished page; a new page drops the pages ahead of the
 // current one.  goBack/goForward offer the page's request again (BackForward) and the list moves
 // once that load finishes.
 //
-// Without a loader, loads stay under way until the page side ends them (finishLoad, failLoad):
-// tests script the page that way.  The page side can also follow a link of the page
-// (followLink), answer scripts from a table (setScriptAnswer) or a handler, and make an inline
-// video enter or leave full screen (the movie player's notifications).  Main thread only.
+// Scripts (stringByEvaluatingJavaScriptFromString) run against the page in WebCore's small DOM
+// (WebScript.h): a class or style change restyles and redraws the page; an element's `value` is
+// its control's text.  Tests may still answer scripts from a table (setScriptAnswer) or a
+// handler that takes what the page does not answer.
+//
+// Without a loader, loads of remote pages stay under way until the page side ends them
+// (finishLoad, failLoad): tests script the page that way.  Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +51,11 @@
 #include "Foundation/NSURLRequest.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIView.h"
+#include "WebCore/WebPage.h"
 
 class UIWebView;
-class UIButton;
-class UIFont;
-class UIImage;
+class UITouchSet;
+class UIEvent;
 
 enum class UIWebViewNavigationType {
   LinkClicked = 0,
@@ -74,54 +89,41 @@ class UIScroller : public UIScrollView {
   NS_CLASS(UIScroller, UIScrollView)
  public:
   using UIScrollView::UIScrollView;
+
+ protected:
+  // Scrolling brings the pieces of the page near the new place.
+  void contentOffsetDidChange() override;
 };
 
 class UIWebDocumentView : public UIView {
   NS_CLASS(UIWebDocumentView, UIView)
  public:
   using UIView::UIView;
-  static constexpr CGFloat kMargin = 8;
-  static constexpr CGFloat kFontSize = 14;
-  static constexpr CGFloat kButtonHeight = 30;
+  // The height of the pieces the page is drawn in.
+  static constexpr CGFloat kTileHeight = 512;
 
-  // One block of the page, top to bottom: a paragraph of text (its line breaks are the page's
-  // <br>), a heading (level 1 to 6, larger and bold) or a picture (its address as the page
-  // writes it).
-  struct Block {
-    enum class Kind { Paragraph, Heading, Picture };
-    Kind kind = Kind::Paragraph;
-    int level = 0;
-    std::string text;
-    std::string source;
-    bool operator==(const Block&) const = default;
-  };
-  // The page's blocks; a picture takes no room until it has arrived.
-  void setBlocks(std::vector<Block> blocks);
-  const std::vector<Block>& blocks() const { return blocks_; }
-  // A picture block's picture: shown at its size in points, narrowed to the page's width.
-  void setPicture(size_t block, std::shared_ptr<UIImage> image);
-  // The texts of the paragraphs and headings, one a line.
+  // The page shown (null for none); the view draws it and says its text in the dump.
+  void setPage(std::shared_ptr<WebPage> page);
+  const std::shared_ptr<WebPage>& page() const { return page_; }
+  // The text of the page a reader sees ("" for none).
   const std::string& text() const { return text_; }
-  // Lays the blocks out from the top margin, a margin apart, and the buttons (the view's
-  // UIButton subviews) under them, at the view's width; returns the height they need.
-  CGFloat layoutBlocks();
-  // The height the last layout needed.
-  CGFloat contentHeight() const { return contentHeight_; }
-  // Where the last layout put each block (empty for a picture not arrived).
-  const std::vector<CGRect>& blockFrames() const { return frames_; }
-  static std::shared_ptr<UIFont> fontForBlock(const Block& block);
-  void drawRect(CGRect rect) override;
+  // The pieces drawn: those that meet the rectangle (the document's coordinates) and a screen
+  // around it.  Pieces are drawn again when the page changes.
+  void showTilesAround(CGRect visible);
+  void redrawTiles();
+  void layoutSubviews() override;
+  void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
 
  protected:
   void describeAttributes(std::string& line) const override;
 
  private:
-  std::vector<Block> blocks_;
-  std::vector<CGRect> frames_;
-  // The image view of each picture block (null for the others and before the picture came).
-  std::vector<std::shared_ptr<UIView>> pictures_;
+  std::shared_ptr<WebPage> page_;
   std::string text_;
-  CGFloat contentHeight_ = 0;
+  std::vector<std::shared_ptr<UIView>> tiles_;
+  CGRect visible_ = CGRectNull;
+  CGPoint touchStart_ = CGPointZero;
 };
 
 class UIWebView : public UIView {
@@ -136,8 +138,11 @@ class UIWebView : public UIView {
   struct Response {
     std::shared_ptr<NSURL> URL;  // the address the page came from (after redirects)
     int statusCode = 0;
-    std::string body;  // the page's HTML as UTF-8
+    std::string body;  // the page's HTML as UTF-8 (a picture's bytes as they came)
     NSErrorPtr error;  // set: the load failed
+    // A redirect's next address (the loader does not follow it): the view offers it to the
+    // delegate and loads it, as the platform does.
+    std::shared_ptr<NSURL> redirect;
   };
   using Completion = std::function<void(Response)>;
   // Stops a load under way; its completion is then never called.
@@ -147,6 +152,9 @@ class UIWebView : public UIView {
       std::function<Cancel(const std::shared_ptr<NSURLRequest>& request, Completion done)>;
   static void setPageLoader(PageLoader loader);
   static bool hasPageLoader();
+  // Whether the file lies in the app's own folders (its home and its bundle): the only files a
+  // page, its links and its forms may read.
+  static bool isReadableFile(const std::string& path);
 
   void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
@@ -165,14 +173,15 @@ class UIWebView : public UIView {
   void goBack();
   void goForward();
 
-  // Shows the page given as text, relative to the base address (none: null).  The stand-in
-  // shows the text, keeps it (htmlString) and offers nothing to the delegate.
+  // Shows the page given as text, relative to the base address (none: null), at once; it
+  // offers nothing to the delegate.  Style sheets it links from elsewhere restyle it when they
+  // come.
   void loadHTMLString(std::string html, std::shared_ptr<NSURL> baseURL);
   // The text of the page last given to loadHTMLString; "" before any.
   const std::string& htmlString() const { return html_; }
   const std::shared_ptr<NSURL>& htmlBaseURL() const { return htmlBaseURL_; }
-  // The page's answer to the script: the table's answer when it has one, the page's <title>
-  // for "document.title", else the handler's; "" when nothing answers.
+  // The script's answer in the page: the table's answer when it has one, else the page's (its
+  // elements, its title), else the handler's; "" when nothing answers.
   std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
 
   bool scalesPageToFit() const { return scalesPageToFit_; }
@@ -188,12 +197,17 @@ class UIWebView : public UIView {
   struct Link {
     std::string text;
     std::string href;
+    CGRect frame;  // in the document view
   };
   const std::string& pageTitle() const { return title_; }
   const std::string& pageText() const { return document_->text(); }
-  const std::vector<Link>& pageLinks() const { return links_; }
+  std::vector<Link> pageLinks() const;
   const std::shared_ptr<UIScroller>& scroller() const { return scroller_; }
   const std::shared_ptr<UIWebDocumentView>& documentView() const { return document_; }
+  // The page on show (null before any).
+  std::shared_ptr<WebPage> page() const { return document_->page(); }
+  // The platform view over a form control of the page, by the control's id or name.
+  std::shared_ptr<UIView> controlView(std::string_view idOrName) const;
 
   // ---- the page side
   using ScriptHandler = std::function<std::string(std::string_view script)>;
@@ -212,10 +226,16 @@ class UIWebView : public UIView {
   // A tap on the page's first link whose text (or address) is the given one, resolved against
   // the page's address; false when the page has no such link or the delegate refused it.
   bool followLink(std::string_view textOrHref);
+  // A tap at the point of the document view: a link there is followed.
+  bool tapDocumentAt(CGPoint point);
+  // The form of the control is sent (by the submit button, or by Return: kNoElement).
+  bool submitForm(WebPage::Element form, WebPage::Element submitter);
   // The inline video enters (true) or leaves full screen: the movie player's notification.
   static void postMovieFullscreen(bool enter);
 
   void layoutSubviews() override;
+  // Brings the pieces of the page near the scroller's visible area.
+  void scrollerDidScroll();
 
  protected:
   void describeAttributes(std::string& line) const override;
@@ -225,18 +245,41 @@ class UIWebView : public UIView {
     std::shared_ptr<NSURLRequest> request;
     std::string html;
   };
+  struct Shown;
+  class FieldDelegate;
   bool offer(std::shared_ptr<NSURLRequest> request, UIWebViewNavigationType type,
              long historyTarget = -1);
   void startFetch();
   void cancelFetch();
   void loaded(uint64_t generation, Response response);
-  void commit(std::string html);
-  void show(const std::string& html);
-  // Fetches the pictures of the page on show: local files at once, others through the loader.
-  void loadPictures(const std::shared_ptr<NSURL>& base);
+  static constexpr int kMaxRedirects = 10;
+  void followRedirect(const std::shared_ptr<NSURL>& next);
+  void commit(std::string html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
+  void finishWith(std::string html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
+  static PageLoader& loader();
+  // Shows the page at once, built here.
+  void show(const std::string& html, const std::shared_ptr<NSURL>& base);
+  // Builds the page (on a worker for a large one) with its style sheets, then calls `ready`
+  // on the main thread with it, unless another page came first.
+  void build(std::string html, std::shared_ptr<NSURL> base,
+             std::function<void(std::shared_ptr<WebPage>)> ready);
+  std::shared_ptr<WebPage> makePage(const std::string& html, const std::shared_ptr<NSURL>& base,
+                                    const WebPage::Overrides& overrides);
+  void fetchStyleSheets(const std::vector<std::string>& urls, std::function<void()> done);
+  void present(std::shared_ptr<WebPage> page, const std::string& html,
+               const std::shared_ptr<NSURL>& base, bool restyled = false);
+  // The page made again with the attributes scripts set (restyled), its controls kept.
+  void restyle();
+  void loadPictures();
   void cancelPictures();
-  // The document as tall as its blocks need, and the scroller's content with it.
+  void pictureArrived(const std::string& url, CGImageRef image);
+  // The document as tall as the page needs, the scroller's content with it, and the
+  // controls over their boxes.
   void fitDocument();
+  void placeControls();
+  std::shared_ptr<NSURL> pageBase() const;
+  std::string controlValue(WebPage::Element element) const;
+  friend class UIWebScriptHost;
 
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<NSURLRequest> request_;
@@ -244,6 +287,7 @@ class UIWebView : public UIView {
   uint64_t generation_ = 0;
   Cancel cancel_;
   long historyTarget_ = -1;  // the list entry a back/forward load goes to
+  int redirects_ = 0;        // redirects the load under way followed
   std::vector<Page> history_;
   size_t current_ = 0;  // meaningful while history_ is not empty
   ScriptHandler scriptHandler_;
@@ -252,10 +296,10 @@ class UIWebView : public UIView {
   std::string html_;
   std::shared_ptr<NSURL> htmlBaseURL_;
   std::string shown_;  // the HTML on show
+  std::shared_ptr<NSURL> shownBase_;
   std::string title_;
-  std::vector<Link> links_;
-  std::vector<Cancel> pictureLoads_;
-  uint64_t shownGeneration_ = 0;  // a new page makes the pictures of the old one late
+  std::unique_ptr<Shown> state_;
+  uint64_t shownGeneration_ = 0;  // a new page makes what the old one waited for late
   std::shared_ptr<UIScroller> scroller_;
   std::shared_ptr<UIWebDocumentView> document_;
   bool scalesPageToFit_ = false;

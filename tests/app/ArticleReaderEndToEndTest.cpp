@@ -159,21 +159,21 @@ TEST_F(ArticleReaderEndToEndTest, ReadNowOnTheLinkedArticleOpensTheReaderFullScr
   // The first page after installation keeps the remote stylesheet and fetches it plainly.
   EXPECT_TRUE(reader->cssFilePath().starts_with("http://")) << reader->cssFilePath();
   EXPECT_TRUE(reader->cssFilePath().ends_with("/css/readability.css")) << reader->cssFilePath();
-  ASSERT_TRUE(waitFor([&] { return !server.requests("/css/readability.css").empty(); }));
+  // The page itself asks for it too, to draw with it.
+  ASSERT_TRUE(waitFor([&] { return server.requests("/css/readability.css").size() >= 2; }));
   auto asked = server.requests("/css/readability.css");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].header("If-Modified-Since"), "");
+  ASSERT_EQ(asked.size(), 2u);
+  for (const auto& request : asked) EXPECT_EQ(request.header("If-Modified-Since"), "");
   EXPECT_GT(NSUserDefaults::standardUserDefaults()->doubleForKey("CssCheckTimeKey"), 0);
 
   // The page's picture arrives before the picture is taken.
   auto document = reader->articleWebView()->documentView();
   ASSERT_TRUE(waitFor([&] {
     advance(0.1);
-    const auto& blocks = document->blocks();
-    const auto& frames = document->blockFrames();
-    for (size_t i = 0; i < blocks.size() && i < frames.size(); ++i)
-      if (blocks[i].kind == UIWebDocumentView::Block::Kind::Picture && !CGRectIsEmpty(frames[i]))
-        return true;
+    auto page = document->page();
+    if (!page) return false;
+    for (const auto& url : page->pictureURLs())
+      if (page->hasPicture(url)) return true;
     return false;
   }));
   advance(0.5);

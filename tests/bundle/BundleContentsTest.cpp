@@ -2,10 +2,12 @@
 // Every picture and text key the code names is in the bundle (resources/): the pictures and
 // keys given as literals to the image loaders and the strings lookups anywhere in src/, the
 // pictures the code builds from numbers or settings at run time (listed below as patterns),
-// the "bundle://" addresses, and the pictures the channel catalogue names.  A missing one is
+// the "bundle://" addresses, every picture file named anywhere (a placeholder handed to a helper
+// that loads it later), and the pictures the channel catalogue names.  A missing one is
 // reported with the source line that names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -161,7 +163,9 @@ std::vector<std::string> wholeLiterals(const std::string& expression) {
     size_t end = readLiteral(expression, i, &value);
     std::string before = trimmed(expression.substr(0, i));
     std::string after = trimmed(expression.substr(end));
-    bool joined = (!before.empty() && before.back() == '+') || (!after.empty() && after[0] == '+');
+    bool joined = (!before.empty() && before.back() == '+') ||
+                  (before.size() > 1 && before.compare(before.size() - 2, 2, "+=") == 0) ||
+                  (!after.empty() && after[0] == '+');
     if (!joined && !value.empty() && value.find('%') == std::string::npos) names.push_back(value);
     i = end;
   }
@@ -189,10 +193,10 @@ bool namedPictureExists(const std::string& name) {
   return bundleHas(name + ".png") || bundleHas(name + "@2x.png");
 }
 
-// imageFileNamed: a name with its extension is the file itself.
+// imageFileNamed: a name with its extension is the file itself, or its "@2x" beside it when
+// only that one is there.
 bool filePictureExists(const std::string& name) {
-  if (hasPictureExtension(name)) return bundleHas(name);
-  return bundleHas(name + ".png") || bundleHas(name + "@2x.png");
+  return namedPictureExists(name);
 }
 
 std::set<std::string> stringKeys(const fs::path& file) {
@@ -219,6 +223,8 @@ struct Missing {
 struct Scan {
   int pictures = 0;
   int keys = 0;
+  // Picture files named anywhere, whatever passes them on to a loader.
+  int pictureFiles = 0;
   std::vector<Missing> missing;
 };
 
@@ -335,13 +341,47 @@ void scanSource(const std::string& text, const std::string& file, Scan& scan) {
   }
 }
 
+// Every whole literal that names a picture file ("loadYingTonging.png"), wherever it stands: a
+// placeholder handed to a helper that loads it later is found here.  Paths and sentences are no
+// names.
+void scanPictureFiles(const std::string& text, const std::string& file, Scan& scan) {
+  std::string code = withoutComments(text);
+  for (size_t i = 0; i < code.size();) {
+    if (code[i] != '"' && !rawLiteralAt(code, i)) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    size_t end = readLiteral(code, i, nullptr);
+    i = end;
+    // The literal with what stands around it, for wholeLiterals to judge.
+    size_t from = code.rfind('\n', start);
+    from = from == std::string::npos ? 0 : from + 1;
+    size_t to = code.find('\n', end);
+    std::string line = code.substr(from, (to == std::string::npos ? code.size() : to) - from);
+    std::string value;
+    readLiteral(code, start, &value);
+    if (!hasPictureExtension(value) || value.find_first_of("/ ") != std::string::npos) continue;
+    std::vector<std::string> whole = wholeLiterals(line);
+    if (std::find(whole.begin(), whole.end(), value) == whole.end()) continue;
+    ++scan.pictureFiles;
+    if (!namedPictureExists(value))
+      scan.missing.push_back(
+          {"picture file \"" + value + "\"",
+           file + ":" +
+               std::to_string(1 + std::count(code.begin(), code.begin() + long(start), '\n'))});
+  }
+}
+
 Scan scanSources() {
   Scan scan;
   for (const auto& entry : fs::recursive_directory_iterator(kSources)) {
     std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
-    scanSource(readFile(entry.path()), "src/" + fs::relative(entry.path(), kSources).string(),
-               scan);
+    std::string text = readFile(entry.path());
+    std::string name = "src/" + fs::relative(entry.path(), kSources).string();
+    scanSource(text, name, scan);
+    scanPictureFiles(text, name, scan);
   }
   return scan;
 }
@@ -350,6 +390,13 @@ std::string report(const std::vector<Missing>& missing) {
   std::string text;
   for (const auto& m : missing) text += "\n  " + m.where + ": " + m.what + " is not in resources/";
   return text;
+}
+
+// "<where> <what>" of each thing a scan found missing.
+std::vector<std::string> missingOf(const Scan& scan) {
+  std::vector<std::string> found;
+  for (const auto& m : scan.missing) found.push_back(m.where + " " + m.what);
+  return found;
 }
 
 TEST(BundleContentsTest, TheScanReportsAMissingPictureOrKeyWithItsLine) {
@@ -364,9 +411,7 @@ TEST(BundleContentsTest, TheScanReportsAMissingPictureOrKeyWithItsLine) {
       "auto f = NSLocalizedString(\"NetworkError\");\n"
       "auto g = pathForResource(\"favoriteHelp\", \"png\");\n",
       "fixture.cpp", scan);
-  std::vector<std::string> found;
-  for (const auto& m : scan.missing) found.push_back(m.where + " " + m.what);
-  EXPECT_EQ(found,
+  EXPECT_EQ(missingOf(scan),
             (std::vector<std::string>{
                 "fixture.cpp:2 picture \"noSuchPicture\"",
                 "fixture.cpp:3 picture \"noNightBar\"",
@@ -378,10 +423,26 @@ TEST(BundleContentsTest, TheScanReportsAMissingPictureOrKeyWithItsLine) {
   EXPECT_EQ(scan.keys, 2);
 }
 
+TEST(BundleContentsTest, APictureFileNamedForAHelperIsFoundWithItsRetinaFormAndReported) {
+  Scan scan;
+  scanPictureFiles(
+      "view->showRowPicture(url, \"loadYingTonging.png\", true, true);\n"
+      "view->showRowPicture(url, \"noSuchPlaceholder.png\", true, true);\n"
+      "path += \"hello.jpg\";\n"
+      "auto name = base + \"@2x.png\";\n"
+      "// \"inAComment.png\"\n"
+      "form->addFile(\"/path/photo.jpg\");\n",
+      "fixture.cpp", scan);
+  EXPECT_EQ(missingOf(scan),
+            (std::vector<std::string>{"fixture.cpp:2 picture file \"noSuchPlaceholder.png\""}));
+  EXPECT_EQ(scan.pictureFiles, 2);
+}
+
 TEST(BundleContentsTest, EveryPictureAndTextKeyTheCodeNamesIsInTheBundle) {
   Scan scan = scanSources();
   // The scan reads the code's loaders: far more than a handful of names.
   EXPECT_GT(scan.pictures, 150);
+  EXPECT_GT(scan.pictureFiles, 40);
   EXPECT_GT(scan.keys, 30);
   EXPECT_TRUE(scan.missing.empty()) << report(scan.missing);
 }

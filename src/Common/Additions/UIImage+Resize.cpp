@@ -61,6 +61,11 @@ std::shared_ptr<UIImage> imageFileNamed(std::string_view name) {
       file = retina;
     else
       file = isFile(folder + plain) ? plain : retina;
+  } else if (!isFile(folder + file)) {
+    // A name with its extension is that file; where the bundle holds only its "@2x" form
+    // ("loadYingTonging.png" as "loadYingTonging@2x.png"), that one, on any screen.
+    size_t dot = file.size() - 4;
+    file = file.substr(0, dot) + "@2x" + file.substr(dot);
   }
   std::string path = folder + file;
   if (!isFile(path)) return nullptr;

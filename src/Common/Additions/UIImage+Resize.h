@@ -12,9 +12,10 @@
 class UIImage;
 
 // imageFileNamed: - the bundle picture of the name, read from its file on every call (no
-// cache).  A name ending in ".png" or ".jpg" (exactly so) is the file name; otherwise
-// "<name>@2x.png" on a retina screen (scale 2 or more, system 4 or later) when that file
-// exists, else "<name>.png" when it exists, else "<name>@2x.png" on any screen.  A "@2x" file
+// cache).  A name ending in ".png" or ".jpg" (exactly so) is the file name, or its "@2x" form
+// ("a.png": "a@2x.png") when only that one exists; otherwise "<name>@2x.png" on a retina
+// screen (scale 2 or more, system 4 or later) when that file exists, else "<name>.png" when it
+// exists, else "<name>@2x.png" on any screen.  A "@2x" file
 // has scale 2 on a screen of scale 2 or more and scale 1 otherwise (so a lone "@2x" picture is
 // twice as large in points on a plain screen).  The image is named by the name asked for (as
 // view dumps show it).  nullptr when there is no such file.

@@ -44,6 +44,9 @@ constexpr std::string_view kUnregisteredClientMessage = "客户端未注册";
 // The usage-event code of a platform account bound.
 constexpr int32_t kUsageAccountBound = 11;
 
+// The next request after a login, and the binding, wait a minute for the server.
+constexpr int kAccountLongTimeOutSec = 60;
+
 constexpr int kUpdateAlertTag = 100;
 constexpr int kFollowAlertTag = 102;
 
@@ -378,8 +381,11 @@ void ClientRequest::loginClientCallBack(const Value& reply) {
                  "startToRegisterToken"),
         {}, 10.0);
   };
+  // Whatever became of the login, the request after it waits a minute: a link too slow for
+  // the login is too slow for 15 s as well.
   if (isTransportFailure(reply)) {
     pushTokenLater();
+    timeOutSec_ = kAccountLongTimeOutSec;
     return;
   }
   LoginOutcome outcome = applyLoginReply(reply);
@@ -387,8 +393,7 @@ void ClientRequest::loginClientCallBack(const Value& reply) {
   // The registration's own login announces the end of the login and sends the token.
   if (outcome == LoginOutcome::Refused && registerAgainIfUnknown(reply)) return;
   pushTokenLater();
-  // Only a granted login gives the next request a minute.
-  if (outcome != LoginOutcome::Refused) timeOutSec_ = 60;
+  timeOutSec_ = kAccountLongTimeOutSec;
   // A channel-list refresh announces the end of the login itself.
   if (outcome != LoginOutcome::GrantedListRefreshing) postNotification(kLoginClientCallBack);
 }
@@ -464,7 +469,7 @@ void ClientRequest::bindAccountWithUId(const std::string& uid, const std::string
     bindFailed();
     return;
   }
-  timeOutSec_ = 60;
+  timeOutSec_ = kAccountLongTimeOutSec;
   auto d = std::make_shared<NSMutableDictionary>();
   set(d, "keys", getRegisterClientKey());
   addComParamers(d);

@@ -264,7 +264,8 @@ void WBAuthorizeWebView::webViewDidFailLoadWithError(UIWebView&, const NSErrorPt
   message->setText(kLoadFailedText);
   message->setNumberOfLines(0);
   message->setTextAlignment(UITextAlignmentCenter);
-  message->setTextColor(UIColor::whiteColor());
+  // Over the page, which is white: dark text to be read.
+  message->setTextColor(UIColor::colorWithWhite(0.3, 1));
   message->setFont(UIFont::systemFontOfSize(15));
   message->setBackgroundColor(UIColor::clearColor());
   message->setCenter(indicatorView_->center());

@@ -36,7 +36,8 @@ void install() {
     for (auto& [field, value] : page->allHTTPHeaderFields())
       request->addRequestHeader(field, value);
     if (page->HTTPBody()) request->appendPostData(*page->HTTPBody());
-    request->setShouldRedirect(true);
+    // The web view follows redirects itself, offering each to its delegate.
+    request->setShouldRedirect(false);
     auto live = std::make_shared<bool>(true);
     std::weak_ptr<HXHTTPRequest> weak = request;
     auto answer = [weak, live, done] {
@@ -47,6 +48,15 @@ void install() {
       response.URL = r->url();
       response.statusCode = r->responseStatusCode();
       response.error = r->error();
+      if (!response.error && response.statusCode >= 300 && response.statusCode < 400) {
+        auto headers = r->responseHeaders();
+        std::string location;
+        if (headers)
+          headers->enumerate([&](const std::string& field, const Value& value) {
+            if (equalsIgnoringASCIICase(field, "Location")) location = textOf(value);
+          });
+        if (!location.empty()) response.redirect = NSURL::URLWithString(location, r->url());
+      }
       if (!response.error) {
         // A page comes as UTF-8 text; a picture's bytes as they are.
         auto body = isText(r->responseHeaders()) ? r->responseString() : nullptr;

@@ -232,16 +232,24 @@ void UIRegViewCtrl::saveProfileCallBack(const Value& reply) {
   }
 }
 
-// The last step closes whatever the answer; a refusal is told first.
+// The last step closes once the server took it.  A refusal says so and stays, so that the reader
+// can send the choice again.  The server's "ResultBoolean" decides when it sends one (its
+// envelopes carry "ResultCode" 1 either way, and a refusal without a code would read as code 0);
+// without it, a code below 1.  A reply that is no JSON object is no answer at all.
 void UIRegViewCtrl::saveOtherProfileCallBack(const Value& reply) {
   std::string_view text = replyText(reply);
+  Value object = objectFromJSONString(text);
   auto envelope = ServerResult::resultWithJSONString(text);
-  bool saved = objectFromJSONString(text).isDictionary() &&
-               (envelope->resultSuccess || envelope->resultCode < 1);
+  Value flag = object["ResultBoolean"];
+  bool flagged = !flag.isNil() && !flag.isNull();
+  bool saved =
+      object.isDictionary() && (flagged ? envelope->resultSuccess : envelope->resultCode < 1);
   if (!saved) {
+    stopActivityIndicatorViewAnimation();
     const Value& message = envelope->resultMsg;
     bool told = message.isString() && !message.string().empty();
     PHProgressHUD::showPrompt(told ? std::string(message.string()) : kSaveFailedPrompt);
+    return;
   }
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

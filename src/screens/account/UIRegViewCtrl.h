@@ -13,8 +13,9 @@
 //   type].  An industry save counts only when the reply carries channels (they update the
 //   channel catalogue) and its envelope is no failure: then the ticked ids are stored under
 //   "userprofile" and the next step is asked for, or the screen closes when none follows ("确定").
-//   A failed industry save stays on its step.  A job save closes the screen whatever the reply
-//   says; a failed one shows the reply's message first ("保存失败，请稍后重试！" without one).
+//   A failed industry save stays on its step.  A job save closes the screen once the server
+//   took it; a refused one shows the reply's message ("保存失败，请稍后重试！" without one) and
+//   stays on the step to be sent again.
 // - "返回" cancels the content-server client's pending requests and closes.
 // Main thread only.
 #pragma once

@@ -451,7 +451,7 @@ void ChannelViewController::contentAction(int code) {
     case 16: {
       auto topic = selfItem_.object<NSTopic>();
       std::string name = topic ? topic->name : std::string();
-      openScreen(self, OpenStatusComposer{.type = 3, .title = "我要参加", .text = name});
+      openScreen(self, OpenStatusComposer{.type = 3, .title = "我要参加", .defaultText = name});
       return;
     }
     default:

@@ -39,6 +39,11 @@ constexpr std::string_view kNightScript =
     "var mainDiv = document.getElementById('readOverlay');"
     "mainDiv.setAttribute('class','style-ebook');";
 
+// The reading font size setting and its large and small choices.
+constexpr int kFontSizeSetting = 6;
+constexpr int kLargeFont = 0;
+constexpr int kSmallFont = 2;
+
 // The share sheet's entries.
 constexpr long kShareToPlatform = 0;
 constexpr long kShareToLumi = 1;
@@ -286,6 +291,13 @@ void FullArticleViewController::webViewDidFinishLoad(UIWebView& web) {
     web.stringByEvaluatingJavaScriptFromString(kNightScript);
     UIView::commitAnimations();
   }
+  // The reading font size of the settings reaches the page too (the medium size is the page's
+  // own): its style sheet sizes the text by the class of "readInner".
+  int fontSize = UIBkImageView::getIntCurSelect(kFontSizeSetting);
+  if (fontSize == kLargeFont || fontSize == kSmallFont)
+    web.stringByEvaluatingJavaScriptFromString(
+        std::string("document.getElementById('readInner').setAttribute('class','") +
+        (fontSize == kLargeFont ? "font-large" : "font-small") + "');");
   downloadCssFile();
 }
 

@@ -214,8 +214,9 @@ void UITabWriteViewCtrl::loadViewData() {
   bodyTextView_->setTextDelegate(std::weak_ptr<UIZMTextViewDelegate>(me));
   root->addSubview(bodyTextView_);
   root->addSubview(bar);
-  // Only a text view on screen takes the keyboard: at first the reader sees the whole composer.
-  if (bodyTextView_->window()) bodyTextView_->becomeFirstResponder();
+  // The composer opens with the keyboard up; a text view not yet in a window takes it once the
+  // screen has appeared.
+  if (!bodyTextView_->window() || !bodyTextView_->becomeFirstResponder()) keyboardOnAppear_ = true;
 
   if (feedback()) return;
   restCountLabel_ = std::make_shared<UILabel>(CGRectZero);
@@ -298,6 +299,13 @@ void UITabWriteViewCtrl::viewDidLoad() {
 void UITabWriteViewCtrl::viewWillAppear(bool animated) {
   UIViewCtrl::viewWillAppear(animated);
   needToSave_ = true;
+}
+
+void UITabWriteViewCtrl::viewDidAppear(bool animated) {
+  UIViewCtrl::viewDidAppear(animated);
+  if (!keyboardOnAppear_) return;
+  keyboardOnAppear_ = false;
+  bodyTextView_->becomeFirstResponder();
 }
 
 void UITabWriteViewCtrl::viewWillDisappear(bool animated) {

@@ -108,6 +108,8 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void viewDidLoad() override;
   // Back from the photo picker or the photo preview: drafts are written again.
   void viewWillAppear(bool animated) override;
+  // The first time: the text view takes the keyboard.
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
  private:
@@ -145,4 +147,5 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   std::shared_ptr<UIView> toolBar_;
   std::vector<std::shared_ptr<UIButton>> topicButtons_;
   bool fixingPrefix_ = false;
+  bool keyboardOnAppear_ = false;
 };

@@ -21,6 +21,10 @@ bool contains(NSRange range, size_t index) {
   return index >= range.location && index - range.location < range.length;
 }
 
+// A word-wrapped text breaks before the edge: on n lines it needs more than n widths' worth of
+// its one-line width.
+constexpr CGFloat kWordWrapWidening = 1.1557273497909217;
+
 CTTextAlignment alignmentFor(UITextAlignment alignment) {
   switch (alignment) {
     case UITextAlignmentLeft:
@@ -160,12 +164,39 @@ const NSTextCheckingResult* ATAttributedLabel::linkAtCharacterIndex(size_t index
   return nullptr;
 }
 
-std::shared_ptr<CTFramesetter> ATAttributedLabel::makeFramesetter(
-    const NSAttributedString& text) const {
-  TextFont base = font() ? font()->textFont() : TextFont{"system", 17, false, false};
+std::shared_ptr<CTFramesetter> ATAttributedLabel::makeFramesetter(const NSAttributedString& text,
+                                                                  const TextFont* shrunk) const {
+  TextFont base = shrunk   ? *shrunk
+                  : font() ? font()->textFont()
+                           : TextFont{"system", 17, false, false};
   CTLineBreakMode mode = numberOfLines() == 1 ? static_cast<CTLineBreakMode>(lineBreakMode())
                                               : kCTLineBreakByWordWrapping;
-  return std::make_shared<CTFramesetter>(text, base, alignmentFor(textAlignment()), mode);
+  CTParagraphStyle paragraph{leading_, lineHeightMultiple_, firstLineIndent_};
+  return std::make_shared<CTFramesetter>(text, base, alignmentFor(textAlignment()), mode,
+                                         paragraph);
+}
+
+void ATAttributedLabel::paragraphChanged() {
+  needsFramesetter_ = true;
+  setNeedsDisplay();
+}
+
+void ATAttributedLabel::setLeading(CGFloat leading) {
+  if (leading == leading_) return;
+  leading_ = leading;
+  paragraphChanged();
+}
+
+void ATAttributedLabel::setLineHeightMultiple(CGFloat multiple) {
+  if (multiple == lineHeightMultiple_) return;
+  lineHeightMultiple_ = multiple;
+  paragraphChanged();
+}
+
+void ATAttributedLabel::setFirstLineIndent(CGFloat indent) {
+  if (indent == firstLineIndent_) return;
+  firstLineIndent_ = indent;
+  paragraphChanged();
 }
 
 const std::shared_ptr<CTFramesetter>& ATAttributedLabel::framesetter() {
@@ -178,12 +209,15 @@ const std::shared_ptr<CTFramesetter>& ATAttributedLabel::framesetter() {
 }
 
 CGRect ATAttributedLabel::textRectForBounds(CGRect bounds, long lines) const {
+  return textRectWith(*makeFramesetter(attributedText_), bounds, lines);
+}
+
+CGRect ATAttributedLabel::textRectWith(const CTFramesetter& setter, CGRect bounds,
+                                       long lines) const {
   CGRect rect = UIEdgeInsetsInsetRect(bounds, textInsets_);
-  auto setter = makeFramesetter(attributedText_);
-  CGFloat lineHeight = setter->metrics().lineHeight;
-  CGSize size = setter->suggestFrameSize(CGSizeMake(rect.size.width, 0));
+  CGSize size = setter.suggestFrameSize(CGSizeMake(rect.size.width, 0));
   CGFloat height = std::ceil(size.height);
-  if (lines > 0) height = std::min(height, lineHeight * static_cast<CGFloat>(lines));
+  if (lines > 0) height = std::min(height, setter.heightOfLines(static_cast<size_t>(lines)));
   if (height < rect.size.height) {
     if (verticalAlignment_ == 0) {
       rect.origin.y += std::floor((rect.size.height - height) / 2);
@@ -195,21 +229,46 @@ CGRect ATAttributedLabel::textRectForBounds(CGRect bounds, long lines) const {
   return rect;
 }
 
-CGSize ATAttributedLabel::sizeThatFits(CGSize) const {
+CGSize ATAttributedLabel::sizeThatFits(CGSize size) const {
   auto setter = makeFramesetter(attributedText_);
-  CGFloat width = numberOfLines() == 1 ? 0 : bounds().size.width;
-  CGSize size = setter->suggestFrameSize(CGSizeMake(width, 0));
-  if (numberOfLines() > 0) {
-    size.height =
-        std::min(size.height, setter->metrics().lineHeight * static_cast<CGFloat>(numberOfLines()));
+  // One line runs as long as it is; a width of 0 is no limit either.  With a line limit, up to
+  // the end of the last line it allows.
+  CGFloat width = numberOfLines() == 1 ? 0 : size.width;
+  CTFrame frame = setter->createFrame(CGRectMake(0, 0, width, 0));
+  size_t count = frame.lines.size();
+  if (numberOfLines() > 0) count = std::min(count, static_cast<size_t>(numberOfLines()));
+  if (count == 0) return CGSizeZero;
+  CGFloat widest = 0;
+  for (size_t k = 0; k < count; ++k)
+    widest = std::max(widest, frame.lines[k].headIndent + frame.lines[k].width);
+  return CGSizeMake(std::ceil(widest - 1e-6), std::ceil(setter->heightOfLines(count) - 1e-6));
+}
+
+std::shared_ptr<CTFramesetter> ATAttributedLabel::shrunkToFit(const CTFramesetter& setter) const {
+  long lines = numberOfLines();
+  if (!adjustsFontSizeToFitWidth() || lines < 1) return nullptr;
+  CGFloat needed = sizeThatFits(CGSizeZero).width;
+  if (lines > 1 && lineBreakMode() == UILineBreakModeWordWrap) needed *= kWordWrapWidening;
+  CGFloat available = frame().size.width * static_cast<CGFloat>(lines);
+  if (!(needed > 0 && needed > available)) return nullptr;
+  CGFloat ratio = available / needed;
+  auto shrink = [&](CGFloat size) { return std::max(std::floor(size * ratio), minimumFontSize()); };
+  NSAttributedString text = setter.attributedString();
+  for (const auto& run : setter.attributedString().runs()) {
+    auto it = run.attributes.find(kCTFontAttributeName);
+    auto runFont = it == run.attributes.end() ? nullptr : it->second.object<UIFont>();
+    if (runFont)
+      text.addAttribute(kCTFontAttributeName,
+                        Value(runFont->fontWithSize(shrink(runFont->pointSize()))), run.range);
   }
-  return CGSizeMake(std::ceil(size.width), std::ceil(size.height));
+  TextFont base = setter.font();
+  base.pointSize = shrink(base.pointSize);
+  return makeFramesetter(text, &base);
 }
 
 void ATAttributedLabel::drawTextInRect(CGRect) {
   CGContextRef ctx = UIGraphicsGetCurrentContext();
   if (!ctx) return;
-  CGRect rect = textRectForBounds(bounds(), numberOfLines());
   auto setter = framesetter();
   if (isHighlighted() && highlightedTextColor()) {
     if (!highlightFramesetter_) {
@@ -220,6 +279,9 @@ void ATAttributedLabel::drawTextInRect(CGRect) {
     }
     setter = highlightFramesetter_;
   }
+  // A label too narrow for its text draws a shrunk copy; its own text stays.
+  if (auto shrunk = shrunkToFit(*setter)) setter = shrunk;
+  CGRect rect = textRectWith(*setter, bounds(), numberOfLines());
   const NSAttributedString& text = setter->attributedString();
   CTFrame frame = setter->createFrame(CGRectMake(0, 0, rect.size.width, rect.size.height));
   size_t count = frame.lines.size();
@@ -251,7 +313,7 @@ void ATAttributedLabel::drawTextInRect(CGRect) {
       for (char& c : rest) {
         if (c == '\n' || c == '\r') c = ' ';
       }
-      CTLine cut = setter->truncatedLine(rest, rect.size.width, mode);
+      CTLine cut = setter->truncatedLine(rest, rect.size.width - line.headIndent, mode);
       std::string shown = cut.text.empty() ? std::string("\u2026") : cut.text;
       auto color = colorOf(text.attributesAtIndex(end > 0 ? end - 1 : 0));
       (color ? color : fallbackColor)->setFill();

@@ -2,8 +2,15 @@
 // properties; links (web addresses, phone numbers, dates found by a data detector, or given by
 // the caller) are drawn in the link attributes; the link under the finger is drawn in the
 // active-link attributes and a tap on it goes to the delegate.  The text can be aligned
-// vertically and inset; a truncating line-break mode cuts the last line with "…"; runs marked
+// vertically and inset, its lines spaced (leading, a line-height multiple) and each paragraph's
+// first line indented; a truncating line-break mode cuts the last line with "…"; runs marked
 // "ULTStrikeOutAttribute" are struck through.
+//
+// A label that adjusts its font size to fit its width and has a line limit n shrinks its text
+// as it draws, when the text on one line (a little more for word-wrapped lines, which break
+// before the edge) is wider than n times the label: every font of the text by the ratio of the
+// two widths, rounded down to whole points, never below minimumFontSize.  The text it holds
+// stays as it was.
 //
 // Ranges are in UTF-16 units and are cut to the text: nothing raises on a range past its end.
 // The first link added wins where links overlap.  Main thread only.
@@ -103,6 +110,15 @@ class ATAttributedLabel : public UILabel {
   void setVerticalAlignment(int alignment) { verticalAlignment_ = alignment; }
   CGFloat shadowRadius() const { return shadowRadius_; }
   void setShadowRadius(CGFloat radius) { shadowRadius_ = radius; }
+  // Extra space between lines.
+  CGFloat leading() const { return leading_; }
+  void setLeading(CGFloat leading);
+  // Of the font's line height; 0: the font's own.
+  CGFloat lineHeightMultiple() const { return lineHeightMultiple_; }
+  void setLineHeightMultiple(CGFloat multiple);
+  // Of the first line of each paragraph, beyond the left inset.
+  CGFloat firstLineIndent() const { return firstLineIndent_; }
+  void setFirstLineIndent(CGFloat indent);
 
   // The layout of the current text, built when first needed after a change.
   const std::shared_ptr<CTFramesetter>& framesetter();
@@ -117,7 +133,13 @@ class ATAttributedLabel : public UILabel {
 
  private:
   NSAttributes labelAttributes() const;
-  std::shared_ptr<CTFramesetter> makeFramesetter(const NSAttributedString& text) const;
+  // The text laid out in the label's font, or in `font` (the shrunk one).
+  std::shared_ptr<CTFramesetter> makeFramesetter(const NSAttributedString& text,
+                                                 const TextFont* font = nullptr) const;
+  CGRect textRectWith(const CTFramesetter& setter, CGRect bounds, long numberOfLines) const;
+  // The layout to draw shrunk to the label's width, or nullptr when the text fits.
+  std::shared_ptr<CTFramesetter> shrunkToFit(const CTFramesetter& setter) const;
+  void paragraphChanged();
   void setActiveLink(std::optional<NSTextCheckingResult> link);
   void drawStrike(const CTFrame& frame, CGRect rect);
   void notifyDelegate(const NSTextCheckingResult& link);
@@ -132,6 +154,7 @@ class ATAttributedLabel : public UILabel {
   std::vector<NSTextCheckingResult> links_;
   NSAttributes linkAttributes_, activeLinkAttributes_;
   CGFloat shadowRadius_ = 0;
+  CGFloat leading_ = 0, lineHeightMultiple_ = 0, firstLineIndent_ = 0;
   UIEdgeInsets textInsets_ = UIEdgeInsetsZero;
   int verticalAlignment_ = 0;
   std::optional<NSTextCheckingResult> activeLink_;

@@ -1,5 +1,7 @@
 #include "ui/widgets/VideoSource.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,7 +113,11 @@ bool VideoSourceRewindIfStreaming(VideoSource& s) {
 
 bool VideoSourceCanRead(VideoSource& s) {
   if (!s.streaming || s.markedBytes <= 0) return true;
-  // Retrying before more bytes came would fail the same way.
-  if (s.type == 0) return int64_t(s.data->length()) >= int64_t(s.mark) + s.markedBytes;
-  return true;
+  // Retrying before more bytes came would fail the same way; once they are there, the read
+  // that fell short is tried again (nothing else would ever let a growing source go on).
+  int64_t wanted = int64_t(s.mark) + s.markedBytes;
+  if (s.type == 0) return int64_t(s.data->length()) >= wanted;
+  struct stat st;
+  if (::fstat(fileno(s.file), &st) != 0) return true;
+  return int64_t(st.st_size) >= wanted;
 }

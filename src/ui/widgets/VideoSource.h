@@ -62,6 +62,7 @@ void VideoSourceClearMark(VideoSource& source);
 void VideoSourceRewindToMark(VideoSource& source);
 // For a streaming source: stops marking and goes back to the mark (true); otherwise false.
 bool VideoSourceRewindIfStreaming(VideoSource& source);
-// Whether a read is worth trying: always for a complete source; for a streaming one, when nothing
-// was asked since the mark or the bytes have grown to hold what the last attempt asked for.
+// Whether a read is worth trying: always for a complete source; for a streaming one (a file or
+// bytes still being written), when nothing was asked since the mark or the bytes have grown to
+// hold what the last attempt asked for.
 bool VideoSourceCanRead(VideoSource& source);

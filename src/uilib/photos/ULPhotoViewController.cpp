@@ -15,6 +15,7 @@
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/screen/ULOrientation.h"
+#include "uilib/style/ULDefaultStyleSheet.h"
 #include "uilib/views/ULActivityLabel.h"
 
 namespace {
@@ -29,6 +30,9 @@ constexpr double kBarsAnimation = 0.3;
 }  // namespace
 
 ULPhotoViewController::ULPhotoViewController() {
+  // A screen pushed over the browser leads back to "Photo".
+  navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(
+      ULLibraryLocalizedString("Photo"), UIBarButtonItemStyle::Plain, Selector()));
   setStatusBarStyle(1);
   setNavigationBarStyle(2);
   setNavigationBarTintColor(nullptr);
@@ -133,6 +137,10 @@ void ULPhotoViewController::loadView() {
   };
   toolbar_ =
       std::make_shared<UIToolbar>(CGRect{{0, screen.size.height - 44}, {screen.size.width, 44}});
+  // In the navigation bar's style: the sheet's toolbar tint only for the default style.
+  auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
+  if (navigationBarStyle() == 0 && sheet) toolbar_->setTintColor(sheet->toolbarTintColor());
+  toolbar_->setBarStyle(navigationBarStyle());
   toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                 UIViewAutoresizingFlexibleTopMargin);
   toolbar_->setItems({space(), previousButton_, space(), nextButton_, space()});

@@ -500,18 +500,21 @@ void ULTableViewController::modelChanged(const std::shared_ptr<ULModel>& model, 
   }
   if (!dataSource_) return;
   auto table = tableView();
-  std::optional<NSIndexPath> path;
+  std::optional<ULTableViewDataSource::ChangedPath> answer;
   switch (change) {
     case Change::Update:
-      path = dataSource_->tableViewWillUpdateObject(table, object, indexPath);
+      answer = dataSource_->tableViewWillUpdateObject(table, object, indexPath);
       break;
     case Change::Insert:
-      path = dataSource_->tableViewWillInsertObject(table, object, indexPath);
+      answer = dataSource_->tableViewWillInsertObject(table, object, indexPath);
       break;
     case Change::Delete:
-      path = dataSource_->tableViewWillRemoveObject(table, object, indexPath);
+      answer = dataSource_->tableViewWillRemoveObject(table, object, indexPath);
       break;
   }
+  // A data source that does not follow model changes leaves the table as it is.
+  if (!answer) return;
+  const ULTableViewDataSource::ChangedPath& path = *answer;
   if (!path) {
     table->reloadData();
     return;

@@ -10,6 +10,9 @@
 // - No rows show under the error or empty display: the table's data source is cleared and the
 //   table reloaded.  A failed reload while rows show keeps the rows and shows no error view.
 // - A data source whose titleForLoading is empty shows no loading view.
+// - A changed object of the model (inserted, updated, removed) changes the table only as the
+//   data source answers (a row, or the whole table); one that does not answer leaves the table
+//   as it is.  While the rows are not shown, the change refreshes the model instead.
 // - The table holds its delegate and data source weakly; this controller keeps both.
 // - The delegate object lives from the first model display until invalidateModel or
 //   viewDidUnload; variableHeightRows changed meanwhile takes effect at the next display.

@@ -61,16 +61,19 @@ class ULTableViewDataSource : public ULModel,
                                                   const NSIndexPath&) {}
   virtual void tableViewDidLoadModel(const Table&) {}
   virtual void search(const std::string& text) {}
-  // The path the table changes for a changed object; nullopt reloads the whole table.
-  virtual std::optional<NSIndexPath> tableViewWillUpdateObject(const Table&, const Value&,
+  // How the table follows a changed object of the model: the path of the row it changes, or
+  // nullopt to reload the whole table.  A data source that does not follow model changes
+  // answers nothing at all (these defaults): the table stays as it is.
+  using ChangedPath = std::optional<NSIndexPath>;
+  virtual std::optional<ChangedPath> tableViewWillUpdateObject(const Table&, const Value&,
                                                                const NSIndexPath&) {
     return std::nullopt;
   }
-  virtual std::optional<NSIndexPath> tableViewWillInsertObject(const Table&, const Value&,
+  virtual std::optional<ChangedPath> tableViewWillInsertObject(const Table&, const Value&,
                                                                const NSIndexPath&) {
     return std::nullopt;
   }
-  virtual std::optional<NSIndexPath> tableViewWillRemoveObject(const Table&, const Value&,
+  virtual std::optional<ChangedPath> tableViewWillRemoveObject(const Table&, const Value&,
                                                                const NSIndexPath&) {
     return std::nullopt;
   }

@@ -71,6 +71,12 @@ TEST_P(ImageFileNamedTest, TheRetinaFileWinsOnRetinaScreensAndALoneRetinaFileLoa
   EXPECT_EQ(exact->size().width * exact->scale(), 10);
   EXPECT_EQ(imageFileNamed("both.PNG"), nullptr);
   EXPECT_EQ(imageFileNamed("missing"), nullptr);
+  EXPECT_EQ(imageFileNamed("missing.png"), nullptr);
+  // With only its retina file in the bundle, the name with its suffix finds that file.
+  auto loneFile = imageFileNamed("lone.png");
+  ASSERT_NE(loneFile, nullptr);
+  EXPECT_EQ(loneFile->size().width * loneFile->scale(), 20);
+  EXPECT_EQ(loneFile->size().width, retina ? 10 : 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ImageFileNamedTest, ::testing::Values(1.0, 2.0),

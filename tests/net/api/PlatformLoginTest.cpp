@@ -10,9 +10,12 @@
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UIEventDriver.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UISwitch.h"
+#include "UIKit/UITextField.h"
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
@@ -21,6 +24,7 @@
 #include "net/api/URLHelper.h"
 #include "net/api/WBAuthorize.h"
 #include "net/api/WBAuthorizeWebView.h"
+#include "net/http/HXWebPageLoader.h"
 #include "support/BusRecorder.h"
 
 namespace {
@@ -121,6 +125,61 @@ TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt
   EXPECT_EQ(restarted->accessToken(), engine->accessToken());
   EXPECT_DOUBLE_EQ(restarted->expireTime(), std::strtod(expiry, nullptr));
   EXPECT_EQ(restarted->userName(), "阅读者小周");
+}
+
+// A tap with one finger at the middle of the view, where the window shows it.
+bool tapOn(const std::shared_ptr<UIView>& view) {
+  CGRect b = view->bounds();
+  CGPoint at = view->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)),
+                                        static_cast<const UIView*>(nullptr));
+  bool down = UIEventDriver::touchDown(at);
+  MainLoop::advance(0.05);
+  return down && UIEventDriver::touchUp(at);
+}
+
+TEST_F(PlatformLoginTest, TheReaderTypesIntoTheSignInPageAndThePlatformGetsBothFields) {
+  HXWebPageLoader::install();
+  engine->logIn();
+  auto shown = dialog();
+  ASSERT_TRUE(shown);
+  auto web = shown->webView();
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  MainLoop::advance(1);  // the dialog's opening animation
+  EXPECT_EQ(web->pageTitle(), "紫扎微博授权");
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
+  auto password = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
+  ASSERT_TRUE(user && password);
+  EXPECT_TRUE(password->isSecureTextEntry());
+
+  // The password first: the keyboard it brings up leaves the account field above it.
+  ASSERT_TRUE(tapOn(password));
+  EXPECT_TRUE(password->isFirstResponder());
+  ASSERT_TRUE(UIEventDriver::insertText("reader-pass"));
+  ASSERT_TRUE(tapOn(user));
+  EXPECT_TRUE(user->isFirstResponder());
+  ASSERT_TRUE(UIEventDriver::insertText("reader@zept.example"));
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('userId').value"),
+            "reader@zept.example");
+  std::shared_ptr<UIButton> signIn;
+  for (auto& v : web->documentView()->subviews())
+    if (auto b = std::dynamic_pointer_cast<UIButton>(v)) signIn = b;
+  ASSERT_TRUE(signIn);
+  EXPECT_EQ(signIn->titleForState(UIControlStateNormal).value_or(""), "登录");
+  // The button lies under the keyboard now: Return sends the form.
+  ASSERT_TRUE(UIEventDriver::pressReturn());
+
+  // The form went to the platform with both fields; its redirect carried the code.
+  ASSERT_TRUE(waitFor([&] { return weiboLogins() == 1; }));
+  std::vector<zept::server::RecordedRequest> posts;
+  for (auto& r : platform->requests("/oauth2/authorize"))
+    if (r.method == "POST") posts.push_back(r);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].paramOr("userId"), "reader@zept.example");
+  EXPECT_EQ(posts[0].paramOr("passwd"), "reader-pass");
+  EXPECT_EQ(posts[0].paramOr("client_id"), "2718093456");
+  EXPECT_EQ(engine->userID(), std::to_string(kReader));
+  EXPECT_FALSE(dialog());
+  UIWebView::setPageLoader(nullptr);
 }
 
 TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotLoad) {

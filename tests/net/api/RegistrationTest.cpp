@@ -417,8 +417,9 @@ TEST_F(LoginTest, AFailedLoginStillAnnouncesItsEnd) {
 
 TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndOnlyALoginSendsThePushToken) {
   // Each way a login or session re-open fails, with the server back afterwards: the single
-  // announcement follows, without the longer timeout; a login still hands the push token over
-  // 10 s later, a session re-open does not.
+  // announcement follows; after a login the next request still waits a minute, after a session
+  // re-open 15 s; a login still hands the push token over 10 s later, a session re-open does
+  // not.
   struct Case {
     const char* name;
     std::function<void()> breakIt;
@@ -453,7 +454,7 @@ TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndOnlyALoginSendsThe
       c.breakIt();
       session ? client->openClient() : client->loginClient();
       ASSERT_TRUE(waitFor([&] { return announced.count() == 1; }));
-      EXPECT_EQ(client->timeOutSec(), ClientRequest::kDefaultTimeOutSec);
+      EXPECT_EQ(client->timeOutSec(), session ? ClientRequest::kDefaultTimeOutSec : 60);
       EXPECT_EQ(NSConfig::engine()->config(), held);
       EXPECT_TRUE(held->isGrayUser);
       EXPECT_FALSE(held->isSession);
@@ -472,6 +473,23 @@ TEST_F(LoginTest, AFailedLoginOrSessionKeepsTheHeldSwitchesAndOnlyALoginSendsThe
       EXPECT_EQ(count("/Accounts/EnablePush.aspx"), pushes + (session ? 0 : 1));
       EXPECT_EQ(loggedIn.count() + opened.count(), 1u);
     }
+  }
+}
+
+TEST_F(LoginTest, TheRequestAfterALoginThatCouldNotConnectWaitsAMinuteAndTheOneAfterIt15s) {
+  NSConfig::engine()->setAccountServerURL(apitest::closedBaseURL());
+  Observed loggedIn(kLoginClientCallBack);
+  client->loginClient();
+  ASSERT_TRUE(waitFor([&] { return loggedIn.count() == 1; }));
+  pointConfigurationAt(server.baseURL());
+  auto receiver = Receiver::make();
+  for (int timeout : {60, 15}) {
+    client->setAction(receiver->action(), receiver);
+    size_t before = receiver->replies.size();
+    client->getStatusWithChannelId(Value("2"), Value("1"), Value("0"), Value("0"));
+    ASSERT_TRUE(client->request());
+    EXPECT_EQ(client->request()->timeOutSeconds(), timeout);
+    ASSERT_TRUE(waitFor([&] { return receiver->replies.size() == before + 1; }));
   }
 }
 

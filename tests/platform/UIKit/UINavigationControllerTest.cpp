@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "UIKit/UIButton.h"
+#include "UIKit/UIEventDriver.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIToolbar.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
 
@@ -118,6 +122,70 @@ TEST_F(NavigationTest, PopTakesTheTopOffAndTheRootStays) {
   EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);
   EXPECT_TRUE(nav->popToRootViewControllerAnimated(true).empty());
   EXPECT_TRUE(take().empty());
+}
+
+TEST_F(NavigationTest, TheBackButtonNamesTheScreenBelowAndTakesTheTopOff) {
+  showNavigation();
+  auto bar = nav->navigationBar();
+  // The title of the back button the bar shows, "" for none.
+  auto back = [&]() -> std::string {
+    bar->layoutIfNeeded();
+    for (const auto& view : bar->subviews()) {
+      auto button = std::dynamic_pointer_cast<UIButton>(view);
+      if (button && button->frame().origin.x == 5) return button->currentTitle().value_or("");
+    }
+    return "";
+  };
+  EXPECT_EQ(back(), "") << "nothing below the root";
+  auto detail = make("detail");
+  nav->pushViewController(detail, false);
+  EXPECT_EQ(back(), "Back") << "an untitled screen below";
+  home->setTitle("Home");
+  EXPECT_EQ(back(), "Home");
+  home->navigationItem()->setBackBarButtonItem(
+      std::make_shared<UIBarButtonItem>("Photo", UIBarButtonItemStyle::Plain, Selector()));
+  EXPECT_EQ(back(), "Photo");
+  // A left item of the top screen's own takes the place.
+  auto own = std::make_shared<UIBarButtonItem>("Own", UIBarButtonItemStyle::Plain, Selector());
+  detail->navigationItem()->setLeftBarButtonItem(own);
+  EXPECT_EQ(back(), "Own");
+  detail->navigationItem()->setLeftBarButtonItem(nullptr);
+  ASSERT_EQ(back(), "Photo");
+
+  take();
+  CGRect button;
+  for (const auto& view : bar->subviews())
+    if (view->frame().origin.x == 5) button = view->convertRectToView(view->bounds(), nullptr);
+  CGPoint middle = CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button));
+  ASSERT_TRUE(UIEventDriver::touchDown(middle));
+  ASSERT_TRUE(UIEventDriver::touchUp(middle));
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), home);
+  EXPECT_EQ(back(), "");
+}
+
+TEST_F(NavigationTest, ToolbarsDrawTheirStyleWithoutATint) {
+  // The middle pixel of a 10 x 10 bar of that style over white.
+  auto middle = [](int style) {
+    auto bar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 10, 10));
+    bar->setBarStyle(style);
+    auto canvas = CGBitmapContext::create(nullptr, 10, 10, 8, 0, CGColorSpace::createDeviceRGB(),
+                                          kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
+    canvas->setRGBFillColor(1, 1, 1, 1);
+    canvas->fillRect(CGRectMake(0, 0, 10, 10));
+    UIGraphicsPushContext(canvas);
+    bar->drawRect(bar->bounds());
+    UIGraphicsPopContext();
+    const uint8_t* p = static_cast<const uint8_t*>(canvas->data()) + 5 * canvas->bytesPerRow() + 20;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  auto plain = middle(0), black = middle(1), translucent = middle(2);
+  EXPECT_LT(plain[0], plain[2]) << "the platform's blue grey";
+  EXPECT_LT(black[0], 40);
+  EXPECT_EQ(black[0], black[2]);
+  // The white below shows through.
+  EXPECT_GT(translucent[0], black[0] + 40);
+  EXPECT_EQ(translucent[0], translucent[2]);
 }
 
 TEST_F(NavigationTest, PopToRootSkipsTheControllersInBetween) {

@@ -18,6 +18,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIStatusBar.h"
+#include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
 
@@ -246,6 +247,48 @@ TEST_F(UIViewDrawingTest, LayerLooksOfViewsReachTheFrame) {
   EXPECT_EQ(tiled.at(0, 400), kBlue);
   EXPECT_EQ(tiled.at(1, 400), kGreen);
   EXPECT_EQ(tiled.at(2, 402), kBlue);
+}
+
+// One grouped section of untitled rows, each cell given its colour (nullptr: none) before the
+// table places it.
+class ColouredRows : public UITableViewDataSource {
+ public:
+  explicit ColouredRows(std::vector<std::shared_ptr<UIColor>> colours)
+      : colours(std::move(colours)) {}
+  long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
+    return long(colours.size());
+  }
+  std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+      const std::shared_ptr<UITableView>&, const NSIndexPath& ip) override {
+    auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "Cell");
+    if (auto colour = colours[size_t(ip.row)]) cell->setBackgroundColor(colour);
+    return cell;
+  }
+  std::vector<std::shared_ptr<UIColor>> colours;
+};
+
+TEST_F(UIViewDrawingTest, AClearGroupedCellShowsWhatIsBehindItsSection) {
+  auto window = shownWindow();
+  auto rows = std::make_shared<ColouredRows>(
+      std::vector<std::shared_ptr<UIColor>>{UIColor::clearColor(), nullptr, UIColor::greenColor()});
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480), UITableViewStyle::Grouped);
+  table->setBackgroundColor(UIColor::redColor());
+  table->setDataSource(rows);
+  window->addSubview(table);
+  table->layoutIfNeeded();
+  // Rows 44 high from y 10, 10 in from either side; the middle of each, away from its border.
+  Frame shown(window->compositeFrame());
+  EXPECT_EQ(shown.at(160, 32), kRed) << "a clear cell";
+  EXPECT_EQ(shown.at(160, 76), kWhite) << "a cell of no colour";
+  EXPECT_EQ(shown.at(160, 120), kGreen);
+  EXPECT_EQ(shown.at(5, 32), kRed) << "beside the section";
+  // Made clear once shown, and given a colour again.
+  auto cell = table->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(cell);
+  cell->setBackgroundColor(UIColor::clearColor());
+  EXPECT_EQ(Frame(window->compositeFrame()).at(160, 76), kRed);
+  cell->setBackgroundColor(UIColor::blueColor());
+  EXPECT_EQ(Frame(window->compositeFrame()).at(160, 76), kBlue);
 }
 
 TEST_F(UIViewDrawingTest, ImageViewsPlaceTheirImageByContentMode) {

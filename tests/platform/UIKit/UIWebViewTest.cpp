@@ -1,6 +1,6 @@
-// The web view's page laid out as a reader sees it: headings larger and bold, each paragraph a
-// block of its own with its <br> line breaks, and the pictures it names from files beside the
-// page, narrowed to the page's width; a picture that is not there takes no room.
+// The web view over its page engine as the app meets it: pages from files and from the loader
+// with their style sheets and pictures, links and forms offered to the delegate, the scripts the
+// app runs in a page, and pages too large to lay out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,147 +8,390 @@
 #include <fstream>
 #include <string>
 
+#include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSURL.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
-#include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
-#include "UIKit/UIImageView.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "UIKitTestSupport.h"
 #include "support/MainLoop.h"
 
 namespace {
 
-using Kind = UIWebDocumentView::Block::Kind;
-
-class UIWebViewTest : public UIKitTest {
- protected:
-  void SetUp() override {
-    UIKitTest::SetUp();
-    folder = std::filesystem::temp_directory_path() / ("zept-web-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder);
-    UIKitTest::TearDown();
-  }
-  // A plain red picture of the size, in pixels, as a PNG file in the page's folder.
-  void writePicture(const std::string& name, CGSize size) {
-    UIGraphicsBeginImageContextWithOptions(size, true, 1);
-    UIColor::redColor()->setFill();
-    UIRectFill(CGRectMake(0, 0, size.width, size.height));
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    std::ofstream(folder / name, std::ios::binary) << UIImagePNGRepresentation(image).value_or("");
-  }
-
-  std::filesystem::path folder;
-};
-
-TEST_F(UIWebViewTest, APageShowsItsHeadingsParagraphsAndLocalPicturesAsBlocks) {
-  writePicture("wide.png", CGSizeMake(400, 100));
-  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
-  web->loadHTMLString(
-      "<html><head><title>页面</title></head><body>\n"
-      "<h2>小标题</h2>\n<p>第一行<br>第二行\n  接着</p>\n<img src=\"wide.png\">\n"
-      "最后一段<img src=\"missing.png\"></body></html>",
-      NSURL::fileURLWithPath(folder.string() + "/"));
-  auto document = web->documentView();
-  const auto& blocks = document->blocks();
-  ASSERT_EQ(blocks.size(), 5u);
-  EXPECT_EQ(blocks[0], (UIWebDocumentView::Block{Kind::Heading, 2, "小标题", ""}));
-  EXPECT_EQ(blocks[1], (UIWebDocumentView::Block{Kind::Paragraph, 0, "第一行\n第二行 接着", ""}));
-  EXPECT_EQ(blocks[2], (UIWebDocumentView::Block{Kind::Picture, 0, "", "wide.png"}));
-  EXPECT_EQ(blocks[3], (UIWebDocumentView::Block{Kind::Paragraph, 0, "最后一段", ""}));
-  EXPECT_EQ(blocks[4], (UIWebDocumentView::Block{Kind::Picture, 0, "", "missing.png"}));
-  EXPECT_EQ(web->pageText(), "小标题\n第一行\n第二行 接着\n最后一段");
-  EXPECT_EQ(web->pageTitle(), "页面");
-
-  auto heading = UIWebDocumentView::fontForBlock(blocks[0]);
-  EXPECT_TRUE(heading->isBold());
-  EXPECT_GT(heading->pointSize(), UIWebDocumentView::kFontSize);
-
-  // Top to bottom, a margin apart; the picture narrowed to 304 wide keeping its shape, the
-  // missing one with no room.
-  const auto& frames = document->blockFrames();
-  ASSERT_EQ(frames.size(), 5u);
-  EXPECT_EQ(frames[0].origin.y, UIWebDocumentView::kMargin);
-  EXPECT_EQ(frames[2], CGRectMake(8, CGRectGetMaxY(frames[1]) + 8, 304, 76));
-  EXPECT_EQ(frames[3].origin.y, CGRectGetMaxY(frames[2]) + 8);
-  EXPECT_TRUE(CGRectIsEmpty(frames[4]));
-  // Two lines for the paragraph with its line break.
-  EXPECT_EQ(frames[1].size.height, 2 * UIFont::systemFontOfSize(14)->lineHeight());
-  EXPECT_NE(
-      document->dump().find("UIImageView frame=(8 " + std::to_string(int(frames[2].origin.y))),
-      std::string::npos)
-      << document->dump();
-  EXPECT_NE(document->dump().find("image=\"wide.png\""), std::string::npos);
-  EXPECT_GE(web->scroller()->contentSize().height, CGRectGetMaxY(frames[3]));
-
-  // Wider, the page is laid out again with its picture kept at its own size.
-  web->setFrame(CGRectMake(0, 0, 600, 480));
-  web->layoutIfNeeded();
-  EXPECT_EQ(document->blockFrames()[2].size, CGSizeMake(400, 100));
-}
-
-TEST_F(UIWebViewTest, APictureWithoutAnAddressToResolveIsLeftOut) {
-  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
-  web->loadHTMLString("<p>文字</p><img src=\"pic.png\"><img>", nullptr);
-  ASSERT_EQ(web->documentView()->blocks().size(), 2u);
-  EXPECT_TRUE(CGRectIsEmpty(web->documentView()->blockFrames()[1]));
-  EXPECT_EQ(web->pageText(), "文字");
-}
-
-// A local page is read by the view itself, whatever loader is installed (or none): the
-// delegate sees the load start at once and finish from the run loop; a missing or unreadable
-// file fails the load and leaves the view empty.
+// Every load the delegate is offered and what became of it.
 class WebLoadLog : public UIWebViewDelegate {
  public:
+  bool webViewShouldStartLoadWithRequest(UIWebView&, const std::shared_ptr<NSURLRequest>& request,
+                                         UIWebViewNavigationType type) override {
+    offered.push_back({request, type});
+    return allow;
+  }
   void webViewDidStartLoad(UIWebView&) override { calls.push_back("start"); }
   void webViewDidFinishLoad(UIWebView&) override { calls.push_back("finish"); }
   void webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) override {
     calls.push_back("fail " + std::to_string(error ? error->code() : 0));
   }
+  struct Offer {
+    std::shared_ptr<NSURLRequest> request;
+    UIWebViewNavigationType type;
+  };
+  std::vector<Offer> offered;
   std::vector<std::string> calls;
+  bool allow = true;
 };
 
-TEST_F(UIWebViewTest, AFileURLIsReadByTheViewAndAMissingOrUnreadableFileFailsTheLoad) {
-  std::ofstream(folder / "page.html") << "<html><head><title>本地</title></head><body>"
-                                         "<p>本地的一页</p></body></html>";
+class UIWebViewTest : public UIKitTest {
+ protected:
+  void SetUp() override {
+    UIKitTest::SetUp();
+    // The page's files live in the app's own folders, as a page the app keeps does.
+    folder = std::filesystem::path(NSTemporaryDirectory()) / "pages";
+    std::filesystem::create_directories(folder);
+    web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    log = std::make_shared<WebLoadLog>();
+    web->setDelegate(log);
+  }
+  void TearDown() override {
+    UIWebView::setPageLoader(nullptr);
+    std::filesystem::remove_all(folder);
+    UIKitTest::TearDown();
+  }
+  // A plain picture of the size, in pixels, as PNG bytes.
+  static std::string picture(CGSize size) {
+    UIGraphicsBeginImageContextWithOptions(size, true, 1);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, size.width, size.height));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return UIImagePNGRepresentation(image).value_or("");
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+  std::shared_ptr<NSURL> fileURL(const std::string& name) {
+    return NSURL::fileURLWithPath((folder / name).string());
+  }
+  void loadFile(const std::string& name) {
+    web->loadRequest(std::make_shared<NSURLRequest>(fileURL(name)));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  }
+  // A loader answering from a table of addresses; every request is kept.
+  void serve(std::map<std::string, std::string> pages) {
+    UIWebView::setPageLoader([this, pages](const std::shared_ptr<NSURLRequest>& request,
+                                           UIWebView::Completion done) -> UIWebView::Cancel {
+      requested.push_back(request);
+      UIWebView::Response response;
+      response.URL = request->URL();
+      auto found = pages.find(request->URL()->absoluteString());
+      response.statusCode = found == pages.end() ? 404 : 200;
+      if (found != pages.end()) response.body = found->second;
+      NSRunLoop::mainRunLoop()->performBlock([done, response] { done(response); });
+      return [] {};
+    });
+  }
+  CGFloat pixelBrightness(CGPoint point) {
+    auto ctx = CGContext::createImageContext(CGSizeMake(320, 480), 1, true);
+    ctx->translateCTM(0, -web->scroller()->contentOffset().y);
+    UIGraphicsPushContext(ctx);
+    for (auto& tile : web->documentView()->subviews()) {
+      if (tile->objectClass().name() != "UIWebTileView") continue;
+      ctx->saveGState();
+      ctx->translateCTM(tile->frame().origin.x, tile->frame().origin.y);
+      tile->drawRect(tile->bounds());
+      ctx->restoreGState();
+    }
+    UIGraphicsPopContext();
+    auto image = ctx->makeImage();
+    auto* pixels = static_cast<const uint8_t*>(cairo_image_surface_get_data(image->surface()));
+    int stride = cairo_image_surface_get_stride(image->surface());
+    const uint8_t* p = pixels + int(point.y) * stride + int(point.x) * 4;
+    return (p[0] + p[1] + p[2]) / (3 * 255.0);
+  }
+
+  std::filesystem::path folder;
+  std::shared_ptr<UIWebView> web;
+  std::shared_ptr<WebLoadLog> log;
+  std::vector<std::shared_ptr<NSURLRequest>> requested;
+};
+
+TEST_F(UIWebViewTest, APageShowsItsTextStyledByItsSheetWithItsPicturesFromFilesBesideIt) {
+  write("wide.png", picture(CGSizeMake(400, 100)));
+  write("site.css", "h2 { font-size: 30px; margin: 0 } .wide { max-width: 100%; }");
+  web->loadHTMLString(
+      "<html><head><title>页面</title><link rel=\"stylesheet\" href=\"site.css\"></head><body>\n"
+      "<h2 id=\"head\">小标题</h2>\n<p id=\"text\">第一行<br>第二行\n  接着</p>\n"
+      "<img id=\"pic\" class=\"wide\" src=\"wide.png\">\n"
+      "<p>最后一段<img id=\"missing\" src=\"missing.png\"></p></body></html>",
+      NSURL::fileURLWithPath(folder.string() + "/"));
+  EXPECT_EQ(web->pageTitle(), "页面");
+  EXPECT_EQ(web->pageText(), "小标题\n第一行\n第二行 接着\n最后一段");
+  auto page = web->page();
+  ASSERT_NE(page, nullptr);
+  // The sheet's heading size; the picture narrowed to the page's width within the body's
+  // margins, keeping its shape; a missing picture takes no room.
+  CGRect head = page->borderBox(page->elementById("head"));
+  EXPECT_EQ(head.origin, CGPointMake(8, 8));
+  EXPECT_GE(head.size.height, 30);
+  CGRect pic = page->borderBox(page->elementById("pic"));
+  EXPECT_EQ(pic.size, CGSizeMake(304, 76));
+  EXPECT_TRUE(page->hasPicture(fileURL("wide.png")->absoluteString()));
+  EXPECT_FALSE(page->hasPicture(fileURL("missing.png")->absoluteString()));
+  EXPECT_GE(web->scroller()->contentSize().height, CGRectGetMaxY(pic));
+  EXPECT_NE(web->documentView()->dump().find("text=\"小标题 第一行 第二行 接着 最后一段\""),
+            std::string::npos);
+
+  // Wider, the page is laid out again, its picture at its own size.
+  web->setFrame(CGRectMake(0, 0, 600, 480));
+  web->layoutIfNeeded();
+  EXPECT_EQ(page->borderBox(page->elementById("pic")).size, CGSizeMake(400, 100));
+}
+
+TEST_F(UIWebViewTest, AFileURLIsReadOnlyInTheAppsFoldersAndAMissingOneFailsTheLoad) {
+  write("page.html", "<html><head><title>本地</title></head><body><p>本地的一页</p></body></html>");
   std::filesystem::create_directories(folder / "folder.html");
+  std::string outside = "/etc/hostname";
   struct Case {
-    std::string file;
+    std::shared_ptr<NSURL> url;
     std::vector<std::string> calls;
     std::string text;
   };
-  for (const Case& c : {Case{"page.html", {"start", "finish"}, "本地的一页"},
-                        Case{"missing.html", {"start", "fail 260"}, ""},
-                        Case{"folder.html", {"start", "fail 260"}, ""}}) {
-    SCOPED_TRACE(c.file);
-    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
-    auto log = std::make_shared<WebLoadLog>();
+  for (const Case& c :
+       {Case{fileURL("page.html"), {"start", "finish"}, "本地的一页"},
+        Case{fileURL("missing.html"), {"start", "fail 260"}, ""},
+        Case{fileURL("folder.html"), {"start", "fail 260"}, ""},
+        Case{NSURL::fileURLWithPath(outside), {"start", "fail 257"}, ""},
+        Case{fileURL("../pages/../../../../../../etc/hostname"), {"start", "fail 257"}, ""}}) {
+    SCOPED_TRACE(c.url->absoluteString());
+    web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    log = std::make_shared<WebLoadLog>();
     web->setDelegate(log);
-    web->loadRequest(
-        std::make_shared<NSURLRequest>(NSURL::fileURLWithPath((folder / c.file).string())));
+    web->loadRequest(std::make_shared<NSURLRequest>(c.url));
     EXPECT_EQ(log->calls, std::vector<std::string>{"start"});
     EXPECT_TRUE(web->isLoading());
-    MainLoop::pump();
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
     EXPECT_EQ(log->calls, c.calls);
-    EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->pageText(), c.text);
   }
 
   // A load stopped before the file is read reports nothing.
-  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
-  auto log = std::make_shared<WebLoadLog>();
+  web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+  log = std::make_shared<WebLoadLog>();
   web->setDelegate(log);
-  web->loadRequest(
-      std::make_shared<NSURLRequest>(NSURL::fileURLWithPath((folder / "page.html").string())));
+  web->loadRequest(std::make_shared<NSURLRequest>(fileURL("page.html")));
   web->stopLoading();
   MainLoop::pump();
   EXPECT_EQ(log->calls, std::vector<std::string>{"start"});
   EXPECT_EQ(web->pageText(), "");
+}
+
+TEST_F(UIWebViewTest, APageWaitsForItsStyleSheetsAndItsPicturesComeAfterIt) {
+  serve({{"http://site.example/a/page.html",
+          "<html><head><link rel=\"stylesheet\" href=\"/s.css\"></head><body>"
+          "<div id=\"box\">文字</div><img id=\"pic\" src=\"p.png\"></body></html>"},
+         {"http://site.example/s.css", "#box { height: 200px; background: #000; }"},
+         {"http://site.example/a/p.png", picture(CGSizeMake(50, 40))}});
+  web->loadRequest(
+      std::make_shared<NSURLRequest>(NSURL::URLWithString("http://site.example/a/page.html")));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"start", "finish"}));
+  auto page = web->page();
+  EXPECT_EQ(page->borderBox(page->elementById("box")).size.height, 200);
+  ASSERT_TRUE(
+      MainLoop::runUntil([&] { return web->page()->hasPicture("http://site.example/a/p.png"); }));
+  EXPECT_EQ(web->page()->borderBox(web->page()->elementById("pic")).size, CGSizeMake(50, 40));
+  ASSERT_EQ(requested.size(), 3u);
+  EXPECT_EQ(requested[1]->URL()->absoluteString(), "http://site.example/s.css");
+  EXPECT_EQ(requested[2]->URL()->absoluteString(), "http://site.example/a/p.png");
+  // The box is drawn dark with the sheet.
+  EXPECT_LT(pixelBrightness(CGPointMake(20, 100)), 0.1);
+}
+
+TEST_F(UIWebViewTest, ATapOnALinkIsOfferedToTheDelegateAsALinkClickAndLoadsWhenAllowed) {
+  serve({{"http://site.example/a/next.html", "<html><body><p>下一页</p></body></html>"}});
+  web->loadHTMLString(
+      "<html><body><p>看看<a id=\"next\" href=\"next.html\">下一页</a>吧</p>"
+      "<a href=\"#top\">顶部</a></body></html>",
+      NSURL::URLWithString("http://site.example/a/index.html"));
+  auto links = web->pageLinks();
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].text, "下一页");
+  EXPECT_EQ(links[0].href, "next.html");
+  CGPoint middle = CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame));
+
+  // Refused, nothing loads; allowed, the resolved address loads.
+  log->allow = false;
+  EXPECT_FALSE(web->tapDocumentAt(middle));
+  ASSERT_EQ(log->offered.size(), 1u);
+  EXPECT_EQ(log->offered[0].type, UIWebViewNavigationType::LinkClicked);
+  EXPECT_EQ(log->offered[0].request->URL()->absoluteString(), "http://site.example/a/next.html");
+  EXPECT_FALSE(web->isLoading());
+  // A tap beside the link, or on a link within the page, offers nothing.
+  EXPECT_FALSE(web->tapDocumentAt(CGPointMake(300, 400)));
+  EXPECT_FALSE(web->followLink("顶部"));
+  EXPECT_EQ(log->offered.size(), 1u);
+
+  log->allow = true;
+  EXPECT_TRUE(web->tapDocumentAt(middle));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(web->pageText(), "下一页");
+}
+
+TEST_F(UIWebViewTest, AFormsFieldsArePlatformFieldsAndSubmittingSendsThemURLEncoded) {
+  web->loadHTMLString(
+      "<html><body><form id=\"f\" method=\"post\" action=\"/login\">"
+      "<input type=\"hidden\" name=\"client_id\" value=\"app 1\">"
+      "<input id=\"user\" name=\"user\" placeholder=\"帐号\">"
+      "<input id=\"pass\" type=\"password\" name=\"pass\">"
+      "<input id=\"mail\" type=\"email\" name=\"mail\" value=\"a@b.c\">"
+      "<textarea name=\"note\">说明</textarea>"
+      "<input type=\"submit\" value=\"登录\"></form>"
+      "<form action=\"search\"><input name=\"q\" value=\"x&y\"></form></body></html>",
+      NSURL::URLWithString("http://site.example/a/form.html"));
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("user"));
+  auto pass = std::dynamic_pointer_cast<UITextField>(web->controlView("pass"));
+  auto mail = std::dynamic_pointer_cast<UITextField>(web->controlView("mail"));
+  ASSERT_TRUE(user && pass && mail);
+  EXPECT_EQ(user->placeholder(), "帐号");
+  EXPECT_TRUE(pass->isSecureTextEntry());
+  EXPECT_EQ(mail->text(), "a@b.c");
+  EXPECT_EQ(user->superview(), web->documentView());
+  EXPECT_EQ(web->controlView("client_id"), nullptr);
+  // Each field over its box of the page.
+  auto page = web->page();
+  EXPECT_EQ(user->frame(), page->borderBox(page->elementById("user")));
+
+  user->setText("张 三");
+  pass->setText("p&w=1");
+  log->allow = false;
+  auto submit = std::dynamic_pointer_cast<UIButton>([&]() -> std::shared_ptr<UIView> {
+    for (auto& v : web->documentView()->subviews())
+      if (std::dynamic_pointer_cast<UIButton>(v)) return v;
+    return nullptr;
+  }());
+  ASSERT_NE(submit, nullptr);
+  EXPECT_EQ(submit->titleForState(UIControlStateNormal).value_or(""), "登录");
+  submit->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_EQ(log->offered.size(), 1u);
+  auto post = log->offered[0].request;
+  EXPECT_EQ(log->offered[0].type, UIWebViewNavigationType::FormSubmitted);
+  EXPECT_EQ(post->URL()->absoluteString(), "http://site.example/login");
+  EXPECT_EQ(post->HTTPMethod(), "POST");
+  EXPECT_EQ(post->valueForHTTPHeaderField("Content-Type").value_or(""),
+            "application/x-www-form-urlencoded");
+  EXPECT_EQ(post->HTTPBody().value_or(""),
+            "client_id=app+1&user=%E5%BC%A0+%E4%B8%89&pass=p%26w%3D1&mail=a%40b.c"
+            "&note=%E8%AF%B4%E6%98%8E");
+
+  // Return in a field sends its form without a button: a GET carries the fields in its query.
+  auto q = std::dynamic_pointer_cast<UITextField>(web->controlView("q"));
+  ASSERT_NE(q, nullptr);
+  EXPECT_FALSE(q->delegate().lock()->textFieldShouldReturn(q));
+  ASSERT_EQ(log->offered.size(), 2u);
+  EXPECT_EQ(log->offered[1].request->URL()->absoluteString(),
+            "http://site.example/a/search?q=x%26y");
+  EXPECT_EQ(log->offered[1].request->HTTPMethod(), "GET");
+}
+
+TEST_F(UIWebViewTest, ScriptsReadAndWriteFieldsAndAClassChangeRestylesThePage) {
+  web->loadHTMLString(
+      "<html><head><style>body { margin: 0 } #pane { height: 300px; background: white }"
+      " #pane.night { background: black } #pane.night p { margin-top: 40px }</style></head>"
+      "<body><div id=\"pane\" class=\"day\"><p id=\"para\">正文</p>"
+      "<input id=\"userId\" name=\"userId\"><input id=\"passwd\" type=\"password\"></div>"
+      "<div style=\"position: relative; left: 10px\" id=\"outer\"><span id=\"inner\">内</span>"
+      "</div></body></html>",
+      nullptr);
+  EXPECT_GT(pixelBrightness(CGPointMake(160, 250)), 0.9);
+  EXPECT_EQ(
+      web->stringByEvaluatingJavaScriptFromString("var mainDiv = document.getElementById('pane');"
+                                                  "mainDiv.setAttribute('class','night');"),
+      "");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(
+                "document.getElementById('pane').getAttribute('class')"),
+            "night");
+  EXPECT_LT(pixelBrightness(CGPointMake(160, 250)), 0.1);
+  EXPECT_EQ(
+      web->stringByEvaluatingJavaScriptFromString("document.getElementById('para').offsetTop"),
+      "40");
+
+  web->stringByEvaluatingJavaScriptFromString("document.getElementById('userId').value='zhang';");
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->text(), "zhang");
+  user->setText("li");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('userId').value"),
+            "li");
+  user->becomeFirstResponder();
+  EXPECT_TRUE(user->isFirstResponder());
+  web->stringByEvaluatingJavaScriptFromString(
+      "var userInput = document.getElementById('userId');userInput.blur();");
+  EXPECT_FALSE(user->isFirstResponder());
+
+  // What the UI library's frame of an element reads: offsets summed up the offset parents.
+  std::string frame = web->stringByEvaluatingJavaScriptFromString(
+      "    var target = document.getElementById('inner');     var x = 0, y = 0;     for (var n "
+      "= target; n && n.nodeType == 1; n = n.offsetParent) {        x += n.offsetLeft;       y "
+      "+= n.offsetTop;     }     x + ',' + y + ',' + target.offsetWidth + ',' + "
+      "target.offsetHeight; ");
+  auto page = web->page();
+  CGRect inner = page->borderBox(page->elementById("inner"));
+  EXPECT_EQ(frame, std::to_string(int(inner.origin.x)) + "," + std::to_string(int(inner.origin.y)) +
+                       "," + std::to_string(int(inner.size.width)) + "," +
+                       std::to_string(int(inner.size.height)));
+  EXPECT_EQ(inner.origin.x, 10);
+
+  // Anything else answers as a page without it would; a table answer still comes first.
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('none').value"),
+            "");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("window.location.href"), "");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("while (true) {}"), "");
+  web->setScriptAnswer("document.title", "表");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "表");
+}
+
+TEST_F(UIWebViewTest, APageTooLargeOrNestedTooDeepShowsAShortErrorPageInstead) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<div>";
+  deep += "底";
+  std::string large = "<html><body>";
+  while (large.size() < 10 * 1024 * 1024) large += "<p>很长的一页，很长的一页。</p>";
+  for (const std::string* html : {&deep, &large}) {
+    write("big.html", *html);
+    web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    log = std::make_shared<WebLoadLog>();
+    web->setDelegate(log);
+    loadFile("big.html");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(web->pageText(), "网页太大，无法显示。");
+  }
+  // A page nested as deep as real pages go is laid out.
+  std::string nested;
+  for (int i = 0; i < 500; ++i) nested += "<div style=\"padding-left:1px\">";
+  nested += "<span id=\"end\">底</span>";
+  web->loadHTMLString(nested, nullptr);
+  EXPECT_EQ(web->pageText(), "底");
+}
+
+TEST_F(UIWebViewTest, ALongPageIsDrawnInTilesNearWhatIsVisible) {
+  std::string html = "<html><body style=\"margin:0\">";
+  for (int i = 0; i < 200; ++i)
+    html += "<p style=\"height:40px;margin:0;background:#888\">第" + std::to_string(i) + "段</p>";
+  web->loadHTMLString(html, nullptr);
+  EXPECT_GE(web->scroller()->contentSize().height, 8000);
+  auto tiles = [&] {
+    std::vector<CGFloat> tops;
+    for (auto& v : web->documentView()->subviews())
+      if (v->objectClass().name() == "UIWebTileView") tops.push_back(v->frame().origin.y);
+    std::sort(tops.begin(), tops.end());
+    return tops;
+  };
+  EXPECT_EQ(tiles(), (std::vector<CGFloat>{0, 512}));
+  web->scroller()->setContentOffset(CGPointMake(0, 4000));
+  EXPECT_EQ(tiles(), (std::vector<CGFloat>{3072, 3584, 4096, 4608}));
+  EXPECT_LT(pixelBrightness(CGPointMake(200, 10)), 0.6);
 }
 
 }  // namespace

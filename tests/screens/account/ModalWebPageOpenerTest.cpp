@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWebView.h"
@@ -22,7 +23,8 @@ namespace {
 
 TEST(ModalWebPageOpenerTest, ThePageIsPresentedOverTheNavigationAndLoadsTheRequest) {
   MainLoop::install();
-  auto folder = std::filesystem::temp_directory_path() / ("zept-modal-" + std::to_string(getpid()));
+  // The page lies in the app's folders, the only files a web view reads.
+  auto folder = std::filesystem::path(NSTemporaryDirectory()) / "modal";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "page.html") << "<html><head><title>链接的页面</title></head>"
                                          "<body><p>正文</p></body></html>";

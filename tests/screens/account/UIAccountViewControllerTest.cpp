@@ -9,6 +9,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
@@ -18,12 +19,15 @@
 #include "net/api/ClientRequest.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/WBAuthorizeWebView.h"
 #include "net/api/WBEngine.h"
 #include "screens/account/AccountScreenOpeners.h"
 #include "screens/account/PlatformRegisterPage.h"
 #include "screens/account/UIAccountViewController.h"
 #include "support/BusRecorder.h"
 #include "support/ShownFeedback.h"
+#include "support/ui/GoldenImage.h"
+#include "support/ui/ScreenDriver.h"
 #include "support/ui/ScreenTest.h"
 #include "ui/framework/WebViewCtrl.h"
 
@@ -91,6 +95,37 @@ class UIAccountViewControllerTest : public ScreenTest {
   std::shared_ptr<WBEngine> engine;
   std::shared_ptr<BusRecorder> bus;
 };
+
+// The platform's sign-in page as the reader meets it in the login dialog, and filled in.
+TEST_F(UIAccountViewControllerTest, TheSignInPageIsAFormTheReaderFillsIn) {
+  platform();
+  engine->logIn();
+  std::shared_ptr<WBAuthorizeWebView> dialog;
+  for (auto& v : window->subviews())
+    if (auto d = std::dynamic_pointer_cast<WBAuthorizeWebView>(v)) dialog = d;
+  ASSERT_TRUE(dialog);
+  auto web = dialog->webView();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  MainLoop::advance(1);
+  EXPECT_EQ(web->pageTitle(), "紫扎微博授权");
+  EXPECT_FALSE(dialog->indicatorView()->isAnimating());
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
+  auto password = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
+  ASSERT_TRUE(user && password);
+  // Typed as a reader types: the password first, the account field stays above the keyboard.
+  ASSERT_TRUE(ScreenDriver::tap(password));
+  ASSERT_TRUE(ScreenDriver::typeText("reader-pass"));
+  ASSERT_TRUE(ScreenDriver::tap(user));
+  ASSERT_TRUE(ScreenDriver::typeText("reader@zept.example"));
+  MainLoop::advance(1);
+  EXPECT_EQ(user->text(), "reader@zept.example");
+  EXPECT_EQ(password->text(), "reader-pass");
+  // The dialog's own keyboard hiding blurs both fields through the page.
+  dialog->hideKeyboard();
+  MainLoop::advance(1);
+  EXPECT_FALSE(user->isFirstResponder());
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "sign_in_page_filled"));
+}
 
 TEST_F(UIAccountViewControllerTest, UnboundTheFirstRowStartsTheBindingAndTheLoginShowsTheAccount) {
   auto screen = open();

@@ -194,34 +194,50 @@ TEST_F(UIRegViewCtrlTest, AFailedIndustrySaveStaysOnItsStep) {
   EXPECT_EQ(bus->count(kNewChannelsAdded), 0);
 }
 
-TEST_F(UIRegViewCtrlTest, AFailedJobSaveSaysSoAndStillCloses) {
+TEST_F(UIRegViewCtrlTest, ARefusedJobSaveSaysSoAndStaysUntilTheServerTakesIt) {
   struct Case {
     const char* reply;
     std::string prompt;
-  } cases[] = {
+  } refusals[] = {
       {R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"岗位已停用"})", "岗位已停用"},
+      // No code: the flag alone says no.
+      {R"({"ResultBoolean":"NO","ResultMsg":"保存出错"})", "保存出错"},
       {R"({"ResultBoolean":false,"ResultCode":2})", "保存失败，请稍后重试！"},
       {"<html>busy</html>", "保存失败，请稍后重试！"},
-      {R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"保存成功"})", ""},
   };
-  for (const auto& c : cases) {
+  content.script("/Profile/UserGuide.aspx", EndpointScript::replyWith(kJobStep));
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->rightBtn()->currentTitle(), "确定");
+  ASSERT_TRUE(ScreenDriver::tapText("采购"));
+  size_t sent = 0;
+  for (const auto& c : refusals) {
     SCOPED_TRACE(c.reply);
-    content.clearScripts();
-    content.script("/Profile/UserGuide.aspx", EndpointScript::replyWith(kJobStep));
-    content.script("/Profile/UserGuideSave.aspx", EndpointScript::replyWith(c.reply));
-    auto screen = open();
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->rightBtn()->currentTitle(), "确定");
-    ASSERT_TRUE(ScreenDriver::tapText("采购"));
+    content.script("/Profile/UserGuideSave.aspx",
+                   EndpointScript::replyWith(c.reply).forRequests(1));
     ASSERT_TRUE(ScreenDriver::tapText("确定"));
+    ASSERT_TRUE(content.waitForRequests("/Profile/UserGuideSave.aspx", ++sent));
     ASSERT_TRUE(MainLoop::runUntil([&] {
       MainLoop::advance(0.05);
-      return top() == home;
+      return !ShownFeedback::shownPrompt().empty();
     }));
     EXPECT_EQ(ShownFeedback::shownPrompt(), c.prompt);
     ShownFeedback::dismissPrompt();
     ScreenDriver::wait(1.5);
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(ticked(screen), (std::vector<std::string>{"采购"}));
+    EXPECT_TRUE(feedback->shownBusyBox().empty());
   }
+  // Taken: the screen closes without a word.
+  ASSERT_TRUE(ScreenDriver::tapText("确定"));
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.05);
+    return top() == home;
+  }));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
+  auto saved = content.requests("/Profile/UserGuideSave.aspx");
+  ASSERT_EQ(saved.size(), sent + 1);
+  EXPECT_EQ(saved.back().param("profile"), ",采购");
 }
 
 TEST_F(UIRegViewCtrlTest, RepliesWithoutAListChangeNothing) {

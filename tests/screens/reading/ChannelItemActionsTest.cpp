@@ -26,6 +26,7 @@
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
+#include "model/NSTopic.h"
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/ApiTestSupport.h"
@@ -440,6 +441,27 @@ TEST_F(ChannelItemActionsTest, RepostAndCommentComposersCarryTheChainOfARepost) 
   screen->contentAction(2);
   ASSERT_EQ(composers.size(), 1u);
   EXPECT_EQ(composers[0].text, "");
+}
+
+TEST_F(ChannelItemActionsTest, JoiningATopicOpensTheTopicComposerWithTheTopicAsItsHeader) {
+  auto topic = std::make_shared<NSTopic>();
+  topic->name = "奶粉新政";
+  auto topicScreen =
+      ChannelViewController::initWithChannelType(0, ListKind::TopicTimeline, Value(topic));
+  std::vector<OpenStatusComposer> opened;
+  setScreenOpener<OpenStatusComposer>(
+      [&](const std::shared_ptr<UIViewController>&, const OpenStatusComposer& r) {
+        opened.push_back(r);
+        return std::shared_ptr<UIViewController>();
+      });
+  topicScreen->contentAction(16);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].type, 3);
+  EXPECT_EQ(opened[0].title, "我要参加");
+  // The name heads the composer and goes in front of the post as "#奶粉新政#"; the body is the
+  // reader's own.
+  EXPECT_EQ(opened[0].defaultText, "奶粉新政");
+  EXPECT_EQ(opened[0].text, "");
 }
 
 }  // namespace

@@ -30,7 +30,9 @@
 #include "screens/reading/FullArticleViewController.h"
 #include "support/BusRecorder.h"
 #include "support/ShownFeedback.h"
+#include "support/SourceTree.h"
 #include "support/TestHTTPServer.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenTest.h"
 #include "ui/web/UIComWebViewCtrl.h"
 
@@ -161,9 +163,10 @@ TEST_F(FullArticleReaderTest, TheStylesheetIsFetchedOnceADayAndA304KeepsTheLocal
   auto first = open(article(kLink));
   EXPECT_EQ(first->cssFilePath(), remoteCss());
   EXPECT_NE(readAll(pagePath(kLink)).find(remoteCss()), std::string::npos);
-  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(local); }));
-  ASSERT_EQ(cssRequests().size(), 1u);
-  EXPECT_EQ(cssRequests()[0].header("If-Modified-Since"), "");
+  // The page asks for it too, to draw with it.
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] { return std::filesystem::exists(local) && cssRequests().size() == 2; }));
+  for (const auto& request : cssRequests()) EXPECT_EQ(request.header("If-Modified-Since"), "");
   EXPECT_NEAR(checkTime(), now(), 5);
   const std::string stylesheet = readAll(local);
   EXPECT_FALSE(stylesheet.empty());
@@ -175,7 +178,7 @@ TEST_F(FullArticleReaderTest, TheStylesheetIsFetchedOnceADayAndA304KeepsTheLocal
   std::string rewritten = readAll(pagePath(kOtherLink));
   EXPECT_EQ(rewritten.find(remoteCss()), std::string::npos);
   EXPECT_NE(rewritten.find("href=\"" + local + "\""), std::string::npos) << rewritten;
-  EXPECT_EQ(cssRequests().size(), 1u);
+  EXPECT_EQ(cssRequests().size(), 2u);
   // A page already rewritten is left as it is.
   auto again = open(article(kOtherLink));
   EXPECT_EQ(again->cssFilePath(), local);
@@ -195,9 +198,9 @@ TEST_F(FullArticleReaderTest, TheStylesheetIsFetchedOnceADayAndA304KeepsTheLocal
   const std::string since = formatter.stringFromDate(NSDateValue{modified.dateSeconds()}) + " GMT";
   writePage(kThirdLink, page("第三篇", remoteCss()));
   open(article(kThirdLink));
-  ASSERT_TRUE(MainLoop::runUntil([&] { return cssRequests().size() == 2; }));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return cssRequests().size() == 3; }));
   settleCss();
-  EXPECT_EQ(cssRequests()[1].header("If-Modified-Since"), since);
+  EXPECT_EQ(cssRequests()[2].header("If-Modified-Since"), since);
   EXPECT_EQ(readAll(local), stylesheet);
   EXPECT_EQ(std::filesystem::last_write_time(local), stamp);
   EXPECT_NEAR(checkTime(), now(), 5);
@@ -408,6 +411,65 @@ TEST_F(FullArticleReaderTest, TheNightThemeSwitchesThePageToItsNightStyleAfterEa
   UIBkImageView::setThemeBarImage(1);
   auto day = open(article(kLink));
   EXPECT_TRUE(day->articleWebView()->evaluatedScripts().empty());
+}
+
+// The reader's page as the content server writes it, with the server's reading style sheet kept
+// locally: by day, in the night theme (its script turns the page dark) and at the large font.
+TEST_F(FullArticleReaderTest, ThePageIsDrawnInItsStyleByDayAtNightAndAtTheLargeFont) {
+  std::ifstream sheet(testsupport::inSourceTree("server/data/readability.css"));
+  std::stringstream css;
+  css << sheet.rdbuf();
+  ASSERT_TRUE(UIFilePath::writeFile(UIFilePath::cssFilePath(), css.str()));
+  std::string html =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n<title>贝乐宝新一轮融资背后"
+      "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+      UIFilePath::cssFilePath() +
+      "\" />\n</head>\n<body>\n<div id=\"readOverlay\" class=\"style-newspaper\">\n"
+      "<div id=\"readInner\">\n<h1>贝乐宝新一轮融资背后：国产纸尿裤的突围之路</h1>\n"
+      "<div class=\"byline\">孕婴童资讯网 · 周晓 · 2013-06-06 15:10</div>\n"
+      "<p>纸尿裤品牌贝乐宝近日宣布完成数亿元新一轮融资。公司表示，资金将主要用于智能工厂建设和"
+      "线下渠道拓展，其中智能工厂投产后单线日产能将提升一倍。</p>\n"
+      "<p>业内人士分析，国产品牌正在借助电商和母婴连锁渠道缩小与外资品牌的差距，价格与口碑"
+      "成为竞争的关键。</p>\n<div class=\"origin\"><a href=\"http://t.ziza.example/Rt3xP9\">"
+      "阅读原文</a></div>\n</div>\n</div>\n</body>\n</html>\n";
+  writePage(kLink, html);
+  auto brightness = [&](CGPoint at) {
+    auto frame = window->compositeFrame();
+    auto* pixels = static_cast<const uint8_t*>(cairo_image_surface_get_data(frame->surface()));
+    int stride = cairo_image_surface_get_stride(frame->surface());
+    const uint8_t* p = pixels + int(at.y * 2) * stride + int(at.x * 2) * 4;
+    return (p[0] + p[1] + p[2]) / (3 * 255.0);
+  };
+
+  auto day = open(article(kLink));
+  MainLoop::advance(1);
+  EXPECT_GT(brightness(CGPointMake(10, 300)), 0.9);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "reader_day"));
+  CGFloat dayParagraph = day->articleWebView()
+                             ->page()
+                             ->borderBox(day->articleWebView()->page()->elementById("readInner"))
+                             .size.height;
+
+  UIBkImageView::setThemeBarImage(2);
+  auto night = open(article(kLink));
+  MainLoop::advance(1);
+  EXPECT_EQ(night->articleWebView()->stringByEvaluatingJavaScriptFromString(
+                "document.getElementById('readOverlay').getAttribute('class')"),
+            "style-ebook");
+  EXPECT_LT(brightness(CGPointMake(10, 300)), 0.2);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "reader_night"));
+  UIBkImageView::setThemeBarImage(1);
+
+  UIBkImageView::changeCurIntSelect(0, 6);
+  auto large = open(article(kLink));
+  MainLoop::advance(1);
+  auto page = large->articleWebView()->page();
+  EXPECT_EQ(large->articleWebView()->stringByEvaluatingJavaScriptFromString(
+                "document.getElementById('readInner').getAttribute('class')"),
+            "font-large");
+  EXPECT_GT(page->borderBox(page->elementById("readInner")).size.height, dayParagraph);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "reader_large_font"));
+  UIBkImageView::changeCurIntSelect(1, 6);
 }
 
 TEST_F(FullArticleReaderTest, ADragThatScrollsNothingClosesTheReaderAndOneThatScrollsDoesNot) {

@@ -11,6 +11,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UISavedPhotosAlbum.h"
 #include "core/RequestType.h"
 #include "core/StoredKeys.h"
@@ -100,9 +101,13 @@ TEST_F(UITabWriteViewCtrlTest, TheMainRoadWritesATopicAndAFriendAndPosts) {
   EXPECT_NE(dump.find("text=\"写微博\""), std::string::npos) << dump;
   EXPECT_FALSE(writer->rightBtn()->isEnabled());
   EXPECT_EQ(count(writer), "140");
-  EXPECT_EQ(frameOf(writer->restCountLabel()), "(0, 174, 300, 20)");
+  // It opens with the keyboard up, the tool bar on the keyboard (460 − 44 − 216 = 200) and the
+  // count above the bar.
+  EXPECT_TRUE(writer->bodyTextView()->isFirstResponder());
+  EXPECT_TRUE(UIKeyboard::isVisible());
+  EXPECT_EQ(frameOf(writer->restCountLabel()), "(0, 170, 300, 20)");
   auto tools = writer->view()->viewWithTag(UITabWriteViewCtrl::kToolBarTag);
-  EXPECT_EQ(frameOf(tools), "(0, 204, 320, 44)");
+  EXPECT_EQ(frameOf(tools), "(0, 200, 320, 44)");
   Strings xs;
   for (const auto& b : tools->subviews()) xs.push_back(std::to_string(int(b->frame().origin.x)));
   EXPECT_EQ(xs, (Strings{"20", "84", "148", "212", "276"}));

@@ -1,6 +1,7 @@
 // The attributed label: links found at their last character and not past it, the first of
 // overlapping links winning, a tap reported to the delegate by the link's kind, the pressed
-// link's highlight, middle truncation, strike-out, and a text set twice rebuilding nothing.
+// link's highlight, middle truncation, strike-out, a text set twice rebuilding nothing, line
+// spacing and the first-line indent, and a text shrunk to fit the label.
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGContext.h"
@@ -162,6 +163,92 @@ TEST_F(AttributedLabelTest, AnEqualTextSetTwiceRebuildsNothing) {
   EXPECT_TRUE(label->attributedText()
                   .attributeAtIndex(kCTForegroundColorAttributeName, 2)
                   .isEqual(Value(UIColor::redColor())));
+}
+
+// The texts drawn, each with its top-left corner and font size: "<x>,<y> <size> <text>".
+std::vector<std::string> drawnTexts(const std::vector<CGDrawingRecord>& records) {
+  std::vector<std::string> out;
+  for (const auto& r : records) {
+    if (r.op != "drawText") continue;
+    // "\"<text>\" font=<name> <size> ..."
+    size_t font = r.detail.rfind("\" font=");
+    std::string text = r.detail.substr(1, font - 1);
+    size_t name = font + 7, size = r.detail.find(' ', name) + 1;
+    std::string points = r.detail.substr(size, r.detail.find(' ', size) - size);
+    char at[32];
+    std::snprintf(at, sizeof at, "%g,%g ", r.rect.origin.x, r.rect.origin.y);
+    out.push_back(at + points + " " + text);
+  }
+  return out;
+}
+
+TEST_F(AttributedLabelTest, LinesAreSpacedAndEachParagraphsFirstLineIsIndented) {
+  label->setFrame(CGRectMake(0, 100, 200, 200));
+  label->setNumberOfLines(0);
+  label->setLeading(6);
+  label->setLineHeightMultiple(1.5);
+  label->setFirstLineIndent(30);
+  label->setText("aaaa bbbb cccc dddd\nee");
+  // Lines 24 × 1.5 = 36 high, 6 apart, the glyphs at the bottom of each (12 below its top);
+  // the first line of each paragraph 30 in, and so 170 wide.
+  EXPECT_EQ(drawnTexts(drawn()),
+            (std::vector<std::string>{"30,12 20 aaaa bbbb cccc ", "0,54 20 dddd", "30,96 20 ee"}));
+  EXPECT_EQ(label->sizeThatFits(CGSizeMake(200, 0)), CGSizeMake(170, 3 * 36 + 2 * 6));
+  // Touches find the characters where they are drawn, and nothing in the indent.
+  EXPECT_EQ(label->characterIndexAtPoint(CGPointMake(34, 20)), 0u);
+  EXPECT_EQ(label->characterIndexAtPoint(CGPointMake(4, 20)), NSNotFound);
+  EXPECT_EQ(label->characterIndexAtPoint(CGPointMake(4, 62)), 15u);
+  // Two lines at most: the text rectangle is as high as they are.
+  label->setNumberOfLines(2);
+  EXPECT_EQ(label->textRectForBounds(label->bounds(), 2).size.height, 2 * 36 + 6);
+}
+
+TEST_F(AttributedLabelTest, ALabelTooNarrowShrinksItsTextToFitAsItDraws) {
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";  // 360 wide at 20
+  struct Case {
+    const char* name;
+    long lines;
+    CGFloat minimum;
+    std::string text;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      // 200 / 360 of 20 is 11.1: 11 points, 198 wide.
+      {"one line", 1, 8, alphabet, {"0,0 11 " + alphabet}},
+      // Never below the minimum: at 14 the text is still too wide and is cut.
+      {"the minimum", 1, 14, alphabet, {"0,0 14 abcdefghijklmnopqrstuvwxyz0…"}},
+      {"a text that fits", 1, 8, "abcdefghij", {"0,0 20 abcdefghij"}},
+      // Two word-wrapped lines: 390 × 1.1557 against 400 gives 17 points.
+      {"two lines",
+       2,
+       8,
+       "aaaa bbbb cccc dddd eeee ffff gggg hhhh",
+       {"0,0 17 aaaa bbbb cccc dddd ", "0,21 17 eeee ffff gggg hhhh"}},
+      // 340 × 1.1557 is below 400: as it is.
+      {"two lines that fit",
+       2,
+       8,
+       "aaaa bbbb cccc dddd eeee ffff ggg",
+       {"0,0 20 aaaa bbbb cccc dddd ", "0,24 20 eeee ffff ggg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label->setNumberOfLines(c.lines);
+    label->setLineBreakMode(c.lines == 1 ? UILineBreakModeTailTruncation : UILineBreakModeWordWrap);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(c.minimum);
+    label->setText(c.text);
+    EXPECT_EQ(drawnTexts(drawn()), c.drawn);
+    // The label keeps its own text and font.
+    EXPECT_EQ(label->attributedText().string(), c.text);
+    EXPECT_EQ(label->attributedText().attributeAtIndex(kCTFontAttributeName, 0).object<UIFont>(),
+              label->font());
+  }
+  // Without the switch nothing shrinks.
+  label->setNumberOfLines(1);
+  label->setLineBreakMode(UILineBreakModeTailTruncation);
+  label->setAdjustsFontSizeToFitWidth(false);
+  label->setText(alphabet);
+  EXPECT_EQ(drawnTexts(drawn()), (std::vector<std::string>{"0,0 20 abcdefghijklmnopqrs…"}));
 }
 
 }  // namespace

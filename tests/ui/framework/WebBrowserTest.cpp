@@ -86,6 +86,10 @@ TEST_F(WebBrowserTest, ALocalPageShowsUnderTheDefaultTitleAndBackWorksOnceALinkW
   EXPECT_FALSE(UIViewBusy::views().cover->superview());
   EXPECT_FALSE(browser->btnBack()->isEnabled());
   EXPECT_FALSE(browser->btnForward()->isEnabled());
+  // The page's style sheet drew it; its picture comes after it.
+  std::string logo = server.url("/img/sample/about.png");
+  ASSERT_TRUE(MainLoop::runUntil([&] { return web->page()->hasPicture(logo); }));
+  MainLoop::advance(0.1);
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "web_browser_about"));
 
   ASSERT_TRUE(web->followLink("服务条款"));

@@ -80,42 +80,26 @@ TEST_F(WebScreensTest, AnArticlePageShowsItsHeadingItsPictureAndItsParagraphsApa
       [&](UIComWebViewCtrl& s) { s.initWithNavigatorString(server.url("/news/Lq5vZ1.html")); });
   ASSERT_TRUE(loaded(screen));
   auto document = screen->webView()->documentView();
-  // The picture comes from the server after the page.
-  auto picture = [&]() -> std::shared_ptr<UIImageView> {
-    for (const auto& sub : document->subviews())
-      if (auto view = std::dynamic_pointer_cast<UIImageView>(sub)) return view;
-    return nullptr;
-  };
-  ASSERT_TRUE(MainLoop::runUntil([&] { return picture() != nullptr; }));
+  // The picture comes from the server after the page, which makes room for it.
+  auto page = [&] { return document->page(); };
+  std::string picture = server.url("/pic/large/art_midyear.jpg");
+  ASSERT_TRUE(MainLoop::runUntil([&] { return page() && page()->hasPicture(picture); }));
   MainLoop::advance(0.5);
   EXPECT_EQ(server.requests("/pic/large/art_midyear.jpg").size(), 1u);
-  std::string dump = document->dump();
-  // 880 × 660 on the server, narrowed to the page's width between its margins.
-  EXPECT_TRUE(shows(dump, "UIImageView frame=(8 ")) << dump;
-  EXPECT_EQ(picture()->frame().size, CGSizeMake(304, 228));
-  EXPECT_EQ(picture()->image()->name(), "art_midyear.jpg");
-
-  using Kind = UIWebDocumentView::Block::Kind;
-  const auto& blocks = document->blocks();
-  const auto& frames = document->blockFrames();
-  ASSERT_EQ(blocks.size(), 8u);
-  ASSERT_EQ(frames.size(), blocks.size());
-  EXPECT_EQ(blocks[0].text, "母婴商业评论");
-  EXPECT_EQ(blocks[1].kind, Kind::Heading);
-  EXPECT_EQ(blocks[1].text, "上半年母婴行业盘点：细分品类成增长引擎");
-  EXPECT_EQ(blocks[3].kind, Kind::Picture);
-  EXPECT_EQ(frames[3], picture()->frame());
-  // The heading is larger and bold; every block has its own place below the one before.
-  auto heading = UIWebDocumentView::fontForBlock(blocks[1]);
-  auto paragraph = UIWebDocumentView::fontForBlock(blocks[4]);
-  EXPECT_GT(heading->pointSize(), paragraph->pointSize());
-  EXPECT_TRUE(heading->isBold());
-  for (size_t i = 4; i < blocks.size(); ++i) {
-    EXPECT_EQ(blocks[i].kind, Kind::Paragraph) << i;
-    EXPECT_GE(frames[i].origin.y, CGRectGetMaxY(frames[i - 1]) + UIWebDocumentView::kMargin) << i;
-  }
+  EXPECT_NE(screen->webView()->pageText().find("母婴商业评论"), std::string::npos);
+  EXPECT_NE(screen->webView()->pageText().find("上半年母婴行业盘点：细分品类成增长引擎"),
+            std::string::npos);
+  // The title above the picture, the picture within the page's width, the paragraphs below.
+  CGRect title = page()->borderBox(page()->elementById("title"));
+  CGRect figure = page()->borderBox(page()->elementById("picture"));
+  CGRect body = page()->borderBox(page()->elementById("body"));
+  EXPECT_GT(title.size.height, 0);
+  EXPECT_GE(figure.origin.y, CGRectGetMaxY(title));
+  EXPECT_LE(CGRectGetMaxX(figure), 320);
+  EXPECT_GT(figure.size.height, 100);
+  EXPECT_GE(body.origin.y, CGRectGetMaxY(figure));
   // The page scrolls as far as its last paragraph.
-  EXPECT_GE(screen->webView()->scroller()->contentSize().height, CGRectGetMaxY(frames.back()));
+  EXPECT_GE(screen->webView()->scroller()->contentSize().height, CGRectGetMaxY(body));
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "com_web_article"));
 }
 

@@ -3,6 +3,11 @@
 // that are cut short or still arriving, and frames that reach outside the picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
 #include "OpenGLES/EAGL.h"
 #include "support/TestImages.h"
 #include "ui/widgets/GifVideo.h"
@@ -238,6 +243,48 @@ TEST_F(GifVideoTest, AStreamingSourceGivesAFrameOnceAllOfItHasCome) {
     fed += 9;
   }
   EXPECT_EQ(shown, (std::vector<std::vector<int>>{{1, 2, 3, 1}, {3, 3, 3, 3}}));
+}
+
+TEST_F(GifVideoTest, AStreamingSourceCannotReadAfterAShortMarkedReadUntilTheBytesHaveCome) {
+  // Bytes in memory and a file, each still being written: ten bytes there, twenty asked for.
+  const std::string path = std::string(std::getenv("ZEPT_HOME")) + "/growing.gif";
+  std::FILE* writer = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(writer, nullptr);
+  std::fwrite("0123456789", 1, 10, writer);
+  std::fflush(writer);
+  auto data = std::make_shared<VideoData>("0123456789");
+  struct Source {
+    const char* name;
+    std::shared_ptr<VideoSource> source;
+    std::function<void(const char*)> append;
+  } sources[] = {
+      {"bytes", VideoSourceCreate(data), [&](const char* more) { data->appendData(more); }},
+      {"file", VideoSourceCreate(std::fopen(path.c_str(), "rb")),
+       [&](const char* more) {
+         std::fputs(more, writer);
+         std::fflush(writer);
+       }},
+  };
+  for (auto& s : sources) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(s.source);
+    s.source->streaming = true;
+    char buffer[32];
+    EXPECT_TRUE(VideoSourceCanRead(*s.source));
+    VideoSourceMark(*s.source);
+    EXPECT_EQ(VideoSourceRead(*s.source, buffer, 20), 10);
+    ASSERT_TRUE(VideoSourceRewindIfStreaming(*s.source));
+    EXPECT_FALSE(VideoSourceCanRead(*s.source)) << "nothing new yet";
+    s.append("abcde");
+    EXPECT_FALSE(VideoSourceCanRead(*s.source)) << "not yet all it asked for";
+    s.append("fghij");
+    ASSERT_TRUE(VideoSourceCanRead(*s.source));
+    VideoSourceMark(*s.source);
+    ASSERT_EQ(VideoSourceRead(*s.source, buffer, 20), 20);
+    EXPECT_EQ(std::string(buffer, 20), "0123456789abcdefghij");
+  }
+  std::fclose(writer);
+  std::filesystem::remove(path);
 }
 
 TEST_F(GifVideoTest, AFrameOutsideThePictureIsClippedAndOneLargerThanTheTextureFails) {

@@ -127,6 +127,18 @@ NS_CLASS_IMPLEMENTATION(AlbumThumbs) {
   c.initializer("initWithQuery:", &AlbumThumbs::initWithQuery);
 }
 
+TEST_F(ThumbsScreenTest, TheBrowsersBarsAreBlackTranslucentAndAScreenAboveLeadsBackToPhoto) {
+  auto browser = browse(album());
+  EXPECT_EQ(stack->navigationBar()->barStyle(), 2);
+  EXPECT_EQ(browser->toolbar()->barStyle(), 2);
+  auto above = std::make_shared<UIViewController>();
+  stack->pushViewController(above, false);
+  settle(0.5);
+  ASSERT_TRUE(ScreenDriver::tapLabel(ULLibraryLocalizedString("Photo")));
+  settle(1);
+  EXPECT_EQ(stack->topViewController(), browser);
+}
+
 TEST_F(ThumbsScreenTest, SeeAllCurlsDownToTheGridWhoseMoreRowLoadsTheRestAndAThumbnailCurlsBack) {
   nameGrids();
   auto a = album();

@@ -77,6 +77,33 @@ class PlainItemScreen : public ULViewController {
   NS_CLASS(PlainItemScreen, ULViewController)
 };
 
+// A list that follows model changes as the test tells it: not at all, by reloading the whole
+// table, or row by row.
+class FollowingList : public ULListDataSource {
+ public:
+  enum class Follow { No, WholeTable, Row };
+  using ULListDataSource::ULListDataSource;
+  std::optional<ChangedPath> tableViewWillUpdateObject(const Table&, const Value&,
+                                                       const NSIndexPath& path) override {
+    return answer(path);
+  }
+  std::optional<ChangedPath> tableViewWillInsertObject(const Table&, const Value&,
+                                                       const NSIndexPath& path) override {
+    return answer(path);
+  }
+  std::optional<ChangedPath> tableViewWillRemoveObject(const Table&, const Value&,
+                                                       const NSIndexPath& path) override {
+    return answer(path);
+  }
+  Follow follow = Follow::No;
+
+ private:
+  std::optional<ChangedPath> answer(const NSIndexPath& path) const {
+    if (follow == Follow::No) return std::nullopt;
+    return follow == Follow::Row ? ChangedPath(path) : ChangedPath();
+  }
+};
+
 // Told of taps through a selector.
 class TapTarget : public NSObject {
  public:
@@ -420,6 +447,54 @@ TEST_F(TableControllerTest, ACellMenuSlidesTheContentAsideUntilTheTableScrolls) 
   EXPECT_EQ(menu->superview(), content);  // sliding back
   MainLoop::advance(0.25);
   EXPECT_EQ(menu->superview(), nullptr);
+}
+
+TEST_F(TableControllerTest, AModelChangeTouchesTheTableOnlyAsTheDataSourceAnswers) {
+  auto rowTexts = [](const std::shared_ptr<UITableView>& table) {
+    std::vector<std::string> out;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<ULTableTextItemCell>(
+          table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+      out.push_back(cell ? cell->textLabel()->text() : "(no cell)");
+    }
+    return out;
+  };
+  using Rows = std::vector<std::string>;
+  using Follow = FollowingList::Follow;
+  struct Case {
+    const char* name;
+    Follow follow;
+    Rows afterInsert;
+  } cases[] = {
+      // No answer: the table shows what it showed, the new object is not there.
+      {"no answer", Follow::No, {"a", "b"}},
+      {"the whole table", Follow::WholeTable, {"a", "b", "c"}},
+      {"a row", Follow::Row, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_shared<FollowingList>(
+        std::vector<Value>{objectValue(ULTableTextItem::itemWithText("a")),
+                           objectValue(ULTableTextItem::itemWithText("b"))});
+    source->follow = c.follow;
+    auto screen = openList(source);
+    ASSERT_NE(screen, nullptr);
+    auto table = screen->tableView();
+    ASSERT_EQ(rowTexts(table), (Rows{"a", "b"}));
+
+    Value added = objectValue(ULTableTextItem::itemWithText("c"));
+    source->items().push_back(added);
+    source->didInsertObject(added, NSIndexPath::indexPathForRow(2, 0));
+    table->layoutIfNeeded();
+    EXPECT_EQ(rowTexts(table), c.afterInsert);
+
+    // An object changed in place: the row shows the change only when the data source answers.
+    auto first = source->items()[0].object<ULTableTextItem>();
+    first->setText("A");
+    source->didUpdateObject(source->items()[0], NSIndexPath::indexPathForRow(0, 0));
+    table->layoutIfNeeded();
+    EXPECT_EQ(rowTexts(table).front(), c.follow == Follow::No ? "a" : "A");
+  }
 }
 
 }  // namespace

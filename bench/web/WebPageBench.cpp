@@ -1,0 +1,206 @@
+// A 100 KB article, as the full-article reader shows it (its reading style sheet, a picture,
+// paragraphs of Chinese with some Latin), from its bytes to its first drawn frame (the first
+// tile of 512 points, at scale 2).  Targets:
+//   BM_ArticleToFirstFrame  wall_ratio, cpu_ratio <= 1.6: ours over litehtml alone, making and
+//                           laying out the same page with a container that measures text by
+//                           counting characters and draws nothing (the least litehtml costs).
+//   BM_MainThreadFirstFrame main_thread_ms <= 16: what the web view does on the main thread
+//                           for a large page, whose making and layout run on a worker: the
+//                           page's text and controls read, its background, its first tile
+//                           drawn.
+// Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
+// sides by instructions:
+//   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg \
+//     build/default/bench/web/web_bench --benchmark_filter=ArticleToFirstFrame
+//   callgrind_annotate --inclusive=yes web.cg | grep -E "oursFirstFrame|peerFirstFrame"
+#include <benchmark/benchmark.h>
+#include <litehtml.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "CoreGraphics/CGContext.h"
+#include "WebCore/WebMasterStyleSheet.h"
+#include "WebCore/WebPage.h"
+#include "support/BenchMode.h"
+#include "support/SideBySide.h"
+
+namespace {
+
+std::string readingSheet() {
+  std::ifstream in(ZEPT_READING_CSS);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string article() {
+  static const std::string kParagraph =
+      "据行业协会最新统计，今年上半年母婴用品线上销售额同比增长百分之二十三点五，其中纸尿裤、"
+      "奶粉和婴儿辅食三大品类贡献了超过六成的增量。业内人士认为，渠道下沉与会员运营是增长的两大"
+      "引擎，而 O2O 门店 and online shops keep 12.5% of the market share in 2013. "
+      "多家连锁门店表示，将在下半年继续加大社区店的布局力度。";
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\" /><title>上半年母婴行业盘点</title>"
+      "<link rel=\"stylesheet\" type=\"text/css\" "
+      "href=\"http://bench.example/css/readability.css\" />"
+      "</head><body><div id=\"readOverlay\" class=\"style-newspaper\"><div id=\"readInner\">"
+      "<h1>上半年母婴行业盘点：细分品类成增长引擎</h1><div class=\"byline\">母婴商业评论 · "
+      "2013-06-06 "
+      "15:10</div><div class=\"picture\"><img src=\"http://bench.example/pic.jpg\" /></div>";
+  while (html.size() < 100 * 1024) html += "<p>" + kParagraph + "</p>\n";
+  html +=
+      "<div class=\"origin\"><a href=\"http://bench.example/news/a.html\">阅读原文</a></div>"
+      "</div></div></body></html>";
+  return html;
+}
+
+// litehtml alone: text measured by counting characters, nothing drawn.
+class NullContainer : public litehtml::document_container {
+ public:
+  litehtml::uint_ptr create_font(const char*, int size, int, litehtml::font_style, unsigned,
+                                 litehtml::font_metrics* fm) override {
+    if (fm) {
+      fm->ascent = size * 4 / 5;
+      fm->descent = size - fm->ascent;
+      fm->height = size + size / 4;
+      fm->x_height = size / 2;
+    }
+    return litehtml::uint_ptr(size);
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const char* text, litehtml::uint_ptr font) override {
+    int chars = 0;
+    for (const char* p = text; *p; ++p) chars += (*p & 0xC0) != 0x80;
+    return chars * int(font);
+  }
+  void draw_text(litehtml::uint_ptr, const char*, litehtml::uint_ptr, litehtml::web_color,
+                 const litehtml::position&) override {}
+  int pt_to_px(int pt) const override { return pt * 4 / 3; }
+  int get_default_font_size() const override { return 16; }
+  const char* get_default_font_name() const override { return "sans-serif"; }
+  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
+  void load_image(const char*, const char*, bool) override {}
+  void get_image_size(const char*, const char*, litehtml::size& sz) override {
+    sz.width = 440;
+    sz.height = 330;
+  }
+  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
+  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&,
+                    bool) override {}
+  void set_caption(const char*) override {}
+  void set_base_url(const char*) override {}
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const char*, const litehtml::element::ptr&) override {}
+  void set_cursor(const char*) override {}
+  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+  void import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) override {
+    text = sheet;
+  }
+  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  void del_clip() override {}
+  void get_client_rect(litehtml::position& client) const override {
+    client = litehtml::position(0, 0, 320, 480);
+  }
+  std::shared_ptr<litehtml::element> create_element(
+      const char*, const litehtml::string_map&,
+      const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = 320;
+    media.height = media.device_height = 480;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "zh";
+    culture = "CN";
+  }
+  std::string sheet;
+};
+
+struct Fixture {
+  std::string html = article();
+  std::string sheet = readingSheet();
+  CGImageRef picture;
+  litehtml::context context;
+  Fixture() {
+    context.load_master_stylesheet(std::string(webcore::masterStyleSheet()).c_str());
+    auto ctx = CGContext::createImageContext(CGSizeMake(440, 330), 1, true);
+    ctx->setRGBFillColor(0.5, 0.6, 0.7, 1);
+    ctx->fillRect(CGRectMake(0, 0, 440, 330));
+    picture = ctx->makeImage();
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+std::unique_ptr<WebPage> makeOurs(const Fixture& f) {
+  WebPage::Environment env;
+  env.baseURL = "http://bench.example/news/a.html";
+  env.styleSheet = [&f](const std::string&) -> std::optional<std::string> { return f.sheet; };
+  auto page = std::make_unique<WebPage>(f.html, env);
+  page->setPicture("http://bench.example/pic.jpg", f.picture);
+  page->layout(320);
+  return page;
+}
+
+void drawFirstTile(WebPage& page) {
+  auto ctx = CGContext::createImageContext(CGSizeMake(320, 512), 2, true);
+  page.draw(*ctx, CGRectMake(0, 0, 320, 512));
+  benchmark::DoNotOptimize(ctx->makeImage());
+}
+
+// The two sides as functions of their own, for callgrind's counts of each.
+__attribute__((noinline)) void oursFirstFrame(Fixture& f) {
+  auto page = makeOurs(f);
+  drawFirstTile(*page);
+}
+
+__attribute__((noinline)) void peerFirstFrame(Fixture& f, NullContainer& container) {
+  auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
+  doc->render(320);
+  litehtml::position clip(0, 0, 320, 512);
+  doc->draw(0, 0, 0, &clip);
+  benchmark::DoNotOptimize(doc->height());
+}
+
+void BM_ArticleToFirstFrame(benchmark::State& state) {
+  Fixture& f = fixture();
+  NullContainer container;
+  container.sheet = f.sheet;
+  zeptbench::sideBySide(
+      state, [&] { oursFirstFrame(f); }, [&] { peerFirstFrame(f, container); });
+}
+BENCHMARK(BM_ArticleToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zeptbench::iterations(20));
+
+void BM_MainThreadFirstFrame(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::vector<double> times;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto page = makeOurs(f);  // the worker's part
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(page->text());
+    benchmark::DoNotOptimize(page->controls());
+    benchmark::DoNotOptimize(page->backgroundColor());
+    drawFirstTile(*page);
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  state.counters["main_thread_ms"] = zeptbench::median(times);
+}
+BENCHMARK(BM_MainThreadFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zeptbench::iterations(20));
+
+}  // namespace

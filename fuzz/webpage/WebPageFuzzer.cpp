@@ -1,0 +1,5 @@
+// libFuzzer entry point for the page engine.
+#include "FuzzEntry.h"
+#include "webpage/WebPageFuzzCheck.h"
+
+ZEPT_FUZZ_TARGET("web_page_fuzzer", webPageFuzzCheck)

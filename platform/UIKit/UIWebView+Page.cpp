@@ -1,0 +1,588 @@
+// The web view's page on show: made by WebCore with its style sheets (on a worker thread for a
+// large page), drawn in tiles, its pictures fetched, its form controls as platform views, its
+// links and forms taken to the delegate.
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Foundation/NSClass.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSURL.h"
+#include "ImageIO/CGImageSource.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UITextView.h"
+#include "UIKit/UITouch.h"
+#include "UIKit/UIWebView+Shown.h"
+
+namespace {
+
+// Pages larger than this are made on a worker thread.
+constexpr size_t kWorkerBytes = 48 * 1024;
+
+// What stands in for a page too large or too deep to lay out.
+constexpr std::string_view kTooLargePage =
+    "<html><head><title>网页太大</title></head><body style=\"margin:24px\">"
+    "<p style=\"color:#555;font-size:15px\">网页太大，无法显示。</p></body></html>";
+
+std::optional<std::string> readReadableFile(const std::string& path) {
+  if (!UIWebView::isReadableFile(path)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+CGImageRef decodePicture(std::string bytes) {
+  auto source = CGImageSource::createWithData(std::move(bytes));
+  return source ? source->createImageAtIndex(0) : nullptr;
+}
+
+bool isFileAddress(std::string_view url) {
+  return url.size() >= 5 && (url.substr(0, 5) == "file:" || url.substr(0, 5) == "FILE:");
+}
+
+// A piece of the page, drawn from the page itself.
+class UIWebTileView : public UIView {
+ public:
+  UIWebTileView(CGRect frame, std::shared_ptr<WebPage> page)
+      : UIView(frame), page_(std::move(page)) {
+    setUserInteractionEnabled(false);
+    setBackgroundColor(UIColor::clearColor());
+  }
+  NS_CLASS(UIWebTileView, UIView)
+ public:
+  void setPage(std::shared_ptr<WebPage> page) {
+    page_ = std::move(page);
+    setNeedsDisplay();
+  }
+  void drawRect(CGRect) override {
+    auto ctx = UIGraphicsGetCurrentContext();
+    if (!ctx || !page_) return;
+    CGRect f = frame();
+    ctx->saveGState();
+    ctx->translateCTM(-f.origin.x, -f.origin.y);
+    page_->draw(*ctx, f);
+    ctx->restoreGState();
+  }
+
+ private:
+  std::shared_ptr<WebPage> page_;
+};
+
+std::shared_ptr<UIWebView> webViewAbove(const UIView* view) {
+  for (auto v = view ? view->superview() : nullptr; v; v = v->superview())
+    if (auto web = std::dynamic_pointer_cast<UIWebView>(v)) return web;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- the document view and its tiles
+
+void UIScroller::contentOffsetDidChange() {
+  if (auto web = webViewAbove(this)) web->scrollerDidScroll();
+}
+
+void UIWebDocumentView::setPage(std::shared_ptr<WebPage> page) {
+  page_ = std::move(page);
+  text_ = page_ ? page_->text() : std::string();
+  for (auto& tile : tiles_) static_cast<UIWebTileView&>(*tile).setPage(page_);
+  if (page_) setBackgroundColor(UIColor::colorWithCGColor(page_->backgroundColor()));
+}
+
+void UIWebDocumentView::showTilesAround(CGRect visible) {
+  visible_ = visible;
+  CGRect b = bounds();
+  if (!page_ || CGRectIsNull(visible) || b.size.height <= 0) {
+    for (auto& tile : tiles_) tile->removeFromSuperview();
+    tiles_.clear();
+    return;
+  }
+  // The visible area and a screen above and below it.
+  CGFloat reach = std::max<CGFloat>(visible.size.height, 240);
+  CGFloat top = std::max<CGFloat>(0, visible.origin.y - reach);
+  CGFloat bottom = std::min(b.size.height, CGRectGetMaxY(visible) + reach);
+  long first = long(top / kTileHeight), last = long((bottom - 1) / kTileHeight);
+  std::vector<std::shared_ptr<UIView>> kept;
+  for (auto& tile : tiles_) {
+    long index = long(tile->frame().origin.y / kTileHeight);
+    bool fits =
+        tile->frame().size.width == b.size.width &&
+        tile->frame().size.height == std::min(kTileHeight, b.size.height - index * kTileHeight);
+    if (index >= first && index <= last && fits)
+      kept.push_back(tile);
+    else
+      tile->removeFromSuperview();
+  }
+  tiles_ = std::move(kept);
+  for (long index = first; index <= last && bottom > top; ++index) {
+    bool have = std::any_of(tiles_.begin(), tiles_.end(), [&](const auto& tile) {
+      return long(tile->frame().origin.y / kTileHeight) == index;
+    });
+    if (have) continue;
+    CGFloat y = index * kTileHeight;
+    auto tile = std::make_shared<UIWebTileView>(
+        CGRectMake(0, y, b.size.width, std::min(kTileHeight, b.size.height - y)), page_);
+    // Tiles lie under the page's controls.
+    insertSubview(tile, 0);
+    tiles_.push_back(tile);
+  }
+}
+
+void UIWebDocumentView::redrawTiles() {
+  for (auto& tile : tiles_) {
+    tile->removeFromSuperview();
+  }
+  tiles_.clear();
+  showTilesAround(visible_);
+}
+
+void UIWebDocumentView::layoutSubviews() {
+  UIView::layoutSubviews();
+}
+
+void UIWebDocumentView::touchesBegan(const UITouchSet& touches, UIEvent*) {
+  if (auto touch = touches.anyObject()) touchStart_ = touch->locationInView(this);
+}
+
+void UIWebDocumentView::touchesEnded(const UITouchSet& touches, UIEvent*) {
+  auto touch = touches.anyObject();
+  if (!touch) return;
+  CGPoint at = touch->locationInView(this);
+  // A finger that moved far is no tap.
+  if (std::abs(at.x - touchStart_.x) > 10 || std::abs(at.y - touchStart_.y) > 10) return;
+  if (auto web = webViewAbove(this)) web->tapDocumentAt(at);
+}
+
+void UIWebDocumentView::describeAttributes(std::string& line) const {
+  if (!text_.empty()) {
+    std::string shown = text_;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    line += " text=\"" + shown + "\"";
+  }
+}
+
+// ---- making a page
+
+std::shared_ptr<NSURL> UIWebView::pageBase() const {
+  if (!history_.empty() && history_[current_].request) return history_[current_].request->URL();
+  return htmlBaseURL_;
+}
+
+std::shared_ptr<WebPage> UIWebView::makePage(const std::string& html,
+                                             const std::shared_ptr<NSURL>& base,
+                                             const WebPage::Overrides& overrides) {
+  WebPage::Environment env;
+  env.baseURL = base ? base->absoluteString() : std::string();
+  env.viewport = bounds().size;
+  auto sheets = state_->sheets;
+  env.styleSheet = [sheets](const std::string& url) -> std::optional<std::string> {
+    if (isFileAddress(url)) {
+      auto file = NSURL::URLWithString(url);
+      // A sheet outside the app's folders, or missing, is an empty one.
+      return file ? readReadableFile(file->path()).value_or("") : std::string();
+    }
+    auto known = sheets.find(url);
+    if (known != sheets.end()) return known->second;
+    return std::nullopt;
+  };
+  auto page = std::make_shared<WebPage>(html, std::move(env), overrides);
+  if (page->isTooLarge()) page = std::make_shared<WebPage>(kTooLargePage, WebPage::Environment{});
+  for (const auto& [url, image] : state_->pictures)
+    if (image) page->setPicture(url, image);
+  page->layout(int(bounds().size.width));
+  return page;
+}
+
+void UIWebView::build(std::string html, std::shared_ptr<NSURL> base,
+                      std::function<void(std::shared_ptr<WebPage>)> ready) {
+  uint64_t build = ++state_->builds;
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  auto made = [self, build, html, base, ready](std::shared_ptr<WebPage> page) {
+    auto view = self.lock();
+    if (!view || build != view->state_->builds) return;
+    // Style sheets not yet fetched are fetched once; the page is made again with them.
+    std::vector<std::string> missing;
+    for (const auto& url : page->missingStyleSheets())
+      if (!view->state_->sheets.count(url)) missing.push_back(url);
+    if (missing.empty() || !hasPageLoader()) {
+      ready(std::move(page));
+      return;
+    }
+    view->fetchStyleSheets(missing, [self, build, html, base, ready] {
+      auto view = self.lock();
+      if (!view || build != view->state_->builds) return;
+      view->build(html, base, ready);
+    });
+  };
+  if (html.size() < kWorkerBytes) {
+    made(makePage(html, base, {}));
+    return;
+  }
+  // A large page is parsed and laid out on a worker with what the view knows now; only its
+  // drawing falls to the main thread.
+  WebPage::Environment env;
+  env.baseURL = base ? base->absoluteString() : std::string();
+  env.viewport = bounds().size;
+  auto sheets = state_->sheets;
+  auto pictures = state_->pictures;
+  int width = int(bounds().size.width);
+  std::thread([env, sheets, pictures, width, html, self, made]() mutable {
+    env.styleSheet = [&sheets](const std::string& url) -> std::optional<std::string> {
+      if (isFileAddress(url)) {
+        auto file = NSURL::URLWithString(url);
+        return file ? readReadableFile(file->path()).value_or("") : std::string();
+      }
+      auto known = sheets.find(url);
+      if (known != sheets.end()) return known->second;
+      return std::nullopt;
+    };
+    auto page = std::make_shared<WebPage>(html, env);
+    if (page->isTooLarge()) page = std::make_shared<WebPage>(kTooLargePage, WebPage::Environment{});
+    for (const auto& [url, image] : pictures)
+      if (image) page->setPicture(url, image);
+    page->layout(width);
+    NSRunLoop::mainRunLoop()->performBlock([made, page] { made(page); });
+  }).detach();
+}
+
+void UIWebView::fetchStyleSheets(const std::vector<std::string>& urls, std::function<void()> done) {
+  auto waiting = std::make_shared<size_t>(urls.size());
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
+  for (const auto& url : urls) {
+    auto address = NSURL::URLWithString(url);
+    auto arrived = [self, url, waiting, done](std::string text) {
+      auto view = self.lock();
+      if (!view) return;
+      view->state_->sheets[url] = std::move(text);
+      if (--*waiting == 0) done();
+    };
+    if (!address) {
+      arrived("");
+      continue;
+    }
+    state_->loads.push_back(
+        loader()(std::make_shared<NSURLRequest>(address), [arrived](Response answer) {
+          bool good = !answer.error && answer.statusCode < 400;
+          arrived(good ? std::move(answer.body) : std::string());
+        }));
+  }
+}
+
+void UIWebView::show(const std::string& html, const std::shared_ptr<NSURL>& base) {
+  cancelPictures();
+  state_->sheets.clear();
+  state_->pictures.clear();
+  state_->values.clear();
+  ++state_->builds;
+  auto page = makePage(html, base, {});
+  present(page, html, base);
+  // Style sheets from elsewhere restyle the page when they come.
+  std::vector<std::string> missing = page->missingStyleSheets();
+  if (missing.empty() || !hasPageLoader()) return;
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+  if (self.expired()) return;
+  uint64_t shown = shownGeneration_;
+  fetchStyleSheets(missing, [self, shown] {
+    auto view = self.lock();
+    if (view && shown == view->shownGeneration_) view->restyle();
+  });
+}
+
+void UIWebView::present(std::shared_ptr<WebPage> page, const std::string& html,
+                        const std::shared_ptr<NSURL>& base, bool restyled) {
+  if (!restyled) {
+    cancelPictures();
+    ++shownGeneration_;
+    for (auto& [element, control] : state_->controls) control->removeFromSuperview();
+    state_->controls.clear();
+    state_->values.clear();
+    state_->restyleDue = false;
+  }
+  if (&html != &shown_) shown_ = html;
+  shownBase_ = base;
+  title_ = page->title();
+  if (page->width() != int(bounds().size.width)) page->layout(int(bounds().size.width));
+  document_->setPage(page);
+  fitDocument();
+  placeControls();
+  document_->redrawTiles();
+  scrollerDidScroll();
+  loadPictures();
+}
+
+void UIWebView::restyle() {
+  auto page = document_->page();
+  if (!page) return;
+  state_->restyleDue = false;
+  auto made = makePage(shown_, shownBase_, page->overrides());
+  present(made, shown_, shownBase_, true);
+}
+
+// ---- pictures
+
+void UIWebView::loadPictures() {
+  auto page = document_->page();
+  if (!page) return;
+  // A view may show a page while it is being made (a subclass loading its page in its
+  // constructor): then no answer can find it, and only local pictures are shown.
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+  uint64_t generation = shownGeneration_;
+  for (const std::string& url : page->pictureURLs()) {
+    if (state_->pictures.count(url)) continue;
+    state_->pictures[url] = nullptr;
+    auto address = NSURL::URLWithString(url);
+    if (!address) continue;
+    std::string name = address->path();
+    name = name.substr(name.find_last_of('/') + 1);
+    if (address->isFileURL()) {
+      if (auto bytes = readReadableFile(address->path()))
+        pictureArrived(url, decodePicture(std::move(*bytes)));
+      continue;
+    }
+    auto& load = loader();
+    if (!load || self.expired()) continue;
+    state_->loads.push_back(load(std::make_shared<NSURLRequest>(address), [self, generation,
+                                                                           url](Response answer) {
+      auto view = self.lock();
+      if (!view || generation != view->shownGeneration_ || answer.error || answer.statusCode >= 400)
+        return;
+      view->pictureArrived(url, decodePicture(std::move(answer.body)));
+    }));
+  }
+}
+
+void UIWebView::pictureArrived(const std::string& url, CGImageRef image) {
+  auto page = document_->page();
+  if (!image || !page) return;
+  state_->pictures[url] = image;
+  if (!page->setPicture(url, image)) return;
+  page->layout(int(bounds().size.width));
+  fitDocument();
+  placeControls();
+  document_->redrawTiles();
+}
+
+void UIWebView::cancelPictures() {
+  auto loads = std::move(state_->loads);
+  state_->loads.clear();
+  for (auto& cancel : loads)
+    if (cancel) cancel();
+}
+
+// ---- geometry
+
+void UIWebView::fitDocument() {
+  auto page = document_->page();
+  CGFloat pageHeight = page ? CGFloat(page->height()) : 0;
+  CGFloat height = std::max(pageHeight, scroller_->bounds().size.height);
+  CGRect f = document_->frame();
+  document_->setFrame(CGRectMake(f.origin.x, f.origin.y, bounds().size.width, height));
+  scroller_->setContentSize(CGSizeMake(bounds().size.width, f.origin.y + height));
+}
+
+void UIWebView::scrollerDidScroll() {
+  CGRect visible = scroller_->bounds();
+  CGRect doc = document_->frame();
+  visible.origin.x -= doc.origin.x;
+  visible.origin.y -= doc.origin.y;
+  document_->showTilesAround(visible);
+}
+
+void UIWebView::layoutSubviews() {
+  UIView::layoutSubviews();
+  CGRect b = bounds();
+  scroller_->setFrame(b);
+  CGRect f = document_->frame();
+  auto page = document_->page();
+  if (f.size.width != b.size.width && page) {
+    // The page laid out again at the new width, its pictures kept.
+    page->layout(int(b.size.width));
+    fitDocument();
+    placeControls();
+    document_->redrawTiles();
+  }
+  scrollerDidScroll();
+}
+
+// ---- links
+
+std::vector<UIWebView::Link> UIWebView::pageLinks() const {
+  std::vector<Link> out;
+  if (auto page = document_->page())
+    for (auto& link : page->links()) out.push_back({link.text, link.href, link.frame});
+  return out;
+}
+
+namespace {
+
+bool goesNowhere(std::string_view href) {
+  return href.empty() || href.front() == '#' || href.substr(0, 11) == "javascript:";
+}
+
+}  // namespace
+
+bool UIWebView::followLink(std::string_view textOrHref) {
+  auto page = document_->page();
+  if (!page) return false;
+  for (auto& link : page->links()) {
+    if (link.text != textOrHref && link.href != textOrHref) continue;
+    if (goesNowhere(link.href)) return false;
+    auto url = NSURL::URLWithString(page->resolve(link.href));
+    if (!url) return false;
+    return navigate(std::make_shared<NSURLRequest>(url), UIWebViewNavigationType::LinkClicked);
+  }
+  return false;
+}
+
+bool UIWebView::tapDocumentAt(CGPoint point) {
+  auto page = document_->page();
+  if (!page) return false;
+  auto link = page->linkAt(point);
+  if (!link || goesNowhere(link->href)) return false;
+  auto url = NSURL::URLWithString(page->resolve(link->href));
+  if (!url) return false;
+  return navigate(std::make_shared<NSURLRequest>(url), UIWebViewNavigationType::LinkClicked);
+}
+
+// ---- forms
+
+bool UIWebView::FieldDelegate::textFieldShouldReturn(const std::shared_ptr<UITextField>& field) {
+  auto view = view_.lock();
+  if (!view) return true;
+  for (const auto& [element, control] : view->state_->controls) {
+    if (control != field) continue;
+    field->resignFirstResponder();
+    if (auto page = view->document_->page())
+      for (const auto& c : page->controls())
+        if (c.element == element && c.form != WebPage::kNoElement)
+          view->submitForm(c.form, WebPage::kNoElement);
+    return false;
+  }
+  return true;
+}
+
+void UIWebView::placeControls() {
+  auto page = document_->page();
+  if (!page) return;
+  if (!state_->fieldDelegate && !weak_from_this().expired())
+    state_->fieldDelegate =
+        std::make_shared<FieldDelegate>(std::static_pointer_cast<UIWebView>(shared_from_this()));
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+  for (const WebPage::Control& c : page->controls()) {
+    auto found = state_->controls.find(c.element);
+    if (!c.visible) {
+      if (found != state_->controls.end()) found->second->setHidden(true);
+      continue;
+    }
+    std::shared_ptr<UIView> view = found == state_->controls.end() ? nullptr : found->second;
+    if (!view) {
+      std::string id = page->attribute(c.element, "id").value_or(c.name);
+      auto initial = state_->values.find(c.element);
+      std::string text = initial != state_->values.end() ? initial->second : c.value;
+      switch (c.kind) {
+        case WebPage::ControlKind::Text:
+        case WebPage::ControlKind::Email:
+        case WebPage::ControlKind::Password: {
+          auto field = std::make_shared<UITextField>(c.frame);
+          field->setBorderStyle(UITextBorderStyle::RoundedRect);
+          field->setFont(UIFont::systemFontOfSize(14));
+          field->setText(text);
+          field->setPlaceholder(c.placeholder);
+          field->setSecureTextEntry(c.kind == WebPage::ControlKind::Password);
+          if (c.kind == WebPage::ControlKind::Email)
+            field->setKeyboardType(UIKeyboardType::EmailAddress);
+          field->setReturnKeyType(UIReturnKeyType::Go);
+          if (state_->fieldDelegate) field->setDelegate(state_->fieldDelegate);
+          view = field;
+          break;
+        }
+        case WebPage::ControlKind::TextArea: {
+          auto area = std::make_shared<UITextView>(c.frame);
+          area->setFont(UIFont::systemFontOfSize(14));
+          area->setText(text);
+          view = area;
+          break;
+        }
+        case WebPage::ControlKind::Submit:
+        case WebPage::ControlKind::Button: {
+          auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+          button->setFrame(c.frame);
+          button->setTitle(c.value, UIControlStateNormal);
+          if (c.kind == WebPage::ControlKind::Submit) {
+            WebPage::Element form = c.form, element = c.element;
+            button->addTarget(freeSelector("submitForm:",
+                                           [self, form, element](const Value&) {
+                                             if (auto view = self.lock())
+                                               view->submitForm(form, element);
+                                           }),
+                              UIControlEventTouchUpInside);
+          }
+          view = button;
+          break;
+        }
+        case WebPage::ControlKind::Hidden:
+          continue;
+      }
+      if (!id.empty() && c.kind != WebPage::ControlKind::Submit &&
+          c.kind != WebPage::ControlKind::Button)
+        view->setAccessibilityIdentifier(id);
+      state_->controls[c.element] = view;
+      document_->addSubview(view);
+    }
+    view->setHidden(false);
+    view->setFrame(c.frame);
+  }
+}
+
+std::shared_ptr<UIView> UIWebView::controlView(std::string_view idOrName) const {
+  auto page = document_->page();
+  if (!page) return nullptr;
+  for (const auto& [element, view] : state_->controls)
+    if (page->attribute(element, "id") == std::optional<std::string>(idOrName) ||
+        page->attribute(element, "name") == std::optional<std::string>(idOrName))
+      return view;
+  return nullptr;
+}
+
+std::string UIWebView::controlValue(WebPage::Element element) const {
+  auto found = state_->controls.find(element);
+  if (found != state_->controls.end()) {
+    if (auto field = std::dynamic_pointer_cast<UITextField>(found->second)) return field->text();
+    if (auto area = std::dynamic_pointer_cast<UITextView>(found->second)) return area->text();
+  }
+  auto value = state_->values.find(element);
+  if (value != state_->values.end()) return value->second;
+  auto page = document_->page();
+  if (!page) return {};
+  for (const auto& c : page->controls())
+    if (c.element == element) return c.value;
+  return {};
+}
+
+bool UIWebView::submitForm(WebPage::Element form, WebPage::Element submitter) {
+  auto page = document_->page();
+  if (!page) return false;
+  std::map<WebPage::Element, std::string> values;
+  for (const auto& c : page->controls()) values[c.element] = controlValue(c.element);
+  auto submission = page->submission(form, submitter, values);
+  if (!submission) return false;
+  auto url = NSURL::URLWithString(submission->url);
+  if (!url) return false;
+  auto request = NSMutableURLRequest::requestWithURL(url);
+  request->setHTTPMethod(submission->method);
+  if (submission->method == "POST") {
+    request->setHTTPBody(submission->body);
+    request->setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
+  }
+  return navigate(request, UIWebViewNavigationType::FormSubmitted);
+}
+
+NS_CLASS_IMPLEMENTATION(UIWebTileView) {}
+NS_CLASS_IMPLEMENTATION(UIScroller) {}
+NS_CLASS_IMPLEMENTATION(UIWebDocumentView) {}

@@ -1,0 +1,39 @@
+// What the web view keeps of the page on show (private to the web view's files): the style
+// sheets and pictures it fetched, the loads under way, and the platform views over its form
+// controls.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGImage.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIWebView.h"
+
+// Return in a field of the page sends the field's form.
+class UIWebView::FieldDelegate : public UITextFieldDelegate {
+ public:
+  explicit FieldDelegate(std::weak_ptr<UIWebView> view) : view_(std::move(view)) {}
+  bool textFieldShouldReturn(const std::shared_ptr<UITextField>& field) override;
+
+ private:
+  std::weak_ptr<UIWebView> view_;
+};
+
+struct UIWebView::Shown {
+  // Remote style sheets by address: their text, "" when they could not be had.
+  std::map<std::string, std::string> sheets;
+  // Pictures that arrived, by address (null: asked for, not arrived).
+  std::map<std::string, CGImageRef> pictures;
+  std::vector<Cancel> loads;
+  uint64_t builds = 0;  // a newer build makes the answer of an older one late
+  // The platform view over each form control, by element.
+  std::map<WebPage::Element, std::shared_ptr<UIView>> controls;
+  // Values scripts gave controls without a view (hidden inputs), by element.
+  std::map<WebPage::Element, std::string> values;
+  std::shared_ptr<FieldDelegate> fieldDelegate;
+  bool restyleDue = false;  // a script changed an attribute
+};

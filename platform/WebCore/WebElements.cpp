@@ -1,0 +1,162 @@
+// The elements litehtml makes for a page, made here so that each carries its number in
+// document order and keeps the attributes a script set over the page's own; and the words
+// litehtml breaks text into, as Chinese typesetting breaks lines.
+#include <litehtml.h>
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_text.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "CoreText/TextScan.h"
+#include "WebCore/WebDocumentContainer.h"
+
+namespace webcore {
+
+namespace {
+
+using Attributes = std::map<std::string, std::string>;
+
+template <class Base>
+class Numbered : public Base, public NumberedElement {
+ public:
+  Numbered(const std::shared_ptr<litehtml::document>& doc, WebPage::Element number,
+           const Attributes* overrides)
+      : Base(doc), NumberedElement(number), overrides_(overrides) {
+    if (overrides_)
+      for (const auto& [name, value] : *overrides_) Base::set_attr(name.c_str(), value.c_str());
+  }
+  void set_attr(const char* name, const char* value) override {
+    // What a script set stays: the page's own value comes after it while the page is made.
+    if (overrides_ && name && overrides_->count(name)) return;
+    Base::set_attr(name, value);
+  }
+
+ private:
+  const Attributes* overrides_;
+};
+
+template <class Base>
+std::shared_ptr<litehtml::element> make(const std::shared_ptr<litehtml::document>& doc,
+                                        WebPage::Element number, const Attributes* overrides) {
+  return std::make_shared<Numbered<Base>>(doc, number, overrides);
+}
+
+using Maker = std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document>&,
+                                                     WebPage::Element, const Attributes*);
+
+// litehtml's own classes for the tags that have one.
+Maker makerFor(std::string_view tag) {
+  static const std::pair<std::string_view, Maker> kMakers[] = {
+      {"br", &make<litehtml::el_break>},      {"p", &make<litehtml::el_para>},
+      {"img", &make<litehtml::el_image>},     {"table", &make<litehtml::el_table>},
+      {"td", &make<litehtml::el_td>},         {"th", &make<litehtml::el_td>},
+      {"link", &make<litehtml::el_link>},     {"title", &make<litehtml::el_title>},
+      {"a", &make<litehtml::el_anchor>},      {"tr", &make<litehtml::el_tr>},
+      {"style", &make<litehtml::el_style>},   {"base", &make<litehtml::el_base>},
+      {"body", &make<litehtml::el_body>},     {"div", &make<litehtml::el_div>},
+      {"script", &make<litehtml::el_script>}, {"font", &make<litehtml::el_font>},
+  };
+  for (const auto& [name, maker] : kMakers)
+    if (name == tag) return maker;
+  return &make<litehtml::html_tag>;
+}
+
+std::string lowercase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+const std::string* find(const litehtml::string_map& attributes, const char* name) {
+  auto it = attributes.find(name);
+  return it == attributes.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+WebPage::Element numberOf(const litehtml::element* element) {
+  auto* numbered = dynamic_cast<const NumberedElement*>(element);
+  return numbered ? numbered->number() : WebPage::kNoElement;
+}
+
+std::shared_ptr<litehtml::element> DocumentContainer::create_element(
+    const char* tag_name, const litehtml::string_map& attributes,
+    const std::shared_ptr<litehtml::document>& doc) {
+  std::string_view tag = tag_name ? tag_name : "";
+  WebPage::Element number = elements_.size();
+  auto found = overrides_.find(number);
+  const Attributes* overrides = found == overrides_.end() ? nullptr : &found->second;
+  auto element = makerFor(tag)(doc, number, overrides);
+  elements_.push_back(element.get());
+  if (tag == "input") {
+    // A button input shows its value as its label: the label's text sizes its box.
+    const std::string* type = find(attributes, "type");
+    std::string kind = type ? lowercase(*type) : std::string();
+    if (kind == "submit" || kind == "button" || kind == "reset") {
+      const std::string* value = find(attributes, "value");
+      std::string label = value ? *value : (kind == "reset" ? "重置" : "提交");
+      if (!label.empty())
+        element->appendChild(std::make_shared<litehtml::el_text>(label.c_str(), doc));
+    }
+  }
+  return element;
+}
+
+void DocumentContainer::split_text(const char* text,
+                                   const std::function<void(const char*)>& on_word,
+                                   const std::function<void(const char*)>& on_space) {
+  if (!text || !*text) return;
+  std::string_view all(text);
+  std::string word;
+  // Words run between the places a line may start; blanks stand on their own.
+  auto flush = [&] {
+    if (!word.empty()) on_word(word.c_str());
+    word.clear();
+  };
+  size_t start = 0;
+  auto paragraph = [&](std::string_view part) {
+    std::vector<bool> starts = textscan::lineStarts(part, false);
+    size_t k = 0;
+    for (size_t i = 0; i < part.size(); ++k) {
+      auto [cp, length] = textscan::decode(part, i);
+      bool blank = cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f';
+      if (blank) {
+        flush();
+        std::string space(part.substr(i, length));
+        on_space(space.c_str());
+      } else {
+        if (k < starts.size() && starts[k]) flush();
+        word.append(part.substr(i, length));
+      }
+      i += length;
+    }
+  };
+  // Line breaks (pre-formatted text) are blanks of their own as well.
+  for (size_t i = 0; i <= all.size(); ++i) {
+    if (i < all.size() && all[i] != '\n') continue;
+    paragraph(all.substr(start, i - start));
+    if (i < all.size()) {
+      flush();
+      on_space("\n");
+    }
+    start = i + 1;
+  }
+  flush();
+}
+
+}  // namespace webcore

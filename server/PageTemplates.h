@@ -1,0 +1,28 @@
+// The demo site's pages kept as files (data/pages/): HTML templates whose {{name}} marks are
+// filled in per request, and the style sheet they share.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zept::server {
+
+class PageTemplates {
+ public:
+  explicit PageTemplates(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // The file as it is; nothing for a name that is not a plain file name of the folder.
+  std::optional<std::string> file(std::string_view name) const;
+  // The template with each {{key}} replaced by its value (values go in as given: escape
+  // them first); a mark without a value is left out.
+  std::optional<std::string> fill(std::string_view name,
+                                  const std::map<std::string, std::string>& values) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace zept::server
