@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Common/sqdb/SQDatabase.h"
+#include "support/BenchMode.h"
 #include "support/SideBySide.h"
 
 namespace {
@@ -192,7 +193,9 @@ void BM_ReadWrapperOverPlain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_InsertWrapperOverPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWrapperOverPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertWrapperOverPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(zeptbench::minTime(3.0));
+BENCHMARK(BM_ReadWrapperOverPlain)->Unit(benchmark::kMillisecond)->MinTime(zeptbench::minTime(2.0));
 
 }  // namespace
