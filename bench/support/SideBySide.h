@@ -15,7 +15,15 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+// callgrind's client requests (no-ops outside it); without its header, none.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#endif
 
 #include <algorithm>
 #include <chrono>
