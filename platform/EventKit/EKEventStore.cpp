@@ -98,6 +98,8 @@ EKEventStore::EKEventStore() {
       event->eventIdentifier = value;
     } else if (key == "SUMMARY") {
       event->title = unescaped(value);
+    } else if (key == "LOCATION") {
+      event->location = unescaped(value);
     } else if (key == "DESCRIPTION") {
       event->notes = unescaped(value);
     } else if (key == "DTSTART") {
@@ -112,8 +114,9 @@ bool EKEventStore::write(NSErrorPtr* error) {
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zept//calendar//EN\r\n";
   for (const auto& e : events_) {
     text += "BEGIN:VEVENT\r\nUID:" + e->eventIdentifier + "\r\nSUMMARY:" + escaped(e->title) +
-            "\r\nDESCRIPTION:" + escaped(e->notes) + "\r\nDTSTART:" + utcStamp(e->startDate) +
-            "\r\nDTEND:" + utcStamp(e->endDate) + "\r\nEND:VEVENT\r\n";
+            "\r\nLOCATION:" + escaped(e->location) + "\r\nDESCRIPTION:" + escaped(e->notes) +
+            "\r\nDTSTART:" + utcStamp(e->startDate) + "\r\nDTEND:" + utcStamp(e->endDate) +
+            "\r\nEND:VEVENT\r\n";
   }
   text += "END:VCALENDAR\r\n";
   std::error_code ignored;

@@ -24,6 +24,8 @@ class EKEvent : public NSObject {
   static std::shared_ptr<EKEvent> eventWithEventStore(const std::shared_ptr<EKEventStore>& store);
 
   std::string title;
+  // Where it takes place.
+  std::string location;
   std::string notes;
   NSDateValue startDate{};
   NSDateValue endDate{};

@@ -3,30 +3,54 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSDate.h"
 #include "Foundation/NSPathUtilities.h"
+#include "MessageUI/MFMailMessage.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
+#include "UIKit/UIWebView.h"
 
+namespace {
+
+// The composer's screen: its rows keep their heights, the body takes what is left.
+class MFMailComposeView : public UIView {
+  NS_CLASS(MFMailComposeView, UIView)
+ public:
+  explicit MFMailComposeView(std::function<void(CGRect)> layout)
+      : UIView(CGRectMake(0, 0, 320, 416)), layout_(std::move(layout)) {}
+  void layoutSubviews() override {
+    UIView::layoutSubviews();
+    if (layout_) layout_(bounds());
+  }
+
+ private:
+  std::function<void(CGRect)> layout_;
+};
+
+}  // namespace
+
+NS_CLASS_IMPLEMENTATION(MFMailComposeView) {}
 NS_CLASS_IMPLEMENTATION(MFMailComposeViewController) {}
 NS_CLASS_IMPLEMENTATION(UINavigationItemView) {}
 
 namespace {
 
-bool& canSend() {
+bool& deviceSendsMail() {
   static bool can = true;
   return can;
 }
 
-constexpr long kRecipientsTag = 1;
-constexpr long kSubjectTag = 2;
-constexpr long kBodyTag = 3;
 constexpr long kTitleTag = 4;
+constexpr CGFloat kRowHeight = 44;
+constexpr CGFloat kWordsHeight = 64;
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
@@ -34,27 +58,120 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-std::shared_ptr<UILabel> line(CGFloat y, long tag) {
-  auto label = std::make_shared<UILabel>(CGRectMake(10, y, 300, 24));
+std::shared_ptr<UILabel> caption(const std::string& text, CGFloat y) {
+  auto label = std::make_shared<UILabel>(CGRectMake(8, y, 56, kRowHeight));
+  label->setText(text);
   label->setFont(UIFont::systemFontOfSize(15));
-  label->setTag(tag);
+  label->setTextColor(UIColor::grayColor());
   return label;
+}
+
+std::shared_ptr<UITextField> field(const std::string& label, CGFloat y) {
+  auto f = std::make_shared<UITextField>(CGRectMake(64, y + 7, 248, 30));
+  f->setFont(UIFont::systemFontOfSize(15));
+  f->setAccessibilityLabel(label);
+  f->setClearButtonMode(UITextFieldViewMode::WhileEditing);
+  return f;
+}
+
+std::shared_ptr<UIView> rule(CGFloat y) {
+  auto line = std::make_shared<UIView>(CGRectMake(0, y, 320, 1));
+  line->setBackgroundColor(UIColor::colorWithWhite(0.8, 1));
+  return line;
+}
+
+std::string escapedWords(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\n':
+        out += "<br/>";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
+// Return in the recipients goes on to the subject, in the subject to the body.
+class MFMailComposeViewController::Fields : public UITextFieldDelegate {
+ public:
+  explicit Fields(MFMailComposeViewController* owner) : owner_(owner) {}
+  bool textFieldShouldReturn(const std::shared_ptr<UITextField>& f) override {
+    if (f == owner_->to_) {
+      owner_->subjectField_->becomeFirstResponder();
+    } else if (f == owner_->subjectField_) {
+      owner_->words_->becomeFirstResponder();
+    }
+    return false;
+  }
+
+ private:
+  MFMailComposeViewController* owner_;
+};
+
 MFMailComposeViewController::MFMailComposeViewController()
     : UINavigationController(std::make_shared<UIViewController>()) {
   auto root = viewControllers().front();
-  auto view = root->view();
+  fields_ = std::make_shared<Fields>(this);
+  to_ = field("收件人", 0);
+  to_->setKeyboardType(UIKeyboardType::EmailAddress);
+  to_->setReturnKeyType(UIReturnKeyType::Next);
+  to_->setDelegate(fields_);
+  subjectField_ = field("主题", kRowHeight + 1);
+  subjectField_->setReturnKeyType(UIReturnKeyType::Next);
+  subjectField_->setDelegate(fields_);
+  words_ = std::make_shared<UITextView>(CGRectMake(4, 2 * kRowHeight + 2, 312, kWordsHeight));
+  words_->setFont(UIFont::systemFontOfSize(15));
+  words_->setAccessibilityLabel("正文");
+  page_ = std::make_shared<UIWebView>(CGRectZero);
+  page_->setHidden(true);
+  auto wordsRule = rule(0);
+  wordsRule->setHidden(true);
+
+  auto view = std::make_shared<MFMailComposeView>([this, wordsRule](CGRect bounds) {
+    CGFloat top = 2 * kRowHeight + 2;
+    CGFloat wordsHeight = isHTML_ ? kWordsHeight : bounds.size.height - top;
+    words_->setFrame(CGRectMake(4, top, bounds.size.width - 8, wordsHeight));
+    // Under the reader's words, where the page begins.
+    wordsRule->setFrame(CGRectMake(8, top + kWordsHeight, bounds.size.width - 16, 1));
+    wordsRule->setHidden(!isHTML_);
+    page_->setFrame(CGRectMake(0, top + kWordsHeight + 1, bounds.size.width,
+                               std::max<CGFloat>(0, bounds.size.height - top - kWordsHeight - 1)));
+  });
   view->setBackgroundColor(UIColor::whiteColor());
-  view->addSubview(line(8, kRecipientsTag));
-  view->addSubview(line(40, kSubjectTag));
-  auto body = std::make_shared<UITextView>(CGRectMake(5, 72, 310, 320));
-  body->setEditable(false);
-  body->setFont(UIFont::systemFontOfSize(14));
-  body->setTag(kBodyTag);
-  view->addSubview(body);
+  view->addSubview(caption("收件人:", 0));
+  view->addSubview(to_);
+  view->addSubview(rule(kRowHeight));
+  view->addSubview(caption("主题:", kRowHeight + 1));
+  view->addSubview(subjectField_);
+  view->addSubview(rule(2 * kRowHeight + 1));
+  view->addSubview(words_);
+  view->addSubview(page_);
+  view->addSubview(wordsRule);
+  root->setView(view);
+
+  // The recipients decide whether the mail can go, and the subject is kept as it is typed.
+  to_->addTarget(freeSelector("recipientsChanged:", [this](const Value&) { updateSendButton(); }),
+                 UIControlEventEditingChanged);
+  subjectField_->addTarget(freeSelector("subjectChanged:",
+                                        [this](const Value&) {
+                                          subject_ = MFMailSubjectLine(subjectField_->text());
+                                          refresh();
+                                        }),
+                           UIControlEventEditingChanged);
 
   auto title = std::make_shared<UINavigationItemView>(CGRectMake(0, 0, 180, 44));
   auto titleLabel = std::make_shared<UILabel>(CGRectMake(0, 0, 180, 44));
@@ -72,10 +189,14 @@ MFMailComposeViewController::MFMailComposeViewController()
   };
   item->setLeftBarButtonItem(std::make_shared<UIBarButtonItem>(
       "取消", UIBarButtonItemStyle::Bordered, freeSelector("cancel:", finish(0))));
-  item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>("发送", UIBarButtonItemStyle::Done,
-                                                                freeSelector("send:", finish(2))));
+  send_ = std::make_shared<UIBarButtonItem>("发送", UIBarButtonItemStyle::Done,
+                                            freeSelector("send:", finish(2)));
+  item->setRightBarButtonItem(send_);
   refresh();
+  updateSendButton();
 }
+
+MFMailComposeViewController::~MFMailComposeViewController() = default;
 
 void MFMailComposeViewController::viewWillAppear(bool animated) {
   UINavigationController::viewWillAppear(animated);
@@ -86,11 +207,11 @@ void MFMailComposeViewController::viewWillAppear(bool animated) {
 }
 
 bool MFMailComposeViewController::canSendMail() {
-  return canSend();
+  return deviceSendsMail();
 }
 
 void MFMailComposeViewController::setCanSendMail(bool can) {
-  canSend() = can;
+  deviceSendsMail() = can;
 }
 
 std::string MFMailComposeViewController::outboxDirectory() {
@@ -98,36 +219,61 @@ std::string MFMailComposeViewController::outboxDirectory() {
 }
 
 void MFMailComposeViewController::setSubject(std::string subject) {
-  subject_ = std::move(subject);
+  subject_ = MFMailSubjectLine(subject);
+  subjectField_->setText(subject_);
   refresh();
 }
 
 void MFMailComposeViewController::setToRecipients(std::vector<std::string> recipients) {
-  toRecipients_ = std::move(recipients);
-  refresh();
+  to_->setText(joined(recipients));
+  updateSendButton();
+}
+
+std::vector<std::string> MFMailComposeViewController::toRecipients() const {
+  return MFMailRecipientsFromText(to_->text());
 }
 
 void MFMailComposeViewController::setMessageBody(std::string body, bool isHTML) {
   messageBody_ = std::move(body);
   isHTML_ = isHTML;
-  refresh();
+  if (isHTML_) {
+    words_->setText("");
+    page_->loadHTMLString(messageBody_, nullptr);
+  } else {
+    words_->setText(messageBody_);
+    page_->loadHTMLString("", nullptr);
+  }
+  page_->setHidden(!isHTML_);
+  if (auto view = viewControllers().front()->view()) view->setNeedsLayout();
+}
+
+std::string MFMailComposeViewController::composedBody() const {
+  if (!isHTML_) return words_->text();
+  if (words_->text().empty()) return messageBody_;
+  return "<div>" + escapedWords(words_->text()) + "</div>" + messageBody_;
+}
+
+bool MFMailComposeViewController::canSend() const {
+  auto recipients = toRecipients();
+  if (recipients.empty()) return false;
+  for (const auto& r : recipients)
+    if (!MFMailAddressIsValid(r)) return false;
+  return true;
+}
+
+void MFMailComposeViewController::updateSendButton() {
+  send_->setEnabled(canSend());
 }
 
 void MFMailComposeViewController::refresh() {
-  auto view = viewControllers().front()->view();
-  if (auto to = std::dynamic_pointer_cast<UILabel>(view->viewWithTag(kRecipientsTag)))
-    to->setText("收件人：" + joined(toRecipients_));
-  if (auto subject = std::dynamic_pointer_cast<UILabel>(view->viewWithTag(kSubjectTag)))
-    subject->setText("主题：" + subject_);
-  if (auto body = std::dynamic_pointer_cast<UITextView>(view->viewWithTag(kBodyTag)))
-    body->setText(messageBody_);
   if (auto title = viewControllers().front()->navigationItem()->titleView())
     if (auto label = std::dynamic_pointer_cast<UILabel>(title->viewWithTag(kTitleTag)))
       label->setText(subject_.empty() ? "新邮件" : subject_);
 }
 
-void MFMailComposeViewController::finishWithResult(int result) {
+bool MFMailComposeViewController::finishWithResult(int result) {
   if (result == MFMailComposeResultSent) {
+    if (!canSend()) return false;
     std::error_code ec;
     std::filesystem::create_directories(outboxDirectory(), ec);
     int n = 1;
@@ -137,13 +283,12 @@ void MFMailComposeViewController::finishWithResult(int result) {
       std::snprintf(name, sizeof name, "/%03d.eml", n++);
       path = outboxDirectory() + name;
     } while (std::filesystem::exists(path));
+    MFMailMessage message{toRecipients(), subject_, composedBody(), isHTML_, NSDate::date()};
     std::ofstream out(path, std::ios::binary);
-    out << "To: " << joined(toRecipients_) << "\r\nSubject: " << subject_
-        << "\r\nContent-Type: " << (isHTML_ ? "text/html" : "text/plain")
-        << "; charset=utf-8\r\n\r\n"
-        << messageBody_;
+    out << MFMailMessageText(message);
   }
   auto self = std::dynamic_pointer_cast<MFMailComposeViewController>(shared_from_this());
   if (auto delegate = mailComposeDelegate_.lock())
     delegate->mailComposeControllerDidFinishWithResult(self, result, nullptr);
+  return true;
 }

@@ -65,6 +65,8 @@ std::shared_ptr<UIView> UIBarButtonItem::view() {
     button_->setTitle(title_, UIControlStateNormal);
     if (image_) button_->setImage(image_, UIControlStateNormal);
     button_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    // A disabled item is dimmed, as the platform's bars show an action that cannot be taken.
+    button_->setTitleColor(UIColor::colorWithWhite(1, 0.4), UIControlStateDisabled);
     button_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(12));
     button_->setContentEdgeInsets(UIEdgeInsetsMake(0, 8, 0, 8));
     if (style_ != UIBarButtonItemStyle::Plain || systemItem_ >= 0) {

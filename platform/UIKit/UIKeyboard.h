@@ -1,9 +1,11 @@
 // The on-screen keyboard.  It follows the first responder: a responder that takes typing
 // (UIKeyInput) brings it up, and when no such responder is left it goes down.  It stands in a
 // window of its own above the application's windows, covering the bottom of the screen
-// (216 points in portrait), and takes the touches that land on it; the keys themselves are
-// typed through UIEventDriver.  A responder with an input view shows that view instead, at
-// its own height.
+// (216 points in portrait), and takes the touches that land on it.  Its keys carry their
+// letters (lower case, upper case for one letter after the shift key, digits and signs after
+// "123") and type into the first responder when tapped, as the desktop's keys do through
+// UIEventDriver; the return key is titled for the responder's return key type.  A responder
+// with an input view shows that view instead, at its own height.
 //
 // Coming up, it posts UIKeyboardWillShowNotification (after the responder's did-begin-editing),
 // slides up over kAnimationDuration on the main run loop's clock and then posts
@@ -14,7 +16,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "UIKit/UIView.h"
 
@@ -47,7 +51,16 @@ class UIKeyboard : public UIView {
 
   NS_CLASS(UIKeyboard, UIView)
  public:
+  // A key: what it shows and where it lies in the keyboard.
+  struct Key {
+    std::string title;
+    CGRect frame;
+  };
+  // The keys shown now.
+  std::vector<Key> keys() const;
+
   void drawRect(CGRect rect) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
 
   // Called by UIResponder when the first responder changes.
   static void firstResponderChanged(const std::shared_ptr<UIResponder>& from,

@@ -6,7 +6,9 @@
 // screen must be drawn, lead back, take the taps meant for its controls, show no strings key
 // and lie within the screen below the status strip; a memory warning must change nothing a
 // reader sees; a server that stops answering must leave the list as it was.  The screens
-// reached are printed.
+// reached are printed.  Three more walks, each from a first launch, go the roads that once
+// ended in a screen with no way out: the sample request by text message, the seminar's
+// calendar reminder and the mail share.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,21 +20,36 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "EventKit/EKEventEditViewController.h"
+#include "EventKit/EKEventStore.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "MessageUI/MFMailComposeViewController.h"
+#include "MessageUI/MFMessageComposeViewController.h"
 #include "ProgramRunner.h"
 #include "ScreenWalker.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UIWebView.h"
 #include "core/StoredKeys.h"
+#include "mail/MailMessageFuzzCheck.h"
 #include "model/Status.h"
 #include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
+#include "screens/seminar/NSSampleRequestViewCtrl.h"
+#include "screens/seminar/UISActivityView.h"
+#include "screens/seminar/UISeminarToolViewCtrl.h"
+#include "screens/social/UIMessageViewCtrl.h"
 #include "support/SourceTree.h"
+#include "support/ui/GoldenImage.h"
+#include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/UILeastScreen.h"
@@ -132,6 +149,55 @@ class AppWalkTest : public AppTest {
     c.strings = stringsFile();
     c.codeKeys = keysTheCodeLooksUp();
     return c;
+  }
+
+  // The shown button showing the picture, front first.
+  std::shared_ptr<UIButton> buttonShowing(const std::string& image) const {
+    return buttonShowingIn(app->window(), image);
+  }
+  static std::shared_ptr<UIButton> buttonShowingIn(const std::shared_ptr<UIView>& view,
+                                                   const std::string& image) {
+    if (!view || view->isHidden() || view->alpha() < 0.01) return nullptr;
+    auto button = std::dynamic_pointer_cast<UIButton>(view);
+    auto shown = button ? button->imageForState(UIControlStateNormal) : nullptr;
+    if (shown && shown->name() == image) return button;
+    const auto& subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+      if (auto found = buttonShowingIn(*it, image)) return found;
+    return nullptr;
+  }
+
+  // Launch one on a fresh home, to the home screen's tiles, with a walker of its screens.
+  std::unique_ptr<ScreenWalker> firstLaunch() {
+    storeClientKey();
+    launch();
+    if (!waitFor([&] { return startedUp(); })) return nullptr;
+    advance(3);
+    return std::make_unique<ScreenWalker>(app->navigationController(), conventions());
+  }
+
+  // The list row that shows the text.
+  static std::shared_ptr<UIView> rowShowing(std::string_view text) {
+    auto view = ScreenDriver::findText(text);
+    while (view && !std::dynamic_pointer_cast<UITableViewCell>(view)) view = view->superview();
+    return view;
+  }
+
+  // A first-time reader's help pictures, tapped away once they show.
+  static void tapAwayHelp() {
+    for (const char* help : {"listHelp", "detailHelp"})
+      if (auto shown = ScreenDriver::findIdentifier(help)) {
+        ScreenDriver::tap(shown);
+        ScreenWalker::settle(0.5);
+      }
+  }
+
+  // The screen presented over the navigation or over the screen in front.
+  std::shared_ptr<UIViewController> presented() const {
+    auto nav = app->navigationController();
+    if (auto shown = nav->modalViewController()) return shown;
+    auto top = nav->topViewController();
+    return top ? top->modalViewController() : nullptr;
   }
 
   // The tile button of the channel named so, its page shown.
@@ -283,4 +349,200 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
             << walker.reachedList();
   EXPECT_TRUE(walker.failures().empty()) << walker.failures().size() << " failures:\n"
                                          << walker.report();
+}
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The web view under the view, front first.
+std::shared_ptr<UIWebView> webViewIn(const std::shared_ptr<UIView>& view) {
+  if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) return web;
+  for (const auto& sub : view->subviews())
+    if (auto web = webViewIn(sub)) return web;
+  return nullptr;
+}
+
+// Every picture the page under the view shows has come.
+bool picturesCame(const std::shared_ptr<UIView>& view) {
+  auto web = webViewIn(view);
+  auto page = web ? web->page() : nullptr;
+  if (!page || page->pictureURLs().empty()) return false;
+  for (const auto& url : page->pictureURLs())
+    if (!page->hasPicture(url)) return false;
+  return true;
+}
+
+std::vector<std::string> outboxTexts(const std::string& directory) {
+  std::vector<std::filesystem::path> paths;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec))
+    paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> out;
+  for (const auto& p : paths) out.push_back(fileText(p));
+  return out;
+}
+
+}  // namespace
+
+// The three roads that were dead ends, walked from a first launch with every screen on them
+// checked as the walk checks every screen: a sample request sent by text message (and one
+// cancelled), a seminar put into the calendar (and one cancelled), and a news item mailed.
+
+TEST_F(AppWalkTest, ASampleRequestGoesByTextMessageAndOneIsCancelled) {
+  auto walker = firstLaunch();
+  ASSERT_TRUE(walker);
+  ASSERT_TRUE(walker->open(tileButton("合作媒体"), "tile 合作媒体"));
+  ASSERT_TRUE(walker->open(buttonShowing("navibuy"), "合作媒体 › the cart button"));
+  auto form = std::dynamic_pointer_cast<NSSampleRequestViewCtrl>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(form);
+  // The reader fills the form in field by field, Return moving on.
+  ASSERT_TRUE(ScreenDriver::tapText("输入公司名称"));
+  for (const char* text : {"禾苗乳业", "张三", "HM-200", "上海市长宁路1号", "采购经理",
+                           "zhang@hemiao.cn", "13800138000"}) {
+    ASSERT_TRUE(ScreenDriver::typeText(text));
+    ASSERT_TRUE(ScreenDriver::pressReturn());
+    ScreenWalker::settle(0.5);
+  }
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  const std::string request =
+      "禾苗乳业,申请HM-200样品,联系电话为13800138000,联系邮箱为zhang@hemiao.cn";
+
+  for (bool send : {true, false}) {
+    SCOPED_TRACE(send ? "sent" : "cancelled");
+    ASSERT_TRUE(
+        walker->open(ScreenDriver::findText("点击申请新样品"), "样品申请 › 点击申请新样品"));
+    ASSERT_TRUE(walker->open(ScreenDriver::findText("通过短信申请"), "样品申请 › 通过短信申请"));
+    auto composer = std::dynamic_pointer_cast<UIMessageViewCtrl>(presented());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->body(), request);
+    EXPECT_EQ(composer->recipients().size(), 1u);
+    if (send) {
+      EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "walk_sms_composer"));
+      ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    } else {
+      ASSERT_TRUE(ScreenDriver::tapText("取消"));
+    }
+    ScreenWalker::settle();
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(app->navigationController()->topViewController(), form);
+    auto sent = outboxTexts(MFMessageComposeViewController::outboxDirectory());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("\n\n" + request), std::string::npos) << sent[0];
+  }
+  EXPECT_TRUE(walker->failures().empty()) << walker->report();
+}
+
+TEST_F(AppWalkTest, AnUpcomingSeminarGoesIntoTheCalendarAndTheAppAnswersAfter) {
+  std::filesystem::remove(EKEventStore::calendarPath());
+  auto walker = firstLaunch();
+  ASSERT_TRUE(walker);
+  ASSERT_TRUE(walker->open(tileButton("在线研讨会"), "tile 在线研讨会"));
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return ScreenDriver::findText("奶粉新政下的渠道应对") != nullptr;
+      },
+      10));
+  tapAwayHelp();
+  ASSERT_TRUE(
+      walker->open(rowShowing("奶粉新政下的渠道应对"), "在线研讨会 › the upcoming seminar"));
+  auto page = std::dynamic_pointer_cast<UISeminarToolViewCtrl>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(ScreenDriver::tapText("预先登记"));
+  ScreenWalker::settle();
+
+  // Cancelled first: the editor leads back and nothing is written.
+  ASSERT_TRUE(walker->open(ScreenDriver::findText("设置日历"), "预先登记 › 设置日历"));
+  ASSERT_TRUE(std::dynamic_pointer_cast<EKEventEditViewController>(page->modalViewController()));
+  EXPECT_TRUE(walker->back());
+  EXPECT_FALSE(page->modalViewController());
+  EXPECT_FALSE(std::filesystem::exists(EKEventStore::calendarPath()));
+
+  // Saved: the reminder is in the calendar.
+  ASSERT_TRUE(walker->open(ScreenDriver::findText("设置日历"), "预先登记 › 设置日历"));
+  EXPECT_TRUE(ScreenDriver::findText("奶粉新政下的渠道应对"));
+  EXPECT_TRUE(ScreenDriver::findText("2013年6月27日 14:00"));
+  EXPECT_TRUE(ScreenDriver::findText("2013年6月27日 15:30"));
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "walk_event_editor"));
+  ASSERT_TRUE(ScreenDriver::tapText("存储"));
+  ScreenWalker::settle();
+  EXPECT_FALSE(page->modalViewController());
+  std::string calendar = fileText(EKEventStore::calendarPath());
+  EXPECT_NE(calendar.find("SUMMARY:奶粉新政下的渠道应对"), std::string::npos) << calendar;
+  EXPECT_EQ(EKEventStore().events().size(), 1u);
+
+  // The app answers: the page's tabs change and its way back leads back.
+  ASSERT_TRUE(ScreenDriver::tapText("活动介绍"));
+  ScreenWalker::settle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<UISActivityView>(page->seminarView()));
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  ScreenWalker::settle();
+  EXPECT_NE(app->navigationController()->topViewController(), page);
+  EXPECT_TRUE(walker->failures().empty()) << walker->report();
+}
+
+TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
+  std::filesystem::remove_all(MFMailComposeViewController::outboxDirectory());
+  MFMailComposeViewController::setCanSendMail(true);
+  auto walker = firstLaunch();
+  ASSERT_TRUE(walker);
+  ASSERT_TRUE(walker->open(tileButton("要闻"), "tile 要闻"));
+  auto list = listInFront();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return list->dataTableView() && !list->dataTableView()->visibleCells().empty();
+      },
+      10));
+  tapAwayHelp();
+  ASSERT_TRUE(walker->open(list->dataTableView()->visibleCells().front(), "要闻 › the first row"));
+  auto detail = list->contentView();
+  ASSERT_TRUE(detail);
+  tapAwayHelp();
+  // The detail's menu, and its mail share.
+  for (int tries = 0; tries < 2 && !buttonShowing("tapEmail"); ++tries) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing("toolBarBtn")));
+    ScreenWalker::settle();
+  }
+  ASSERT_TRUE(walker->open(buttonShowing("tapEmail"), "要闻 › the first row › 邮件分享"));
+  auto composer = std::dynamic_pointer_cast<MFMailComposeViewController>(presented());
+  ASSERT_TRUE(composer);
+  EXPECT_TRUE(composer->isHTML());
+  EXPECT_FALSE(composer->canSend());
+  // The page's pictures come from the server.
+  MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return picturesCame(composer->view());
+      },
+      10);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "walk_mail_composer"));
+
+  // Nothing goes without a recipient; the reader types one and sends.
+  ScreenDriver::tapText("发送");
+  EXPECT_TRUE(outboxTexts(MFMailComposeViewController::outboxDirectory()).empty());
+  EXPECT_EQ(presented(), composer);
+  ASSERT_TRUE(ScreenDriver::tapLabel("收件人"));
+  ASSERT_TRUE(ScreenDriver::typeText("friend@example.com"));
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  EXPECT_EQ(feedback->shownPrompt(), "已提交邮件发送");
+  ScreenWalker::settle();
+  EXPECT_FALSE(presented());
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  auto sent = outboxTexts(MFMailComposeViewController::outboxDirectory());
+  ASSERT_EQ(sent.size(), 1u);
+  std::string fault;
+  auto mail = readWrittenMail(sent[0], &fault);
+  ASSERT_TRUE(mail) << fault;
+  EXPECT_EQ(mail->to, std::vector<std::string>{"friend@example.com"});
+  EXPECT_EQ(mail->subject, NSLocalizedString("WeiBoSourceSubject"));
+  EXPECT_TRUE(walker->failures().empty()) << walker->report();
 }

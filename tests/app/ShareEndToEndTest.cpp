@@ -189,7 +189,10 @@ TEST_F(ShareEndToEndTest, TheDetailMenusMailShareSendsAMailOfTheStatus) {
   ASSERT_TRUE(composer);
   EXPECT_EQ(composer->subject(), NSLocalizedString("WeiBoSourceSubject"));
   EXPECT_NE(composer->messageBody().find("http://t.ziza.example/"), std::string::npos);
-  composer->finishWithResult(MFMailComposeResultSent);
+  // The reader names a recipient and sends.
+  ASSERT_TRUE(ScreenDriver::tapLabel("收件人"));
+  ASSERT_TRUE(ScreenDriver::typeText("friend@example.com"));
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
   EXPECT_EQ(feedback->shownPrompt(), "已提交邮件发送");
   advance(1);
   EXPECT_EQ(screen->mailVC(), nullptr);

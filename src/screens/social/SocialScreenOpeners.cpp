@@ -77,7 +77,7 @@ Screen openUserProfile(const Screen& from, const OpenUserProfile& request) {
 }
 
 Screen openMailShare(const Screen& from, const OpenMailShare& request) {
-  auto mail = std::make_shared<UISendMailViewCtrl>();
+  auto mail = UISendMailViewCtrl::create();
   mail->setMailDelegate(request.delegate);
   if (request.article)
     mail->shareArticle(request.article, request.fromLater);

@@ -11,6 +11,8 @@
 #include "UIKit/UIDevice.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UITextView.h"
+#include "core/NSObject+notification.h"
 #include "core/UIFilePath.h"
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
@@ -129,7 +131,34 @@ bool UIMailViewCtrl::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientati
 // ---- the share
 
 UISendMailViewCtrl::UISendMailViewCtrl() = default;
-UISendMailViewCtrl::~UISendMailViewCtrl() = default;
+
+UISendMailViewCtrl::~UISendMailViewCtrl() {
+  removeObserver(weak_from_this());
+}
+
+std::shared_ptr<UISendMailViewCtrl> UISendMailViewCtrl::create() {
+  auto share = std::make_shared<UISendMailViewCtrl>();
+  addObserverWithSelector(share->weak_from_this(),
+                          selector(std::weak_ptr<UISendMailViewCtrl>(share),
+                                   &UISendMailViewCtrl::closeKeyboard, "closeKeyboard"),
+                          UITextViewTextDidEndEditingNotification);
+  return share;
+}
+
+std::shared_ptr<UIView> UISendMailViewCtrl::findFirstResponderBeneathView(
+    const std::shared_ptr<UIView>& view) {
+  if (!view) return nullptr;
+  for (const auto& child : view->subviews()) {
+    if (child->isFirstResponder()) return child;
+    if (auto found = findFirstResponderBeneathView(child)) return found;
+  }
+  return nullptr;
+}
+
+void UISendMailViewCtrl::closeKeyboard(const Value&) {
+  if (auto responder = findFirstResponderBeneathView(keyView_.lock()))
+    responder->resignFirstResponder();
+}
 
 std::string UISendMailViewCtrl::statusMailBody(const Status& status) {
   std::string body = "<div><p>" + avatar(status.user) + "<span>" + text(name(status.user)) +
@@ -166,6 +195,7 @@ void UISendMailViewCtrl::present(const std::shared_ptr<UIMailViewCtrl>& composer
   if (!on) on = std::dynamic_pointer_cast<UIViewController>(mailDelegate_.lock());
   if (!on) return;
   composer_ = composer;
+  keyView_ = composer->view();
   on->presentModalViewController(composer, true);
 }
 

@@ -8,6 +8,9 @@
 // What callers rely on:
 // - The caller keeps this object while the composer is up (the screen openers' mail share
 //   returns it); the delegate must be a view controller, the composer is presented on it.
+// - Made with create(), it listens for the end of text editing
+//   ("UITextViewTextDidEndEditingNotification") and then takes the keyboard from whichever view
+//   of the composer last presented is still first responder (closeKeyboard).
 // - Texts and names of statuses are escaped in the body, and picture or link addresses other
 //   than http and https are left out, so a post cannot put markup of its own into the mail.
 // Main thread only.
@@ -39,6 +42,8 @@ class UISendMailViewCtrl : public UIBaseViewCtrl, public MFMailComposeViewContro
  public:
   UISendMailViewCtrl();
   ~UISendMailViewCtrl() override;
+  // new: a share that closes the keyboard when text editing ends.
+  static std::shared_ptr<UISendMailViewCtrl> create();
 
   // Not retained.
   void setMailDelegate(std::weak_ptr<SendMailDelegate> delegate) {
@@ -67,6 +72,12 @@ class UISendMailViewCtrl : public UIBaseViewCtrl, public MFMailComposeViewContro
   // The composer last presented (nullptr before).
   std::shared_ptr<MFMailComposeViewController> composer() const { return composer_.lock(); }
 
+  // The first responder found depth first under the view (each subview in order, itself
+  // first, then its subviews); nullptr when none is there.
+  static std::shared_ptr<UIView> findFirstResponderBeneathView(const std::shared_ptr<UIView>& view);
+  // Resigns the first responder beneath the composer's view (keyView).
+  void closeKeyboard(const Value& notification);
+
  private:
   std::shared_ptr<UIMailViewCtrl> makeComposer();
   void present(const std::shared_ptr<UIMailViewCtrl>& composer,
@@ -74,5 +85,7 @@ class UISendMailViewCtrl : public UIBaseViewCtrl, public MFMailComposeViewContro
   void launchMailAppOnDevice(const std::string& subject, const std::string& body);
 
   std::weak_ptr<MFMailComposeViewController> composer_;
+  // The view of the composer last presented; not retained.
+  std::weak_ptr<UIView> keyView_;
   std::weak_ptr<SendMailDelegate> mailDelegate_;
 };

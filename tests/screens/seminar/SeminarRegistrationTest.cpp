@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UIKit/UIButton.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UITextField.h"
 #include "core/NSConfig.h"
 #include "core/NotificationNames.h"
@@ -119,6 +120,23 @@ TEST_F(SeminarRegistrationTest, TheFormRefusesBadInputThenRegistersAndConfirms) 
   EXPECT_TRUE(ScreenDriver::findText("您已经通过a@b.cn登记成功！"));
   // The marks belong to this seminar, status and tab only.
   EXPECT_TRUE(NSConfig::readCacheValueWithKey("email_already_key_2_0_0").isNil());
+}
+
+TEST_F(SeminarRegistrationTest, WithTheKeyboardUpTheFirstTapOnTheButtonRegisters) {
+  auto form = openForm();
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ScreenDriver::tap(emailField()));
+  ASSERT_TRUE(ScreenDriver::typeText("a@b.cn"));
+  // The form has scrolled the field up above the keyboard.
+  MainLoop::advance(1);
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  auto button = formView(110);
+  CGPoint at;
+  ASSERT_TRUE(ScreenDriver::visiblePoint(button, at));
+  EXPECT_LT(at.y, UIKeyboard::frameOnScreen().origin.y);
+  ASSERT_TRUE(ScreenDriver::tap(button));
+  EXPECT_EQ(registrations().size(), 1u);
+  EXPECT_TRUE(MainLoop::runUntil([&] { return ScreenDriver::findText("重新登记") != nullptr; }));
 }
 
 TEST_F(SeminarRegistrationTest, AFailedRegistrationSaysSoAndKeepsTheForm) {

@@ -6,6 +6,7 @@
 #include "EventKit/EKEventStore.h"
 #include "Foundation/NSFileManager.h"
 #include "UIKit/UIAlertView.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationController.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
@@ -177,23 +178,45 @@ class SeminarCalendarTest : public SeminarScreenTest {
   }
   void TearDown() override {
     EKEventStore::setSaveError(nullptr);
-    EKEventEditViewController::scriptNextAction(std::nullopt);
     SeminarScreenTest::TearDown();
   }
-  // Opens the upcoming seminar's registration tab and taps "设置日历" with the answer scripted.
-  std::shared_ptr<UISeminarToolViewCtrl> answerEditor(EKEventEditViewAction action,
+  // Opens the upcoming seminar's registration tab, taps "设置日历" and answers the editor with
+  // the button of its bar ("存储" or "取消").
+  std::shared_ptr<UISeminarToolViewCtrl> answerEditor(const char* button,
                                                       NSSeminarPtr s = seminar(kSeminarUpcoming)) {
     auto screen = open(s);
     EXPECT_TRUE(tapTab("预先登记"));
-    EKEventEditViewController::scriptNextAction(action);
     EXPECT_TRUE(ScreenDriver::tapText("设置日历"));
+    MainLoop::advance(1.0);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<EKEventEditViewController>(screen->modalViewController()));
+    EXPECT_TRUE(ScreenDriver::tapText(button));
     MainLoop::advance(1.0);
     return screen;
   }
 };
 
-TEST_F(SeminarCalendarTest, SavingPutsTheSeminarIntoTheCalendar) {
-  auto screen = answerEditor(EKEventEditViewAction::Saved);
+TEST_F(SeminarCalendarTest, TheEditorShowsTheSeminarAndSavingPutsItIntoTheCalendar) {
+  auto screen = open(seminar(kSeminarUpcoming));
+  ASSERT_TRUE(tapTab("预先登记"));
+  ASSERT_TRUE(ScreenDriver::tapText("设置日历"));
+  MainLoop::advance(1.0);
+  auto editor = std::dynamic_pointer_cast<EKEventEditViewController>(screen->modalViewController());
+  ASSERT_TRUE(editor);
+  // What the reader sees: the event's title, place, start, end and notes, and the bar.
+  std::string dump = editor->view()->dump();
+  for (const char* shown :
+       {"text=\"添加事件\"", "text=\"母婴门店会员运营实战\"", "placeholder=\"位置\"",
+        "text=\"2013年6月20日 14:00\"", "text=\"2013年6月20日 16:00\"",
+        "text=\"分享会员分层与复购经验\"", "title=\"取消\"", "title=\"存储\""})
+    EXPECT_NE(dump.find(shown), std::string::npos) << shown << "\n" << dump;
+  // The reader names the place before saving.
+  ASSERT_TRUE(ScreenDriver::tapLabel("位置"));
+  ASSERT_TRUE(ScreenDriver::typeText("线上直播间"));
+  ASSERT_TRUE(ScreenDriver::tapText("存储"));
+  MainLoop::advance(1.0);
+  EXPECT_FALSE(screen->modalViewController());
+  EXPECT_FALSE(UIKeyboard::isVisible());
   EKEventStore store;
   ASSERT_EQ(store.events().size(), 1u);
   const auto& event = store.events()[0];
@@ -203,19 +226,22 @@ TEST_F(SeminarCalendarTest, SavingPutsTheSeminarIntoTheCalendar) {
   local.setDateFormat("yyyy-MM-dd HH:mm");
   EXPECT_EQ(local.stringFromDate(event->startDate), "2013-06-20 14:00");
   EXPECT_EQ(local.stringFromDate(event->endDate), "2013-06-20 16:00");
+  EXPECT_EQ(event->location, "线上直播间");
   EXPECT_EQ(feedback->shownStatusBars(), std::vector<std::string>{"ok:设置成功!"});
-  EXPECT_FALSE(screen->modalViewController());
+  // The seminar's page answers again: its tabs change.
+  ASSERT_TRUE(tapTab("活动介绍"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<UISActivityView>(screen->seminarView()));
 }
 
 TEST_F(SeminarCalendarTest, CancellingStoresNothingAndARefusedSaveSaysSo) {
-  auto screen = answerEditor(EKEventEditViewAction::Canceled);
+  auto screen = answerEditor("取消");
   EXPECT_TRUE(EKEventStore().events().empty());
   EXPECT_TRUE(feedback->shownStatusBars().empty());
   navigation->popViewControllerAnimated(false);
 
   EKEventStore::setSaveError(NSError::errorWithDomain("EKErrorDomain", 1, Value()));
   feedback->clear();
-  answerEditor(EKEventEditViewAction::Saved);
+  answerEditor("存储");
   EXPECT_TRUE(EKEventStore().events().empty());
   EXPECT_EQ(feedback->shownStatusBars(), std::vector<std::string>{"ok:设置失败!"});
   EXPECT_TRUE(feedback->sounds().empty());

@@ -6,17 +6,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "MessageUI/MFMailComposeViewController.h"
 #include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITextView.h"
 #include "UIKit/UIWindow.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
+#include "mail/MailMessageFuzzCheck.h"
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
 #include "model/User.h"
@@ -128,15 +133,81 @@ TEST_F(MailShareTest, AStatusMailIsComposedSentPromptedAndPutInTheOutbox) {
   EXPECT_EQ(title->text(), NSLocalizedString("SourceSubject"));
   EXPECT_EQ(title->frame(), CGRectMake(70, 0, 180, 44));
   std::string dump = composer->view()->dump();
-  EXPECT_TRUE(contains(dump, "主题：" + NSLocalizedString("WeiBoSourceSubject"))) << dump;
+  EXPECT_TRUE(contains(dump, "text=\"" + NSLocalizedString("WeiBoSourceSubject") + "\"")) << dump;
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "mail-composer-status"));
 
-  composer->finishWithResult(MFMailComposeResultSent);
+  // The reader names a recipient and sends.
+  ASSERT_TRUE(ScreenDriver::tapLabel("收件人"));
+  ASSERT_TRUE(ScreenDriver::typeText("friend@example.com"));
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
   EXPECT_EQ(feedback->shownPrompt(), "已提交邮件发送");
   MainLoop::advance(1);
   EXPECT_EQ(composer->presentingViewController(), nullptr);
+  EXPECT_FALSE(UIKeyboard::isVisible());
   EXPECT_EQ(root->results, std::vector<int>{2});
   EXPECT_EQ(outboxCount(), 1u);
+}
+
+TEST_F(MailShareTest, WithoutARecipientTheMailIsNotSentNorReportedSent) {
+  auto mail = mailStatus(status(8, "没有收件人"));
+  auto composer = mail->composer();
+  ASSERT_NE(composer, nullptr);
+  ScreenDriver::tapText("发送");
+  EXPECT_FALSE(composer->finishWithResult(MFMailComposeResultSent));
+  MainLoop::advance(1);
+  EXPECT_EQ(feedback->shownPrompt(), "");
+  EXPECT_TRUE(root->results.empty());
+  EXPECT_EQ(outboxCount(), 0u);
+  EXPECT_NE(composer->presentingViewController(), nullptr);
+}
+
+TEST_F(MailShareTest, APageTitleWithLineBreaksAndABccLineAddsNoRecipient) {
+  auto article = std::make_shared<OriginalArticle>();
+  article->title = "好文章\r\nBcc: evil@attacker.example\r\nX-Extra: 1";
+  article->originalURL = "http://news.example/a/2.html";
+  auto path = *UIFilePath::localHTMLFilePath(article->originalURL);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << "<p>正文</p>";
+  auto mail = std::dynamic_pointer_cast<UISendMailViewCtrl>(
+      openScreen(root, OpenMailShare{.article = article, .delegate = root}));
+  MainLoop::advance(1);
+  auto composer = mail->composer();
+  ASSERT_NE(composer, nullptr);
+  // The subject is shown on one line.
+  const std::string oneLine = "好文章 Bcc: evil@attacker.example X-Extra: 1";
+  EXPECT_EQ(composer->subject(), oneLine);
+  EXPECT_TRUE(ScreenDriver::findText(oneLine));
+  ASSERT_TRUE(ScreenDriver::tapLabel("收件人"));
+  ASSERT_TRUE(ScreenDriver::typeText("friend@example.com"));
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  std::string text;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(MFMailComposeViewController::outboxDirectory())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string fault;
+  auto sent = readWrittenMail(text, &fault);
+  ASSERT_TRUE(sent) << fault << "\n" << text;
+  EXPECT_EQ(sent->to, std::vector<std::string>{"friend@example.com"});
+  EXPECT_EQ(sent->subject, oneLine);
+  for (const auto& [name, value] : sent->headers) {
+    EXPECT_NE(name, "Bcc");
+    EXPECT_NE(name, "X-Extra");
+  }
+}
+
+TEST_F(MailShareTest, TheKeyboardGoesDownWhenATextViewEndsItsEditing) {
+  auto mail = mailStatus(status(10, "键盘"));
+  ASSERT_NE(mail->composer(), nullptr);
+  ASSERT_TRUE(ScreenDriver::tapLabel("收件人"));
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  // A text view that ends its editing says so to everyone who listens.
+  auto other = std::make_shared<UITextView>(CGRectMake(0, 0, 100, 40));
+  NSNotificationCenter::defaultCenter()->postNotificationName(
+      UITextViewTextDidEndEditingNotification, Value(std::static_pointer_cast<NSObject>(other)));
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  EXPECT_EQ(UISendMailViewCtrl::findFirstResponderBeneathView(mail->composer()->view()), nullptr);
 }
 
 TEST_F(MailShareTest, ACancelledMailShowsNoPromptAndTellsTheDelegate) {
