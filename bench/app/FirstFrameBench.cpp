@@ -4,9 +4,13 @@
 // page's 20 rows.
 //   FirstFrame/second_start    each iteration a second start of the app in a process of its
 //                              own (forked before this program made any app), in an app home
-//                              where a first start opened the channel once: the process's
-//                              first opening, its page from that start's cache, nothing of
-//                              it in any of the process's caches yet.  What a reader waits for.
+//                              where a first start, once its first update poll had brought the
+//                              channels' update stamps, opened the channel once: the process's
+//                              first opening, its page from that start's cache (the stamp is
+//                              unchanged), nothing of it in any of the process's caches yet.
+//                              What a reader waits for.  (A first start that ends before its
+//                              first poll leaves no stamps, and a channel without one asks the
+//                              server for its first page.)
 //   FirstFrame/from_server:1   in this process, opened again and again (and back): the page
 //                              from the server (its cached copy removed)
 //   FirstFrame/from_server:0   the same with the page the last opening cached
@@ -117,7 +121,14 @@ void SecondStart(benchmark::State& state) {
   const bool firstStart = inChild(
       [](Opening&) {
         zeptbench::RunningApp running;
-        if (!running.started || !running.openNews()) return false;
+        if (!running.started) return false;
+        // The first update poll comes a while after the start (more than a minute at most).
+        const std::string stamps = UIFilePath::updateDatePath();
+        if (!running.advanceUntil(
+                [&] { return NSFileManager::defaultManager().fileExistsAtPath(stamps); }, 1.0,
+                100) ||
+            !running.openNews())
+          return false;
         running.back();
         running.terminate();
         return true;

@@ -85,6 +85,7 @@ class RunningApp : public apptest::AppTest {
   }
 
   bool started = false;
+  using AppTest::advanceUntil;
   using AppTest::app;
   using AppTest::server;
   using AppTest::tapTile;

@@ -1,14 +1,19 @@
-// The engine against plain libcurl, in one run, on the same loopback servers: 1,000 small
-// replies and one 100 MB body into memory.  The engine runs its requests four at a time (the
-// width of its shared queue); libcurl runs them four at a time on its multi interface, and, as
-// the plainest client would, one after another on one easy handle.  Every client keeps its
-// connections alive.
+// The engine against plain libcurl, interleaved in one run (bench/support/SideBySide.h), on the
+// same loopback servers: 1,000 small replies and one 100 MB body into memory.  The engine runs
+// its requests four at a time (the width of its shared queue); libcurl runs them four at a time
+// on its multi interface, and, as the plainest client would, one after another on one easy
+// handle.  Every client keeps its connections alive.  The servers run in a process of their
+// own, forked before anything else runs, so that the times and instruction counts of this one
+// are the clients' alone:
+//   scripts/bench-callgrind build/default/bench/http/http_bench Over
+// Targets: small replies within 1.2 times libcurl multi by wall and 1.25 by instructions; the
+// large body within 1.1 by wall and 1.5 by instructions.
 //
 // Small replies: the scripted test server answers both clients alike, so the difference is the
-// clients' own work per request.
-// The large body: the peer sends one buffer it keeps straight to the socket (no copy per
-// request), both clients reserve room for the announced length, receive in 128 KB reads and
-// hand the body over without copying it, so the difference is the clients' own cost per byte.
+// clients' own work per request; each side counts the replies it finished and their bytes.
+// The large body: the peer sends one buffer it keeps (a pattern that no chunk repeats in the
+// same place) straight to the socket.  Both clients reserve room for the announced length and
+// receive in 128 KB reads; the engine's body is compared byte for byte with libcurl's.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -19,9 +24,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,30 +36,26 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURL.h"
 #include "net/http/HXHTTPRequest.h"
+#include "support/BenchMode.h"
+#include "support/SideBySide.h"
 #include "support/TestHTTPServer.h"
 
 namespace {
 
 constexpr int kSmallReplies = 1000;
+constexpr size_t kSmallReplyBytes = 200;
 constexpr size_t kLargeBody = 100u << 20;
 constexpr int kWidth = 4;
 
 constexpr long kReceiveBuffer = 128 << 10;
 
-testsupport::TestHTTPServer& server() {
-  static auto* s = [] {
-    auto* srv = new testsupport::TestHTTPServer;
-    srv->on("/small", testsupport::TestHTTPReply::text(std::string(200, 's')));
-    return srv;
-  }();
-  return *s;
-}
-
 // A loopback server that answers every request on a kept-alive connection with the same large
 // body, written to the socket from the one buffer it holds.
 class LargeBodyServer {
  public:
-  LargeBodyServer() : body_(kLargeBody, 'L') {
+  LargeBodyServer() : body_(kLargeBody, '\0') {
+    // A cycle of a prime length: a piece lost, repeated or put in the wrong place shows.
+    for (size_t i = 0; i < body_.size(); ++i) body_[i] = char('a' + i % 251 % 26);
     head_ = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
             std::to_string(body_.size()) + "\r\n\r\n";
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -74,7 +76,7 @@ class LargeBodyServer {
     }).detach();
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/large"; }
+  int port() const { return port_; }
 
  private:
   void serve(int fd) {
@@ -116,9 +118,48 @@ class LargeBodyServer {
   int port_ = 0;
 };
 
-LargeBodyServer& largeBodyServer() {
-  static auto* s = new LargeBodyServer;
-  return *s;
+// The servers' process: forked while this program is still one thread (before main), it serves
+// until this process ends (its end of the pipe closes).
+struct ServerProcess {
+  int smallPort = 0;
+  int largePort = 0;
+
+  ServerProcess() {
+    int ports[2], alive[2];
+    if (pipe(ports) != 0 || pipe(alive) != 0) return;
+    const pid_t pid = fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+      close(ports[0]);
+      close(alive[1]);
+      auto* small = new testsupport::TestHTTPServer;
+      small->on("/small", testsupport::TestHTTPReply::text(std::string(kSmallReplyBytes, 's')));
+      auto* large = new LargeBodyServer;
+      int found[2] = {small->port(), large->port()};
+      if (write(ports[1], found, sizeof found) != ssize_t(sizeof found)) _exit(1);
+      char ignored;
+      while (read(alive[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ports[1]);
+    close(alive[0]);  // alive[1] stays open until this process ends
+    int found[2] = {0, 0};
+    if (read(ports[0], found, sizeof found) == ssize_t(sizeof found)) {
+      smallPort = found[0];
+      largePort = found[1];
+    }
+    close(ports[0]);
+  }
+};
+
+const ServerProcess gServers;
+
+std::string smallURL() {
+  return "http://127.0.0.1:" + std::to_string(gServers.smallPort) + "/small";
+}
+std::string largeURL() {
+  return "http://127.0.0.1:" + std::to_string(gServers.largePort) + "/large";
 }
 
 void pumpMainLoopUntil(const std::function<bool()>& done) {
@@ -142,24 +183,46 @@ std::map<std::string, uint64_t> threadRunTimes() {
   return times;
 }
 
-// Reports the busiest thread's CPU time per request: the thread that bounds how fast a client
-// can go, measured apart from the wall clock's noise.
+// The busiest thread's CPU time in each step of a side, per request: the thread that bounds
+// how fast a client can go, measured apart from the wall clock's noise.  Fed by the steps'
+// untimed `before`; reports ours over the peer's, the medians.
 class BusiestThread {
  public:
-  explicit BusiestThread(benchmark::State& state) : state_(state), before_(threadRunTimes()) {}
-  ~BusiestThread() {
-    uint64_t busiest = 0;
-    for (const auto& [tid, ns] : threadRunTimes()) {
-      auto it = before_.find(tid);
-      busiest = std::max(busiest, ns - (it == before_.end() ? 0 : it->second));
-    }
-    double requests = double(state_.iterations()) * kSmallReplies;
-    state_.counters["busiest_thread_us_per_request"] = requests ? busiest / 1e3 / requests : 0;
+  void beforeStep(bool oursNext) {
+    auto now = threadRunTimes();
+    if (!last_.empty()) record(now);
+    last_ = std::move(now);
+    lastWasOurs_ = oursNext;
+  }
+  void report(benchmark::State& state) {
+    if (!last_.empty()) record(threadRunTimes());
+    if (ours_.empty() || peer_.empty()) return;
+    double ours = zeptbench::median(ours_), peer = zeptbench::median(peer_);
+    state.counters["busiest_thread_us_per_request_ours"] = ours / 1e3 / kSmallReplies;
+    state.counters["busiest_thread_us_per_request_peer"] = peer / 1e3 / kSmallReplies;
+    state.counters["busiest_thread_ratio"] = ours / peer;
   }
 
  private:
-  benchmark::State& state_;
-  std::map<std::string, uint64_t> before_;
+  void record(const std::map<std::string, uint64_t>& now) {
+    uint64_t busiest = 0;
+    for (const auto& [tid, ns] : now) {
+      auto it = last_.find(tid);
+      busiest = std::max(busiest, ns - (it == last_.end() ? 0 : it->second));
+    }
+    (lastWasOurs_ ? ours_ : peer_).push_back(double(busiest));
+  }
+
+  std::map<std::string, uint64_t> last_;
+  bool lastWasOurs_ = false;
+  std::vector<double> ours_, peer_;
+};
+
+// What a side of the small replies did: the replies it finished well and their bytes.
+struct Replies {
+  int finished = 0;
+  size_t bytes = 0;
+  bool operator==(const Replies&) const = default;
 };
 
 size_t appendBody(char* data, size_t size, size_t n, void* out) {
@@ -167,147 +230,210 @@ size_t appendBody(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-void BM_EngineSmallReplies(benchmark::State& state) {
-  auto url = NSURL::URLWithString(server().url("/small"));
-  BusiestThread busiest(state);
-  for (auto _ : state) {
-    int finished = 0;
-    size_t bytes = 0;
-    std::vector<std::shared_ptr<HXHTTPRequest>> requests;
-    requests.reserve(kSmallReplies);
-    for (int i = 0; i < kSmallReplies; ++i) {
-      auto r = HXHTTPRequest::requestWithURL(url);
-      HXHTTPRequest* raw = r.get();
-      r->setCompletionBlock([&finished, &bytes, raw] {
-        if (auto body = raw->rawResponseData()) bytes += body->size();
-        ++finished;
-      });
-      r->setFailedBlock([&finished] { ++finished; });
-      requests.push_back(r);
-      r->startAsynchronous();
-    }
-    pumpMainLoopUntil([&] { return finished == kSmallReplies; });
-    if (bytes != size_t(kSmallReplies) * 200) state.SkipWithError("short replies");
+Replies engineSmallReplies(const std::shared_ptr<NSURL>& url) {
+  Replies replies;
+  int ended = 0;
+  std::vector<std::shared_ptr<HXHTTPRequest>> requests;
+  requests.reserve(kSmallReplies);
+  for (int i = 0; i < kSmallReplies; ++i) {
+    auto r = HXHTTPRequest::requestWithURL(url);
+    HXHTTPRequest* raw = r.get();
+    r->setCompletionBlock([&replies, &ended, raw] {
+      if (auto body = raw->rawResponseData()) replies.bytes += body->size();
+      ++replies.finished;
+      ++ended;
+    });
+    r->setFailedBlock([&ended] { ++ended; });
+    requests.push_back(r);
+    r->startAsynchronous();
   }
-  state.SetItemsProcessed(state.iterations() * kSmallReplies);
+  pumpMainLoopUntil([&] { return ended == kSmallReplies; });
+  return replies;
 }
 
-void BM_CurlSmallReplies(benchmark::State& state) {
-  std::string url = server().url("/small");
-  CURLM* multi = curl_multi_init();
-  std::vector<CURL*> handles;
-  std::vector<std::string> bodies(kWidth);
-  for (int i = 0; i < kWidth; ++i) {
-    CURL* e = curl_easy_init();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &bodies[i]);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &bodies[i]);
-    handles.push_back(e);
+// libcurl's multi interface, four transfers at a time on handles that keep their connections.
+class CurlMulti {
+ public:
+  CurlMulti() : multi_(curl_multi_init()), bodies_(kWidth) {
+    const std::string url = smallURL();
+    for (int i = 0; i < kWidth; ++i) {
+      CURL* e = curl_easy_init();
+      curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &appendBody);
+      curl_easy_setopt(e, CURLOPT_WRITEDATA, &bodies_[size_t(i)]);
+      curl_easy_setopt(e, CURLOPT_PRIVATE, &bodies_[size_t(i)]);
+      handles_.push_back(e);
+    }
   }
-  BusiestThread busiest(state);
-  for (auto _ : state) {
-    int started = 0, finished = 0;
-    size_t bytes = 0;
-    for (CURL* e : handles) {
-      curl_multi_add_handle(multi, e);
+  ~CurlMulti() {
+    for (CURL* e : handles_) curl_easy_cleanup(e);
+    curl_multi_cleanup(multi_);
+  }
+
+  Replies run() {
+    Replies replies;
+    int started = 0, ended = 0;
+    for (CURL* e : handles_) {
+      curl_multi_add_handle(multi_, e);
       ++started;
     }
-    while (finished < kSmallReplies) {
+    while (ended < kSmallReplies) {
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl_multi_perform(multi_, &running);
       int left = 0;
-      while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
-        ++finished;
+        ++ended;
         CURL* e = m->easy_handle;
         std::string* body;
         curl_easy_getinfo(e, CURLINFO_PRIVATE, reinterpret_cast<char**>(&body));
-        bytes += body->size();
+        long status = 0;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+        if (m->data.result == CURLE_OK && status == 200) {
+          ++replies.finished;
+          replies.bytes += body->size();
+        }
         body->clear();
-        curl_multi_remove_handle(multi, e);
+        curl_multi_remove_handle(multi_, e);
         if (started < kSmallReplies) {
-          curl_multi_add_handle(multi, e);
+          curl_multi_add_handle(multi_, e);
           ++started;
         }
       }
-      if (finished < kSmallReplies) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      if (ended < kSmallReplies) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
-    if (bytes != size_t(kSmallReplies) * 200) state.SkipWithError("short replies");
+    return replies;
   }
-  for (CURL* e : handles) curl_easy_cleanup(e);
-  curl_multi_cleanup(multi);
-  state.SetItemsProcessed(state.iterations() * kSmallReplies);
-}
 
-void BM_CurlSmallRepliesOneByOne(benchmark::State& state) {
-  std::string url = server().url("/small");
-  CURL* e = curl_easy_init();
-  std::string body;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
-  BusiestThread busiest(state);
-  for (auto _ : state) {
-    size_t bytes = 0;
+ private:
+  CURLM* multi_;
+  std::vector<CURL*> handles_;
+  std::vector<std::string> bodies_;
+};
+
+// libcurl's easy interface, one request after another on one handle.
+class CurlOneByOne {
+ public:
+  CurlOneByOne() : easy_(curl_easy_init()) {
+    url_ = smallURL();
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+  }
+  ~CurlOneByOne() { curl_easy_cleanup(easy_); }
+
+  Replies run() {
+    Replies replies;
     for (int i = 0; i < kSmallReplies; ++i) {
-      body.clear();
-      curl_easy_perform(e);
-      bytes += body.size();
+      body_.clear();
+      long status = 0;
+      if (curl_easy_perform(easy_) == CURLE_OK &&
+          curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200) {
+        ++replies.finished;
+        replies.bytes += body_.size();
+      }
     }
-    if (bytes != size_t(kSmallReplies) * 200) state.SkipWithError("short replies");
+    return replies;
   }
-  curl_easy_cleanup(e);
+
+ private:
+  CURL* easy_;
+  std::string url_;
+  std::string body_;
+};
+
+void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies()>& peer) {
+  auto url = NSURL::URLWithString(smallURL());
+  BusiestThread busiest;
+  bool whole = true;
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        Replies r = engineSmallReplies(url);
+        whole &= r.finished == kSmallReplies && r.bytes == kSmallReplies * kSmallReplyBytes;
+        return r;
+      },
+      peer, [&](bool oursNext) { busiest.beforeStep(oursNext); });
+  busiest.report(state);
+  if (!whole) state.SkipWithError("short replies");
   state.SetItemsProcessed(state.iterations() * kSmallReplies);
 }
 
-void BM_EngineLargeBody(benchmark::State& state) {
-  auto url = NSURL::URLWithString(largeBodyServer().url());
-  for (auto _ : state) {
-    bool done = false;
-    auto r = HXHTTPRequest::requestWithURL(url);
-    // The body is larger than a request takes by default.
-    r->setMaxResponseSize(kLargeBody);
-    r->setCompletionBlock([&done] { done = true; });
-    r->setFailedBlock([&done] { done = true; });
-    r->startAsynchronous();
-    pumpMainLoopUntil([&] { return done; });
-    // The engine reserves the announced length and hands its buffer over.
-    HXHTTPRequest::Body body = r->rawResponseData();
-    if (!body || body->size() != kLargeBody) {
-      std::string why = "short body: " + std::to_string(body ? body->size() : 0) + " bytes";
-      if (auto error = r->error()) why += ", " + error->localizedDescription();
-      state.SkipWithError(why.c_str());
-      break;
-    }
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
+void BM_SmallRepliesEngineOverCurlMulti(benchmark::State& state) {
+  if (!gServers.smallPort) return state.SkipWithError("no server");
+  CurlMulti curl;
+  smallRepliesSideBySide(state, [&] { return curl.run(); });
 }
 
-void BM_CurlLargeBody(benchmark::State& state) {
-  std::string url = largeBodyServer().url();
+void BM_SmallRepliesEngineOverCurlOneByOne(benchmark::State& state) {
+  if (!gServers.smallPort) return state.SkipWithError("no server");
+  CurlOneByOne curl;
+  smallRepliesSideBySide(state, [&] { return curl.run(); });
+}
+
+// A body as a side received it, compared byte for byte.
+struct LargeBody {
+  std::shared_ptr<const std::string> bytes;
+  bool operator==(const LargeBody& other) const {
+    return bytes && other.bytes && *bytes == *other.bytes;
+  }
+};
+
+void BM_LargeBodyEngineOverCurl(benchmark::State& state) {
+  if (!gServers.largePort) return state.SkipWithError("no server");
+  auto url = NSURL::URLWithString(largeURL());
+  const std::string curlURL = largeURL();
   CURL* e = curl_easy_init();
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_URL, curlURL.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &appendBody);
-  for (auto _ : state) {
-    std::string body;
-    body.reserve(kLargeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(e);
-    if (body.size() != kLargeBody) state.SkipWithError("short body");
-  }
+  std::string failure;
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        bool done = false;
+        auto r = HXHTTPRequest::requestWithURL(url);
+        // The body is larger than a request takes by default.
+        r->setMaxResponseSize(kLargeBody);
+        r->setCompletionBlock([&done] { done = true; });
+        r->setFailedBlock([&done] { done = true; });
+        r->startAsynchronous();
+        pumpMainLoopUntil([&] { return done; });
+        HXHTTPRequest::Body body = r->rawResponseData();
+        if ((!body || body->size() != kLargeBody) && failure.empty()) {
+          failure = "engine: short body: " + std::to_string(body ? body->size() : 0) + " bytes";
+          if (auto error = r->error()) failure += ", " + error->localizedDescription();
+        }
+        return LargeBody{body};
+      },
+      [&] {
+        auto body = std::make_shared<std::string>();
+        body->reserve(kLargeBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, body.get());
+        curl_easy_perform(e);
+        if (body->size() != kLargeBody && failure.empty())
+          failure = "curl: short body: " + std::to_string(body->size()) + " bytes";
+        return LargeBody{std::move(body)};
+      });
   curl_easy_cleanup(e);
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
 }
 
 }  // namespace
 
-BENCHMARK(BM_EngineSmallReplies)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlSmallReplies)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlSmallRepliesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EngineLargeBody)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlLargeBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallRepliesEngineOverCurlMulti)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(zeptbench::iterations(21));
+BENCHMARK(BM_SmallRepliesEngineOverCurlOneByOne)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(zeptbench::iterations(11));
+BENCHMARK(BM_LargeBodyEngineOverCurl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(zeptbench::iterations(11));

@@ -14,6 +14,10 @@
 // Peers: RapidJSON's Document::Parse with default flags (copies every string into its pool,
 // checks no UTF-8, which ours does) and nlohmann/json's parse; each builds and frees a whole
 // tree per iteration from the same bytes, as ours does, so the rates compare parse plus free.
+// RapidJSON is called its fastest way for bytes it may not change: Parse of the NUL-ended text
+// (its string stream, which RAPIDJSON_SSE2 scans sixteen bytes a step; Parse(data, size) reads
+// through a memory stream byte by byte).  Its in-situ parse is faster still but writes its
+// strings into the text and leaves the tree pointing into it: no tree of its own.
 // simdjson's DOM parser checks UTF-8 as ours does, but builds a flat tape rather than
 // containers a caller can keep and share; its parser keeps its memory from one parse to the
 // next (ours keeps its working memory too), and the padded copy of the text it needs is made
@@ -81,7 +85,7 @@ const Reply& reply(int64_t which) {
 }
 [[gnu::noinline]] size_t readWithRapidJSON(const std::string& text) {
   rapidjson::Document tree;
-  tree.Parse(text.data(), text.size());
+  tree.Parse(text.c_str());
   if (tree.HasParseError() || !tree.IsObject() || !tree.HasMember("statuses")) return 0;
   return tree["statuses"].Size();
 }
@@ -112,7 +116,7 @@ void BM_RapidJSON(benchmark::State& state) {
   const auto& [text, statuses] = reply(state.range(0));
   for (auto _ : state) {
     rapidjson::Document tree;
-    tree.Parse(text.data(), text.size());
+    tree.Parse(text.c_str());
     if (tree.HasParseError() || tree["statuses"].Size() != statuses) {
       state.SkipWithError("the reply did not parse");
       break;
@@ -161,8 +165,13 @@ void BM_JXKitOverRapidJSON(benchmark::State& state) {
   const auto& [text, statuses] = reply(state.range(0));
   bool read = true;
   zeptbench::sideBySide(
-      state, [&] { read &= readWithJXKit(text) == statuses; },
-      [&] { read &= readWithRapidJSON(text) == statuses; });
+      state,
+      [&] {
+        size_t found = readWithJXKit(text);
+        read &= found == statuses;
+        return found;
+      },
+      [&] { return readWithRapidJSON(text); });
   if (!read) state.SkipWithError("the reply did not parse");
 }
 BENCHMARK(BM_JXKitOverRapidJSON)
@@ -177,8 +186,13 @@ void BM_JXKitOverSimdjson(benchmark::State& state) {
   simdjson::dom::parser parser;
   bool read = true;
   zeptbench::sideBySide(
-      state, [&] { read &= readWithJXKit(text) == statuses; },
-      [&] { read &= readWithSimdjson(parser, padded) == statuses; });
+      state,
+      [&] {
+        size_t found = readWithJXKit(text);
+        read &= found == statuses;
+        return found;
+      },
+      [&] { return readWithSimdjson(parser, padded); });
   if (!read) state.SkipWithError("the reply did not parse");
 }
 BENCHMARK(BM_JXKitOverSimdjson)

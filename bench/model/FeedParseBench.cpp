@@ -76,9 +76,12 @@ const std::string& feedReply() {
 
 // One reading of the reply, and one page read into records, each freed before it returns: out of
 // line, so that an instruction count (callgrind --toggle-collect) can take either by its name.
-[[gnu::noinline]] void readReplyOnce(const std::string& text) {
+// Each gives the statuses it found, the sponsor's among them, so that the two can be held to
+// the same answer.
+[[gnu::noinline]] size_t readReplyOnce(const std::string& text) {
   Value v = objectFromJSONString(text);
   benchmark::DoNotOptimize(v);
+  return v["statuses"].count() + (v["SponsorDromel"].isDictionary() ? 1 : 0);
 }
 [[gnu::noinline]] size_t readPageOnce(const std::string& text) {
   auto page = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(text);
@@ -88,7 +91,9 @@ const std::string& feedReply() {
 
 void BM_JsonReaderOnly(benchmark::State& state) {
   const std::string& text = feedReply();
-  for (auto _ : state) readReplyOnce(text);
+  size_t count = 0;
+  for (auto _ : state) count = readReplyOnce(text);
+  if (count != 201) state.SkipWithError("the reply did not read into 201 statuses");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_JsonReaderOnly)->Unit(benchmark::kMicrosecond);
@@ -104,11 +109,15 @@ void BM_FeedPageToRecords(benchmark::State& state) {
 BENCHMARK(BM_FeedPageToRecords)->Unit(benchmark::kMicrosecond);
 
 // The two above side by side (support/SideBySide.h): the counters are the ratios of the
-// medians, the page read into records over the reading alone, wall and CPU.
+// medians, the page read into records over the reading alone, wall and CPU.  Both must find
+// the page's 201 statuses.
 void BM_FeedPageOverJsonReader(benchmark::State& state) {
   const std::string& text = feedReply();
+  size_t found = 0;
   zeptbench::sideBySide(
-      state, [&] { readPageOnce(text); }, [&] { readReplyOnce(text); });
+      state, [&] { return found = readPageOnce(text); }, [&] { return readReplyOnce(text); });
+  if (state.iterations() && found != 201)
+    state.SkipWithError("the page did not read into 201 records");
 }
 BENCHMARK(BM_FeedPageOverJsonReader)
     ->Unit(benchmark::kMicrosecond)

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/NSThread.h"
@@ -67,9 +68,14 @@ const std::string& cameraJpeg() {
   return bytes;
 }
 
-[[gnu::noinline]] void attachPhotoOnce(const std::string& jpeg) {
+// Both photo steps give the pixel size of the photo they end with, which must agree.
+using PixelSize = std::pair<size_t, size_t>;
+
+[[gnu::noinline]] PixelSize attachPhotoOnce(const std::string& jpeg) {
   auto photo = UITabWriteViewCtrl::bressImage(UIImage::imageWithData(jpeg));
   benchmark::DoNotOptimize(photo);
+  CGImageRef pixels = photo ? photo->CGImage() : nullptr;
+  return pixels ? PixelSize{pixels->width(), pixels->height()} : PixelSize{};
 }
 
 // Plain libjpeg: the decoded BGRX pixels in a Cairo surface.
@@ -125,7 +131,7 @@ std::string plainEncode(cairo_surface_t* s, int quality) {
   return bytes;
 }
 
-[[gnu::noinline]] void plainPhotoOnce(const std::string& jpeg) {
+[[gnu::noinline]] PixelSize plainPhotoOnce(const std::string& jpeg) {
   cairo_surface_t* full = plainDecode(jpeg);
   const double w = cairo_image_surface_get_width(full), h = cairo_image_surface_get_height(full);
   const int W = 640, H = int(h / w * W + 0.5);
@@ -138,9 +144,12 @@ std::string plainEncode(cairo_surface_t* s, int quality) {
   const std::string encoded = plainEncode(small, 90);
   cairo_surface_t* again = plainDecode(encoded);
   benchmark::DoNotOptimize(again);
+  const PixelSize size{size_t(cairo_image_surface_get_width(again)),
+                       size_t(cairo_image_surface_get_height(again))};
   cairo_surface_destroy(again);
   cairo_surface_destroy(small);
   cairo_surface_destroy(full);
+  return size;
 }
 
 void BM_AttachPhotoOverPlainLibjpegAndCairo(benchmark::State& state) {
@@ -148,7 +157,7 @@ void BM_AttachPhotoOverPlainLibjpegAndCairo(benchmark::State& state) {
   UIBkImageView::changeCurIntSelect(0, 5);
   const std::string& jpeg = cameraJpeg();
   sideBySide(
-      state, [&] { attachPhotoOnce(jpeg); }, [&] { plainPhotoOnce(jpeg); });
+      state, [&] { return attachPhotoOnce(jpeg); }, [&] { return plainPhotoOnce(jpeg); });
 }
 BENCHMARK(BM_AttachPhotoOverPlainLibjpegAndCairo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -179,11 +188,15 @@ const std::vector<std::string>& friendPages() {
   return pages;
 }
 
-[[gnu::noinline]] void parseFriendPagesOnce() {
+// Both friend steps give the friends they ended with, which must agree.
+[[gnu::noinline]] size_t parseFriendPagesOnce() {
+  size_t friends = 0;
   for (const auto& page : friendPages()) {
     auto list = ZizaJsonStatusParser::parseToFriend(page);
     benchmark::DoNotOptimize(list);
+    if (list) friends += list->info.size();
   }
+  return friends;
 }
 
 [[gnu::noinline]] std::shared_ptr<UIFriendListViewCtrl> placeFriendPagesOnce() {
@@ -198,8 +211,12 @@ const std::vector<std::string>& friendPages() {
 void BM_PlaceFriendsOverParsingThem(benchmark::State& state) {
   ensureHome();
   sideBySide(
-      state, [] { benchmark::DoNotOptimize(placeFriendPagesOnce()); },
-      [] { parseFriendPagesOnce(); });
+      state,
+      [] {
+        auto screen = placeFriendPagesOnce();
+        return screen->dataArray() ? screen->dataArray()->info.size() : 0;
+      },
+      [] { return parseFriendPagesOnce(); });
 }
 BENCHMARK(BM_PlaceFriendsOverParsingThem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

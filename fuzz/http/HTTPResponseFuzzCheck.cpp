@@ -10,15 +10,26 @@ namespace {
 
 struct Reading {
   CFHTTPResponseParser parser;
-  std::string body;
+  CFHTTPBodyBuffer body;
   explicit Reading(bool head) : parser(head) {}
 };
 
 // The bytes arrive `step` at a time (0: all at once); then the connection ends unless the
-// response is over.
-void read(Reading& r, std::string_view bytes, size_t step) {
+// response is over.  `straight`: as the streams read, the plain body bytes the parser announces
+// go straight into the body (the rest still `step` at a time).
+void read(Reading& r, std::string_view bytes, size_t step, bool straight = false) {
   if (step == 0) step = bytes.size() + 1;
-  for (size_t at = 0; at < bytes.size(); at += step) r.parser.feed(bytes.substr(at, step), &r.body);
+  while (!bytes.empty()) {
+    size_t n = std::min(step, bytes.size());
+    if (size_t ahead = straight ? r.parser.plainBodyAhead() : 0) {
+      n = std::min(ahead, bytes.size());
+      r.body.append(bytes.substr(0, n));
+      r.parser.tookPlainBody(n);
+    } else {
+      r.parser.feed(bytes.substr(0, n), &r.body);
+    }
+    bytes.remove_prefix(n);
+  }
   if (!r.parser.isComplete() && !r.parser.hasFailed()) r.parser.connectionEnded();
 }
 
@@ -107,5 +118,10 @@ std::string httpResponseFuzzCheck(const uint8_t* data, size_t size) {
       return "read " + std::to_string(s) + " bytes at a time: " + describe(cut) +
              "\nat once: " + expected;
   }
+  // Nor does taking the plain body straight in.
+  Reading straight(head);
+  read(straight, bytes, step == 0 ? 1 : step, true);
+  if (describe(straight) != expected || straight.body.view() != whole.body.view())
+    return "the plain body straight in: " + describe(straight) + "\nat once: " + expected;
   return {};
 }

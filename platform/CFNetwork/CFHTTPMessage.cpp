@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <cctype>
 
 #include "Foundation/NSString.h"
@@ -248,12 +249,24 @@ void CFHTTPMessage::separateLines() {
 }
 
 bool CFHTTPMessage::isToken(std::string_view s) {
+  // Visible ASCII but the separators, a byte at a time from a table: names are checked on
+  // every header line sent and received.
+  static constexpr auto kTokenBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 33; c < 127; ++c) table[size_t(c)] = true;
+    for (char c : std::string_view("()<>@,;:\\\"/[]?={}"))
+      table[static_cast<unsigned char>(c)] = false;
+    return table;
+  }();
   if (s.empty()) return false;
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127) return false;
-    if (std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos) return false;
-  }
+  for (char c : s)
+    if (!kTokenBytes[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
+bool CFHTTPMessage::isFieldValue(std::string_view s) {
+  for (char c : s)
+    if (c == '\r' || c == '\n' || c == '\0') return false;
   return true;
 }
 

@@ -70,6 +70,8 @@ class CFHTTPMessage {
   static std::string canonicalHeaderName(std::string_view name);
   // An HTTP token (a method, a header name): visible ASCII without separators.
   static bool isToken(std::string_view s);
+  // Whether the text can stand as a field value on a line of its own: no line end, no NUL.
+  static bool isFieldValue(std::string_view s);
   // Whether a comma-separated header value ("Connection: keep-alive, Upgrade") lists the token,
   // without regard to case.
   static bool listsToken(std::string_view value, std::string_view token);

@@ -1,5 +1,7 @@
 #include "CFNetwork/CFHTTPReadStream.h"
 
+#include <algorithm>
+
 #include "CFNetwork/CFHTTPTransfer.h"
 #include "Foundation/NSRunLoop.h"
 
@@ -128,6 +130,19 @@ long CFHTTPReadStream::read(uint8_t* buffer, size_t maxLength) {
   long n = t->read(buffer, maxLength);
   if (n <= 0) syncStatus();
   return n;
+}
+
+const uint8_t* CFHTTPReadStream::getBuffer(long maxBytesToRead, long* numBytesRead) {
+  long n = -1;
+  const uint8_t* bytes = nullptr;
+  auto st = status();
+  CFHTTPTransfer* t = transfer();
+  if (t && st != CFStreamStatus::Error && st != CFStreamStatus::Closed &&
+      st != CFStreamStatus::NotOpen)
+    bytes = t->lend(size_t(std::max(maxBytesToRead, 0L)), &n);
+  if (n <= 0) syncStatus();
+  if (numBytesRead) *numBytesRead = n;
+  return bytes;
 }
 
 bool CFHTTPReadStream::hasBytesAvailable() const {

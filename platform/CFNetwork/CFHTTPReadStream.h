@@ -74,6 +74,9 @@ class CFHTTPReadStream final : public CFReadStream, private CFHTTPTransferListen
   bool open() override;
   void close() override;
   long read(uint8_t* buffer, size_t maxLength) override;
+  // The response body's bytes where they were received: a body goes from the connection to
+  // its reader without a copy in between.
+  const uint8_t* getBuffer(long maxBytesToRead, long* numBytesRead) override;
   bool hasBytesAvailable() const override;
 
   // The response's status line and header fields, once they have all arrived; nullptr before.

@@ -43,7 +43,7 @@ void CFHTTPResponseParser::fail(std::string why) {
   failure_ = std::move(why);
 }
 
-void CFHTTPResponseParser::feed(std::string_view bytes, std::string* body) {
+void CFHTTPResponseParser::feed(std::string_view bytes, CFHTTPBodyBuffer* body) {
   while (!bytes.empty()) {
     switch (state_) {
       case State::Header: {
@@ -204,7 +204,7 @@ void CFHTTPResponseParser::startBody() {
   state_ = State::Body;
 }
 
-void CFHTTPResponseParser::feedChunked(std::string_view& bytes, std::string* body) {
+void CFHTTPResponseParser::feedChunked(std::string_view& bytes, CFHTTPBodyBuffer* body) {
   while (!bytes.empty() && state_ == State::Body) {
     switch (chunkState_) {
       case ChunkState::Data: {
@@ -266,6 +266,18 @@ void CFHTTPResponseParser::feedChunked(std::string_view& bytes, std::string* bod
       }
     }
   }
+}
+
+size_t CFHTTPResponseParser::plainBodyAhead() const {
+  if (state_ != State::Body) return 0;
+  if (framing_ == Framing::Length) return size_t(std::min<uint64_t>(remaining_, SIZE_MAX));
+  return framing_ == Framing::UntilClose ? SIZE_MAX : 0;
+}
+
+void CFHTTPResponseParser::tookPlainBody(size_t n) {
+  if (framing_ != Framing::Length) return;
+  remaining_ -= std::min<uint64_t>(n, remaining_);
+  if (remaining_ == 0) state_ = State::Complete;
 }
 
 void CFHTTPResponseParser::connectionEnded() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "CFNetwork/CFHTTPBodyBuffer.h"
 #include "CFNetwork/CFHTTPMessage.h"
 
 class CFHTTPResponseParser {
@@ -26,7 +27,14 @@ class CFHTTPResponseParser {
   // Takes the next bytes of the connection; body bytes are appended to *body.  Bytes after a
   // complete response are left unread (they make the connection unusable).  The header is
   // complete (header() non-null) from the first call that reaches its end.
-  void feed(std::string_view bytes, std::string* body);
+  void feed(std::string_view bytes, CFHTTPBodyBuffer* body);
+  // How many of the next bytes of the connection are body and nothing else, so that they may
+  // be received straight into the body instead of through feed: the rest of a body framed by
+  // its length, any number for one that runs to the end of the connection; 0 while a header,
+  // a chunk's framing or nothing more is due.
+  size_t plainBodyAhead() const;
+  // `n` bytes (at most plainBodyAhead()) went straight into the body.
+  void tookPlainBody(size_t n);
   // The connection ended: a body that runs to the end is complete, anything else unfinished
   // fails.
   void connectionEnded();
@@ -55,7 +63,7 @@ class CFHTTPResponseParser {
   // Parses the complete header block in headerBuffer_; false when it is not an HTTP response.
   bool parseHeader();
   void startBody();
-  void feedChunked(std::string_view& bytes, std::string* body);
+  void feedChunked(std::string_view& bytes, CFHTTPBodyBuffer* body);
 
   bool toHead_;
   State state_ = State::Header;

@@ -21,11 +21,6 @@ constexpr size_t kResumeBelow = 1u << 20;
 constexpr size_t kReceiveChunk = 128u << 10;
 constexpr size_t kBodyPiece = 64u << 10;
 
-// A field value goes on one line of its own: line ends and NUL would start another.
-bool isFieldValue(std::string_view s) {
-  return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 bool hasPrefixIgnoringCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsIgnoringASCIICase(s.substr(0, prefix.size()), prefix);
 }
@@ -111,7 +106,7 @@ bool CFHTTPTransfer::writeHead(NSErrorPtr* error) {
   h.append(method).append(1, ' ').append(target).append(1, ' ').append(version).append("\r\n");
   bool hasHost = false, hasAccept = false, hasLength = false, hasCoding = false;
   for (auto& [name, value] : fields) {
-    if (!CFHTTPMessage::isToken(name) || !isFieldValue(value)) {
+    if (!CFHTTPMessage::isToken(name) || !CFHTTPMessage::isFieldValue(value)) {
       *error = CFHTTPStreamError(kCFErrorDomainCFNetwork, kCFURLErrorBadURL,
                                  "A header field of the request holds a line break");
       return false;
@@ -266,13 +261,38 @@ void CFHTTPTransfer::receiveMore() {
     }
     size_t n = 0;
     NSErrorPtr error;
-    auto io = connection_->receive(buffer.data(), buffer.size(), &n, &error);
+    CFHTTPConnection::IO io;
+    bool wasEmpty = false, pause = false;
+    if (size_t ahead = parser_->plainBodyAhead()) {
+      // Nothing but body bytes are due: they go straight to where the reader takes them.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return;
+      size_t length = std::min(ahead, kReceiveChunk);
+      io = connection_->receive(back_.room(length), length, &n, &error);
+      if (io == CFHTTPConnection::IO::Done) {
+        wasEmpty = buffered_ == 0;
+        back_.grew(n);
+        parser_->tookPlainBody(n);
+        buffered_ += n;
+        if (buffered_ >= kPauseAbove) pause = paused_ = true;
+      }
+    } else {
+      io = connection_->receive(buffer.data(), buffer.size(), &n, &error);
+      if (io == CFHTTPConnection::IO::Done) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_) return;
+        wasEmpty = buffered_ == 0;
+        size_t before = back_.size();
+        parser_->feed(std::string_view(buffer.data(), n), &back_);
+        buffered_ += back_.size() - before;
+        if (buffered_ >= kPauseAbove) pause = paused_ = true;
+      }
+    }
     if (io == CFHTTPConnection::IO::Again) break;
     if (io == CFHTTPConnection::IO::Failed) {
       connectionFailed(std::move(error));
       return;
     }
-    bool wasEmpty = false, pause = false;
     if (io == CFHTTPConnection::IO::Ended) {
       if (!parser_->hasStarted()) {
         connectionFailed(CFHTTPStreamError(kCFErrorDomainCFNetwork,
@@ -281,22 +301,8 @@ void CFHTTPTransfer::receiveMore() {
         return;
       }
       parser_->connectionEnded();
-    } else {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopped_) return;
-      wasEmpty = buffered_ == 0;
-      // Bytes already read are dropped before the buffer grows, once they are the larger part
-      // (so that each byte moves at most once more on average).
-      if (readOffset_ > 0 && readOffset_ >= received_.size() / 2) {
-        received_.erase(0, readOffset_);
-        readOffset_ = 0;
-      }
-      size_t before = received_.size();
-      parser_->feed(std::string_view(buffer.data(), n), &received_);
-      buffered_ += received_.size() - before;
-      wasEmpty = wasEmpty && buffered_ > 0;
-      if (buffered_ >= kPauseAbove) pause = paused_ = true;
     }
+    wasEmpty = wasEmpty && buffered_ > 0;
     if (!response_ && parser_->header()) {
       response_ = parser_->header();
       answerAuthentication();
@@ -318,6 +324,9 @@ void CFHTTPTransfer::receiveMore() {
       return;
     }
     if (io == CFHTTPConnection::IO::Ended || pause) break;
+    // A chunk's worth waits: its reader takes it while it is still in the cache, as the loop
+    // hears of the stream before it looks at the socket again.
+    if (buffered_ >= kReceiveChunk) break;
   }
   if (!finished_) updateInterest();
 }
@@ -451,24 +460,39 @@ void CFHTTPTransfer::stop() {
 }
 
 long CFHTTPTransfer::read(uint8_t* buffer, size_t maxLength) {
-  size_t copied = 0;
+  long n = 0;
+  const uint8_t* bytes = lend(maxLength, &n);
+  if (n > 0) std::memcpy(buffer, bytes, size_t(n));
+  return n;
+}
+
+const uint8_t* CFHTTPTransfer::lend(size_t maxLength, long* length) {
+  const char* bytes = nullptr;
+  size_t n = 0;
   bool resume = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    copied = std::min(maxLength, received_.size() - readOffset_);
-    if (copied > 0) std::memcpy(buffer, received_.data() + readOffset_, copied);
-    readOffset_ += copied;
-    if (readOffset_ == received_.size()) {
-      // All read: the room is kept for the next bytes; a large one goes once none can come.
-      if (done_ && received_.capacity() > kResumeBelow)
-        std::string().swap(received_);
-      else
-        received_.clear();
-      readOffset_ = 0;
+    if (frontOffset_ == front_.size()) {
+      // All of front_ was taken (what was lent from it is done with): the bytes received since
+      // come next, and front_'s room takes the ones after them.
+      front_.clear();
+      frontOffset_ = 0;
+      front_.swap(back_);
+      // All read and nothing more to come: large rooms go.
+      if (done_ && front_.empty()) {
+        if (front_.capacity() > kResumeBelow) front_.release();
+        if (back_.capacity() > kResumeBelow) back_.release();
+      }
     }
-    buffered_ -= copied;
+    n = std::min(maxLength, front_.size() - frontOffset_);
+    bytes = front_.data() + frontOffset_;
+    frontOffset_ += n;
+    buffered_ -= n;
     resume = paused_ && buffered_ < kResumeBelow;
-    if (copied == 0 && done_ && error_) return -1;
+    if (n == 0 && done_ && error_) {
+      *length = -1;
+      return nullptr;
+    }
   }
   if (resume) {
     if (auto driver = driver_.lock()) {
@@ -478,7 +502,8 @@ long CFHTTPTransfer::read(uint8_t* buffer, size_t maxLength) {
       });
     }
   }
-  return long(copied);
+  *length = long(n);
+  return n ? reinterpret_cast<const uint8_t*>(bytes) : nullptr;
 }
 
 bool CFHTTPTransfer::hasBytesAvailable() const {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "CFNetwork/CFHTTPBodyBuffer.h"
 #include "CFNetwork/CFHTTPConnection.h"
 #include "CFNetwork/CFHTTPMessage.h"
 #include "CFNetwork/CFHTTPTransferListener.h"
@@ -46,6 +47,10 @@ class CFHTTPTransfer : public std::enable_shared_from_this<CFHTTPTransfer> {
   void setSuspended(bool suspended);
 
   long read(uint8_t* buffer, size_t maxLength);
+  // Up to maxLength body bytes where they lie, without a copy: the count in *length (0 when
+  // none has arrived, -1 after an error), nullptr when there are none.  They stay valid until
+  // the next read or lend, which must come from the same thread.
+  const uint8_t* lend(size_t maxLength, long* length);
   bool hasBytesAvailable() const;
   bool isDone() const;
   NSErrorPtr error() const;
@@ -106,10 +111,13 @@ class CFHTTPTransfer : public std::enable_shared_from_this<CFHTTPTransfer> {
   std::atomic<bool> hasResponse_{false};
 
   mutable std::mutex mutex_;
-  // Body bytes not read yet: received_[readOffset_...].  One buffer rather than a piece per
-  // arrival: small replies need a single allocation.
-  std::string received_;
-  size_t readOffset_ = 0;
+  // Body bytes not read yet, in two buffers, so that none is moved on its way to the reader:
+  // the connection adds to back_ (receiving a plain body straight into it), the reader takes
+  // from front_ at frontOffset_ and, once it has taken all of it, swaps the two.  back_ under
+  // the mutex; front_ belongs to the reader.
+  CFHTTPBodyBuffer back_;
+  CFHTTPBodyBuffer front_;
+  size_t frontOffset_ = 0;
   // Changed under the mutex; read without it by the frequent "anything new?" questions.
   std::atomic<size_t> buffered_{0};
   // Set (under the mutex) after error_, which never changes afterwards: a reader that sees it

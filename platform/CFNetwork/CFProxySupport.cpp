@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "CFNetwork/CFNetworkErrors.h"
 #include "Foundation/NSString.h"
@@ -21,13 +24,14 @@ constexpr auto kScriptTimeLimit = std::chrono::milliseconds(1000);
 constexpr int kScriptStepChecks = 400;
 constexpr size_t kScriptMemoryLimit = size_t(32) << 20;
 
-// The proxy variables, read in one pass over the environment: every request asks for the
-// settings, and a lookup by name would scan the whole environment for each of ten names.
+// The proxy variables, read in one pass over the environment: a lookup by name would scan the
+// whole environment for each of ten names.
 struct ProxyVariables {
   enum Name { All, HTTP, HTTPS, Auto, None, Count };
   std::optional<std::string> values[Count];
 
-  static ProxyVariables read() {
+  // `found` (when given) gets the index and whole text of each entry read.
+  static ProxyVariables read(std::vector<std::pair<size_t, std::string>>* found = nullptr) {
     static constexpr std::string_view kLower[Count] = {"all_proxy", "http_proxy", "https_proxy",
                                                        "auto_proxy", "no_proxy"};
     static constexpr std::string_view kUpper[Count] = {"ALL_PROXY", "HTTP_PROXY", "HTTPS_PROXY",
@@ -36,10 +40,12 @@ struct ProxyVariables {
     for (char** e = environ; e && *e; ++e) {
       // Only up to the "=": values (PATH and the like) are long and never looked at.
       const char* equals = std::strchr(*e, '=');
-      if (!equals || !equals[1]) continue;  // an empty value counts as unset
+      if (!equals) continue;
       std::string_view name(*e, size_t(equals - *e));
       // Every name ends in "_proxy" or "_PROXY".
       if (name.size() < 8 || (!name.ends_with("_proxy") && !name.ends_with("_PROXY"))) continue;
+      if (found) found->emplace_back(size_t(e - environ), *e);
+      if (!equals[1]) continue;  // an empty value counts as unset
       for (int n = 0; n < Count; ++n) {
         ProxyVariables* set = name == kLower[n] ? &lower : name == kUpper[n] ? &upper : nullptr;
         if (set && !set->values[n]) set->values[n] = std::string(equals + 1);
@@ -335,9 +341,10 @@ extern "C" int zept_pac_timeout_check(void* udata) {
          std::chrono::steady_clock::now() > budget->deadline;
 }
 
-ValueDictionary CFNetworkCopySystemProxySettings() {
+namespace {
+
+ValueDictionary settingsFrom(const ProxyVariables& environment) {
   auto settings = makeDictionary();
-  ProxyVariables environment = ProxyVariables::read();
   if (auto& all = environment.values[ProxyVariables::All]) {
     if (auto a = parseProxyVariable(*all)) {
       if (isSOCKS(*a)) {
@@ -375,6 +382,31 @@ ValueDictionary CFNetworkCopySystemProxySettings() {
     }
     settings->setObject(Value(list), kCFNetworkProxiesExceptionsList);
   }
+  return settings;
+}
+
+}  // namespace
+
+ValueDictionary CFNetworkCopySystemProxySettings() {
+  // Made again only when the environment changed since: setting, changing or removing a
+  // variable puts a new entry into it (setenv, putenv and unsetenv do), and a proxy variable's
+  // value written over in place shows in its text, which is kept.
+  static std::mutex mutex;
+  static std::vector<const char*> entries;
+  static std::vector<std::pair<size_t, std::string>> proxyEntries;  // index, "name=value"
+  static ValueDictionary settings;
+  std::lock_guard<std::mutex> lock(mutex);
+  size_t count = 0;
+  bool same = settings != nullptr;
+  for (char** e = environ; e && *e; ++e, ++count)
+    same = same && count < entries.size() && entries[count] == *e;
+  same = same && count == entries.size();
+  for (const auto& [index, text] : proxyEntries) same = same && text == environ[index];
+  if (same) return settings;
+  entries.assign(environ, environ + count);
+  proxyEntries.clear();
+  ProxyVariables environment = ProxyVariables::read(&proxyEntries);
+  settings = settingsFrom(environment);
   return settings;
 }
 

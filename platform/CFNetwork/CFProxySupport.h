@@ -1,7 +1,8 @@
 // Proxies: the system's proxy settings, the proxies they name for a URL, and proxy
 // auto-configuration (PAC) scripts.
 //
-// The system settings come from the usual environment variables, read at each call:
+// The system settings come from the usual environment variables, read again at a call after
+// the environment changed (until then the calls give the same dictionary: never change it):
 // "http_proxy", "https_proxy", "all_proxy" (a SOCKS proxy when its scheme is "socks",
 // "socks4", "socks5" or "socks5h", else an HTTP proxy for both schemes), "no_proxy" (host
 // names and domain suffixes, comma-separated, "*" for every host) and "auto_proxy" (the URL

@@ -37,6 +37,11 @@ void CFReadStream::close() {
   if (source) source->invalidate();
 }
 
+const uint8_t* CFReadStream::getBuffer(long, long* numBytesRead) {
+  if (numBytesRead) *numBytesRead = 0;
+  return nullptr;
+}
+
 CFStreamStatus CFReadStream::status() const {
   return status_.load(std::memory_order_acquire);
 }

@@ -59,6 +59,11 @@ class CFReadStream : public std::enable_shared_from_this<CFReadStream> {
   // Up to maxLength bytes into buffer: the count read, 0 at the end or when nothing has
   // arrived yet (never blocks), -1 on error.
   virtual long read(uint8_t* buffer, size_t maxLength) = 0;
+  // CFReadStreamGetBuffer: up to maxBytesToRead bytes where the stream keeps them, read as by
+  // read() but without a copy; their count goes to *numBytesRead (-1 on error).  The bytes
+  // stay valid until the next operation on the stream.  nullptr when no bytes are there or the
+  // stream keeps none of its own (then read() gives them; *numBytesRead is 0).
+  virtual const uint8_t* getBuffer(long maxBytesToRead, long* numBytesRead);
   virtual bool hasBytesAvailable() const = 0;
   CFStreamStatus status() const;
   // The error that put the stream in its error state; nullptr otherwise.

@@ -294,8 +294,25 @@ void SDLWindow::drawIntoSurface() {
     int width = 2 * surface_->w, height = 2 * surface_->h;
     boxes =
         compositor_->compose({reinterpret_cast<uint8_t*>(frame_.data()), width, height, width * 4});
-    if (background != surfaceDimmed_) boxes = {{0, 0, width, height}};
-    for (const auto& box : boxes) halve(frame_.data(), width, box, pixels, surface_->pitch, level);
+    const auto& move = compositor_->lastMove();
+    if (background != surfaceDimmed_) {
+      boxes = {{0, 0, width, height}};
+      for (const auto& box : boxes)
+        halve(frame_.data(), width, box, pixels, surface_->pitch, level);
+    } else if (move && move->dx % 2 == 0 && move->dy % 2 == 0 && move->to.x % 2 == 0 &&
+               move->to.y % 2 == 0 && move->to.width % 2 == 0 && move->to.height % 2 == 0) {
+      // Pixels the screen moved by whole pairs are the window's own moved by half as much:
+      // only what was painted is halved again.
+      UIMovePixels({pixels, surface_->w, surface_->h, surface_->pitch},
+                   {{move->to.x / 2, move->to.y / 2, move->to.width / 2, move->to.height / 2},
+                    move->dx / 2,
+                    move->dy / 2});
+      for (const auto& box : compositor_->lastPainted())
+        halve(frame_.data(), width, box, pixels, surface_->pitch, level);
+    } else {
+      for (const auto& box : boxes)
+        halve(frame_.data(), width, box, pixels, surface_->pitch, level);
+    }
     for (auto& box : boxes) {
       int x1 = (box.x + box.width + 1) / 2, y1 = (box.y + box.height + 1) / 2;
       box = {box.x / 2, box.y / 2, x1 - box.x / 2, y1 - box.y / 2};

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "QuartzCore/CAGradientLayer.h"
@@ -97,18 +101,30 @@ struct Look {
 struct Record {
   std::weak_ptr<CALayer> layer;  // holds its address for the next frame's comparison
   const CALayer* parent = nullptr;
-  size_t index = 0;  // its place in its parent's drawing order
+  // The siblings drawn before it that its area meets: its place in the drawing order, as far as
+  // it shows (a list's rows change places among the sublayers as they are reused).
+  std::vector<const CALayer*> below;
   CGAffineTransform toDevice;
   CGRect clip;
   Look look;
   // The device box of what it and its sublayers may paint (a shadow's reach included).
   CGRect area;
   bool shadow = false;
+  // Its place in the frame's drawing order, and that of its last sublayer (itself without).
+  size_t order = 0, last = 0;
+  // What it paints itself (nothing: null), its bounds on the device exactly (null when turned
+  // or sheared), the exact clip its superlayers give it (null when not known exactly), and
+  // whether it and every superlayer are drawn straight, not as a group (opaque, no shadow).
+  CGRect paints = CGRectNull;
+  CGRect exactBox = CGRectNull;
+  CGRect exactClip = CGRectNull;
+  bool straight = true;
 
   bool samePlaceAndLook(const Record& o) const {
-    return parent == o.parent && index == o.index && toDevice == o.toDevice && clip == o.clip &&
+    return parent == o.parent && below == o.below && toDevice == o.toDevice && clip == o.clip &&
            look == o.look;
   }
+  bool contains(const Record& r) const { return r.order > order && r.order <= last; }
 };
 
 using Frame = std::unordered_map<const CALayer*, Record>;
@@ -147,22 +163,55 @@ CGRect contentsBox(const CALayer& l) {
                              b.size.height + 2 * (h - b.size.height)));
 }
 
+bool isAxisAligned(const CGAffineTransform& t) {
+  return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
+}
+
+// The exact device rectangle of r under an axis-aligned transform; null otherwise.
+CGRect exactDeviceRect(CGRect r, const CGAffineTransform& t) {
+  return isAxisAligned(t) ? CGRectApplyAffineTransform(r, t) : CGRectNull;
+}
+
+// Whether the layer paints anything of its own (a colour, a picture, a border, a shadow).
+bool paintsItself(const CALayer& l, bool shadow) {
+  const CGColorRef& background = l.backgroundColor();
+  const CGColorRef& border = l.borderColor();
+  return shadow || (background && background->alpha() > 0) || l.contents() ||
+         dynamic_cast<const CAGradientLayer*>(&l) ||
+         (l.borderWidth() > 0 && (!border || border->alpha() > 0));
+}
+
 // Walks what renderLayer draws, in its order, letting due drawing passes run first.
 class Walker {
  public:
   Walker(Frame& frame, CGFloat scale) : frame_(frame), scale_(scale) {}
 
+  struct Under {
+    CGAffineTransform toDevice;
+    CGRect clip;
+    CGRect exactClip;
+    bool straight;
+  };
+
   // The area the layer and its sublayers cover; null when nothing is drawn.
-  CGRect walk(const std::shared_ptr<CALayer>& layer, const CGAffineTransform& parentToDevice,
-              CGRect clip, const CALayer* parent, size_t index) {
+  CGRect walk(const std::shared_ptr<CALayer>& layer, const Under& under, const CALayer* parent) {
     if (layer->isHidden() || layer->opacity() <= 0) return CGRectNull;
     layer->displayIfNeeded();
     const CALayer& l = *layer;
-    CGAffineTransform toDevice = CGAffineTransformConcat(l.transformToSuperlayer(), parentToDevice);
+    const size_t order = next_++;
+    CGAffineTransform toDevice = CGAffineTransformConcat(l.transformToSuperlayer(), under.toDevice);
     CGRect own = deviceBox(contentsBox(l), toDevice);
-    CGRect inner = clip;
-    if (l.masksToBounds()) inner = CGRectIntersection(inner, deviceBox(l.bounds(), toDevice));
+    CGRect exactBox = exactDeviceRect(l.bounds(), toDevice);
+    CGRect inner = under.clip, exactInner = under.exactClip;
+    if (l.masksToBounds()) {
+      inner = CGRectIntersection(inner, deviceBox(l.bounds(), toDevice));
+      exactInner = l.cornerRadius() > 0 ? CGRectNull : CGRectIntersection(exactInner, exactBox);
+    }
     CGRect area = CGRectIntersection(own, inner);
+    const CGColorRef& shadowColor = l.shadowColor();
+    bool shadow = l.shadowOpacity() > 0 && (!shadowColor || shadowColor->alpha() > 0);
+    bool straight = under.straight && l.opacity() >= 1 && !shadow;
+    CGRect paints = paintsItself(l, shadow) ? area : CGRectNull;
 
     const auto& sublayers = l.sublayers();
     if (!sublayers.empty()) {
@@ -181,12 +230,17 @@ class Walker {
       std::stable_sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) {
         return x->zPosition() < y->zPosition();
       });
-      size_t i = 0;
-      for (const auto& s : ordered) area = unite(area, walk(s, childBase, inner, &l, i++));
+      const Under children{childBase, inner, exactInner, straight};
+      std::vector<std::pair<const CALayer*, CGRect>> drawn;
+      drawn.reserve(ordered.size());
+      for (const auto& s : ordered) {
+        CGRect a = walk(s, children, &l);
+        area = unite(area, a);
+        drawn.emplace_back(s.get(), a);
+      }
+      placeAmongSiblings(drawn);
     }
 
-    const CGColorRef& shadowColor = l.shadowColor();
-    bool shadow = l.shadowOpacity() > 0 && (!shadowColor || shadowColor->alpha() > 0);
     if (shadow && !CGRectIsNull(area) && !l.masksToBounds()) {
       // As CGContext blurs: sigma = blur / 2 in device pixels, the plane widened by 3 sigma.
       double reach = std::ceil(3 * l.shadowRadius() * scale_ / 2) + 1 +
@@ -194,16 +248,41 @@ class Walker {
                                         std::fabs(l.shadowOffset().height)) *
                                scale_) +
                      1;
-      area = CGRectIntersection(CGRectInset(area, -reach, -reach), clip);
+      area = CGRectIntersection(CGRectInset(area, -reach, -reach), under.clip);
+      paints = area;
     }
-    Record r{layer, parent, index, toDevice, clip, Look(l), area, shadow};
+    Record r{layer, parent, {}, toDevice, under.clip, Look(l), area, shadow};
+    r.order = order;
+    r.last = next_ - 1;
+    r.paints = paints;
+    r.exactBox = exactBox;
+    r.exactClip = under.exactClip;
+    r.straight = straight;
     frame_.insert_or_assign(&l, std::move(r));
     return area;
+  }
+
+  // The place in the drawing order the next thing drawn takes (the status bar's).
+  size_t takeOrder() { return next_++; }
+
+  // Tells each of a layer's sublayers (or the windows), in drawing order with their areas,
+  // which of those before it its area meets.
+  void placeAmongSiblings(const std::vector<std::pair<const CALayer*, CGRect>>& drawn) {
+    for (size_t i = 1; i < drawn.size(); ++i) {
+      const CGRect a = drawn[i].second;
+      if (CGRectIsNull(a) || CGRectIsEmpty(a)) continue;
+      auto it = frame_.find(drawn[i].first);
+      if (it == frame_.end()) continue;
+      for (size_t j = 0; j < i; ++j)
+        if (!CGRectIsNull(drawn[j].second) && CGRectIntersectsRect(drawn[j].second, a))
+          it->second.below.push_back(drawn[j].first);
+    }
   }
 
  private:
   Frame& frame_;
   CGFloat scale_;
+  size_t next_ = 0;
 };
 
 // The windows drawn: `lowest` and those above it.
@@ -227,6 +306,20 @@ std::shared_ptr<UIWindow> lowestShown() {
 
 }  // namespace
 
+void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move) {
+  const UIPixelBox& to = move.to;
+  auto row = [&](int y) { return pixels.data + long(y) * pixels.stride + long(to.x) * 4; };
+  const size_t bytes = size_t(to.width) * 4;
+  // Rows are taken before they are written over: from the bottom up when moving down.
+  if (move.dy > 0) {
+    for (int j = to.height - 1; j >= 0; --j)
+      std::memmove(row(to.y + j), row(to.y + j - move.dy) - move.dx * 4, bytes);
+  } else {
+    for (int j = 0; j < to.height; ++j)
+      std::memmove(row(to.y + j), row(to.y + j - move.dy) - move.dx * 4, bytes);
+  }
+}
+
 void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx) {
   CGRect bounds = UIScreen::mainScreen()->bounds();
   ctx->setGrayFillColor(0, 1);
@@ -244,12 +337,139 @@ void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRe
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
 }
 
+namespace {
+
+constexpr size_t kNotDrawn = SIZE_MAX;
+
+}  // namespace
+
 struct UIScreenCompositor::State {
   Frame last;
   std::optional<UIStatusBar::Look> lastBar;
   size_t lastBarIndex = 0;
   bool valid = false;
+  std::optional<UIPixelMove> move;
+  std::vector<UIPixelBox> painted;
 };
+
+namespace {
+
+bool isWhole(double v) {
+  return std::fabs(v - std::round(v)) < 1e-6;
+}
+
+bool onWholePixels(CGRect r) {
+  return !CGRectIsNull(r) && isWhole(r.origin.x) && isWhole(r.origin.y) && isWhole(r.size.width) &&
+         isWhole(r.size.height);
+}
+
+bool within(CGRect inner, CGRect outer) {
+  return !CGRectIsNull(inner) && !CGRectIsNull(outer) && CGRectContainsRect(outer, inner);
+}
+
+bool meets(CGRect a, CGRect b) {
+  return !CGRectIsNull(a) && !CGRectIsNull(b) && !CGRectIsEmpty(CGRectIntersection(a, b));
+}
+
+// Whether every pixel of the picture is opaque.
+bool isOpaqueImage(const CGImage& image) {
+  cairo_surface_t* s = image.surface();
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  cairo_format_t format = cairo_image_surface_get_format(s);
+  if (format == CAIRO_FORMAT_RGB24) return true;
+  if (format != CAIRO_FORMAT_ARGB32) return false;
+  cairo_surface_flush(s);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + long(y) * stride);
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+      if ((row[x] >> 24) != 0xff) return false;
+  }
+  return true;
+}
+
+// A list scrolled since the last frame: a layer that clips to its bounds and differs from
+// then only in its bounds' origin, by whole pixels, over a backdrop that repeats by that step
+// (one colour, or a picture tiled in steps that divide it).  The pixels of its box are the
+// last frame's moved by (dx, dy), but for the strip that comes into view and whatever of its
+// sublayers changed otherwise: those are repainted.
+struct Scroll {
+  const Record* now = nullptr;
+  const Record* last = nullptr;
+  CGRect box;   // its bounds on the device, whole pixels
+  CGRect kept;  // the part of the box that shows moved pixels
+  int dx = 0, dy = 0;
+};
+
+// The step (in device pixels) by which the backdrop's look repeats across, and down; 0 when
+// it is no plain backdrop.
+std::pair<int, int> backdropStep(const Record& b, CGRect box) {
+  const Look& look = b.look;
+  const CGColorRef& fill = look.background;
+  if (!b.straight || !fill || look.cornerRadius > 0 || look.borderWidth > 0 ||
+      !look.contents.expired() || !look.gradient.empty() || !within(box, b.exactBox) ||
+      !within(box, b.exactClip))
+    return {0, 0};
+  if (!fill->isPattern()) return fill->alpha() >= 1 ? std::pair{1, 1} : std::pair{0, 0};
+  // A tile repeats at its size on the device, from a corner that stays where the layer is.
+  const auto& tile = fill->patternImage();
+  if (!tile || fill->alpha() < 1 || fill->patternScale() <= 0 || !isOpaqueImage(*tile))
+    return {0, 0};
+  double across = double(tile->width()) / fill->patternScale() * b.toDevice.a;
+  double down = double(tile->height()) / fill->patternScale() * b.toDevice.d;
+  if (!isWhole(across) || !isWhole(down) || across < 1 || down < 1) return {0, 0};
+  return {int(std::round(across)), int(std::round(down))};
+}
+
+// Whether the layer of `r` (`o` in the last frame) is a list that scrolled, over what.
+std::optional<Scroll> scrolled(const Record& r, const Record& o,
+                               const std::vector<const Record*>& byOrder, size_t barOrder,
+                               CGRect barBox, CGRect whole) {
+  const Look& look = r.look;
+  if (!look.masks || !r.straight || r.parent != o.parent || r.below != o.below ||
+      !(r.clip == o.clip) || !(r.exactClip == o.exactClip) ||
+      !(look.bounds.size == o.look.bounds.size) || look.bounds.origin == o.look.bounds.origin ||
+      look.cornerRadius > 0 || look.borderWidth > 0 || !look.contents.expired() ||
+      !look.gradient.empty())
+    return std::nullopt;
+  Look moved = o.look;
+  moved.bounds.origin = look.bounds.origin;
+  if (!(moved == look)) return std::nullopt;
+  const CGAffineTransform &t = r.toDevice, &u = o.toDevice;
+  if (!isAxisAligned(t) || t.a != u.a || t.b != u.b || t.c != u.c || t.d != u.d)
+    return std::nullopt;
+  // Its sublayers stand on whole pixels, as they did: a strip painted across a picture's
+  // edge that falls inside a pixel could shade that pixel otherwise than a whole frame does.
+  const double dx = t.tx - u.tx, dy = t.ty - u.ty;
+  CGRect box = CGRectIntersection(r.exactBox, whole);
+  if (!isWhole(t.tx) || !isWhole(t.ty) || !isWhole(u.tx) || !isWhole(u.ty) || !onWholePixels(box) ||
+      CGRectIsEmpty(box) || !within(box, r.exactClip) || std::fabs(dx) >= box.size.width ||
+      std::fabs(dy) >= box.size.height)
+    return std::nullopt;
+  Scroll scroll{&r,
+                &o,
+                box,
+                CGRectIntersection(box, CGRectOffset(box, dx, dy)),
+                int(std::round(dx)),
+                int(std::round(dy))};
+  // Its own colour, when it covers the box, is the backdrop; otherwise the nearest thing drawn
+  // below it in its box must be (the status bar is no backdrop).
+  const CGColorRef& fill = look.background;
+  if (fill && !fill->isPattern() && fill->alpha() >= 1) return scroll;
+  if (fill && fill->isPattern()) return std::nullopt;
+  for (size_t i = r.order; i-- > 0;) {
+    if (i == barOrder && meets(barBox, box)) return std::nullopt;
+    const Record* below = byOrder[i];
+    if (!below || !meets(below->paints, box)) continue;
+    auto [across, down] = backdropStep(*below, box);
+    if (across == 0 || scroll.dx % across != 0 || scroll.dy % down != 0) return std::nullopt;
+    return scroll;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 UIScreenCompositor::UIScreenCompositor() : state_(std::make_unique<State>()) {}
 
@@ -257,6 +477,14 @@ UIScreenCompositor::~UIScreenCompositor() = default;
 
 void UIScreenCompositor::invalidate() {
   state_->valid = false;
+}
+
+const std::optional<UIPixelMove>& UIScreenCompositor::lastMove() const {
+  return state_->move;
+}
+
+const std::vector<UIPixelBox>& UIScreenCompositor::lastPainted() const {
+  return state_->painted;
 }
 
 std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels) {
@@ -268,27 +496,38 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   if (!pixels.data || pixels.width != width || pixels.height != height || width <= 0 || height <= 0)
     return {};
   const CGRect whole = CGRectMake(0, 0, width, height);
+  const CGAffineTransform points = CGAffineTransformMakeScale(scale, scale);
+  state_->move.reset();
+  state_->painted.clear();
 
   // Due layouts and drawing passes, then where each drawn layer lands and how it looks.
   auto lowest = lowestShown();
   Frame now;
   std::optional<UIStatusBar::Look> bar;
-  size_t barIndex = 0;
+  // The status bar's place in the drawing order (none when it is not drawn).
+  size_t barIndex = 0, barOrder = kNotDrawn;
   if (lowest) {
     Walker walker(now, scale);
     auto stack = stackFrom(lowest);
     bool barPlaced = lowest->windowLevel() >= UIWindowLevelStatusBar;
     size_t index = 0;
-    const CGAffineTransform points = CGAffineTransformMakeScale(scale, scale);
+    std::vector<std::pair<const CALayer*, CGRect>> drawn;
     for (const auto& window : stack) {
       if (!barPlaced && window->windowLevel() >= UIWindowLevelStatusBar) {
         barPlaced = true;
-        barIndex = index++;
+        barIndex = index;
+        barOrder = walker.takeOrder();
       }
       window->layoutIfNeeded();
-      walker.walk(window->layer(), points, whole, nullptr, index++);
+      drawn.emplace_back(window->layer().get(),
+                         walker.walk(window->layer(), {points, whole, whole, true}, nullptr));
+      ++index;
     }
-    if (!barPlaced) barIndex = index;
+    walker.placeAmongSiblings(drawn);
+    if (!barPlaced) {
+      barIndex = index;
+      barOrder = walker.takeOrder();
+    }
     bar = UIStatusBar::look();
   }
 
@@ -302,23 +541,95 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     cairo_region_union_rectangle(damage, &box);
   };
   State& s = *state_;
+  std::optional<Scroll> scroll;
   if (!s.valid) {
     add(whole);
   } else {
+    const CGRect barBox = bar ? deviceBox(bar->frame, points) : CGRectNull;
+    const CGRect lastBarBox = s.lastBar ? deviceBox(s.lastBar->frame, points) : CGRectNull;
+    // A list that scrolled: the largest, when there are several.
+    std::vector<const Record*> byOrder(now.size() + 1, nullptr);
+    for (const auto& [key, r] : now)
+      if (r.order < byOrder.size()) byOrder[r.order] = &r;
+    for (const auto& [key, r] : now) {
+      auto it = s.last.find(key);
+      if (it == s.last.end()) continue;
+      auto found = scrolled(r, it->second, byOrder, barOrder, barBox, whole);
+      if (found && (!scroll || found->box.size.width * found->box.size.height >
+                                   scroll->box.size.width * scroll->box.size.height))
+        scroll = found;
+    }
+    // Where the move carries the last frame's pixels of an area.
+    auto addMoved = [&](CGRect area) {
+      if (!scroll) return;
+      CGRect from = CGRectIntersection(area, CGRectOffset(scroll->kept, -scroll->dx, -scroll->dy));
+      if (!CGRectIsNull(from)) add(CGRectOffset(from, scroll->dx, scroll->dy));
+    };
+    auto sameClipWhereKept = [&](CGRect a, CGRect b) {
+      CGRect x = CGRectIntersection(a, scroll->kept), y = CGRectIntersection(b, scroll->kept);
+      bool noX = CGRectIsNull(x) || CGRectIsEmpty(x), noY = CGRectIsNull(y) || CGRectIsEmpty(y);
+      return noX ? noY : !noY && x == y;
+    };
+    if (scroll) {
+      // The strip that comes into view.
+      cairo_rectangle_int_t box{int(scroll->box.origin.x), int(scroll->box.origin.y),
+                                int(scroll->box.size.width), int(scroll->box.size.height)};
+      cairo_region_t* strip = cairo_region_create_rectangle(&box);
+      if (!CGRectIsEmpty(scroll->kept)) {
+        cairo_rectangle_int_t kept{int(scroll->kept.origin.x), int(scroll->kept.origin.y),
+                                   int(scroll->kept.size.width), int(scroll->kept.size.height)};
+        cairo_region_subtract_rectangle(strip, &kept);
+      }
+      cairo_region_union(damage, strip);
+      cairo_region_destroy(strip);
+    }
     for (const auto& [key, r] : now) {
       auto it = s.last.find(key);
       if (it == s.last.end()) {
         add(r.area);
-      } else if (!r.samePlaceAndLook(it->second)) {
+        continue;
+      }
+      const Record& o = it->second;
+      if (scroll && &r == scroll->now) continue;
+      const bool inside = scroll && scroll->now->contains(r);
+      const bool wasInside = scroll && scroll->last->contains(o);
+      bool same;
+      if (inside && wasInside) {
+        // Carried along by the move: the same look, moved by it.
+        CGAffineTransform moved = o.toDevice;
+        moved.tx += scroll->dx;
+        moved.ty += scroll->dy;
+        same = r.parent == o.parent && r.below == o.below && r.toDevice == moved &&
+               r.look == o.look &&
+               sameClipWhereKept(r.clip, CGRectOffset(o.clip, scroll->dx, scroll->dy));
+      } else {
+        same = !inside && !wasInside && r.samePlaceAndLook(o);
+      }
+      if (!same) {
         add(r.area);
-        add(it->second.area);
+        // What a list held lay in its box: the move took it along.
+        if (!wasInside) add(o.area);
+        addMoved(o.area);
+      } else if (scroll && r.order > scroll->now->last && meets(r.paints, scroll->box)) {
+        // Drawn over the list: the move carried off what it paints, where it stays (its
+        // sublayers see to their own).
+        add(CGRectIntersection(r.paints, scroll->kept));
+        addMoved(o.paints);
       }
     }
-    for (const auto& [key, r] : s.last)
-      if (!now.count(key)) add(r.area);
+    for (const auto& [key, o] : s.last) {
+      if (now.count(key)) continue;
+      if (!scroll || !scroll->last->contains(o)) add(o.area);
+      addMoved(o.area);
+    }
     if (bar != s.lastBar || (bar && barIndex != s.lastBarIndex)) {
-      if (bar) add(deviceBox(bar->frame, CGAffineTransformMakeScale(scale, scale)));
-      if (s.lastBar) add(deviceBox(s.lastBar->frame, CGAffineTransformMakeScale(scale, scale)));
+      add(barBox);
+      add(lastBarBox);
+    }
+    if (scroll && barOrder != kNotDrawn && barOrder > scroll->now->last &&
+        meets(barBox, scroll->box)) {
+      add(CGRectIntersection(barBox, scroll->kept));
+      addMoved(lastBarBox);
     }
     // A shadow is blurred from all its group draws: repainting part of its reach repaints it
     // whole (which may reach further shadows).
@@ -340,15 +651,35 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   s.lastBarIndex = barIndex;
   s.valid = true;
 
-  std::vector<UIPixelBox> boxes;
+  if (scroll && !CGRectIsEmpty(scroll->kept)) {
+    s.move = UIPixelMove{{int(scroll->kept.origin.x), int(scroll->kept.origin.y),
+                          int(scroll->kept.size.width), int(scroll->kept.size.height)},
+                         scroll->dx,
+                         scroll->dy};
+    UIMovePixels(pixels, *s.move);
+  }
+  std::vector<UIPixelBox>& painted = s.painted;
   int count = cairo_region_num_rectangles(damage);
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t b;
+    cairo_region_get_rectangle(damage, i, &b);
+    painted.push_back({b.x, b.y, b.width, b.height});
+  }
+  // What changed: what is painted and what moved.
+  if (scroll && !CGRectIsEmpty(scroll->kept)) {
+    cairo_rectangle_int_t kept{int(scroll->kept.origin.x), int(scroll->kept.origin.y),
+                               int(scroll->kept.size.width), int(scroll->kept.size.height)};
+    cairo_region_union_rectangle(damage, &kept);
+  }
+  std::vector<UIPixelBox> boxes;
+  count = cairo_region_num_rectangles(damage);
   for (int i = 0; i < count; ++i) {
     cairo_rectangle_int_t b;
     cairo_region_get_rectangle(damage, i, &b);
     boxes.push_back({b.x, b.y, b.width, b.height});
   }
   cairo_region_destroy(damage);
-  if (boxes.empty()) return boxes;
+  if (painted.empty()) return boxes;
 
   auto ctx = CGBitmapContext::create(pixels.data, size_t(width), size_t(height), 8,
                                      size_t(pixels.stride), CGColorSpace::createDeviceRGB(),
@@ -356,11 +687,13 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   if (!ctx) {
     // Nothing painted: the next frame repaints from scratch.
     s.valid = false;
+    s.move.reset();
+    painted.clear();
     return {};
   }
   ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(height)));
   std::vector<CGRect> clip;
-  for (const auto& b : boxes)
+  for (const auto& b : painted)
     clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
   ctx->clipToRects(clip);
   if (lowest) {

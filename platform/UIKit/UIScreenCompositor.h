@@ -12,6 +12,10 @@
 //   changed, came or went repaints the boxes it and its sublayers covered before and cover now;
 //   a shadow's whole group is repainted whenever any of its reach is, so that its blur sees all
 //   it is cast by.  A repaint draws the whole tree clipped to those boxes.
+// - A list that scrolled by whole pixels (a layer that clips to its bounds and changed only its
+//   bounds' origin, over one colour or a tile that repeats by that step) has the pixels of its
+//   box moved rather than drawn again: only the strip that comes into view and what changed
+//   otherwise are painted (lastMove, lastPainted).
 // - Layouts and drawing passes that are due run first, as for any frame.
 //
 // Main thread only.
@@ -19,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CoreGraphics/CGContext.h"
@@ -38,6 +43,13 @@ struct UIPixelBox {
   bool operator==(const UIPixelBox&) const = default;
 };
 
+// Pixels moved by (dx, dy): `to` is the box they fill now.
+struct UIPixelMove {
+  UIPixelBox to;
+  int dx = 0, dy = 0;
+  bool operator==(const UIPixelMove&) const = default;
+};
+
 class UIScreenCompositor {
  public:
   UIScreenCompositor();
@@ -50,11 +62,19 @@ class UIScreenCompositor {
   std::vector<UIPixelBox> compose(const UIScreenPixels& pixels);
   // The next compose() repaints everything (someone else changed the pixels, or they are new).
   void invalidate();
+  // How the last compose() changed the pixels: first moved these (when a list scrolled), then
+  // painted those boxes.  Its result covers both.
+  const std::optional<UIPixelMove>& lastMove() const;
+  const std::vector<UIPixelBox>& lastPainted() const;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Moves the pixels of `move.to` from where they were, (dx, dy) away (both boxes within the
+// pixels).
+void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move);
 
 // Draws `lowest` and the windows above it, with the status bar among them at its level, over
 // black, into a context of the screen's size in points (what UIWindow::compositeFrame draws).

@@ -2,6 +2,9 @@
 // name for the URL, or the one a proxy auto-configuration (PAC) script chooses.  A script is
 // read from a local file or downloaded by a request of its own; any trouble with it sends the
 // request direct.
+#include <optional>
+#include <string>
+
 #include "CFNetwork/CFProxySupport.h"
 #include "CFNetwork/CFReadStream.h"
 #include "Foundation/NSRunLoop.h"
@@ -28,13 +31,31 @@ bool takeProxy(const Value& entry, std::string* host, int* port, std::string* ty
   return true;
 }
 
+// The proxies the system names for the URL.  They depend on its scheme and host only, and the
+// settings stay the same object until the environment changes: the answer for the last
+// origin is kept, so that a run of requests to one server works it out once.
+ValueArray proxiesForURL(const NSURL& url) {
+  ValueDictionary settings = CFNetworkCopySystemProxySettings();
+  std::optional<std::string> scheme = url.scheme(), host = url.host();
+  if (!scheme || !host) return CFNetworkCopyProxiesForURL(url.absoluteString(), settings);
+  thread_local ValueDictionary lastSettings;
+  thread_local std::string lastScheme, lastHost;
+  thread_local ValueArray lastProxies;
+  if (settings != lastSettings || *scheme != lastScheme || *host != lastHost) {
+    lastProxies = CFNetworkCopyProxiesForURL(url.absoluteString(), settings);
+    lastSettings = std::move(settings);
+    lastScheme = std::move(*scheme);
+    lastHost = std::move(*host);
+  }
+  return lastProxies;
+}
+
 }  // namespace
 
 bool HXHTTPRequest::configureProxies() {
   if (isPACFileRequest_ || !proxyHost_.empty() || proxyPort_ != 0) return true;
   if (!PACurl_) {
-    ValueArray proxies =
-        CFNetworkCopyProxiesForURL(url_->absoluteString(), CFNetworkCopySystemProxySettings());
+    ValueArray proxies = proxiesForURL(*url_);
     if (!proxies) {
       readStream_.reset();
       failWithError(NSError::withDescription(

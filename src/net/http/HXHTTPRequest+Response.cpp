@@ -30,7 +30,6 @@ using namespace hxrequest;
 
 namespace {
 
-constexpr size_t kMaxReadBuffer = 262144;
 // The most a body buffer is reserved from the announced length when the request takes any
 // size.  A reservation is address space, not memory: the pages of a header that lied are never
 // touched.  A longer body grows the buffer as it comes.
@@ -257,14 +256,16 @@ void HXHTTPRequest::handleBytesAvailable() {
   else if (contentLength_ > 65536)
     bufferSize = 65536;
   bufferSize = maxDownloadReadLength(bufferSize);
-  thread_local std::string buffer(kMaxReadBuffer, '\0');
-  long bytesRead = readStream_->read(reinterpret_cast<uint8_t*>(buffer.data()), bufferSize);
+  // The bytes where the stream received them: the body's next stop (memory, file, receiver) is
+  // their only copy.  They stay valid until the stream is next used.
+  long bytesRead = 0;
+  const uint8_t* bytes = readStream_->getBuffer(long(bufferSize), &bytesRead);
   if (bytesRead < 0) {
     handleStreamError();
     return;
   }
-  if (bytesRead == 0) return;
-  std::string_view piece(buffer.data(), size_t(bytesRead));
+  if (bytesRead == 0 || !bytes) return;
+  std::string_view piece(reinterpret_cast<const char*>(bytes), size_t(bytesRead));
   if (maxResponseSize_ && totalBytesRead_ + uint64_t(bytesRead) > maxResponseSize_) {
     failWithTooLargeResponse();
     return;

@@ -172,10 +172,9 @@ std::string HXHTTPRequest::headerBreakingTheMessage() const {
   if (requestHeaders_) {
     requestHeaders_->enumerate([&](const std::string& name, const Value& value) {
       if (!found.empty()) return;
-      std::string text = value.description();
-      constexpr std::string_view kBreaks("\r\n\0", 3);
-      if (name.find_first_of(kBreaks) != std::string::npos ||
-          text.find_first_of(kBreaks) != std::string::npos)
+      if (!CFHTTPMessage::isFieldValue(name) ||
+          !(value.isString() ? CFHTTPMessage::isFieldValue(value.string())
+                             : CFHTTPMessage::isFieldValue(value.description())))
         found = name;
     });
   }

@@ -32,9 +32,7 @@ struct Reader {
                       [this](CFReadStream& st, CFStreamEventType e) {
                         events.push_back(e);
                         if (e == kCFStreamEventHasBytesAvailable) {
-                          std::string buf(readSize, '\0');
-                          long n = st.read(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
-                          if (n > 0) body.append(buf.data(), size_t(n));
+                          take(st);
                         } else if (e == kCFStreamEventErrorOccurred) {
                           error = st.copyError();
                           ended = true;
@@ -43,6 +41,25 @@ struct Reader {
                         }
                       });
     stream->scheduleWithRunLoop(NSRunLoop::currentRunLoop(), mode);
+  }
+
+  // Every other take borrows the bytes where the stream keeps them (getBuffer) when `borrow`
+  // is set, each a different size.
+  bool borrow = false;
+  int takes = 0;
+  long lastTaken = 0;
+  void take(CFReadStream& st) {
+    size_t size = borrow ? readSize + size_t(takes % 7) * 1000 : readSize;
+    long n;
+    if (borrow && takes++ % 2 == 0) {
+      const uint8_t* bytes = st.getBuffer(long(size), &n);
+      if (n > 0) body.append(reinterpret_cast<const char*>(bytes), size_t(n));
+    } else {
+      std::string buf(size, '\0');
+      n = st.read(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
+      if (n > 0) body.append(buf.data(), size_t(n));
+    }
+    lastTaken = n;
   }
 };
 
@@ -516,4 +533,45 @@ TEST(CFHTTPReadStream, ALargeBodyArrivesWholeThroughASlowReader) {
   ASSERT_TRUE(runUntil([&] { return r.ended; }, 120));
   EXPECT_FALSE(r.error);
   EXPECT_TRUE(r.body == big);
+}
+
+// The bytes a reader borrows where the stream received them are the body's, in order, whatever
+// the framing and however borrowing and reading take turns; an end without the whole body is
+// an error there too.
+TEST(CFHTTPReadStream, BorrowedBytesAreTheBodysWhateverItsFraming) {
+  TestHTTPServer server;
+  std::string big(6u << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char(i % 251);
+  TestHTTPReply chunked = TestHTTPReply::text(big);
+  chunked.chunked = true;
+  chunked.chunkSize = 100000;
+  TestHTTPReply untilClose = TestHTTPReply::text(big);
+  untilClose.closeDelimited = true;
+  TestHTTPReply cut = TestHTTPReply::text(big);
+  cut.closeAfterBodyBytes = 3u << 20;
+  server.on("/length", TestHTTPReply::text(big));
+  server.on("/chunked", chunked);
+  server.on("/close", untilClose);
+  server.on("/cut", cut);
+  for (const char* path : {"/length", "/chunked", "/close"}) {
+    SCOPED_TRACE(path);
+    Reader r(getStream(server.url(path)));
+    r.borrow = true;
+    ASSERT_TRUE(r.stream->open());
+    ASSERT_TRUE(runUntil([&] { return r.ended; }, 120));
+    EXPECT_FALSE(r.error);
+    EXPECT_TRUE(r.body == big) << r.body.size() << " bytes";
+    long n = -2;
+    EXPECT_EQ(r.stream->getBuffer(1000, &n), nullptr);
+    EXPECT_EQ(n, 0);
+  }
+  Reader r(getStream(server.url("/cut")));
+  r.borrow = true;
+  ASSERT_TRUE(r.stream->open());
+  ASSERT_TRUE(runUntil([&] { return r.ended; }, 120));
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.body, big.substr(0, 3u << 20));
+  long n = 0;
+  EXPECT_EQ(r.stream->getBuffer(1000, &n), nullptr);
+  EXPECT_EQ(n, -1);
 }

@@ -2,6 +2,9 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "CFNetwork/CFHTTPResponseParser.h"
 
 namespace {
@@ -13,18 +16,40 @@ struct Outcome {
   bool reusable = false;
 };
 
-Outcome parse(const std::string& reply, bool toHead, bool connectionEnds, bool byteByByte) {
+// How the reply's bytes reach the parser: whole, a byte at a time, or as the streams take them:
+// pieces of a few bytes through feed, and the plain body bytes it announces straight into the
+// body.
+enum class Pieces { Whole, ByteByByte, PlainBodyStraightIn };
+
+Outcome parse(const std::string& reply, bool toHead, bool connectionEnds, Pieces pieces) {
   CFHTTPResponseParser parser(toHead);
-  std::string body;
-  if (byteByByte) {
-    for (char c : reply) parser.feed(std::string_view(&c, 1), &body);
-  } else {
-    parser.feed(reply, &body);
+  CFHTTPBodyBuffer body;
+  std::string_view rest = reply;
+  while (!rest.empty()) {
+    size_t n = pieces == Pieces::Whole ? rest.size() : 1;
+    if (pieces == Pieces::PlainBodyStraightIn) {
+      if (size_t ahead = parser.plainBodyAhead()) {
+        n = std::min(ahead, rest.size());
+        body.append(rest.substr(0, n));
+        parser.tookPlainBody(n);
+        rest.remove_prefix(n);
+        continue;
+      }
+      n = std::min<size_t>(7, rest.size());
+    }
+    parser.feed(rest.substr(0, n), &body);
+    rest.remove_prefix(n);
   }
   if (connectionEnds) parser.connectionEnded();
-  Outcome o{parser.state(), parser.header() ? parser.header()->responseStatusCode() : 0, body,
-            parser.allowsReuse()};
+  Outcome o{parser.state(), parser.header() ? parser.header()->responseStatusCode() : 0,
+            std::string(body.view()), parser.allowsReuse()};
   return o;
+}
+
+const char* describe(Pieces pieces) {
+  return pieces == Pieces::Whole        ? ""
+         : pieces == Pieces::ByteByByte ? ", byte by byte"
+                                        : ", the plain body straight in";
 }
 
 }  // namespace
@@ -88,9 +113,9 @@ TEST(CFHTTPResponseParser, ReadsEachFramingWhateverPiecesTheBytesComeIn) {
        "", true},
   };
   for (const Case& c : cases) {
-    for (bool byteByByte : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.what << (byteByByte ? ", byte by byte" : ""));
-      Outcome o = parse(c.reply, c.toHead, c.connectionEnds, byteByByte);
+    for (Pieces pieces : {Pieces::Whole, Pieces::ByteByByte, Pieces::PlainBodyStraightIn}) {
+      SCOPED_TRACE(testing::Message() << c.what << describe(pieces));
+      Outcome o = parse(c.reply, c.toHead, c.connectionEnds, pieces);
       EXPECT_EQ(o.state, c.state);
       EXPECT_EQ(o.status, c.status);
       EXPECT_EQ(o.body, c.body);
@@ -103,11 +128,10 @@ TEST(CFHTTPResponseParser, AStatusOfAnyOtherShapeThanThreeOrFiveDigitsFailsTheEx
   for (const char* status :
        {"2147483648 OK", "200000000000000000000 OK", "2OO OK", "000 OK", "099 OK", "600 OK",
         "20 OK", "2000 OK", "200000 OK", "60302 Limited", "200OK", "-200 OK", "+200 OK", ""}) {
-    for (bool byteByByte : {false, true}) {
-      SCOPED_TRACE(testing::Message()
-                   << "'" << status << "'" << (byteByByte ? ", byte by byte" : ""));
+    for (Pieces pieces : {Pieces::Whole, Pieces::ByteByByte}) {
+      SCOPED_TRACE(testing::Message() << "'" << status << "'" << describe(pieces));
       Outcome o = parse(std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 2\r\n\r\n{}",
-                        false, true, byteByByte);
+                        false, true, pieces);
       EXPECT_EQ(o.state, CFHTTPResponseParser::State::Failed);
       EXPECT_EQ(o.body, "");
     }
@@ -116,7 +140,7 @@ TEST(CFHTTPResponseParser, AStatusOfAnyOtherShapeThanThreeOrFiveDigitsFailsTheEx
 
 TEST(CFHTTPResponseParser, KeepsTheStatusLineAndEveryFieldLine) {
   CFHTTPResponseParser parser(false);
-  std::string body;
+  CFHTTPBodyBuffer body;
   parser.feed(
       "HTTP/1.1 40302 Over the limit\r\nSet-Cookie: a=1\r\nset-cookie: b=2\r\nX-Pad:   padded  "
       "\r\nnot a field\r\nContent-Length: 0\r\n\r\n",
@@ -134,7 +158,7 @@ TEST(CFHTTPResponseParser, KeepsTheStatusLineAndEveryFieldLine) {
 // turn into a line of a request built from it (a cookie sent back, a redirect followed).
 TEST(CFHTTPResponseParser, FieldsHoldNoStrayLineBreaksOrNULs) {
   CFHTTPResponseParser parser(false);
-  std::string body;
+  CFHTTPBodyBuffer body;
   parser.feed(std::string("HTTP/1.1 200 OK\r\nSet-Cookie: a=b\rInjected: 1\r\nX\rY: 2\r\n"
                           "Bad(Name): 3\r\nX-Nul: c\0d\r\nContent-Length: 0\r\n\r\n",
                           101),
@@ -167,7 +191,7 @@ TEST(CFHTTPResponseParser, FieldsHoldNoStrayLineBreaksOrNULs) {
 
 TEST(CFHTTPResponseParser, AHeaderBeyondItsLimitFails) {
   CFHTTPResponseParser parser(false);
-  std::string body;
+  CFHTTPBodyBuffer body;
   parser.feed("HTTP/1.1 200 OK\r\n", &body);
   std::string field = "X-Big: " + std::string(1000, 'b') + "\r\n";
   for (size_t sent = 0; sent <= CFHTTPResponseParser::kMaxHeaderBytes && !parser.hasFailed();

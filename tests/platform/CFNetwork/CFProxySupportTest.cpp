@@ -92,6 +92,26 @@ TEST(CFProxySupport, TheEnvironmentNamesTheProxyForEachSchemeAndItsExceptions) {
   EXPECT_EQ(forURL("http://a.m.r/"), "AutoConfigurationURL http://127.0.0.1:9/proxy.pac");
 }
 
+// The settings are kept between calls, and every way the environment changes is seen at the
+// next one: a variable set, changed or removed, and a value written over where it lies.
+TEST(CFProxySupport, TheSettingsFollowEveryChangeOfTheEnvironment) {
+  EXPECT_EQ(forURL("http://a.m.r/"), "None");
+  EXPECT_EQ(CFNetworkCopySystemProxySettings(), CFNetworkCopySystemProxySettings());
+  Env env;
+  env.set("http_proxy", "http://10.0.0.1:1");
+  EXPECT_EQ(forURL("http://a.m.r/"), "HTTP 10.0.0.1:1");
+  env.set("http_proxy", "http://10.0.0.1:2");
+  EXPECT_EQ(forURL("http://a.m.r/"), "HTTP 10.0.0.1:2");
+  // A variable the program put in place itself and then changes where it lies.
+  static char placed[] = "http_proxy=http://10.0.0.3:3";
+  putenv(placed);
+  EXPECT_EQ(forURL("http://a.m.r/"), "HTTP 10.0.0.3:3");
+  placed[sizeof placed - 2] = '4';
+  EXPECT_EQ(forURL("http://a.m.r/"), "HTTP 10.0.0.3:4");
+  unsetenv("http_proxy");
+  EXPECT_EQ(forURL("http://a.m.r/"), "None");
+}
+
 TEST(CFProxySupport, APACScriptsAnswerIsReadInOrder) {
   struct Case {
     const char* body;

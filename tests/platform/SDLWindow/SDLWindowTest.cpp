@@ -144,6 +144,40 @@ class SDLWindowTest : public ::testing::Test {
     ASSERT_TRUE(SDLWindow::pushEvent(e));
   }
 
+  // How many pixels the window shows otherwise than a frame made from scratch does (at one
+  // pixel a point, each the mean of four).
+  int pixelsNotAsTheScreen() {
+    CGImageRef frame = UIScreenCaptureFrame();
+    if (!frame) return -1;
+    cairo_surface_t* s = frame->surface();
+    cairo_surface_flush(s);
+    const auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    auto screenPixel = [&](int x, int y) {
+      return reinterpret_cast<const Uint32*>(data + y * stride)[x] & 0xffffff;
+    };
+    int differing = 0;
+    if (window_->scale() == 2) {
+      for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 640; ++x) differing += shownPixel(x, y) != screenPixel(x, y);
+      return differing;
+    }
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        Uint32 mean = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          Uint32 sum = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+              sum += (screenPixel(2 * x + dx, 2 * y + dy) >> shift) & 0xff;
+          mean |= ((sum + 2) / 4) << shift;
+        }
+        differing += shownPixel(x, y) != mean;
+      }
+    }
+    return differing;
+  }
+
   // The window's pixel at window pixels (x, y), as its surface holds it: 0xRRGGBB.
   Uint32 shownPixel(int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window_->windowID()));
@@ -263,39 +297,41 @@ TEST_F(SDLWindowTest, TheSurfaceHoldsTheScreensPixelsAtTwoAPointAndTheirMeansOfF
   auto line = std::make_shared<UIView>(CGRectMake(20, 100.5, 200, 0.5));
   line->setBackgroundColor(UIColor::blackColor());
   screen_->addSubview(line);
-  CGImageRef frame = UIScreenCaptureFrame();
-  ASSERT_TRUE(frame);
-  cairo_surface_t* s = frame->surface();
-  cairo_surface_flush(s);
-  const auto* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  auto screenPixel = [&](int x, int y) {
-    return reinterpret_cast<const Uint32*>(data + y * stride)[x] & 0xffffff;
-  };
-
   open(2);
-  int differing = 0;
-  for (int y = 0; y < 960; ++y)
-    for (int x = 0; x < 640; ++x) differing += shownPixel(x, y) != screenPixel(x, y);
-  EXPECT_EQ(differing, 0);
-
+  EXPECT_EQ(pixelsNotAsTheScreen(), 0);
   window_.reset();
   open(1);
-  differing = 0;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      Uint32 mean = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        Uint32 sum = 0;
-        for (int dy = 0; dy < 2; ++dy)
-          for (int dx = 0; dx < 2; ++dx)
-            sum += (screenPixel(2 * x + dx, 2 * y + dy) >> shift) & 0xff;
-        mean |= ((sum + 2) / 4) << shift;
-      }
-      differing += shownPixel(x, y) != mean;
-    }
+  EXPECT_EQ(pixelsNotAsTheScreen(), 0);
+}
+
+// The window moves what it shows of a scrolled list, as the screen's pixels move: at either
+// scale it shows what a frame made from scratch shows, notch after notch.
+TEST_F(SDLWindowTest, AScrolledListShowsWhatTheScreenShows) {
+  screen_->setBackgroundColor(UIColor::colorWithRed(0.9, 0.8, 0.7, 1));
+  auto list = std::make_shared<UIScrollView>(CGRectMake(0, 60, 320, 380));
+  list->setBackgroundColor(UIColor::whiteColor());
+  list->setContentSize({320, 3000});
+  for (int i = 0; i < 60; ++i) {
+    auto row = std::make_shared<UILabel>(CGRectMake(8, i * 50 + 3, 304, 44));
+    row->setText("第" + std::to_string(i) + "行 row " + std::to_string(i));
+    row->setBackgroundColor(i % 2 ? UIColor::whiteColor() : UIColor::lightGrayColor());
+    list->addSubview(row);
   }
-  EXPECT_EQ(differing, 0);
+  screen_->addSubview(list);
+  auto over = std::make_shared<UIView>(CGRectMake(100, 400, 120, 60));
+  over->setBackgroundColor(UIColor::colorWithRed(0.2, 0.4, 0.9, 0.7));
+  screen_->addSubview(over);
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    window_.reset();
+    open(scale);
+    for (int notches : {1, 3, -2, 2, -4}) {
+      wheel(160, 200, notches);
+      MainLoop::pump();
+      EXPECT_EQ(pixelsNotAsTheScreen(), 0) << list->contentOffset().y;
+    }
+    MainLoop::advance(UIScrollView::kWheelRest + 0.01);
+  }
 }
 
 TEST_F(SDLWindowTest, TheWindowDimsWhileTheAppIsInTheBackground) {

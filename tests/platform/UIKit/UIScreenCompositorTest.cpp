@@ -11,6 +11,8 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIScreenCompositor.h"
@@ -111,7 +113,7 @@ TEST_F(UIScreenCompositorTest, EveryKindOfChangeLeavesTheFreshFramesPixels) {
       {"a view added", [&] { window->addSubview(extra); }},
       {"transparency", [&] { card->setAlpha(0.4); }},
       {"a border", [&] { extra->layer()->setBorderWidth(3); }},
-      {"brought to the front", [&] { window->bringSubviewToFront(card); }},
+      {"brought to the front over another", [&] { window->bringSubviewToFront(label); }},
       {"turned", [&] { extra->setTransform(CGAffineTransformMakeRotation(0.3)); }},
       {"a list scrolled", [&] { list->setContentOffset(CGPointMake(0, 130)); }},
       {"scrolled by half a point", [&] { list->setContentOffset(CGPointMake(0, 170.5)); }},
@@ -156,6 +158,118 @@ TEST_F(UIScreenCompositorTest, ASmallChangeRepaintsOnlyAroundIt) {
   boxes = compose();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], (UIPixelBox{39, 79, 402, 62}));
+}
+
+// A tile of size × size points (at two pixels a point) with something in every pixel row.
+std::shared_ptr<UIImage> tile(CGFloat size) {
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(size, size), true, 2);
+  UIColor::colorWithRed(0.85, 0.9, 0.95, 1)->setFill();
+  UIRectFill(CGRectMake(0, 0, size, size));
+  UIColor::colorWithRed(0.6, 0.3, 0.2, 1)->setFill();
+  for (int i = 0; i < int(size * 2); ++i)
+    UIRectFill(CGRectMake((i * 5 % int(size * 2)) / 2.0, i / 2.0, 0.5, 0.5));
+  auto image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  return image;
+}
+
+int paintedArea(const UIScreenCompositor& compositor) {
+  int area = 0;
+  for (const auto& b : compositor.lastPainted()) area += b.width * b.height;
+  return area;
+}
+
+// A list scrolled by whole pixels over a plain backdrop moves the pixels it showed and paints
+// the strip that comes into view and what else changed; every other scroll paints as any
+// change does.  Either way the pixels are the fresh frame's.
+TEST_F(UIScreenCompositorTest, AScrolledListMovesItsPixelsAndPaintsWhatComesIntoView) {
+  auto rows = std::make_shared<UIScrollView>(CGRectMake(0, 20, 320, 400));
+  rows->setBackgroundColor(UIColor::whiteColor());
+  rows->setContentSize(CGSizeMake(640, 3000));
+  std::vector<std::shared_ptr<UILabel>> labels;
+  for (int i = 0; i < 60; ++i) {
+    auto row = std::make_shared<UILabel>(CGRectMake(6, i * 50 + 2, 620, 46));
+    row->setText("第" + std::to_string(i) + "行 row " + std::to_string(i) + " 行业新闻");
+    row->setBackgroundColor(i % 3 ? UIColor::whiteColor() : UIColor::colorWithRed(1, 0.9, 0.9, 1));
+    rows->addSubview(row);
+    labels.push_back(row);
+  }
+  window->addSubview(rows);
+  // Half see-through, over the list's lower part.
+  auto over = std::make_shared<UIView>(CGRectMake(180, 360, 100, 80));
+  over->setBackgroundColor(UIColor::colorWithRed(0.1, 0.3, 0.8, 0.6));
+  window->addSubview(over);
+  compose();
+  ASSERT_EQ(differenceFromAFreshFrame(), "");
+
+  const int kWhole = 640 * 800;  // the list's box in pixels
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    bool moves;
+  };
+  auto offset = [&](CGFloat x, CGFloat y) { return [&, x, y] { rows->setContentOffset({x, y}); }; };
+  const std::vector<Step> steps = {
+      {"down by 40 points", offset(0, 40), true},
+      {"down by a half point more", offset(0, 80.5), true},
+      {"up by 80 points", offset(0, 0.5), true},
+      // Its rows off the pixels, and back on them.
+      {"by a quarter point", offset(0, 0.75), false},
+      {"back on whole pixels", offset(0, 1), false},
+      {"across", offset(37, 1), true},
+      {"down with a row's new text",
+       [&] {
+         rows->setContentOffset({37, 101});
+         labels[6]->setText("改了 changed");
+       },
+       true},
+      {"down with a row taken away and another brought to the front",
+       [&] {
+         rows->setContentOffset({37, 161});
+         labels[7]->removeFromSuperview();
+         rows->bringSubviewToFront(labels[8]);
+       },
+       true},
+      {"a window over it", offset(37, 201), true},
+      {"further than it shows", offset(37, 1500), false},
+  };
+  auto alert = std::make_shared<UIWindow>(CGRectMake(40, 100, 240, 100));
+  alert->setWindowLevel(UIWindowLevelAlert);
+  alert->setBackgroundColor(UIColor::colorWithRed(0.2, 0.2, 0.2, 0.9));
+  for (const auto& step : steps) {
+    if (step.what == "a window over it") alert->makeKeyAndVisible();
+    step.change();
+    compose();
+    EXPECT_EQ(differenceFromAFreshFrame(), "") << step.what;
+    EXPECT_EQ(compositor.lastMove().has_value(), step.moves) << step.what;
+    if (step.moves) {
+      EXPECT_LT(paintedArea(compositor), kWhole / 2) << step.what;
+    }
+  }
+  alert->setHidden(true);
+
+  // A plain step paints the strip and what the half see-through view covers, no more.
+  compose();
+  rows->setContentOffset({37, 1540});
+  compose();
+  ASSERT_TRUE(compositor.lastMove());
+  EXPECT_EQ(*compositor.lastMove(), (UIPixelMove{{0, 40, 640, 720}, 0, -80}));
+  EXPECT_LE(paintedArea(compositor), 640 * 80 + 2 * 202 * 162);
+  EXPECT_EQ(differenceFromAFreshFrame(), "");
+}
+
+// Over a tiled backdrop a see-through list moves its pixels only by whole tiles.
+TEST_F(UIScreenCompositorTest, AListOverATiledBackdropMovesOnlyByWholeTiles) {
+  window->setBackgroundColor(UIColor::colorWithPatternImage(tile(8)));
+  list->setBackgroundColor(UIColor::clearColor());
+  compose();
+  ASSERT_EQ(differenceFromAFreshFrame(), "");
+  for (auto [y, moves] : {std::pair{16.0, true}, {19.0, false}, {43.0, true}, {40.5, false}}) {
+    list->setContentOffset({0, y});
+    compose();
+    EXPECT_EQ(differenceFromAFreshFrame(), "") << y;
+    EXPECT_EQ(compositor.lastMove().has_value(), moves) << y;
+  }
 }
 
 TEST_F(UIScreenCompositorTest, PixelsOfAnotherSizeAreLeftAlone) {
