@@ -1290,6 +1290,14 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
                                  {"products", htmlEscape(found->value("c_category_product", ""))},
                                  {"others", others}});
   }
+  // The trade fair's visitor registration: its form, and the page its sending answers with.
+  if (path == "/expo/register.html") return page("register.html", {});
+  if (path == "/expo/registered.html") {
+    std::string name = r.paramOr("name");
+    std::string phone = r.paramOr("phone");
+    return page("registered.html", {{"name", htmlEscape(name.empty() ? "观众" : name)},
+                                    {"phone", htmlEscape(phone.empty() ? "未留手机" : phone)}});
+  }
   // /news/search.html?q=: the site's articles whose title or text holds the words.
   if (path == "/news/search.html") {
     std::string query = r.paramOr("q");

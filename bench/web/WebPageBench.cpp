@@ -10,8 +10,9 @@
 //                           drawn.
 // Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
 // sides by instructions:
-//   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg \
+//   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg
 //     build/default/bench/web/web_bench --benchmark_filter=ArticleToFirstFrame
+//   (one command line)
 //   callgrind_annotate --inclusive=yes web.cg | grep -E "oursFirstFrame|peerFirstFrame"
 #include <benchmark/benchmark.h>
 #include <litehtml.h>

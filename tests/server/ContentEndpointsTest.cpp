@@ -342,6 +342,19 @@ TEST_F(ContentEndpointsTest, ArticlesHaveReaderPagesWebPagesAndACachedStylesheet
     EXPECT_EQ(404, none->status) << missing;
   }
 
+  // The fair's visitor registration: a form, and its answer naming the visitor, escaped.
+  auto form = get("/expo/register.html");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(200, form->status);
+  EXPECT_NE(std::string::npos,
+            form->body.find("action=\"" + server.baseURL() + "/expo/registered.html\""));
+  auto registered =
+      post("/expo/registered.html", {}, {{"name", "王<b>"}, {"phone", "13800000000"}});
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(200, registered->status);
+  EXPECT_NE(std::string::npos, registered->body.find("王&lt;b&gt;，你已登记为专业观众"));
+  EXPECT_NE(std::string::npos, registered->body.find("13800000000"));
+
   auto css = get("/css/readability.css");
   ASSERT_TRUE(css);
   EXPECT_EQ(200, css->status);

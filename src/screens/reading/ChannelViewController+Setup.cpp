@@ -260,10 +260,12 @@ void ChannelViewController::addSearchNavigationView() {
   word->setText(keyWord_);
   if (isNight()) word->setTextColor(UIBkImageView::getFontColor());
   navigationView_->addSubview(word);
-  auto count = std::make_shared<UILabel>(CGRectMake(70, 30, 180, 14));
+  // The count sits under the keyword, whole within the bar, in a grey that reads on the bar's
+  // dark blue (dark grey would sink into it) and the night colour at night.
+  auto count = std::make_shared<UILabel>(CGRectMake(70, 26, 180, 18));
   count->setBackgroundColor(UIColor::clearColor());
-  count->setTextColor(isNight() ? UIBkImageView::getFontColor() : UIColor::darkGrayColor());
-  count->setFont(UIFont::systemFontOfSize(15));
+  count->setTextColor(isNight() ? UIBkImageView::getFontColor() : UIColor::colorWithWhite(0.85, 1));
+  count->setFont(UIFont::systemFontOfSize(12));
   count->setTextAlignment(UITextAlignmentCenter);
   count->setTag(kSearchCountTag);
   navigationView_->addSubview(count);

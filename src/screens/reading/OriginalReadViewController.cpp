@@ -9,14 +9,6 @@
 #include "UIKit/UIScreen.h"
 #include "core/NSObject+UIViewBusy.h"
 
-namespace {
-
-void setNetworkIndicator(bool visible) {
-  UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(visible);
-}
-
-}  // namespace
-
 OriginalReadViewController::~OriginalReadViewController() {
   if (originalWebView_) originalWebView_->setNextdelegate(nullptr);
 }
@@ -70,7 +62,7 @@ void OriginalReadViewController::backAction(const Value&) {
 
 void OriginalReadViewController::webViewDidStartLoad(UIWebView&) {
   if (hasShowBusy_) return;
-  setNetworkIndicator(true);
+  UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
   startBusyAnimation();
   hasShowBusy_ = true;
 }
@@ -84,7 +76,7 @@ void OriginalReadViewController::webViewDidFailLoadWithError(UIWebView&, const N
 }
 
 void OriginalReadViewController::loadEnded() {
-  setNetworkIndicator(false);
+  UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
   stopActivityIndicatorViewAnimation();
 }
 

@@ -125,6 +125,25 @@ TEST_F(CompanyListTest, TheFairsChannelLeadsToTheCatalogueAndACategorysCompanies
   EXPECT_TRUE(labelWithText(view, "【产品类别】:"));
 }
 
+TEST_F(CompanyListTest, TheFairsIntroductionAndVisitorRegistrationOpenPagesOfTheirOwn) {
+  auto channel = show(ChannelViewController::initWithChannelType(15, ListKind::VEZIExpo));
+  auto table = channel->dataTableView();
+  ASSERT_TRUE(waitFor([&] { return table->numberOfRowsInSection(0) == 4; }));
+  MainLoop::advance(0.5);
+  window->layoutIfNeeded();
+  auto open = [&](std::string_view entry) -> std::string {
+    if (!ScreenDriver::tapText(entry)) return "no row " + std::string(entry);
+    MainLoop::advance(1);
+    auto page = std::dynamic_pointer_cast<UIComWebViewCtrl>(top());
+    std::string url = page && page->URL() ? page->URL()->absoluteString() : "no page";
+    if (page) page->navigationController()->popViewControllerAnimated(false);
+    MainLoop::advance(0.5);
+    return url;
+  };
+  EXPECT_EQ(open("展会介绍"), server.baseURL() + "/news/Ex6nJ3.html");
+  EXPECT_EQ(open("观众登记"), server.baseURL() + "/expo/register.html");
+}
+
 TEST_F(CompanyListTest, PagesComeFromTheServerThenFromTheirFilesAndARefreshDropsTheLaterOnes) {
   for (int p = 1; p <= 3; ++p) NSFileManager::defaultManager().removeItemAtPath(pageFile(p));
   auto list = openList();
