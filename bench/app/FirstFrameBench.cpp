@@ -19,6 +19,11 @@
 // second start page_requests = the page requests the server had (0: from the cache).  The main
 // loop's clock is virtual, so the push animation costs its work only; real time passes for the
 // server's replies.
+// The main thread's instructions in a second start's opening (the dump named "opening" in the
+// file of the child's first thread, ending in .1-01):
+//   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --separate-threads=yes
+//     --callgrind-out-file=cg.%p build/default/bench/app/first_frame_bench
+//     --benchmark_filter=second_start
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <signal.h>
@@ -49,14 +54,19 @@ struct Opening {
   double pageRequests = 0;
 };
 
-// Opens the news channel and composes the frame; false when the page never showed.
+// Opens the news channel and composes the frame; false when the page never showed.  Under
+// callgrind the opening is a dump of its own, named "opening" (with --separate-threads=yes, the
+// main thread's is the file ending in -01).
 bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
   const size_t before = pageRequests(running.server);
+  const bool counting = RUNNING_ON_VALGRIND;
+  if (counting) CALLGRIND_ZERO_STATS;
   const auto start = zeptbench::Stamp::now();
   if (!running.openNews()) return false;
   CGImageRef frame = running.frame();
   benchmark::DoNotOptimize(frame);
   const auto end = zeptbench::Stamp::now();
+  if (counting) CALLGRIND_DUMP_STATS_AT("opening");
   out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before)};
   return true;
 }

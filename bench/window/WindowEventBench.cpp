@@ -19,6 +19,11 @@
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
+// Its instructions, apart from the machine's load (the dump named "scrolling"):
+//   ZEPT_BENCH_SHORT=1 xvfb-run -a -s '-screen 0 1024x1100x24' valgrind --tool=callgrind
+//     --callgrind-out-file=cg.%p build/default/bench/window/window_bench
+//     --benchmark_filter=ChannelListScrolling/window_scale:1
+//
 // The X headers come last: their macros clash with the platform's names.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -40,6 +45,7 @@
 #include "UIKit/UIWindow.h"
 #include "app/RunningApp.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 
 // clang-format off
 #include <SDL2/SDL.h>
@@ -171,7 +177,9 @@ void ChannelListScrolling(benchmark::State& state) {
   auto window = SDLWindow::open(std::move(options), &error);
   if (!window) return state.SkipWithError(("no window: " + error).c_str());
   const std::string presenter = window->presenter();
-  MainLoop::advance(0.3);  // mapped, exposed, drawn
+  // Mapped, exposed and drawn, and the list's own scroll to its top (0.4 s after its page came)
+  // over before the reader scrolls.
+  MainLoop::advance(1.0);
 
   const CGRect bounds = UIScreen::mainScreen()->bounds();
   const uint32_t id = window->windowID();
@@ -190,6 +198,10 @@ void ChannelListScrolling(benchmark::State& state) {
   std::vector<double> frames;
   double cpu = 0, wall = 0, furthest = 0;
   int sent = 0;
+  // Under callgrind the scrolling is a dump of its own, named "scrolling": every thread's
+  // instructions while the wheel turned.
+  const bool counting = RUNNING_ON_VALGRIND;
+  if (counting) CALLGRIND_ZERO_STATS;
   for (auto _ : state) {
     const double before = cpuSeconds();
     const auto start = Clock::now();
@@ -208,6 +220,7 @@ void ChannelListScrolling(benchmark::State& state) {
     cpu += cpuSeconds() - before;
     wall += std::chrono::duration<double>(Clock::now() - start).count();
   }
+  if (counting) CALLGRIND_DUMP_STATS_AT("scrolling");
   window.reset();
   running.back();
   if (furthest <= 0) return state.SkipWithError("the wheel never moved the list");

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 #include <strings.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -264,7 +267,29 @@ void halve(const uint32_t* frame, int frameWidth, const UIPixelBox& box, uint8_t
     const uint32_t* top = frame + size_t(2 * y) * size_t(frameWidth);
     const uint32_t* bottom = top + frameWidth;
     auto* out = reinterpret_cast<uint32_t*>(window + size_t(y) * size_t(pitch));
-    for (int x = x0; x < x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four window pixels a step: the channels of eight screen pixels of each row widened to
+    // sixteen bits, summed down and across, rounded and narrowed again (the same means).
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const __m128i rgb = _mm_set1_epi32(0xffffff);
+    auto pairs = [&](__m128i t, __m128i b) {
+      __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+      __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+      lo = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
+      hi = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
+      return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), two), 2);
+    };
+    for (; x + 4 <= x1; x += 4) {
+      const auto* t = reinterpret_cast<const __m128i*>(top + 2 * x);
+      const auto* b = reinterpret_cast<const __m128i*>(bottom + 2 * x);
+      __m128i first = pairs(_mm_loadu_si128(t), _mm_loadu_si128(b));
+      __m128i second = pairs(_mm_loadu_si128(t + 1), _mm_loadu_si128(b + 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_and_si128(_mm_packus_epi16(first, second), rgb));
+    }
+#endif
+    for (; x < x1; ++x) {
       uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
       uint32_t redBlue = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
       uint32_t green = (a & 0xff00) + (b & 0xff00) + (c & 0xff00) + (d & 0xff00);
