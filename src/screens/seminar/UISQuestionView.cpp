@@ -215,7 +215,12 @@ void UISQuestionView::appendPage(const std::vector<NSDialogPostPtr>& rows, std::
 void UISQuestionView::listCallBack(const Value& reply) {
   isInRefresh_ = false;
   std::string text = textOf(reply);
-  auto rows = rowsOf(ZizaJsonStatusParser::parseToDialogList(text));
+  auto parsed = ZizaJsonStatusParser::parseToDialogList(text);
+  if (!parsed) {
+    pageFailed();
+    return;
+  }
+  auto rows = rowsOf(parsed);
   std::string type = getTypeStr();
   if (page_ <= 1) {
     if (rows.empty()) {
@@ -250,7 +255,12 @@ void UISQuestionView::attendListCallBack(const Value& reply) {
   doneLoadingAllTableViewData();
   isInRefresh_ = false;
   std::string text = textOf(reply);
-  auto rows = rowsOf(ZizaJsonStatusParser::parseToWenTiGenZong(text));
+  auto parsed = ZizaJsonStatusParser::parseToWenTiGenZong(text);
+  if (!parsed) {
+    pageFailed();
+    return;
+  }
+  auto rows = rowsOf(parsed);
   if (mutiArray()->count() == 0 && rows.empty()) {
     showQuestionInput();
     return;
@@ -269,6 +279,12 @@ void UISQuestionView::attendListCallBack(const Value& reply) {
                UIFilePath::getSeminarFilePath(4, {eventIdText(), std::to_string(sinceId_)}));
   }
   if (ctableView()) ctableView()->reloadData();
+}
+
+void UISQuestionView::pageFailed() {
+  // The page is asked again by the next pull.
+  if (page_ > 1) page_ -= 1;
+  doneMoreLocalTableView();
 }
 
 void UISQuestionView::showQuestionInput() {

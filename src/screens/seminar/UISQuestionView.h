@@ -10,7 +10,9 @@
 // (a JSON array of entries read back by "c_ziza_blog_Id"), refreshed from the server after each
 // first page; a post followed here shows "已关注" at once.  Follow and unfollow replies act on
 // the post whose id was sent, never on whatever row is pressed when the reply arrives.  The
-// follow list lays the question input over itself when it is empty.
+// follow list lays the question input over itself when it is empty; a failed request is no
+// empty list (nor an end of the list): it leaves the rows, the end mark and the bar as they were
+// and the next pull asks the same page again.
 //
 // A long press on a post offers repost, comment (both need a bound platform account; the
 // refused action resumes after binding), mail and copy.
@@ -97,6 +99,9 @@ class UISQuestionView : public UISeminarBaseView, public UIActionSheetDelegate {
  private:
   std::string eventIdText() const;
   std::string userID() const;
+  // A reply that holds no list (the client's failure text after a transport failure, an error
+  // envelope, an unreadable text) is no empty page: the list, its end mark and the bar stay.
+  void pageFailed();
   // The follow list's question input, laid over the empty list once.
   void showQuestionInput();
   // The post of a content-server id among the rows; null when gone.

@@ -1,6 +1,7 @@
 // A seminar's post lists against the local content server with a bound account: the guest
 // speeches paging to their end, following a hot discussion and unfollowing it from the follow
-// list, the long-press sheet, and bad replies and files that change nothing.
+// list, the long-press sheet, bad replies and files that change nothing, and failed requests that
+// read as no empty list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
 #include "model/NSDialogPost.h"
+#include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/ServerResult.h"
 #include "net/api/WBEngine.h"
 #include "screens/seminar/SeminarTestSupport.h"
 #include "screens/seminar/UIQuestionSendView.h"
@@ -275,6 +278,58 @@ TEST_F(SeminarQuestionListTest, BadRepliesAndFilesChangeNothing) {
   view->unWatchDialogCallback(Value("{\"ResultBoolean\":false,\"ResultCode\":1}"), post->c_id);
   view->unWatchDialogCallback(Value("{\"ResultBoolean\":true,\"ResultCode\":0}"), 999999);
   EXPECT_EQ(view->mutiArray()->count(), count);
+}
+
+TEST_F(SeminarQuestionListTest, AFailedRequestIsNoEmptyFollowListAndNoEndOfTheList) {
+  bind();
+  auto client = ClientRequest::engine();
+  // The follow list's first answer is a server error: no question input, the bar as it was.
+  content.script("/Dialog/GetWatchDialogPostDetail.aspx",
+                 zept::server::EndpointScript::failWith(500).forRequests(1));
+  client->setStatusCode(0);
+  screen = open(liveSeminar());
+  ASSERT_TRUE(tapTab("我的关注"));
+  auto follows = list();
+  ASSERT_TRUE(follows);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return client->statusCode() == 500; }));
+  MainLoop::advance(0.1);
+  EXPECT_FALSE(follows->queSV());
+  EXPECT_EQ(rightTitle(screen), "我要发言");
+  // Nor does any other reply without a list: the client's text after a transport failure, an
+  // error envelope, an unreadable text.
+  for (const std::string& reply :
+       {ServerResult::getErrorJsonString(), ServerResult::replyText(false, "请求过于频繁"),
+        std::string("{\"ResultBoolean\":true}"), std::string("garbage"), std::string()}) {
+    follows->attendListCallBack(Value(reply));
+    EXPECT_FALSE(follows->queSV()) << reply;
+    EXPECT_EQ(rightTitle(screen), "我要发言") << reply;
+  }
+  // The reader's empty follow list, asked again, does lay it over the list.
+  follows->refresh();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return follows->queSV() != nullptr; }));
+  EXPECT_EQ(follows->queSV()->superview(), follows);
+  EXPECT_EQ(rightTitle(screen), "发送");
+
+  // A later page that fails is no end of the list: the next pull-up asks for it again.
+  auto view = openTab("嘉宾发言", 20);
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.1);
+    return content.requests("/Dialog/GetWatchDialogPost.aspx").size() == 1 &&
+           feedback->shownBusyBox().empty();
+  }));
+  content.script("/Dialog/GetDialogPost.aspx",
+                 zept::server::EndpointScript::failWith(500).forRequests(1));
+  client->setStatusCode(0);
+  view->loadMoreData();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return client->statusCode() == 500; }));
+  EXPECT_FALSE(view->isEnd());
+  EXPECT_EQ(view->page(), 1);
+  EXPECT_EQ(view->mutiArray()->count(), 20u);
+  EXPECT_EQ(rows(view), 21);
+  view->loadMoreData();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return view->mutiArray()->count() == 25; }));
+  EXPECT_EQ(view->page(), 2);
+  EXPECT_EQ(content.requests("/Dialog/GetDialogPost.aspx").size(), 3u);
 }
 
 }  // namespace

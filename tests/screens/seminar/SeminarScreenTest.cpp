@@ -55,9 +55,9 @@ TEST_F(SeminarScreenTest, EachStatusHasItsTabsAndRightButton) {
   };
   // Bound, so that the tabs needing an account show no bind prompt.
   ClientPlatformAccount::setCurrent(std::make_shared<apitest::BoundAccount>());
-  // The reader's followed questions never answer here: an empty answer would put the question
-  // composer and its send button on that tab (SeminarQuestionListTest), whenever it came.
-  content.script("/Dialog/GetWatchDialogPostDetail.aspx", zept::server::EndpointScript::goSilent());
+  // No content server runs here: the lists' requests fail, whenever the failure comes back.  A
+  // failure is no empty follow list, which would put the question composer and its send button
+  // on that tab (SeminarQuestionListTest).
   for (const auto& c : cases) {
     auto screen = open(seminar(c.status));
     ASSERT_TRUE(screen->tapView());
