@@ -178,10 +178,14 @@ TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowLis
   ASSERT_EQ(followed.size(), 3u);
   EXPECT_EQ(followed[1], kReader);
   EXPECT_EQ(followed[2], "1");
-  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(watchFile()); }));
-  Value entries =
-      objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(watchFile()));
-  ASSERT_TRUE(entries.isArray());
+  // The file is also the cache of the watch list's own reply, which may land there first (an
+  // empty list): the wait is for the follow's entry.
+  Value entries;
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    auto text = NSFileManager::defaultManager().contentsAtPath(watchFile());
+    entries = text ? objectFromJSONString(*text) : Value();
+    return entries.isArray() && entries.count() > 0;
+  }));
   ASSERT_EQ(entries.count(), 1u);
   EXPECT_EQ(entries[0]["Id"], Value("0"));
   EXPECT_EQ(entries[0]["c_event_id"].longLongValue(), 1);
