@@ -165,6 +165,9 @@ TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowLis
   auto view = openTab("热门讨论", 3);
   ASSERT_TRUE(MainLoop::runUntil([&] { return !sent(RequestType::FollowedSeminarPosts).empty(); }));
   EXPECT_EQ(sent(RequestType::FollowedSeminarPosts)[0], (std::vector<std::string>{"1", kReader}));
+  // The watch list's reply is cached in the watch list file: it is in before the follow, which
+  // writes that file too.
+  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(watchFile()); }));
   MainLoop::advance(0.5);
   window->layoutIfNeeded();
   auto post = view->mutiArray()->objectAtIndex(0).object<NSDialogPost>();
@@ -178,10 +181,12 @@ TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowLis
   ASSERT_EQ(followed.size(), 3u);
   EXPECT_EQ(followed[1], kReader);
   EXPECT_EQ(followed[2], "1");
-  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(watchFile()); }));
-  Value entries =
-      objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(watchFile()));
-  ASSERT_TRUE(entries.isArray());
+  Value entries;
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    auto text = NSFileManager::defaultManager().contentsAtPath(watchFile());
+    entries = text ? objectFromJSONString(*text) : Value();
+    return entries.isArray() && entries.count() > 0;
+  }));
   ASSERT_EQ(entries.count(), 1u);
   EXPECT_EQ(entries[0]["Id"], Value("0"));
   EXPECT_EQ(entries[0]["c_event_id"].longLongValue(), 1);
