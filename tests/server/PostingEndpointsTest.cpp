@@ -206,7 +206,9 @@ TEST_F(PostingEndpointsTest, TheProfileWizardsListsAndSteps) {
 }
 
 TEST_F(PostingEndpointsTest, PostsAndReadsSideBySideLoseNothing) {
-  size_t before = wallTexts().size();
+  size_t before = read("/Channels/Channel.aspx",
+                       {{"channel_id", "2"}, {"page", "1"}, {"max_id", "0"}})["total_number"]
+                      .get<size_t>();
   constexpr int kWriters = 4, kPosts = 10;
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
