@@ -203,9 +203,10 @@ TEST_F(DemoWorldTest, EveryItemKindTheFeedDrawsIsServed) {
   EXPECT_GT(reposts, 0);
   EXPECT_EQ(404, client->Get("/video/nothing_here.html")->status);
 
-  // Adverts in lists (with the login switch on).
-  server.setLoginSwitch("isShowChannelListAd", true);
+  // Adverts in lists: the demo's login switch lets them show.
+  EXPECT_EQ(true, read("/Accounts/Login.aspx", {})["isShowChannelListAd"]);
   EXPECT_TRUE(page("101").contains("adInfo"));
+  EXPECT_TRUE(page("104").contains("adInfo"));
 }
 
 TEST_F(DemoWorldTest, CountsMatchTheCommentsServed) {
