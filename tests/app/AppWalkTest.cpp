@@ -250,8 +250,8 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
   if (auto guide = regGuide()) guide->removeFromSuperview();
   ScreenWalker::settle(0.5);
 
-  // A saved questionnaire step would give the reader the server's channels for the profile
-  // (without 要闻, which the walk reads below): the walk's saves are refused, and the step stays.
+  // A saved questionnaire step would replace the home grid with the server's channels while the
+  // walk goes through its pages: the walk's saves are refused, and the step stays.
   server.script("/Profile/UserGuideSave.aspx",
                 zept::server::EndpointScript::replyWith(
                     R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"保存失败"})"));
