@@ -139,6 +139,8 @@ TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWit
 }
 
 TEST_F(PostingEndpointsTest, ClosedAdvertsStayClosedForTheirReaderOnly) {
+  // With list adverts off, the channel's advert endpoint answers the whole list.
+  server.setLoginSwitch("isShowChannelListAd", false);
   Json adverts = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});
   ASSERT_EQ(2u, adverts.size());
   EXPECT_EQ(std::string("http://127.0.0.1:") + std::to_string(server.port()) +

@@ -123,9 +123,9 @@ TEST_F(ReadingEndpointsTest, ListOperationsSendTheirParametersInOrderAndCacheThe
        true},
       // The server refuses a channel it does not have: a refusal is never cached as a page.
       {"a channel the server does not have",
-       [&](ClientRequest& c) { c.getStatusWithChannelId("99", "1", "0", nil); },
+       [&](ClientRequest& c) { c.getStatusWithChannelId("888", "1", "0", nil); },
        "/Channels/Channel.aspx",
-       {{"page", "1"}, {"max_id", "0"}, {"channel_id", "99"}},
+       {{"page", "1"}, {"max_id", "0"}, {"channel_id", "888"}},
        false},
       {"channel V2",
        [&](ClientRequest& c) { c.getStatusWithChannelIdV2("2", "1", "0", "5"); },
