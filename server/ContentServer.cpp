@@ -7,6 +7,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -65,20 +66,73 @@ EndpointScript EndpointScript::overLimit(std::string message) {
 class ContentServer::Impl {
  public:
   explicit Impl(const Options& options)
-      : service(options.dataDir, options.clientsFile),
+      : service(options.dataDir, options.clientsFile, options.homeDir),
         connectionThreads(options.connectionThreads),
-        requestLogLimit(options.requestLogLimit) {}
+        requestLogLimit(options.requestLogLimit),
+        maxBodyBytes(options.maxBodyBytes) {
+    service.setStartUpAdvertEvery(options.startUpAdvertEvery);
+  }
+
+  // What the log keeps of a request: its first bytes of body and files, never a spool file.
+  static RecordedRequest logged(const RecordedRequest& r) {
+    RecordedRequest copy;
+    copy.method = r.method;
+    copy.path = r.path;
+    copy.query = r.query;
+    copy.headers = r.headers;
+    copy.body = r.body.substr(0, kLoggedBodyBytes);
+    copy.queryParams = r.queryParams;
+    copy.formParams = r.formParams;
+    for (auto& p : copy.formParams) {
+      if (p.second.size() > kLoggedBodyBytes) p.second.resize(kLoggedBodyBytes);
+    }
+    for (auto& f : r.files) {
+      RecordedRequest::FilePart part;
+      part.name = f.name;
+      part.filename = f.filename;
+      part.contentType = f.contentType;
+      part.size = f.size;
+      part.content =
+          f.spooled.empty() ? f.content.substr(0, kLoggedBodyBytes) : readPrefix(f.spooled);
+      copy.files.push_back(std::move(part));
+    }
+    copy.remotePort = r.remotePort;
+    copy.bodySize = r.bodySize;
+    copy.tooLarge = r.tooLarge;
+    return copy;
+  }
+
+  static std::string readPrefix(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string out(kLoggedBodyBytes, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return out;
+  }
 
   void handle(const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader) {
-    RecordedRequest rec = recordedRequestOf(req, reader);
+    RecordedRequest rec =
+        recordedRequestOf(req, reader, {maxBodyBytes, service.spoolDir(), kLoggedBodyBytes});
+    // Spool files go once the request is answered; a write has moved its own away by then.
+    struct SpoolSweep {
+      const RecordedRequest& r;
+      const std::filesystem::path& spool;
+      ~SpoolSweep() {
+        std::error_code ec;
+        for (auto& f : r.files) {
+          if (!f.spooled.empty() && f.spooled.parent_path() == spool)
+            std::filesystem::remove(f.spooled, ec);
+        }
+      }
+    } sweep{rec, service.spoolDir()};
 
     size_t index;
     std::optional<EndpointScript> script;
     {
       std::lock_guard<std::mutex> lock(mutex);
       index = firstIndex + log.size();
-      log.push_back(rec);
+      log.push_back(logged(rec));
       while (log.size() > std::max<size_t>(requestLogLimit, 1)) {
         log.pop_front();
         ++firstIndex;
@@ -88,7 +142,12 @@ class ContentServer::Impl {
     cv.notify_all();
 
     int status = 0;
-    if (script && script->delay.count() > 0 && !pause(script->delay)) {
+    if (rec.tooLarge) {
+      // The rest of the body is not read: the connection cannot carry another request.
+      res.status = status = 413;
+      res.set_header("Connection", "close");
+      res.set_content("request body too large", "text/plain; charset=utf-8");
+    } else if (script && script->delay.count() > 0 && !pause(script->delay)) {
       dropConnection(req.remote_port, res);
     } else if (script && script->action == EndpointScript::Action::Silent) {
       pauseUntilReleased();
@@ -203,6 +262,7 @@ class ContentServer::Impl {
   ContentService service;
   const size_t connectionThreads;
   const size_t requestLogLimit;
+  const size_t maxBodyBytes;
   std::unique_ptr<loopback::LoopbackHost> host;
   int port = 0;
 
@@ -228,6 +288,8 @@ int ContentServer::start(int port) {
   auto server = std::make_unique<httplib::Server>();
   // The engine keeps a connection only when the server allows more than five requests on it.
   server->set_keep_alive_max_count(100);
+  // A body announced larger than the limit is refused (413) before it is read.
+  server->set_payload_max_length(impl_->maxBodyBytes);
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stopping = false;

@@ -77,9 +77,19 @@ class ContentServer {
     // The most threads serving connections at once; more connections wait their turn.  Each
     // silent or delayed reply holds one while it waits.
     size_t connectionThreads = 64;
-    // The request log keeps the newest this many requests.
+    // The request log keeps the newest this many requests, each with no more than the first
+    // kLoggedBodyBytes of its body and of each uploaded file.
     size_t requestLogLimit = 10000;
+    // The largest request body taken; a larger one is answered 413 without being read on.
+    // Uploads larger than a few kilobytes stream to files, not to memory.
+    size_t maxBodyBytes = 20 * 1024 * 1024;
+    // Where the server keeps what clients wrote (ContentService); nothing is kept when empty.
+    std::filesystem::path homeDir;
+    // How often the demo data's start-up advert comes (ContentService::setStartUpAdvertEvery):
+    // 0 never, 1 on every start, 3 on a client's second start and every third after it.
+    int startUpAdvertEvery = 0;
   };
+  static constexpr size_t kLoggedBodyBytes = 4096;
 
   // Reads the demo data; throws std::runtime_error when it is missing or malformed.
   ContentServer();

@@ -105,16 +105,18 @@ std::vector<std::string> ContentService::postChannels() const {
 // ---- statuses ---------------------------------------------------------------------------------
 
 ServerReply ContentService::postStatus(const RecordedRequest& r) {
-  return acceptPost(r, {});
+  return acceptPost(r, nullptr);
 }
 
 ServerReply ContentService::postImageStatus(const RecordedRequest& r) {
   const RecordedRequest::FilePart* picture = r.file("imgfile");
-  if (!picture || picture->content.empty()) return failure(missing("imgfile"));
-  return acceptPost(r, picture->content);
+  if (!picture || picture->size == 0) return failure(missing("imgfile"));
+  return acceptPost(r, picture);
 }
 
-ServerReply ContentService::acceptPost(const RecordedRequest& r, std::string picture) {
+// A picture is served from the file the upload was kept in (see keepFiles).
+ServerReply ContentService::acceptPost(const RecordedRequest& r,
+                                       const RecordedRequest::FilePart* picture) {
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
   std::string content = r.paramOr("content");
@@ -124,21 +126,31 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r, std::string pic
   status.text = content;
   status.channels = postChannels();
   status.area = integerOf(r.paramOr("group_id"));
-  if (!picture.empty()) {
-    status.picture = "upload" + std::to_string(uploadedPictures_.size() + 1);
-    uploadedPictures_[status.picture] = picture;
+  std::filesystem::path file;
+  if (picture && !picture->spooled.empty()) {
+    file = picture->spooled;
+    status.picture = file.filename().string();
+    uploadedPictures_[status.picture] = file;
   }
   const DemoStatus& posted = data_.addStatus(std::move(status));
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    postedStatuses_.push_back({r.paramOr("keys"), uid, content, std::move(picture), posted.id});
+    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id});
+    postedPictures_.push_back(file);
   }
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
 }
 
 std::vector<PostedStatus> ContentService::postedStatuses() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return postedStatuses_;
+  std::vector<PostedStatus> out = postedStatuses_;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (postedPictures_[i].empty()) continue;
+    RecordedRequest::FilePart kept;
+    kept.spooled = postedPictures_[i];
+    out[i].picture = kept.bytes();
+  }
+  return out;
 }
 
 ServerReply ContentService::subscribe(const RecordedRequest& r) {
@@ -252,7 +264,7 @@ ServerReply ContentService::postProductFeedback(const RecordedRequest& r) {
   if (!p || !p->product) return failure("产品不存在: " + id);
   int64_t uid = integerOf(r.paramOr("u_id"));
   const Json* user = uid > 0 ? data_.user(uid) : nullptr;
-  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  int64_t now = data_.now();
   Json entry;
   entry["id"] = static_cast<int64_t>(data_.productFeedback(p->eid).size()) + 1;
   entry["c_name"] = user ? user->value("screen_name", user->value("name", "")) : "匿名用户";

@@ -5,6 +5,7 @@
 // gets one answer that reads every parameter either host's callers send.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -49,11 +50,24 @@ struct PostedStatus {
 
 class ContentService {
  public:
-  ContentService(std::filesystem::path dataDir, std::filesystem::path clientsFile);
+  // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
+  // follows, closed adverts, seminar posts, product feedback) is kept there and is back after a
+  // restart: each accepted write is appended to "writes.jsonl" as one line, uploaded pictures
+  // go to "uploads/", and a new service replays the journal over the demo data.  Without one,
+  // uploads go to a temporary folder removed with the service.
+  ContentService(std::filesystem::path dataDir, std::filesystem::path clientsFile,
+                 std::filesystem::path home = {});
+  ~ContentService();
+  ContentService(const ContentService&) = delete;
+  ContentService& operator=(const ContentService&) = delete;
+
+  // Where multipart uploads stream while they come: a folder of the service's own.
+  const std::filesystem::path& spoolDir() const { return spoolDir_; }
 
   // Answers one request; `base` is the address the client reached the server at
   // ("http://host[:port]"), used for the addresses of pictures and pages in the reply.
-  ServerReply handle(const RecordedRequest& request, const std::string& base);
+  // A write takes the request's uploaded files over (their spool files move to the uploads).
+  ServerReply handle(RecordedRequest& request, const std::string& base);
 
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
@@ -67,6 +81,10 @@ class ContentService {
   // "loginAdvert"; see ContentServer::setLoginAdvert.
   void setLoginAdvert(const std::string& advertJson);
   void clearLoginAdvert();
+  // How often the demo data's own start-up advert ("loginAdvert") comes: on a client's second
+  // start (login or session) and every `every` starts after it; 1 on every start, 0 never (the
+  // default).  An advert set with setLoginAdvert comes on every start.
+  void setStartUpAdvertEvery(int every);
   // The "others" stamp of the login reply and the update check; a change makes the app fetch
   // the channel list again.
   void setChannelListStamp(const std::string& stamp);
@@ -104,6 +122,8 @@ class ContentService {
   };
 
   ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath);
+  // The status whose text links the video page of that name; null when none does.
+  const DemoStatus* videoStatus(const std::string& name) const;
 
   // Account host.
   ServerReply registerClient(const RecordedRequest& r);
@@ -150,7 +170,7 @@ class ContentService {
   // Post host (ContentService+Posting.cpp).
   ServerReply postStatus(const RecordedRequest& r);
   ServerReply postImageStatus(const RecordedRequest& r);
-  ServerReply acceptPost(const RecordedRequest& r, std::string picture);
+  ServerReply acceptPost(const RecordedRequest& r, const RecordedRequest::FilePart* picture);
   ServerReply subscribe(const RecordedRequest& r);
   ServerReply addFavourite(const RecordedRequest& r);
   ServerReply removeFavourite(const RecordedRequest& r);
@@ -210,7 +230,10 @@ class ContentService {
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
                        const std::function<bool(const Json&)>& keep) const;
-  Json loginReply(const char* message);
+  // The login and session reply; `start` counts the client's logins and sessions with this one
+  // (0 for a client not registered).
+  Json loginReply(const char* message, int start);
+  bool showsStartUpAdvert(int start) const;
   Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r);
   std::string channelListStamp() const;
   // The picture of one channel image as served now.
@@ -226,17 +249,32 @@ class ContentService {
   // pictures change under it.
   mutable std::shared_mutex content_;
   std::map<std::string, Activity> activity_;
-  std::map<std::string, std::string> uploadedPictures_;  // JPEG bytes by picture name
+  std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
+  int nextUpload_ = 1;
+
+  // Keeping writes: the journal (empty when there is no home), the folders of uploads.
+  std::filesystem::path journal_;
+  std::filesystem::path uploadsDir_;
+  std::filesystem::path spoolDir_;
+  std::filesystem::path temporaryDir_;  // made for a service without a home; removed with it
+  bool replaying_ = false;
+  // Moves the request's files into the uploads folder, so that they outlive the request.
+  void keepFiles(RecordedRequest& r);
+  void journalWrite(const RecordedRequest& r, int64_t time);
+  void replayJournal();
+  void openHome(std::filesystem::path home);
 
   mutable std::mutex mutex_;
   std::map<std::string, bool> switchOverrides_;
   // A test's login advert; null when it cleared the advert.
   std::optional<Json> loginAdvertOverride_;
   std::string channelListStampOverride_;
+  std::atomic<int> startUpAdvertEvery_{0};
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::vector<LogUpload> logUploads_;
-  std::vector<PostedStatus> postedStatuses_;
+  std::vector<PostedStatus> postedStatuses_;  // pictures not kept here: see postedPictures_
+  std::vector<std::filesystem::path> postedPictures_;
 };
 
 }  // namespace zept::server

@@ -448,18 +448,14 @@ std::string DemoData::stamp(const std::vector<const DemoStatus*>& list) {
 
 // ---- what clients post ------------------------------------------------------------------------
 
-namespace {
-
-int64_t nowSeconds() {
-  return static_cast<int64_t>(std::time(nullptr));
+int64_t DemoData::now() const {
+  return fixedNow_ ? fixedNow_ : static_cast<int64_t>(std::time(nullptr));
 }
-
-}  // namespace
 
 const DemoStatus& DemoData::addStatus(DemoStatus status) {
   status.eid = statuses_.empty() ? 1 : statuses_.rbegin()->first + 1;
   status.id = kPlatformIdBase + status.eid;
-  if (status.time == 0) status.time = nowSeconds();
+  if (status.time == 0) status.time = now();
   if (status.source.empty()) status.source = "紫扎微博";
   eidByPlatformId_[status.id] = status.eid;
   return statuses_.emplace(status.eid, std::move(status)).first->second;
@@ -485,7 +481,7 @@ void DemoData::countLike(int64_t eid, int change) {
 
 const DemoComment& DemoData::addComment(DemoComment comment) {
   comment.id = comments_.empty() ? kCommentIdBase + 1 : comments_.rbegin()->first + 1;
-  if (comment.time == 0) comment.time = nowSeconds();
+  if (comment.time == 0) comment.time = now();
   return comments_.emplace(comment.id, std::move(comment)).first->second;
 }
 

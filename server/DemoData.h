@@ -111,6 +111,10 @@ class DemoData {
   static std::string stamp(const std::vector<const DemoStatus*>& list);
 
   // ---- what clients post
+  // The time new statuses, comments and feedback get: the clock's, or the one set (0: the
+  // clock's again), as a replay of earlier writes sets it.
+  int64_t now() const;
+  void setNow(int64_t seconds) { fixedNow_ = seconds; }
   // A new status with the next eid and its platform id; its time is now when it has none.
   const DemoStatus& addStatus(DemoStatus status);
   // Removes a status and its comments; false when there is none.
@@ -144,6 +148,7 @@ class DemoData {
   Json catalogue_;
   Json misc_;
   std::string stylesheet_;
+  int64_t fixedNow_ = 0;
 };
 
 // Time helpers shared by the endpoints.  Demo times are Beijing time (+0800).

@@ -1,11 +1,31 @@
 #include "server/HttplibRequest.h"
 
 #include <httplib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace zept::server {
 
-RecordedRequest recordedRequestOf(const httplib::Request& req,
-                                  const httplib::ContentReader* reader) {
+namespace {
+
+// A new, empty file of the spool folder (made when missing); empty when none can be made.
+std::filesystem::path spoolFileIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string name = (folder / "upload-XXXXXX").string();
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+}  // namespace
+
+RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::ContentReader* reader,
+                                  const BodyLimits& limits) {
   RecordedRequest rec;
   rec.method = req.method;
   rec.path = req.path;
@@ -19,26 +39,69 @@ RecordedRequest recordedRequestOf(const httplib::Request& req,
   }
   rec.remotePort = req.remote_port;
   rec.queryParams = parseURLEncoded(rec.query);
+  // Counts the body's bytes; false once they pass the limit, which stops the reading.
+  auto take = [&](size_t length) {
+    rec.bodySize += length;
+    if (rec.bodySize > limits.maxBody) rec.tooLarge = true;
+    return !rec.tooLarge;
+  };
+  // A body announced larger than the limit is not read at all.
+  if (reader && req.has_header("Content-Length")) {
+    std::string announced = req.get_header_value("Content-Length");
+    char* end = nullptr;
+    unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
+    if (end != announced.c_str() && length > limits.maxBody) {
+      rec.bodySize = static_cast<size_t>(length);
+      rec.tooLarge = true;
+      return rec;
+    }
+  }
   if (reader) {
     if (req.is_multipart_form_data()) {
       std::vector<httplib::MultipartFormData> parts;
-      (*reader)(
+      std::vector<RecordedRequest::FilePart> files;
+      std::ofstream spool;
+      // A file part goes to a spool file once it outgrows what is kept in memory.
+      auto append = [&](RecordedRequest::FilePart& f, const char* data, size_t length) {
+        f.size += length;
+        if (f.spooled.empty() && (limits.spoolDir.empty() || f.size <= limits.inlinePart)) {
+          f.content.append(data, length);
+          return true;
+        }
+        if (f.spooled.empty()) {
+          f.spooled = spoolFileIn(limits.spoolDir);
+          if (f.spooled.empty()) return false;
+          spool.open(f.spooled, std::ios::binary | std::ios::trunc);
+          spool.write(f.content.data(), static_cast<std::streamsize>(f.content.size()));
+          std::string().swap(f.content);
+        }
+        spool.write(data, static_cast<std::streamsize>(length));
+        return static_cast<bool>(spool);
+      };
+      bool inFile = false;
+      bool readAll = (*reader)(
           [&](const httplib::MultipartFormData& part) {
-            parts.push_back(part);
+            if (spool.is_open()) spool.close();
+            inFile = !part.filename.empty();
+            if (inFile)
+              files.push_back({part.name, part.filename, part.content_type, {}, {}, 0});
+            else
+              parts.push_back(part);
             return true;
           },
           [&](const char* data, size_t length) {
+            if (!take(length)) return false;
+            if (inFile) return files.empty() || append(files.back(), data, length);
             if (!parts.empty()) parts.back().content.append(data, length);
             return true;
           });
-      for (auto& p : parts) {
-        if (p.filename.empty())
-          rec.formParams.emplace_back(p.name, p.content);
-        else
-          rec.files.push_back({p.name, p.filename, p.content_type, p.content});
-      }
+      if (spool.is_open()) spool.close();
+      (void)readAll;
+      for (auto& p : parts) rec.formParams.emplace_back(p.name, p.content);
+      rec.files = std::move(files);
     } else {
       (*reader)([&](const char* data, size_t length) {
+        if (!take(length)) return false;
         rec.body.append(data, length);
         return true;
       });
@@ -48,6 +111,7 @@ RecordedRequest recordedRequestOf(const httplib::Request& req,
     }
   } else {
     rec.body = req.body;
+    rec.bodySize = req.body.size();
   }
   return rec;
 }

@@ -2,6 +2,9 @@
 // (without those the library adds), decoded query and form parameters, and multipart files.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+
 #include "server/ServerRequest.h"
 
 namespace httplib {
@@ -11,9 +14,19 @@ class ContentReader;
 
 namespace zept::server {
 
+// How much of a request body a server takes, and where uploads go while they come.
+struct BodyLimits {
+  // The most bytes of a body; a longer one is not read on (the record is marked `tooLarge`).
+  size_t maxBody = SIZE_MAX;
+  // Files of multipart uploads larger than `inlinePart` stream to files in this folder instead
+  // of memory; with no folder every part stays in memory.
+  std::filesystem::path spoolDir;
+  size_t inlinePart = 64 * 1024;
+};
+
 // With a reader the body is read through it (forms and multipart uploads); without, the body
 // the library read is taken.
-RecordedRequest recordedRequestOf(const httplib::Request& req,
-                                  const httplib::ContentReader* reader);
+RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::ContentReader* reader,
+                                  const BodyLimits& limits = {});
 
 }  // namespace zept::server

@@ -1,6 +1,8 @@
 #include "server/ServerRequest.h"
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 namespace zept::server {
 
@@ -49,6 +51,12 @@ bool RecordedRequest::hasFormParam(std::string_view name) const {
     if (k == name) return true;
   }
   return false;
+}
+
+std::string RecordedRequest::FilePart::bytes() const {
+  if (spooled.empty()) return content;
+  std::ifstream in(spooled, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 const RecordedRequest::FilePart* RecordedRequest::file(std::string_view name) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,16 @@ struct RecordedRequest {
     std::string name;
     std::string filename;
     std::string contentType;
+    // The bytes, when they are kept in memory; empty when the part went to `spooled`.
     std::string content;
+    // The file a large upload was streamed to while it came; empty when it is in `content`.
+    // The server removes it once the request is answered.
+    std::filesystem::path spooled;
+    size_t size = 0;  // of the whole part, wherever it is kept
+
+    // The part's bytes, read from the spool file when it went there; empty when that file is
+    // gone.
+    std::string bytes() const;
   };
 
   std::string method;
@@ -30,6 +40,10 @@ struct RecordedRequest {
   Pairs formParams;   // decoded fields of a URL-encoded or multipart form, in order
   std::vector<FilePart> files;
   int remotePort = 0;
+  // The body's size as it came (the request log keeps only its first bytes).
+  size_t bodySize = 0;
+  // The body was over the server's limit: it was not read to the end and the request is refused.
+  bool tooLarge = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
 

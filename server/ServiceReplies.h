@@ -27,5 +27,25 @@ ServerReply failure(std::string_view message);
 ServerReply logReply(bool ok, std::string_view path, std::string_view error);
 ServerReply textReply(int status, std::string contentType, std::string body);
 std::string missing(std::string_view name);
+ServerReply notFound();
+ServerReply redirect(std::string location);
+
+// One page of every list is 20 items, as the app's list screens and caches count.
+inline constexpr size_t kPageSize = 20;
+// The stylesheet never changes within a release of the demo data.
+inline constexpr const char* kStylesheetDate = "Mon, 03 Jun 2013 00:00:00 GMT";
+
+bool containsIgnoringCase(std::string_view hay, std::string_view needle);
+std::string replaceAll(std::string s, std::string_view from, std::string_view to);
+// An article's short-link code: five to eight letters and digits.
+bool isShortCode(std::string_view s);
+// A name safe to use in a file or picture address: letters, digits, "_" and "-".
+bool isPlainName(std::string_view s);
+// The article code of a short link, of an original page address or of a bare code.
+std::string articleCodeOf(std::string_view link);
+// Parses an HTTP date ("Mon, 3 Jun 2013 00:00:00 GMT"); -1 when it does not read.
+int64_t parseHTTPDate(const std::string& text);
+// A member of a data object, or an empty array when it has none.
+const Json& member(const Json& object, const char* key);
 
 }  // namespace zept::server

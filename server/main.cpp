@@ -1,8 +1,12 @@
 // zept-server: the local content server as a process, for the app (scripts/run).
 //
-//   zept-server [--port N] [--data DIR] [--clients FILE] [--threads N] [--log-size N]
-//               [--limit PATH]...
+//   zept-server [--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N]
+//               [--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]...
 //
+// --home keeps what clients write (posts, comments, likes, favourites, follows, uploads) in that
+// folder, so that a restarted server shows them again.  --max-body refuses larger request bodies
+// with 413 (20 MB).  --advert-every N sends the demo's start-up advert on a client's second
+// start and every N-th start after it (3; 1 on every start, 0 never).
 // --port 0 (the default) picks a free port.  --threads bounds the threads serving connections
 // (64), --log-size the requests the server's log keeps (10000).  --limit makes a path answer as
 // to a client over its request limit (status 40302 and the reply envelope), to try the app's
@@ -23,8 +27,8 @@ namespace {
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--port N] [--data DIR] [--clients FILE] [--threads N] [--log-size N] "
-               "[--limit PATH]...\n",
+               "usage: %s [--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N] "
+               "[--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]...\n",
                program);
   return 2;
 }
@@ -33,6 +37,7 @@ int usage(const char* program) {
 
 int main(int argc, char** argv) {
   zept::server::ContentServer::Options options;
+  options.startUpAdvertEvery = 3;
   int port = 0;
   std::vector<std::string> limited;
   for (int i = 1; i < argc; ++i) {
@@ -58,6 +63,21 @@ int main(int argc, char** argv) {
       long n = v ? std::strtol(v, &end, 10) : 0;
       if (!v || *end || n < 1 || n > 1000000) return usage(argv[0]);
       (arg == "--threads" ? options.connectionThreads : options.requestLogLimit) = size_t(n);
+    } else if (arg == "--home") {
+      const char* v = value();
+      if (!v || !*v) return usage(argv[0]);
+      options.homeDir = v;
+    } else if (arg == "--max-body" || arg == "--advert-every") {
+      const char* v = value();
+      char* end = nullptr;
+      long long n = v ? std::strtoll(v, &end, 10) : -1;
+      bool body = arg == "--max-body";
+      if (!v || *end || n < (body ? 1 : 0) || n > (body ? (1LL << 40) : 1000))
+        return usage(argv[0]);
+      if (body)
+        options.maxBodyBytes = size_t(n);
+      else
+        options.startUpAdvertEvery = int(n);
     } else if (arg == "--limit") {
       const char* v = value();
       if (!v) return usage(argv[0]);

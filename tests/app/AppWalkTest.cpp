@@ -250,8 +250,8 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
   if (auto guide = regGuide()) guide->removeFromSuperview();
   ScreenWalker::settle(0.5);
 
-  // A saved questionnaire step would give the reader the server's channels for the profile
-  // (without 要闻, which the walk reads below): the walk's saves are refused, and the step stays.
+  // A saved questionnaire step would replace the home grid with the server's channels while the
+  // walk goes through its pages: the walk's saves are refused, and the step stays.
   server.script("/Profile/UserGuideSave.aspx",
                 zept::server::EndpointScript::replyWith(
                     R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"保存失败"})"));
@@ -584,3 +584,70 @@ TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
   EXPECT_EQ(mail->subject, NSLocalizedString("WeiBoSourceSubject"));
   EXPECT_TRUE(walker->failures().empty()) << walker->report();
 }
+
+namespace {
+
+// The row views of a list's visible rows.
+std::vector<std::shared_ptr<UIHomeViewCell>> visibleItemViews(
+    const std::shared_ptr<UITableView>& table) {
+  std::vector<std::shared_ptr<UIHomeViewCell>> out;
+  table->layoutIfNeeded();
+  for (const auto& cell : table->visibleCells()) {
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) out.push_back(item);
+  }
+  return out;
+}
+
+// A reader meets a video and an animated picture in the demo world: the video channel's rows
+// carry the play badge over their pictures, and the status wall's newest rows are animated
+// pictures with the GIF badge.
+TEST_F(AppWalkTest, TheVideoChannelShowsVideoRowsAndTheWallAnAnimatedPicture) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3.5);
+  auto open = [&](const std::string& tile) -> std::shared_ptr<UITableView> {
+    app->navigationController()->popToRootViewControllerAnimated(false);
+    ScreenWalker::settle(0.5);
+    if (!tapTile(tile)) return nullptr;
+    auto screen = std::dynamic_pointer_cast<ChannelViewController>(
+        app->navigationController()->topViewController());
+    if (!screen || !advanceUntil([&] { return screen->statusCount() == 20; }, 0.2)) return nullptr;
+    if (auto help = ScreenDriver::findIdentifier("listHelp")) {
+      ScreenDriver::tap(help);
+      advance(0.5);
+    }
+    auto table = screen->dataTableView();
+    if (!waitFor([&] { return thumbnailsOnDisk(table); })) return nullptr;
+    advanceUntil([&] { return thumbnailsShown(table); }, 0.2, 50);
+    return table;
+  };
+
+  auto videos = open("视频");
+  ASSERT_TRUE(videos) << "the video channel opens with a page of rows";
+  int badged = 0;
+  for (const auto& item : visibleItemViews(videos)) {
+    auto badge = item->viewWithTag(UIHomeViewCell::kPlayBadgeTag);
+    if (!badge) continue;
+    ++badged;
+    EXPECT_EQ(badge->superview(), item->viewWithTag(45)) << "over the row's picture";
+    auto image = std::dynamic_pointer_cast<UIImageView>(badge);
+    ASSERT_TRUE(image && image->image());
+    EXPECT_EQ(image->image()->name().rfind("videoPlay", 0), 0u) << image->image()->name();
+  }
+  EXPECT_GT(badged, 0) << app->window()->dump();
+
+  auto wall = open("微博墙");
+  ASSERT_TRUE(wall) << "the status wall opens with a page of rows";
+  int animated = 0;
+  for (const auto& item : visibleItemViews(wall)) {
+    auto status = std::dynamic_pointer_cast<Status>(item->weiboitem());
+    if (!status || !status->thumbnailPic.str().ends_with(".gif")) continue;
+    ++animated;
+    EXPECT_TRUE(item->viewWithTag(UIHomeViewCell::kGifBadgeTag)) << item->dump();
+  }
+  EXPECT_GT(animated, 0) << app->window()->dump();
+}
+
+}  // namespace

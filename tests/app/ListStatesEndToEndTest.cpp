@@ -95,10 +95,10 @@ TEST_F(ListStatesTest, EachEmptyListSaysWhatItHoldsInsteadOfABlankPage) {
     }
     leave(screen);
   }
-  // The demo partner channel holds the statuses of a company account: no message over them.
+  // The demo partner channel holds the statuses of company accounts: no message over them.
   auto partner = open("合作媒体");
   ASSERT_TRUE(partner);
-  EXPECT_EQ(partner->statusCount(), 2u);
+  EXPECT_EQ(partner->statusCount(), 20u);
   EXPECT_EQ(messageOf(partner), "");
   leave(partner);
 }

@@ -83,21 +83,21 @@ TEST_F(ContentEndpointsTest, ChannelIdsNameChannelsSubChannelsAndFeeds) {
     size_t count;
   };
   const std::vector<Case> cases = {
-      {"/Channels/Channel.aspx", "channel_id", "102", 8},
-      {"/Channels/Channel.aspx", "channel_id", "1021", 2},  // a sub-channel id
-      {"/Channels/Channel.aspx", "channel_id", "1030", 8},  // channel 103, no sub-channel
-      {"/Channels/Channel.aspx", "channel_id", "1032", 2},  // channel 103, sub-channel 2
-      {"/Channels/Channel.aspx", "channel_id", "1041", 6},  // channel 104 has no sub-channels
-      {"/Channels/Channel.aspx", "channel_id", "4", 0},     // favourites: none kept yet
-      // The app's bundled channels, which the channel list leaves out.
-      {"/Channels/Channel.aspx", "channel_id", "1", 20},  // a full first page
-      {"/Channels/Channel.aspx", "channel_id", "21", 6},  // not channel 2's first sub-channel
-      {"/Channels/Channel.aspx", "channel_id", "140", 8},
-      {"/Channels/Channel.aspx", "channel_id", "142", 2},
-      {"/Channels/Channel.aspx", "channel_id", "30", 18},
-      {"/Channels/ChannelV2.aspx", "channel_id", "105", 7},
-      {"/Channels/Feed.aspx", "channel_ids", "1021-1041", 8},  // the subscribed feed
-      {"/Channels/Feed.aspx", "channel_ids", "1021,1022", 4},
+      {"/Channels/Channel.aspx", "channel_id", "102", 20},
+      {"/Channels/Channel.aspx", "channel_id", "1021", 6},   // a sub-channel id
+      {"/Channels/Channel.aspx", "channel_id", "1030", 20},  // channel 103, no sub-channel
+      {"/Channels/Channel.aspx", "channel_id", "1032", 6},   // channel 103, sub-channel 2
+      {"/Channels/Channel.aspx", "channel_id", "1041", 20},  // channel 104 has no sub-channels
+      {"/Channels/Channel.aspx", "channel_id", "5", 0},      // favourites: none kept yet
+      {"/Channels/Channel.aspx", "channel_id", "1", 20},     // a full first page
+      {"/Channels/Channel.aspx", "channel_id", "21", 20},    // not channel 2's first sub-channel
+      {"/Channels/Channel.aspx", "channel_id", "140", 20},
+      {"/Channels/Channel.aspx", "channel_id", "142", 7},
+      {"/Channels/Channel.aspx", "channel_id", "30", 20},
+      {"/Channels/Channel.aspx", "channel_id", "111", 12},  // a video channel's tab
+      {"/Channels/ChannelV2.aspx", "channel_id", "105", 20},
+      {"/Channels/Feed.aspx", "channel_ids", "1021-1041", 20},  // the subscribed feed
+      {"/Channels/Feed.aspx", "channel_ids", "1021,1022", 12},
   };
   for (auto& c : cases) {
     Json j = getJSON(
@@ -192,7 +192,7 @@ TEST_F(ContentEndpointsTest, ChannelListDescribesEveryChannelWithMatchingPicture
     Json list =
         getJSON("/Channels/ChannelListV2.aspx", {{"keys", key}, {"std", kStd}, {"is2x", retina}});
     ASSERT_TRUE(list.is_array());
-    ASSERT_EQ(13u, list.size());
+    ASSERT_EQ(25u, list.size());
     for (auto& c : list) {
       for (const char* k :
            {"ID",           "Name",     "ApiAddress", "Logo",    "Background",    "NaviTitle",
@@ -448,7 +448,7 @@ TEST_F(ContentEndpointsTest, OtherReadingEndpointsAnswerInTheShapesTheAppParses)
       {"/Channels/CountInfo.aspx",
        {{"channel_ids", "105"}, {"max_Id", "0"}, {"since_Id", "0"}},
        "CountInfo",
-       7},
+       24},
       {"/Shop/VendorList.aspx",
        {{"is2x", "1"}, {"lon", "121.4"}, {"lat", "31.2"}},
        "ShopBrandList",

@@ -139,6 +139,8 @@ TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWit
 }
 
 TEST_F(PostingEndpointsTest, ClosedAdvertsStayClosedForTheirReaderOnly) {
+  // With list adverts off, the channel's advert endpoint answers the whole list.
+  server.setLoginSwitch("isShowChannelListAd", false);
   Json adverts = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});
   ASSERT_EQ(2u, adverts.size());
   EXPECT_EQ(std::string("http://127.0.0.1:") + std::to_string(server.port()) +
@@ -206,7 +208,9 @@ TEST_F(PostingEndpointsTest, TheProfileWizardsListsAndSteps) {
 }
 
 TEST_F(PostingEndpointsTest, PostsAndReadsSideBySideLoseNothing) {
-  size_t before = wallTexts().size();
+  size_t before = read("/Channels/Channel.aspx",
+                       {{"channel_id", "2"}, {"page", "1"}, {"max_id", "0"}})["total_number"]
+                      .get<size_t>();
   constexpr int kWriters = 4, kPosts = 10;
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};

@@ -234,7 +234,9 @@ TEST_F(ServerControlTest, TheLogHostDeciphersFeedbackAndUsageSections) {
   EXPECT_EQ("1", uploads[0].field("type"));
   EXPECT_EQ("2010000007", uploads[1].field("Id"));
   EXPECT_EQ(actions, uploads[1].field("Actionlogs"));
-  EXPECT_GT(server.requests("/post.aspx")[0].body.size(), 16000u);
+  // The log keeps the first bytes of a body only; the upload itself was read whole.
+  EXPECT_EQ(ContentServer::kLoggedBodyBytes, server.requests("/post.aspx")[0].body.size());
+  EXPECT_GT(server.requests("/post.aspx")[0].bodySize, 16000u);
   EXPECT_EQ("KEY1", uploads[1].field("key"));
 }
 

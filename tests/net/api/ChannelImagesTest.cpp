@@ -115,7 +115,8 @@ TEST_F(ChannelImagesTest, ChannelListReplyReplacesTheCatalogueAndNamesTheNewChan
   // downloaded ones.
   std::vector<int> order;
   for (const auto& item : ChannelItem::getChannelList()) order.push_back(item->type);
-  EXPECT_EQ(order, (std::vector<int>{2, 101, 102, 103, 104, 105, 8, 13, 7, 15, 5, 4, 3}));
+  EXPECT_EQ(order, (std::vector<int>{1,  2,  3,  4,   5,   6,   7,   8,   9,  10, 11, 12,
+                                     13, 14, 15, 101, 102, 103, 104, 105, 21, 22, 23}));
   EXPECT_EQ(bus->posts[0].type, 125);
   EXPECT_EQ(bus->posts[0].data,
             Value(makeArray(
@@ -126,7 +127,7 @@ TEST_F(ChannelImagesTest, ChannelListReplyReplacesTheCatalogueAndNamesTheNewChan
   ASSERT_TRUE(pages);
   size_t usable = 0;
   for (const auto& page : *pages) usable += page.size();
-  EXPECT_EQ(usable, 8u);
+  EXPECT_EQ(usable, 18u) << "the bundle's channels, with pictures of the app's own";
 }
 
 TEST_F(ChannelImagesTest, StagedCatalogueIsInstalledOnceItsImagesAreOnDisk) {
@@ -245,8 +246,9 @@ TEST_F(ChannelImagesTest, HundredsOfDownloadsCompletingTogetherLoseNoPendingKey)
   for (int channel = 200; channel < 260; ++channel) {
     const int served = kDownloadedChannels[channel % 5];
     for (int kind = 0; kind < kChannelImageKinds; ++kind) {
-      Download d{channel, kind, server.url(imagePath(served, kKinds[kind])),
-                 std::string(channel_test::entryIn(stagedCatalogue(), served)[sumKeys[kind]].string())};
+      Download d{
+          channel, kind, server.url(imagePath(served, kKinds[kind])),
+          std::string(channel_test::entryIn(stagedCatalogue(), served)[sumKeys[kind]].string())};
       pending->setObject(Value(d.source),
                          std::to_string(channel) + ":" + std::to_string(kind) + ":" + d.md5);
       downloads.push_back(d);

@@ -618,7 +618,7 @@ TEST_F(WriteRequestsTest, RepostsCommentsFavouritesAndLikesAreKeptForLaterReads)
   EXPECT_EQ(countsOf(id.c_str())["likes_count"].longLongValue(), likes + 1);
 
   // Favourites: the favourites channel lists them for the account, until removed.
-  const char* favourites = "4";
+  const char* favourites = "5";
   EXPECT_TRUE(channelTexts(favourites, RequestType::FavoriteStatuses).empty());
   replyTo(RequestType::AddFavorite, strings({id.c_str()}));
   replyTo(RequestType::AddFavorite, strings({kCommentedStatus}));

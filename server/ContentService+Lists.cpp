@@ -1,0 +1,410 @@
+// What readers read: the status lists of channels, feeds, topics and searches, the channel
+// catalogue and its update check, comments, single statuses and the article reader.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "server/ContentService.h"
+#include "server/ServiceReplies.h"
+
+namespace zept::server {
+
+// ---------------------------------------------------------------------------------------------
+// Status lists.
+
+// A page of a status list.  Page 1 carries the client's newest id under "max_id" and gets what
+// is newer than it (everything when it is 0); later pages carry "since_id", the id just below
+// the last item shown, and get what is not newer than it.  Without either the page number
+// counts.  "next_cursor" is JSON null when nothing older follows the page.
+Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
+                                const RecordedRequest& r) {
+  std::vector<const DemoStatus*> selected;
+  int64_t maxId = 0;
+  if (auto since = r.param("since_id")) {
+    int64_t y = integerOf(*since);
+    for (auto* s : list) {
+      if (s->eid <= y) selected.push_back(s);
+    }
+  } else if (auto max = r.param("max_id")) {
+    maxId = integerOf(*max);
+    for (auto* s : list) {
+      if (maxId <= 0 || s->eid > maxId) selected.push_back(s);
+    }
+  } else {
+    int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
+    size_t skip = static_cast<size_t>(page - 1) * kPageSize;
+    if (skip < list.size()) selected.assign(list.begin() + static_cast<long>(skip), list.end());
+  }
+  size_t total = selected.size();
+  if (selected.size() > kPageSize) selected.resize(kPageSize);
+
+  Json j = envelope(true, "");
+  Json statuses = Json::array(), counts = Json::array();
+  for (auto* s : selected) {
+    statuses.push_back(data_.statusJSON(*s));
+    counts.push_back({{"id", s->eid},
+                      {"closed", 0},
+                      {"likes", s->likes},
+                      {"C_rt_num", s->reposts},
+                      {"C_cmt_num", data_.commentCount(s->eid)}});
+  }
+  j["statuses"] = statuses;
+  j["previous_cursor"] = selected.empty() ? maxId : selected.front()->eid;
+  bool older = !selected.empty() && std::any_of(list.begin(), list.end(), [&](auto* s) {
+    return s->eid < selected.back()->eid;
+  });
+  j["next_cursor"] = older ? Json(selected.back()->eid - 1) : Json(nullptr);
+  j["total_number"] = total;
+  j["query_id"] = 0;
+  j["CountInfo"] = counts;
+  return j;
+}
+
+ServerReply ContentService::channelPage(const RecordedRequest& r) {
+  std::string id = r.paramOr("channel_id");
+  if (id.empty()) return failure(missing("channel_id"));
+  auto list = data_.statusesForChannelId(id);
+  if (!list) return failure("频道不存在: " + id);
+  // The favourites channel lists the reader's favourites, newest status first (the list pages
+  // by the same cursors as every other).
+  const DemoChannel* ch = data_.channel(static_cast<int>(integerOf(id)));
+  if (ch && ch->templateName == "MyFavorite") {
+    list->clear();
+    if (const Activity* a = findActivity(r)) {
+      for (int64_t eid : a->favourites) {
+        if (const DemoStatus* s = data_.statusByEid(eid)) list->push_back(s);
+      }
+    }
+    std::sort(list->begin(), list->end(), [](auto* a, auto* b) { return a->eid > b->eid; });
+  }
+  Json page = statusPage(*list, r);
+  if (Json ad = channelAdvertOf(r, id); !ad.is_null()) page["adInfo"] = std::move(ad);
+  return jsonReply(page);
+}
+
+ServerReply ContentService::feedV2(const RecordedRequest& r) {
+  std::string id = r.paramOr("channel_id", "0");
+  if (id.empty() || id == "0") return jsonReply(statusPage(data_.allStatuses(), r));
+  return channelPage(r);
+}
+
+ServerReply ContentService::feed(const RecordedRequest& r) {
+  std::string ids = r.paramOr("channel_ids");
+  if (ids.empty()) return failure(missing("channel_ids"));
+  // The subscribed feed joins its channels with "-", other callers with ",".
+  std::set<const DemoStatus*> seen;
+  std::vector<const DemoStatus*> merged;
+  for (auto& id : split(ids, "-,")) {
+    if (auto list = data_.statusesForChannelId(id)) {
+      for (auto* s : *list) {
+        if (seen.insert(s).second) merged.push_back(s);
+      }
+    }
+  }
+  std::sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->eid > b->eid; });
+  return jsonReply(statusPage(merged, r));
+}
+
+ServerReply ContentService::areaTimeline(const RecordedRequest& r) {
+  std::vector<const DemoStatus*> list = data_.allStatuses();
+  if (auto group = r.param("group_id"); group && !group->empty()) {
+    int64_t g = integerOf(*group);
+    std::erase_if(list, [&](auto* s) { return s->area != g; });
+  }
+  return jsonReply(statusPage(list, r));
+}
+
+ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
+  std::string id = r.paramOr("topicId");
+  if (id.empty()) return failure(missing("topicId"));
+  int64_t topic = integerOf(id);
+  bool known = std::any_of(data_.topics().begin(), data_.topics().end(),
+                           [&](const Json& t) { return t.value("Id", int64_t{0}) == topic; });
+  if (!known) return failure("话题不存在: " + id);
+  return jsonReply(statusPage(data_.topicStatuses(topic), r));
+}
+
+ServerReply ContentService::hotItems(const RecordedRequest& r) {
+  std::vector<const DemoStatus*> list = data_.allStatuses();
+  std::erase_if(list, [](auto* s) { return !s->hot; });
+  return jsonReply(statusPage(list, r));
+}
+
+ServerReply ContentService::newProducts(const RecordedRequest& r) {
+  return jsonReply(statusPage(data_.products(), r));
+}
+
+ServerReply ContentService::likedProducts(const RecordedRequest& r) {
+  std::vector<const DemoStatus*> list;
+  if (const Activity* a = findActivity(r)) {
+    for (int64_t eid : a->likedProducts) {
+      if (const DemoStatus* p = data_.statusByEid(eid)) list.push_back(p);
+    }
+  }
+  std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->eid > b->eid; });
+  return jsonReply(statusPage(list, r));
+}
+
+ServerReply ContentService::search(const RecordedRequest& r) {
+  std::string keyword = r.paramOr("keyword");
+  if (keyword.empty()) return failure("请输入搜索关键词");
+  std::vector<const DemoStatus*> list;
+  for (auto* s : data_.allStatuses()) {
+    const Json* u = data_.user(s->userId);
+    if (containsIgnoringCase(s->text, keyword) ||
+        (u && containsIgnoringCase(u->value("screen_name", ""), keyword)))
+      list.push_back(s);
+  }
+  Json j = statusPage(list, r);
+  // The query id names this search in the app's usage records; it stays the same for a keyword.
+  uint32_t h = 2166136261u;
+  for (unsigned char c : lowercaseASCII(keyword)) h = (h ^ c) * 16777619u;
+  j["query_id"] = 100000 + h % 900000;
+  return jsonReply(j);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other reading endpoints.
+
+ServerReply ContentService::topicList(const RecordedRequest& r) {
+  Json topics = Json::array();
+  // One page holds every topic.
+  if (integerOf(r.paramOr("page", "1")) <= 1) {
+    for (auto& t : data_.topics()) {
+      int64_t id = t.value("Id", int64_t{0});
+      topics.push_back({{"Id", id},
+                        {"c_topic_name", t.value("c_topic_name", "")},
+                        {"c_note", t.value("c_note", "")},
+                        {"c_cnt_read", t.value("c_cnt_read", 0)},
+                        {"c_cnt", data_.topicStatuses(id).size()},
+                        {"c_img", t.contains("pic") ? std::string(kBase) + "/pic/thumbnail/" +
+                                                          t["pic"].get<std::string>() + ".jpg"
+                                                    : ""},
+                        {"c_intro", t.value("c_intro", "")}});
+    }
+  }
+  Json j = envelope(true, "");
+  j["TopicList"] = topics;
+  j["previous_cursor"] = 0;
+  j["next_cursor"] = 0;
+  j["total_number"] = topics.size();
+  return jsonReply(j);
+}
+
+// The channel catalogue: channels numbered 100 and above carry pictures served here, with the
+// MD5 sums of exactly the files served; the others use the app's own pictures.
+ServerReply ContentService::channelList(const RecordedRequest& r) {
+  bool retina = r.paramOr("is2x") == "1";
+  int scale = retina ? 2 : 1;
+  Json list = Json::array();
+  for (auto& ch : data_.channels()) {
+    if (!ch.listed) continue;
+    const Json& rec = ch.record;
+    Json c;
+    c["ID"] = ch.id;
+    c["Name"] = ch.name;
+    c["ApiAddress"] = "/Channels/Channel.aspx?channel_id=" + std::to_string(ch.id);
+    std::map<std::string, std::pair<std::string, std::string>> images;  // kind -> url, md5
+    if (ch.id >= 100) {
+      for (const char* kind : {"icon", "background", "navigation", "tuijian", "tuijian_theme1"}) {
+        std::string url = std::string(kBase) + "/img/channel/" + std::to_string(ch.id) + "/" +
+                          kind + (retina ? "@2x.png" : ".png");
+        std::string md5 = md5Hex(channelImage(kind, ch, scale));
+        for (char& x : md5) x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
+        images[kind] = {url, md5};
+      }
+    }
+    auto image = [&](const char* kind, const char* field) -> Json {
+      auto it = images.find(kind);
+      if (it != images.end()) return it->second.first;
+      return rec.value(field, "");
+    };
+    auto md5 = [&](const char* kind) -> Json {
+      auto it = images.find(kind);
+      return it == images.end() ? std::string() : it->second.second;
+    };
+    c["Logo"] = image("icon", "Logo");
+    c["Background"] = image("background", "Background");
+    c["NaviTitle"] = image("navigation", "NaviTitle");
+    c["ChannelTitle"] = image("tuijian", "ChannelTitle");
+    c["LogoMD5"] = md5("icon");
+    c["BackMD5"] = md5("background");
+    c["NaviMD5"] = md5("navigation");
+    c["ChannelMD5"] = md5("tuijian");
+    c["Index"] = rec.value("Index", 0);
+    c["IsSubscribe"] = rec.value("IsSubscribe", false);
+    c["Fixed"] = rec.value("Fixed", false);
+    c["IsLike"] = rec.value("IsLike", false);
+    c["Enabled"] = rec.value("Enabled", true);
+    c["IsRecommended"] = rec.value("IsRecommended", true);
+    c["Visible"] = rec.value("Visible", true);
+    c["NightImg"] = image("tuijian_theme1", "NightImg");
+    c["NightMD5"] = md5("tuijian_theme1");
+    c["TemplateId"] = ch.templateName;
+    if (rec.contains("subChannelNames")) c["subChannelNames"] = rec["subChannelNames"];
+    if (rec.contains("subChannelIds")) c["subChannelIds"] = rec["subChannelIds"];
+    list.push_back(c);
+  }
+  return jsonReply(list);
+}
+
+ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
+  std::string ids = r.paramOr("channel_ids", "all");
+  std::vector<std::string> wanted;
+  if (ids.empty() || ids == "all") {
+    for (auto& ch : data_.channels()) {
+      wanted.push_back(std::to_string(ch.id));
+      wanted.insert(wanted.end(), ch.subIds.begin(), ch.subIds.end());
+    }
+  } else {
+    wanted = split(ids, ",");
+  }
+  Json channels = Json::array();
+  for (auto& id : wanted) {
+    // A subscribed-feed id ("120-150") stamps the newest of its channels.
+    std::vector<const DemoStatus*> list;
+    bool known = false;
+    for (auto& part : split(id, "-")) {
+      if (auto l = data_.statusesForChannelId(part)) {
+        known = true;
+        list.insert(list.end(), l->begin(), l->end());
+      }
+    }
+    if (known) channels.push_back({{"cids", id}, {"updt", DemoData::stamp(list)}});
+  }
+  std::vector<const DemoStatus*> topical;
+  for (auto& t : data_.topics()) {
+    auto l = data_.topicStatuses(t.value("Id", int64_t{0}));
+    topical.insert(topical.end(), l.begin(), l.end());
+  }
+  const Json stamps = data_.misc().value("stamps", Json::object());
+  Json others = Json::array();
+  others.push_back({{"cids", "others"}, {"updt", channelListStamp()}});
+  others.push_back({{"cids", "topics"}, {"updt", DemoData::stamp(topical)}});
+  for (const char* kind : {"bannerdt", "dialog", "vezi", "iad"}) {
+    if (stamps.contains(kind)) others.push_back({{"cids", kind}, {"updt", stamps[kind]}});
+  }
+  Json j = envelope(true, "");
+  j["channels"] = channels;
+  j["otherchannels"] = others;
+  return jsonReply(j);
+}
+
+ServerReply ContentService::countInfo(const RecordedRequest& r) {
+  std::string ids = r.paramOr("channel_ids");
+  if (ids.empty()) return failure(missing("channel_ids"));
+  int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
+  std::set<int64_t> seen;
+  Json counts = Json::array();
+  std::vector<const DemoStatus*> merged;
+  for (auto& id : split(ids, ",-")) {
+    if (auto l = data_.statusesForChannelId(id)) merged.insert(merged.end(), l->begin(), l->end());
+  }
+  std::sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->eid > b->eid; });
+  for (auto* s : merged) {
+    if ((maxId > 0 && s->eid > maxId) || (sinceId > 0 && s->eid < sinceId)) continue;
+    if (!seen.insert(s->eid).second) continue;
+    counts.push_back({{"id", s->eid},
+                      {"closed", 0},
+                      {"likes", s->likes},
+                      {"C_rt_num", s->reposts},
+                      {"C_cmt_num", data_.commentCount(s->eid)}});
+  }
+  Json j = envelope(true, "");
+  j["CountInfo"] = counts;
+  return jsonReply(j);
+}
+
+namespace {
+
+// A page of comments, newest first.  "max_id" 0 starts at the newest; otherwise the page starts
+// at that comment.  "next_cursor" is the id the next page starts at, 0 at the end of the list.
+Json commentPage(const DemoData& data, const std::vector<const DemoComment*>& all, int64_t maxId) {
+  std::vector<const DemoComment*> selected;
+  for (auto* c : all) {
+    if (maxId <= 0 || c->id <= maxId) selected.push_back(c);
+  }
+  Json page;
+  Json list = Json::array();
+  for (size_t i = 0; i < selected.size() && i < kPageSize; ++i)
+    list.push_back(data.commentJSON(*selected[i]));
+  page["comments"] = list;
+  page["previous_cursor"] = selected.empty() ? 0 : selected.front()->id;
+  page["next_cursor"] = selected.size() > kPageSize ? selected[kPageSize]->id : 0;
+  page["total_number"] = all.size();
+  return page;
+}
+
+}  // namespace
+
+ServerReply ContentService::comments(const RecordedRequest& r) {
+  std::string blog = r.paramOr("blog_id");
+  if (blog.empty()) return failure(missing("blog_id"));
+  const DemoStatus* s = data_.findStatus(integerOf(blog));
+  if (!s) return failure("微博不存在: " + blog);
+  Json j = envelope(true, "");
+  Json page = commentPage(data_, data_.comments(s->eid), integerOf(r.paramOr("max_id")));
+  for (auto& [k, v] : page.items()) j[k] = v;
+  return jsonReply(j);
+}
+
+ServerReply ContentService::showContent(const RecordedRequest& r) {
+  std::string blog = r.paramOr("blog_id");
+  if (blog.empty()) return failure(missing("blog_id"));
+  const DemoStatus* s = data_.findStatus(integerOf(blog));
+  if (!s) return failure("微博不存在: " + blog);
+  Json j = envelope(true, "");
+  if (r.paramOr("iscomments", "1") == "1")
+    j["zizacomments"] = commentPage(data_, data_.comments(s->eid), 0);
+  // The item's advert above the detail, unless the reader closed it.
+  if (r.paramOr("isad", "0") == "1") {
+    Json ad = itemAdvertOf(r);
+    if (!ad.empty()) j["adinfo"] = ad;
+  }
+  return jsonReply(j);
+}
+
+ServerReply ContentService::newsReader(const RecordedRequest& r) {
+  std::string link = r.paramOr("c_url");
+  if (link.empty()) return failure(missing("c_url"));
+  const DemoArticle* a = data_.article(articleCodeOf(link));
+  if (!a) return failure("文章不存在");
+  // The page the app's reader keeps: title, site and summary where it looks for them, the
+  // stylesheet it swaps for its local copy, and the element its night style targets.
+  std::string html;
+  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n";
+  html += "<title>" + htmlEscape(a->title) + "</title>\n";
+  html += "<meta name=\"host\" content=\"" + htmlEscape(a->site) + "\" />\n";
+  html += "<meta name=\"description\" content=\"" + htmlEscape(a->summary) + "\" />\n";
+  html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n";
+  html += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + std::string(kBase) +
+          "/css/readability.css\" />\n</head>\n<body>\n";
+  html += "<div id=\"readOverlay\" class=\"style-newspaper\">\n<div id=\"readInner\">\n";
+  html += "<h1>" + htmlEscape(a->title) + "</h1>\n";
+  html += "<div class=\"byline\">" + htmlEscape(a->site);
+  if (!a->author.empty()) html += " · " + htmlEscape(a->author);
+  html += " · " + formatDemoTime(a->time).substr(0, 16) + "</div>\n";
+  if (!a->picture.empty())
+    html += "<div class=\"picture\"><img src=\"" + std::string(kBase) + "/pic/bmiddle/" +
+            a->picture + ".jpg\" /></div>\n";
+  for (auto& p : a->paragraphs) html += "<p>" + htmlEscape(p) + "</p>\n";
+  html += "<div class=\"origin\"><a href=\"" + std::string(kBase) + "/news/" + a->code +
+          ".html\">阅读原文</a></div>\n";
+  html += "</div>\n</div>\n</body>\n</html>\n";
+  return textReply(200, "text/html; charset=utf-8", html);
+}
+
+ServerReply ContentService::goZiza(const RecordedRequest& r) {
+  std::string link = r.paramOr("c_url");
+  const DemoArticle* a = link.empty() ? nullptr : data_.article(articleCodeOf(link));
+  if (!a) return notFound();
+  return redirect(std::string(kBase) + "/news/" + a->code + ".html");
+}
+
+ServerReply ContentService::serverMessage(const RecordedRequest&) {
+  Json message = data_.misc().value("message", Json::object());
+  return jsonReply(message);
+}
+
+}  // namespace zept::server

@@ -1,0 +1,254 @@
+// What the server keeps and what it refuses to keep: writes under its home folder that are back
+// after a restart, request bodies over the limit refused, uploads on disk rather than in memory,
+// a request log without large bodies, and the start-up advert on some starts only.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ServerTestFixture.h"
+
+namespace zept::server::testing {
+namespace {
+
+constexpr const char* kBoundReader = "2010000004";
+constexpr const char* kCommentedStatus = "3589120000010087";  // by 2010000002, with comments
+
+class ServerKeepingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::filesystem::temp_directory_path() /
+           ("zept-server-keeping-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(home);
+  }
+  void TearDown() override {
+    client.reset();
+    server.reset();
+    std::filesystem::remove_all(home);
+  }
+
+  // A server over the same home and clients file as any before it.
+  void startServer(ContentServer::Options options = {}) {
+    client.reset();
+    server.reset();
+    options.homeDir = home;
+    options.clientsFile = home / "clients.json";
+    server = std::make_unique<ContentServer>(options);
+    server->start();
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(20);
+  }
+  Json call(const std::string& path, Params queryParams, Params form = {}) {
+    std::string target = path + "?" + query(queryParams);
+    auto r = client->Post(target.c_str(), query(form), "application/x-www-form-urlencoded");
+    if (!r || r->status != 200) {
+      ADD_FAILURE() << path << ": " << (r ? r->status : -1);
+      return Json();
+    }
+    return Json::parse(r->body);
+  }
+  std::string registerClient() {
+    return call("/Accounts/Register.aspx", {{"std", kStd}}, {{"imsi", "9"}})["ResultObj"];
+  }
+  Json write(const std::string& path, Params form) {
+    return call(path, {{"keys", key}, {"std", kStd}}, form);
+  }
+  Json read(const std::string& path, Params params) {
+    std::string target = path + "?keys=" + key + "&std=" + kStd + "&" + query(params);
+    auto r = client->Get(target.c_str());
+    return r && r->status == 200 ? Json::parse(r->body) : Json();
+  }
+  Json wall() { return read("/Channels/Channel.aspx", {{"channel_id", "2"}, {"max_id", "0"}}); }
+  // A reply's text with this server's address written as "{base}", to compare replies of
+  // servers on other ports.
+  std::string portless(const Json& reply) const {
+    std::string text = reply.dump();
+    std::string base = "http://127.0.0.1:" + std::to_string(server->port());
+    for (size_t at = text.find(base); at != std::string::npos; at = text.find(base, at))
+      text.replace(at, base.size(), "{base}");
+    return text;
+  }
+
+  std::filesystem::path home;
+  std::unique_ptr<ContentServer> server;
+  std::unique_ptr<httplib::Client> client;
+  std::string key;
+};
+
+TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
+  startServer();
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}})["ResultBoolean"]);
+  Json posted = write("/Operates/StatusesUpdate.aspx", {{"content", "重启之后还在吗"}});
+  ASSERT_EQ(true, posted["ResultBoolean"]);
+  // A picture post, a comment, a like, a favourite and a followed seminar post.
+  httplib::MultipartFormDataItems upload = {
+      {"content", "门店新陈列", "", ""},
+      {"imgfile", std::string("\xff\xd8\xff\xe0", 4) + std::string(200000, 'p'), "file",
+       "application/octet-stream"}};
+  auto up =
+      client->Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
+  ASSERT_TRUE(up);
+  ASSERT_EQ(true, Json::parse(up->body)["ResultBoolean"]);
+  ASSERT_TRUE(write("/Operates/StatusesComment.aspx",
+                    {{"blog_id", kCommentedStatus}, {"content", "记下了"}})
+                  .contains("id"));
+  Json liked = write("/Operates/Like.aspx", {{"blog_id", kCommentedStatus}});
+  ASSERT_EQ(true, write("/Operates/FavoritesCreate.aspx",
+                        {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  Json seminar = read("/Dialog/GetDialogPost.aspx", {{"event_id", "1"}, {"max_id", "0"}});
+  ASSERT_FALSE(seminar["statuses"].empty());
+  std::string seminarPost = std::to_string(seminar["statuses"][0]["c_ziza_blog_Id"].get<int64_t>());
+  ASSERT_EQ(true, write("/Dialog/WatchDialogPost.aspx",
+                        {{"event_id", "1"},
+                         {"u_id", kBoundReader},
+                         {"ziza_blog_id", seminarPost}})["ResultBoolean"]);
+
+  std::string wallBefore = portless(wall());
+  std::string commentsBefore =
+      portless(read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}}));
+  auto picture = [&](const Json& page) {
+    std::string url = page["statuses"][0]["original_pic"];
+    auto r = client->Get(url.substr(url.find("/pic/")).c_str());
+    return r ? r->body : std::string();
+  };
+  std::string pictureBefore = picture(wall());
+  EXPECT_EQ(200004u, pictureBefore.size());
+
+  startServer();
+  EXPECT_EQ(wallBefore, portless(wall()));
+  EXPECT_EQ(pictureBefore, picture(wall()));
+  EXPECT_EQ(commentsBefore, portless(read("/Channels/Comments.aspx",
+                                          {{"blog_id", kCommentedStatus}, {"max_id", "0"}})));
+  // The like counts once, for the reader who gave it, and stays counted.
+  Json again = write("/Operates/Like.aspx", {{"blog_id", kCommentedStatus}});
+  EXPECT_EQ(liked["ResultObj"]["likes"], again["ResultObj"]["likes"]);
+  Json favourites = read("/Channels/Channel.aspx", {{"channel_id", "5"}, {"max_id", "0"}});
+  ASSERT_EQ(1u, favourites["statuses"].size());
+  EXPECT_EQ(kCommentedStatus, std::to_string(favourites["statuses"][0]["id"].get<int64_t>()));
+  EXPECT_EQ(
+      1u,
+      read("/Dialog/GetWatchDialogPost.aspx", {{"event_id", "1"}, {"u_id", kBoundReader}}).size());
+  // A new post follows the ones kept, as if the server had never stopped.
+  Json next = write("/Operates/StatusesUpdate.aspx", {{"content", "又一条"}});
+  EXPECT_GT(next["ResultObj"]["eid"], posted["ResultObj"]["eid"]);
+}
+
+TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  write("/Operates/StatusesUpdate.aspx", {{"content", "第一条"}});
+  server.reset();
+  {
+    std::ofstream journal(home / "writes.jsonl", std::ios::app);
+    journal << R"({"time":1371000000,"path":"/Operates/StatusesUpd)";
+  }
+  startServer();
+  Json statuses = wall()["statuses"];
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ("第一条", statuses[0]["text"].get<std::string>());
+  // Writing goes on after the damaged line.
+  write("/Operates/StatusesUpdate.aspx", {{"content", "第二条"}});
+  startServer();
+  EXPECT_EQ("第二条", wall()["statuses"][0]["text"].get<std::string>());
+}
+
+TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog) {
+  ContentServer::Options options;
+  options.maxBodyBytes = 1 << 20;
+  startServer(options);
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  std::string target = "/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0";
+
+  // Announced too large: refused before it is read (the client may see the connection close
+  // before the answer while it is still sending).
+  auto big = client->Post(target.c_str(), std::string((1 << 20) + 1, 'x'), "text/plain");
+  if (big) {
+    EXPECT_EQ(413, big->status);
+  }
+  // Sent in chunks, without a length: refused once it passes the limit.
+  httplib::Client chunked("127.0.0.1", server->port());
+  auto streamed = chunked.Post(
+      target.c_str(),
+      [](size_t offset, httplib::DataSink& sink) {
+        std::string part(64 * 1024, 'y');
+        if (offset >= (4u << 20)) {
+          sink.done();
+          return true;
+        }
+        return sink.write(part.data(), part.size());
+      },
+      "text/plain");
+  if (streamed) {
+    EXPECT_EQ(413, streamed->status);
+  }
+  auto refused = server->requests("/Operates/StatusesUpload.aspx");
+  ASSERT_EQ(2u, refused.size());
+  for (const auto& r : refused) {
+    EXPECT_TRUE(r.tooLarge);
+    EXPECT_EQ(413, r.status);
+    EXPECT_LE(r.body.size(), ContentServer::kLoggedBodyBytes);
+  }
+  EXPECT_GT(refused[0].bodySize, size_t(1) << 20);
+  EXPECT_TRUE(server->postedStatuses().empty());
+  client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+  EXPECT_FALSE(wall()["statuses"].empty()) << "the server still answers";
+
+  // A picture within the limit is taken whole, and the log keeps only its first bytes.
+  std::string photo = std::string("\xff\xd8\xff\xe0", 4) + std::string(600000, 'q');
+  httplib::MultipartFormDataItems upload = {{"content", "大图", "", ""},
+                                            {"imgfile", photo, "file", "image/jpeg"}};
+  auto ok = client->Post(target.c_str(), upload);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(true, Json::parse(ok->body)["ResultBoolean"]);
+  auto logged = server->requests("/Operates/StatusesUpload.aspx").back();
+  ASSERT_EQ(1u, logged.files.size());
+  EXPECT_EQ(photo.size(), logged.files[0].size);
+  EXPECT_EQ(ContentServer::kLoggedBodyBytes, logged.files[0].content.size());
+  EXPECT_EQ(photo, server->postedStatuses().back().picture);
+  EXPECT_LE(server->requests().front().body.size(), ContentServer::kLoggedBodyBytes);
+  // Nothing of the upload is left in the spool.
+  EXPECT_TRUE(std::filesystem::is_empty(home / "spool"));
+}
+
+TEST_F(ServerKeepingTest, TheStartUpAdvertComesOnTheSecondStartAndEveryThirdAfter) {
+  ContentServer::Options options;
+  options.startUpAdvertEvery = 3;
+  startServer(options);
+  key = registerClient();
+  std::vector<int> shown;
+  for (int start = 1; start <= 8; ++start) {
+    const char* path = start % 2 ? "/Accounts/Login.aspx" : "/Accounts/Session.aspx";
+    if (call(path, {{"keys", key}, {"std", kStd}}).contains("adInfo")) shown.push_back(start);
+  }
+  EXPECT_EQ((std::vector<int>{2, 5, 8}), shown);
+  // With a picture the size of the window and a link to a page.
+  key = registerClient();
+  call("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}});
+  Json advert = call("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}})["adInfo"];
+  std::string base = "http://127.0.0.1:" + std::to_string(server->port());
+  for (const char* field : {"c_img", "c_link_url"}) {
+    std::string url = advert[field];
+    ASSERT_EQ(0u, url.rfind(base, 0)) << url;
+    auto r = client->Get(url.substr(base.size()).c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(200, r->status) << url;
+  }
+  // Without the option the demo's advert never comes; a test's own advert always does.
+  startServer();
+  key = registerClient();
+  for (int start = 1; start <= 3; ++start)
+    EXPECT_FALSE(call("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}}).contains("adInfo"));
+  server->setLoginAdvert(R"({"c_id":9,"c_img":"{base}/img/startup/x.jpg"})");
+  EXPECT_TRUE(call("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}}).contains("adInfo"));
+}
+
+}  // namespace
+}  // namespace zept::server::testing
