@@ -16,6 +16,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
+#include "uilib/SameRect.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/views/ULImageView.h"
@@ -73,11 +74,3 @@ struct ImageEvents : ULImageViewDelegate {
   }
 };
 
-// Rectangles compared field by field, printed on failure.
-inline ::testing::AssertionResult sameRect(CGRect actual, CGRect expected) {
-  if (CGRectEqualToRect(actual, expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "(" << actual.origin.x << ", " << actual.origin.y << ", " << actual.size.width << ", "
-         << actual.size.height << ") is not (" << expected.origin.x << ", " << expected.origin.y
-         << ", " << expected.size.width << ", " << expected.size.height << ")";
-}
