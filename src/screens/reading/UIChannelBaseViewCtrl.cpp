@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
-#include "Foundation/NSClass.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
 #include "UIKit/UIButton.h"

@@ -217,8 +217,8 @@ TEST_F(ChannelTableTest, FeedRowsHoldTheirItemViewsAndTwoSeparators) {
   EXPECT_EQ(item->indexPath().row, 0);
   CGFloat h0 = height(screen, 0);
   EXPECT_EQ(h0, UIHomeViewCell::getHeightForCellRowAtIndexPath(
-                    NSIndexPath::indexPathForRow(0, 0), readingtest::newsStatus(1), 20, ListKind::FansStatusWall, {},
-                    true, false) +
+                    NSIndexPath::indexPathForRow(0, 0), readingtest::newsStatus(1), 20,
+                    ListKind::FansStatusWall, {}, true, false) +
                     24);
   EXPECT_EQ(first->frame().size.height, h0);
   EXPECT_EQ(separators(first),

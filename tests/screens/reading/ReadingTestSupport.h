@@ -16,8 +16,9 @@ namespace readingtest {
 inline StatusPtr newsStatus(int64_t id, std::string text = {}) {
   auto s = std::make_shared<Status>();
   s->statusId = id;
-  s->text = text.empty() ? "第" + std::to_string(id) + "条：行业新闻的正文，说明这条消息的来龙去脉。"
-                         : std::move(text);
+  s->text = text.empty()
+                ? "第" + std::to_string(id) + "条：行业新闻的正文，说明这条消息的来龙去脉。"
+                : std::move(text);
   s->user = std::make_shared<User>();
   s->user->screenName = "行业观察";
   return s;

@@ -94,4 +94,3 @@ class StyleTest : public ::testing::Test {
   std::shared_ptr<CGContext> context;
   std::shared_ptr<FakeStyleView> view;
 };
-

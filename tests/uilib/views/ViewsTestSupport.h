@@ -73,4 +73,3 @@ struct ImageEvents : ULImageViewDelegate {
     events.push_back(error ? "failed " + std::to_string(error->code()) : "failed without error");
   }
 };
-
