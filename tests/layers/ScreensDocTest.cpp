@@ -34,7 +34,7 @@ struct ScreenRow {
   std::string test;
 };
 
-std::vector<std::string> quoted(const std::string& cell) {
+std::vector<std::string> inBackquotes(const std::string& cell) {
   std::vector<std::string> out;
   static const std::regex code("`([^`]*)`");
   for (std::sregex_iterator it(cell.begin(), cell.end(), code), end; it != end; ++it)
@@ -67,12 +67,12 @@ std::vector<ScreenRow> screenRows() {
     ScreenRow row;
     row.title = trimmed(cells[0].substr(0, cells[0].find(" (")));
     auto one = [&](const std::string& cell) {
-      auto all = quoted(cell);
+      auto all = inBackquotes(cell);
       return all.empty() ? std::string() : all[0];
     };
     row.className = one(cells[1]);
     row.header = one(cells[2]);
-    auto opener = quoted(cells[3]);
+    auto opener = inBackquotes(cells[3]);
     if (opener.size() == 2) {
       row.request = opener[0];
       row.installer = opener[1];
