@@ -20,6 +20,7 @@
 #include "model/ZizaJsonStatusParser.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
+#include "support/MadeUpText.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -27,18 +28,11 @@ namespace {
 constexpr size_t kCompanies = 20;
 
 std::string companyText(uint32_t& seed, int length) {
-  static const char32_t common[] =
+  static constexpr std::u32string_view kNameCharacters =
       U"婴童乳业食品用品营养科技股份有限公司奶粉米粉果泥辅食奶瓶湿巾纸尿裤推车座椅玩具服饰洗护"
       U"贝乐宝禾苗米粒熊润芽安亲暖阳小鹿优选森林星月";
-  const size_t n = sizeof(common) / sizeof(common[0]) - 1;
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    char32_t c = common[(seed >> 8) % n];
-    if (i % 9 == 8) c = U'、';
-    appendUTF8(out, c);
-  }
-  return out;
+  return benchtext::madeUpText(seed, length,
+                               {.characters = kNameCharacters, .pause = U'、', .pauseEvery = 9});
 }
 
 std::string escaped(const std::string& s) {

@@ -23,6 +23,7 @@
 #include "screens/seminar/UISQuestionView.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
+#include "support/MadeUpText.h"
 
 namespace {
 
@@ -30,19 +31,7 @@ constexpr size_t kPosts = 20;
 constexpr size_t kWatched = 500;
 
 std::string text(uint32_t& seed, int length) {
-  static const char32_t common[] =
-      U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能"
-      U"下过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量";
-  const size_t n = sizeof(common) / sizeof(common[0]) - 1;
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    char32_t c = common[(seed >> 8) % n];
-    if (i % 23 == 22) c = U'，';
-    if (i % 31 == 30) c = U'A' + (seed >> 20) % 26;
-    appendUTF8(out, c);
-  }
-  return out;
+  return benchtext::madeUpText(seed, length, {.latinCapitals = true});
 }
 
 struct Page {

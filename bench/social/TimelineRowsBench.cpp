@@ -21,24 +21,17 @@
 #include "screens/reading/ChannelViewController.h"
 #include "screens/social/SuggestionUserStatusesController.h"
 #include "support/BenchMode.h"
+#include "support/MadeUpText.h"
 #include "support/MainLoop.h"
 
 namespace {
 
 constexpr size_t kStatuses = 20;
 
+// The 44 commonest characters only.
 std::string text(uint32_t& seed, int length) {
-  static const char32_t common[] =
-      U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能";
-  const size_t n = sizeof(common) / sizeof(common[0]) - 1;
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    char32_t c = common[(seed >> 8) % n];
-    if (i % 23 == 22) c = U'，';
-    appendUTF8(out, c);
-  }
-  return out;
+  return benchtext::madeUpText(seed, length,
+                               {.characters = benchtext::kCommonCharacters.substr(0, 44)});
 }
 
 std::vector<StatusPtr> statuses() {

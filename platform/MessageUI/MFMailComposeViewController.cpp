@@ -8,6 +8,7 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString+HTML.h"
 #include "MessageUI/MFMailMessage.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIColor.h"
@@ -81,26 +82,7 @@ std::shared_ptr<UIView> rule(CGFloat y) {
 }
 
 std::string escapedWords(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\n':
-        out += "<br/>";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return stringByEscapingHTML(text, {.lineBreaks = true});
 }
 
 }  // namespace

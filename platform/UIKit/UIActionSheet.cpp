@@ -10,6 +10,7 @@
 #include "UIKit/UIDimmingView.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIPromptButtons.h"
 #include "UIKit/UIWindow.h"
 
 namespace {
@@ -90,28 +91,15 @@ void UIActionSheet::rebuildButtons() {
     titleLabel_ = label;
     addSubview(label);
   }
-  for (long i = 0; i < numberOfButtons(); ++i) {
-    auto button = std::make_shared<UIButton>(CGRectZero);
-    button->setTitle(buttons_[size_t(i)], UIControlStateNormal);
-    button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(19));
-    bool light = i != cancelIndex_ && i != destructiveIndex_;
-    button->setTitleColor(light ? UIColor::blackColor() : UIColor::whiteColor(),
-                          UIControlStateNormal);
-    button->setBackgroundColor(i == destructiveIndex_ ? UIColor::colorWithRed(0.85, 0.15, 0.1, 1)
-                               : i == cancelIndex_    ? UIColor::colorWithWhite(0.3, 1)
-                                                      : UIColor::colorWithWhite(0.97, 1));
-    button->layer()->setCornerRadius(6);
-    std::weak_ptr<NSObject> weak = weak_from_this();
-    button->addTarget(
-        UIControlAction{"buttonClicked:", weak,
-                        [weak, i](UIControl&, UIEvent*) {
-                          if (auto s = std::static_pointer_cast<UIActionSheet>(weak.lock()))
-                            s->tapped(i);
-                        }},
-        UIControlEventTouchUpInside);
-    buttonViews_.push_back(button);
-    addSubview(button);
-  }
+  addPromptButtons(
+      *this, buttons_, UIFont::boldSystemFontOfSize(19),
+      [this](long i) -> UIPromptButtonColors {
+        if (i == destructiveIndex_)
+          return {UIColor::whiteColor(), UIColor::colorWithRed(0.85, 0.15, 0.1, 1)};
+        if (i == cancelIndex_) return {UIColor::whiteColor(), UIColor::colorWithWhite(0.3, 1)};
+        return {UIColor::blackColor(), UIColor::colorWithWhite(0.97, 1)};
+      },
+      [](UIView& sheet, long i) { static_cast<UIActionSheet&>(sheet).tapped(i); }, buttonViews_);
   setNeedsLayout();
 }
 

@@ -9,6 +9,7 @@
 #include "UIKit/UIDimmingView.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIPromptButtons.h"
 #include "UIKit/UIWindow.h"
 
 namespace {
@@ -113,27 +114,15 @@ void UIAlertView::rebuildViews() {
   messageLabel_ = textLabel(message_, UIFont::systemFontOfSize(15), 0.9);
   for (const auto& label : {titleLabel_, messageLabel_})
     if (label) addSubview(label);
-  for (long i = 0; i < numberOfButtons(); ++i) {
-    auto button = std::make_shared<UIButton>(CGRectZero);
-    button->setTitle(buttons_[size_t(i)], UIControlStateNormal);
-    button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(17));
-    bool cancel = i == cancelButtonIndex_;
-    button->setTitleColor(cancel ? UIColor::whiteColor() : UIColor::blackColor(),
-                          UIControlStateNormal);
-    button->setBackgroundColor(cancel ? UIColor::colorWithWhite(0.3, 1)
-                                      : UIColor::colorWithWhite(0.97, 1));
-    button->layer()->setCornerRadius(6);
-    std::weak_ptr<NSObject> weak = weak_from_this();
-    button->addTarget(
-        UIControlAction{"buttonClicked:", weak,
-                        [weak, i](UIControl&, UIEvent*) {
-                          if (auto a = std::static_pointer_cast<UIAlertView>(weak.lock()))
-                            a->tapButtonAtIndex(i);
-                        }},
-        UIControlEventTouchUpInside);
-    buttonViews_.push_back(button);
-    addSubview(button);
-  }
+  addPromptButtons(
+      *this, buttons_, UIFont::boldSystemFontOfSize(17),
+      [this](long i) -> UIPromptButtonColors {
+        if (i == cancelButtonIndex_)
+          return {UIColor::whiteColor(), UIColor::colorWithWhite(0.3, 1)};
+        return {UIColor::blackColor(), UIColor::colorWithWhite(0.97, 1)};
+      },
+      [](UIView& alert, long i) { static_cast<UIAlertView&>(alert).tapButtonAtIndex(i); },
+      buttonViews_);
 }
 
 CGFloat UIAlertView::layOut(CGSize size, bool place) {

@@ -34,6 +34,7 @@
 #include "model/NSLoginData.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBAuthorizeWebView.h"
+#include "net/http/HXFileModificationDate.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/Reachability.h"
 #include "screens/account/UILoginAdView.h"
@@ -410,16 +411,8 @@ void AppDelegate::saveMessage(const Value& text) {
   request->setDelegate(weakSelf<NSObject>());
   request->setDidFinishSelector(
       selector(weakThis(), &AppDelegate::imageDownloadFinish, "imageDownloadFinish:"));
-  Value attributes = NSFileManager::defaultManager().attributesOfItemAtPath(path);
-  Value modified = attributes.isDictionary() ? attributes[NSFileModificationDate] : Value();
-  if (modified.isDate()) {
-    NSDateFormatter formatter;
-    formatter.setDateFormat("EEE, d MMM yyyy HH:mm:ss");
-    formatter.setLocale("en_US");
-    if (auto gmt = NSTimeZone::timeZoneWithName("GMT")) formatter.setTimeZone(*gmt);
-    request->addRequestHeader(
-        "If-Modified-Since",
-        formatter.stringFromDate(NSDateValue{modified.dateSeconds()}) + " GMT");
+  if (auto since = HXFileModificationHTTPDate(path)) {
+    request->addRequestHeader("If-Modified-Since", *since);
     request->setDidReceiveResponseHeadersSelector(
         selector(weakThis(), &AppDelegate::imageResponseHeader, "imageResponseHeader:obj:"));
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,9 +34,11 @@
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
+#include "model/ChannelItem.h"
 #include "model/Status.h"
 #include "net/api/ClientRequest.h"
 #include "screens/home/varimostaViewController.h"
+#include "screens/reading/ChannelViewController.h"
 #include "server/ContentServer.h"
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
@@ -126,6 +129,36 @@ class AppTest : public ::testing::Test {
       MainLoop::advance(step);
     }
     return done();
+  }
+
+  // The news channel ("要闻") pushed as its tile pushes it, once its first page of 20 items is
+  // listed; null, with the failure recorded, when the channel list has no such channel.
+  std::shared_ptr<ChannelViewController> pushNewsChannel() {
+    auto channels = ChannelItem::getChannelList();
+    auto news = std::find_if(channels.begin(), channels.end(),
+                             [](const ChannelItemPtr& c) { return c->name == "要闻"; });
+    EXPECT_NE(news, channels.end());
+    if (news == channels.end()) return nullptr;
+    auto screen = ChannelViewController::initWithChannelItem(*news);
+    app->navigationController()->pushViewController(screen, true);
+    app->setChannelViewController(screen);
+    EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
+    advance(1);
+    return screen;
+  }
+  // The app started as a registered one, the news channel open and the list's help tapped away.
+  std::shared_ptr<ChannelViewController> openNewsChannel() {
+    storeClientKey();
+    launch();
+    EXPECT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+    auto screen = pushNewsChannel();
+    if (!screen) return nullptr;
+    if (auto help = ScreenDriver::findIdentifier("listHelp")) {
+      EXPECT_TRUE(ScreenDriver::tap(help));
+      advance(0.5);
+    }
+    return screen;
   }
 
   std::shared_ptr<UIView> splash() const {

@@ -42,34 +42,10 @@ std::shared_ptr<UIButton> buttonShowing(const std::shared_ptr<UIView>& root,
   return nullptr;
 }
 
-class ArticleReaderEndToEndTest : public AppTest {
- protected:
-  // The news channel, as its tile opens it, with the list's help tapped away.
-  std::shared_ptr<ChannelViewController> openNews() {
-    storeClientKey();
-    launch();
-    EXPECT_TRUE(waitFor([&] { return startedUp(); }));
-    advance(3);
-    auto channels = ChannelItem::getChannelList();
-    auto news = std::find_if(channels.begin(), channels.end(),
-                             [](const ChannelItemPtr& c) { return c->name == "要闻"; });
-    EXPECT_NE(news, channels.end());
-    if (news == channels.end()) return nullptr;
-    auto screen = ChannelViewController::initWithChannelItem(*news);
-    app->navigationController()->pushViewController(screen, true);
-    app->setChannelViewController(screen);
-    EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
-    advance(1);
-    if (auto help = ScreenDriver::findIdentifier("listHelp")) {
-      EXPECT_TRUE(ScreenDriver::tap(help));
-      advance(0.5);
-    }
-    return screen;
-  }
-};
+class ArticleReaderEndToEndTest : public AppTest {};
 
 TEST_F(ArticleReaderEndToEndTest, ReadNowOnTheLinkedArticleOpensTheReaderFullScreen) {
-  auto screen = openNews();
+  auto screen = openNewsChannel();
   ASSERT_TRUE(screen);
   // The status is on the list's second page: the reader drags the list up past its end.
   auto table = screen->dataTableView();

@@ -50,6 +50,34 @@ std::shared_ptr<UIHomeViewCell> itemViewOf(const std::shared_ptr<UITableViewCell
   return nullptr;
 }
 
+bool onDisk(std::string_view address) {
+  auto path = UIFilePath::getImageWithPath(address);
+  return path && std::filesystem::exists(*path);
+}
+
+// Waits until the detail has loaded and the pictures it shows are on disk: the item's middle-size
+// picture, its author's head and the heads of the comment rows on screen.
+bool waitForDetailPictures(UIContentView& detail, const Status& status) {
+  auto shown = [](std::string_view address) { return address.empty() || onDisk(address); };
+  return MainLoop::runUntil(
+      [&] {
+        if (!detail.ctableView() || detail.isInLoad()) return false;
+        if (!shown(status.bmiddlePic)) return false;
+        if (status.user && !shown(status.user->profileImageUrl)) return false;
+        auto table = detail.ctableView();
+        for (const auto& cell : table->visibleCells()) {
+          auto path = table->indexPathForCell(cell);
+          if (!path || path->section != 1 || !detail.commentArray() ||
+              path->row >= static_cast<long>(detail.commentArray()->size()))
+            continue;
+          const auto& comment = (*detail.commentArray())[path->row];
+          if (comment->user && !shown(comment->user->profileImageUrl)) return false;
+        }
+        return true;
+      },
+      30);
+}
+
 }  // namespace
 
 TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
@@ -58,15 +86,8 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(3);
   ASSERT_FALSE(NSConfig::engine()->config() && NSConfig::engine()->config()->isShowAd);
-  auto channels = ChannelItem::getChannelList();
-  auto news = std::find_if(channels.begin(), channels.end(),
-                           [](const ChannelItemPtr& c) { return c->name == "要闻"; });
-  ASSERT_NE(news, channels.end());
-  auto screen = ChannelViewController::initWithChannelItem(*news);
-  app->navigationController()->pushViewController(screen, true);
-  app->setChannelViewController(screen);
-  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
-  advance(1);
+  auto screen = pushNewsChannel();
+  ASSERT_TRUE(screen);
 
   // A first-time reader: the list's help picture is tapped away.
   auto listHelp = ScreenDriver::findIdentifier("listHelp");
@@ -92,10 +113,6 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   const auto tappedPath = table->indexPathForCell(tapped);
   ASSERT_TRUE(tappedPath);
   // Its picture is on disk before the row is opened, as it is for a reader who looked at it.
-  auto onDisk = [](std::string_view address) {
-    auto path = UIFilePath::getImageWithPath(address);
-    return path && std::filesystem::exists(*path);
-  };
   if (!status->thumbnailPic.empty()) {
     ASSERT_TRUE(waitFor([&] { return onDisk(status->thumbnailPic); }));
     // The row is built again with its picture.
@@ -150,27 +167,10 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(texts(reads[0].data), (std::vector<std::string>{"8", id}));
 
-  // The heads of the comment rows on screen come from the server; the rows are drawn again
-  // with them.
+  // The heads of the comment rows on screen come from the server, and the item's middle-size
+  // picture follows; the rows are drawn again with them, the item grown to show its picture.
   advance(0.1);
-  auto headsCached = [&] {
-    auto table = detail->ctableView();
-    for (const auto& cell : table->visibleCells()) {
-      auto path = table->indexPathForCell(cell);
-      if (!path || path->section != 1 ||
-          path->row >= static_cast<long>(detail->commentArray()->size()))
-        continue;
-      auto head =
-          UIFilePath::getImageWithPath((*detail->commentArray())[path->row]->user->profileImageUrl);
-      if (!head || !std::filesystem::exists(*head)) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(waitFor(headsCached));
-  // The item's middle-size picture follows; the item grows to show it.
-  if (!status->bmiddlePic.empty()) {
-    ASSERT_TRUE(waitFor([&] { return onDisk(status->bmiddlePic); }));
-  }
+  ASSERT_TRUE(waitForDetailPictures(*detail, *status));
   advance(0.6);
   detail->ctableView()->reloadData();
   advance(0.1);
@@ -262,25 +262,8 @@ TEST_F(AppTest, TheDetailOfARowFurtherDownFillsTheScreenWhereverTheListWasScroll
   if (auto help = ScreenDriver::findIdentifier("detailHelp")) {
     ASSERT_TRUE(ScreenDriver::tap(help));
   }
-  ASSERT_TRUE(waitFor([&] { return detail->ctableView() && !detail->isInLoad(); }));
   // The pictures it shows are on disk and drawn before the frame is taken.
-  auto onDisk = [](std::string_view address) {
-    auto path = UIFilePath::getImageWithPath(address);
-    return address.empty() || (path && std::filesystem::exists(*path));
-  };
-  ASSERT_TRUE(waitFor([&] {
-    if (!onDisk(status->bmiddlePic) || !onDisk(status->user->profileImageUrl)) return false;
-    auto comments = detail->ctableView();
-    for (const auto& cell : comments->visibleCells()) {
-      auto path = comments->indexPathForCell(cell);
-      if (!path || path->section != 1 || !detail->commentArray() ||
-          path->row >= static_cast<long>(detail->commentArray()->size()))
-        continue;
-      const auto& c = (*detail->commentArray())[path->row];
-      if (c->user && !onDisk(c->user->profileImageUrl)) return false;
-    }
-    return true;
-  }));
+  ASSERT_TRUE(waitForDetailPictures(*detail, *status));
   advance(1);
   detail->ctableView()->reloadData();
   advance(0.5);
@@ -316,15 +299,8 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
   ASSERT_TRUE(waitFor([&] { return startedUp(); }));
   advance(3);
   ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
-  auto channels = ChannelItem::getChannelList();
-  auto news = std::find_if(channels.begin(), channels.end(),
-                           [](const ChannelItemPtr& c) { return c->name == "要闻"; });
-  ASSERT_NE(news, channels.end());
-  auto screen = ChannelViewController::initWithChannelItem(*news);
-  app->navigationController()->pushViewController(screen, true);
-  app->setChannelViewController(screen);
-  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
-  advance(1);
+  auto screen = pushNewsChannel();
+  ASSERT_TRUE(screen);
   ASSERT_TRUE(ScreenDriver::tapIdentifier("listHelp"));
 
   // The detail of the first row with comments, with them, their heads and the item's picture.
@@ -350,26 +326,8 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
   ASSERT_TRUE(detail && detail->ctableView());
   ASSERT_TRUE(ScreenDriver::tapIdentifier("detailHelp"));
   ASSERT_TRUE(waitFor([&] { return detail->commentArray().has_value() && !detail->isInLoad(); }));
-  auto onDisk = [](std::string_view address) {
-    auto path = UIFilePath::getImageWithPath(address);
-    return path && std::filesystem::exists(*path);
-  };
   advance(0.1);
-  // The heads of the comment rows on screen.
-  ASSERT_TRUE(waitFor([&] {
-    auto table = detail->ctableView();
-    for (const auto& cell : table->visibleCells()) {
-      auto path = table->indexPathForCell(cell);
-      if (!path || path->section != 1 ||
-          path->row >= static_cast<long>(detail->commentArray()->size()))
-        continue;
-      if (!onDisk((*detail->commentArray())[path->row]->user->profileImageUrl)) return false;
-    }
-    return true;
-  }));
-  if (!status->bmiddlePic.empty()) {
-    ASSERT_TRUE(waitFor([&] { return onDisk(status->bmiddlePic); }));
-  }
+  ASSERT_TRUE(waitForDetailPictures(*detail, *status));
   advance(0.6);
   detail->ctableView()->reloadData();
   advance(0.1);

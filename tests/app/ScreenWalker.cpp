@@ -33,6 +33,7 @@
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
+#include "support/ui/ShownText.h"
 
 namespace apptest {
 
@@ -100,29 +101,6 @@ CGRect onScreen(const UIView& view) {
   return CGRectOffset(r, f.origin.x, f.origin.y);
 }
 
-// The text a view shows, when it is one that shows text.
-bool textOf(const UIView& v, std::string& text) {
-  if (auto label = dynamic_cast<const UILabel*>(&v)) {
-    text = label->text();
-    return true;
-  }
-  if (auto field = dynamic_cast<const UITextField*>(&v)) {
-    text = field->text().empty() ? field->placeholder() : field->text();
-    return true;
-  }
-  if (auto textView = dynamic_cast<const UITextView*>(&v)) {
-    text = textView->text();
-    return true;
-  }
-  if (auto button = dynamic_cast<const UIButton*>(&v)) {
-    auto title = button->currentTitle();
-    if (!title) return false;
-    text = *title;
-    return true;
-  }
-  return false;
-}
-
 std::string imageOf(const UIView& v) {
   if (auto button = dynamic_cast<const UIButton*>(&v)) {
     if (auto image = button->currentImage(); image && !image->name().empty()) return image->name();
@@ -137,7 +115,7 @@ std::string imageOf(const UIView& v) {
 // The text a view shows, or else the first text shown inside it (a tile's name).
 std::string shownText(const UIView& v) {
   std::string text;
-  if (textOf(v, text) && !text.empty()) return text;
+  if (::shownText(v, text) && !text.empty()) return text;
   for (const auto& sub : v.subviews())
     if (shows(*sub))
       if (std::string inner = shownText(*sub); !inner.empty()) return inner;
@@ -444,7 +422,7 @@ std::string ScreenWalker::describe(const std::shared_ptr<UIView>& view) {
   if (dynamic_cast<UIControl*>(view.get()) || dynamic_cast<UITableViewCell*>(view.get()))
     text = shownText(*view);
   else
-    textOf(*view, text);
+    ::shownText(*view, text);
   if (!text.empty()) {
     if (text.size() > 40) text = text.substr(0, text.find_first_of("\n", 30)).substr(0, 40) + "…";
     out += " \"" + text + "\"";
@@ -704,7 +682,7 @@ std::shared_ptr<UIView> ScreenWalker::wayBack(const Front& f) const {
         if (found || !shows(*v)) return;
         if (dynamic_cast<UIControl*>(v.get()) && usable(v)) {
           std::string text;
-          textOf(*v, text);
+          ::shownText(*v, text);
           std::string image = imageOf(*v);
           auto has = [](const auto& list, const auto& x) {
             return std::find(list.begin(), list.end(), x) != list.end();
@@ -904,7 +882,7 @@ void ScreenWalker::checkTexts(const std::string& screen) {
         if (!shows(*v)) return;
         std::string text, why;
         CGPoint p;
-        if (textOf(*v, text) && !text.empty() && isKey(text, why) &&
+        if (::shownText(*v, text) && !text.empty() && isKey(text, why) &&
             ScreenDriver::visiblePoint(v, p))
           fail("key", screen, "shows \"" + text + "\", " + why + ", in " + describe(v));
         for (const auto& sub : v->subviews()) visitView(sub);

@@ -51,29 +51,6 @@ class SidePanelsEndToEndTest : public AppTest {
     AppTest::TearDown();
   }
 
-  // The news channel, as its tile opens it, with the list's help tapped away.
-  std::shared_ptr<ChannelViewController> openNews() {
-    storeClientKey();
-    launch();
-    EXPECT_TRUE(waitFor([&] { return startedUp(); }));
-    advance(3);
-    auto channels = ChannelItem::getChannelList();
-    auto news = std::find_if(channels.begin(), channels.end(),
-                             [](const ChannelItemPtr& c) { return c->name == "要闻"; });
-    EXPECT_NE(news, channels.end());
-    if (news == channels.end()) return nullptr;
-    auto screen = ChannelViewController::initWithChannelItem(*news);
-    app->navigationController()->pushViewController(screen, true);
-    app->setChannelViewController(screen);
-    EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
-    advance(1);
-    if (auto help = ScreenDriver::findIdentifier("listHelp")) {
-      EXPECT_TRUE(ScreenDriver::tap(help));
-      advance(0.5);
-    }
-    return screen;
-  }
-
   // A tap on the segment of the control found by its identifier.
   static bool tapSegment(std::string_view control, long segment) {
     auto view =
@@ -94,7 +71,7 @@ class SidePanelsEndToEndTest : public AppTest {
 };
 
 TEST_F(SidePanelsEndToEndTest, APanPastTheEdgeShowsTheSettingsAndEachControlChangesTheList) {
-  auto screen = openNews();
+  auto screen = openNewsChannel();
   ASSERT_TRUE(screen);
   auto panel = app->myViewController();
   ASSERT_TRUE(panel);
@@ -169,7 +146,7 @@ TEST_F(SidePanelsEndToEndTest, APanPastTheEdgeShowsTheSettingsAndEachControlChan
 class LeftPanelTest : public SidePanelsEndToEndTest {
  protected:
   void openPanel() {
-    screen = openNews();
+    screen = openNewsChannel();
     ASSERT_TRUE(screen);
     panel = MenuViewController::create();
     app->window()->addSubview(panel->view());

@@ -79,7 +79,7 @@ TEST(Readme, ItsCommandsAnswerHelp) {
 // scripts/...) exists.
 TEST(Readme, ThePathsItNamesExist) {
   for (const char* doc : {"README.md", "docs/testing.md", "docs/running.md", "docs/status.md",
-                          "resources/README.md"}) {
+                          "docs/screens.md", "resources/README.md"}) {
     SCOPED_TRACE(doc);
     std::string text = readFile(testsupport::sourceTree() / doc);
     ASSERT_FALSE(text.empty());

@@ -85,12 +85,6 @@ void copyToPasteboard(std::string_view text) {
     board->setData(text, "public.utf8-plain-text");
 }
 
-// "//@name:text" of the item, when it reposts a status that has an id; "" otherwise.
-std::string repostChain(const Status& item) {
-  if (!item.retweetedStatus || item.retweetedStatus->statusId == 0) return std::string();
-  return "//@" + (item.user ? item.user->screenName : std::string()) + ":" + item.text.str();
-}
-
 // Every "👍" and every private-use U+E00E becomes "[good]".
 std::string withGoodTags(std::string text) {
   for (std::string_view mark : {std::string_view(kThumbsUp), std::string_view("\xEE\x80\x8E")}) {
@@ -400,34 +394,12 @@ void ChannelViewController::contentAction(int code) {
       cancelView();
       endDetailAnimation();
       return;
-    case 2: {
-      OpenMessageComposer request;
-      request.type = OpenMessageComposer::kRepost;
-      request.text = status ? repostChain(*status) : std::string();
-      request.weiboId = status ? status->statusId : 0;
-      request.cursorAtStart = true;
-      openScreen(self, std::move(request));
-      return;
-    }
-    case 3: {
-      OpenMessageComposer request;
-      request.type = OpenMessageComposer::kComment;
-      request.repostText = status ? repostChain(*status) : std::string();
-      request.weiboId = status ? status->statusId : 0;
-      openScreen(self, std::move(request));
-      return;
-    }
+    case 2:
+    case 3:
     case 4:
-      openScreen(self, OpenStatusComposer{.type = 0});
+    case 6:
+      openDetailComposer(code, status, "PRODUCTNAME");
       return;
-    case 6: {
-      std::string text = "@" + NSLocalizedString("PRODUCTNAME") + " ";
-      openScreen(
-          self,
-          OpenStatusComposer{
-              .type = 10, .title = "爆料", .text = text, .defaultText = text, .checkText = true});
-      return;
-    }
     case 8: {
       auto alert = std::make_shared<UIAlertView>(
           "提示", "确定删除该微博吗？", std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()),

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr long kTitleViewTag = 251;
-constexpr long kHelpTag = 298;
 constexpr long kSearchCountTag = 323;
 constexpr long kFavouritesTabTag = 5;
 constexpr long kReadLaterTabTag = 6;

@@ -25,6 +25,7 @@
 #include "model/NSLoginData.h"
 #include "model/OriginalArticle.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/http/HXFileModificationDate.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/Reachability.h"
 #include "screens/reading/FullArticleViewController+Stylesheet.h"
@@ -231,16 +232,8 @@ void FullArticleViewController::downloadCssFile() {
   request->setDidFailSelector(selector(weakSelf<FullArticleViewController>(),
                                        &FullArticleViewController::cssDownloadEnded,
                                        "cssDownloadEnded:"));
-  Value attributes = NSFileManager::defaultManager().attributesOfItemAtPath(local);
-  Value modified = attributes.isDictionary() ? attributes[NSFileModificationDate] : Value();
-  if (modified.isDate()) {
-    NSDateFormatter formatter;
-    formatter.setDateFormat("EEE, d MMM yyyy HH:mm:ss");
-    formatter.setLocale("en_US");
-    if (auto gmt = NSTimeZone::timeZoneWithName("GMT")) formatter.setTimeZone(*gmt);
-    request->addRequestHeader(
-        "If-Modified-Since",
-        formatter.stringFromDate(NSDateValue{modified.dateSeconds()}) + " GMT");
+  if (auto since = HXFileModificationHTTPDate(local)) {
+    request->addRequestHeader("If-Modified-Since", *since);
     request->setDidReceiveResponseHeadersSelector(
         selector(weakSelf<FullArticleViewController>(),
                  &FullArticleViewController::cssResponseHeader, "cssResponseHeader:obj:"));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
@@ -360,6 +361,48 @@ void UIChannelBaseViewCtrl::commentAction(int code, const std::shared_ptr<Commen
                  .weiboId = comment->status ? comment->status->statusId : 0,
                  .sourceComment = comment,
                  .text = "回复@" + (comment->user ? comment->user->screenName : "") + ":"});
+}
+
+std::string UIChannelBaseViewCtrl::repostChain(const Status& item) {
+  if (!item.retweetedStatus || item.retweetedStatus->statusId == 0) return std::string();
+  return "//@" + (item.user ? item.user->screenName : std::string()) + ":" + item.text.str();
+}
+
+bool UIChannelBaseViewCtrl::openDetailComposer(int code, const std::shared_ptr<Status>& status,
+                                               const std::string& tipAccountKey) {
+  auto self = selfPtr();
+  switch (code) {
+    case 2: {
+      OpenMessageComposer request;
+      request.type = OpenMessageComposer::kRepost;
+      request.text = status ? repostChain(*status) : std::string();
+      request.weiboId = status ? status->statusId : 0;
+      request.cursorAtStart = true;
+      openScreen(self, std::move(request));
+      return true;
+    }
+    case 3: {
+      OpenMessageComposer request;
+      request.type = OpenMessageComposer::kComment;
+      request.repostText = status ? repostChain(*status) : std::string();
+      request.weiboId = status ? status->statusId : 0;
+      openScreen(self, std::move(request));
+      return true;
+    }
+    case 4:
+      openScreen(self, OpenStatusComposer{.type = 0});
+      return true;
+    case 6: {
+      std::string text = "@" + NSLocalizedString(tipAccountKey) + " ";
+      openScreen(
+          self,
+          OpenStatusComposer{
+              .type = 10, .title = "爆料", .text = text, .defaultText = text, .checkText = true});
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 std::string UIChannelBaseViewCtrl::getChannelId() {

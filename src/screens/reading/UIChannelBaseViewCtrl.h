@@ -48,6 +48,7 @@ class UIView;
 class UIViewController;
 struct Comment;
 struct OriginalArticle;
+struct Status;
 struct User;
 
 // The lock that brackets an animation window: taken on the main thread when an open or close
@@ -188,6 +189,14 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   void pushArticleReader(const std::shared_ptr<OriginalArticle>& article, bool fromChannel);
   // The reply passed the download checks and the page is on disk.
   bool articleReplyUsable(const Value& reply) const;
+  // "//@name:text" of an item that reposts a status with an id, which its repost and its
+  // comment carry on; "" otherwise.
+  static std::string repostChain(const Status& item);
+  // Opens the composer of a detail bar's button for `status` (none: the composer starts empty):
+  // 2 repost, 3 comment, 4 a new status, 6 a tip-off addressed to the account whose name is the
+  // localized string `tipAccountKey`.  False, and nothing opened, for any other code.
+  bool openDetailComposer(int code, const std::shared_ptr<Status>& status,
+                          const std::string& tipAccountKey);
 
  private:
   // Reloads the rows in reFreshArray (fade) and forgets them.

@@ -73,12 +73,6 @@ std::shared_ptr<UILabel> headerLabel(CGRect frame, const std::shared_ptr<UIFont>
   return label;
 }
 
-// "//@name:text" of an item that reposts a status with an id; "" otherwise.
-std::string repostChain(const Status& item) {
-  if (!item.retweetedStatus || item.retweetedStatus->statusId == 0) return std::string();
-  return "//@" + (item.user ? item.user->screenName : std::string()) + ":" + item.text.str();
-}
-
 // A selector calling `f(screen, argument)` while the screen lives.
 template <class F>
 Selector call(std::weak_ptr<SuggestionUserStatusesController> screen, std::string name, F f) {
@@ -454,41 +448,18 @@ void SuggestionUserStatusesController::mailShare(const std::shared_ptr<Status>& 
 // ---- the detail view ----------------------------------------------------------------------------
 
 void SuggestionUserStatusesController::contentAction(int code) {
-  auto self = selfPtr();
   auto status = pressedStatus();
   switch (code) {
     case 1:
       cancelView();
       endDetailAnimation();
       return;
-    case 2: {
-      OpenMessageComposer request;
-      request.type = OpenMessageComposer::kRepost;
-      request.weiboId = status ? status->statusId : 0;
-      request.text = status ? repostChain(*status) : std::string();
-      request.cursorAtStart = true;
-      openScreen(self, std::move(request));
-      return;
-    }
-    case 3: {
-      OpenMessageComposer request;
-      request.type = OpenMessageComposer::kComment;
-      request.repostText = status ? repostChain(*status) : std::string();
-      request.weiboId = status ? status->statusId : 0;
-      openScreen(self, std::move(request));
-      return;
-    }
+    case 2:
+    case 3:
     case 4:
-      openScreen(self, OpenStatusComposer{.type = 0});
+    case 6:
+      openDetailComposer(code, status, "OfficeSourceSubject");
       return;
-    case 6: {
-      std::string text = "@" + NSLocalizedString("OfficeSourceSubject") + " ";
-      openScreen(
-          self,
-          OpenStatusComposer{
-              .type = 10, .title = "爆料", .text = text, .defaultText = text, .checkText = true});
-      return;
-    }
     case 8: {
       if (!status) return;
       int64_t id = status->statusId;

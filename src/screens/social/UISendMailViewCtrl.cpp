@@ -4,6 +4,7 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSString+HTML.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplication.h"
@@ -27,31 +28,9 @@ namespace {
 // The platform's web address for an account's page.
 constexpr std::string_view kPlatformWebSite = "http://www.ziza.example/";
 
+// Text escaped for the mail's page; an attribute (in single quotes) also escapes apostrophes.
 std::string escaped(std::string_view text, bool attribute) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += attribute ? "&#39;" : "'";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return stringByEscapingHTML(text, {.quotes = true, .apostrophes = attribute});
 }
 
 std::string text(std::string_view t) {

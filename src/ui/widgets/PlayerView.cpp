@@ -6,6 +6,27 @@
 
 namespace {
 
+// The rotation and the 2:3 or 3:2 frame an orientation (1 to 4) turns the picture to; any other
+// orientation leaves the target as it was.
+void orientTarget(int orientation, float& rot, float& sx, float& sy) {
+  switch (orientation) {
+    case 1:
+      rot = 0, sx = 2, sy = 3;
+      break;
+    case 2:
+      rot = -180, sx = 2, sy = 3;
+      break;
+    case 3:
+      rot = -90, sx = 3, sy = 2;
+      break;
+    case 4:
+      rot = 90, sx = 3, sy = 2;
+      break;
+    default:
+      break;
+  }
+}
+
 // One step of a gliding value towards its target.
 void glide(float& value, float target, float step) {
   if (value == target) return;
@@ -188,44 +209,14 @@ void PlayerView::setZoomAspect(bool zoom) {
 }
 
 void PlayerView::clearAspectScale() {
-  switch (targetOrient_) {
-    case 1:
-      t_rot_ = 0, t_sx_ = 2, t_sy_ = 3;
-      break;
-    case 2:
-      t_rot_ = -180, t_sx_ = 2, t_sy_ = 3;
-      break;
-    case 3:
-      t_rot_ = -90, t_sx_ = 3, t_sy_ = 2;
-      break;
-    case 4:
-      t_rot_ = 90, t_sx_ = 3, t_sy_ = 2;
-      break;
-    default:
-      break;
-  }
+  orientTarget(targetOrient_, t_rot_, t_sx_, t_sy_);
   d_sx_ = (t_sx_ - sx_) / 25;
   d_sy_ = (t_sy_ - sy_) / 25;
   d_rot_ = (t_rot_ - rot_) / 25;
 }
 
 void PlayerView::setAspectScale(bool immediately) {
-  switch (targetOrient_) {
-    case 1:
-      t_rot_ = 0, t_sx_ = 2, t_sy_ = 3;
-      break;
-    case 2:
-      t_rot_ = -180, t_sx_ = 2, t_sy_ = 3;
-      break;
-    case 3:
-      t_rot_ = -90, t_sx_ = 3, t_sy_ = 2;
-      break;
-    case 4:
-      t_rot_ = 90, t_sx_ = 3, t_sy_ = 2;
-      break;
-    default:
-      break;
-  }
+  orientTarget(targetOrient_, t_rot_, t_sx_, t_sy_);
   float c = t_sx_, d = t_sy_;
   CGSize frame = vid_ ? vid_->frameSize() : CGSize{0, 0};
   // A zero side has no proportions to keep: the box stays as it is.

@@ -108,9 +108,9 @@ bool ULStringHasText(const Value& object);
 // as an identifier.
 std::string ULUserLanguageLocale();
 
-// The text for the key in the library bundle's string table; the key itself when the table has
-// none (the bundle carries no table: the keys are the English texts).  The comment is for
-// translators only.
+// The text for the key in the library bundle's string table (ULKit.bundle, whose one table is
+// the Simplified Chinese zh-Hans.lproj/Localizable.strings); the key itself, the English text,
+// when no table of the preferred localisations has it.  The comment is for translators only.
 std::string ULLibraryLocalizedString(std::string_view key, std::string_view comment = {});
 
 // "Connection Timed Out" (URL error -1001), "No Internet Connection" (-1009), "Connection

@@ -3,35 +3,13 @@
 #include <cstdio>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSString+HTML.h"
 
 namespace {
 
 // Text as HTML attribute content: the five characters that can end or open markup are escaped.
 std::string escapedForHTML(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return stringByEscapingHTML(text, {.quotes = true, .apostrophes = true});
 }
 
 std::string wholeNumber(CGFloat value) {

@@ -29,6 +29,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/FullArticleViewController.h"
 #include "screens/reading/ReadingScreenOpeners.h"
+#include "screens/reading/ReadingTestSupport.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
 #include "screens/reading/UIContentView.h"
 #include "support/MainLoop.h"
@@ -48,15 +49,6 @@ std::string pageAddress(const WebViewCtrl& web) {
   return view->request()->URL()->absoluteString();
 }
 
-StatusPtr makeStatus(int64_t id, std::string text) {
-  auto s = std::make_shared<Status>();
-  s->statusId = id;
-  s->text = std::move(text);
-  s->user = std::make_shared<User>();
-  s->user->screenName = "行业观察";
-  return s;
-}
-
 // The least list screen on the base: row 0 is 40 high and every other row 80, each row's
 // content holds the feed item view of its status; a tap opens the detail view, the detail
 // view's contentAction 1 closes it.
@@ -67,7 +59,7 @@ class DetailList : public UIChannelBaseViewCtrl {
   void viewDidLoad() override {
     UIChannelBaseViewCtrl::viewDidLoad();
     for (int i = 0; i < 12; ++i)
-      lastdataArray().push_back(makeStatus(1000 + i, "第" + std::to_string(i) + "条"));
+      lastdataArray().push_back(readingtest::newsStatus(1000 + i, "第" + std::to_string(i) + "条"));
     dataTableView()->reloadData();
   }
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
@@ -347,13 +339,13 @@ TEST_F(ChannelBaseTest, FavouritesAreMarkedFromTheFavouritesListOrTheDispatchers
                {ListKind::MyFavorite, 5, true}};
   for (const auto& c : cases) {
     screen->setActionType(c.kind);
-    auto s = makeStatus(c.id, "x");
+    auto s = readingtest::newsStatus(c.id, "x");
     screen->checkInsFav(s);
     EXPECT_EQ(s->favorited, c.favorited) << listKindNumber(c.kind) << " " << c.id;
   }
   // The flag is never cleared here.
   screen->setActionType(ListKind::EditorSuggestion);
-  auto marked = makeStatus(9, "x");
+  auto marked = readingtest::newsStatus(9, "x");
   marked->favorited = true;
   screen->checkInsFav(marked);
   EXPECT_TRUE(marked->favorited);
@@ -437,7 +429,7 @@ TEST_F(ChannelBaseTest, PicturesOpenTheirMiddleSizeModally) {
 
 TEST_F(ChannelBaseTest, ACommentReplyOpensTheComposerFilledWithTheName) {
   auto comment = std::make_shared<Comment>();
-  comment->status = makeStatus(1234567890123LL, "原文");
+  comment->status = readingtest::newsStatus(1234567890123LL, "原文");
   comment->user = std::make_shared<User>();
   comment->user->screenName = "评论者";
   for (int code : {0, 1, 6, 8}) screen->commentAction(code, comment);

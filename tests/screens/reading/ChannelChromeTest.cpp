@@ -26,27 +26,13 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/ReadingTestSupport.h"
 #include "support/MainLoop.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
 
 namespace {
-
-ValueArray statuses(int n) {
-  ValueArray items = makeArray();
-  for (int i = 1; i <= n; ++i) {
-    auto s = std::make_shared<Status>();
-    s->statusId = i;
-    s->text = "第" + std::to_string(i) + "条：行业新闻的正文，说明这条消息的来龙去脉。";
-    s->user = std::make_shared<User>();
-    s->user->screenName = "行业观察";
-    s->retweetsCount = 12;
-    s->commentsCount = 3;
-    items->addObject(Value(std::static_pointer_cast<NSObject>(s)));
-  }
-  return items;
-}
 
 class ChannelChromeTest : public ::testing::Test {
  protected:
@@ -107,7 +93,7 @@ TEST_F(ChannelChromeTest, TheLastRowScrollsClearOfTheFloatingBarAndTheTabStripSt
     SCOPED_TRACE(listKindNumber(c.kind));
     auto channel = Channel::initWithChannelType(c.channelType, c.kind);
     auto screen = open(channel);
-    screen->currentChannel()->setChannelStatuses(statuses(7));
+    screen->currentChannel()->setChannelStatuses(readingtest::newsStatuses(7, 12, 3));
     screen->setIsEnd(true);
     auto table = screen->dataTableView();
     table->reloadData();
@@ -227,7 +213,7 @@ TEST_F(ChannelChromeTest, TheBarsButtonsAndTheStripsTabsDoWhatTheySay) {
 
   // A partner channel's bar: the company of the first item, the sample request, and back.
   auto partner = open(Channel::initWithChannelType(7, ListKind::ThirdParty));
-  partner->currentChannel()->setChannelStatuses(statuses(3));
+  partner->currentChannel()->setChannelStatuses(readingtest::newsStatuses(3, 12, 3));
   tap(partner->naviBarView(), 12);
   tap(partner->naviBarView(), 14);
   EXPECT_EQ(opened, (std::vector<std::string>{"company", "sample request"}));
@@ -244,7 +230,7 @@ TEST_F(ChannelChromeTest, TheBarsButtonsAndTheStripsTabsDoWhatTheySay) {
   local->currentChannel()->setSubType(1);
   local->naviTabSelect(2);
   EXPECT_EQ(local->currentChannel()->subType(), 3);
-  local->currentChannel()->setChannelStatuses(statuses(2));
+  local->currentChannel()->setChannelStatuses(readingtest::newsStatuses(2, 12, 3));
   local->naviTabSelect(2);
   EXPECT_EQ(local->statusCount(), 2u);
   tap(local->naviTapView(), UINaviTabView::kReturnTag);

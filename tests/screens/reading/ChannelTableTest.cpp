@@ -33,6 +33,7 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/ReadingTestSupport.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/ScreenTest.h"
@@ -45,22 +46,6 @@
 #include "ui/widgets/UINaviTabView.h"
 
 namespace {
-
-StatusPtr status(int64_t id) {
-  auto s = std::make_shared<Status>();
-  s->statusId = id;
-  s->text = "第" + std::to_string(id) + "条：行业新闻的正文，说明这条消息的来龙去脉。";
-  s->user = std::make_shared<User>();
-  s->user->screenName = "行业观察";
-  return s;
-}
-
-ValueArray tableStatuses(int n) {
-  ValueArray items = makeArray();
-  for (int i = 1; i <= n; ++i)
-    items->addObject(Value(std::static_pointer_cast<NSObject>(status(i))));
-  return items;
-}
 
 std::string pngBytes() {
   UIGraphicsBeginImageContextWithOptions(CGSizeMake(320, 60), true, 1);
@@ -101,7 +86,7 @@ class ChannelTableTest : public ScreenTest {
     return show(ChannelViewController::initWithChannelType(channelType, kind), 0.1);
   }
   void fill(const std::shared_ptr<ChannelViewController>& screen, int n, bool end = false) {
-    screen->currentChannel()->setChannelStatuses(tableStatuses(n));
+    screen->currentChannel()->setChannelStatuses(readingtest::newsStatuses(n));
     screen->setIsEnd(end);
     screen->dataTableView()->reloadData();
     screen->dataTableView()->layoutIfNeeded();
@@ -239,8 +224,8 @@ TEST_F(ChannelTableTest, FeedRowsHoldTheirItemViewsAndTwoSeparators) {
   EXPECT_EQ(item->indexPath().row, 0);
   CGFloat h0 = height(screen, 0);
   EXPECT_EQ(h0, UIHomeViewCell::getHeightForCellRowAtIndexPath(
-                    NSIndexPath::indexPathForRow(0, 0), status(1), 20, ListKind::FansStatusWall, {},
-                    true, false) +
+                    NSIndexPath::indexPathForRow(0, 0), readingtest::newsStatus(1), 20,
+                    ListKind::FansStatusWall, {}, true, false) +
                     24);
   EXPECT_EQ(first->frame().size.height, h0);
   EXPECT_EQ(separators(first),
@@ -395,10 +380,10 @@ TEST_F(ChannelTableTest, CommentAndReadLaterRowsTakeTheirItemsByTheRowAndStayEmp
   comment->text = "说得好";
   comment->user = std::make_shared<User>();
   comment->user->screenName = "读者";
-  comment->status = status(1);
+  comment->status = readingtest::newsStatus(1);
   ValueArray items = makeArray();
   items->addObject(Value(std::static_pointer_cast<NSObject>(comment)));
-  items->addObject(Value(std::static_pointer_cast<NSObject>(status(2))));
+  items->addObject(Value(std::static_pointer_cast<NSObject>(readingtest::newsStatus(2))));
   comments->currentChannel()->setChannelStatuses(items);
   comments->setIsEnd(false);
   comments->dataTableView()->reloadData();
@@ -419,7 +404,7 @@ TEST_F(ChannelTableTest, CommentAndReadLaterRowsTakeTheirItemsByTheRowAndStayEmp
   article->title = "行业周报";
   ValueArray articles = makeArray();
   articles->addObject(Value(std::static_pointer_cast<NSObject>(article)));
-  articles->addObject(Value(std::static_pointer_cast<NSObject>(status(3))));
+  articles->addObject(Value(std::static_pointer_cast<NSObject>(readingtest::newsStatus(3))));
   later->currentChannel()->setChannelStatuses(articles);
   later->dataTableView()->reloadData();
   EXPECT_EQ(height(later, 0), 144);

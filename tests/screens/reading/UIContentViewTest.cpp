@@ -36,6 +36,7 @@
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/PlatformOnLoopback.h"
 #include "net/api/WBEngine.h"
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
@@ -768,51 +769,22 @@ class UIContentViewRepostTest : public UIContentViewTest {
  protected:
   void SetUp() override {
     UIContentViewTest::SetUp();
-    nlohmann::json data;
-    std::ifstream(zept::server::DemoData::defaultDataDir() / "platform.json") >> data;
+    auto data = platformtest::PlatformOnLoopback::demoData();
     for (int i = 0; i < 22; ++i)
       data["statuses"].push_back({{"id", 3700000000000100 + i},
                                   {"user", kReader + i % 3},
                                   {"created_at", "Tue Jun 04 09:00:00 +0800 2013"},
                                   {"text", "转发第" + std::to_string(i + 1) + "条"},
                                   {"retweeted_status", kPlatformLinked}});
-    dataFile = std::filesystem::path(::testing::TempDir()) / "platform-reposts.json";
-    std::ofstream(dataFile) << data.dump();
-
-    auto files = testsupport::TestCertificateAuthority::issueServerCertificate(
-        {NSConfig::platformApiHost()});
-    zept::server::PlatformServer::Options options;
-    options.certificateFile = files.certificatePath;
-    options.keyFile = files.keyPath;
-    options.dataFile = dataFile;
-    platform = std::make_unique<zept::server::PlatformServer>(options);
-    int port = platform->start();
-    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", port);
-    ASSERT_TRUE(CFNetworkAddTrustedCertificatesFromFile(
-        testsupport::TestCertificateAuthority::shared().caCertificatePath));
-    // The reader bound, as a login leaves it.
-    auto net = NSWeiBoNet::getNetEngine();
-    auto engine = net->weiboEngine();
-    ClientPlatformAccount::setCurrent(engine);
-    const std::string service = engine->serviceName();
-    KeychainUtils::storeUsername(std::string("WeiBoUserID"), std::to_string(kReader), service,
-                                 true);
-    KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), platform->issueToken(kReader),
-                                 service, true);
-    KeychainUtils::storeUsername(std::string("WeiBoExpireTime"), "1900000000", service, true);
-    engine->readAuthorizeDataFromKeychain();
-    net->checkEngine()->readAuthorizeDataFromKeychain();
+    platform.start(data, "reposts");
+    platform.bind(kReader);
   }
   void TearDown() override {
     UIContentViewTest::TearDown();
-    platform->stop();
-    CFNetworkRemoveHostMappings();
-    CFNetworkRemoveTrustedCertificates();
-    std::filesystem::remove(dataFile);
+    platform.stop();
   }
 
-  std::unique_ptr<zept::server::PlatformServer> platform;
-  std::filesystem::path dataFile;
+  platformtest::PlatformOnLoopback platform;
 };
 
 TEST_F(UIContentViewRepostTest, TheRepostTabPagesThroughThePlatformsReposts) {

@@ -29,6 +29,7 @@
 #include "net/api/ApiTestSupport.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/PlatformOnLoopback.h"
 #include "net/api/WBEngine.h"
 #include "screens/seminar/SeminarScreenOpeners.h"
 #include "server/DemoData.h"
@@ -70,44 +71,14 @@ class TradeFairTest : public apitest::ServerClientTest {
     resetScreenOpeners();
     window->setHidden(true);
     ServerClientTest::TearDown();
-    if (platform) {
-      platform->stop();
-      CFNetworkRemoveHostMappings();
-      CFNetworkRemoveTrustedCertificates();
-      std::filesystem::remove(dataFile);
-    }
+    platform.stop();
     ClientPlatformAccount::setCurrent(nullptr);
   }
 
   // Starts the platform server on the demo data and binds the reader as a login leaves it.
   void bindReader() {
-    nlohmann::json data;
-    std::ifstream(zept::server::DemoData::defaultDataDir() / "platform.json") >> data;
-    dataFile = std::filesystem::path(::testing::TempDir()) /
-               ("platform-tradefair-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(dataFile) << data.dump();
-    auto files = testsupport::TestCertificateAuthority::issueServerCertificate(
-        {NSConfig::platformApiHost()});
-    zept::server::PlatformServer::Options options;
-    options.certificateFile = files.certificatePath;
-    options.keyFile = files.keyPath;
-    options.dataFile = dataFile;
-    platform = std::make_unique<zept::server::PlatformServer>(options);
-    int port = platform->start();
-    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", port);
-    ASSERT_TRUE(CFNetworkAddTrustedCertificatesFromFile(
-        testsupport::TestCertificateAuthority::shared().caCertificatePath));
-    auto net = NSWeiBoNet::getNetEngine();
-    auto engine = net->weiboEngine();
-    ClientPlatformAccount::setCurrent(engine);
-    const std::string service = engine->serviceName();
-    KeychainUtils::storeUsername(std::string("WeiBoUserID"), std::to_string(kReader), service,
-                                 true);
-    KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), platform->issueToken(kReader),
-                                 service, true);
-    KeychainUtils::storeUsername(std::string("WeiBoExpireTime"), "1900000000", service, true);
-    engine->readAuthorizeDataFromKeychain();
-    net->checkEngine()->readAuthorizeDataFromKeychain();
+    platform.start(platformtest::PlatformOnLoopback::demoData(), "tradefair");
+    platform.bind(kReader);
   }
 
   // Pushes the screen and lets it settle.
@@ -146,8 +117,7 @@ class TradeFairTest : public apitest::ServerClientTest {
   std::shared_ptr<UINaviCtrl> nav;
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<BusRecorder> bus;
-  std::unique_ptr<zept::server::PlatformServer> platform;
-  std::filesystem::path dataFile;
+  platformtest::PlatformOnLoopback platform;
 
  private:
   std::vector<std::shared_ptr<void>> recorders_;

@@ -19,6 +19,7 @@
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/FeedbackViews.h"
+#include "ui/framework/ScreenOpenerTestSupport.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/SendMailDelegate.h"
 #include "ui/framework/UINaviCtrl.h"
@@ -32,31 +33,17 @@ class OpenerSharer : public UIViewController, public SendMailDelegate {
   void sendEmailOver(int result) override { results.push_back(result); }
 };
 
-class SocialScreenOpenersTest : public ::testing::Test {
+class SocialScreenOpenersTest : public ScreenOpenerTest<OpenerSharer> {
  protected:
   void SetUp() override {
-    MainLoop::install();
-    FeedbackViews::install();
-    UIBkImageView::defaultSet();
-    NSGlobe::getEngine()->setThemeNum(1);
+    ScreenOpenerTest::SetUp();
     registerSocialScreenOpeners();
-    root = std::make_shared<OpenerSharer>();
-    nav = std::make_shared<UINaviCtrl>(root);
-    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    MainLoop::advance(1);
   }
-  void TearDown() override { resetScreenOpeners(); }
 
   // Whether the screen's own view shows the text (its bar's title).
   static bool shows(const std::shared_ptr<UIViewController>& screen, std::string_view text) {
     return screen->view()->dump().find("text=\"" + std::string(text) + "\"") != std::string::npos;
   }
-
-  std::shared_ptr<OpenerSharer> root;
-  std::shared_ptr<UINaviCtrl> nav;
-  std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(SocialScreenOpenersTest, TheCommentComposerKeepsTheRequestAndShowsItsTitle) {

@@ -27,6 +27,7 @@
 #include "net/api/ApiTestSupport.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/PlatformOnLoopback.h"
 #include "net/api/WBEngine.h"
 #include "screens/social/SelectDelegate.h"
 #include "server/DemoData.h"
@@ -67,51 +68,18 @@ class SocialScreenTest : public apitest::ServerClientTest {
   void TearDown() override {
     window->setHidden(true);
     ServerClientTest::TearDown();
-    if (platform) {
-      platform->stop();
-      CFNetworkRemoveHostMappings();
-      CFNetworkRemoveTrustedCertificates();
-      std::filesystem::remove(dataFile);
-    }
+    platform.stop();
     ClientPlatformAccount::setCurrent(nullptr);
   }
 
-  // The demo platform data, which `change` may add to.
-  static nlohmann::json platformData() {
-    nlohmann::json data;
-    std::ifstream(zept::server::DemoData::defaultDataDir() / "platform.json") >> data;
-    return data;
-  }
+  // The demo platform data, which a test may add to.
+  static nlohmann::json platformData() { return platformtest::PlatformOnLoopback::demoData(); }
 
   // Starts the platform server on the data and binds the reader ("阅读者小周") as a login
   // leaves it.
   void bindReader(const nlohmann::json& data) {
-    // One file per test program: the tests run side by side, each with its own data.
-    dataFile = std::filesystem::path(::testing::TempDir()) /
-               ("platform-social-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(dataFile) << data.dump();
-    auto files = testsupport::TestCertificateAuthority::issueServerCertificate(
-        {NSConfig::platformApiHost()});
-    zept::server::PlatformServer::Options options;
-    options.certificateFile = files.certificatePath;
-    options.keyFile = files.keyPath;
-    options.dataFile = dataFile;
-    platform = std::make_unique<zept::server::PlatformServer>(options);
-    int port = platform->start();
-    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", port);
-    ASSERT_TRUE(CFNetworkAddTrustedCertificatesFromFile(
-        testsupport::TestCertificateAuthority::shared().caCertificatePath));
-    auto net = NSWeiBoNet::getNetEngine();
-    auto engine = net->weiboEngine();
-    ClientPlatformAccount::setCurrent(engine);
-    const std::string service = engine->serviceName();
-    KeychainUtils::storeUsername(std::string("WeiBoUserID"), std::to_string(kReader), service,
-                                 true);
-    KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), platform->issueToken(kReader),
-                                 service, true);
-    KeychainUtils::storeUsername(std::string("WeiBoExpireTime"), "1900000000", service, true);
-    engine->readAuthorizeDataFromKeychain();
-    net->checkEngine()->readAuthorizeDataFromKeychain();
+    platform.start(data, "social");
+    platform.bind(kReader);
   }
 
   std::vector<BusRecorder::Post> requests(int type) const {
@@ -144,8 +112,7 @@ class SocialScreenTest : public apitest::ServerClientTest {
   std::shared_ptr<UINaviCtrl> nav;
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<BusRecorder> bus;
-  std::unique_ptr<zept::server::PlatformServer> platform;
-  std::filesystem::path dataFile;
+  platformtest::PlatformOnLoopback platform;
 };
 
 }  // namespace socialtest

@@ -14,24 +14,9 @@
 #include "UIKit/UITextView.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
+#include "support/ui/ShownText.h"
 
-namespace {
-
-// Every shown window, frontmost first.
-std::vector<std::shared_ptr<UIWindow>> shownWindows() {
-  auto all = UIApplication::sharedApplication()->windows();
-  std::vector<std::shared_ptr<UIWindow>> out;
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (!(*it)->isHidden()) out.push_back(*it);
-  return out;
-}
-
-bool shows(const UIView& v) {
-  return !v.isHidden() && v.alpha() >= 0.01;
-}
-
-// The text a view shows, when it shows one the driver can find.
-bool textOf(const UIView& v, std::string& text) {
+bool shownText(const UIView& v, std::string& text) {
   if (auto label = dynamic_cast<const UILabel*>(&v)) {
     text = label->text();
     return true;
@@ -51,6 +36,21 @@ bool textOf(const UIView& v, std::string& text) {
     return true;
   }
   return false;
+}
+
+namespace {
+
+// Every shown window, frontmost first.
+std::vector<std::shared_ptr<UIWindow>> shownWindows() {
+  auto all = UIApplication::sharedApplication()->windows();
+  std::vector<std::shared_ptr<UIWindow>> out;
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (!(*it)->isHidden()) out.push_back(*it);
+  return out;
+}
+
+bool shows(const UIView& v) {
+  return !v.isHidden() && v.alpha() >= 0.01;
 }
 
 template <class Match>
@@ -90,7 +90,7 @@ std::shared_ptr<UIView> ScreenDriver::findTag(long tag) {
 std::shared_ptr<UIView> ScreenDriver::findText(std::string_view text) {
   return find([text](const UIView& v) {
     std::string shown;
-    return textOf(v, shown) && shown == text;
+    return shownText(v, shown) && shown == text;
   });
 }
 

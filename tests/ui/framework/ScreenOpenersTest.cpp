@@ -14,6 +14,7 @@
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/FeedbackViews.h"
+#include "ui/framework/ScreenOpenerTestSupport.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UINaviCtrl.h"
@@ -21,27 +22,7 @@
 
 namespace {
 
-class ScreenOpenersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MainLoop::install();
-    FeedbackViews::install();
-    UIBkImageView::defaultSet();
-    NSGlobe::getEngine()->setThemeNum(1);
-    resetScreenOpeners();
-    root = std::make_shared<UIViewController>();
-    nav = std::make_shared<UINaviCtrl>(root);
-    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    MainLoop::advance(1);
-  }
-  void TearDown() override { resetScreenOpeners(); }
-
-  std::shared_ptr<UIViewController> root;
-  std::shared_ptr<UINaviCtrl> nav;
-  std::shared_ptr<UIWindow> window;
-};
+class ScreenOpenersTest : public ScreenOpenerTest<> {};
 
 TEST_F(ScreenOpenersTest, AnInstalledOpenerGetsTheTypedRequestAndWhatItOpensIsReturned) {
   std::vector<OpenMessageComposer> seen;

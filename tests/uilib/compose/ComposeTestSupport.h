@@ -15,34 +15,14 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
+#include "uilib/LibraryScreenTest.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/table/ULTableItem.h"
 #include "uilib/table/ULTableViewDataSource.h"
 
-class ComposeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MainLoop::install();
-    UIApplicationDriver::reset();
-    TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLCache::sharedCache()->removeAll(false);
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
-  }
-  std::shared_ptr<UIWindow> showWindow() {
-    auto w = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    w->makeKeyAndVisible();
-    return w;
-  }
-};
+class ComposeTest : public LibraryScreenTest {};
 
 inline Value textItem(const std::string& text) {
   return Value(std::static_pointer_cast<NSObject>(ULTableTextItem::itemWithText(text)));

@@ -14,34 +14,14 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
+#include "uilib/LibraryScreenTest.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/table/ULTableItem.h"
 #include "uilib/table/ULTableViewDataSource.h"
 
-class SearchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MainLoop::install();
-    UIApplicationDriver::reset();
-    TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLCache::sharedCache()->removeAll(false);
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
-  }
-  std::shared_ptr<UIWindow> showWindow() {
-    auto w = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    w->makeKeyAndVisible();
-    return w;
-  }
-};
+class SearchTest : public LibraryScreenTest {};
 
 // Text rows of the names that start with the search text (none for the empty text), each
 // linked to the person (a row without a URL cannot be selected); the model says it changed

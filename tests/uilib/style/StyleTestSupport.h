@@ -17,6 +17,7 @@
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "support/MainLoop.h"
+#include "uilib/SameRect.h"
 #include "uilib/style/ULStyleContext.h"
 #include "uilib/style/ULStyleDelegate.h"
 #include "uilib/style/ULStyleSheet.h"
@@ -93,12 +94,3 @@ class StyleTest : public ::testing::Test {
   std::shared_ptr<CGContext> context;
   std::shared_ptr<FakeStyleView> view;
 };
-
-// Rectangles compared field by field, with the rectangle printed on failure.
-inline ::testing::AssertionResult sameRect(CGRect actual, CGRect expected) {
-  if (CGRectEqualToRect(actual, expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "(" << actual.origin.x << ", " << actual.origin.y << ", " << actual.size.width << ", "
-         << actual.size.height << ") is not (" << expected.origin.x << ", " << expected.origin.y
-         << ", " << expected.size.width << ", " << expected.size.height << ")";
-}

@@ -11,27 +11,12 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIImage.h"
 #include "support/MainLoop.h"
+#include "uilib/LibraryScreenTest.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/style/ULStyleSheet.h"
 
-class TableTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MainLoop::install();
-    UIApplicationDriver::reset();
-    TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLCache::sharedCache()->removeAll(false);
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
-  }
-};
+class TableTest : public LibraryScreenTest {};
 
 // A blank picture of that many points (scale 1).
 inline std::shared_ptr<UIImage> blankImage(CGSize size) {

@@ -16,32 +16,13 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
+#include "uilib/LibraryViewTest.h"
+#include "uilib/SameRect.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/views/ULImageView.h"
 
-class ViewsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MainLoop::install();
-    UIApplicationDriver::reset();
-    TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    ULURLCache::sharedCache()->removeAll(false);
-  }
-  void TearDown() override {
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
-  }
-
-  // A shown key window filling the screen.
-  std::shared_ptr<UIWindow> showWindow() {
-    auto w = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    w->makeKeyAndVisible();
-    return w;
-  }
-};
+class ViewsTest : public LibraryViewTest {};
 
 using Pixel = std::array<int, 4>;  // R G B A
 
@@ -72,12 +53,3 @@ struct ImageEvents : ULImageViewDelegate {
     events.push_back(error ? "failed " + std::to_string(error->code()) : "failed without error");
   }
 };
-
-// Rectangles compared field by field, printed on failure.
-inline ::testing::AssertionResult sameRect(CGRect actual, CGRect expected) {
-  if (CGRectEqualToRect(actual, expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "(" << actual.origin.x << ", " << actual.origin.y << ", " << actual.size.width << ", "
-         << actual.size.height << ") is not (" << expected.origin.x << ", " << expected.origin.y
-         << ", " << expected.size.width << ", " << expected.size.height << ")";
-}
