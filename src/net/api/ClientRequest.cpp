@@ -552,9 +552,11 @@ std::optional<std::string> ClientRequest::replyTextOfRequest(
   // whenever the request had one, and only the file holds it then.  An error status (400 and
   // above) or a reply the cache refused never replaces the file: the engine keeps that body in
   // memory.
+  // A reply the cache refused is read the same way from memory.
   std::string path = request->downloadDestinationPath();
-  if (!path.empty() && request->responseStatusCode() < 400 && !request->responseData()) {
-    if (auto bytes = dataWithContentsOfFile(path)) {
+  if (!path.empty() && request->responseStatusCode() < 400) {
+    auto kept = request->responseData();
+    if (auto bytes = kept ? std::optional<std::string>(*kept) : dataWithContentsOfFile(path)) {
       auto text = stringWithData(*bytes, request->responseEncoding());
       if (!text || text->empty()) text = stringWithData(*bytes, NSGB18030StringEncoding);
       if (text) return text;
