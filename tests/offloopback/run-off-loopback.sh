@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a part of the suite in a network namespace of its own, with no route but loopback, and
+# Runs a part of the suite in a network namespace of its own, with no way off loopback, and
 # with every name lookup and every connection or datagram that would leave the machine written
 # down (OffLoopbackGuard.cpp): fails when the part fails or when anything was written down.
 # usage: run-off-loopback.sh GUARD.so BUILD-DIR CTEST REGEX
@@ -16,7 +16,9 @@ fi
 log=$(mktemp "${TMPDIR:-/tmp}/zept-off-loopback-XXXXXX")
 trap 'rm -f "$log"' EXIT
 # The part runs as the suite does (each test in a process of its own), the guard in every one.
-unshare -rn sh -c 'ip link set lo up || exit 1
+# The one route, the default one, leads into loopback: the app, which reads the routes for its
+# reachability, believes it is online, yet nothing can leave.
+unshare -rn sh -c 'ip link set lo up && ip route add default dev lo || exit 1
   ZEPT_OFF_LOOPBACK_LOG="$1" LD_PRELOAD="$2" exec "$3" --test-dir "$4" -R "$5" -j 2 --output-on-failure' \
   sh "$log" "$guard" "$ctest" "$build" "$regex"
 status=$?
