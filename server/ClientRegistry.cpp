@@ -47,8 +47,13 @@ ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(fil
   } catch (const std::exception& e) {
     // A file that does not read (cut short, emptied, edited by hand) must not keep the server
     // from starting: it goes aside for a person to look at, and the clients register again.
+    // An earlier damaged copy stays as it was: a later one takes the next free name.
     std::filesystem::path aside = file_;
     aside += ".damaged";
+    for (int n = 1; std::filesystem::exists(aside, ec) && n < 1000; ++n) {
+      aside = file_;
+      aside += ".damaged." + std::to_string(n);
+    }
     std::filesystem::rename(file_, aside, ec);
     std::fprintf(stderr, "zept-server: %s: %s; kept as %s, starting with no clients\n",
                  file_.c_str(), e.what(), aside.c_str());

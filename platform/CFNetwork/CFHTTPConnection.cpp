@@ -497,6 +497,8 @@ std::shared_ptr<CFHTTPConnection> CFHTTPConnection::connect(
   };
   if (CFNetworkTakeFailedHostLookup(target.url))
     return fail(kCFURLErrorCannotFindHost, "Could not resolve host (a lookup a test made fail)");
+  if (CFNetworkRefusesOffLoopback(target.url, target.proxy))
+    return fail(kCFURLErrorCannotFindHost, "Could not resolve host (kept to this machine)");
   impl.multi = curl_multi_init();
   impl.easy = curl_easy_init();
   impl.timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "CFNetwork/CFNetworkTrust.h"
 #include "Foundation/NSString.h"
@@ -112,24 +115,109 @@ void CFNetworkFailHostLookups(std::string_view host, int times) {
   gHasFailingLookups = !m.empty();
 }
 
-bool CFNetworkTakeFailedHostLookup(std::string_view url) {
-  if (!gHasFailingLookups.load()) return false;
-  // The host of "scheme://[user@]host[:port]/...".
+namespace {
+
+struct HostAndPort {
+  std::string_view scheme;
+  std::string_view host;
+  int port = 0;  // 0: the scheme's own
+};
+
+// The parts of "scheme://[user@]host[:port]/..." that name where a connection goes.
+std::optional<HostAndPort> hostAndPortOf(std::string_view url) {
   size_t start = url.find("://");
-  if (start == std::string_view::npos) return false;
+  if (start == std::string_view::npos) return std::nullopt;
+  HostAndPort out;
+  out.scheme = url.substr(0, start);
   start += 3;
   size_t end = url.find_first_of("/?#", start);
   std::string_view authority =
       url.substr(start, end == std::string_view::npos ? url.npos : end - start);
   if (size_t at = authority.rfind('@'); at != std::string_view::npos)
     authority.remove_prefix(at + 1);
-  std::string_view host = authority;
+  std::string_view host = authority, port;
   if (!host.empty() && host.front() == '[') {
     size_t close = host.find(']');
+    if (close != std::string_view::npos && close + 1 < host.size() && host[close + 1] == ':')
+      port = host.substr(close + 2);
     host = host.substr(1, close == std::string_view::npos ? host.npos : close - 1);
   } else if (size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+    port = host.substr(colon + 1);
     host = host.substr(0, colon);
   }
+  out.host = host;
+  for (char c : port) {
+    if (c < '0' || c > '9' || out.port > 65535) return out;
+    out.port = out.port * 10 + (c - '0');
+  }
+  return out;
+}
+
+// -1: as the environment says (read when asked: a test's main sets it before its first
+// connection, after this library was loaded).
+std::atomic<int> gKeepToLoopback{-1};
+
+// 127.0.0.0/8 written as four numbers, ::1, or the name the machine keeps for itself.
+bool isLoopbackHost(std::string_view host) {
+  if (lowercaseASCIIString(host) == "localhost" || host == "::1") return true;
+  if (!host.starts_with("127.")) return false;
+  int parts = 0, digits = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      ++parts;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && ++digits <= 3) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return parts == 3 && digits > 0;
+}
+
+// Whether a connection to the URL's host stays here: a loopback host, or one mapped to one.
+bool staysHere(std::string_view url) {
+  auto target = hostAndPortOf(url);
+  if (!target || target->host.empty()) return false;
+  if (isLoopbackHost(target->host)) return true;
+  std::string scheme = lowercaseASCIIString(target->scheme);
+  int port = target->port ? target->port : scheme == "https" ? 443 : scheme == "http" ? 80 : 1080;
+  std::string host = lowercaseASCIIString(target->host);
+  std::lock_guard<std::mutex> lock(gMutex);
+  for (const Mapping& m : mappings())
+    if (lowercaseASCIIString(m.host) == host && (m.port == 0 || m.port == port) &&
+        isLoopbackHost(m.toHost))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void CFNetworkKeepToLoopback(bool on) {
+  gKeepToLoopback = on ? 1 : 0;
+}
+
+bool CFNetworkKeepsToLoopback() {
+  int set = gKeepToLoopback.load();
+  if (set >= 0) return set == 1;
+  const char* on = std::getenv("ZEPT_LOOPBACK_ONLY");
+  return on && std::string_view(on) == "1";
+}
+
+bool CFNetworkRefusesOffLoopback(std::string_view url, std::string_view proxy) {
+  if (!CFNetworkKeepsToLoopback()) return false;
+  if (proxy.empty()) return !staysHere(url);
+  // A proxy is looked up here; with "socks4://" and "socks5://" the target is as well.
+  if (!staysHere(proxy)) return true;
+  return (proxy.starts_with("socks4://") || proxy.starts_with("socks5://")) && !staysHere(url);
+}
+
+bool CFNetworkTakeFailedHostLookup(std::string_view url) {
+  if (!gHasFailingLookups.load()) return false;
+  auto target = hostAndPortOf(url);
+  if (!target) return false;
+  std::string_view host = target->host;
   std::lock_guard<std::mutex> lock(gMutex);
   auto& m = failingLookups();
   auto it = m.find(lowercaseASCIIString(host));

@@ -17,6 +17,13 @@ void CFNetworkRemoveHostMappings();
 // fail as if the name could not be looked up (kCFURLErrorCannotFindHost); 0 ends that.
 void CFNetworkFailHostLookups(std::string_view host, int times);
 
+// Whether connections are kept to this machine: set by tests and fuzz targets (the environment
+// variable ZEPT_LOOPBACK_ONLY=1 turns it on at start too).  While on, a connection to a host
+// that is neither a loopback address nor "localhost" nor mapped above fails as if its name
+// could not be looked up (kCFURLErrorCannotFindHost): nothing is looked up or sent elsewhere.
+void CFNetworkKeepToLoopback(bool on);
+bool CFNetworkKeepsToLoopback();
+
 // Trusts the certificates of a PEM file as roots, besides the system's.  False when the file
 // holds no certificate.
 bool CFNetworkAddTrustedCertificatesFromFile(const std::string& pemPath);

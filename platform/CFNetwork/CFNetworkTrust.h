@@ -18,5 +18,8 @@ std::shared_ptr<const curl_slist> CFNetworkHostMappingList();
 // Whether the next lookup of the URL's host is one that CFNetworkFailHostLookups made fail;
 // counts it when it is.
 bool CFNetworkTakeFailedHostLookup(std::string_view url);
+// Whether a connection to the URL (through the proxy, a curl proxy URL or empty) would leave
+// this machine while CFNetworkKeepToLoopback is on.
+bool CFNetworkRefusesOffLoopback(std::string_view url, std::string_view proxy);
 // Changes whenever the mappings change: connections made under other mappings go elsewhere.
 uint64_t CFNetworkHostMappingGeneration();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CFNetwork/CFNetworkErrors.h"
+#include "CFNetwork/CFNetworkTrust.h"
 #include "CFNetwork/NSString+ContentsOfURL.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
@@ -23,7 +24,7 @@ NSErrorPtr urlError(long code, std::string text) {
   return NSError::withDescription(kCFErrorDomainCFNetwork, code, std::move(text));
 }
 
-std::optional<std::string> fetch(const std::string& url, NSErrorPtr* error) {
+std::optional<std::string> fetch(std::string url, NSErrorPtr* error) {
   // curl_easy_init sets the library up on first use (thread-safe in the libcurl we build on).
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
   if (!easy) {
@@ -32,24 +33,44 @@ std::optional<std::string> fetch(const std::string& url, NSErrorPtr* error) {
   }
   std::string body;
   char detail[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, kTimeoutSeconds);
   curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &appendBody);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
-  CURLcode rc = curl_easy_perform(easy.get());
-  if (rc != CURLE_OK) {
-    if (error) {
-      long code = rc == CURLE_OPERATION_TIMEDOUT ? kCFURLErrorTimedOut : kCFURLErrorUnknown;
-      *error = urlError(code, detail[0] ? detail : curl_easy_strerror(rc));
+  curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  // Redirects are followed here rather than by curl, so that each address is checked before
+  // anything is looked up.
+  for (long hop = 0;; ++hop) {
+    if (CFNetworkRefusesOffLoopback(url, "")) {
+      if (error)
+        *error =
+            urlError(kCFURLErrorCannotFindHost, "Could not resolve host (kept to this machine)");
+      return std::nullopt;
     }
-    return std::nullopt;
+    body.clear();
+    detail[0] = 0;
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    CURLcode rc = curl_easy_perform(easy.get());
+    if (rc != CURLE_OK) {
+      if (error) {
+        long code = rc == CURLE_OPERATION_TIMEDOUT ? kCFURLErrorTimedOut : kCFURLErrorUnknown;
+        *error = urlError(code, detail[0] ? detail : curl_easy_strerror(rc));
+      }
+      return std::nullopt;
+    }
+    long status = 0;
+    char* next = nullptr;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &next);
+    if (status < 300 || status > 399 || !next || !*next) return body;
+    if (hop == kMaxRedirects) {
+      if (error) *error = urlError(kCFURLErrorUnknown, "Too many redirects");
+      return std::nullopt;
+    }
+    url = next;
   }
-  return body;
 }
 
 }  // namespace

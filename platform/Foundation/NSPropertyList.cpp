@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -177,9 +178,14 @@ Value fromPlist(plist_t node) {
       plist_get_date_val(node, &sec, &usec);
       // libplist splits a date toward zero and gives the fraction unsigned, so dates before
       // 2001 carry it with the opposite sign (and one within the second before 2001 reads as
-      // the second after it).
-      double fraction = double(usec) / 1e6;
-      return Value::date(kEpoch2001 + double(sec) + (sec < 0 ? -fraction : fraction));
+      // the second after it).  It keeps whole seconds in 32 bits: a date beyond them reads as
+      // the nearest end, with a fraction that may be anything.  What is read stays within
+      // the range the writer takes, so that every list read can be written back.
+      double fraction = usec >= 0 && usec < 1000000 ? double(usec) / 1e6 : 0.0;
+      double since2001 = std::clamp(double(sec) + (sec < 0 ? -fraction : fraction),
+                                    double(std::numeric_limits<int32_t>::min()),
+                                    double(std::numeric_limits<int32_t>::max()) + 0.999999);
+      return Value::date(kEpoch2001 + since2001);
     }
     case PLIST_ARRAY: {
       auto a = makeArray();

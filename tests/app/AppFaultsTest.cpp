@@ -187,6 +187,11 @@ TEST_F(AppTest, AHostileServerNeverCostsTheLastGoodPageTheMemoryOrTheApp) {
   for (size_t i = broken.size() / 3; i < broken.size() / 2; ++i) broken[i] ^= 0x5a;
   const std::string bomb = gzipBomb(100u << 20);
   const std::string json = "Content-Type: application/json; charset=utf-8\r\n";
+  auto jsonReply = [&](std::string body) -> FaultProxy::Fault {
+    return [&json, body](const std::string&) {
+      return Raw{http(200, json + "Content-Length: " + std::to_string(body.size()) + "\r\n", body)};
+    };
+  };
   struct Case {
     std::string name;
     FaultProxy::Fault fault;
@@ -242,6 +247,13 @@ TEST_F(AppTest, AHostileServerNeverCostsTheLastGoodPageTheMemoryOrTheApp) {
        }},
       {"an empty object",
        [&](const std::string&) { return Raw{http(200, json + "Content-Length: 2\r\n", "{}")}; }},
+      {"an object without the list", jsonReply(R"({"x":1})")},
+      {"an empty array", jsonReply("[]")},
+      {"an array of numbers", jsonReply("[1,2]")},
+      {"a list that is a text", jsonReply(R"({"statuses":"x"})")},
+      {"a list of numbers", jsonReply(R"({"statuses":[1,2]})")},
+      {"the envelope alone",
+       jsonReply(R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"","next_cursor":null})")},
       {"silence",
        [](const std::string&) {
          return Raw{"", true, 20};

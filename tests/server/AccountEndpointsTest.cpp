@@ -210,6 +210,21 @@ TEST_F(AccountEndpointsTest, AClientsFileThatDoesNotReadIsSetAsideAndTheServerSt
   }
 }
 
+TEST_F(AccountEndpointsTest, ASecondDamagedClientsFileKeepsTheFirstDamagedCopy) {
+  auto folder = std::filesystem::path(std::getenv("ZEPT_HOME")) / "damaged-twice";
+  std::filesystem::create_directories(folder);
+  auto file = folder / "clients.json";
+  for (const char* damaged : {"first {", "second {", "third {"}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    ContentServer server({DemoData::defaultDataDir(), file});
+    server.start();
+    EXPECT_TRUE(server.clients().empty());
+  }
+  EXPECT_EQ(fileText(folder / "clients.json.damaged"), "first {");
+  EXPECT_EQ(fileText(folder / "clients.json.damaged.1"), "second {");
+  EXPECT_EQ(fileText(folder / "clients.json.damaged.2"), "third {");
+}
+
 TEST_F(AccountEndpointsTest, TheClientsFileAndAMissingFolderAreMadeTheOwnersAlone) {
   auto folder = std::filesystem::path(std::getenv("ZEPT_HOME")) / "gone" / "state";
   std::filesystem::remove_all(folder.parent_path());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ inline std::string bplistUTF16(const std::u16string& text) {
 }
 inline std::string bplistInteger(uint8_t value) {
   return std::string("\x10", 1) + char(value);
+}
+// A date: seconds from 2001 as a big-endian double.
+inline std::string bplistDate(double secondsSince2001) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &secondsSince2001, sizeof bits);
+  std::string out(1, char(0x33));
+  for (int i = 7; i >= 0; --i) out += char((bits >> (8 * i)) & 0xFF);
+  return out;
 }
 // An array or dictionary of up to 14 entries, given by reference (a dictionary's keys first).
 inline std::string bplistArray(const std::vector<uint64_t>& items, int refSize = 1) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/LeakSuppressions.h"
+
 namespace {
 
 class FreshHome : public ::testing::Environment {
@@ -33,12 +35,7 @@ class FreshHome : public ::testing::Environment {
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// Leaks LeakSanitizer finds inside system libraries, not in this project's code: fontconfig
-// keeps parts of its configuration in caches it never frees, and now and then (a configuration
-// reloaded under load) they are reported with no frame of ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
+ZEPT_LEAK_SUPPRESSIONS
 #endif
 
 int main(int argc, char** argv) {
@@ -50,6 +47,9 @@ int main(int argc, char** argv) {
   for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
                            "ALL_PROXY", "no_proxy", "NO_PROXY", "auto_proxy", "AUTO_PROXY"})
     unsetenv(name);
+  // Nothing a test does may look a name up or send anything off this machine: connections to
+  // hosts that are not loopback (or mapped to it) fail as a failed lookup does.
+  setenv("ZEPT_LOOPBACK_ONLY", "1", 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FreshHome);
   return RUN_ALL_TESTS();

@@ -1,7 +1,9 @@
 // The content-server client's reading endpoints: channel and feed lists, item pages, searches,
 // topics, seminar, company, quote and certificate lists, update checks, the channel list, and
 // the link builders screens use to open server pages.
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
@@ -61,6 +63,11 @@ void ClientRequest::sendOwnToFile(std::string_view path, const ValueDictionary& 
   request->setDefaultResponseEncoding(NSUTF8StringEncoding);
   UIFilePath::makeSureFolderOf(destination);
   request->setDownloadDestinationPath(destination);
+  // As for every cached list: only a page replaces the one kept for reading offline.
+  request->setDownloadCheck([url](const std::string& file) {
+    auto bytes = dataWithContentsOfFile(file);
+    return bytes && isValidUTF8(*bytes) && replyIsCachedPage(url, objectFromJSONString(*bytes));
+  });
   request->setRequestMethod("GET");
   request->setUserAgent(std::string(kUserAgent));
   setEngineCallbacks(request, false);

@@ -1,5 +1,8 @@
 #include "net/api/ClientRequest.h"
 
+#include <string_view>
+#include <vector>
+
 #include "Common/Additions/NSDictionary+Values.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/MainThread.h"
@@ -63,14 +66,78 @@ void setMtag(const std::shared_ptr<HXHTTPRequest>& request, int tag) {
     f->setMtag(tag);
 }
 
-// A list comes as an array, or as an object with its entries; an object that carries the
-// envelope's flag is a page only when the flag says the request succeeded.
-bool readsAsPage(const Value& reply) {
-  if (reply.isArray()) return true;
-  if (!reply.isDictionary() || reply.count() == 0) return false;
-  return reply.dictionary()->objectForKey("ResultBoolean").isNil() ||
-         getBoolValueForKey(reply, "ResultBoolean", false);
+// Where the records of a cached list stand in its reply, by the endpoint's path (lower case):
+// the keys of an object that may hold them (any one), or none for a reply that is itself the
+// list.  A reply that holds no such list is no page whatever else it holds.
+struct CachedList {
+  std::string_view path;
+  std::vector<std::string_view> keys;
+  bool textRecords = false;  // records are names (texts or numbers), not objects
+};
+
+const std::vector<CachedList>& cachedLists() {
+  static const std::vector<CachedList> lists = {
+      {"/channels/channel.aspx", {"statuses"}},
+      {"/channels/channelv2.aspx", {"statuses"}},
+      {"/channels/feedv2.aspx", {"statuses"}},
+      {"/channels/feed.aspx", {"statuses"}},
+      {"/channels/usertimeline.aspx", {"statuses"}},
+      {"/channels/topictimeline.aspx", {"statuses"}},
+      {"/channels/hotitems.aspx", {"statuses"}},
+      {"/channels/newproduct.aspx", {"statuses"}},
+      {"/channels/myitems.aspx", {"statuses"}},
+      {"/search/search.aspx", {"statuses"}},
+      {"/dialog/getdialogpost.aspx", {"statuses"}},
+      {"/dialog/getwatchdialogpostdetail.aspx", {"statuses"}},
+      {"/trend/topiclist.aspx", {"TopicList"}},
+      {"/vezi/searchcompany.aspx", {"cbmexpocompanys"}},
+      {"/vezi/getbanner.aspx", {"cbmexpobanners", "cbmexopcategories", "cbmexpoitems"}},
+      {"/channels/suggestionlist.aspx", {"channels"}},
+      {"/shop/vendorlist.aspx", {"ShopBrandList"}},
+      {"/dialog/getdialoglist.aspx", {}},
+      {"/dialog/getwatchdialogpost.aspx", {}},
+      {"/channels/getsuggestions.aspx", {}},
+      {"/search/buzzwords.aspx", {}},
+      {"/quote/realtimequotelist.aspx", {}},
+      {"/certificate/certificateinquirelist.aspx", {}},
+      {"/trend/trends.aspx", {}, true},
+      {"/channels/productfeedback.aspx", {}},
+  };
+  return lists;
 }
+
+bool isRecordList(const Value& list, bool textRecords) {
+  if (!list.isArray()) return false;
+  for (const Value& record : *list.array()) {
+    bool fits = textRecords ? record.isString() || record.isNumber() : record.isDictionary();
+    if (!fits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ClientRequest::replyIsCachedPage(std::string_view url, const Value& reply) {
+  // The refusal envelope is no page, whatever else it holds.
+  if (reply.isDictionary() && !reply.dictionary()->objectForKey("ResultBoolean").isNil() &&
+      !getBoolValueForKey(reply, "ResultBoolean", false))
+    return false;
+  std::string path;
+  if (auto parsed = NSURL::URLWithString(url)) path = lowercaseASCIIString(parsed->path());
+  for (const CachedList& list : cachedLists()) {
+    if (!path.ends_with(list.path)) continue;
+    if (list.keys.empty()) return isRecordList(reply, list.textRecords);
+    if (!reply.isDictionary()) return false;
+    for (std::string_view key : list.keys)
+      if (isRecordList(reply.dictionary()->objectForKey(key), list.textRecords)) return true;
+    return false;
+  }
+  // An endpoint of no known list: an array, or an object with something in it.
+  if (reply.isArray()) return true;
+  return reply.isDictionary() && reply.count() > 0;
+}
+
+namespace {
 
 // The reply lands in the cache file of its URL; read back as UTF-8 unless the server names
 // another character set.
@@ -83,14 +150,14 @@ void writeToCacheFile(const std::shared_ptr<HXHTTPRequest>& request, const std::
     UIFilePath::makeSureFolderOf(*path);
     request->setDownloadDestinationPath(*path);
     // Only a page replaces the cached one: anything else (a proxy's page, a body cut where its
-    // length could not tell, the service's refusal, an empty object) is delivered but keeps the
-    // last good page for reading offline.
-    request->setDownloadCheck([](const std::string& file) {
+    // length could not tell, the service's refusal, an object or array without the list's
+    // records) is delivered but keeps the last good page for reading offline.
+    request->setDownloadCheck([url](const std::string& file) {
       auto bytes = dataWithContentsOfFile(file);
       if (!bytes) return false;
       auto text = isValidUTF8(*bytes) ? std::optional<std::string>(std::move(*bytes))
                                       : stringWithData(*bytes, NSGB18030StringEncoding);
-      return text && readsAsPage(objectFromJSONString(*text));
+      return text && ClientRequest::replyIsCachedPage(url, objectFromJSONString(*text));
     });
   }
 }
@@ -485,9 +552,11 @@ std::optional<std::string> ClientRequest::replyTextOfRequest(
   // whenever the request had one, and only the file holds it then.  An error status (400 and
   // above) or a reply the cache refused never replaces the file: the engine keeps that body in
   // memory.
+  // A reply the cache refused is read the same way from memory.
   std::string path = request->downloadDestinationPath();
-  if (!path.empty() && request->responseStatusCode() < 400 && !request->responseData()) {
-    if (auto bytes = dataWithContentsOfFile(path)) {
+  if (!path.empty() && request->responseStatusCode() < 400) {
+    auto kept = request->responseData();
+    if (auto bytes = kept ? std::optional<std::string>(*kept) : dataWithContentsOfFile(path)) {
       auto text = stringWithData(*bytes, request->responseEncoding());
       if (!text || text->empty()) text = stringWithData(*bytes, NSGB18030StringEncoding);
       if (text) return text;

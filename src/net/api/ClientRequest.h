@@ -163,6 +163,9 @@ class ClientRequest : public NSObject,
   static ValueDictionary addComParamers(const ValueDictionary& parameters);
   // The synthetic reply after a transport failure.
   static std::string getErrorJsonString();
+  // Whether a reply to the URL may replace its cached page: it holds the records of the
+  // endpoint's list where its reader looks for them, and is not the service's refusal.
+  static bool replyIsCachedPage(std::string_view url, const Value& reply);
 
   // ---- engine callbacks
   void requestFinished(const std::shared_ptr<HXHTTPRequest>& request);

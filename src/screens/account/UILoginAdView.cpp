@@ -6,6 +6,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIScreen.h"
@@ -49,12 +50,22 @@ void UILoginAdView::build() {
     picturePath_ = UIFilePath::getImageWithPath(info_->c_img, 0);
     address = NSURL::URLWithString(info_->c_img);
   }
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  Value noPicture = defaults->objectForKey(kNoPictureKey);
+  bool knownNoPicture = address && noPicture.isString() && noPicture.string() == info_->c_img;
+  if (address && !knownNoPicture && noPicture.isString())
+    defaults->removeObjectForKey(kNoPictureKey);
   if (auto picture = cachedPicture()) {
     showPicture(picture);
     letStartUpGoOn();
-  } else if (address && picturePath_) {
+  } else if (address && picturePath_ && !knownNoPicture) {
+    // What lies there is no picture (a download kept before pictures were checked).
+    NSFileManager::defaultManager().removeItemAtPath(*picturePath_);
     UIFilePath::makeSureFolderOf(*picturePath_);
     request_ = HXHTTPRequest::requestWithURL(address);
+    // Only a picture is kept: any other body stays in memory and is dropped with the request.
+    request_->setDownloadCheck(
+        [](const std::string& file) { return UIImage::imageWithContentsOfFile(file) != nullptr; });
     request_->setDownloadDestinationPath(*picturePath_);
     request_->setDelegate(weakSelf<NSObject>());
     request_->setDidFinishSelector(selector(weak, &UILoginAdView::finish, "finish:"));
@@ -114,6 +125,9 @@ void UILoginAdView::finish(const Value& download) {
     showPicture(picture);
     stopTimer();
   } else {
+    // A whole reply that is no picture: the next start does not ask for it again.
+    if (request->responseStatusCode() == 200 && info_)
+      NSUserDefaults::standardUserDefaults()->setObject(Value(info_->c_img), kNoPictureKey);
     closeAction(Value());
   }
   letStartUpGoOn();

@@ -29,6 +29,9 @@ class UILoginAdView : public UIBaseView {
  public:
   static constexpr double kDownloadSeconds = 5.0;
   static constexpr const char* kOpenIdentifier = "advertOpen";
+  // The picture address whose download was no picture: not fetched again until the advert
+  // names another one.
+  static constexpr const char* kNoPictureKey = "loginAdNoPicture";
   static constexpr const char* kCloseIdentifier = "advertClose";
 
   using UIBaseView::UIBaseView;

@@ -101,6 +101,9 @@ void UICompanyListViewCtrl::viewDidLoad() {
 }
 
 void UICompanyListViewCtrl::setDetailTitle(int64_t count) {
+  // A reply may give any total: one below zero says no more than the companies at hand.
+  if (count < 0)
+    count = dataInfo_ && dataInfo_->statuses ? int64_t(dataInfo_->statuses->size()) : 0;
   if (naviDetail_) naviDetail_->setText("共" + std::to_string(count) + "个结果");
 }
 

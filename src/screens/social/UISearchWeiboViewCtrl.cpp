@@ -32,9 +32,21 @@ UISearchWeiboViewCtrl::~UISearchWeiboViewCtrl() {
 std::string UISearchWeiboViewCtrl::searchKeyword(std::string_view typed) {
   static const NSCharacterSet trimmed =
       NSCharacterSet::characterSetWithCharactersInString(kTrimmed);
-  std::string word = stringByTrimmingCharactersInSet(
-      stringByTrimmingCharactersInSet(typed, NSCharacterSet::whitespaceAndNewlineCharacterSet()),
-      trimmed);
+  const auto blanks = NSCharacterSet::whitespaceAndNewlineCharacterSet();
+  // A pasted text may hold bytes that are no UTF-8: what comes before the first of them is the
+  // text, so that no character is searched split.
+  size_t valid = 0;
+  while (valid < typed.size()) {
+    size_t length = 0;
+    codePointAtByteOffset(typed, valid, &length);
+    if (!isValidUTF8(typed.substr(valid, length))) break;
+    valid += length;
+  }
+  typed = typed.substr(0, valid);
+  std::string word =
+      stringByTrimmingCharactersInSet(stringByTrimmingCharactersInSet(typed, blanks), trimmed);
+  // Blanks the marks held between them are kept, but blanks alone are no keyword.
+  if (stringViewByTrimmingCharactersInSet(word, blanks).empty()) return {};
   // Cut at a character's start: a pair that would straddle the limit stays out whole.
   if (utf16Length(word) >= kMostKeywordUnits) word = substringToIndex(word, kMostKeywordUnits);
   return word;

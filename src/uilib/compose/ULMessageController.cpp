@@ -1,6 +1,7 @@
 #include "uilib/compose/ULMessageController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSTimer.h"
@@ -348,7 +349,9 @@ void ULMessageController::restoreView(const ValueDictionary& state) {
   Value body = state->objectForKey("body");
   if (body.isString()) textEditor_->setText(std::string(body.string()));
   Value offset = state->objectForKey("scrollOffsetY");
-  if (offset.isNumber()) scrollView_->setContentOffset(CGPointMake(0, offset.doubleValue()));
+  // A damaged state may hold NaN or an infinity: the composer then stays at the top.
+  if (offset.isNumber() && std::isfinite(offset.doubleValue()))
+    scrollView_->setContentOffset(CGPointMake(0, offset.doubleValue()));
   Value responder = state->objectForKey("firstResponder");
   if (responder.isNumber()) {
     long index = long(responder.longLongValue());

@@ -249,6 +249,71 @@ TEST_F(ReadingEndpointsTest, ListOperationsSendTheirParametersInOrderAndCacheThe
   }
 }
 
+// A reply that is no page of the list (no records where the list's reader looks for them) is
+// delivered but never replaces the page kept for reading offline; one that is replaces it.
+TEST_F(ReadingEndpointsTest, OnlyAReplyHoldingTheListsRecordsReplacesItsCachedPage) {
+  struct Case {
+    const char* name;
+    std::function<void(ClientRequest&)> call;
+    const char* path;
+    bool listIsTheReply;       // the records are the reply itself, not one of its members
+    std::string good;          // another page of the list
+    bool textRecords = false;  // its records are names: numbers are names too
+  };
+  const std::vector<Case> cases = {
+      {"channel", [](ClientRequest& c) { c.getStatusWithChannelId("2", "1", "0", Value()); },
+       "/Channels/Channel.aspx", false, R"({"statuses":[{"id":1,"text":"新"}]})"},
+      {"topic list", [](ClientRequest& c) { c.getTopicListWithChannelId("2", "1", "0"); },
+       "/Trend/TopicList.aspx", false, R"({"TopicList":[]})"},
+      {"companies", [](ClientRequest& c) { c.getCompanyList("3", "", "1"); },
+       "/VEZI/SearchCompany.aspx", false, R"({"cbmexpocompanys":[{"c_company_name":"钢"}]})"},
+      {"watched posts", [](ClientRequest& c) { c.getAttendList("9", "2001"); },
+       "/Dialog/GetWatchDialogPost.aspx", true, "[]"},
+      {"trends", [](ClientRequest& c) { c.getDaylyTrends(); }, "/Trend/Trends.aspx", true,
+       R"(["钢材",7])", true},
+      {"vendors", [](ClientRequest& c) { c.getYingTongDian(); }, "/Shop/VendorList.aspx", false,
+       R"({"ShopBrandList":[{"Id":1}],"CityList":[]})"},
+  };
+  const std::vector<std::string> odd = {
+      R"({"x":1})",
+      "[1,2]",
+      R"([{"id":1},"x"])",
+      R"({"statuses":"x"})",
+      R"({"statuses":[1,2]})",
+      R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":""})",
+      R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"no","statuses":[]})",
+      "{}",
+      "null",
+      "页面",
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearScripts();
+    RecordedRequest sent = runOwn([&] { c.call(*client); });
+    std::string file = cacheFileOf(sent);
+    std::string cached = readFile(file);
+    ASSERT_TRUE(exists(file));
+    std::vector<std::string> replies;
+    for (const std::string& reply : odd)
+      if (!c.textRecords || reply != "[1,2]") replies.push_back(reply);
+    if (!c.listIsTheReply) replies.push_back("[]");
+    for (const std::string& reply : replies) {
+      SCOPED_TRACE(reply);
+      server.clearScripts();
+      server.script(c.path, EndpointScript::replyWith(reply));
+      runOwn([&] { c.call(*client); });
+      ASSERT_EQ(receiver->replies.size(), 1u);
+      EXPECT_EQ(receiver->replies[0], Value(reply));  // delivered as it came
+      EXPECT_EQ(readFile(file), cached);              // but the page kept is the last good one
+    }
+    server.clearScripts();
+    server.script(c.path, EndpointScript::replyWith(c.good));
+    runOwn([&] { c.call(*client); });
+    EXPECT_EQ(readFile(file), c.good);
+  }
+  server.clearScripts();
+}
+
 TEST_F(ReadingEndpointsTest, AReplyIsCachedAlsoWhenItsFolderWasJustRemovedByAnotherHand) {
   // The cache folder is seen, then removed behind the layout's back (the platform clearing
   // caches) right before the next request of the same list: the reply still arrives as it was
@@ -310,11 +375,16 @@ TEST_F(ReadingEndpointsTest, ASearchWithoutKeywordSendsNothing) {
 }
 
 TEST_F(ReadingEndpointsTest, ProductFeedbackGoesToTheProductsCacheFile) {
-  RecordedRequest sent = runOwn([&] { client->getFanKuiList("3001"); });
+  RecordedRequest sent = runOwn([&] { client->getFanKuiList("20001"); });
   EXPECT_EQ(sent.path, "/Channels/ProductFeedback.aspx");
-  EXPECT_EQ(ownParams(sent), (Params{{"is2x", "1"}, {"product_id", "3001"}}));
-  EXPECT_EQ(Value(readFile(UIFilePath::cacheProductPath("3001"))), receiver->replies[0]);
+  EXPECT_EQ(ownParams(sent), (Params{{"is2x", "1"}, {"product_id", "20001"}}));
+  EXPECT_EQ(Value(readFile(UIFilePath::cacheProductPath("20001"))), receiver->replies[0]);
   EXPECT_FALSE(exists(cacheFileOf(sent)));
+
+  // The server's refusal (a product it does not have) is delivered, and is no list to keep.
+  runOwn([&] { client->getFanKuiList("3001"); });
+  EXPECT_NE(receiver->replies[0].description().find("\"ResultBoolean\":false"), std::string::npos);
+  EXPECT_FALSE(exists(UIFilePath::cacheProductPath("3001")));
 }
 
 TEST_F(ReadingEndpointsTest, QueuedItemPagesReplyToTheirOwnReceiversSideBySide) {

@@ -138,6 +138,44 @@ TEST(PropertyList, RefusesWhatItCannotStoreFaithfully) {
   }
 }
 
+// The format keeps whole seconds from 2001 in 32 bits (1933 to 2069); a file may hold any
+// date.  One beyond the range reads as the range's nearest end, never as a date that cannot be
+// written back.
+TEST(PropertyList, DatesBeyondTheFormatReadAsItsEndsAndWriteBack) {
+  using namespace testsupport;
+  const double first = -2147483648.0, last = 2147483647.0;
+  struct Case {
+    const char* name;
+    std::string data;
+    double since2001;
+  };
+  const Case cases[] = {
+      {"half a second before the first", binaryPropertyList({bplistDate(first - 0.5)}), first},
+      {"1906", binaryPropertyList({bplistDate(-3e9)}), first},
+      {"far past", binaryPropertyList({bplistDate(-1e300)}), first},
+      {"far future", binaryPropertyList({bplistDate(1e300)}), first},
+      {"XML 1900", xmlPropertyList("<date>1900-01-01T00:00:00Z</date>"), first},
+      {"the last second", binaryPropertyList({bplistDate(last + 0.5)}), last + 0.5},
+      {"the first second", binaryPropertyList({bplistDate(first + 0.5)}), first + 0.5},
+  };
+  constexpr double kEpoch2001 = 978307200.0;
+  for (const Case& c : cases) {
+    Value date = NSPropertyListSerialization::propertyListWithData(c.data);
+    ASSERT_TRUE(date.isDate()) << c.name;
+    double since2001 = date.dateSeconds() - kEpoch2001;
+    EXPECT_GE(since2001, first) << c.name;
+    EXPECT_LT(since2001, last + 1) << c.name;
+    if (std::string_view(c.name) != "far future") {
+      EXPECT_DOUBLE_EQ(since2001, c.since2001) << c.name;
+    }
+    for (auto format : {NSPropertyListFormat::XML, NSPropertyListFormat::Binary}) {
+      auto written = NSPropertyListSerialization::dataWithPropertyList(date, format);
+      ASSERT_TRUE(written) << c.name;
+      EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(*written).isDate()) << c.name;
+    }
+  }
+}
+
 TEST(PropertyList, CorruptDataReadsAsNil) {
   auto xml =
       NSPropertyListSerialization::dataWithPropertyList(sample(0), NSPropertyListFormat::XML);

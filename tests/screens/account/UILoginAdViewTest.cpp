@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSUserDefaults.h"
 #include "core/NSConfig.h"
 #include "core/NotificationNames.h"
 #include "core/UIFilePath.h"
@@ -249,6 +251,7 @@ TEST_F(LoginAdViewTest, AnAdvertThatGoesWithoutItsPictureLetsStartUpGoOnOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     content.clearScripts();
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(UILoginAdView::kNoPictureKey);
     auto before = posted();
     show(c.advert());
     EXPECT_EQ(postedAtCreation - before, 0);
@@ -263,6 +266,31 @@ TEST_F(LoginAdViewTest, AnAdvertThatGoesWithoutItsPictureLetsStartUpGoOnOnce) {
     EXPECT_EQ(posted() - before, 1);
     EXPECT_FALSE(NSConfig::engine()->config()->isShowAdOk);
   }
+}
+
+// A download that is no picture leaves nothing in the picture cache, and the next start does
+// not fetch the same address again; an advert naming another picture is fetched.
+TEST_F(LoginAdViewTest, ADownloadThatIsNoPictureIsNeitherKeptNorFetchedAgain) {
+  content.script(kPicturePath, EndpointScript::replyWith("<html>gone</html>", 200, "text/html"));
+  auto info = servedAdvert();
+  show(info);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !onWindow(); }));
+  auto path = UIFilePath::getImageWithPath(info->c_img, 0);
+  ASSERT_TRUE(path);
+  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(*path));
+  EXPECT_EQ(posted(), 1);
+
+  content.clearScripts();
+  content.clearRequests();
+  show(servedAdvert());
+  MainLoop::pump();
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !onWindow(); }));
+  EXPECT_EQ(pictureRequests(), 0u);
+  EXPECT_EQ(posted(), 2);
+
+  // Another address: fetched and shown.
+  show(advert(content.url(kPicturePath) + "?v=2"));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return pictureShown(); }));
 }
 
 TEST_F(LoginAdViewTest, ASenderThatCannotOpenLinksOnlyClosesTheAdvert) {

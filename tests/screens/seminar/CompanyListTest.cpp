@@ -204,6 +204,11 @@ TEST_F(CompanyListTest, AFailedRefreshKeepsTheListAndBadRepliesChangeNothing) {
   EXPECT_FALSE(list->isInRefresh());
   EXPECT_EQ(rows(list), 20);
   EXPECT_EQ(list->naviDetail()->text(), "共25个结果");
+  // A total below zero counts the companies the reply brought.
+  list->refresh(Value());
+  list->statusCallBack(Value(R"({"totalpage":1,"totalcount":-5,"pageindex":1,)"
+                             R"("cbmexpocompanys":[{"c_id":7,"c_company_name":"钢厂"}]})"));
+  EXPECT_EQ(list->naviDetail()->text(), "共1个结果");
 }
 
 TEST_F(CompanyListTest, ASearchOpensAListOfTheKeywordWithoutSearchBarOrPageFiles) {

@@ -35,6 +35,11 @@ TEST(SearchKeyword, BlanksThenTheTrimmedMarksGoFromTheEndsAndLongWordsAreCut) {
            {"¥「会员」€•", "会员"},
            {forty, forty.substr(0, 30 * 3)},
            {"", ""},
+           {"  # # ", ""},
+           {"#\t\u3000#", ""},
+           {"奶粉\xe4\xb8", "奶粉"},
+           {"奶\xff粉", "奶"},
+           {"\xe4\xb8\xad\xe4", "中"},
        }) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(UISearchWeiboViewCtrl::searchKeyword(c.typed), c.searched);

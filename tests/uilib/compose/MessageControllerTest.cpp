@@ -2,6 +2,7 @@
 // recipients given at the start, saving and restoring its state, and the main road: opened by
 // URL over the local content server's search, a recipient found and chosen, a subject typed,
 // and the message sent.
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -220,6 +221,17 @@ TEST_F(MessageControllerTest, ItsStateIsSavedAndRestoredSkippingWhatCannotBeArch
   EXPECT_TRUE(line(*other, 0)->cellViews().empty());
   EXPECT_EQ(other->body(), "kept");
   EXPECT_EQ(other->subject(), "");
+
+  // An offset that is no number of points leaves the composer at the top, and what it saves
+  // then restores as saved.
+  for (double far : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    auto damaged = std::make_shared<ULMessageController>();
+    damaged->setDataSource(source);
+    damaged->restoreView(makeDictionary({{"scrollOffsetY", Value(far)}}));
+    auto saved = makeDictionary();
+    damaged->persistView(saved);
+    EXPECT_EQ(saved->objectForKey("scrollOffsetY").doubleValue(), 0.0) << far;
+  }
 }
 
 // ---- the main road
