@@ -134,7 +134,8 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
 ServerReply PlatformService::handle(const RecordedRequest& r) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string path = lowercaseASCII(r.path);
-  if (path == "/prog/wapsite/sso/register.php") return registerPage(r);
+  if (path == "/prog/wapsite/sso/register.php")
+    return r.method == "POST" ? registerSubmit(r) : registerPage(r);
   if (path == "/oauth2/authorize")
     return r.method == "POST" ? authorizeSubmit(r) : authorizePage(r);
   if (path == "/oauth2/access_token") {
@@ -188,16 +189,56 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   }
 }
 
-ServerReply PlatformService::registerPage(const RecordedRequest& r) {
+ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
   std::string back = r.param("backURL").value_or("/");
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
-  reply.body = std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
-               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>"
-               "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
-               "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\">"
-               "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
-               "<input type=\"submit\" value=\"立即注册\"></form>"
+  reply.body =
+      std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
+      "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>" +
+      (problem.empty() ? std::string()
+                       : "<p id=\"error\" class=\"error\">" + htmlEscape(problem) + "</p>") +
+      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
+      "<input type=\"hidden\" name=\"backURL\" value=\"" +
+      htmlEscape(back) +
+      "\">"
+      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\">"
+      "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
+      "<input type=\"submit\" value=\"立即注册\"></form>"
+      "<p class=\"links\"><a href=\"" +
+      htmlEscape(back) + "\">返回</a></p></div></body></html>";
+  return reply;
+}
+
+ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
+  std::string login = r.paramOr("email");
+  std::string password = r.paramOr("password");
+  size_t at = login.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
+      login.find_first_of(" <>\"'&") != std::string::npos)
+    return registerPage(r, "请输入正确的邮箱地址");
+  if (password.size() < 6) return registerPage(r, "密码至少6位");
+  if (userByLogin(login)) return registerPage(r, "该邮箱已注册");
+  int64_t id = 0;
+  for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
+  std::string name = login.substr(0, at);
+  if (userByName(name)) name += std::to_string(id + 1);
+  data_["users"].push_back({{"id", id + 1},
+                            {"login", login},
+                            {"password", password},
+                            {"screen_name", name},
+                            {"name", name},
+                            {"gender", "n"},
+                            {"location", ""},
+                            {"description", ""}});
+  std::string back = r.param("backURL").value_or("/");
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +
+               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1 id=\"done\">注册成功</h1>"
+               "<p class=\"hint\">" +
+               htmlEscape(login) +
+               " 已可登录，回到应用绑定帐号即可。</p>"
                "<p class=\"links\"><a href=\"" +
                htmlEscape(back) + "\">返回</a></p></div></body></html>";
   return reply;
@@ -319,6 +360,17 @@ void PlatformService::expireToken(const std::string& token) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = tokens_.find(token);
   if (it != tokens_.end()) it->second.state = Token::State::Expired;
+}
+
+int PlatformService::expireAllTokens() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int ended = 0;
+  for (auto& [token, entry] : tokens_) {
+    if (entry.state != Token::State::Valid) continue;
+    entry.state = Token::State::Expired;
+    ++ended;
+  }
+  return ended;
 }
 
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {

@@ -32,6 +32,8 @@ class PlatformService {
   std::string issueToken(int64_t userId);
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
+  // Every token issued so far answers as expired from now on; returns how many were valid.
+  int expireAllTokens();
   bool follows(int64_t followerId, int64_t followedId) const;
 
  private:
@@ -52,7 +54,9 @@ class PlatformService {
   };
 
   // The platform's mobile site's registration page.
-  ServerReply registerPage(const RecordedRequest& r);
+  ServerReply registerPage(const RecordedRequest& r, const std::string& problem = {});
+  // A new account from the page's form, or the page again saying what is wrong.
+  ServerReply registerSubmit(const RecordedRequest& r);
   void addContentAuthors(const std::filesystem::path& contentDataDir);
   // OAuth2.
   ServerReply authorizePage(const RecordedRequest& r);
