@@ -463,9 +463,6 @@ TEST(ServerProcessTest, BadArgumentsAndMissingDataEndWithAMessage) {
   close(missing.out);
 }
 
-}  // namespace
-}  // namespace zept::server::testing
-
 // The addresses of the listening TCP sockets on the port, from the kernel's tables
 // ("0100007F" is 127.0.0.1).
 std::set<std::string> listeningAddresses(int port) {
@@ -528,8 +525,8 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
   auto exchange = site.Post(
       "/oauth2/access_token?client_id=2718093456&client_secret="
       "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
-      "redirect_uri=" +
-          httplib::detail::encode_url(redirect) + "&code=" + code,
+      "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=" +
+          code,
       "", "text/plain");
   ASSERT_TRUE(exchange);
   std::string token = Json::parse(exchange->body).value("access_token", "");
@@ -545,3 +542,6 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
   close(p.out);
   std::filesystem::remove_all(home);
 }
+
+}  // namespace
+}  // namespace zept::server::testing
