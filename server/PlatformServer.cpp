@@ -193,6 +193,10 @@ void PlatformServer::clearScripts() {
   impl_->scripts.clear();
 }
 
+void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>()> source) {
+  impl_->service.setPostedStatuses(std::move(source));
+}
+
 std::string PlatformServer::issueToken(int64_t userId) {
   return impl_->service.issueToken(userId);
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ class PlatformServer {
   void clearScripts();
 
   // A token for the account, as a login would bring (tests that start bound).
+  // The statuses posted through the content server beside it, published on their posters'
+  // timelines (ContentServer::postedStatuses).
+  void publishPostsOf(std::function<std::vector<PostedStatus>()> source);
+
   std::string issueToken(int64_t userId);
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);

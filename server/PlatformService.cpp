@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -131,8 +132,31 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
   };
 }
 
+void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>()> source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  postedStatuses_ = std::move(source);
+}
+
+void PlatformService::publishPostedStatuses() {
+  if (!postedStatuses_) return;
+  for (const PostedStatus& posted : postedStatuses_()) {
+    if (!publishedPosts_.insert(posted.id).second) continue;
+    int64_t author = idOf(posted.uid);
+    if (!author || !userById(author)) continue;
+    // The platform gives the status an id of its own, newer than every other.
+    int64_t id = 0;
+    for (auto& s : data_["statuses"]) id = std::max(id, s.at("id").get<int64_t>());
+    data_["statuses"].push_back(
+        {{"id", id + 1},
+         {"user", author},
+         {"created_at", formatPlatformTime(static_cast<int64_t>(std::time(nullptr)))},
+         {"text", posted.content}});
+  }
+}
+
 ServerReply PlatformService::handle(const RecordedRequest& r) {
   std::lock_guard<std::mutex> lock(mutex_);
+  publishPostedStatuses();
   std::string path = lowercaseASCII(r.path);
   if (path == "/prog/wapsite/sso/register.php")
     return r.method == "POST" ? registerSubmit(r) : registerPage(r);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/ContentService.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -28,6 +29,11 @@ class PlatformService {
                            const std::filesystem::path& contentDataDir = {});
 
   ServerReply handle(const RecordedRequest& request);
+
+  // Where the statuses readers post through the content server come from (the content server
+  // serving beside this platform): the platform publishes each on its poster's timeline, as the
+  // content server's post to the platform would, the first time a request follows it.
+  void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
 
   std::string issueToken(int64_t userId);
   void revokeToken(const std::string& token);
@@ -100,6 +106,8 @@ class PlatformService {
   Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
             bool byMaxId) const;
   std::string newSecret(const char* prefix);
+  // Publishes the posted statuses not published yet (under the lock).
+  void publishPostedStatuses();
 
   Json data_;
   std::map<std::string, Route> routes_;
@@ -109,6 +117,8 @@ class PlatformService {
   std::map<std::string, Grant> grants_;
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
   uint64_t serial_ = 0;
+  std::function<std::vector<PostedStatus>()> postedStatuses_;
+  std::set<int64_t> publishedPosts_;  // the content server's ids of those published
   mutable std::mutex mutex_;
 };
 

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
       platformOptions.certificateFile = authority.serverCertificateFile();
       platformOptions.keyFile = authority.serverKeyFile();
       platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
+      platform->publishPostsOf([&server] { return server.postedStatuses(); });
       std::printf("platform port %d\n", platform->start(platformPort));
       std::printf("platform site port %d\n", platform->startSite(platformSitePort));
       std::printf("platform authority %s\n", authority.certificateFile().c_str());

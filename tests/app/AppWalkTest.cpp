@@ -20,15 +20,19 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "CFNetwork/CFNetworkConfiguration.h"
 #include "EventKit/EKEventEditViewController.h"
 #include "EventKit/EKEventStore.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 #include "MessageUI/MFMailComposeViewController.h"
 #include "MessageUI/MFMessageComposeViewController.h"
 #include "ProgramRunner.h"
 #include "ScreenWalker.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKeyboard.h"
@@ -36,11 +40,14 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "mail/MailMessageFuzzCheck.h"
 #include "model/Status.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBAuthorizeWebView.h"
 #include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
@@ -48,6 +55,10 @@
 #include "screens/seminar/UISActivityView.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/social/UIMessageViewCtrl.h"
+#include "screens/social/UIMsgViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
+#include "server/LocalAuthority.h"
+#include "server/PlatformServer.h"
 #include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
@@ -200,6 +211,59 @@ class AppWalkTest : public AppTest {
     auto top = nav->topViewController();
     return top ? top->modalViewController() : nullptr;
   }
+
+  // The platform beside the content server as the run serves it: https with a certificate of a
+  // local authority for its hosts, its mobile site by http, the authority trusted by the app.
+  void servePlatform() {
+    auto folder = std::filesystem::path(NSHomeDirectory()) / "server-platform";
+    std::vector<std::string> hosts = {NSConfig::platformApiHost(), NSConfig::platformMobileHost()};
+    auto authority = zept::server::LocalAuthority::open(folder, hosts);
+    authority.issueServerCertificate(hosts);
+    zept::server::PlatformServer::Options options;
+    options.certificateFile = authority.serverCertificateFile();
+    options.keyFile = authority.serverKeyFile();
+    platform = std::make_unique<zept::server::PlatformServer>(options);
+    platform->publishPostsOf([this] { return server.postedStatuses(); });
+    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", platform->start());
+    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", platform->startSite());
+    ASSERT_TRUE(CFNetworkAddTrustedCertificatesFromFile(authority.certificateFile().string()));
+  }
+  void TearDown() override {
+    if (platform) platform->stop();
+    CFNetworkRemoveTrustedCertificates();
+    AppTest::TearDown();
+  }
+
+  // The platform's sign-in dialog over the app, when it shows.
+  std::shared_ptr<WBAuthorizeWebView> signInDialog() const {
+    for (const auto& window : UIApplication::sharedApplication()->windows())
+      for (const auto& v : window->subviews())
+        if (auto d = std::dynamic_pointer_cast<WBAuthorizeWebView>(v)) return d;
+    return nullptr;
+  }
+
+  // The reader types the account and password into the platform's page and sends it.
+  void signIn(const std::string& login, const std::string& password) {
+    auto dialog = signInDialog();
+    ASSERT_TRUE(dialog);
+    auto web = dialog->webView();
+    ASSERT_TRUE(MainLoop::runUntil([&] {
+      ScreenWalker::settle(0.1);
+      return !web->isLoading() && web->controlView("userId");
+    }));
+    ScreenWalker::settle(1);
+    EXPECT_EQ(web->pageTitle(), "紫扎微博授权");
+    auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
+    auto secret = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
+    ASSERT_TRUE(user && secret);
+    ASSERT_TRUE(ScreenDriver::tap(secret));
+    ASSERT_TRUE(ScreenDriver::typeText(password));
+    ASSERT_TRUE(ScreenDriver::tap(user));
+    ASSERT_TRUE(ScreenDriver::typeText(login));
+    ASSERT_TRUE(ScreenDriver::pressReturn());
+  }
+
+  std::unique_ptr<zept::server::PlatformServer> platform;
 
   // The tile button of the channel named so, its page shown.
   std::shared_ptr<UIView> tileButton(const std::string& name) {
@@ -582,5 +646,115 @@ TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
   ASSERT_TRUE(mail) << fault;
   EXPECT_EQ(mail->to, std::vector<std::string>{"friend@example.com"});
   EXPECT_EQ(mail->subject, NSLocalizedString("WeiBoSourceSubject"));
+  EXPECT_TRUE(walker->failures().empty()) << walker->report();
+}
+
+TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
+  servePlatform();
+  auto walker = firstLaunch();
+  ASSERT_TRUE(walker);
+  ASSERT_TRUE(walker->open(tileButton("要闻"), "tile 要闻"));
+  auto list = listInFront();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return list->dataTableView() && !list->dataTableView()->visibleCells().empty();
+      },
+      10));
+  tapAwayHelp();
+  ASSERT_TRUE(walker->open(list->dataTableView()->visibleCells().front(), "要闻 › the first row"));
+  auto detail = list->contentView();
+  ASSERT_TRUE(detail);
+  tapAwayHelp();
+
+  // The item's comment button asks to bind; 绑定 opens the platform's page.
+  std::shared_ptr<UIView> commentButton;
+  for (const auto& v : detail->contentCell()->subviews())
+    if (v->tag() == 2 && std::dynamic_pointer_cast<UIButton>(v)) commentButton = v;
+  ASSERT_TRUE(ScreenDriver::tap(commentButton));
+  ASSERT_TRUE(ScreenDriver::findText("您还没有绑定微博账号，是否现在绑定？"));
+  ASSERT_TRUE(ScreenDriver::tapText("绑定"));
+  ScreenWalker::settle(0.5);
+  signIn("reader@zept.example", "reader-pass");
+
+  // The token, the content server's bind, and the comment composer the button asked for.
+  auto nav = app->navigationController();
+  std::shared_ptr<UIMsgViewCtrl> composer;
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(nav->topViewController());
+        return composer != nullptr;
+      },
+      30))
+      << app->window()->dump();
+  EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_FALSE(signInDialog());
+  EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
+
+  // The comment goes to the content server and shows at the top of the item's comments.
+  auto shows = [&](const std::string& text) {
+    return app->window()->dump().find(text) != std::string::npos;
+  };
+  const std::string comment = "绑定以后的第一条评论";
+  if (!composer->textV()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(comment));
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return nav->topViewController() == list && shows(": " + comment);
+      },
+      30))
+      << app->window()->dump();
+  EXPECT_EQ(server.requests("/Operates/StatusesComment.aspx").size(), 1u);
+
+  // A post written from the detail's menu (写微博), with a #topic# and an @friend.
+  for (int tries = 0; tries < 2 && !buttonShowing("tapWrite"); ++tries) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing("toolBarBtn")));
+    ScreenWalker::settle();
+  }
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing("tapWrite")));
+  std::shared_ptr<UITabWriteViewCtrl> writer;
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        writer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(nav->topViewController());
+        return writer != nullptr;
+      },
+      10))
+      << app->window()->dump();
+  const std::string post = "#行业观察# 新品发布会见闻 @行业编辑部 ";
+  if (!writer->bodyTextView()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(post));
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return nav->topViewController() == list;
+      },
+      30))
+      << app->window()->dump();
+  auto posted = server.postedStatuses();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].content, post);
+  EXPECT_EQ(posted[0].uid, "3100000001");
+
+  // Back home, 我的微博 shows it.
+  ASSERT_TRUE(walker->back());
+  ASSERT_TRUE(walker->back());
+  ASSERT_TRUE(walker->open(tileButton("我的微博"), "tile 我的微博"));
+  EXPECT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return shows("新品发布会见闻");
+      },
+      20))
+      << app->window()->dump();
   EXPECT_TRUE(walker->failures().empty()) << walker->report();
 }
