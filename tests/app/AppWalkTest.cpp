@@ -20,15 +20,14 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "CFNetwork/CFNetworkConfiguration.h"
 #include "EventKit/EKEventEditViewController.h"
 #include "EventKit/EKEventStore.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
-#include "Foundation/NSPathUtilities.h"
 #include "MessageUI/MFMailComposeViewController.h"
 #include "MessageUI/MFMessageComposeViewController.h"
+#include "PlatformBeside.h"
 #include "ProgramRunner.h"
 #include "ScreenWalker.h"
 #include "UIKit/UIAlertView.h"
@@ -40,14 +39,12 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
-#include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "mail/MailMessageFuzzCheck.h"
 #include "model/Status.h"
 #include "net/api/NSWeiBoNet.h"
-#include "net/api/WBAuthorizeWebView.h"
 #include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
@@ -57,8 +54,6 @@
 #include "screens/social/UIMessageViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
-#include "server/LocalAuthority.h"
-#include "server/PlatformServer.h"
 #include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
@@ -212,58 +207,11 @@ class AppWalkTest : public AppTest {
     return top ? top->modalViewController() : nullptr;
   }
 
-  // The platform beside the content server as the run serves it: https with a certificate of a
-  // local authority for its hosts, its mobile site by http, the authority trusted by the app.
-  void servePlatform() {
-    auto folder = std::filesystem::path(NSHomeDirectory()) / "server-platform";
-    std::vector<std::string> hosts = {NSConfig::platformApiHost(), NSConfig::platformMobileHost()};
-    auto authority = zept::server::LocalAuthority::open(folder, hosts);
-    authority.issueServerCertificate(hosts);
-    zept::server::PlatformServer::Options options;
-    options.certificateFile = authority.serverCertificateFile();
-    options.keyFile = authority.serverKeyFile();
-    platform = std::make_unique<zept::server::PlatformServer>(options);
-    platform->publishPostsOf([this] { return server.postedStatuses(); });
-    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", platform->start());
-    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", platform->startSite());
-    ASSERT_TRUE(CFNetworkAddTrustedCertificatesFromFile(authority.certificateFile().string()));
-  }
   void TearDown() override {
-    if (platform) platform->stop();
-    CFNetworkRemoveTrustedCertificates();
+    platform.reset();
     AppTest::TearDown();
   }
-
-  // The platform's sign-in dialog over the app, when it shows.
-  std::shared_ptr<WBAuthorizeWebView> signInDialog() const {
-    for (const auto& window : UIApplication::sharedApplication()->windows())
-      for (const auto& v : window->subviews())
-        if (auto d = std::dynamic_pointer_cast<WBAuthorizeWebView>(v)) return d;
-    return nullptr;
-  }
-
-  // The reader types the account and password into the platform's page and sends it.
-  void signIn(const std::string& login, const std::string& password) {
-    auto dialog = signInDialog();
-    ASSERT_TRUE(dialog);
-    auto web = dialog->webView();
-    ASSERT_TRUE(MainLoop::runUntil([&] {
-      ScreenWalker::settle(0.1);
-      return !web->isLoading() && web->controlView("userId");
-    }));
-    ScreenWalker::settle(1);
-    EXPECT_EQ(web->pageTitle(), "紫扎微博授权");
-    auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
-    auto secret = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
-    ASSERT_TRUE(user && secret);
-    ASSERT_TRUE(ScreenDriver::tap(secret));
-    ASSERT_TRUE(ScreenDriver::typeText(password));
-    ASSERT_TRUE(ScreenDriver::tap(user));
-    ASSERT_TRUE(ScreenDriver::typeText(login));
-    ASSERT_TRUE(ScreenDriver::pressReturn());
-  }
-
-  std::unique_ptr<zept::server::PlatformServer> platform;
+  std::unique_ptr<PlatformBeside> platform;
 
   // The tile button of the channel named so, its page shown.
   std::shared_ptr<UIView> tileButton(const std::string& name) {
@@ -650,7 +598,8 @@ TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
 }
 
 TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
-  servePlatform();
+  platform = std::make_unique<PlatformBeside>(server);
+  ASSERT_TRUE(platform->trusted);
   auto walker = firstLaunch();
   ASSERT_TRUE(walker);
   ASSERT_TRUE(walker->open(tileButton("要闻"), "tile 要闻"));
@@ -675,8 +624,9 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   ASSERT_TRUE(ScreenDriver::tap(commentButton));
   ASSERT_TRUE(ScreenDriver::findText("您还没有绑定微博账号，是否现在绑定？"));
   ASSERT_TRUE(ScreenDriver::tapText("绑定"));
-  ScreenWalker::settle(0.5);
-  signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(PlatformBeside::pageShown(ScreenWalker::settle));
+  EXPECT_EQ(PlatformBeside::dialog()->webView()->pageTitle(), "紫扎微博授权");
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
 
   // The token, the content server's bind, and the comment composer the button asked for.
   auto nav = app->navigationController();
@@ -690,7 +640,7 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
       30))
       << app->window()->dump();
   EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
-  EXPECT_FALSE(signInDialog());
+  EXPECT_FALSE(PlatformBeside::dialog());
   EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
 
   // The comment goes to the content server and shows at the top of the item's comments.
