@@ -38,6 +38,8 @@ constexpr const char* kSignInPageHead =
     "a { color: #2a6fb0; text-decoration: none; }"
     "</style>";
 constexpr int kDefaultCount = 20;
+// The platform's profile pictures are 50 pixels square.
+constexpr int kAvatarSize = 50;
 constexpr int kMostCount = 200;
 // The platform's own error codes.
 constexpr int kErrAuthFailed = 21301;
@@ -158,6 +160,20 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
   std::lock_guard<std::mutex> lock(mutex_);
   publishPostedStatuses();
   std::string path = lowercaseASCII(r.path);
+  std::string host = r.header("Host");
+  if (size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+  if (!host.empty() &&
+      host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos)
+    pictureHost_ = host;
+  if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
+    const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
+    if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
+    ServerReply reply;
+    reply.contentType = "image/png";
+    reply.body = pictures_.avatarPNG("platform-" + std::to_string(user->at("id").get<int64_t>()),
+                                     user->value("screen_name", ""), kAvatarSize);
+    return reply;
+  }
   if (path == "/prog/wapsite/sso/register.php")
     return r.method == "POST" ? registerSubmit(r) : registerPage(r);
   if (path == "/oauth2/authorize")
@@ -454,21 +470,22 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
   for (auto& s : data_["statuses"])
     if (s.at("user").get<int64_t>() == id && !deletedStatuses_.count(s.at("id").get<int64_t>()))
       ++statuses;
-  return {{"id", id},
-          {"idstr", std::to_string(id)},
-          {"screen_name", user.value("screen_name", "")},
-          {"name", user.value("name", "")},
-          {"location", user.value("location", "")},
-          {"description", user.value("description", "")},
-          {"gender", user.value("gender", "n")},
-          {"profile_image_url", "https://tva.ziza.example/avatar/" + std::to_string(id) + ".png"},
-          {"followers_count", followers},
-          {"friends_count", friends},
-          {"statuses_count", statuses},
-          {"favourites_count", 0},
-          {"following", friendships_.count({viewer, id}) > 0},
-          {"follow_me", friendships_.count({id, viewer}) > 0},
-          {"verified", user.value("verified", false)}};
+  return {
+      {"id", id},
+      {"idstr", std::to_string(id)},
+      {"screen_name", user.value("screen_name", "")},
+      {"name", user.value("name", "")},
+      {"location", user.value("location", "")},
+      {"description", user.value("description", "")},
+      {"gender", user.value("gender", "n")},
+      {"profile_image_url", "https://" + pictureHost_ + "/avatar/" + std::to_string(id) + ".png"},
+      {"followers_count", followers},
+      {"friends_count", friends},
+      {"statuses_count", statuses},
+      {"favourites_count", 0},
+      {"following", friendships_.count({viewer, id}) > 0},
+      {"follow_me", friendships_.count({id, viewer}) > 0},
+      {"verified", user.value("verified", false)}};
 }
 
 PlatformService::Json PlatformService::statusJson(const Json& status, int64_t viewer,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/ContentService.h"
+#include "server/PictureFactory.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -118,6 +119,9 @@ class PlatformService {
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
   uint64_t serial_ = 0;
   std::function<std::vector<PostedStatus>()> postedStatuses_;
+  // The accounts' pictures, served as "/avatar/<id>.png" on the host the request came to.
+  PictureFactory pictures_;
+  std::string pictureHost_ = "api.ziza.example";
   std::set<int64_t> publishedPosts_;  // the content server's ids of those published
   mutable std::mutex mutex_;
 };

@@ -17,10 +17,12 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UIWebView.h"
+#include "model/User.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/framework/ScreenOpeners.h"
 
 using namespace apptest;
 
@@ -163,6 +165,78 @@ TEST_F(BoundReaderTest, AnExpiredTokenAsksToBindAgainAndTheBindRoadRestoresTheAc
     auto asked = platform->server->requests("/2/statuses/user_timeline.json");
     return !asked.empty() && asked.back().status == 200;
   })) << shown();
+}
+
+TEST_F(BoundReaderTest, TheBoundAccountAProfileAndATimelineShowAndTheAccountLogsOut) {
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
+  tapAwayHelp();
+  auto nav = app->navigationController();
+  auto timelines = front();
+
+  // An @name in 我的微博 opens the profile.
+  ASSERT_TRUE(ScreenDriver::tapText("@行业编辑部"));
+  ASSERT_TRUE(settleUntil([&] { return front() != timelines; })) << shown();
+  auto profile = front();
+  EXPECT_EQ(profile->className(), "UIInfoViewCtrl");
+  // Its record and picture come from the platform.
+  ASSERT_TRUE(settleUntil([&] {
+    std::string dump = shown();
+    return dump.find("text=\"行业编辑部\"") != std::string::npos &&
+           dump.find("loading.png") == std::string::npos;
+  })) << shown();
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_profile"));
+
+  // Following: the reader follows the editor; the button ends it and starts it again.
+  ASSERT_TRUE(platform->server->follows(3100000001, 3100000002));
+  ASSERT_TRUE(ScreenDriver::tapText("取消关注"));
+  EXPECT_TRUE(settleUntil([&] {
+    return !platform->server->follows(3100000001, 3100000002) && shows("添加关注");
+  })) << shown();
+  settle(2);  // the prompt that tells it goes
+  ASSERT_TRUE(ScreenDriver::tapText("添加关注"));
+  bool followed = settleUntil(
+      [&] { return platform->server->follows(3100000001, 3100000002) && shows("取消关注"); });
+  EXPECT_TRUE(followed) << shown();
+
+  // The account's timeline (opened as the friend list's rows open it: the Parts give the profile
+  // screen no way there).
+  auto editor = std::make_shared<User>();
+  editor->userId = 3100000002;
+  editor->screenName = "行业编辑部";
+  editor->profileImageUrl = "https://" + NSConfig::platformApiHost() + "/avatar/3100000002.png";
+  editor->verified = true;
+  editor->followersCount = 3;
+  editor->statusesCount = 2;
+  openScreen(profile, OpenUserTimeline{.user = editor});
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != profile && shown().find("UIHomeViewCell") != std::string::npos &&
+           shown().find("loading.png") == std::string::npos;
+  })) << shown();
+  settle(1);
+  EXPECT_EQ(front()->className(), "SuggestionUserStatusesController");
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_timeline"));
+  nav->popToRootViewControllerAnimated(false);
+  settle(1);
+
+  // 帐号管理 from the settings shows the bound account and logs out.
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
+  ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
+  ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
+  ASSERT_TRUE(settleUntil([&] {
+    return front()->className() == "UIAccountViewController" && shows("阅读者小周");
+  })) << shown();
+  settle(1);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_account"));
+  ASSERT_TRUE(ScreenDriver::tapText("注 销"));
+  ASSERT_FALSE(UIApplicationDriver::visibleAlerts().empty());
+  ASSERT_TRUE(UIApplicationDriver::visibleAlerts().back()->tapButtonAtIndex(0));
+  settle(1);
+  EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_TRUE(shows("绑定紫扎微博帐号")) << shown();
 }
 
 }  // namespace

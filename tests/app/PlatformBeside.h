@@ -61,12 +61,10 @@ class PlatformBeside {
 
   // Waits for the dialog's page to show its form; false when it does not.
   static bool pageShown(const std::function<void(double)>& settle) {
-    auto shown = dialog();
-    if (!shown) return false;
-    auto web = shown->webView();
     bool ready = MainLoop::runUntil([&] {
       settle(0.1);
-      return !web->isLoading() && web->controlView("passwd");
+      auto shown = dialog();
+      return shown && !shown->webView()->isLoading() && shown->webView()->controlView("passwd");
     });
     settle(1);  // the dialog's opening animation
     return ready;
