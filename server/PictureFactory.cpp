@@ -262,16 +262,15 @@ void paintPhoto(cairo_t* cr, std::string_view name, int width, int height) {
   }
 }
 
-std::string drawAvatar(std::string_view name, std::string_view label) {
-  const int size = 100;
+std::string drawAvatar(std::string_view name, std::string_view label, int size) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
   Context cr(cairo_create(surface.get()));
   RGB c = hsv(hashOf(name) % 360, 0.55, 0.8);
-  roundedRect(cr.get(), 0, 0, size, size, 12);
+  roundedRect(cr.get(), 0, 0, size, size, size * 0.12);
   cairo_set_source_rgb(cr.get(), c.r, c.g, c.b);
   cairo_fill(cr.get());
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  centredText(cr.get(), firstCharacter(label), size / 2.0, size / 2.0, 52);
+  centredText(cr.get(), firstCharacter(label), size / 2.0, size / 2.0, size * 0.52);
   return encodePNG(surface.get());
 }
 
@@ -350,11 +349,12 @@ const std::string& PictureFactory::bannerJPEG(std::string_view name, int width, 
   return it->second;
 }
 
-const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_view label) {
-  std::string key = "avatar:" + std::string(name);
+const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_view label,
+                                             int size) {
+  std::string key = "avatar:" + std::string(name) + ":" + std::to_string(size);
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawAvatar(name, label)).first;
+  if (it == cache_.end()) it = cache_.emplace(key, drawAvatar(name, label, size)).first;
   return it->second;
 }
 

@@ -18,8 +18,8 @@ class PictureFactory {
   // An animated photo (GIF, a few frames of 0.2 s, looping) of the given size, drawn from the
   // name.
   const std::string& photoGIF(std::string_view name, int width, int height);
-  // A square avatar showing the first character of the label.
-  const std::string& avatarPNG(std::string_view name, std::string_view label);
+  // A square avatar of `size` pixels showing the first character of the label.
+  const std::string& avatarPNG(std::string_view name, std::string_view label, int size = 100);
   // A channel image: kind is "icon", "background", "navigation", "tuijian" or "tuijian_theme1";
   // scale 2 gives the "@2x" size.  Each edition of an image is drawn in other colours.
   const std::string& channelPNG(std::string_view kind, int channelId, std::string_view label,

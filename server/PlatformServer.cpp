@@ -62,7 +62,9 @@ class PlatformServer::Impl {
   Options options;
   PlatformService service;
   std::unique_ptr<loopback::LoopbackHost> host;
+  std::unique_ptr<loopback::LoopbackHost> site;
   int port = 0;
+  int sitePort = 0;
   mutable std::mutex mutex;
   mutable std::condition_variable cv;
   bool stopping = false;
@@ -111,6 +113,25 @@ int PlatformServer::start(int port) {
   return bound;
 }
 
+int PlatformServer::startSite(int port) {
+  if (impl_->site && impl_->site->isRunning()) return impl_->sitePort;
+  auto server = std::make_unique<httplib::Server>();
+  server->set_keep_alive_max_count(100);
+  Impl* impl = impl_.get();
+  auto site = loopback::LoopbackHost::serveAll(
+      std::move(server),
+      [impl](const httplib::Request& req, httplib::Response& res,
+             const httplib::ContentReader* reader) { impl->handle(req, res, reader); },
+      impl_->options.connectionThreads, port, "platform site");
+  impl_->sitePort = site->port();
+  impl_->site = std::move(site);
+  return impl_->sitePort;
+}
+
+int PlatformServer::sitePort() const {
+  return impl_->sitePort;
+}
+
 void PlatformServer::stop() {
   if (!impl_ || !impl_->host) return;
   {
@@ -120,6 +141,10 @@ void PlatformServer::stop() {
   impl_->cv.notify_all();
   impl_->host->stop();
   impl_->host.reset();
+  if (impl_->site) {
+    impl_->site->stop();
+    impl_->site.reset();
+  }
 }
 
 int PlatformServer::port() const {
@@ -168,6 +193,10 @@ void PlatformServer::clearScripts() {
   impl_->scripts.clear();
 }
 
+void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>()> source) {
+  impl_->service.setPostedStatuses(std::move(source));
+}
+
 std::string PlatformServer::issueToken(int64_t userId) {
   return impl_->service.issueToken(userId);
 }
@@ -178,6 +207,10 @@ void PlatformServer::revokeToken(const std::string& token) {
 
 void PlatformServer::expireToken(const std::string& token) {
   impl_->service.expireToken(token);
+}
+
+int PlatformServer::expireAllTokens() {
+  return impl_->service.expireAllTokens();
 }
 
 bool PlatformServer::follows(int64_t followerId, int64_t followedId) const {

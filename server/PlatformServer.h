@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ class PlatformServer {
   // Listens on 127.0.0.1 (the port, or a free one for 0); returns the port.  Throws when the
   // port cannot be bound or the certificate does not load.
   int start(int port = 0);
+  // Also serves the same platform over plain http on 127.0.0.1 (the port, or a free one for 0),
+  // as the platform's mobile site, whose pages the app opens by http; returns the port.  Call
+  // after start().
+  int startSite(int port = 0);
+  int sitePort() const;
   void stop();
   int port() const;
   bool isSecure() const;
@@ -63,10 +69,16 @@ class PlatformServer {
   void clearScripts();
 
   // A token for the account, as a login would bring (tests that start bound).
+  // The statuses posted through the content server beside it, published on their posters'
+  // timelines (ContentServer::postedStatuses).
+  void publishPostsOf(std::function<std::vector<PostedStatus>()> source);
+
   std::string issueToken(int64_t userId);
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
+  // Every token issued so far answers as expired; returns how many were still valid.
+  int expireAllTokens();
   // Who follows whom now.
   bool follows(int64_t followerId, int64_t followedId) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -37,6 +38,8 @@ constexpr const char* kSignInPageHead =
     "a { color: #2a6fb0; text-decoration: none; }"
     "</style>";
 constexpr int kDefaultCount = 20;
+// The platform's profile pictures are 50 pixels square.
+constexpr int kAvatarSize = 50;
 constexpr int kMostCount = 200;
 // The platform's own error codes.
 constexpr int kErrAuthFailed = 21301;
@@ -131,10 +134,48 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
   };
 }
 
+void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>()> source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  postedStatuses_ = std::move(source);
+}
+
+void PlatformService::publishPostedStatuses() {
+  if (!postedStatuses_) return;
+  for (const PostedStatus& posted : postedStatuses_()) {
+    if (!publishedPosts_.insert(posted.id).second) continue;
+    int64_t author = idOf(posted.uid);
+    if (!author || !userById(author)) continue;
+    // The platform gives the status an id of its own, newer than every other.
+    int64_t id = 0;
+    for (auto& s : data_["statuses"]) id = std::max(id, s.at("id").get<int64_t>());
+    data_["statuses"].push_back(
+        {{"id", id + 1},
+         {"user", author},
+         {"created_at", formatPlatformTime(static_cast<int64_t>(std::time(nullptr)))},
+         {"text", posted.content}});
+  }
+}
+
 ServerReply PlatformService::handle(const RecordedRequest& r) {
   std::lock_guard<std::mutex> lock(mutex_);
+  publishPostedStatuses();
   std::string path = lowercaseASCII(r.path);
-  if (path == "/prog/wapsite/sso/register.php") return registerPage(r);
+  std::string host = r.header("Host");
+  if (size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+  if (!host.empty() &&
+      host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos)
+    pictureHost_ = host;
+  if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
+    const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
+    if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
+    ServerReply reply;
+    reply.contentType = "image/png";
+    reply.body = pictures_.avatarPNG("platform-" + std::to_string(user->at("id").get<int64_t>()),
+                                     user->value("screen_name", ""), kAvatarSize);
+    return reply;
+  }
+  if (path == "/prog/wapsite/sso/register.php")
+    return r.method == "POST" ? registerSubmit(r) : registerPage(r);
   if (path == "/oauth2/authorize")
     return r.method == "POST" ? authorizeSubmit(r) : authorizePage(r);
   if (path == "/oauth2/access_token") {
@@ -188,16 +229,56 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   }
 }
 
-ServerReply PlatformService::registerPage(const RecordedRequest& r) {
+ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
   std::string back = r.param("backURL").value_or("/");
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
-  reply.body = std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
-               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>"
-               "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
-               "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\">"
-               "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
-               "<input type=\"submit\" value=\"立即注册\"></form>"
+  reply.body =
+      std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
+      "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>" +
+      (problem.empty() ? std::string()
+                       : "<p id=\"error\" class=\"error\">" + htmlEscape(problem) + "</p>") +
+      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
+      "<input type=\"hidden\" name=\"backURL\" value=\"" +
+      htmlEscape(back) +
+      "\">"
+      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\">"
+      "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
+      "<input type=\"submit\" value=\"立即注册\"></form>"
+      "<p class=\"links\"><a href=\"" +
+      htmlEscape(back) + "\">返回</a></p></div></body></html>";
+  return reply;
+}
+
+ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
+  std::string login = r.paramOr("email");
+  std::string password = r.paramOr("password");
+  size_t at = login.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
+      login.find_first_of(" <>\"'&") != std::string::npos)
+    return registerPage(r, "请输入正确的邮箱地址");
+  if (password.size() < 6) return registerPage(r, "密码至少6位");
+  if (userByLogin(login)) return registerPage(r, "该邮箱已注册");
+  int64_t id = 0;
+  for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
+  std::string name = login.substr(0, at);
+  if (userByName(name)) name += std::to_string(id + 1);
+  data_["users"].push_back({{"id", id + 1},
+                            {"login", login},
+                            {"password", password},
+                            {"screen_name", name},
+                            {"name", name},
+                            {"gender", "n"},
+                            {"location", ""},
+                            {"description", ""}});
+  std::string back = r.param("backURL").value_or("/");
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +
+               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1 id=\"done\">注册成功</h1>"
+               "<p class=\"hint\">" +
+               htmlEscape(login) +
+               " 已可登录，回到应用绑定帐号即可。</p>"
                "<p class=\"links\"><a href=\"" +
                htmlEscape(back) + "\">返回</a></p></div></body></html>";
   return reply;
@@ -321,6 +402,17 @@ void PlatformService::expireToken(const std::string& token) {
   if (it != tokens_.end()) it->second.state = Token::State::Expired;
 }
 
+int PlatformService::expireAllTokens() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int ended = 0;
+  for (auto& [token, entry] : tokens_) {
+    if (entry.state != Token::State::Valid) continue;
+    entry.state = Token::State::Expired;
+    ++ended;
+  }
+  return ended;
+}
+
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return friendships_.count({followerId, followedId}) > 0;
@@ -378,21 +470,22 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
   for (auto& s : data_["statuses"])
     if (s.at("user").get<int64_t>() == id && !deletedStatuses_.count(s.at("id").get<int64_t>()))
       ++statuses;
-  return {{"id", id},
-          {"idstr", std::to_string(id)},
-          {"screen_name", user.value("screen_name", "")},
-          {"name", user.value("name", "")},
-          {"location", user.value("location", "")},
-          {"description", user.value("description", "")},
-          {"gender", user.value("gender", "n")},
-          {"profile_image_url", "https://tva.ziza.example/avatar/" + std::to_string(id) + ".png"},
-          {"followers_count", followers},
-          {"friends_count", friends},
-          {"statuses_count", statuses},
-          {"favourites_count", 0},
-          {"following", friendships_.count({viewer, id}) > 0},
-          {"follow_me", friendships_.count({id, viewer}) > 0},
-          {"verified", user.value("verified", false)}};
+  return {
+      {"id", id},
+      {"idstr", std::to_string(id)},
+      {"screen_name", user.value("screen_name", "")},
+      {"name", user.value("name", "")},
+      {"location", user.value("location", "")},
+      {"description", user.value("description", "")},
+      {"gender", user.value("gender", "n")},
+      {"profile_image_url", "https://" + pictureHost_ + "/avatar/" + std::to_string(id) + ".png"},
+      {"followers_count", followers},
+      {"friends_count", friends},
+      {"statuses_count", statuses},
+      {"favourites_count", 0},
+      {"following", friendships_.count({viewer, id}) > 0},
+      {"follow_me", friendships_.count({id, viewer}) > 0},
+      {"verified", user.value("verified", false)}};
 }
 
 PlatformService::Json PlatformService::statusJson(const Json& status, int64_t viewer,

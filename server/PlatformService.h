@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/ContentService.h"
+#include "server/PictureFactory.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -29,9 +31,16 @@ class PlatformService {
 
   ServerReply handle(const RecordedRequest& request);
 
+  // Where the statuses readers post through the content server come from (the content server
+  // serving beside this platform): the platform publishes each on its poster's timeline, as the
+  // content server's post to the platform would, the first time a request follows it.
+  void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
+
   std::string issueToken(int64_t userId);
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
+  // Every token issued so far answers as expired from now on; returns how many were valid.
+  int expireAllTokens();
   bool follows(int64_t followerId, int64_t followedId) const;
 
  private:
@@ -52,7 +61,9 @@ class PlatformService {
   };
 
   // The platform's mobile site's registration page.
-  ServerReply registerPage(const RecordedRequest& r);
+  ServerReply registerPage(const RecordedRequest& r, const std::string& problem = {});
+  // A new account from the page's form, or the page again saying what is wrong.
+  ServerReply registerSubmit(const RecordedRequest& r);
   void addContentAuthors(const std::filesystem::path& contentDataDir);
   // OAuth2.
   ServerReply authorizePage(const RecordedRequest& r);
@@ -96,6 +107,8 @@ class PlatformService {
   Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
             bool byMaxId) const;
   std::string newSecret(const char* prefix);
+  // Publishes the posted statuses not published yet (under the lock).
+  void publishPostedStatuses();
 
   Json data_;
   std::map<std::string, Route> routes_;
@@ -105,6 +118,11 @@ class PlatformService {
   std::map<std::string, Grant> grants_;
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
   uint64_t serial_ = 0;
+  std::function<std::vector<PostedStatus>()> postedStatuses_;
+  // The accounts' pictures, served as "/avatar/<id>.png" on the host the request came to.
+  PictureFactory pictures_;
+  std::string pictureHost_ = "api.ziza.example";
+  std::set<int64_t> publishedPosts_;  // the content server's ids of those published
   mutable std::mutex mutex_;
 };
 

@@ -1,7 +1,10 @@
-// zept-server: the local content server as a process, for the app (scripts/run).
+// zept-server: the local content server as a process, for the app (scripts/run), and beside
+// it the microblog platform when asked.
 //
 //   zept-server [--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N]
 //               [--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]...
+//               [--platform DIR [--platform-port N] [--platform-site-port N]
+//               [--platform-host NAME]...]
 //
 // --home keeps what clients write (posts, comments, likes, favourites, follows, uploads) in that
 // folder, so that a restarted server shows them again.  --max-body refuses larger request bodies
@@ -12,25 +15,50 @@
 // to a client over its request limit (status 40302 and the reply envelope), to try the app's
 // handling of it.  The first line written to stdout is "port N"; the server then runs until
 // SIGINT or SIGTERM.
+//
+// --platform serves the platform too: https on --platform-port (a free one for 0, the default)
+// with a certificate of the local authority kept in DIR (made there on the first start), and its
+// mobile site by plain http on --platform-site-port.  The certificate is for the platform's hosts
+// (--platform-host, by default the app's API and mobile hosts) and 127.0.0.1.  Lines
+// "platform port N", "platform site port N", "platform authority FILE" and "platform account
+// LOGIN PASSWORD" (the demo reader) follow the first.  SIGUSR1 then expires every token the
+// platform issued, so that the app meets the platform's expired-token error.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "server/LocalAuthority.h"
+#include "server/PlatformServer.h"
 
 namespace {
 
 int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N] "
-               "[--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]...\n",
+               "[--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]... "
+               "[--platform DIR [--platform-port N] [--platform-site-port N] "
+               "[--platform-host NAME]...]\n",
                program);
   return 2;
+}
+
+// The demo reader of the platform's data: its first account.
+std::pair<std::string, std::string> demoAccount(const std::filesystem::path& dataFile) {
+  std::ifstream in(dataFile);
+  auto data = nlohmann::json::parse(in, nullptr, false);
+  if (!data.is_object() || !data["users"].is_array() || data["users"].empty()) return {};
+  const auto& user = data["users"][0];
+  return {user.value("login", ""), user.value("password", "")};
 }
 
 }  // namespace
@@ -40,15 +68,28 @@ int main(int argc, char** argv) {
   options.startUpAdvertEvery = 3;
   int port = 0;
   std::vector<std::string> limited;
+  std::optional<std::filesystem::path> platformHome;
+  int platformPort = 0, platformSitePort = 0;
+  std::vector<std::string> platformHosts;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--port") {
+    if (arg == "--port" || arg == "--platform-port" || arg == "--platform-site-port") {
       const char* v = value();
       char* end = nullptr;
       long p = v ? std::strtol(v, &end, 10) : -1;
-      if (!v || *end || p < 0 || p > 65535) return usage(argv[0]);
-      port = static_cast<int>(p);
+      if (!v || !*v || *end || p < 0 || p > 65535) return usage(argv[0]);
+      (arg == "--port"            ? port
+       : arg == "--platform-port" ? platformPort
+                                  : platformSitePort) = static_cast<int>(p);
+    } else if (arg == "--platform") {
+      const char* v = value();
+      if (!v || !*v) return usage(argv[0]);
+      platformHome = v;
+    } else if (arg == "--platform-host") {
+      const char* v = value();
+      if (!v || !*v || std::strpbrk(v, ", /;:")) return usage(argv[0]);
+      platformHosts.emplace_back(v);
     } else if (arg == "--data") {
       const char* v = value();
       if (!v) return usage(argv[0]);
@@ -93,6 +134,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
@@ -102,11 +144,35 @@ int main(int argc, char** argv) {
     int bound = server.start(port);
     std::printf("port %d\n", bound);
     std::printf("serving %s from %s\n", server.baseURL().c_str(), options.dataDir.c_str());
+
+    std::unique_ptr<zept::server::PlatformServer> platform;
+    if (platformHome) {
+      if (platformHosts.empty()) platformHosts = {"api.ziza.example", "m.ziza.example"};
+      auto authority = zept::server::LocalAuthority::open(*platformHome, platformHosts);
+      authority.issueServerCertificate(platformHosts);
+      zept::server::PlatformServer::Options platformOptions;
+      platformOptions.contentDataDir = options.dataDir;
+      platformOptions.certificateFile = authority.serverCertificateFile();
+      platformOptions.keyFile = authority.serverKeyFile();
+      platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
+      platform->publishPostsOf([&server] { return server.postedStatuses(); });
+      std::printf("platform port %d\n", platform->start(platformPort));
+      std::printf("platform site port %d\n", platform->startSite(platformSitePort));
+      std::printf("platform authority %s\n", authority.certificateFile().c_str());
+      auto [login, password] = demoAccount(platformOptions.dataFile);
+      std::printf("platform account %s %s\n", login.c_str(), password.c_str());
+    }
     std::fflush(stdout);
     int sig = 0;
-    do {
+    for (;;) {
       sigwait(&signals, &sig);
-    } while (sig == SIGPIPE);
+      if (sig == SIGINT || sig == SIGTERM) break;
+      if (sig == SIGUSR1 && platform) {
+        std::printf("platform: %d tokens expired\n", platform->expireAllTokens());
+        std::fflush(stdout);
+      }
+    }
+    if (platform) platform->stop();
     server.stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zept-server: %s\n", e.what());

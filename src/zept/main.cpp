@@ -64,6 +64,14 @@ constexpr const char* kUsage =
     "                           one is written.  SIGUSR1 writes the current screen there\n"
     "  --server-port N          send every content-server request (all the service's hosts)\n"
     "                           to the local content server on 127.0.0.1:N\n"
+    "  --platform-port N        send the microblog platform's API requests (https, its API\n"
+    "                           host) to the local platform server on 127.0.0.1:N\n"
+    "  --platform-site-port N   send the requests for the platform's mobile site (http, its\n"
+    "                           mobile host) to 127.0.0.1:N\n"
+    "  --trust-authority FILE   trust the certificate authority of the PEM file (the local\n"
+    "                           platform server's) besides the system's; also read from\n"
+    "                           $ZEPT_TRUSTED_AUTHORITY.  Certificates are checked for every\n"
+    "                           host all the same\n"
     "  --network KIND           the network the app sees: wifi, wwan, offline, or system\n"
     "                           (read from this machine; the default)\n"
     "  --exit-after-first-page  end once start-up's login or registration is over and the\n"
@@ -183,7 +191,9 @@ int main(int argc, char** argv) {
   int windowScale = 0;
   std::string screensFolder = "out/screens";
   std::optional<std::string> screenshot;
-  std::optional<int> serverPort;
+  std::optional<int> serverPort, platformPort, platformSitePort;
+  std::optional<std::string> trustedAuthority;
+  if (const char* env = std::getenv("ZEPT_TRUSTED_AUTHORITY"); env && *env) trustedAuthority = env;
   std::optional<SCNetworkReachabilityFlags> flags;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -212,13 +222,20 @@ int main(int argc, char** argv) {
       auto v = value();
       if (!v || v->empty()) return usageError("--screenshot needs a file name");
       screenshot = *v;
-    } else if (arg == "--server-port") {
+    } else if (arg == "--server-port" || arg == "--platform-port" ||
+               arg == "--platform-site-port") {
       auto v = value();
       char* end = nullptr;
       long port = v ? std::strtol(v->c_str(), &end, 10) : 0;
       if (!v || v->empty() || *end || port < 1 || port > 65535)
-        return usageError("--server-port needs a port number from 1 to 65535");
-      serverPort = int(port);
+        return usageError(arg + " needs a port number from 1 to 65535");
+      (arg == "--server-port"     ? serverPort
+       : arg == "--platform-port" ? platformPort
+                                  : platformSitePort) = int(port);
+    } else if (arg == "--trust-authority") {
+      auto v = value();
+      if (!v || v->empty()) return usageError("--trust-authority needs a PEM file");
+      trustedAuthority = *v;
     } else if (arg == "--network") {
       auto v = value();
       if (!v || !parseNetwork(*v, &flags))
@@ -243,6 +260,13 @@ int main(int argc, char** argv) {
   if (serverPort) {
     for (const auto& host : serviceHosts()) CFNetworkMapHost(host, 0, "127.0.0.1", *serverPort);
   }
+  if (platformPort) CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", *platformPort);
+  if (platformSitePort)
+    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", *platformSitePort);
+  if (trustedAuthority && !CFNetworkAddTrustedCertificatesFromFile(*trustedAuthority)) {
+    std::fprintf(stderr, "zept: %s holds no certificate to trust\n", trustedAuthority->c_str());
+    return 2;
+  }
   if (flags) SCNetworkReachabilitySetTestFlags(flags);
 
   // With the tiles awaited, an app that ends itself before they could show (it gave up
@@ -256,6 +280,9 @@ int main(int argc, char** argv) {
                             .description();
   std::printf("zept %s, app home %s\n", version.c_str(), NSHomeDirectory().c_str());
   if (serverPort) std::printf("content server: 127.0.0.1:%d\n", *serverPort);
+  if (platformPort)
+    std::printf("platform server: https://%s on 127.0.0.1:%d\n",
+                NSConfig::platformApiHost().c_str(), *platformPort);
   std::fflush(stdout);
 
   static Screens screens(screensFolder);

@@ -27,8 +27,11 @@
 #include "Foundation/NSFileManager.h"
 #include "MessageUI/MFMailComposeViewController.h"
 #include "MessageUI/MFMessageComposeViewController.h"
+#include "PlatformBeside.h"
 #include "ProgramRunner.h"
 #include "ScreenWalker.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKeyboard.h"
@@ -41,6 +44,7 @@
 #include "core/UIBkImageView.h"
 #include "mail/MailMessageFuzzCheck.h"
 #include "model/Status.h"
+#include "net/api/NSWeiBoNet.h"
 #include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
@@ -48,6 +52,8 @@
 #include "screens/seminar/UISActivityView.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/social/UIMessageViewCtrl.h"
+#include "screens/social/UIMsgViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
 #include "support/SourceTree.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
@@ -200,6 +206,12 @@ class AppWalkTest : public AppTest {
     auto top = nav->topViewController();
     return top ? top->modalViewController() : nullptr;
   }
+
+  void TearDown() override {
+    platform.reset();
+    AppTest::TearDown();
+  }
+  std::unique_ptr<PlatformBeside> platform;
 
   // The tile button of the channel named so, its page shown.
   std::shared_ptr<UIView> tileButton(const std::string& name) {
@@ -651,3 +663,115 @@ TEST_F(AppWalkTest, TheVideoChannelShowsVideoRowsAndTheWallAnAnimatedPicture) {
 }
 
 }  // namespace
+
+TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
+  platform = std::make_unique<PlatformBeside>(server);
+  ASSERT_TRUE(platform->trusted);
+  auto walker = firstLaunch();
+  ASSERT_TRUE(walker);
+  ASSERT_TRUE(walker->open(tileButton("要闻"), "tile 要闻"));
+  auto list = listInFront();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return list->dataTableView() && !list->dataTableView()->visibleCells().empty();
+      },
+      10));
+  tapAwayHelp();
+  ASSERT_TRUE(walker->open(list->dataTableView()->visibleCells().front(), "要闻 › the first row"));
+  auto detail = list->contentView();
+  ASSERT_TRUE(detail);
+  tapAwayHelp();
+
+  // The item's comment button asks to bind; 绑定 opens the platform's page.
+  std::shared_ptr<UIView> commentButton;
+  for (const auto& v : detail->contentCell()->subviews())
+    if (v->tag() == 2 && std::dynamic_pointer_cast<UIButton>(v)) commentButton = v;
+  ASSERT_TRUE(ScreenDriver::tap(commentButton));
+  ASSERT_TRUE(ScreenDriver::findText("您还没有绑定微博账号，是否现在绑定？"));
+  ASSERT_TRUE(ScreenDriver::tapText("绑定"));
+  ASSERT_TRUE(PlatformBeside::pageShown(ScreenWalker::settle));
+  EXPECT_EQ(PlatformBeside::dialog()->webView()->pageTitle(), "紫扎微博授权");
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+
+  // The token, the content server's bind, and the comment composer the button asked for.
+  auto nav = app->navigationController();
+  std::shared_ptr<UIMsgViewCtrl> composer;
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(nav->topViewController());
+        return composer != nullptr;
+      },
+      30))
+      << app->window()->dump();
+  EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_FALSE(PlatformBeside::dialog());
+  EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
+
+  // The comment goes to the content server and shows at the top of the item's comments.
+  auto shows = [&](const std::string& text) {
+    return app->window()->dump().find(text) != std::string::npos;
+  };
+  const std::string comment = "绑定以后的第一条评论";
+  if (!composer->textV()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(comment));
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return nav->topViewController() == list && shows(": " + comment);
+      },
+      30))
+      << app->window()->dump();
+  EXPECT_EQ(server.requests("/Operates/StatusesComment.aspx").size(), 1u);
+
+  // A post written from the detail's menu (写微博), with a #topic# and an @friend.
+  for (int tries = 0; tries < 2 && !buttonShowing("tapWrite"); ++tries) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing("toolBarBtn")));
+    ScreenWalker::settle();
+  }
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing("tapWrite")));
+  std::shared_ptr<UITabWriteViewCtrl> writer;
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        writer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(nav->topViewController());
+        return writer != nullptr;
+      },
+      10))
+      << app->window()->dump();
+  const std::string post = "#行业观察# 新品发布会见闻 @行业编辑部 ";
+  if (!writer->bodyTextView()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(post));
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return nav->topViewController() == list;
+      },
+      30))
+      << app->window()->dump();
+  auto posted = server.postedStatuses();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].content, post);
+  EXPECT_EQ(posted[0].uid, "3100000001");
+
+  // Back home, 我的微博 shows it.
+  ASSERT_TRUE(walker->back());
+  ASSERT_TRUE(walker->back());
+  ASSERT_TRUE(walker->open(tileButton("我的微博"), "tile 我的微博"));
+  EXPECT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return shows("新品发布会见闻");
+      },
+      20))
+      << app->window()->dump();
+  EXPECT_TRUE(walker->failures().empty()) << walker->report();
+}

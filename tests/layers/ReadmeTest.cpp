@@ -66,13 +66,21 @@ TEST(Readme, ItsLayerListIsTheLayerTable) {
 }
 
 TEST(Readme, ItsCommandsAnswerHelp) {
-  for (const char* command :
-       {"scripts/test --help", "scripts/check-layers --help", "scripts/compile-times --help"}) {
+  for (const char* command : {"scripts/test --help", "scripts/check-layers --help",
+                              "scripts/compile-times --help", "scripts/run --help"}) {
     SCOPED_TRACE(command);
     ReadmeOutcome r = run(command);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
   }
+  // The run's help comes at once: it builds and configures nothing first.
+  ReadmeOutcome help = run("scripts/run --help");
+  EXPECT_EQ(help.output.find("ninja"), std::string::npos) << help.output;
+  EXPECT_EQ(help.output.find("-- Configuring"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("--platform-port N"), std::string::npos) << help.output;
+  ReadmeOutcome bad = run("scripts/run --port 70000");
+  EXPECT_EQ(bad.status, 2) << bad.output;
+  EXPECT_NE(bad.output.find("--port needs a port number"), std::string::npos) << bad.output;
 }
 
 // Every path in backquotes that names a file or folder of the tree (docs/..., src/...,

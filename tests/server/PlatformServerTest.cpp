@@ -243,4 +243,47 @@ TEST_F(PlatformServerTest, TheMobileSiteAnswersTheRegistrationPageWithItsWayBack
   EXPECT_NE(page->body.find("href=\"http://m.ziza.example/\""), std::string::npos);
 }
 
+TEST_F(PlatformServerTest, TheRegistrationFormMakesAnAccountThatSignsInOrSaysWhatIsWrong) {
+  auto site = std::make_unique<httplib::Client>("127.0.0.1", server->startSite());
+  auto submit = [&](const std::string& email, const std::string& password) {
+    auto res = site->Post(
+        "/prog/wapsite/sso/register.php",
+        httplib::Params{
+            {"email", email}, {"password", password}, {"backURL", "http://m.ziza.example/"}});
+    EXPECT_TRUE(res);
+    return res ? res->body : std::string();
+  };
+  struct Refused {
+    const char* email;
+    const char* password;
+    const char* says;
+  };
+  for (const Refused& c : {Refused{"no-at-sign", "secret-1", "请输入正确的邮箱地址"},
+                           Refused{"@zept.example", "secret-1", "请输入正确的邮箱地址"},
+                           Refused{"new@zept.example", "short", "密码至少6位"},
+                           Refused{"reader@zept.example", "secret-1", "该邮箱已注册"}}) {
+    std::string page = submit(c.email, c.password);
+    EXPECT_NE(page.find(c.says), std::string::npos) << c.email;
+    // The page again, with its way back kept.
+    EXPECT_NE(page.find("value=\"http://m.ziza.example/\""), std::string::npos) << c.email;
+    EXPECT_EQ(login(c.email, c.password)->status, 200) << c.email;
+  }
+
+  std::string done = submit("newcomer@zept.example", "secret-1");
+  EXPECT_NE(done.find("注册成功"), std::string::npos) << done;
+  EXPECT_NE(done.find("href=\"http://m.ziza.example/\""), std::string::npos);
+  // The new account signs in on the https site and has a profile of its own.
+  auto signedIn = login("newcomer@zept.example", "secret-1");
+  ASSERT_TRUE(signedIn);
+  ASSERT_EQ(signedIn->status, 302);
+  std::string location = signedIn->get_header_value("Location");
+  auto token = exchange(location.substr(location.find("code=") + 5));
+  ASSERT_TRUE(token);
+  Json granted = Json::parse(token->body);
+  Json me = get("/2/users/show.json?uid=" + granted.value("uid", "") +
+                "&access_token=" + granted.value("access_token", ""));
+  EXPECT_EQ(me.value("screen_name", ""), "newcomer");
+  EXPECT_NE(submit("newcomer@zept.example", "secret-2").find("该邮箱已注册"), std::string::npos);
+}
+
 }  // namespace

@@ -7,13 +7,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -460,6 +463,86 @@ TEST(ServerProcessTest, BadArgumentsAndMissingDataEndWithAMessage) {
   EXPECT_NE(std::string::npos, line.find("users.json")) << line;
   EXPECT_EQ(1, waitExit(missing.pid));
   close(missing.out);
+}
+
+// The addresses of the listening TCP sockets on the port, from the kernel's tables
+// ("0100007F" is 127.0.0.1).
+std::set<std::string> listeningAddresses(int port) {
+  std::set<std::string> addresses;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::FILE* f = std::fopen(table, "r");
+    if (!f) continue;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      char local[128] = {}, remote[128] = {};
+      unsigned state = 0;
+      if (std::sscanf(line, " %*d: %127s %127s %x", local, remote, &state) != 3) continue;
+      std::string address = local;
+      size_t colon = address.rfind(':');
+      if (state != 0x0A || colon == std::string::npos) continue;
+      if (std::stoi(address.substr(colon + 1), nullptr, 16) == port)
+        addresses.insert(address.substr(0, colon));
+    }
+    std::fclose(f);
+  }
+  return addresses;
+}
+
+TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpiresTokensOnUSR1) {
+  auto home =
+      std::filesystem::temp_directory_path() / ("zept-platform-run-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  Process p = spawnServer({"--port", "0", "--platform", (home / "platform").string()});
+  std::map<std::string, std::string> said;
+  for (int i = 0; i < 6; ++i) {
+    std::string line = readLine(p.out, std::chrono::seconds(30));
+    for (const char* what : {"port", "platform port", "platform site port", "platform authority",
+                             "platform account"}) {
+      if (line.rfind(std::string(what) + " ", 0) == 0) said[what] = line.substr(strlen(what) + 1);
+    }
+  }
+  ASSERT_TRUE(said.count("port") && said.count("platform port") &&
+              said.count("platform site port") && said.count("platform authority"));
+  EXPECT_EQ("reader@zept.example reader-pass", said["platform account"]);
+  EXPECT_EQ((home / "platform" / "authority.pem").string(), said["platform authority"]);
+  struct stat key {};
+  ASSERT_EQ(0, ::stat((home / "platform" / "authority-key.pem").c_str(), &key));
+  EXPECT_EQ(0600u, key.st_mode & 0777);
+
+  for (const char* which : {"port", "platform port", "platform site port"}) {
+    int port = std::stoi(said[which]);
+    EXPECT_EQ(std::set<std::string>{"0100007F"}, listeningAddresses(port)) << which;
+  }
+
+  // A login on the site's listener (the same platform as the https one), then its token ends.
+  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  const std::string redirect = "http://www.zept.example/callback.aspx";
+  auto signIn = site.Post("/oauth2/authorize", httplib::Params{{"client_id", "2718093456"},
+                                                               {"redirect_uri", redirect},
+                                                               {"userId", "reader@zept.example"},
+                                                               {"passwd", "reader-pass"}});
+  ASSERT_TRUE(signIn);
+  ASSERT_EQ(302, signIn->status);
+  std::string code = signIn->get_header_value("Location").substr(redirect.size() + 6);
+  auto exchange = site.Post(
+      "/oauth2/access_token?client_id=2718093456&client_secret="
+      "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
+      "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=" +
+          code,
+      "", "text/plain");
+  ASSERT_TRUE(exchange);
+  std::string token = Json::parse(exchange->body).value("access_token", "");
+  ASSERT_FALSE(token.empty()) << exchange->body;
+  std::string show = "/2/users/show.json?uid=3100000001&access_token=" + token;
+  ASSERT_EQ(200, site.Get(show)->status);
+  kill(p.pid, SIGUSR1);
+  EXPECT_EQ("platform: 1 tokens expired", readLine(p.out, std::chrono::seconds(30)));
+  EXPECT_EQ(21327, Json::parse(site.Get(show)->body).value("error_code", 0));
+
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(0, waitExit(p.pid));
+  close(p.out);
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

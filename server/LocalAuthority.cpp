@@ -1,0 +1,182 @@
+#include "server/LocalAuthority.h"
+
+#include <fcntl.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+namespace zept::server {
+
+namespace {
+
+struct KeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CertFree {
+  void operator()(X509* c) const { X509_free(c); }
+};
+struct FileClose {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using AuthorityKey = std::unique_ptr<EVP_PKEY, KeyFree>;
+using AuthorityCert = std::unique_ptr<X509, CertFree>;
+using AuthorityFile = std::unique_ptr<FILE, FileClose>;
+
+constexpr long kAuthorityDays = 3650;
+constexpr long kServerDays = 365;
+
+[[noreturn]] void fail(const std::filesystem::path& file, const std::string& what) {
+  throw std::runtime_error("local authority: " + file.string() + ": " + what);
+}
+
+AuthorityKey newKey() {
+  AuthorityKey key(EVP_EC_gen("prime256v1"));
+  if (!key) throw std::runtime_error("local authority: cannot make a key");
+  return key;
+}
+
+void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+  if (!ext) throw std::runtime_error("local authority: bad extension " + value);
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// "DNS:a,DNS:b,IP:127.0.0.1" with each entry prefixed (for name constraints: "permitted;").
+std::string nameList(const std::vector<std::string>& hostNames, const std::string& prefix,
+                     const std::string& loopback) {
+  std::string list;
+  for (const auto& name : hostNames) list += prefix + "DNS:" + name + ",";
+  return list + prefix + "IP:" + loopback;
+}
+
+AuthorityCert newCertificate(EVP_PKEY* key, const std::string& commonName, long days) {
+  AuthorityCert cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  unsigned char serial[8];
+  RAND_bytes(serial, sizeof serial);
+  serial[0] &= 0x7f;
+  BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
+  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
+  BN_free(bn);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * days);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+  return cert;
+}
+
+// Written to a new file beside the target, then moved over it: a reader never sees half a file.
+void writePEM(const std::filesystem::path& file, mode_t mode, EVP_PKEY* key, X509* cert) {
+  std::filesystem::path partial = file;
+  partial += ".new";
+  ::unlink(partial.c_str());
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) fail(partial, std::error_code(errno, std::generic_category()).message());
+  ::fchmod(fd, mode);
+  AuthorityFile out(::fdopen(fd, "w"));
+  if (!out) {
+    ::close(fd);
+    fail(partial, "cannot write");
+  }
+  bool written = key ? PEM_write_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                     : PEM_write_X509(out.get(), cert);
+  if (!written || std::fflush(out.get()) != 0 || ::fsync(fd) != 0) fail(partial, "cannot write");
+  out.reset();
+  std::error_code ec;
+  std::filesystem::rename(partial, file, ec);
+  if (ec) fail(file, ec.message());
+}
+
+AuthorityKey readKey(const std::filesystem::path& file) {
+  AuthorityFile in(std::fopen(file.c_str(), "r"));
+  if (!in) fail(file, "cannot read");
+  AuthorityKey key(PEM_read_PrivateKey(in.get(), nullptr, nullptr, nullptr));
+  if (!key) fail(file, "holds no private key");
+  return key;
+}
+
+AuthorityCert readCertificate(const std::filesystem::path& file) {
+  AuthorityFile in(std::fopen(file.c_str(), "r"));
+  if (!in) fail(file, "cannot read");
+  AuthorityCert cert(PEM_read_X509(in.get(), nullptr, nullptr, nullptr));
+  if (!cert) fail(file, "holds no certificate");
+  return cert;
+}
+
+}  // namespace
+
+LocalAuthority::LocalAuthority(const std::filesystem::path& folder)
+    : certificateFile_(folder / "authority.pem"),
+      keyFile_(folder / "authority-key.pem"),
+      serverCertificateFile_(folder / "platform.pem"),
+      serverKeyFile_(folder / "platform-key.pem") {}
+
+LocalAuthority LocalAuthority::open(const std::filesystem::path& folder,
+                                    const std::vector<std::string>& hostNames) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) fail(folder, ec.message());
+    ::chmod(folder.c_str(), 0700);
+  }
+  LocalAuthority authority(folder);
+  bool haveKey = std::filesystem::exists(authority.keyFile_);
+  bool haveCert = std::filesystem::exists(authority.certificateFile_);
+  if (haveKey && haveCert) {
+    // An authority of an earlier run: it must still be one, its key kept to its owner.
+    AuthorityKey key = readKey(authority.keyFile_);
+    AuthorityCert cert = readCertificate(authority.certificateFile_);
+    if (X509_check_private_key(cert.get(), key.get()) != 1)
+      fail(authority.keyFile_, "is not the key of " + authority.certificateFile_.string());
+    ::chmod(authority.keyFile_.c_str(), 0600);
+    return authority;
+  }
+  // A first run (or a half-made authority): make it anew.
+  AuthorityKey key = newKey();
+  AuthorityCert cert = newCertificate(key.get(), "zept local authority", kAuthorityDays);
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get()));
+  addExtension(cert.get(), cert.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+  addExtension(cert.get(), cert.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
+  addExtension(cert.get(), cert.get(), NID_subject_key_identifier, "hash");
+  addExtension(cert.get(), cert.get(), NID_name_constraints,
+               "critical," + nameList(hostNames, "permitted;", "127.0.0.1/255.255.255.255"));
+  X509_sign(cert.get(), key.get(), EVP_sha256());
+  writePEM(authority.keyFile_, 0600, key.get(), nullptr);
+  writePEM(authority.certificateFile_, 0644, nullptr, cert.get());
+  return authority;
+}
+
+void LocalAuthority::issueServerCertificate(const std::vector<std::string>& hostNames) const {
+  AuthorityKey issuerKey = readKey(keyFile_);
+  AuthorityCert issuer = readCertificate(certificateFile_);
+  AuthorityKey key = newKey();
+  AuthorityCert cert =
+      newCertificate(key.get(), hostNames.empty() ? "127.0.0.1" : hostNames.front(), kServerDays);
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer.get()));
+  addExtension(cert.get(), issuer.get(), NID_basic_constraints, "critical,CA:FALSE");
+  addExtension(cert.get(), issuer.get(), NID_key_usage, "critical,digitalSignature");
+  addExtension(cert.get(), issuer.get(), NID_ext_key_usage, "serverAuth");
+  addExtension(cert.get(), issuer.get(), NID_authority_key_identifier, "keyid:always");
+  addExtension(cert.get(), issuer.get(), NID_subject_alt_name,
+               nameList(hostNames, "", "127.0.0.1"));
+  X509_sign(cert.get(), issuerKey.get(), EVP_sha256());
+  writePEM(serverKeyFile_, 0600, key.get(), nullptr);
+  writePEM(serverCertificateFile_, 0644, nullptr, cert.get());
+}
+
+}  // namespace zept::server

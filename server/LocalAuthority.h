@@ -1,0 +1,43 @@
+// The local run's own certificate authority, kept in a folder (the server's home): made on the
+// first start ("authority.pem", its key "authority-key.pem" readable by its owner only), it
+// issues the platform server a fresh certificate ("platform.pem", "platform-key.pem") for the
+// platform's host names and 127.0.0.1 at every start.
+//
+// The authority is limited by name constraints to the names it was made for, so an app told to
+// trust it trusts it for those hosts alone: a certificate it signed for any other name fails the
+// app's checks like one of an unknown issuer.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zept::server {
+
+class LocalAuthority {
+ public:
+  // Opens the authority in the folder, making the folder (mode 0700) and the authority when
+  // they are missing.  Throws std::runtime_error naming the file when a file cannot be written
+  // or an existing one is not an authority's certificate and key.
+  static LocalAuthority open(const std::filesystem::path& folder,
+                             const std::vector<std::string>& hostNames);
+
+  // A new server certificate for the names (and 127.0.0.1) with its key, written over the
+  // folder's "platform.pem" and "platform-key.pem" (mode 0600).
+  void issueServerCertificate(const std::vector<std::string>& hostNames) const;
+
+  const std::filesystem::path& certificateFile() const { return certificateFile_; }
+  const std::filesystem::path& keyFile() const { return keyFile_; }
+  const std::filesystem::path& serverCertificateFile() const { return serverCertificateFile_; }
+  const std::filesystem::path& serverKeyFile() const { return serverKeyFile_; }
+
+ private:
+  explicit LocalAuthority(const std::filesystem::path& folder);
+
+  std::filesystem::path certificateFile_;
+  std::filesystem::path keyFile_;
+  std::filesystem::path serverCertificateFile_;
+  std::filesystem::path serverKeyFile_;
+};
+
+}  // namespace zept::server

@@ -1,0 +1,242 @@
+// A reader binds a platform account in the running app against the local servers, as
+// scripts/run serves them: through the platform's sign-in page in the web view (a wrong
+// password, the cancel button, the remembered account name, the follow switch), the action that
+// asked goes on, an expired token asks to bind again, and the bound account, a profile and a
+// timeline look as their goldens do.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "PlatformBeside.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UISwitch.h"
+#include "UIKit/UIWebView.h"
+#include "model/User.h"
+#include "net/api/KeychainUtils.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBEngine.h"
+#include "support/ui/GoldenImage.h"
+#include "ui/framework/ScreenOpeners.h"
+
+using namespace apptest;
+
+namespace {
+
+class BoundReaderTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    platform = std::make_unique<PlatformBeside>(server);
+    ASSERT_TRUE(platform->trusted);
+    storeClientKey();
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+  }
+  void TearDown() override {
+    platform.reset();
+    AppTest::TearDown();
+  }
+
+  static void settle(double seconds) {
+    for (double passed = 0; passed < seconds; passed += 0.25) {
+      MainLoop::runUntil([] { return false; }, 0.02);
+      MainLoop::advance(0.25);
+    }
+  }
+  static bool settleUntil(const std::function<bool()>& done, int steps = 120) {
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      settle(0.25);
+    }
+    return done();
+  }
+  std::string shown() const { return app->window()->dump(); }
+  bool shows(const std::string& text) const {
+    for (const auto& window : UIApplication::sharedApplication()->windows())
+      if (window->dump().find(text) != std::string::npos) return true;
+    for (const auto& alert : UIApplicationDriver::visibleAlerts())
+      if (alert->message() == text || alert->title() == text) return true;
+    return false;
+  }
+  // The shown button showing the picture, front first.
+  static std::shared_ptr<UIButton> buttonShowing(const std::shared_ptr<UIView>& view,
+                                                 const std::string& image) {
+    if (!view || view->isHidden() || view->alpha() < 0.01) return nullptr;
+    auto button = std::dynamic_pointer_cast<UIButton>(view);
+    auto picture = button ? button->imageForState(UIControlStateNormal) : nullptr;
+    if (picture && picture->name() == image) return button;
+    const auto& subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+      if (auto found = buttonShowing(*it, image)) return found;
+    return nullptr;
+  }
+  // A first-time reader's help pictures, tapped away once they show.
+  static void tapAwayHelp() {
+    for (const char* help : {"listHelp", "detailHelp"})
+      if (auto shown = ScreenDriver::findIdentifier(help)) {
+        ScreenDriver::tap(shown);
+        settle(0.5);
+      }
+  }
+  std::shared_ptr<UIViewController> front() const {
+    return app->navigationController()->topViewController();
+  }
+
+  std::unique_ptr<PlatformBeside> platform;
+};
+
+TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTheNameIsKept) {
+  // 我的微博 needs an account: its tile opens the platform's page at once.
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  auto front0 = front();
+
+  PlatformBeside::signIn("reader@zept.example", "wrong-pass");
+  ASSERT_TRUE(settleUntil([&] {
+    auto d = PlatformBeside::dialog();
+    return d && !d->webView()->isLoading() && shows("帐号或密码错误");
+  }));
+  EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  // The account name typed was remembered ("needSaveAccount" is on) and fills the page again.
+  auto user = std::dynamic_pointer_cast<UITextField>(
+      PlatformBeside::dialog()->webView()->controlView("userId"));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->text(), "reader@zept.example");
+
+  // 取消: the dialog goes, the reader is where they were, nothing is bound.
+  ASSERT_TRUE(ScreenDriver::tapText("取消"));
+  settle(1);
+  EXPECT_FALSE(PlatformBeside::dialog());
+  EXPECT_EQ(front(), front0);
+  EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_TRUE(server.requests("/Accounts/Bind.aspx").empty());
+
+  // Again: the page comes with the name filled in; the password is enough, the follow switch
+  // is on, and 我的微博 opens once bound.
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  user = std::dynamic_pointer_cast<UITextField>(
+      PlatformBeside::dialog()->webView()->controlView("userId"));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->text(), "reader@zept.example");
+  PlatformBeside::signIn("", "reader-pass");
+  ASSERT_TRUE(settleUntil([&] { return front() != front0 && shows("阅读者小周"); })) << shown();
+  EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
+  // With "同时关注官方微博" on, the service's account is followed too.
+  EXPECT_EQ(server.requests("/Accounts/AttentionI.aspx").size(), 1u);
+  EXPECT_TRUE(PlatformBeside::dialog() == nullptr);
+}
+
+TEST_F(BoundReaderTest, AnExpiredTokenAsksToBindAgainAndTheBindRoadRestoresTheAccount) {
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
+
+  tapAwayHelp();
+  // The platform ends every token; the next page of 我的微博 meets the error.
+  EXPECT_EQ(platform->server->expireAllTokens(), 1);
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "atMeNormal")));
+  ASSERT_TRUE(settleUntil([&] { return shows("微博授权已失效，请重新绑定"); }, 60)) << shown();
+  EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  ASSERT_TRUE(ScreenDriver::tapText("绑定"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  PlatformBeside::signIn("", "reader-pass");
+  // Bound again at the content server; the platform answers with the new token.
+  EXPECT_TRUE(settleUntil([&] {
+    return NSWeiBoNet::isLoginedNoPrompt() && server.requests("/Accounts/Bind.aspx").size() == 2;
+  })) << shown();
+  EXPECT_FALSE(PlatformBeside::dialog());
+  platform->server->clearRequests();
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "myStatusNormal")));
+  ASSERT_TRUE(settleUntil([&] {
+    auto asked = platform->server->requests("/2/statuses/user_timeline.json");
+    return !asked.empty() && asked.back().status == 200;
+  })) << shown();
+}
+
+TEST_F(BoundReaderTest, TheBoundAccountAProfileAndATimelineShowAndTheAccountLogsOut) {
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
+  tapAwayHelp();
+  auto nav = app->navigationController();
+  auto timelines = front();
+
+  // An @name in 我的微博 opens the profile.
+  ASSERT_TRUE(ScreenDriver::tapText("@行业编辑部"));
+  ASSERT_TRUE(settleUntil([&] { return front() != timelines; })) << shown();
+  auto profile = front();
+  EXPECT_EQ(profile->className(), "UIInfoViewCtrl");
+  // Its record and picture come from the platform.
+  ASSERT_TRUE(settleUntil([&] {
+    std::string dump = shown();
+    return dump.find("text=\"行业编辑部\"") != std::string::npos &&
+           dump.find("loading.png") == std::string::npos;
+  })) << shown();
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_profile"));
+
+  // Following: the reader follows the editor; the button ends it and starts it again.
+  ASSERT_TRUE(platform->server->follows(3100000001, 3100000002));
+  ASSERT_TRUE(ScreenDriver::tapText("取消关注"));
+  EXPECT_TRUE(settleUntil([&] {
+    return !platform->server->follows(3100000001, 3100000002) && shows("添加关注");
+  })) << shown();
+  settle(2);  // the prompt that tells it goes
+  ASSERT_TRUE(ScreenDriver::tapText("添加关注"));
+  bool followed = settleUntil(
+      [&] { return platform->server->follows(3100000001, 3100000002) && shows("取消关注"); });
+  EXPECT_TRUE(followed) << shown();
+
+  // The account's timeline (opened as the friend list's rows open it: the Parts give the profile
+  // screen no way there).
+  auto editor = std::make_shared<User>();
+  editor->userId = 3100000002;
+  editor->screenName = "行业编辑部";
+  editor->profileImageUrl = "https://" + NSConfig::platformApiHost() + "/avatar/3100000002.png";
+  editor->verified = true;
+  editor->followersCount = 3;
+  editor->statusesCount = 2;
+  openScreen(profile, OpenUserTimeline{.user = editor});
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != profile && shown().find("UIHomeViewCell") != std::string::npos &&
+           shown().find("loading.png") == std::string::npos;
+  })) << shown();
+  settle(1);
+  EXPECT_EQ(front()->className(), "SuggestionUserStatusesController");
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_timeline"));
+  nav->popToRootViewControllerAnimated(false);
+  settle(1);
+
+  // 帐号管理 from the settings shows the bound account and logs out.
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
+  ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
+  ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
+  ASSERT_TRUE(settleUntil([&] {
+    return front()->className() == "UIAccountViewController" && shows("阅读者小周");
+  })) << shown();
+  settle(1);
+  EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_account"));
+  ASSERT_TRUE(ScreenDriver::tapText("注 销"));
+  ASSERT_FALSE(UIApplicationDriver::visibleAlerts().empty());
+  ASSERT_TRUE(UIApplicationDriver::visibleAlerts().back()->tapButtonAtIndex(0));
+  settle(1);
+  EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_TRUE(shows("绑定紫扎微博帐号")) << shown();
+}
+
+}  // namespace
