@@ -1,5 +1,7 @@
 // The threads of the engine: the state every request shares, the network thread with its
 // hand-over to the main thread, the shared queue and the activity indicator.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -164,11 +166,14 @@ thread_local MainThreadBatch* tMainThreadBatch = nullptr;
 // once, without running further destructors, and says so on stderr with a failure status.
 constexpr auto kStuckNetworkThreadWait = std::chrono::seconds(60);
 
+// The process that made the network thread: a forked child has none to park.
+std::atomic<pid_t> networkThreadProcess{0};
+
 void parkNetworkThread() {
   static std::atomic<bool> asked{false};
   if (asked.exchange(true)) return;
   const std::shared_ptr<NSThread>* made = cls().networkThreadMade.load();
-  if (!made) return;
+  if (!made || networkThreadProcess.load() != getpid()) return;
   std::shared_ptr<NSThread> thread = *made;
   struct Park {
     std::mutex mutex;
@@ -285,6 +290,7 @@ std::shared_ptr<NSThread> HXHTTPRequest::threadForRequest(const std::shared_ptr<
     processClock();
     UIApplication::sharedApplication();  // the activity indicator's owner
     auto thread = std::make_shared<NSThread>([] { runNetworkThread(); });
+    networkThreadProcess = getpid();
     thread->start();
     cls().networkThread = thread;
     cls().networkThreadMade.store(&cls().networkThread);
