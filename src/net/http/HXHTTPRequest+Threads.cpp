@@ -1,6 +1,11 @@
 // The threads of the engine: the state every request shares, the network thread with its
 // hand-over to the main thread, the shared queue and the activity indicator.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Foundation/Clock.h"
@@ -148,11 +153,27 @@ class MainThreadBatch {
 // Set on the network thread only.
 thread_local MainThreadBatch* tMainThreadBatch = nullptr;
 
-// The network thread never ends; at exit it is parked in a block of its own so that it does
-// not run into the process's statics while they are destroyed.
-void parkNetworkThreadAtExit() {
+// The network thread never ends.  At exit it is parked in a block of its own, so that it does
+// not run into the process's statics while they are destroyed.  The park must come before any
+// static the thread uses is destroyed, and an atexit handler alone does not do that: statics
+// built after it was registered (a function's first call, on any thread) are destroyed before
+// it runs.  The thread that calls exit destroys its thread_local objects before any static,
+// though, so the main thread holds one whose destructor parks the network thread; the atexit
+// handler stays for a program that exits from another thread.
+//
+// The park waits for as long as the thread takes to reach the block (under load, many queued
+// sources may come first).  Only a thread stuck for good ends the wait: then the process ends at
+// once, without running further destructors, and says so on stderr with a failure status.
+constexpr auto kStuckNetworkThreadWait = std::chrono::seconds(60);
+
+// The process that made the network thread: a forked child has none to park.
+std::atomic<pid_t> networkThreadProcess{0};
+
+void parkNetworkThread() {
+  static std::atomic<bool> asked{false};
+  if (asked.exchange(true)) return;
   const std::shared_ptr<NSThread>* made = cls().networkThreadMade.load();
-  if (!made) return;
+  if (!made || networkThreadProcess.load() != getpid()) return;
   std::shared_ptr<NSThread> thread = *made;
   struct Park {
     std::mutex mutex;
@@ -169,7 +190,24 @@ void parkNetworkThreadAtExit() {
                   },
                   false, {std::string(NSDefaultRunLoopMode)});
   std::unique_lock<std::mutex> lock(park->mutex);
-  park->cv.wait_for(lock, std::chrono::seconds(2), [park] { return park->parked; });
+  if (park->cv.wait_for(lock, kStuckNetworkThreadWait, [park] { return park->parked; })) return;
+  std::fputs("The network thread did not stop at exit; ending the process now.\n", stderr);
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+void parkNetworkThreadAtExit() {
+  parkNetworkThread();
+}
+
+struct MainThreadExitPark {
+  ~MainThreadExitPark() { parkNetworkThread(); }
+};
+
+// Called on the main thread once the network thread exists.
+void armMainThreadExitPark() {
+  thread_local MainThreadExitPark park;
+  (void)park;
 }
 
 }  // namespace
@@ -241,7 +279,10 @@ void HXHTTPRequest::performOnRequestThread(std::function<void(HXHTTPRequest&)> s
 }
 
 std::shared_ptr<NSThread> HXHTTPRequest::threadForRequest(const std::shared_ptr<HXHTTPRequest>&) {
-  if (const std::shared_ptr<NSThread>* made = cls().networkThreadMade.load()) return *made;
+  if (const std::shared_ptr<NSThread>* made = cls().networkThreadMade.load()) {
+    if (NSThread::isMainThread()) armMainThreadExitPark();
+    return *made;
+  }
   std::lock_guard<std::mutex> lock(cls().classLock);
   if (!cls().networkThread) {
     // What the thread's loop reads exists before the exit hook, so it is destroyed after it.
@@ -249,10 +290,16 @@ std::shared_ptr<NSThread> HXHTTPRequest::threadForRequest(const std::shared_ptr<
     processClock();
     UIApplication::sharedApplication();  // the activity indicator's owner
     auto thread = std::make_shared<NSThread>([] { runNetworkThread(); });
+    networkThreadProcess = getpid();
     thread->start();
     cls().networkThread = thread;
     cls().networkThreadMade.store(&cls().networkThread);
     std::atexit(parkNetworkThreadAtExit);
+    // The main thread's exit park: armed here, or by the main thread's loop soon.
+    if (NSThread::isMainThread())
+      armMainThreadExitPark();
+    else
+      ::performOnMainThread([] { armMainThreadExitPark(); }, false);
   }
   return cls().networkThread;
 }
