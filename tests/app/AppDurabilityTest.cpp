@@ -183,8 +183,11 @@ TEST_F(AppDurabilityTest, AFirstStartWritesEachPreferenceFileOnce) {
   close(watch);
   EXPECT_EQ(writes["com.zept.reader.plist"], 1);
   EXPECT_EQ(writes["config.plist"], 1);
-  for (auto& [name, count] : writes)
-    if (name.ends_with(".plist")) EXPECT_LE(count, 1) << name;
+  for (auto& [name, count] : writes) {
+    if (name.ends_with(".plist")) {
+      EXPECT_LE(count, 1) << name;
+    }
+  }
   // And what the writes held is there.
   Value stored = propertyListWithContentsOfFile(preferences + "/com.zept.reader.plist");
   EXPECT_TRUE(stored["registerClientKey"].isString());
