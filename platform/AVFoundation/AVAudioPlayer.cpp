@@ -1,10 +1,12 @@
 #include "AVFoundation/AVAudioPlayer.h"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "AVFoundation/AVAudioMixer.h"
+#include "AVFoundation/AVAudioPCMBuffer.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSTimer.h"
@@ -20,48 +22,23 @@ double now() {
   return NSRunLoop::mainRunLoop()->clock()->now();
 }
 
-uint64_t bigEndian(const std::string& data, size_t at, size_t bytes) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(data[at + i]);
-  return v;
-}
-
-// The length of an uncompressed "caf" file, or nil when the data is no such file: the header
-// "caff" version 1, then chunks (type, 64-bit size) of which "desc" gives the sample rate and
-// the bytes and frames of a packet, and "data" (after its 4-byte edit count) the samples.
-std::optional<double> cafDuration(const std::string& data) {
-  if (data.size() < 8 || data.compare(0, 4, "caff") != 0 || bigEndian(data, 4, 2) != 1)
-    return std::nullopt;
-  double rate = 0;
-  uint64_t bytesPerPacket = 0, framesPerPacket = 0;
-  std::optional<uint64_t> dataBytes;
-  size_t at = 8;
-  while (at + 12 <= data.size()) {
-    std::string type = data.substr(at, 4);
-    int64_t size = static_cast<int64_t>(bigEndian(data, at + 4, 8));
-    at += 12;
-    if (size < 0) size = static_cast<int64_t>(data.size() - at);  // "data" up to the end
-    if (static_cast<uint64_t>(size) > data.size() - at) return std::nullopt;
-    if (type == "desc") {
-      if (size < 32) return std::nullopt;
-      uint64_t bits = bigEndian(data, at, 8);
-      std::memcpy(&rate, &bits, sizeof rate);
-      if (data.compare(at + 8, 4, "lpcm") != 0) return std::nullopt;
-      bytesPerPacket = bigEndian(data, at + 16, 4);
-      framesPerPacket = bigEndian(data, at + 20, 4);
-    } else if (type == "data") {
-      if (size < 4) return std::nullopt;
-      dataBytes = static_cast<uint64_t>(size) - 4;
-    }
-    at += static_cast<size_t>(size);
-  }
-  if (!(rate > 0) || bytesPerPacket == 0 || framesPerPacket == 0 || !dataBytes) return std::nullopt;
-  return static_cast<double>(*dataBytes / bytesPerPacket * framesPerPacket) / rate;
-}
-
 std::string fileName(std::string_view path) {
   auto slash = path.find_last_of('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The whole file, or nil when it cannot be read.  A file too large to be a sound is not read:
+// it is given as empty data, which no decoder takes.
+std::optional<std::string> readSoundFile(std::string_view path) {
+  std::ifstream in{std::string(path), std::ios::binary};
+  if (!in) return std::nullopt;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(std::string(path), ec);
+  if (ec || size > kAVAudioLargestFile) return std::string();
+  std::string data(size_t(size), '\0');
+  in.read(data.data(), std::streamsize(data.size()));
+  data.resize(size_t(in.gcount()));
+  return data;
 }
 
 }  // namespace
@@ -76,17 +53,24 @@ void AVAudioSink::clear() {
 
 std::shared_ptr<AVAudioPlayer> AVAudioPlayer::playerWithContentsOfFile(std::string_view path,
                                                                        std::string* error) {
-  std::ifstream in{std::string(path), std::ios::binary};
-  if (!in) {
+  auto data = readSoundFile(path);
+  if (!data) {
     if (error) *error = "The file \"" + fileName(path) + "\" could not be opened.";
     return nullptr;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto player = std::make_shared<AVAudioPlayer>();
   player->path_ = std::string(path);
-  if (auto length = cafDuration(data)) {
-    player->decodable_ = true;
-    player->duration_ = *length;
+  std::string why;
+  if (data->empty()) {
+    why = "empty, or too large for a sound";
+  } else {
+    player->sound_ = AVAudioDecode(*data, &why);
+  }
+  if (player->sound_) {
+    player->duration_ = player->sound_->duration();
+  } else {
+    std::fprintf(stderr, "AVAudioPlayer: %s plays nothing: %s\n", fileName(path).c_str(),
+                 why.c_str());
   }
   return player;
 }
@@ -96,11 +80,23 @@ AVAudioPlayer::~AVAudioPlayer() {
 }
 
 bool AVAudioPlayer::prepareToPlay() {
-  return decodable_;
+  return sound_ != nullptr;
+}
+
+double AVAudioPlayer::currentTime() const {
+  if (!playing_) return 0;
+  if (mixer_) return mixer_->position(voice_);
+  if (playback_ >= sink().size()) return 0;
+  return std::clamp(now() - sink()[playback_].start, 0.0, duration_);
+}
+
+void AVAudioPlayer::setVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  if (playing_ && mixer_) mixer_->setVolume(voice_, volume_);
 }
 
 bool AVAudioPlayer::play() {
-  if (!decodable_) {
+  if (!sound_) {
     std::weak_ptr<AVAudioPlayer> weak = weakSelf<AVAudioPlayer>();
     NSTimer::scheduledTimerWithTimeInterval(0, false, [weak](const std::shared_ptr<NSTimer>&) {
       auto player = weak.lock();
@@ -115,10 +111,20 @@ bool AVAudioPlayer::play() {
   playback_ = sink().size();
   sink().push_back({fileName(path_), now(), std::nullopt});
   std::weak_ptr<AVAudioPlayer> weak = weakSelf<AVAudioPlayer>();
+  if (auto mixer = AVAudioMixer::installed()) {
+    mixer_ = mixer;
+    // The mixer's end of an earlier voice (stopped, or played again since) is not this one's.
+    auto voice = std::make_shared<uint64_t>(0);
+    *voice = voice_ = mixer->start(*sound_, volume_, [weak, voice](bool completed) {
+      auto player = weak.lock();
+      if (player && player->playing_ && player->voice_ == *voice) player->finish(completed);
+    });
+    return true;
+  }
   endTimer_ = NSTimer::scheduledTimerWithTimeInterval(duration_, false,
                                                       [weak](const std::shared_ptr<NSTimer>&) {
                                                         if (auto player = weak.lock())
-                                                          player->finish();
+                                                          player->finish(true);
                                                       });
   return true;
 }
@@ -128,6 +134,7 @@ void AVAudioPlayer::endPlayback() {
   playing_ = false;
   if (endTimer_) endTimer_->invalidate();
   endTimer_.reset();
+  if (auto mixer = std::move(mixer_)) mixer->stop(voice_);
   if (playback_ < sink().size() && !sink()[playback_].stop) sink()[playback_].stop = now();
 }
 
@@ -135,8 +142,8 @@ void AVAudioPlayer::stop() {
   endPlayback();
 }
 
-void AVAudioPlayer::finish() {
+void AVAudioPlayer::finish(bool completed) {
   endPlayback();
   auto keep = weakSelf<AVAudioPlayer>().lock();  // the delegate may release us
-  if (auto d = delegate()) d->audioPlayerDidFinishPlaying(*this, true);
+  if (auto d = delegate()) d->audioPlayerDidFinishPlaying(*this, completed);
 }

@@ -1,10 +1,12 @@
-// Short sounds from files.  Nothing reaches a loudspeaker: a playing player writes its sound
-// into the audio sink, one playback (the file's name, and the main run loop's clock when it
-// started and when it stopped) that tests read back.  Sounds are uncompressed "caf" files; the
-// length of one is read from its header, and a player that plays ends after that length on the
-// main run loop's clock.  Main thread.
+// Short sounds from files, decoded whole when the player is made (AVAudioPCMBuffer: at most
+// kAVAudioLongestSound seconds).  Every sound played is written into the audio sink, one
+// playback (the file's name, and the main run loop's clock when it started and when it
+// stopped) that tests read back.  It is heard when a mixer is installed (AVAudioMixer: the
+// window's loudspeaker), and then it ends when its last sample has been played; with none
+// (headless, tests) it ends after its length on the main run loop's clock.  Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +15,10 @@
 
 #include "Foundation/NSObject.h"
 
+class AVAudioMixer;
 class AVAudioPlayer;
 class NSTimer;
+struct AVAudioPCMBuffer;
 
 class AVAudioPlayerDelegate {
  public:
@@ -40,8 +44,8 @@ class AVAudioSink {
 class AVAudioPlayer : public NSObject {
  public:
   // initWithContentsOfURL:error: with the file's path.  A file that cannot be read gives nil
-  // and the error text; a file that can be read but is no sound gives a player that reports a
-  // decode error when it plays.
+  // and the error text; a file that can be read but is no sound (or is cut short, or too long)
+  // gives a player that reports a decode error when it plays, and a line on the standard error.
   static std::shared_ptr<AVAudioPlayer> playerWithContentsOfFile(std::string_view path,
                                                                  std::string* error = nullptr);
   // Releasing a playing player stops its sound.
@@ -56,6 +60,12 @@ class AVAudioPlayer : public NSObject {
   // The sound's length in seconds (0 for a file that is no sound).
   double duration() const { return duration_; }
   bool isPlaying() const { return playing_; }
+  // currentTime: seconds into the playing sound (0 when none plays).  Heard through a mixer, what
+  // the mixer has handed to the loudspeaker; otherwise the main run loop's clock since play.
+  double currentTime() const;
+  // 0 (silent) to 1 (the sound as recorded, the default); a playing sound changes at once.
+  float volume() const { return volume_; }
+  void setVolume(float volume);
   const std::string& path() const { return path_; }
 
   bool prepareToPlay();
@@ -68,14 +78,18 @@ class AVAudioPlayer : public NSObject {
   AVAudioPlayer() = default;
 
  private:
-  void finish();
+  void finish(bool completed);
   void endPlayback();
 
   std::string path_;
   double duration_ = 0;
-  bool decodable_ = false;
+  std::shared_ptr<const AVAudioPCMBuffer> sound_;  // nil for a file that is no sound
   bool playing_ = false;
+  float volume_ = 1;
   size_t playback_ = 0;  // index of the current playback in the sink
+  // Without a mixer the sound ends on this timer; with one, when the mixer says so.
   std::shared_ptr<NSTimer> endTimer_;
+  std::shared_ptr<AVAudioMixer> mixer_;
+  uint64_t voice_ = 0;
   std::weak_ptr<AVAudioPlayerDelegate> delegate_;
 };

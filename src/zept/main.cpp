@@ -1,6 +1,6 @@
 // The app's entry point: runs the application with its delegate on the main run loop, shown in
-// a desktop window (--window), or headless writing each new screen to a folder (--headless),
-// or neither.
+// a desktop window (--window, with the app's sounds heard unless --mute), or headless writing
+// each new screen to a folder (--headless), or neither.
 //
 // The app starts on the home screen; --exit-after-first-page ends it and --screenshot writes
 // the screen's picture once start-up is over and the tiles show.  The options point the app at a
@@ -24,6 +24,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURL.h"
+#include "SDLWindow/SDLAudio.h"
 #include "SDLWindow/SDLWindow.h"
 #include "ScreenRecorder/ScreenRecorder.h"
 #include "SystemConfiguration/SCNetworkReachability.h"
@@ -52,7 +53,10 @@ constexpr const char* kUsage =
     "                           edited; F1 home (again: back to the app), F2 shake, F3 memory\n"
     "                           warning, F12 write the screen to the screens folder; closing\n"
     "                           the window ends the app.  Without a display the app runs\n"
-    "                           headless (--headless), saying so\n"
+    "                           headless (--headless), saying so.  The app's sounds are\n"
+    "                           heard (when its sound setting is on); without an audio\n"
+    "                           device they are not, and the app says so once\n"
+    "  --mute                   no sound from the window\n"
     "  --window-scale N         window pixels a point, 1 or 2 (default: 2 when the display\n"
     "                           has room for it)\n"
     "  --headless               write each new screen shown (and the home screen once\n"
@@ -187,7 +191,7 @@ class Screens {
 
 int main(int argc, char** argv) {
   bool exitAfterFirstPage = false;
-  bool window = false, headless = false;
+  bool window = false, headless = false, mute = false;
   int windowScale = 0;
   std::string screensFolder = "out/screens";
   std::optional<std::string> screenshot;
@@ -208,6 +212,8 @@ int main(int argc, char** argv) {
       exitAfterFirstPage = true;
     } else if (arg == "--window") {
       window = true;
+    } else if (arg == "--mute") {
+      mute = true;
     } else if (arg == "--headless") {
       headless = true;
     } else if (arg == "--window-scale") {
@@ -287,6 +293,7 @@ int main(int argc, char** argv) {
 
   static Screens screens(screensFolder);
   std::unique_ptr<SDLWindow> sdlWindow;
+  std::unique_ptr<SDLAudio> loudspeaker;
   if (window) {
     SDLWindow::Options options;
     options.scale = windowScale;
@@ -304,6 +311,17 @@ int main(int argc, char** argv) {
     } else {
       std::printf("window: none (%s); running headless\n", error.c_str());
       headless = true;
+    }
+  }
+  if (sdlWindow && mute) {
+    std::printf("sound: muted\n");
+  } else if (sdlWindow) {
+    std::string error;
+    loudspeaker = SDLAudio::open(&error);
+    if (loudspeaker) {
+      std::printf("sound: SDL's %s audio driver\n", loudspeaker->driver().c_str());
+    } else {
+      std::printf("sound: no audio device (%s); the app's sounds are not heard\n", error.c_str());
     }
   }
   if (headless) {

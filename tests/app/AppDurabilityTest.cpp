@@ -183,8 +183,16 @@ TEST_F(AppDurabilityTest, AFirstStartWritesEachPreferenceFileOnce) {
   close(watch);
   EXPECT_EQ(writes["com.zept.reader.plist"], 1);
   EXPECT_EQ(writes["config.plist"], 1);
-  for (auto& [name, count] : writes)
-    if (name.ends_with(".plist")) EXPECT_LE(count, 1) << name;
+  // The home screen's first-run guide marks itself shown in the cache store when it opens, a
+  // moment after the tiles show: a start slow enough (a busy machine) reaches it before it
+  // ends, and that mark is a write of its own.
+  Value cache = propertyListWithContentsOfFile(config + "/cache_config.plist");
+  const bool guideOpened = cache["loadGuideHome"] == Value("1");
+  for (auto& [name, count] : writes) {
+    if (name.ends_with(".plist")) {
+      EXPECT_LE(count, name == "cache_config.plist" && guideOpened ? 2 : 1) << name;
+    }
+  }
   // And what the writes held is there.
   Value stored = propertyListWithContentsOfFile(preferences + "/com.zept.reader.plist");
   EXPECT_TRUE(stored["registerClientKey"].isString());

@@ -135,6 +135,9 @@ TEST_F(ListStatesTest, TheTradeFairListsItsEntriesWithLogoAndName) {
   auto screen = open("展会");
   ASSERT_TRUE(screen);
   auto table = screen->dataTableView();
+  // The list's reply may come later than open's few steps on a busy machine.
+  EXPECT_TRUE(advanceUntil([&] { return table->numberOfRowsInSection(0) >= 2; }, 0.25));
+  app->window()->layoutIfNeeded();
   ASSERT_GE(table->numberOfRowsInSection(0), 2);
   auto row = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
   ASSERT_TRUE(row);

@@ -1,5 +1,5 @@
-// Test entry point: every test process runs with TZ=Asia/Shanghai, the C locale and an app
-// home of its own that is removed afterwards.
+// Test entry point: every test process runs with TZ=Asia/Shanghai, the C locale, and every
+// test with an app home of its own that is removed afterwards.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,28 +8,54 @@
 #include <filesystem>
 #include <string>
 
+#include "Foundation/NSUserDefaults.h"
 #include "support/LeakSuppressions.h"
 
 namespace {
 
+std::string makeHome() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zept-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return {};
+  setenv("ZEPT_HOME", tmpl.c_str(), 1);
+  return tmpl;
+}
+
+void removeHome(std::string& home) {
+  if (!home.empty() && !std::getenv("ZEPT_KEEP_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  home.clear();
+}
+
+// The process's home, for what runs before and after the tests.
 class FreshHome : public ::testing::Environment {
  public:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zept-test-XXXXXX").string();
-    if (char* dir = mkdtemp(tmpl.data())) {
-      home_ = dir;
-      setenv("ZEPT_HOME", dir, 1);
-    }
-  }
-  void TearDown() override {
-    if (!home_.empty() && !std::getenv("ZEPT_KEEP_HOME")) {
-      std::error_code ec;
-      std::filesystem::remove_all(home_, ec);
-    }
-  }
+  void SetUp() override { home_ = makeHome(); }
+  void TearDown() override { removeHome(home_); }
 
  private:
   std::string home_;
+};
+
+// And one of its own for every test, also when a whole program runs in one process: no test
+// finds the files an earlier one left.  The shared user defaults, which hold their file's
+// path and values, start again from the new home.
+class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    outer_ = std::getenv("ZEPT_HOME") ? std::getenv("ZEPT_HOME") : "";
+    home_ = makeHome();
+    NSUserDefaults::resetStandardUserDefaults();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    NSUserDefaults::resetStandardUserDefaults();
+    removeHome(home_);
+    if (!outer_.empty()) setenv("ZEPT_HOME", outer_.c_str(), 1);
+  }
+
+ private:
+  std::string outer_, home_;
 };
 
 }  // namespace
@@ -52,5 +78,6 @@ int main(int argc, char** argv) {
   setenv("ZEPT_LOOPBACK_ONLY", "1", 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FreshHome);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);
   return RUN_ALL_TESTS();
 }

@@ -321,7 +321,8 @@ std::shared_ptr<NSDialogPost> UISQuestionView::postWithBlog(int64_t blogId) cons
 
 void UISQuestionView::watchDialogCallback(const Value& reply, int64_t blogId) {
   if (!succeeded(reply)) return;
-  NSStatusShow::engine()->guanzhuSound();
+  // Like every other follow, heard only while the sound setting is on.
+  if (UIBkImageView::getCurSelect(9)) NSStatusShow::engine()->guanzhuSound();
   auto post = postWithBlog(blogId);
   if (!post) return;
   watchDialogPostList_->addObject(Value(makeDictionary({

@@ -2,7 +2,9 @@
 // downloads and uploads on loopback that keep to the cap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "Foundation/Clock.h"
@@ -19,8 +21,15 @@ using testsupport::TestHTTPServer;
 
 namespace {
 
-// Starts a fresh measurement period with nothing used in it.
+// Starts a fresh measurement period with nothing used in it.  A period that earlier requests
+// of this process opened (every transfer counts its bytes) runs to its end first: measuring
+// within it would add to what it used.
 void freshPeriod() {
+  while (auto end = HXHTTPRequest::bandwidthMeasurementDate()) {
+    double left = *end - realClock()->now();
+    if (left < 0) break;
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.05) + 0.001));
+  }
   HXHTTPRequest::measureBandwidthUsage();
   ASSERT_TRUE(HXHTTPRequest::bandwidthMeasurementDate());
 }
@@ -31,9 +40,11 @@ TEST(HXThrottling, AnOverdrawnAllowanceSleepsPastThePeriodInProportionToTheExces
   // No cap: not throttled, but measured.
   EXPECT_FALSE(HXHTTPRequest::isBandwidthThrottled());
   freshPeriod();
+  // (An earlier upload of this process may have left its wake-up; this measure sets none.)
+  auto wakeUpBefore = HXHTTPRequest::throttleWakeUpTime();
   HXHTTPRequest::incrementBandwidthUsedInLastSecond(1500);
   HXHTTPRequest::measureBandwidthUsage();
-  EXPECT_FALSE(HXHTTPRequest::throttleWakeUpTime());
+  EXPECT_EQ(HXHTTPRequest::throttleWakeUpTime(), wakeUpBefore);
 
   HXHTTPRequest::setMaxBandwidthPerSecond(1000);
   EXPECT_TRUE(HXHTTPRequest::isBandwidthThrottled());
@@ -47,10 +58,11 @@ TEST(HXThrottling, AnOverdrawnAllowanceSleepsPastThePeriodInProportionToTheExces
 TEST(HXThrottling, AnUploadReadTakesWhatIsLeftOfTheAllowanceAndAtEmptyWaitsForThePeriodEnd) {
   HXHTTPRequest::setMaxBandwidthPerSecond(1000);
   freshPeriod();
-  EXPECT_EQ(HXHTTPRequest::maxUploadReadLength(), 250u);  // a quarter
+  auto wakeUpBefore = HXHTTPRequest::throttleWakeUpTime();  // an earlier test's, if any
+  EXPECT_EQ(HXHTTPRequest::maxUploadReadLength(), 250u);    // a quarter
   HXHTTPRequest::incrementBandwidthUsedInLastSecond(900);
   EXPECT_EQ(HXHTTPRequest::maxUploadReadLength(), 100u);
-  EXPECT_FALSE(HXHTTPRequest::throttleWakeUpTime());
+  EXPECT_EQ(HXHTTPRequest::throttleWakeUpTime(), wakeUpBefore);
   HXHTTPRequest::incrementBandwidthUsedInLastSecond(200);
   EXPECT_EQ(HXHTTPRequest::maxUploadReadLength(), 0u);
   EXPECT_EQ(HXHTTPRequest::throttleWakeUpTime(), HXHTTPRequest::bandwidthMeasurementDate());

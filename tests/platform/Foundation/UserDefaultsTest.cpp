@@ -41,6 +41,18 @@ int runChild(const std::string& filter) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Each test starts from no stored defaults: the other tests of this program (run in one
+// process) have written their own to the same home and left the shared instance holding them.
+class UserDefaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NSUserDefaults::resetStandardUserDefaults();
+    std::string path = NSUserDefaults::standardPath();
+    NSFileManager::defaultManager().removeItemAtPath(path);
+    NSFileManager::defaultManager().removeItemAtPath(path + ".unreadable");
+  }
+};
+
 // In a process started by runChild: use the parent's home.  False otherwise.
 bool adoptParentHome() {
   const char* parent = std::getenv("ZEPT_UD_PARENT_HOME");
@@ -51,7 +63,7 @@ bool adoptParentHome() {
 
 }  // namespace
 
-TEST(UserDefaults, TypedReadersFollowThePlatform) {
+TEST_F(UserDefaults, TypedReadersFollowThePlatform) {
   auto d = defaults();
   d->setObject("abc", "text");
   d->setObject("12", "numericText");
@@ -86,7 +98,7 @@ TEST(UserDefaults, TypedReadersFollowThePlatform) {
   EXPECT_TRUE(d->objectForKey("ratio").isNil());
 }
 
-TEST(UserDefaults, StoredValuesAreImmutableCopies) {
+TEST_F(UserDefaults, StoredValuesAreImmutableCopies) {
   auto d = defaults();
   Value list = Value::arrayOf({"a"});
   ASSERT_TRUE(d->setObject(list, "list"));
@@ -99,7 +111,7 @@ TEST(UserDefaults, StoredValuesAreImmutableCopies) {
   EXPECT_EQ(d->arrayForKey("list")->count(), 1u);
 }
 
-TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForUnsetKeys) {
+TEST_F(UserDefaults, RegisteredDefaultsAnswerOnlyForUnsetKeys) {
   auto d = defaults();
   d->registerDefaults(makeDictionary({{"shake_key", 1}, {"wifi_key", 2}}));
   d->setInteger(2, "shake_key");
@@ -113,7 +125,7 @@ TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForUnsetKeys) {
   EXPECT_TRUE(defaults()->objectForKey("wifi_key").isNil());  // never written to the file
 }
 
-TEST(UserDefaults, ValuesSurviveAReload) {
+TEST_F(UserDefaults, ValuesSurviveAReload) {
   auto d = defaults();
   d->setObject("k-123", "registerClientKey");
   d->setObject(Value::date(1367373600.75), "SharedUDID_createdTS");
@@ -136,7 +148,7 @@ TEST(UserDefaults, ValuesSurviveAReload) {
   EXPECT_EQ(again->objectForKey("hasFlag").kind(), Value::Kind::Bool);
 }
 
-TEST(UserDefaults, AValueSetAgainLeavesNothingToWrite) {
+TEST_F(UserDefaults, AValueSetAgainLeavesNothingToWrite) {
   auto d = defaults();
   d->setObject(Value::dictionaryOf({{"id", "x"}, {"n", 1}}), "record");
   d->setBool(true, "flag");
@@ -157,7 +169,7 @@ TEST(UserDefaults, AValueSetAgainLeavesNothingToWrite) {
 }
 
 // Runs twice: as the test, and as the new process that the test starts (with the test's home).
-TEST(UserDefaults, SurviveAProcessRestart) {
+TEST_F(UserDefaults, SurviveAProcessRestart) {
   if (adoptParentHome()) {
     // The new process reads what the first one wrote, and changes it without synchronising.
     auto d = defaults();
@@ -178,7 +190,7 @@ TEST(UserDefaults, SurviveAProcessRestart) {
   EXPECT_EQ(defaults()->integerForKey("MessageFrequency"), 0);
 }
 
-TEST(UserDefaults, AnUnreadableFileIsSetAsideNotLost) {
+TEST_F(UserDefaults, AnUnreadableFileIsSetAsideNotLost) {
   std::string path = NSUserDefaults::standardPath();
   ASSERT_TRUE(writeToFile(path, "not a property list", true));
   auto d = defaults();
@@ -192,7 +204,7 @@ TEST(UserDefaults, AnUnreadableFileIsSetAsideNotLost) {
 
 // A process killed right after a write has lost nothing of what that write held, and nothing
 // of what the file held before it.
-TEST(UserDefaults, AProcessKilledRightAfterAWriteLosesNothing) {
+TEST_F(UserDefaults, AProcessKilledRightAfterAWriteLosesNothing) {
   auto d = defaults();
   d->setObject("k-123", "registerClientKey");
   ASSERT_TRUE(d->synchronize());
@@ -223,7 +235,7 @@ TEST(UserDefaults, AProcessKilledRightAfterAWriteLosesNothing) {
 // Files the property-list library cannot take (a NUL inside a string or key, nesting far past
 // any real settings file) go the same way as any unreadable file: set aside, and the defaults
 // carry on empty.
-TEST(UserDefaults, AFileTheReaderCannotTakeIsSetAsideToo) {
+TEST_F(UserDefaults, AFileTheReaderCannotTakeIsSetAsideToo) {
   using namespace testsupport;
   const std::string nul("\0", 1);
   const std::string files[] = {

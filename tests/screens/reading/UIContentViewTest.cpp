@@ -625,17 +625,27 @@ TEST_F(UIContentViewTest, WithoutAnAccountThePlatformKindsShowTabsWithoutCounts)
 
 TEST_F(UIContentViewTest, TheAdvertBannerRowShowsOnlyOnceItsPictureIsOnDisk) {
   setAdverts(true);
+  // The advert's picture comes in two halves, the second once the test lets it go: until then
+  // it is not on disk, however slow or quick the machine is.
+  const std::string banner = "/img/banner/ad_item_formula.jpg";
+  server.script(banner, zept::server::EndpointScript::paced(2));
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   ASSERT_TRUE(waitFor([&] { return view->adInfo() != nullptr; }));
+  ASSERT_EQ(view->adInfo()->c_img, server.url(banner));
   auto picture = UIFilePath::getImageWithPath(view->adInfo()->c_img, 0);
   ASSERT_TRUE(picture);
-  if (!view->adInfo()->isImgExit) {
-    // Still downloading: no banner row yet.
-    EXPECT_FALSE(std::filesystem::exists(*picture));
-    EXPECT_EQ(rows(0), 1);
-    EXPECT_EQ(height(0, 0), view->contentCell()->frame().size.height + 20);
-  }
-  ASSERT_TRUE(waitFor([&] { return view->adInfo()->isImgExit; }));
+  ASSERT_TRUE(waitFor([&] { return !server.requests(banner).empty(); }));
+  // Still downloading: no banner row yet.
+  EXPECT_FALSE(view->adInfo()->isImgExit);
+  EXPECT_FALSE(std::filesystem::exists(*picture));
+  EXPECT_EQ(rows(0), 1);
+  EXPECT_EQ(height(0, 0), view->contentCell()->frame().size.height + 20);
+  // Let go (again while it waits: the server may not yet have reached its wait for the
+  // second half when the request shows in its log).
+  ASSERT_TRUE(waitFor([&] {
+    server.releaseSilent();
+    return view->adInfo()->isImgExit;
+  }));
   EXPECT_TRUE(std::filesystem::exists(*picture));
   EXPECT_EQ(rows(0), 2);
   EXPECT_EQ(height(0, 0), 60);

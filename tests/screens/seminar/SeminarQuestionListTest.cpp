@@ -4,6 +4,7 @@
 // read as no empty list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "UIKit/UITableViewCell.h"
 #include "core/NSGlobe.h"
 #include "core/NotificationNames.h"
+#include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/NSDialogPost.h"
 #include "net/api/ClientRequest.h"
@@ -175,6 +177,7 @@ TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowLis
   EXPECT_EQ(view->checkHaveAttendByItem(*post), -1);
   auto follow = followButton("关注");
   ASSERT_TRUE(follow) << screen->view()->dump();
+  feedback->clear();
   ASSERT_TRUE(ScreenDriver::tap(follow));
   ASSERT_FALSE(sent(RequestType::FollowSeminarPost).empty());
   auto followed = sent(RequestType::FollowSeminarPost)[0];
@@ -194,6 +197,9 @@ TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowLis
   MainLoop::advance(0.1);
   window->layoutIfNeeded();
   EXPECT_TRUE(followButton("已关注")) << screen->view()->dump();
+  // The follow sound (beside the sent sound of the request itself).
+  auto heard = feedback->sounds();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "guanzhu.caf"), 1);
 
   // The follow list shows it with "取消关注"; unfollowing removes the row, the entry and the
   // cached post, and lays the question input over the empty list.
@@ -280,6 +286,13 @@ TEST_F(SeminarQuestionListTest, BadRepliesAndFilesChangeNothing) {
                             post->c_ziza_blog_Id);
   view->watchDialogCallback(Value("{\"ResultBoolean\":true,\"ResultCode\":0}"), 999999);
   EXPECT_EQ(view->watchDialogPostList()->count(), 0u);
+  // With the sound setting off a follow is not heard, as everywhere else.
+  feedback->clear();
+  UIBkImageView::changeCurSelect(false, 9);
+  view->watchDialogCallback(Value("{\"ResultBoolean\":true,\"ResultCode\":0}"),
+                            post->c_ziza_blog_Id);
+  EXPECT_EQ(view->watchDialogPostList()->count(), 1u);
+  EXPECT_TRUE(feedback->sounds().empty());
   view->unWatchDialogCallback(Value("{\"ResultBoolean\":false,\"ResultCode\":1}"), post->c_id);
   view->unWatchDialogCallback(Value("{\"ResultBoolean\":true,\"ResultCode\":0}"), 999999);
   EXPECT_EQ(view->mutiArray()->count(), count);
