@@ -1,6 +1,7 @@
 // The web view's page on show: made by WebCore with its style sheets (on a worker thread for a
 // large page), drawn in tiles, its pictures fetched, its form controls as platform views, its
 // links and forms taken to the delegate.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UITextView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWebView+Shown.h"
@@ -465,6 +468,45 @@ bool UIWebView::FieldDelegate::textFieldShouldReturn(const std::shared_ptr<UITex
     return false;
   }
   return true;
+}
+
+void UIWebView::FieldDelegate::textFieldDidBeginEditing(const std::shared_ptr<UITextField>& field) {
+  if (auto view = view_.lock()) view->keepAboveKeyboard(field);
+}
+
+void UIWebView::FieldDelegate::textFieldDidEndEditing(const std::shared_ptr<UITextField>&) {
+  auto view = view_.lock();
+  if (!view || view->state_->keyboardRoom == 0) return;
+  UIEdgeInsets inset = view->scroller_->contentInset();
+  inset.bottom -= view->state_->keyboardRoom;
+  view->state_->keyboardRoom = 0;
+  view->scroller_->setContentInset(inset);
+}
+
+// The keyboard covers the bottom of the screen: the part of this view under it gets room below
+// the page, and the field scrolls the least that shows it whole above the keyboard.
+void UIWebView::keepAboveKeyboard(const std::shared_ptr<UIView>& field) {
+  if (!window() || !field) return;
+  CGFloat keyboardTop = UIScreen::mainScreen()->bounds().size.height - UIKeyboard::kHeight;
+  CGRect shown = convertRectToView(bounds(), nullptr);
+  CGFloat covered = std::min(CGRectGetMaxY(shown) - keyboardTop, shown.size.height);
+  if (covered <= 0) return;
+  if (covered > state_->keyboardRoom) {
+    UIEdgeInsets inset = scroller_->contentInset();
+    inset.bottom += covered - state_->keyboardRoom;
+    state_->keyboardRoom = covered;
+    scroller_->setContentInset(inset);
+  }
+  constexpr CGFloat kMargin = 8;
+  CGRect box = field->convertRectToView(field->bounds(), scroller_.get());
+  CGPoint offset = scroller_->contentOffset();
+  CGFloat visibleBottom = offset.y + scroller_->bounds().size.height - covered;
+  if (CGRectGetMaxY(box) + kMargin > visibleBottom)
+    offset.y += CGRectGetMaxY(box) + kMargin - visibleBottom;
+  if (box.origin.y - kMargin < offset.y) offset.y = box.origin.y - kMargin;
+  offset.y = std::clamp(offset.y, scroller_->minimumContentOffset().y,
+                        scroller_->maximumContentOffset().y);
+  if (offset.y != scroller_->contentOffset().y) scroller_->setContentOffset(offset);
 }
 
 void UIWebView::placeControls() {

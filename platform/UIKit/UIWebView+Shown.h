@@ -13,11 +13,14 @@
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 
-// Return in a field of the page sends the field's form.
+// Return in a field of the page sends the field's form; a field being edited is kept above the
+// keyboard.
 class UIWebView::FieldDelegate : public UITextFieldDelegate {
  public:
   explicit FieldDelegate(std::weak_ptr<UIWebView> view) : view_(std::move(view)) {}
   bool textFieldShouldReturn(const std::shared_ptr<UITextField>& field) override;
+  void textFieldDidBeginEditing(const std::shared_ptr<UITextField>& field) override;
+  void textFieldDidEndEditing(const std::shared_ptr<UITextField>& field) override;
 
  private:
   std::weak_ptr<UIWebView> view_;
@@ -36,4 +39,7 @@ struct UIWebView::Shown {
   std::map<WebPage::Element, std::string> values;
   std::shared_ptr<FieldDelegate> fieldDelegate;
   bool restyleDue = false;  // a script changed an attribute
+  // The room added under the page while a field is edited, so that its lowest fields can come up
+  // above the keyboard.
+  CGFloat keyboardRoom = 0;
 };

@@ -236,6 +236,8 @@ class UIWebView : public UIView {
   void layoutSubviews() override;
   // Brings the pieces of the page near the scroller's visible area.
   void scrollerDidScroll();
+  // Scrolls the page so that the edited field shows above the keyboard.
+  void keepAboveKeyboard(const std::shared_ptr<UIView>& field);
 
  protected:
   void describeAttributes(std::string& line) const override;

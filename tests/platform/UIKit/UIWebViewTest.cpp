@@ -14,6 +14,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "UIKitTestSupport.h"
@@ -395,3 +396,40 @@ TEST_F(UIWebViewTest, ALongPageIsDrawnInTilesNearWhatIsVisible) {
 }
 
 }  // namespace
+
+TEST_F(UIWebViewTest, AFieldBeingEditedComesUpAboveTheKeyboardAndThePageGoesBackAfter) {
+  auto window = showWindow();
+  window->addSubview(web);
+  // The sign-in page's shape: the password field low on a page no taller than the screen.
+  web->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:280px\"></div><form action=\"/login\">"
+      "<input id=\"user\" name=\"user\"><div style=\"height:20px\"></div>"
+      "<input id=\"pass\" type=\"password\" name=\"pass\"></form></body></html>",
+      NSURL::URLWithString("http://site.example/form.html"));
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("user"));
+  auto pass = std::dynamic_pointer_cast<UITextField>(web->controlView("pass"));
+  ASSERT_TRUE(user && pass);
+  const CGFloat keyboardTop = 480 - UIKeyboard::kHeight;
+  auto bottomOnScreen = [](const std::shared_ptr<UIView>& v) {
+    return CGRectGetMaxY(v->convertRectToView(v->bounds(), nullptr));
+  };
+  ASSERT_GT(bottomOnScreen(pass), keyboardTop) << "the field starts under where the keyboard comes";
+  EXPECT_EQ(web->scroller()->contentOffset().y, 0);
+
+  // Editing one field and then the next keeps each above the keyboard.
+  ASSERT_TRUE(user->becomeFirstResponder());
+  MainLoop::advance(0.5);
+  EXPECT_LE(bottomOnScreen(user), keyboardTop);
+  ASSERT_TRUE(pass->becomeFirstResponder());
+  MainLoop::advance(0.5);
+  EXPECT_LE(bottomOnScreen(pass), keyboardTop);
+  EXPECT_GT(web->scroller()->contentOffset().y, 0);
+  EXPECT_GT(web->scroller()->contentInset().bottom, 0);
+
+  // Done editing: the room under the page goes and the page comes back within its limits.
+  pass->resignFirstResponder();
+  MainLoop::advance(0.5);
+  EXPECT_EQ(web->scroller()->contentInset().bottom, 0);
+  EXPECT_LE(web->scroller()->contentOffset().y, web->scroller()->maximumContentOffset().y);
+  web->removeFromSuperview();
+}

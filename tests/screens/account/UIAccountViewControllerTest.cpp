@@ -112,7 +112,8 @@ TEST_F(UIAccountViewControllerTest, TheSignInPageIsAFormTheReaderFillsIn) {
   auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
   auto password = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
   ASSERT_TRUE(user && password);
-  // Typed as a reader types: the password first, the account field stays above the keyboard.
+  // Typed as a reader types, the password first; each field comes up above the keyboard, and the
+  // page stays where the last one brought it, within its limits.
   ASSERT_TRUE(ScreenDriver::tap(password));
   ASSERT_TRUE(ScreenDriver::typeText("reader-pass"));
   ASSERT_TRUE(ScreenDriver::tap(user));
