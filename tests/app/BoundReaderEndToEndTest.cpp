@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -16,12 +17,18 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISwitch.h"
+#include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
 #include "model/User.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
+#include "screens/reading/UIChannelBaseViewCtrl.h"
+#include "screens/reading/UIContentView.h"
+#include "screens/reading/UITabContentView.h"
+#include "screens/social/UIMsgViewCtrl.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 
 using namespace apptest;
@@ -89,8 +96,79 @@ class BoundReaderTest : public AppTest {
     return app->navigationController()->topViewController();
   }
 
+  // The first item of 要闻 opened; its detail, or null.
+  std::shared_ptr<UIContentView> openFirstNewsItem() {
+    if (!tapTile("要闻")) return nullptr;
+    std::shared_ptr<UIChannelBaseViewCtrl> list;
+    settleUntil([&] {
+      list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+      return list && list->dataTableView() && !list->dataTableView()->visibleCells().empty();
+    });
+    if (!list || !list->dataTableView()) return nullptr;
+    tapAwayHelp();
+    ScreenDriver::tap(list->dataTableView()->visibleCells().front());
+    settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); });
+    tapAwayHelp();
+    return list->contentView();
+  }
+  // The detail's action button with the tag (1 repost, 2 comment, then the favourite).
+  static std::shared_ptr<UIButton> actionButton(const std::shared_ptr<UIContentView>& detail,
+                                                const std::string& image) {
+    return buttonShowing(detail->contentCell(), image);
+  }
+  // Binds through the page the prompt's 绑定 opens.
+  void bindFromPrompt() {
+    ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));
+    ASSERT_TRUE(ScreenDriver::tapText("绑定"));
+    ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+    ASSERT_TRUE(PlatformBeside::pageShown(settle));
+    PlatformBeside::signIn("reader@zept.example", "reader-pass");
+    ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt(); }));
+  }
+
   std::unique_ptr<PlatformBeside> platform;
 };
+
+// Not yet passing: after the repost the detail still shows the comments tab and the old count.
+TEST_F(BoundReaderTest, DISABLED_ARepostCountsInTheItemsTabAndShowsInItsRepostsList) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  // The count the item's tab shows.
+  auto repostsShown = [&] {
+    std::smatch m;
+    std::string dump = shown();
+    return std::regex_search(dump, m, std::regex("转发:([0-9]+)")) ? std::stoi(m[1]) : -1;
+  };
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
+  bindFromPrompt();
+  std::shared_ptr<UIMsgViewCtrl> composer;
+  settle(2);
+  // Bound, the tab counts the item's reposts.
+  const int before = repostsShown();
+  ASSERT_GE(before, 0) << shown();
+  if (!std::dynamic_pointer_cast<UIMsgViewCtrl>(front())) {
+    ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet"))) << shown();
+  }
+  ASSERT_TRUE(settleUntil([&] {
+    composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(front());
+    return composer != nullptr;
+  })) << shown();
+  const std::string words = "值得一读的转发";
+  if (!composer->textV()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(words));
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+  ASSERT_EQ(server.requests("/Operates/StatusesRepost.aspx").size(), 1u);
+
+  // The reposts tab of the item: the count is one more, the repost is listed with its words.
+  ASSERT_TRUE(settleUntil([&] { return repostsShown() >= 0; })) << shown();
+  auto tabs = detail->headContentView();
+  ASSERT_TRUE(tabs);
+  ASSERT_TRUE(ScreenDriver::tap(tabs->viewWithTag(2))) << shown();
+  EXPECT_TRUE(settleUntil([&] { return repostsShown() == before + 1 && shows(words); })) << shown();
+}
 
 TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTheNameIsKept) {
   // 我的微博 needs an account: its tile opens the platform's page at once.
