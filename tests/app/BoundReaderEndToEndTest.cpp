@@ -166,6 +166,70 @@ TEST_F(BoundReaderTest, ARepostFromTheItemsMenuShowsInTheItemsRepostsTab) {
   EXPECT_EQ(asked.back().status, 200);
 }
 
+TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  // The item's first words, as its text shows them.
+  std::string text = detail->contentCell()->viewWithTag(44)->dump();
+  size_t open = text.find("text=\"");
+  ASSERT_NE(open, std::string::npos) << text;
+  std::string words = text.substr(open + 6, 30);
+  words = words.substr(words.find_first_not_of(' '), 18);  // six characters
+
+  // The favourite button asks to bind first; bound, a tap keeps the item.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav")));
+  bindFromPrompt();
+  settle(2);
+  if (server.requests("/Operates/FavoritesCreate.aspx").empty()) {
+    ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav"))) << shown();
+  }
+  ASSERT_TRUE(settleUntil([&] {
+    return !server.requests("/Operates/FavoritesCreate.aspx").empty() &&
+           actionButton(detail, "conFavS") != nullptr;
+  })) << shown();
+
+  auto nav = app->navigationController();
+  // The pages of 我的收藏 the server answered.
+  auto favouritePages = [&] {
+    size_t n = 0;
+    for (const char* path : {"/Channels/Channel.aspx", "/Channels/ChannelV2.aspx"})
+      for (const auto& r : server.requests(path))
+        if (r.paramOr("channel_id") == "5" && r.status == 200) ++n;
+    return n;
+  };
+  auto goHomeAndOpenFavourites = [&] {
+    // Back home as a reader goes: the item's and the list's return buttons.
+    for (int i = 0; i < 4 && front() != nav->viewControllers().front(); ++i) {
+      ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
+      settle(1);
+    }
+    ASSERT_EQ(front(), nav->viewControllers().front());
+    ASSERT_TRUE(tapTile("我的收藏"));
+    ASSERT_TRUE(settleUntil([&] { return front() != nav->viewControllers().front(); }));
+    settle(2);
+  };
+  goHomeAndOpenFavourites();
+  ASSERT_TRUE(settleUntil([&] { return shows(words); })) << words << "\n" << shown();
+
+  // Opened from 我的收藏, the item's button takes it out; the list no longer has it.
+  auto list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+  ASSERT_TRUE(list && list->dataTableView());
+  tapAwayHelp();
+  ASSERT_TRUE(ScreenDriver::tap(list->dataTableView()->visibleCells().front()));
+  ASSERT_TRUE(
+      settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); }));
+  tapAwayHelp();
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(list->contentView(), "conFavS"))) << shown();
+  ASSERT_TRUE(settleUntil([&] {
+    return !server.requests("/Operates/FavoritesDestroy.aspx").empty();
+  })) << shown();
+  const size_t pages = favouritePages();
+  goHomeAndOpenFavourites();
+  ASSERT_TRUE(settleUntil([&] { return favouritePages() > pages; })) << shown();
+  settle(1);
+  EXPECT_FALSE(shows(words)) << shown();
+}
+
 TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTheNameIsKept) {
   // 我的微博 needs an account: its tile opens the platform's page at once.
   ASSERT_TRUE(tapTile("我的微博"));
