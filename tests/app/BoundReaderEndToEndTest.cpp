@@ -13,8 +13,12 @@
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UISavedPhotosAlbum.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
@@ -26,6 +30,7 @@
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
 #include "screens/social/UIMsgViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
@@ -228,6 +233,70 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   ASSERT_TRUE(settleUntil([&] { return favouritePages() > pages; })) << shown();
   settle(1);
   EXPECT_FALSE(shows(words)) << shown();
+}
+
+TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInTheReadersTimeline) {
+  // A photo the reader took, in the album.
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(400, 300), true, 1);
+  UIColor::colorWithRed(0.2, 0.5, 0.8, 1)->setFill();
+  UIRectFill(CGRectMake(0, 0, 400, 300));
+  ASSERT_TRUE(UIImageWriteToSavedPhotosAlbum(UIGraphicsGetImageFromCurrentImageContext()));
+  UIGraphicsEndImageContext();
+
+  // 写微博 from an item's menu asks to bind; bound, the composer opens.
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  ASSERT_TRUE(settleUntil([&] { return buttonShowing(app->window(), "toolBarBtn") != nullptr; }))
+      << shown();
+  for (int tries = 0; tries < 2 && !buttonShowing(app->window(), "tapWrite"); ++tries) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "toolBarBtn")));
+    settle(0.5);
+  }
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "tapWrite")));
+  bindFromPrompt();
+  std::shared_ptr<UITabWriteViewCtrl> writer;
+  ASSERT_TRUE(settleUntil([&] {
+    writer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(front());
+    return writer != nullptr;
+  })) << shown();
+
+  const std::string words = "展会现场随手拍";
+  if (!writer->bodyTextView()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(words));
+  // The picture button opens the album; the photo tapped comes back to the composer.
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(writer->view(), "piclib"))) << shown();
+  std::shared_ptr<UIImagePickerController> picker;
+  ASSERT_TRUE(settleUntil([&] {
+    picker = std::dynamic_pointer_cast<UIImagePickerController>(writer->modalViewController());
+    return picker != nullptr;
+  }));
+  ASSERT_EQ(picker->files().size(), 1u);
+  ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+  ASSERT_TRUE(settleUntil([&] { return !writer->modalViewController(); }));
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  ASSERT_TRUE(settleUntil([&] { return front() != writer; })) << shown();
+  // The photo goes up after the composer closes.
+  ASSERT_TRUE(settleUntil([&] { return !server.postedStatuses().empty(); })) << shown();
+  auto posted = server.postedStatuses();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].content, words);
+  ASSERT_FALSE(posted[0].picture.empty());
+
+  // Home, then 我的微博: the post with its photo, fetched from the platform.
+  for (int i = 0; i < 4 && front() != app->navigationController()->viewControllers().front(); ++i) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
+    settle(1);
+  }
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return shows(words); })) << shown();
+  auto photoServed = [&] {
+    for (const auto& r : platform->server->requests())
+      if (r.path.starts_with("/pic/") && r.status == 200) return true;
+    return false;
+  };
+  EXPECT_TRUE(settleUntil(photoServed)) << shown();
 }
 
 TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTheNameIsKept) {
