@@ -297,6 +297,13 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
     return false;
   };
   EXPECT_TRUE(settleUntil(photoServed)) << shown();
+  // The post's row carries the photo's view beside its text.
+  std::string dump = shown();
+  size_t at = dump.find("text=\"" + words + "\"");
+  ASSERT_NE(at, std::string::npos) << dump;
+  size_t next = dump.find('\n', at) + 1;
+  EXPECT_NE(dump.substr(next, dump.find('\n', next) - next).find("tag=45"), std::string::npos)
+      << dump;
 }
 
 TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTheNameIsKept) {
