@@ -207,6 +207,11 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   status.area = integerOf(r.paramOr("group_id"));
   const DemoStatus& posted = data_.addStatus(std::move(status));
   data_.countRepost(originalEid);
+  if (const DemoStatus* reposted = data_.findStatus(root)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, reposted->id});
+    postedPictures_.emplace_back();
+  }
   if (r.paramOr("is_comment") == "1" && !content.empty()) {
     DemoComment c;
     c.statusEid = originalEid;

@@ -46,6 +46,8 @@ struct PostedStatus {
   // The uploaded picture ("/Operates/StatusesUpload.aspx"); empty for a text post.
   std::string picture;
   int64_t id = 0;  // the id the post host gave it
+  // For a repost, the platform id of the status it reposts; 0 for a post of its own.
+  int64_t repostOf = 0;
 };
 
 class ContentService {

@@ -148,11 +148,17 @@ void PlatformService::publishPostedStatuses() {
     // The platform gives the status an id of its own, newer than every other.
     int64_t id = 0;
     for (auto& s : data_["statuses"]) id = std::max(id, s.at("id").get<int64_t>());
-    data_["statuses"].push_back(
-        {{"id", id + 1},
-         {"user", author},
-         {"created_at", formatPlatformTime(static_cast<int64_t>(std::time(nullptr)))},
-         {"text", posted.content}});
+    Json status = {{"id", id + 1},
+                   {"user", author},
+                   {"created_at", formatPlatformTime(static_cast<int64_t>(std::time(nullptr)))},
+                   {"text", posted.content}};
+    if (posted.repostOf && statusById(posted.repostOf))
+      status["retweeted_status"] = posted.repostOf;
+    if (!posted.picture.empty()) {
+      photos_[id + 1] = posted.picture;
+      status["photo"] = true;
+    }
+    data_["statuses"].push_back(std::move(status));
   }
 }
 
@@ -172,6 +178,17 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
     reply.contentType = "image/png";
     reply.body = pictures_.avatarPNG("platform-" + std::to_string(user->at("id").get<int64_t>()),
                                      user->value("screen_name", ""), kAvatarSize);
+    return reply;
+  }
+  if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
+    size_t slash = path.rfind('/');
+    auto photo = photos_.find(idOf(path.substr(slash + 1, path.size() - slash - 5)));
+    if (photo == photos_.end() || deletedStatuses_.count(photo->first))
+      return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
+    ServerReply reply;
+    // The photo is served as it was posted; its first bytes tell what it is.
+    reply.contentType = photo->second.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
+    reply.body = photo->second;
     return reply;
   }
   if (path == "/prog/wapsite/sso/register.php")
@@ -222,10 +239,16 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   for (const DemoStatus* s : demo.everyStatus()) {
     // Products are the shop's entries, not the author's posts.
     if (s->product || !known.count(s->userId) || !statusIds.insert(s->id).second) continue;
-    data_["statuses"].push_back({{"id", s->id},
-                                 {"user", s->userId},
-                                 {"created_at", formatPlatformTime(s->time)},
-                                 {"text", s->text}});
+    Json status = {{"id", s->id},
+                   {"user", s->userId},
+                   {"created_at", formatPlatformTime(s->time)},
+                   {"text", s->text}};
+    // A demo repost is a repost on the platform too, so the reposts a status lists are the
+    // ones it counts.
+    if (s->retweetEid)
+      if (const DemoStatus* reposted = demo.findStatus(s->retweetEid))
+        status["retweeted_status"] = reposted->id;
+    data_["statuses"].push_back(std::move(status));
   }
 }
 
@@ -504,6 +527,12 @@ PlatformService::Json PlatformService::statusJson(const Json& status, int64_t vi
               {"source", "zept"},
               {"reposts_count", reposts},
               {"comments_count", comments}};
+  if (status.value("photo", false)) {
+    std::string pic = "https://" + pictureHost_ + "/pic/";
+    out["thumbnail_pic"] = pic + "thumbnail/" + std::to_string(id) + ".jpg";
+    out["bmiddle_pic"] = pic + "bmiddle/" + std::to_string(id) + ".jpg";
+    out["original_pic"] = pic + "large/" + std::to_string(id) + ".jpg";
+  }
   if (const Json* user = userById(status.at("user").get<int64_t>()))
     out["user"] = userJson(*user, viewer);
   if (depth == 0 && status.contains("retweeted_status")) {

@@ -123,6 +123,9 @@ class PlatformService {
   PictureFactory pictures_;
   std::string pictureHost_ = "api.ziza.example";
   std::set<int64_t> publishedPosts_;  // the content server's ids of those published
+  // The photos of published posts by their platform status id, served as
+  // "/pic/<size>/<id>.jpg" on the host the request came to.
+  std::map<int64_t, std::string> photos_;
   mutable std::mutex mutex_;
 };
 

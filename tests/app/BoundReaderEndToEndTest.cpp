@@ -13,15 +13,26 @@
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UISavedPhotosAlbum.h"
 #include "UIKit/UISwitch.h"
+#include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
 #include "model/User.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
+#include "screens/reading/UIChannelBaseViewCtrl.h"
+#include "screens/reading/UIContentView.h"
+#include "screens/reading/UITabContentView.h"
+#include "screens/social/UIMsgViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 
 using namespace apptest;
@@ -89,8 +100,211 @@ class BoundReaderTest : public AppTest {
     return app->navigationController()->topViewController();
   }
 
+  // The first item of 要闻 opened; its detail, or null.
+  std::shared_ptr<UIContentView> openFirstNewsItem() {
+    if (!tapTile("要闻")) return nullptr;
+    std::shared_ptr<UIChannelBaseViewCtrl> list;
+    settleUntil([&] {
+      list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+      return list && list->dataTableView() && !list->dataTableView()->visibleCells().empty();
+    });
+    if (!list || !list->dataTableView()) return nullptr;
+    tapAwayHelp();
+    ScreenDriver::tap(list->dataTableView()->visibleCells().front());
+    settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); });
+    tapAwayHelp();
+    return list->contentView();
+  }
+  // The detail's action button with the tag (1 repost, 2 comment, then the favourite).
+  static std::shared_ptr<UIButton> actionButton(const std::shared_ptr<UIContentView>& detail,
+                                                const std::string& image) {
+    return buttonShowing(detail->contentCell(), image);
+  }
+  // Binds through the page the prompt's 绑定 opens.
+  void bindFromPrompt() {
+    ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));
+    ASSERT_TRUE(ScreenDriver::tapText("绑定"));
+    ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+    ASSERT_TRUE(PlatformBeside::pageShown(settle));
+    PlatformBeside::signIn("reader@zept.example", "reader-pass");
+    ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt(); }));
+  }
+
   std::unique_ptr<PlatformBeside> platform;
 };
+
+TEST_F(BoundReaderTest, ARepostFromTheItemsMenuShowsInTheItemsRepostsTab) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  // The item's tabs sit under the bottom bar until the reader scrolls the item up.
+  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
+  auto tabs = detail->headContentView();
+  ASSERT_TRUE(ScreenDriver::drag(detail, CGPointMake(0, -200)));
+  settle(1);
+
+  // 转发微博 from the item's menu asks to bind; bound, its composer opens.
+  for (int tries = 0; tries < 2 && !buttonShowing(app->window(), "tapRet"); ++tries) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "toolBarBtn")));
+    settle(0.5);
+  }
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "tapRet")));
+  bindFromPrompt();
+  std::shared_ptr<UIMsgViewCtrl> composer;
+  ASSERT_TRUE(settleUntil([&] {
+    composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(front());
+    return composer != nullptr;
+  })) << shown();
+  const std::string words = "值得一读的转发";
+  if (!composer->textV()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(words));
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+  ASSERT_EQ(server.requests("/Operates/StatusesRepost.aspx").size(), 1u);
+
+  // The reposts tab lists it, by the bound account, from the platform.
+  ASSERT_TRUE(ScreenDriver::tap(tabs->viewWithTag(2))) << shown();
+  EXPECT_TRUE(settleUntil([&] { return shows("阅读者小周: " + words); })) << shown();
+  auto asked = platform->server->requests("/2/statuses/repost_timeline.json");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().status, 200);
+}
+
+TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  // The item's first words, as its text shows them.
+  std::string text = detail->contentCell()->viewWithTag(44)->dump();
+  size_t open = text.find("text=\"");
+  ASSERT_NE(open, std::string::npos) << text;
+  std::string words = text.substr(open + 6, 30);
+  words = words.substr(words.find_first_not_of(' '), 18);  // six characters
+
+  // The favourite button asks to bind first; bound, a tap keeps the item.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav")));
+  bindFromPrompt();
+  settle(2);
+  if (server.requests("/Operates/FavoritesCreate.aspx").empty()) {
+    ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav"))) << shown();
+  }
+  ASSERT_TRUE(settleUntil([&] {
+    return !server.requests("/Operates/FavoritesCreate.aspx").empty() &&
+           actionButton(detail, "conFavS") != nullptr;
+  })) << shown();
+
+  auto nav = app->navigationController();
+  // The pages of 我的收藏 the server answered.
+  auto favouritePages = [&] {
+    size_t n = 0;
+    for (const char* path : {"/Channels/Channel.aspx", "/Channels/ChannelV2.aspx"})
+      for (const auto& r : server.requests(path))
+        if (r.paramOr("channel_id") == "5" && r.status == 200) ++n;
+    return n;
+  };
+  auto goHomeAndOpenFavourites = [&] {
+    // Back home as a reader goes: the item's and the list's return buttons.
+    for (int i = 0; i < 4 && front() != nav->viewControllers().front(); ++i) {
+      ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
+      settle(1);
+    }
+    ASSERT_EQ(front(), nav->viewControllers().front());
+    ASSERT_TRUE(tapTile("我的收藏"));
+    ASSERT_TRUE(settleUntil([&] { return front() != nav->viewControllers().front(); }));
+    settle(2);
+  };
+  goHomeAndOpenFavourites();
+  ASSERT_TRUE(settleUntil([&] { return shows(words); })) << words << "\n" << shown();
+
+  // Opened from 我的收藏, the item's button takes it out; the list no longer has it.
+  auto list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+  ASSERT_TRUE(list && list->dataTableView());
+  tapAwayHelp();
+  ASSERT_TRUE(ScreenDriver::tap(list->dataTableView()->visibleCells().front()));
+  ASSERT_TRUE(
+      settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); }));
+  tapAwayHelp();
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(list->contentView(), "conFavS"))) << shown();
+  ASSERT_TRUE(settleUntil([&] {
+    return !server.requests("/Operates/FavoritesDestroy.aspx").empty();
+  })) << shown();
+  const size_t pages = favouritePages();
+  goHomeAndOpenFavourites();
+  ASSERT_TRUE(settleUntil([&] { return favouritePages() > pages; })) << shown();
+  settle(1);
+  EXPECT_FALSE(shows(words)) << shown();
+}
+
+TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInTheReadersTimeline) {
+  // A photo the reader took, in the album.
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(400, 300), true, 1);
+  UIColor::colorWithRed(0.2, 0.5, 0.8, 1)->setFill();
+  UIRectFill(CGRectMake(0, 0, 400, 300));
+  ASSERT_TRUE(UIImageWriteToSavedPhotosAlbum(UIGraphicsGetImageFromCurrentImageContext()));
+  UIGraphicsEndImageContext();
+
+  // 写微博 from an item's menu asks to bind; bound, the composer opens.
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  ASSERT_TRUE(settleUntil([&] { return buttonShowing(app->window(), "toolBarBtn") != nullptr; }))
+      << shown();
+  for (int tries = 0; tries < 2 && !buttonShowing(app->window(), "tapWrite"); ++tries) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "toolBarBtn")));
+    settle(0.5);
+  }
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "tapWrite")));
+  bindFromPrompt();
+  std::shared_ptr<UITabWriteViewCtrl> writer;
+  ASSERT_TRUE(settleUntil([&] {
+    writer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(front());
+    return writer != nullptr;
+  })) << shown();
+
+  const std::string words = "展会现场随手拍";
+  if (!writer->bodyTextView()->isFirstResponder()) {
+    ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  }
+  ASSERT_TRUE(ScreenDriver::typeText(words));
+  // The picture button opens the album; the photo tapped comes back to the composer.
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(writer->view(), "piclib"))) << shown();
+  std::shared_ptr<UIImagePickerController> picker;
+  ASSERT_TRUE(settleUntil([&] {
+    picker = std::dynamic_pointer_cast<UIImagePickerController>(writer->modalViewController());
+    return picker != nullptr;
+  }));
+  ASSERT_EQ(picker->files().size(), 1u);
+  ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+  ASSERT_TRUE(settleUntil([&] { return !writer->modalViewController(); }));
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  ASSERT_TRUE(settleUntil([&] { return front() != writer; })) << shown();
+  // The photo goes up after the composer closes.
+  ASSERT_TRUE(settleUntil([&] { return !server.postedStatuses().empty(); })) << shown();
+  auto posted = server.postedStatuses();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].content, words);
+  ASSERT_FALSE(posted[0].picture.empty());
+
+  // Home, then 我的微博: the post with its photo, fetched from the platform.
+  for (int i = 0; i < 4 && front() != app->navigationController()->viewControllers().front(); ++i) {
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
+    settle(1);
+  }
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return shows(words); })) << shown();
+  auto photoServed = [&] {
+    for (const auto& r : platform->server->requests())
+      if (r.path.starts_with("/pic/") && r.status == 200) return true;
+    return false;
+  };
+  EXPECT_TRUE(settleUntil(photoServed)) << shown();
+  // The post's row carries the photo's view beside its text.
+  std::string dump = shown();
+  size_t at = dump.find("text=\"" + words + "\"");
+  ASSERT_NE(at, std::string::npos) << dump;
+  size_t next = dump.find('\n', at) + 1;
+  EXPECT_NE(dump.substr(next, dump.find('\n', next) - next).find("tag=45"), std::string::npos)
+      << dump;
+}
 
 TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTheNameIsKept) {
   // 我的微博 needs an account: its tile opens the platform's page at once.
