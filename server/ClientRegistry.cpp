@@ -1,12 +1,5 @@
 #include "server/ClientRegistry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -14,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "server/ServerRequest.h"
 
 namespace zept::server {
 
@@ -129,33 +124,13 @@ void ClientRegistry::save() const {
   }
   // The file holds every client's key: its folder is made when missing (the owner's alone),
   // and the file is the owner's alone whatever the umask.  Written beside the target and
-  // renamed, so a crash never leaves half a file.
+  // renamed, so a crash never leaves half a file (writeOwnerOnlyFile).
   std::error_code ec;
   if (file_.has_parent_path() && !std::filesystem::exists(file_.parent_path(), ec)) {
     std::filesystem::create_directories(file_.parent_path(), ec);
     std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
   }
-  std::filesystem::path tmp = file_;
-  tmp += ".tmp";
-  const std::string text = j.dump(2) + "\n";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::fprintf(stderr, "zept-server: cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-    return;
-  }
-  bool ok = ::fchmod(fd, 0600) == 0;
-  for (size_t at = 0; ok && at < text.size();) {
-    ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) at += size_t(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (ok) std::filesystem::rename(tmp, file_, ec);
-  if (!ok || ec) {
-    std::fprintf(stderr, "zept-server: cannot write %s\n", file_.c_str());
-    std::filesystem::remove(tmp, ec);
-  }
+  writeOwnerOnlyFile(file_, j.dump(2) + "\n");
 }
 
 }  // namespace zept::server

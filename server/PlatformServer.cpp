@@ -16,7 +16,9 @@ namespace zept::server {
 
 class PlatformServer::Impl {
  public:
-  explicit Impl(const Options& o) : options(o), service(o.dataFile, o.contentDataDir) {}
+  explicit Impl(const Options& o) : options(o), service(o.dataFile, o.contentDataDir) {
+    if (!o.homeDir.empty()) service.keepIn(o.homeDir);
+  }
 
   void handle(const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader) {

@@ -38,6 +38,10 @@ class PlatformServer {
     std::filesystem::path certificateFile;
     std::filesystem::path keyFile;
     size_t connectionThreads = 16;
+    // Where the platform keeps its tokens, registered accounts and follows, so that a server
+    // started again on the same folder still knows them (PlatformService::keepIn); nothing is
+    // kept when empty.
+    std::filesystem::path homeDir;
   };
 
   // Reads the demo data; throws std::runtime_error when it is missing or malformed.

@@ -1,5 +1,9 @@
 #include "server/PlatformService.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +14,7 @@
 #include <stdexcept>
 
 #include "server/DemoData.h"
+#include "server/ServerRequest.h"
 
 namespace zept::server {
 
@@ -74,6 +79,44 @@ int countOf(const RecordedRequest& r) {
   return static_cast<int>(std::min<int64_t>(n, kMostCount));
 }
 
+constexpr int kPasswordHashRounds = 20000;
+
+std::string hexOf(const unsigned char* bytes, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+// A registered account's password as it is kept: PBKDF2-HMAC-SHA256 over the salt, in hex.
+std::string passwordHash(const std::string& password, const std::string& salt) {
+  unsigned char out[32];
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), kPasswordHashRounds, EVP_sha256(),
+                        sizeof out, out) != 1)
+    return {};
+  return hexOf(out, sizeof out);
+}
+
+// Whether the password is the account's: the demo accounts' are in the data as typed, those
+// registered here as a salted hash.
+bool passwordMatches(const nlohmann::json& user, const std::string& given) {
+  if (user.contains("password")) return user.value("password", "") == given;
+  std::string kept = user.value("password_hash", "");
+  std::string hash = passwordHash(given, user.value("password_salt", ""));
+  return !kept.empty() && hash.size() == kept.size() &&
+         CRYPTO_memcmp(hash.data(), kept.data(), kept.size()) == 0;
+}
+
+const char* stateName(int state) {
+  static const char* names[] = {"valid", "revoked", "expired"};
+  return names[state];
+}
+
 ServerReply json(const nlohmann::json& body, int status = 200) {
   ServerReply reply;
   reply.status = status;
@@ -104,6 +147,7 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
       throw std::runtime_error("platform data: a friendship names an unknown user");
     friendships_.insert({a, b});
   }
+  demoFriendships_ = friendships_;
   for (auto& s : data_["statuses"]) {
     if (!userById(s.at("user").get<int64_t>()))
       throw std::runtime_error("platform data: status " + s.at("id").dump() + " has no user");
@@ -286,14 +330,20 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
   std::string name = login.substr(0, at);
   if (userByName(name)) name += std::to_string(id + 1);
+  unsigned char saltBytes[16];
+  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
+  std::string salt = hexOf(saltBytes, sizeof saltBytes);
   data_["users"].push_back({{"id", id + 1},
                             {"login", login},
-                            {"password", password},
+                            {"password_salt", salt},
+                            {"password_hash", passwordHash(password, salt)},
+                            {"registered", true},
                             {"screen_name", name},
                             {"name", name},
                             {"gender", "n"},
                             {"location", ""},
                             {"description", ""}});
+  keepState();
   std::string back = r.param("backURL").value_or("/");
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
@@ -359,7 +409,7 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   std::string redirect = r.paramOr("redirect_uri");
   if (auto refused = refusedClient(r)) return *refused;
   const Json* user = userByLogin(r.paramOr("userId"));
-  if (!user || user->value("password", "") != r.paramOr("passwd")) {
+  if (!user || !passwordMatches(*user, r.paramOr("passwd"))) {
     ServerReply again = authorizePage(r);
     again.status = 200;
     again.body.insert(again.body.find("<form"),
@@ -391,6 +441,7 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   grants_.erase(grant);
   std::string token = newSecret("t");
   tokens_[token] = Token{userId};
+  keepState();
   int lifetime = data_.value("tokenLifetime", 86400);
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
@@ -411,18 +462,21 @@ std::string PlatformService::issueToken(int64_t userId) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string token = newSecret("t");
   tokens_[token] = Token{userId};
+  keepState();
   return token;
 }
 
 void PlatformService::revokeToken(const std::string& token) {
   std::lock_guard<std::mutex> lock(mutex_);
   tokens_[token].state = Token::State::Revoked;
+  keepState();
 }
 
 void PlatformService::expireToken(const std::string& token) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = tokens_.find(token);
   if (it != tokens_.end()) it->second.state = Token::State::Expired;
+  keepState();
 }
 
 int PlatformService::expireAllTokens() {
@@ -433,12 +487,118 @@ int PlatformService::expireAllTokens() {
     entry.state = Token::State::Expired;
     ++ended;
   }
+  keepState();
   return ended;
 }
 
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return friendships_.count({followerId, followedId}) > 0;
+}
+
+// ---- what is kept ----------------------------------------------------------------------------
+
+void PlatformService::keepIn(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  stateFile_ = folder / "state.json";
+  std::ifstream in(stateFile_, std::ios::binary);
+  if (!in) return;  // nothing kept yet
+  Json state = Json::parse(in, nullptr, false);
+  in.close();
+  if (restoreState(state)) return;
+  std::filesystem::path aside = stateFile_;
+  aside += ".damaged";
+  std::filesystem::rename(stateFile_, aside, ec);
+  std::fprintf(stderr, "zept-server: %s does not read; set aside as %s\n", stateFile_.c_str(),
+               aside.c_str());
+}
+
+void PlatformService::keepState() const {
+  if (stateFile_.empty()) return;
+  Json state = {{"tokens", Json::array()},   {"accounts", Json::array()},
+                {"followed", Json::array()}, {"unfollowed", Json::array()},
+                {"deleted", Json::array()},  {"counters_set", Json::object()}};
+  for (const auto& [token, entry] : tokens_)
+    state["tokens"].push_back({{"token", token},
+                               {"user", entry.userId},
+                               {"state", stateName(static_cast<int>(entry.state))}});
+  for (const auto& user : data_["users"])
+    if (user.value("registered", false)) state["accounts"].push_back(user);
+  for (const auto& pair : friendships_)
+    if (!demoFriendships_.count(pair)) state["followed"].push_back({pair.first, pair.second});
+  for (const auto& pair : demoFriendships_)
+    if (!friendships_.count(pair)) state["unfollowed"].push_back({pair.first, pair.second});
+  for (int64_t id : deletedStatuses_) state["deleted"].push_back(id);
+  for (const auto& [viewer, types] : resetCounters_)
+    for (const auto& [type, set] : types)
+      state["counters_set"][std::to_string(viewer)].push_back(type);
+  writeOwnerOnlyFile(stateFile_, state.dump() + "\n");
+}
+
+bool PlatformService::restoreState(const Json& state) {
+  if (!state.is_object()) return false;
+  try {
+    std::vector<Json> accounts;
+    std::set<int64_t> ids;
+    std::set<std::string> logins;
+    for (const auto& u : data_["users"]) {
+      ids.insert(u.at("id").get<int64_t>());
+      logins.insert(u.value("login", ""));
+    }
+    for (const auto& u : state.value("accounts", Json::array())) {
+      int64_t id = u.at("id").get<int64_t>();
+      std::string login = u.at("login").get<std::string>();
+      u.at("screen_name").get<std::string>();
+      u.at("password_hash").get<std::string>();
+      u.at("password_salt").get<std::string>();
+      // An account the demo data has come to hold meanwhile stays the demo's.
+      if (id <= 0 || login.empty() || !ids.insert(id).second || !logins.insert(login).second)
+        continue;
+      Json account = u;
+      account["registered"] = true;
+      accounts.push_back(std::move(account));
+    }
+    std::map<std::string, Token> tokens;
+    for (const auto& t : state.value("tokens", Json::array())) {
+      std::string name = t.at("state").get<std::string>();
+      Token token{t.at("user").get<int64_t>()};
+      if (name == "revoked")
+        token.state = Token::State::Revoked;
+      else if (name == "expired")
+        token.state = Token::State::Expired;
+      else if (name != "valid")
+        return false;
+      if (!ids.count(token.userId)) continue;  // an account no longer there
+      tokens[t.at("token").get<std::string>()] = token;
+    }
+    auto friendships = friendships_;
+    for (const auto& f : state.value("followed", Json::array())) {
+      int64_t a = f.at(0).get<int64_t>(), b = f.at(1).get<int64_t>();
+      if (ids.count(a) && ids.count(b)) friendships.insert({a, b});
+    }
+    for (const auto& f : state.value("unfollowed", Json::array()))
+      friendships.erase({f.at(0).get<int64_t>(), f.at(1).get<int64_t>()});
+    std::set<int64_t> deleted;
+    for (const auto& id : state.value("deleted", Json::array())) deleted.insert(id.get<int64_t>());
+    std::map<int64_t, std::map<std::string, int>> counters;
+    for (const auto& [viewer, types] : state.value("counters_set", Json::object()).items()) {
+      int64_t id = idOf(viewer);
+      if (!id) return false;
+      for (const auto& type : types) counters[id][type.get<std::string>()] = 1;
+    }
+    for (auto& account : accounts) data_["users"].push_back(std::move(account));
+    tokens_ = std::move(tokens);
+    friendships_ = std::move(friendships);
+    deletedStatuses_.insert(deleted.begin(), deleted.end());
+    resetCounters_ = std::move(counters);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // ---- records ----------------------------------------------------------------------------------
@@ -739,6 +899,7 @@ ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t 
   int64_t t = target->at("id").get<int64_t>();
   if (!friendships_.insert({viewer, t}).second)
     return error(r, kErrAlreadyFollowing, "already followed");
+  keepState();
   return json(userJson(*target, viewer));
 }
 
@@ -747,6 +908,7 @@ ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t
   if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
   if (!friendships_.erase({viewer, target->at("id").get<int64_t>()}))
     return error(r, kErrNotFollowing, "not followed");
+  keepState();
   return json(userJson(*target, viewer));
 }
 
@@ -763,6 +925,7 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
     return error(r, kErrNotAuthor, "you can't delete other's weibo!");
   Json out = statusJson(*status, viewer);
   deletedStatuses_.insert(status->at("id").get<int64_t>());
+  keepState();
   return json(out);
 }
 
@@ -800,6 +963,7 @@ ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) 
                                               "dm",     "mention_status", "mention_cmt"};
   if (!known.count(type)) return error(r, kErrMissingParameter, "miss required parameter (type)");
   resetCounters_[viewer][type] = 1;
+  keepState();
   return json({{"result", true}});
 }
 

@@ -31,6 +31,14 @@ class PlatformService {
 
   ServerReply handle(const RecordedRequest& request);
 
+  // Keeps what the platform's users change in the folder's "state.json": the tokens issued and
+  // how each ended, the accounts registered (their passwords as salted hashes), follows and
+  // unfollows, deleted statuses and the unread counters set back.  The file is rewritten whole
+  // (owner only, atomically) after each change, and what an earlier server kept there is taken
+  // back now.  A file that does not read is set aside as "state.json.damaged" and the platform
+  // goes on from its demo data.
+  void keepIn(const std::filesystem::path& folder);
+
   // Where the statuses readers post through the content server come from (the content server
   // serving beside this platform): the platform publishes each on its poster's timeline, as the
   // content server's post to the platform would, the first time a request follows it.
@@ -107,12 +115,18 @@ class PlatformService {
   Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
             bool byMaxId) const;
   std::string newSecret(const char* prefix);
+  // Writes the kept state (under the lock); nothing without a folder.
+  void keepState() const;
+  // Takes back a kept state; false, with nothing changed, when it does not read.
+  bool restoreState(const Json& state);
   // Publishes the posted statuses not published yet (under the lock).
   void publishPostedStatuses();
 
   Json data_;
   std::map<std::string, Route> routes_;
   std::set<std::pair<int64_t, int64_t>> friendships_;
+  std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them
+  std::filesystem::path stateFile_;
   std::set<int64_t> deletedStatuses_;
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;

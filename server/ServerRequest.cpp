@@ -1,6 +1,12 @@
 #include "server/ServerRequest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -140,6 +146,35 @@ std::string htmlEscape(std::string_view s) {
     }
   }
   return out;
+}
+
+bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path partial = file;
+  partial += ".tmp";
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::fprintf(stderr, "zept-server: cannot write %s: %s\n", partial.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  // The mode whatever the umask, and also for a partial file an earlier crash left.
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (size_t at = 0; ok && at < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += size_t(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(partial, file, ec);
+  if (!ok || ec) {
+    std::fprintf(stderr, "zept-server: cannot write %s\n", file.c_str());
+    std::filesystem::remove(partial, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zept::server

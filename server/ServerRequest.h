@@ -75,5 +75,9 @@ bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 std::string decodeURLComponent(std::string_view s);
 // Splits "a=1&b=2" into decoded pairs.
 Pairs parseURLEncoded(std::string_view text);
+// Replaces the file with the bytes, readable and writable by its owner only: written beside it,
+// flushed to disk and renamed over it, so that a crash leaves the old file or the new one, never
+// half of one.  False (with a line on stderr) when it could not be written; the old file stays.
+bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace zept::server

@@ -22,7 +22,9 @@
 // (--platform-host, by default the app's API and mobile hosts) and 127.0.0.1.  Lines
 // "platform port N", "platform site port N", "platform authority FILE" and "platform account
 // LOGIN PASSWORD" (the demo reader) follow the first.  SIGUSR1 then expires every token the
-// platform issued, so that the app meets the platform's expired-token error.
+// platform issued, so that the app meets the platform's expired-token error.  The platform keeps
+// its tokens (expired ones too), registered accounts and follows in DIR/state.json, so that a
+// reader bound once stays bound across restarts.
 #include <signal.h>
 
 #include <cstdio>
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
       platformOptions.contentDataDir = options.dataDir;
       platformOptions.certificateFile = authority.serverCertificateFile();
       platformOptions.keyFile = authority.serverKeyFile();
+      platformOptions.homeDir = *platformHome;
       platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
       platform->publishPostsOf([&server] { return server.postedStatuses(); });
       std::printf("platform port %d\n", platform->start(platformPort));

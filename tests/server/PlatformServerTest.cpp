@@ -2,7 +2,11 @@
 // errors of the REST methods, and the demo accounts' timelines, comments and friendships.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "server/PlatformServer.h"
@@ -18,15 +22,21 @@ constexpr const char* kSecret = "5e1f0a9c3b7d2468ace013579bdf2468";
 constexpr const char* kRedirect = "http://www.zept.example/callback.aspx";
 constexpr int64_t kPlatformReader = 3100000001;
 constexpr int64_t kEditor = 3100000002;
+constexpr int64_t kOfficial = 3100000004;
 
 class PlatformServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto files =
         testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
-    PlatformServer::Options options;
     options.certificateFile = files.certificatePath;
     options.keyFile = files.keyPath;
+    startServer();
+  }
+  // A new server over the options (a restart, when one ran before).
+  void startServer() {
+    client.reset();
+    server.reset();
     server = std::make_unique<PlatformServer>(options);
     port = server->start();
     client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
@@ -66,6 +76,17 @@ class PlatformServerTest : public ::testing::Test {
     return Json::parse(res->body);
   }
 
+  // The token a sign-in through the form buys, or empty.
+  std::string signIn(const std::string& user, const std::string& password) {
+    auto res = login(user, password);
+    if (!res || res->status != 302) return {};
+    std::string location = res->get_header_value("Location");
+    auto token = exchange(location.substr(location.find("code=") + 5));
+    if (!token || token->status != 200) return {};
+    return Json::parse(token->body).value("access_token", "");
+  }
+
+  PlatformServer::Options options;
   std::unique_ptr<PlatformServer> server;
   std::unique_ptr<httplib::SSLClient> client;
   int port = 0;
@@ -284,6 +305,66 @@ TEST_F(PlatformServerTest, TheRegistrationFormMakesAnAccountThatSignsInOrSaysWha
                 "&access_token=" + granted.value("access_token", ""));
   EXPECT_EQ(me.value("screen_name", ""), "newcomer");
   EXPECT_NE(submit("newcomer@zept.example", "secret-2").find("该邮箱已注册"), std::string::npos);
+}
+
+TEST_F(PlatformServerTest, AServerStartedAgainOnTheSameHomeKnowsItsTokensAccountsAndFollows) {
+  const auto home = std::filesystem::temp_directory_path() /
+                    ("platform-home-" + std::to_string(::getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(home);
+  options.homeDir = home;
+  startServer();
+  const std::string token = signIn("reader@zept.example", "reader-pass");
+  ASSERT_FALSE(token.empty());
+  const std::string me = "access_token=" + token;
+  // The reader follows the official account, leaves the editor, and registers another.
+  ASSERT_EQ(post("/2/friendships/create.json",
+                 {{"access_token", token}, {"uid", std::to_string(kOfficial)}})["id"],
+            kOfficial);
+  ASSERT_EQ(post("/2/friendships/destroy.json",
+                 {{"access_token", token}, {"uid", std::to_string(kEditor)}})["id"],
+            kEditor);
+  auto site = std::make_unique<httplib::Client>("127.0.0.1", server->startSite());
+  ASSERT_TRUE(
+      site->Post("/prog/wapsite/sso/register.php",
+                 httplib::Params{{"email", "kept@zept.example"}, {"password", "kept-pass"}}));
+  const std::string ended = server->issueToken(kEditor);
+  server->expireToken(ended);
+
+  startServer();
+  EXPECT_EQ(get("/2/users/show.json?" + me)["id"], kPlatformReader);
+  EXPECT_TRUE(server->follows(kPlatformReader, kOfficial));
+  EXPECT_FALSE(server->follows(kPlatformReader, kEditor));
+  EXPECT_EQ(get("/2/users/show.json?access_token=" + ended, 400)["error_code"], 21327);
+  EXPECT_FALSE(signIn("kept@zept.example", "kept-pass").empty());
+  EXPECT_TRUE(signIn("kept@zept.example", "wrong-pass").empty());
+  // The password is kept only as a hash, in a file of its owner's alone.
+  std::ifstream in(home / "state.json");
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept.find("kept-pass"), std::string::npos);
+  EXPECT_NE(kept.find("kept@zept.example"), std::string::npos);
+  EXPECT_EQ(
+      std::filesystem::status(home / "state.json").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // Every token expired (the run's signal) stays expired after a restart.
+  EXPECT_EQ(server->expireAllTokens(), 2);  // the reader's and the new account's
+  startServer();
+  EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21327);
+
+  // A state that does not read is set aside, and the platform starts from its demo data.
+  {
+    std::ofstream damaged(home / "state.json", std::ios::trunc);
+    damaged << "{\"tokens\": [{\"token\": 12";
+  }
+  startServer();
+  EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21332);
+  EXPECT_TRUE(std::filesystem::exists(home / "state.json.damaged"));
+  EXPECT_FALSE(server->follows(kPlatformReader, kOfficial));
+  EXPECT_TRUE(server->follows(kPlatformReader, kEditor));
+  client.reset();
+  server.reset();
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace
