@@ -436,6 +436,10 @@ std::vector<PostedStatus> ContentServer::postedStatuses() const {
   return impl_->service.postedStatuses();
 }
 
+void ContentServer::knowAccount(const PlatformAccount& account) {
+  impl_->service.knowAccount(account);
+}
+
 const DemoData& ContentServer::data() const {
   return impl_->service.data();
 }

@@ -151,6 +151,9 @@ class ContentServer {
   std::vector<LogUpload> logUploads() const;
   // Statuses the post host accepted, oldest first.
   std::vector<PostedStatus> postedStatuses() const;
+  // The name the platform beside this server gives an account (PlatformServer::tellAccountsTo):
+  // a reader bound to it writes under that name, not under one made up for an unknown account.
+  void knowAccount(const PlatformAccount& account);
 
   const DemoData& data() const;
 

@@ -77,6 +77,17 @@ std::string ContentService::posterOf(const RecordedRequest& r) {
   return uid;
 }
 
+void ContentService::knowAccount(const PlatformAccount& account) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  data_.knowAccount({{"id", account.id},
+                     {"name", account.name},
+                     {"screen_name", account.screenName},
+                     {"gender", account.gender},
+                     {"location", account.location},
+                     {"description", account.description},
+                     {"verified", account.verified}});
+}
+
 std::string ContentService::ownerOf(const RecordedRequest& r) const {
   std::string uid = r.paramOr("u_id");
   if (!uid.empty()) return "u:" + uid;

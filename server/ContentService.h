@@ -50,6 +50,18 @@ struct PostedStatus {
   int64_t repostOf = 0;
 };
 
+// A platform account as the platform beside the content server names it, so that what its
+// reader writes here carries the name the platform shows.
+struct PlatformAccount {
+  int64_t id = 0;
+  std::string name;
+  std::string screenName;
+  std::string gender = "n";
+  std::string location;
+  std::string description;
+  bool verified = false;
+};
+
 class ContentService {
  public:
   // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
@@ -95,6 +107,8 @@ class ContentService {
   void setChannelImageEdition(int channelId, const std::string& kind, int edition);
   std::vector<LogUpload> logUploads() const;
   std::vector<PostedStatus> postedStatuses() const;
+  // The platform's name of an account, for the reader who binds it (also one already writing).
+  void knowAccount(const PlatformAccount& account);
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names

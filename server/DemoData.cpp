@@ -487,9 +487,23 @@ const DemoComment& DemoData::addComment(DemoComment comment) {
 
 void DemoData::addUser(int64_t id) {
   if (userIndex_.count(id)) return;
-  std::string name = "微博用户" + std::to_string(id);
   userIndex_[id] = users_.size();
+  if (auto account = platformAccounts_.find(id); account != platformAccounts_.end()) {
+    users_.push_back(account->second);
+    return;
+  }
+  std::string name = "微博用户" + std::to_string(id);
   users_.push_back({{"id", id}, {"name", name}, {"screen_name", name}});
+  namedById_.insert(id);
+}
+
+void DemoData::knowAccount(const Json& account) {
+  if (!account.is_object() || !account.contains("id") || !account["id"].is_number_integer()) return;
+  int64_t id = account["id"].get<int64_t>();
+  platformAccounts_[id] = account;
+  // A reader who wrote before the platform was known (a journal replayed at start) takes the
+  // platform's name now.
+  if (namedById_.erase(id)) users_[userIndex_.at(id)] = account;
 }
 
 void DemoData::addProductFeedback(int64_t productEid, Json entry) {

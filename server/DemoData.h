@@ -13,6 +13,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,8 +125,12 @@ class DemoData {
   void countLike(int64_t eid, int change);
   // A new comment with the next id; its time is now when it has none.
   const DemoComment& addComment(DemoComment comment);
-  // A platform user the demo does not know (an account a client bound), with a name of its own.
+  // A platform user the demo does not know (an account a client bound): under the platform's
+  // name when knowAccount told it, else with a name made up from the id.
   void addUser(int64_t id);
+  // The platform's account ("id", "name", "screen_name", ...): a user added or to be added for
+  // its id takes its name.  The demo's own authors keep theirs.
+  void knowAccount(const Json& account);
   void addProductFeedback(int64_t productEid, Json entry);
   // A new seminar post ("Id" is given the next number).
   Json addSeminarPost(Json post);
@@ -141,6 +146,8 @@ class DemoData {
   std::map<int64_t, int64_t> eidByPlatformId_;
   std::vector<Json> users_;
   std::map<int64_t, size_t> userIndex_;
+  std::map<int64_t, Json> platformAccounts_;
+  std::set<int64_t> namedById_;              // users added before the platform named them
   std::map<int64_t, DemoComment> comments_;  // by id
   std::vector<Json> topics_;
   std::vector<DemoArticle> articles_;

@@ -195,6 +195,10 @@ void PlatformServer::clearScripts() {
   impl_->scripts.clear();
 }
 
+void PlatformServer::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
+  impl_->service.tellAccountsTo(std::move(listener));
+}
+
 void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>()> source) {
   impl_->service.setPostedStatuses(std::move(source));
 }

@@ -77,6 +77,11 @@ class PlatformServer {
   // timelines (ContentServer::postedStatuses).
   void publishPostsOf(std::function<std::vector<PostedStatus>()> source);
 
+  // Names every account to the listener (the content server beside it: ContentServer::
+  // knowAccount), now and as accounts are registered, so that what a bound reader writes there
+  // carries the platform's name.
+  void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
+
   std::string issueToken(int64_t userId);
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);

@@ -183,6 +183,25 @@ void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>(
   postedStatuses_ = std::move(source);
 }
 
+void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  accountListener_ = std::move(listener);
+  if (!accountListener_) return;
+  for (const auto& user : data_["users"]) accountListener_(accountOf(user));
+}
+
+PlatformAccount PlatformService::accountOf(const Json& user) {
+  PlatformAccount account;
+  account.id = user.at("id").get<int64_t>();
+  account.name = user.value("name", "");
+  account.screenName = user.value("screen_name", "");
+  account.gender = user.value("gender", "n");
+  account.location = user.value("location", "");
+  account.description = user.value("description", "");
+  account.verified = user.value("verified", false);
+  return account;
+}
+
 void PlatformService::publishPostedStatuses() {
   if (!postedStatuses_) return;
   for (const PostedStatus& posted : postedStatuses_()) {
@@ -344,6 +363,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
                             {"location", ""},
                             {"description", ""}});
   keepState();
+  if (accountListener_) accountListener_(accountOf(data_["users"].back()));
   std::string back = r.param("backURL").value_or("/");
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";

@@ -44,6 +44,10 @@ class PlatformService {
   // content server's post to the platform would, the first time a request follows it.
   void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
 
+  // Tells the listener every account now (their names, nothing secret) and each account
+  // registered later, as it is made; called with the platform's lock held.
+  void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
+
   std::string issueToken(int64_t userId);
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
@@ -109,6 +113,7 @@ class PlatformService {
   const Json* namedUser(const RecordedRequest& r, int64_t viewer, const char* idKey,
                         const char* nameKey) const;
   Json userJson(const Json& user, int64_t viewer) const;
+  static PlatformAccount accountOf(const Json& user);
   Json statusJson(const Json& status, int64_t viewer, int depth = 0) const;
   Json commentJson(const Json& comment, int64_t viewer) const;
   // Newest first, "page"/"count" or "max_id"/"count" applied.
@@ -133,6 +138,7 @@ class PlatformService {
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
   uint64_t serial_ = 0;
   std::function<std::vector<PostedStatus>()> postedStatuses_;
+  std::function<void(const PlatformAccount&)> accountListener_;
   // The accounts' pictures, served as "/avatar/<id>.png" on the host the request came to.
   PictureFactory pictures_;
   std::string pictureHost_ = "api.ziza.example";

@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
       platformOptions.homeDir = *platformHome;
       platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
       platform->publishPostsOf([&server] { return server.postedStatuses(); });
+      platform->tellAccountsTo(
+          [&server](const zept::server::PlatformAccount& a) { server.knowAccount(a); });
       std::printf("platform port %d\n", platform->start(platformPort));
       std::printf("platform site port %d\n", platform->startSite(platformSitePort));
       std::printf("platform authority %s\n", authority.certificateFile().c_str());

@@ -374,6 +374,19 @@ void UITableView::applyUpdates(std::vector<Update> updates) {
     }
   }
   cells_ = std::move(kept);
+  // A reloaded section's header and footer are asked for again, as its rows are; the others
+  // move with their sections, and those of deleted sections go.
+  for (auto* views : {&headers_, &footers_}) {
+    std::map<long, std::shared_ptr<UIView>> moved;
+    for (auto& [s, view] : *views) {
+      long t = s >= 0 && s < oldCount ? sectionMap[size_t(s)] : -1;
+      if (t < 0 || contains(reloadedSections, s))
+        view->removeFromSuperview();
+      else
+        moved[t] = view;
+    }
+    *views = std::move(moved);
+  }
   if (selected_) {
     auto to = mapRow(*selected_);
     selected_ = to;

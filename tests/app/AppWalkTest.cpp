@@ -710,7 +710,8 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   EXPECT_FALSE(PlatformBeside::dialog());
   EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
 
-  // The comment goes to the content server and shows at the top of the item's comments.
+  // The comment goes to the content server and shows at the top of the item's comments, under
+  // the name the platform gives the account.
   auto shows = [&](const std::string& text) {
     return app->window()->dump().find(text) != std::string::npos;
   };
@@ -723,7 +724,7 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   ASSERT_TRUE(MainLoop::runUntil(
       [&] {
         ScreenWalker::settle(0.25);
-        return nav->topViewController() == list && shows(": " + comment);
+        return nav->topViewController() == list && shows("阅读者小周: " + comment);
       },
       30))
       << app->window()->dump();

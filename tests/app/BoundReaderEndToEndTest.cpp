@@ -22,6 +22,7 @@
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
+#include "model/Status.h"
 #include "model/User.h"
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
@@ -120,6 +121,23 @@ class BoundReaderTest : public AppTest {
                                                 const std::string& image) {
     return buttonShowing(detail->contentCell(), image);
   }
+  // The composer in front, with the keyboard up over its text, which takes what the reader
+  // types without a tap first; null when it does not come.
+  std::shared_ptr<UIMsgViewCtrl> composerTakingTyping(const std::string& words) {
+    std::shared_ptr<UIMsgViewCtrl> composer;
+    bool opened = settleUntil([&] {
+      composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(front());
+      return composer != nullptr;
+    });
+    EXPECT_TRUE(opened) << shown();
+    if (!opened) return nullptr;
+    settle(1);
+    EXPECT_TRUE(composer->textV()->isFirstResponder()) << shown();
+    EXPECT_TRUE(ScreenDriver::typeText(words));
+    EXPECT_NE(composer->textV()->text().find(words), std::string::npos)
+        << composer->textV()->text();
+    return composer;
+  }
   // Binds through the page the prompt's 绑定 opens.
   void bindFromPrompt() {
     ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));
@@ -169,6 +187,47 @@ TEST_F(BoundReaderTest, ARepostFromTheItemsMenuShowsInTheItemsRepostsTab) {
   auto asked = platform->server->requests("/2/statuses/repost_timeline.json");
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back().status, 200);
+  // The tab's title counts the reposts as the item does, this one among them.
+  auto title = [&] {
+    auto button = std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(2));
+    return button ? button->titleForState(UIControlStateNormal).value_or("") : std::string();
+  };
+  auto item = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
+  ASSERT_TRUE(item);
+  EXPECT_GE(item->retweetsCount, 1);
+  settle(1);
+  EXPECT_EQ(title(), "转发:" + std::to_string(item->retweetsCount)) << shown();
+}
+
+// The item's own repost or comment button asks to bind; bound, its composer opens by itself
+// with the keyboard up, and what the reader types goes into it.
+TEST_F(BoundReaderTest, TheItemsRepostButtonOpensItsComposerOnceBound) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
+  bindFromPrompt();
+  auto composer = composerTakingTyping("转发一下");
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  EXPECT_TRUE(settleUntil([&] {
+    return server.requests("/Operates/StatusesRepost.aspx").size() == 1u && front() != composer;
+  })) << shown();
+}
+
+TEST_F(BoundReaderTest,
+       TheItemsCommentButtonOpensItsComposerOnceBoundAndTheCommentShowsUnderTheAccountsName) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conComment")));
+  bindFromPrompt();
+  const std::string words = "绑定后直接评论";
+  auto composer = composerTakingTyping(words);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  // At the top of the item's comments, under the platform's name of the account.
+  EXPECT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
+      << shown();
+  EXPECT_FALSE(shows("微博用户")) << shown();
 }
 
 TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved) {
@@ -181,13 +240,9 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   std::string words = text.substr(open + 6, 30);
   words = words.substr(words.find_first_not_of(' '), 18);  // six characters
 
-  // The favourite button asks to bind first; bound, a tap keeps the item.
+  // The favourite button asks to bind first; bound, the favourite it asked for goes on by itself.
   ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav")));
   bindFromPrompt();
-  settle(2);
-  if (server.requests("/Operates/FavoritesCreate.aspx").empty()) {
-    ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav"))) << shown();
-  }
   ASSERT_TRUE(settleUntil([&] {
     return !server.requests("/Operates/FavoritesCreate.aspx").empty() &&
            actionButton(detail, "conFavS") != nullptr;

@@ -40,6 +40,8 @@ class PlatformBeside {
     options.keyFile = authority.serverKeyFile();
     server = std::make_unique<zept::server::PlatformServer>(options);
     server->publishPostsOf([&content] { return content.postedStatuses(); });
+    server->tellAccountsTo(
+        [&content](const zept::server::PlatformAccount& a) { content.knowAccount(a); });
     CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->start());
     CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->startSite());
     trusted = CFNetworkAddTrustedCertificatesFromFile(authority.certificateFile().string());

@@ -139,6 +139,35 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
   EXPECT_GT(next["ResultObj"]["eid"], posted["ResultObj"]["eid"]);
 }
 
+TEST_F(ServerKeepingTest, ABoundReaderWritesUnderThePlatformsNameAlsoAfterARestart) {
+  // An account of the platform's own, which the content server's demo does not know.
+  const char* platformReader = "3100000001";
+  zept::server::PlatformAccount account;
+  account.id = std::stoll(platformReader);
+  account.name = account.screenName = "阅读者小周";
+  startServer();
+  server->knowAccount(account);
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", platformReader}, {"token", "t"}})["ResultBoolean"]);
+  Json comment = write("/Operates/StatusesComment.aspx",
+                       {{"blog_id", kCommentedStatus}, {"content", "署名了吗"}});
+  EXPECT_EQ(comment["user"]["screen_name"], "阅读者小周") << comment.dump();
+  auto newestCommenter = [&] {
+    Json page = read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}});
+    for (const auto& c : page["comments"])
+      if (c["text"] == "署名了吗") return c["user"].value("screen_name", "");
+    return std::string("(none)");
+  };
+  EXPECT_EQ(newestCommenter(), "阅读者小周");
+
+  // Started again, the kept comment is replayed before the platform names its account: once it
+  // does, the comment carries the name again.
+  startServer();
+  server->knowAccount(account);
+  EXPECT_EQ(newestCommenter(), "阅读者小周");
+}
+
 TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
   startServer();
   key = registerClient();

@@ -29,8 +29,11 @@ namespace {
 // Requests and usage events of this view.
 constexpr int kReadEvent = 8;
 constexpr int kPageSize = 20;
+// Whether an account is bound, asking nothing.  Not isLogined(0): that also forgets the action
+// waiting for a bind, and the view asks while its replies come in, which may be while the
+// reader is binding for one of its buttons.
 bool isBound() {
-  return NSWeiBoNet::isLogined(0);
+  return NSWeiBoNet::isLoginedNoPrompt();
 }
 
 // The list kinds that never show adverts nor ask for the whole content.

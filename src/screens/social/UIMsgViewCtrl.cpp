@@ -212,7 +212,8 @@ void UIMsgViewCtrl::viewDidLoad() {
   UIViewController::setTitle(title ? title->text() : title_);
   view()->addSubview(emojiView_);
   view()->sendSubviewToBack(emojiView_);
-  if (textV_->window()) textV_->becomeFirstResponder();
+  // The composer opens with the keyboard up, over the emoticon keyboard kept behind.
+  if (!textV_->window() || !textV_->becomeFirstResponder()) keyboardOnAppear_ = true;
   bCommentAndRepost_ = false;
   showSametime();
   if (auto tools = view()->viewWithTag(kToolBarTag); tools && tools->viewWithTag(13)) {
@@ -292,6 +293,13 @@ void UIMsgViewCtrl::delectEmoji() {
   textV()->setText(composer::deleteBefore(textV_->text(), at));
   setSelectRang(NSMakeRange(at, 0));
   checkText();
+}
+
+void UIMsgViewCtrl::viewDidAppear(bool animated) {
+  UIViewCtrl::viewDidAppear(animated);
+  if (!keyboardOnAppear_) return;
+  keyboardOnAppear_ = false;
+  textV_->becomeFirstResponder();
 }
 
 void UIMsgViewCtrl::openTopicPicker(const Value&) {

@@ -104,6 +104,7 @@ class UIMsgViewCtrl : public UIViewCtrl,
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
 
  private:
   bool needsText() const {
@@ -121,6 +122,9 @@ class UIMsgViewCtrl : public UIViewCtrl,
   std::string repostText_;
   std::string eventId_;
   bool bCommentAndRepost_ = false;
+  // The text view takes the keyboard once the screen has appeared (its view was loaded before
+  // it was in a window, as when a screen fills in the text before pushing it).
+  bool keyboardOnAppear_ = false;
   std::weak_ptr<UIMsgViewCtrlDelegate> msgDelegate_;
   NSRange rang_{0, 0};
   std::shared_ptr<UIZMTextView> textV_;

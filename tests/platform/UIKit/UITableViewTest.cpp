@@ -472,6 +472,29 @@ TEST_F(UITableViewTest, ChangesKeepTheCellsOfRowsThatStay) {
   EXPECT_EQ(s.shown().front(), "新");
 }
 
+TEST_F(UITableViewTest, AReloadedSectionAsksForItsHeaderAgainAndTheOthersKeepTheirs) {
+  Stage s({numbered(2, "a"), numbered(2, "b")});
+  s.rows->titles = {"转发:0", "B"};
+  s.table->layoutIfNeeded();
+  ASSERT_TRUE(ScreenDriver::findText("转发:0"));
+  auto second = ScreenDriver::findText("B")->superview();
+  s.rows->titles = {"转发:1", "B"};
+  s.table->reloadSections({0}, UITableViewRowAnimation::None);
+  s.table->layoutIfNeeded();
+  EXPECT_TRUE(ScreenDriver::findText("转发:1"));
+  EXPECT_FALSE(ScreenDriver::findText("转发:0"));
+  EXPECT_EQ(ScreenDriver::findText("B")->superview(), second);
+  // A deleted section's header goes; the one after it moves up with its section.
+  s.rows->sections.erase(s.rows->sections.begin());
+  s.rows->titles = {"B"};
+  s.table->deleteSections({0}, UITableViewRowAnimation::None);
+  s.table->layoutIfNeeded();
+  EXPECT_FALSE(ScreenDriver::findText("转发:1"));
+  ASSERT_TRUE(ScreenDriver::findText("B"));
+  EXPECT_EQ(ScreenDriver::findText("B")->superview(), second);
+  EXPECT_EQ(second->frame().origin.y, 0);
+}
+
 TEST_F(UITableViewTest, InEditingModeRowsShowTheirControlsAndMove) {
   Stage s({numbered(6)});
   s.rows->editable = true;
