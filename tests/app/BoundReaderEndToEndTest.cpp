@@ -27,9 +27,12 @@
 #include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
+#include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
+#include "screens/seminar/NSCompanyInfoViewCtrl.h"
+#include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/ui/GoldenImage.h"
@@ -120,6 +123,26 @@ class BoundReaderTest : public AppTest {
   static std::shared_ptr<UIButton> actionButton(const std::shared_ptr<UIContentView>& detail,
                                                 const std::string& image) {
     return buttonShowing(detail->contentCell(), image);
+  }
+  // The shown button with the title, front first.
+  static std::shared_ptr<UIButton> buttonTitled(const std::shared_ptr<UIView>& view,
+                                                const std::string& title) {
+    if (!view || view->isHidden() || view->alpha() < 0.01) return nullptr;
+    const auto& subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+      if (auto found = buttonTitled(*it, title)) return found;
+    auto button = std::dynamic_pointer_cast<UIButton>(view);
+    if (button && button->titleForState(UIControlStateNormal) == title) return button;
+    return nullptr;
+  }
+  template <typename Screen>
+  std::shared_ptr<Screen> frontAs() {
+    std::shared_ptr<Screen> screen;
+    settleUntil([&] {
+      screen = std::dynamic_pointer_cast<Screen>(front());
+      return screen != nullptr;
+    });
+    return screen;
   }
   // The composer in front, with the keyboard up over its text, which takes what the reader
   // types without a tap first; null when it does not come.
@@ -506,6 +529,88 @@ TEST_F(BoundReaderTest, TheBoundAccountAProfileAndATimelineShowAndTheAccountLogs
   settle(1);
   EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_TRUE(shows("绑定紫扎微博帐号")) << shown();
+}
+
+// 合作媒体's bar opens the company of its first item; 添加关注 asks to bind, the follow goes on
+// once bound, and the page shows it followed, also when opened again.
+TEST_F(BoundReaderTest, FollowingACompanyShowsOnItsPageAndStaysWhenItIsOpenedAgain) {
+  ASSERT_TRUE(tapTile("合作媒体"));
+  auto list = frontAs<ChannelViewController>();
+  ASSERT_TRUE(list) << shown();
+  ASSERT_TRUE(settleUntil([&] { return list->statusCount() > 0; })) << shown();
+  tapAwayHelp();
+  auto openCompany = [&] {
+    EXPECT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "naviinfo"))) << shown();
+    return frontAs<NSCompanyInfoViewCtrl>();
+  };
+  auto page = openCompany();
+  ASSERT_TRUE(page && page->user()) << shown();
+  const int64_t company = page->user()->userId;
+  ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "添加关注"))) << shown();
+  bindFromPrompt();
+  EXPECT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "取消关注") != nullptr; }))
+      << shown();
+  EXPECT_TRUE(platform->server->follows(3100000001, company));
+
+  // Once the prompt over the page has gone, back to the list and in again: the page asks the
+  // platform and shows the follow.
+  settle(3);
+  ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "返回"))) << shown();
+  ASSERT_TRUE(settleUntil([&] { return front() == list; })) << shown();
+  page = openCompany();
+  ASSERT_TRUE(page) << shown();
+  EXPECT_TRUE(settleUntil([&] {
+    auto button = buttonTitled(app->window(), "取消关注");
+    return button && button->isEnabled();
+  })) << shown();
+  EXPECT_FALSE(buttonTitled(app->window(), "添加关注")) << shown();
+}
+
+// A seminar's hot discussion followed from its row: the row says 已关注, 我的关注 lists it, and the
+// seminar opened again still shows it followed.
+TEST_F(BoundReaderTest, FollowingASeminarPostShowsOnItsRowAndInTheFollowListAndStaysWhenReopened) {
+  ASSERT_TRUE(tapTile("在线研讨会"));
+  auto list = frontAs<ChannelViewController>();
+  ASSERT_TRUE(list) << shown();
+  ASSERT_TRUE(settleUntil([&] { return list->statusCount() > 0; })) << shown();
+  tapAwayHelp();
+  auto openDiscussions = [&] {
+    EXPECT_TRUE(ScreenDriver::tapText("母婴门店会员运营实战")) << shown();
+    auto seminar = frontAs<UISeminarToolViewCtrl>();
+    settle(1);
+    EXPECT_TRUE(ScreenDriver::tapText("热门讨论")) << shown();
+    return seminar;
+  };
+  auto seminar = openDiscussions();
+  ASSERT_TRUE(seminar) << shown();
+  ASSERT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "关注") != nullptr; }))
+      << shown();
+  // Not bound yet: the follow asks to bind; bound, the reader follows.
+  ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "关注")));
+  bindFromPrompt();
+  settle(1);
+  if (server.requests("/Dialog/WatchDialogPost.aspx").empty()) {
+    // The row's follow is not one of the actions a bind resumes: the reader taps again.
+    ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "关注"))) << shown();
+  }
+  ASSERT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "已关注") != nullptr; }))
+      << shown();
+  ASSERT_EQ(server.requests("/Dialog/WatchDialogPost.aspx").size(), 1u);
+
+  // 我的关注 lists it, with 取消关注.
+  ASSERT_TRUE(ScreenDriver::tapText("我的关注"));
+  EXPECT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "取消关注") != nullptr; }))
+      << shown();
+
+  // Back to the list and in again: the row still says 已关注.
+  ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "返回"))) << shown();
+  ASSERT_TRUE(settleUntil([&] { return front() == list; })) << shown();
+  const size_t asked = server.requests("/Dialog/GetWatchDialogPost.aspx").size();
+  seminar = openDiscussions();
+  ASSERT_TRUE(seminar) << shown();
+  EXPECT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "已关注") != nullptr; }))
+      << shown();
+  EXPECT_GT(server.requests("/Dialog/GetWatchDialogPost.aspx").size(), asked);
 }
 
 }  // namespace
