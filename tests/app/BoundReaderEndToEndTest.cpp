@@ -459,6 +459,27 @@ TEST_F(BoundReaderTest, AnExpiredTokenAsksToBindAgainAndTheBindRoadRestoresTheAc
   })) << shown();
 }
 
+TEST_F(BoundReaderTest, AReaderBoundOnceIsStillBoundWhenThePlatformServerStartsAgain) {
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
+  tapAwayHelp();
+
+  // A new server on the same home knows the token: the next pages come without a prompt.
+  platform->restart();
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "atMeNormal")));
+  ASSERT_TRUE(settleUntil([&] {
+    auto asked = platform->server->requests();
+    return !asked.empty() && asked.back().status != 0;
+  })) << shown();
+  settle(2);
+  for (const auto& asked : platform->server->requests()) EXPECT_EQ(asked.status, 200) << asked.path;
+  EXPECT_FALSE(shows("微博授权已失效，请重新绑定")) << shown();
+  EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
+}
+
 TEST_F(BoundReaderTest, TheBoundAccountAProfileAndATimelineShowAndTheAccountLogsOut) {
   ASSERT_TRUE(tapTile("我的微博"));
   ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));

@@ -30,21 +30,23 @@ namespace apptest {
 
 class PlatformBeside {
  public:
-  explicit PlatformBeside(zept::server::ContentServer& content) {
+  explicit PlatformBeside(zept::server::ContentServer& content) : content_(content) {
     auto folder = std::filesystem::path(NSHomeDirectory()) / "server-platform";
     std::vector<std::string> hosts = {NSConfig::platformApiHost(), NSConfig::platformMobileHost()};
     auto authority = zept::server::LocalAuthority::open(folder, hosts);
     authority.issueServerCertificate(hosts);
-    zept::server::PlatformServer::Options options;
-    options.certificateFile = authority.serverCertificateFile();
-    options.keyFile = authority.serverKeyFile();
-    server = std::make_unique<zept::server::PlatformServer>(options);
-    server->publishPostsOf([&content] { return content.postedStatuses(); });
-    server->tellAccountsTo(
-        [&content](const zept::server::PlatformAccount& a) { content.knowAccount(a); });
-    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->start());
-    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->startSite());
+    options_.certificateFile = authority.serverCertificateFile();
+    options_.keyFile = authority.serverKeyFile();
+    // It keeps its tokens and follows there, as the run's server does.
+    options_.homeDir = folder;
+    start();
     trusted = CFNetworkAddTrustedCertificatesFromFile(authority.certificateFile().string());
+  }
+  // Stops the server and starts a new one on the same folder, as a second run does.
+  void restart() {
+    server->stop();
+    server.reset();
+    start();
   }
   ~PlatformBeside() {
     server->stop();
@@ -92,6 +94,20 @@ class PlatformBeside {
 
   std::unique_ptr<zept::server::PlatformServer> server;
   bool trusted = false;
+
+ private:
+  void start() {
+    server = std::make_unique<zept::server::PlatformServer>(options_);
+    auto& content = content_;
+    server->publishPostsOf([&content] { return content.postedStatuses(); });
+    server->tellAccountsTo(
+        [&content](const zept::server::PlatformAccount& a) { content.knowAccount(a); });
+    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->start());
+    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->startSite());
+  }
+
+  zept::server::ContentServer& content_;
+  zept::server::PlatformServer::Options options_;
 };
 
 }  // namespace apptest
