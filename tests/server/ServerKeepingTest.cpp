@@ -139,7 +139,7 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
   EXPECT_GT(next["ResultObj"]["eid"], posted["ResultObj"]["eid"]);
 }
 
-TEST_F(ServerKeepingTest, ABoundReaderWritesUnderThePlatformsNameAlsoAfterARestart) {
+TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoAfterARestart) {
   // An account of the platform's own, which the content server's demo does not know.
   const char* platformReader = "3100000001";
   zept::server::PlatformAccount account;
@@ -160,12 +160,23 @@ TEST_F(ServerKeepingTest, ABoundReaderWritesUnderThePlatformsNameAlsoAfterAResta
     return std::string("(none)");
   };
   EXPECT_EQ(newestCommenter(), "阅读者小周");
+  // A post too, on the status wall.
+  ASSERT_EQ(true,
+            write("/Operates/StatusesUpdate.aspx", {{"content", "署名的微博"}})["ResultBoolean"]);
+  auto poster = [&] {
+    for (const auto& s : wall()["statuses"])
+      if (s.value("text", "").find("署名的微博") != std::string::npos)
+        return s["user"].value("screen_name", "");
+    return std::string("(none)");
+  };
+  EXPECT_EQ(poster(), "阅读者小周");
 
   // Started again, the kept comment is replayed before the platform names its account: once it
   // does, the comment carries the name again.
   startServer();
   server->knowAccount(account);
   EXPECT_EQ(newestCommenter(), "阅读者小周");
+  EXPECT_EQ(poster(), "阅读者小周");
 }
 
 TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
