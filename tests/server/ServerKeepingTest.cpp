@@ -164,9 +164,9 @@ TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoA
   ASSERT_EQ(true,
             write("/Operates/StatusesUpdate.aspx", {{"content", "署名的微博"}})["ResultBoolean"]);
   auto poster = [&] {
-    for (const auto& s : wall()["statuses"])
-      if (s.value("text", "").find("署名的微博") != std::string::npos)
-        return s["user"].value("screen_name", "");
+    Json page = wall();
+    for (const auto& s : page["statuses"])
+      if (s["text"] == "署名的微博") return s["user"].value("screen_name", "");
     return std::string("(none)");
   };
   EXPECT_EQ(poster(), "阅读者小周");
