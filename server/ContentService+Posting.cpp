@@ -146,7 +146,7 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   const DemoStatus& posted = data_.addStatus(std::move(status));
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id});
+    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, 0, posted.time});
     postedPictures_.push_back(file);
   }
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
@@ -220,7 +220,8 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   data_.countRepost(originalEid);
   if (const DemoStatus* reposted = data_.findStatus(root)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, reposted->id});
+    postedStatuses_.push_back(
+        {r.paramOr("keys"), uid, content, {}, posted.id, reposted->id, posted.time});
     postedPictures_.emplace_back();
   }
   if (r.paramOr("is_comment") == "1" && !content.empty()) {

@@ -48,6 +48,7 @@ struct PostedStatus {
   int64_t id = 0;  // the id the post host gave it
   // For a repost, the platform id of the status it reposts; 0 for a post of its own.
   int64_t repostOf = 0;
+  int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
 };
 
 // A platform account as the platform beside the content server names it, so that what its

@@ -211,10 +211,11 @@ void PlatformService::publishPostedStatuses() {
     // The platform gives the status an id of its own, newer than every other.
     int64_t id = 0;
     for (auto& s : data_["statuses"]) id = std::max(id, s.at("id").get<int64_t>());
-    Json status = {{"id", id + 1},
-                   {"user", author},
-                   {"created_at", formatPlatformTime(static_cast<int64_t>(std::time(nullptr)))},
-                   {"text", posted.content}};
+    Json status = {
+        {"id", id + 1},
+        {"user", author},
+        {"created_at", formatPlatformTime(posted.time ? posted.time : std::time(nullptr))},
+        {"text", posted.content}};
     if (posted.repostOf && statusById(posted.repostOf))
       status["retweeted_status"] = posted.repostOf;
     if (!posted.picture.empty()) {

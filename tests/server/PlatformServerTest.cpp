@@ -9,13 +9,16 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "server/DemoData.h"
 #include "server/PlatformServer.h"
 #include "support/TestHTTPServer.h"
 
 namespace {
 
 using Json = nlohmann::json;
+using zept::server::formatPlatformTime;
 using zept::server::PlatformServer;
+using zept::server::PostedStatus;
 
 constexpr const char* kClient = "2718093456";
 constexpr const char* kSecret = "5e1f0a9c3b7d2468ace013579bdf2468";
@@ -252,6 +255,25 @@ TEST_F(PlatformServerTest, TheContentServersAuthorsAreAccountsWithTheirStatusesA
   Json relation = get("/2/friendships/show.json?access_token=" + token + "&target_id=2010000003");
   EXPECT_EQ(relation["source"]["following"], true);
   EXPECT_EQ(relation["target"]["followed_by"], true);
+}
+
+TEST_F(PlatformServerTest, APostOfTheContentServerIsPublishedWithTheTimeItWasPostedAt) {
+  // A post written before a restart comes back from the content server's journal: the platform
+  // shows it at the time it was written, not at the time it was published again.
+  constexpr int64_t kWritten = 1371000000;
+  server->publishPostsOf([] {
+    PostedStatus posted;
+    posted.uid = std::to_string(kPlatformReader);
+    posted.content = "重启前写的";
+    posted.id = 3589120000099999;
+    posted.time = kWritten;
+    return std::vector<PostedStatus>{posted};
+  });
+  std::string token = server->issueToken(kPlatformReader);
+  Json mine = get("/2/statuses/user_timeline.json?count=1&access_token=" + token);
+  ASSERT_EQ(mine["statuses"].size(), 1u);
+  EXPECT_EQ(mine["statuses"][0]["text"], "重启前写的");
+  EXPECT_EQ(mine["statuses"][0]["created_at"], formatPlatformTime(kWritten));
 }
 
 TEST_F(PlatformServerTest, TheMobileSiteAnswersTheRegistrationPageWithItsWayBack) {

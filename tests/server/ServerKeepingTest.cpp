@@ -199,6 +199,32 @@ TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
   EXPECT_EQ("第二条", wall()["statuses"][0]["text"].get<std::string>());
 }
 
+TEST_F(ServerKeepingTest, AReplayedPostKeepsTheTimeItWasWrittenAt) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  write("/Operates/StatusesUpdate.aspx", {{"content", "昨天写的"}});
+  server.reset();
+  // The journal's line says when the post was written; the replay keeps that time for the
+  // platform the post is published on.
+  std::string journal;
+  {
+    std::ifstream in(home / "writes.jsonl");
+    std::string line;
+    while (std::getline(in, line)) {
+      Json entry = Json::parse(line);
+      if (entry["path"] == "/Operates/StatusesUpdate.aspx") entry["time"] = 1371000000;
+      journal += entry.dump() + "\n";
+    }
+  }
+  std::ofstream(home / "writes.jsonl", std::ios::trunc) << journal;
+  startServer();
+  auto posted = server->postedStatuses();
+  ASSERT_EQ(1u, posted.size());
+  EXPECT_EQ("昨天写的", posted[0].content);
+  EXPECT_EQ(1371000000, posted[0].time);
+}
+
 TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog) {
   ContentServer::Options options;
   options.maxBodyBytes = 1 << 20;
