@@ -5,12 +5,12 @@
 //   FirstFrame/second_start    each iteration a second start of the app in a process of its
 //                              own (forked before this program made any app), in an app home
 //                              where a first start, once its first update poll had brought the
-//                              channels' update stamps, opened the channel once: the process's
-//                              first opening, its page from that start's cache (the stamp is
-//                              unchanged), nothing of it in any of the process's caches yet.
-//                              What a reader waits for.  (A first start that ends before its
-//                              first poll leaves no stamps, and a channel without one asks the
-//                              server for its first page.)
+//                              channels' update stamps, opened the channel once and stayed
+//                              until its pictures had come: the process's first opening, its page
+//                              from that start's cache (the stamp is unchanged), nothing of it in
+//                              any of the process's caches yet. What a reader waits for.  (A first
+//                              start that ends before its first poll leaves no stamps, and a
+//                              channel without one asks the server for its first page.)
 //   FirstFrame/from_server:1   in this process, opened again and again (and back): the page
 //                              from the server (its cached copy removed)
 //   FirstFrame/from_server:0   the same with the page the last opening cached
@@ -36,9 +36,11 @@
 #include <string>
 
 #include "Foundation/NSFileManager.h"
+#include "UIKit/UIImage.h"
 #include "app/RunningApp.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
+#include "ui/framework/UIButtonView.h"
 
 namespace {
 
@@ -69,6 +71,15 @@ bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
   if (counting) CALLGRIND_DUMP_STATS_AT("opening");
   out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before)};
   return true;
+}
+
+// Picture buttons of the view tree still showing the placeholder of a picture on its way.
+size_t picturesComing(const std::shared_ptr<UIView>& view) {
+  size_t n = 0;
+  if (auto button = std::dynamic_pointer_cast<UIButtonView>(view))
+    if (button->image() && button->image()->name() == "loadImg.png") ++n;
+  for (const auto& sub : view->subviews()) n += picturesComing(sub);
+  return n;
 }
 
 size_t threadCount() {
@@ -135,10 +146,12 @@ void SecondStart(benchmark::State& state) {
         // The first update poll comes a while after the start (more than a minute at most).
         const std::string stamps = UIFilePath::updateDatePath();
         if (!running.advanceUntil(
-                [&] { return NSFileManager::defaultManager().fileExistsAtPath(stamps); }, 1.0,
-                100) ||
-            !running.openNews())
+                [&] { return NSFileManager::defaultManager().fileExistsAtPath(stamps); }, 1.0, 100))
           return false;
+        auto screen = running.openNews();
+        if (!screen) return false;
+        // The reader stays until the page's pictures have come.
+        running.advanceUntil([&] { return picturesComing(screen->view()) == 0; }, 0.1, 100);
         running.back();
         running.terminate();
         return true;
