@@ -16,7 +16,9 @@
 //   FirstFrame/from_server:0   the same with the page the last opening cached
 // Manual time, tap to composed frame; counters: frame_budgets = that time / 16.7 ms (the aim on
 // a second start is at most 3), main_thread_ms = the main thread's CPU time in it, and for the
-// second start page_requests = the page requests the server had (0: from the cache).  The main
+// second start page_requests = the page requests the server had (0: from the cache),
+// main_thread_system_ms = the part of main_thread_ms spent in the kernel and page_faults = the
+// main thread's page faults (a new process touches its memory for the first time).  The main
 // loop's clock is virtual, so the push animation costs its work only; real time passes for the
 // server's replies.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
@@ -28,6 +30,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +57,17 @@ struct Opening {
   double wall = 0;  // seconds
   double cpu = 0;   // the main thread's seconds
   double pageRequests = 0;
+  double systemCpu = 0;   // the part of cpu spent in the kernel
+  double pageFaults = 0;  // the main thread's (minor and major)
 };
+
+// The calling thread's kernel time (seconds) and page faults so far.
+std::pair<double, double> threadKernelUse() {
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return {double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6,
+          double(use.ru_minflt + use.ru_majflt)};
+}
 
 // Opens the news channel and composes the frame; false when the page never showed.  Under
 // callgrind the opening is a dump of its own, named "opening" (with --separate-threads=yes, the
@@ -63,13 +76,16 @@ bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
   const size_t before = pageRequests(running.server);
   const bool counting = RUNNING_ON_VALGRIND;
   if (counting) CALLGRIND_ZERO_STATS;
+  const auto kernelBefore = threadKernelUse();
   const auto start = zeptbench::Stamp::now();
   if (!running.openNews()) return false;
   CGImageRef frame = running.frame();
   benchmark::DoNotOptimize(frame);
   const auto end = zeptbench::Stamp::now();
+  const auto kernelAfter = threadKernelUse();
   if (counting) CALLGRIND_DUMP_STATS_AT("opening");
-  out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before)};
+  out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before),
+         kernelAfter.first - kernelBefore.first, kernelAfter.second - kernelBefore.second};
   return true;
 }
 
@@ -160,7 +176,7 @@ void SecondStart(benchmark::State& state) {
   if (!firstStart) return state.SkipWithError("the first start did not open the channel");
 
   setenv("ZEPT_HOME", home.c_str(), 1);
-  double wall = 0, cpu = 0, requests = 0;
+  double wall = 0, cpu = 0, requests = 0, systemCpu = 0, faults = 0;
   for (auto _ : state) {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -184,12 +200,16 @@ void SecondStart(benchmark::State& state) {
     wall += opening.wall;
     cpu += opening.cpu;
     requests += opening.pageRequests;
+    systemCpu += opening.systemCpu;
+    faults += opening.pageFaults;
   }
   if (!state.iterations()) return;
   const double n = double(state.iterations());
   state.counters["frame_budgets"] = wall / n / (1.0 / 60);
   state.counters["main_thread_ms"] = cpu / n * 1000;
   state.counters["page_requests"] = requests / n;
+  state.counters["main_thread_system_ms"] = systemCpu / n * 1000;
+  state.counters["page_faults"] = faults / n;
 }
 BENCHMARK(SecondStart)
     ->Name("FirstFrame/second_start")
