@@ -130,13 +130,13 @@ std::shared_ptr<UIImage> UIHomeViewCell::cachedImage(std::string_view address) {
   return path ? imageOfFile(*path) : nullptr;
 }
 
-std::shared_ptr<UIImage> UIHomeViewCell::cachedThumbnail(std::string_view address) {
+std::optional<std::shared_ptr<UIImage>> UIHomeViewCell::cachedThumbnail(std::string_view address) {
   auto path = cachePath(address);
   auto stamp = path ? keptThumbnailStamp(*path) : std::nullopt;
-  if (!stamp) return nullptr;
+  if (!stamp) return std::nullopt;
   if (auto kept = readKeptThumbnail(*path, *stamp)) return kept;
   auto image = imageOfFile(*path);
-  if (!image) return nullptr;
+  if (!image) return std::nullopt;
   auto pressed = pressImage(image);
   keepThumbnail(*path, *stamp, pressed);
   return pressed;

@@ -130,7 +130,7 @@ std::shared_ptr<UIButtonView> UIHomeViewCell::makePictureButton(CGPoint origin,
                     UIControlEventTouchUpInside);
   button->setUserInteractionEnabled(false);
   if (auto thumbnail = cachedThumbnail(address)) {
-    button->setImage(thumbnail);
+    button->setImage(*thumbnail);
     if (own) addGifIcon(address, button);
   } else {
     button->setImage(UIImage::imageNamed("loadImg.png"));

@@ -103,9 +103,9 @@ TEST_F(FeedPicturesTest, AThumbnailKeptBesideItsPictureIsTheSameAndFollowsAChang
     putInCache(address, stripes(shift));
     auto fresh = UIHomeViewCell::pressImage(UIHomeViewCell::cachedImage(address));
     ASSERT_TRUE(fresh);
-    auto drawn = UIHomeViewCell::cachedThumbnail(address);  // drawn and kept
+    auto drawn = UIHomeViewCell::cachedThumbnail(address).value_or(nullptr);  // drawn, kept
     ASSERT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(kept));
-    auto read = UIHomeViewCell::cachedThumbnail(address);  // from the kept file
+    auto read = UIHomeViewCell::cachedThumbnail(address).value_or(nullptr);  // the kept file
     for (const auto& thumbnail : {drawn, read}) {
       ASSERT_TRUE(thumbnail);
       EXPECT_EQ(thumbnail->size(), fresh->size());
@@ -120,7 +120,7 @@ TEST_F(FeedPicturesTest, AThumbnailKeptBesideItsPictureIsTheSameAndFollowsAChang
   }
   // A damaged kept file is drawn again; a picture that is gone has no thumbnail.
   ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(kept, "zthumb2"));
-  EXPECT_TRUE(pixelsOf(UIHomeViewCell::cachedThumbnail(address)) ==
+  EXPECT_TRUE(pixelsOf(UIHomeViewCell::cachedThumbnail(address).value_or(nullptr)) ==
               pixelsOf(UIHomeViewCell::pressImage(UIHomeViewCell::cachedImage(address))));
   NSFileManager::defaultManager().removeItemAtPath(*UIFilePath::getImageWithPath(address));
   EXPECT_FALSE(UIHomeViewCell::cachedThumbnail(address));
