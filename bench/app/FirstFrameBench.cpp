@@ -5,18 +5,20 @@
 //   FirstFrame/second_start    each iteration a second start of the app in a process of its
 //                              own (forked before this program made any app), in an app home
 //                              where a first start, once its first update poll had brought the
-//                              channels' update stamps, opened the channel once: the process's
-//                              first opening, its page from that start's cache (the stamp is
-//                              unchanged), nothing of it in any of the process's caches yet.
-//                              What a reader waits for.  (A first start that ends before its
-//                              first poll leaves no stamps, and a channel without one asks the
-//                              server for its first page.)
+//                              channels' update stamps, opened the channel once and stayed
+//                              until its pictures had come: the process's first opening, its page
+//                              from that start's cache (the stamp is unchanged), nothing of it in
+//                              any of the process's caches yet. What a reader waits for.  (A first
+//                              start that ends before its first poll leaves no stamps, and a
+//                              channel without one asks the server for its first page.)
 //   FirstFrame/from_server:1   in this process, opened again and again (and back): the page
 //                              from the server (its cached copy removed)
 //   FirstFrame/from_server:0   the same with the page the last opening cached
 // Manual time, tap to composed frame; counters: frame_budgets = that time / 16.7 ms (the aim on
 // a second start is at most 3), main_thread_ms = the main thread's CPU time in it, and for the
-// second start page_requests = the page requests the server had (0: from the cache).  The main
+// second start page_requests = the page requests the server had (0: from the cache),
+// main_thread_system_ms = the part of main_thread_ms spent in the kernel and page_faults = the
+// main thread's page faults (a new process touches its memory for the first time).  The main
 // loop's clock is virtual, so the push animation costs its work only; real time passes for the
 // server's replies.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
@@ -28,6 +30,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +39,11 @@
 #include <string>
 
 #include "Foundation/NSFileManager.h"
+#include "UIKit/UIImage.h"
 #include "app/RunningApp.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
+#include "ui/framework/UIButtonView.h"
 
 namespace {
 
@@ -52,7 +57,17 @@ struct Opening {
   double wall = 0;  // seconds
   double cpu = 0;   // the main thread's seconds
   double pageRequests = 0;
+  double systemCpu = 0;   // the part of cpu spent in the kernel
+  double pageFaults = 0;  // the main thread's (minor and major)
 };
+
+// The calling thread's kernel time (seconds) and page faults so far.
+std::pair<double, double> threadKernelUse() {
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return {double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6,
+          double(use.ru_minflt + use.ru_majflt)};
+}
 
 // Opens the news channel and composes the frame; false when the page never showed.  Under
 // callgrind the opening is a dump of its own, named "opening" (with --separate-threads=yes, the
@@ -61,14 +76,26 @@ bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
   const size_t before = pageRequests(running.server);
   const bool counting = RUNNING_ON_VALGRIND;
   if (counting) CALLGRIND_ZERO_STATS;
+  const auto kernelBefore = threadKernelUse();
   const auto start = zeptbench::Stamp::now();
   if (!running.openNews()) return false;
   CGImageRef frame = running.frame();
   benchmark::DoNotOptimize(frame);
   const auto end = zeptbench::Stamp::now();
+  const auto kernelAfter = threadKernelUse();
   if (counting) CALLGRIND_DUMP_STATS_AT("opening");
-  out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before)};
+  out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before),
+         kernelAfter.first - kernelBefore.first, kernelAfter.second - kernelBefore.second};
   return true;
+}
+
+// Picture buttons of the view tree still showing the placeholder of a picture on its way.
+size_t picturesComing(const std::shared_ptr<UIView>& view) {
+  size_t n = 0;
+  if (auto button = std::dynamic_pointer_cast<UIButtonView>(view))
+    if (button->image() && button->image()->name() == "loadImg.png") ++n;
+  for (const auto& sub : view->subviews()) n += picturesComing(sub);
+  return n;
 }
 
 size_t threadCount() {
@@ -135,10 +162,12 @@ void SecondStart(benchmark::State& state) {
         // The first update poll comes a while after the start (more than a minute at most).
         const std::string stamps = UIFilePath::updateDatePath();
         if (!running.advanceUntil(
-                [&] { return NSFileManager::defaultManager().fileExistsAtPath(stamps); }, 1.0,
-                100) ||
-            !running.openNews())
+                [&] { return NSFileManager::defaultManager().fileExistsAtPath(stamps); }, 1.0, 100))
           return false;
+        auto screen = running.openNews();
+        if (!screen) return false;
+        // The reader stays until the page's pictures have come.
+        running.advanceUntil([&] { return picturesComing(screen->view()) == 0; }, 0.1, 100);
         running.back();
         running.terminate();
         return true;
@@ -147,7 +176,7 @@ void SecondStart(benchmark::State& state) {
   if (!firstStart) return state.SkipWithError("the first start did not open the channel");
 
   setenv("ZEPT_HOME", home.c_str(), 1);
-  double wall = 0, cpu = 0, requests = 0;
+  double wall = 0, cpu = 0, requests = 0, systemCpu = 0, faults = 0;
   for (auto _ : state) {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -171,12 +200,16 @@ void SecondStart(benchmark::State& state) {
     wall += opening.wall;
     cpu += opening.cpu;
     requests += opening.pageRequests;
+    systemCpu += opening.systemCpu;
+    faults += opening.pageFaults;
   }
   if (!state.iterations()) return;
   const double n = double(state.iterations());
   state.counters["frame_budgets"] = wall / n / (1.0 / 60);
   state.counters["main_thread_ms"] = cpu / n * 1000;
   state.counters["page_requests"] = requests / n;
+  state.counters["main_thread_system_ms"] = systemCpu / n * 1000;
+  state.counters["page_faults"] = faults / n;
 }
 BENCHMARK(SecondStart)
     ->Name("FirstFrame/second_start")

@@ -62,12 +62,23 @@ struct PangoTextMeasurer::Impl {
   PangoLayout* layout = nullptr;  // reused for metrics
   std::map<std::tuple<CGFloat, bool, bool>, PangoFontDescription*> descriptions;
   std::map<std::tuple<CGFloat, bool, bool>, TextFontMetrics> metrics;
+  // A character's pen position in Pango units, and whether a cut may fall before it.
+  struct UnitCaret {
+    size_t byte;
+    int x;
+    bool cuttable;
+  };
   // Lines shaped lately, kept for the next measuring or drawing of the same text in the same
   // font (a label is measured, then drawn, then drawn again when its row comes back); the
   // least recently used goes first.
   struct Shaped {
     std::tuple<CGFloat, bool, bool, std::string> key;
     PangoLayout* layout;
+    // The pen positions before each character and at the end, once asked for; and the
+    // line's width as carets gives it.
+    std::vector<UnitCaret> units;
+    CGFloat end = 0;
+    bool oneLine = false;
   };
   static constexpr size_t kShapedCapacity = 512;
   std::list<Shaped> recent;
@@ -157,10 +168,14 @@ struct PangoTextMeasurer::Impl {
 
   // One line of text without a width, shaped once while it is in use.
   PangoLayout* shapedLine(std::string_view text, const TextFont& font) {
+    return shapedEntry(text, font).layout;
+  }
+
+  Shaped& shapedEntry(std::string_view text, const TextFont& font) {
     auto [size, bold, italic] = fontKey(font);
     if (auto it = shaped.find(std::make_tuple(size, bold, italic, text)); it != shaped.end()) {
       recent.splice(recent.begin(), recent, it->second);
-      return it->second->layout;
+      return *it->second;
     }
     if (recent.size() >= kShapedCapacity) {
       g_object_unref(recent.back().layout);
@@ -170,9 +185,58 @@ struct PangoTextMeasurer::Impl {
     PangoLayout* l = pango_layout_new(context);
     pango_layout_set_font_description(l, description(font));
     pango_layout_set_text(l, text.empty() ? "" : text.data(), int(text.size()));
-    recent.push_front({{size, bold, italic, std::string(text)}, l});
+    recent.push_front({{size, bold, italic, std::string(text)}, l, {}, 0, false});
     shaped.emplace(recent.front().key, recent.begin());
-    return l;
+    return recent.front();
+  }
+
+  // The shaped lines looked in for a text that lies within one of them.
+  static constexpr size_t kWithinLookback = 8;
+
+  // The carets of a text that is part of a line shaped lately in the same upright font, taken
+  // from that line's where shaping the part alone gives the same: a cut between two characters
+  // neither of which the face kerns or joins with its neighbours.  The pages' texts are
+  // measured whole and then in parts (what fits beside a picture, the rest below it), so
+  // most parts are found here rather than shaped again.
+  bool caretsWithin(std::string_view text, const TextFont& font, std::vector<Caret>& out) {
+    auto [size, bold, italic] = fontKey(font);
+    if (text.empty() || italic) return false;
+    size_t looked = 0;
+    for (auto it = recent.begin(); it != recent.end() && looked < kWithinLookback; ++it, ++looked) {
+      const auto& [s, b, i, whole] = it->key;
+      if (s != size || b != bold || i || !it->oneLine || whole.size() <= text.size()) continue;
+      const size_t at = whole.find(text);
+      if (at == std::string::npos) continue;
+      auto byByte = [](const UnitCaret& c, size_t byte) { return c.byte < byte; };
+      auto first = std::lower_bound(it->units.begin(), it->units.end(), at, byByte);
+      auto last = std::lower_bound(first, it->units.end(), at + text.size(), byByte);
+      if (first == it->units.end() || first->byte != at || last == it->units.end() ||
+          last->byte != at + text.size() || !isolatedCut(whole, it->units, first) ||
+          !isolatedCut(whole, it->units, last))
+        return false;
+      for (auto c = first; c != last; ++c)
+        out.push_back({c->byte - at, fromPango(c->x - first->x), c == first || c->cuttable});
+      out.push_back({text.size(), fromPango(last->x - first->x), true});
+      return true;
+    }
+    return false;
+  }
+
+  // Characters whose glyphs this face neither kerns (its pair kerning covers Latin, Greek,
+  // Cyrillic and general punctuation, all below U+2E80) nor combines with a neighbour: CJK
+  // ideographs, radicals, symbols and punctuation, kana, Hangul, full-width forms.
+  static bool standsAlone(char32_t c) {
+    if ((c >= 0x302A && c <= 0x302F) || c == 0x3099 || c == 0x309A) return false;  // marks
+    return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+  }
+  // Whether the text can be cut before the caret without changing how either side shapes.
+  static bool isolatedCut(std::string_view whole, const std::vector<UnitCaret>& units,
+                          std::vector<UnitCaret>::const_iterator at) {
+    if (at == units.begin() || at->byte >= whole.size()) return true;
+    return standsAlone(textscan::decode(whole, (at - 1)->byte).cp) &&
+           standsAlone(textscan::decode(whole, at->byte).cp);
   }
 };
 
@@ -230,38 +294,49 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
                                                            const TextFont& font) {
   std::vector<Caret> out;
   std::lock_guard lock(impl_->mutex);
-  PangoLayout* l = impl_->shapedLine(line, font);
-  int count = 0;
-  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
-  for (size_t i = 0, k = 0; i < line.size(); ++k) {
-    out.push_back({i, 0, int(k) < count && attrs[k].is_cursor_position});
-    i += textscan::decode(line, i).length;
-  }
-  // Each character's share of its cluster's advance, in logical order: the pen positions are
-  // their sums, whatever the direction of the runs.
-  std::vector<int> advances(out.size(), 0);
-  const char* text = pango_layout_get_text(l);
-  GSList* lines = pango_layout_get_lines_readonly(l);
-  for (GSList* it = lines; it; it = it->next) {
-    for (GSList* r = static_cast<PangoLayoutLine*>(it->data)->runs; r; r = r->next) {
-      auto* run = static_cast<PangoGlyphItem*>(r->data);
-      auto first = std::lower_bound(out.begin(), out.end(), size_t(run->item->offset),
-                                    [](const Caret& c, size_t byte) { return c.byte < byte; });
-      std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
-      pango_glyph_item_get_logical_widths(run, text, widths.data());
-      for (size_t j = 0, k = size_t(first - out.begin()); j < widths.size() && k < out.size();
-           ++j, ++k)
-        advances[k] += widths[j];
+  if (impl_->caretsWithin(line, font, out)) return out;
+  Impl::Shaped& entry = impl_->shapedEntry(line, font);
+  if (entry.units.empty()) {
+    PangoLayout* l = entry.layout;
+    std::vector<Impl::UnitCaret>& units = entry.units;
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
+    for (size_t i = 0, k = 0; i < line.size(); ++k) {
+      units.push_back({i, 0, int(k) < count && attrs[k].is_cursor_position});
+      i += textscan::decode(line, i).length;
     }
+    // Each character's share of its cluster's advance, in logical order: the pen positions
+    // are their sums, whatever the direction of the runs.
+    std::vector<int> advances(units.size(), 0);
+    const char* text = pango_layout_get_text(l);
+    GSList* lines = pango_layout_get_lines_readonly(l);
+    for (GSList* it = lines; it; it = it->next) {
+      for (GSList* r = static_cast<PangoLayoutLine*>(it->data)->runs; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        auto first =
+            std::lower_bound(units.begin(), units.end(), size_t(run->item->offset),
+                             [](const Impl::UnitCaret& c, size_t byte) { return c.byte < byte; });
+        std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
+        pango_glyph_item_get_logical_widths(run, text, widths.data());
+        for (size_t j = 0, k = size_t(first - units.begin()); j < widths.size() && k < units.size();
+             ++j, ++k)
+          advances[k] += widths[j];
+      }
+    }
+    int x = 0;
+    for (size_t k = 0; k < units.size(); ++k) {
+      units[k].x = x;
+      x += advances[k];
+    }
+    units.push_back({line.size(), x, true});
+    entry.oneLine = lines && !lines->next;
+    entry.end =
+        entry.oneLine ? lineExtent(static_cast<PangoLayoutLine*>(lines->data), font) : fromPango(x);
   }
-  int x = 0;
-  for (size_t k = 0; k < out.size(); ++k) {
-    out[k].x = fromPango(x);
-    x += advances[k];
-  }
-  CGFloat end = fromPango(x);
-  if (lines && !lines->next) end = lineExtent(static_cast<PangoLayoutLine*>(lines->data), font);
-  out.push_back({line.size(), end, true});
+  out.reserve(entry.units.size());
+  for (size_t k = 0; k + 1 < entry.units.size(); ++k)
+    out.push_back({entry.units[k].byte, fromPango(entry.units[k].x), entry.units[k].cuttable});
+  out.push_back({line.size(), entry.end, true});
   return out;
 }
 

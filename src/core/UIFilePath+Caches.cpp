@@ -191,12 +191,19 @@ void UIFilePath::cleanImageCache() {
   if (pictures.size() <= kMaxRecordedPictures) return;
   while (pictures.size() > kMaxRecordedPictures) {
     std::string file = pictures.back().path();
-    if (!file.empty()) ::unlink(file.c_str());
+    if (!file.empty()) {
+      ::unlink(file.c_str());
+      ::unlink(keptThumbnailPath(file).c_str());
+    }
     pictures.pop_back();
   }
   std::vector<Value> kept;
   for (const RecordedPicture& p : pictures) kept.push_back(p.entry);
   writePropertyListToFile(Value(makeArray(std::move(kept))), record);
+}
+
+std::string UIFilePath::keptThumbnailPath(std::string_view picture) {
+  return std::string(picture) + ".thumb";
 }
 
 void UIFilePath::removeLocalHTMLFile() {

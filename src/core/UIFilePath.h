@@ -130,8 +130,12 @@ class UIFilePath {
   // stamp ("%ld"); an empty path is not recorded.  The channel type is not used.
   static void saveDownLoadPathRecode(std::string_view path, int channelType, long time);
   // Keeps the 100 newest pictures of the download record (by their time stamps): the older
-  // ones lose their files and their entries.  A record of 100 or fewer is left as it is.
+  // ones lose their files (and kept thumbnails) and their entries.  A record of 100 or fewer is
+  // left as it is.
   static void cleanImageCache();
+  // Where the list's thumbnail of a cached picture is kept: beside the picture, and removed
+  // with it.
+  static std::string keptThumbnailPath(std::string_view picture);
   // Keeps at most 99 article pages in Caches/HTML/NewsReader/ once it holds 100 or more
   // entries (the stylesheet counts), the oldest by modification date deleted first.
   static void removeLocalHTMLFile();

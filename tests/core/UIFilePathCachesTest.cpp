@@ -82,6 +82,7 @@ TEST(UIFilePathCaches, TheDownloadRecordKeepsThe100NewestPictures) {
   for (int i : order) {
     std::string file = folder + "/p" + std::to_string(i) + ".jpg";
     writeBytes(file, "jpg");
+    writeBytes(UIFilePath::keptThumbnailPath(file), "thumb");
     UIFilePath::saveDownLoadPathRecode(file, 0, 1000 + i);
   }
   UIFilePath::saveDownLoadPathRecode("", 0, 5);  // not recorded
@@ -96,8 +97,14 @@ TEST(UIFilePathCaches, TheDownloadRecordKeepsThe100NewestPictures) {
   // Newest first; only the oldest picture and its entry went.
   EXPECT_EQ(record->objectAtIndex(0)["1100"], Value(folder + "/p100.jpg"));
   EXPECT_EQ(record->objectAtIndex(99)["1001"], Value(folder + "/p1.jpg"));
+  // The oldest picture's kept thumbnail went with it.
   EXPECT_FALSE(fs::exists(folder + "/p0.jpg"));
-  for (int i = 1; i < 101; ++i) EXPECT_TRUE(fs::exists(folder + "/p" + std::to_string(i) + ".jpg"));
+  EXPECT_FALSE(fs::exists(UIFilePath::keptThumbnailPath(folder + "/p0.jpg")));
+  for (int i = 1; i < 101; ++i) {
+    EXPECT_TRUE(fs::exists(folder + "/p" + std::to_string(i) + ".jpg"));
+    EXPECT_TRUE(
+        fs::exists(UIFilePath::keptThumbnailPath(folder + "/p" + std::to_string(i) + ".jpg")));
+  }
 
   // 100 entries are left exactly as they are.
   auto before = dataWithContentsOfFile(UIFilePath::getSaveRecordPath());

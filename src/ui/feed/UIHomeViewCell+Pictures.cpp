@@ -2,9 +2,13 @@
 // stops, the GIF badge, fitting pictures for display, and the link and name tests.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "Common/Additions/UIImage+Additions.h"
 #include "Common/Additions/UIImage+Scale.h"
+#include "CoreGraphics/CGColorSpace.h"
+#include "CoreGraphics/CGImage.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
@@ -23,6 +27,72 @@ namespace {
 std::optional<std::string> cachePath(std::string_view address) {
   if (address.empty()) return std::nullopt;
   return UIFilePath::getImageWithPath(address, 0);
+}
+
+// A picture's list thumbnail as pressImage draws it, kept beside the picture so that a later
+// start shows the row without decoding and scaling the picture again.  The file names the
+// picture's size and a digest of its bytes (a picture downloaded again may differ) and the
+// screen it was drawn for; a thumbnail that does not match them is drawn again.  Its pixels
+// are kept as drawn, so the row looks the same.
+struct KeptThumbnailHeader {
+  char magic[8];
+  uint64_t pictureSize;
+  uint64_t pictureDigest;  // FNV-1a
+  uint32_t doubled;        // drawn for a retina screen
+  uint32_t width, height, bitsPerPixel, bytesPerRow, bitmapInfo;
+};
+constexpr char kKeptThumbnailMagic[8] = {'z', 't', 'h', 'u', 'm', 'b', '2', '\0'};
+
+// The header a thumbnail of the picture would carry now; nullopt when the picture is missing.
+std::optional<KeptThumbnailHeader> keptThumbnailStamp(const std::string& picture) {
+  auto bytes = NSFileManager::defaultManager().contentsAtPath(picture);
+  if (!bytes) return std::nullopt;
+  KeptThumbnailHeader h{};
+  std::memcpy(h.magic, kKeptThumbnailMagic, sizeof h.magic);
+  h.pictureSize = bytes->size();
+  uint64_t digest = 0xcbf29ce484222325ull;
+  for (unsigned char c : *bytes) digest = (digest ^ c) * 0x100000001b3ull;
+  h.pictureDigest = digest;
+  h.doubled = NSGlobe::getEngine()->isIphone4() ? 1 : 0;
+  return h;
+}
+
+std::shared_ptr<UIImage> readKeptThumbnail(const std::string& picture,
+                                           const KeptThumbnailHeader& stamp) {
+  auto bytes =
+      NSFileManager::defaultManager().contentsAtPath(UIFilePath::keptThumbnailPath(picture));
+  KeptThumbnailHeader h{};
+  if (!bytes || bytes->size() < sizeof h) return nullptr;
+  std::memcpy(&h, bytes->data(), sizeof h);
+  if (std::memcmp(h.magic, stamp.magic, sizeof h.magic) != 0 ||
+      h.pictureSize != stamp.pictureSize || h.pictureDigest != stamp.pictureDigest ||
+      h.doubled != stamp.doubled || h.width == 0 || h.height == 0 || h.bitsPerPixel != 32 ||
+      h.bytesPerRow < size_t(h.width) * 4 ||
+      bytes->size() - sizeof h != size_t(h.bytesPerRow) * h.height)
+    return nullptr;
+  auto image = CGImage::create(h.width, h.height, 8, h.bitsPerPixel, h.bytesPerRow,
+                               CGColorSpace::createDeviceRGB(), CGBitmapInfo(h.bitmapInfo),
+                               CGDataProvider::createWithData(bytes->substr(sizeof h)));
+  return image ? UIImage::imageWithCGImage(image, 1) : nullptr;
+}
+
+void keepThumbnail(const std::string& picture, KeptThumbnailHeader stamp,
+                   const std::shared_ptr<UIImage>& thumbnail) {
+  CGImageRef image = thumbnail ? thumbnail->CGImage() : nullptr;
+  if (!image || thumbnail->scale() != 1 ||
+      thumbnail->imageOrientation() != UIImageOrientation::Up || !image->colorSpace() ||
+      image->isMask() || image->bitsPerComponent() != 8 || image->bitsPerPixel() != 32)
+    return;
+  auto provider = image->dataProvider();
+  if (!provider || provider->data().size() != image->bytesPerRow() * image->height()) return;
+  stamp.width = uint32_t(image->width());
+  stamp.height = uint32_t(image->height());
+  stamp.bitsPerPixel = uint32_t(image->bitsPerPixel());
+  stamp.bytesPerRow = uint32_t(image->bytesPerRow());
+  stamp.bitmapInfo = uint32_t(image->bitmapInfo());
+  std::string file(reinterpret_cast<const char*>(&stamp), sizeof stamp);
+  file += provider->data();
+  writeToFile(UIFilePath::keptThumbnailPath(picture), file, true);
 }
 
 bool cacheFileExists(std::string_view address) {
@@ -58,6 +128,18 @@ std::u16string units(std::string_view text) {
 std::shared_ptr<UIImage> UIHomeViewCell::cachedImage(std::string_view address) {
   auto path = cachePath(address);
   return path ? imageOfFile(*path) : nullptr;
+}
+
+std::optional<std::shared_ptr<UIImage>> UIHomeViewCell::cachedThumbnail(std::string_view address) {
+  auto path = cachePath(address);
+  auto stamp = path ? keptThumbnailStamp(*path) : std::nullopt;
+  if (!stamp) return std::nullopt;
+  if (auto kept = readKeptThumbnail(*path, *stamp)) return kept;
+  auto image = imageOfFile(*path);
+  if (!image) return std::nullopt;
+  auto pressed = pressImage(image);
+  keepThumbnail(*path, *stamp, pressed);
+  return pressed;
 }
 
 std::shared_ptr<HXHTTPRequest> UIHomeViewCell::startPictureDownload(

@@ -129,8 +129,8 @@ std::shared_ptr<UIButtonView> UIHomeViewCell::makePictureButton(CGPoint origin,
                         : selector(self, &UIHomeViewCell::retapAction, "retapAction:"),
                     UIControlEventTouchUpInside);
   button->setUserInteractionEnabled(false);
-  if (auto image = cachedImage(address)) {
-    button->setImage(pressImage(image));
+  if (auto thumbnail = cachedThumbnail(address)) {
+    button->setImage(*thumbnail);
     if (own) addGifIcon(address, button);
   } else {
     button->setImage(UIImage::imageNamed("loadImg.png"));

@@ -364,6 +364,9 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
                                                CGFloat maxWidth, CGFloat maxHeight);
   // The picture of the cache file of an address, when it is there and decodes.
   static std::shared_ptr<UIImage> cachedImage(std::string_view address);
+  // pressImage of that picture, kept beside it for the next time (made again when the picture
+  // changes); nullopt when the picture is not there or does not decode.
+  static std::optional<std::shared_ptr<UIImage>> cachedThumbnail(std::string_view address);
 
   // ---- link and name tests (UTF-16 indexes; NSNotFound as not found)
   static NSRange isHttpString(std::string_view text);

@@ -167,4 +167,50 @@ TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
   EXPECT_EQ(draw(), fresh);
 }
 
+TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAsIfShapedAlone) {
+  const std::string news =
+      "【行业信用评价结果公布】孕婴童行业首批企业信用评价结果公布，86家企业获评AAA级。";
+  const std::string latin = "中AV中To。」「ＡＢ";
+  // The face kerns "AV", so a cut between them must not take the pair's advance.
+  {
+    PangoTextMeasurer m;
+    ASSERT_NE(m.caretPositions("AV", pangoFont(15))[1].second,
+              m.caretPositions("A", pangoFont(15))[1].second);
+  }
+  struct Case {
+    std::string whole, part;
+  } cases[] = {
+      {news, "【行业信用评价结果公布】孕婴童"},                     // what fits beside a picture
+      {news, "行业首批企业信用评价结果公布，86家企业获评AAA级。"},  // the rest
+      {news, "信用评价结果公布，"},
+      {news, "公布，86"},  // ends before a digit's neighbour
+      {news, "86家企业"},  // starts at a digit
+      {news, "AA"},        // inside a Latin run
+      {latin, "中A"},      // before the kerned V
+      {latin, "V中"},
+      {latin, "。」"},
+      {latin, "」「ＡＢ"},
+  };
+  for (bool bold : {false, true}) {
+    const TextFont font = pangoFont(15, bold);
+    for (const auto& c : cases) {
+      PangoTextMeasurer alone, after;
+      after.caretPositions(c.whole, font);
+      after.measure(c.whole, font, {120, 0}, kCTLineBreakByWordWrapping);
+      EXPECT_EQ(after.caretPositions(c.part, font), alone.caretPositions(c.part, font))
+          << c.part << (bold ? " bold" : "");
+      for (CTLineBreakMode mode : {kCTLineBreakByWordWrapping, kCTLineBreakByCharWrapping}) {
+        auto a = alone.layout(c.part, font, {37, 0}, mode);
+        auto b = after.layout(c.part, font, {37, 0}, mode);
+        EXPECT_EQ(b->size, a->size) << c.part;
+        ASSERT_EQ(b->lines.size(), a->lines.size()) << c.part;
+        for (size_t i = 0; i < a->lines.size(); ++i) {
+          EXPECT_EQ(b->lines[i].text, a->lines[i].text) << c.part;
+          EXPECT_EQ(b->lines[i].width, a->lines[i].width) << c.part;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -75,6 +75,57 @@ TEST_F(FeedPicturesTest, PicturesAreFittedInto50PointsKeepingTheirShape) {
   EXPECT_EQ(t.height, NSGlobe::getEngine()->isIphone4() ? 200 : 100);
 }
 
+// A picture of stripes, a third of them half transparent, so that fitting mixes its pixels;
+// `shift` moves them.
+std::string stripes(int shift) {
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(160, 120), false, 1);
+  auto ctx = UIGraphicsGetCurrentContext();
+  for (int x = 0; x < 160; x += 7) {
+    ctx->setFillColorWithColor(UIColor::colorWithRed((x * 3 % 256) / 255.0,
+                                                     (x + shift) % 3 ? 0.2 : 0.9, 0.5,
+                                                     x % 3 ? 1.0 : 0.5)
+                                   ->CGColor());
+    ctx->fillRect(CGRectMake(x + shift, (x * 5) % 40, 4.5, 80));
+  }
+  auto image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  return *UIImagePNGRepresentation(image);
+}
+
+std::string pixelsOf(const std::shared_ptr<UIImage>& image) {
+  return image && image->CGImage() ? image->CGImage()->dataProvider()->data() : std::string();
+}
+
+TEST_F(FeedPicturesTest, AThumbnailKeptBesideItsPictureIsTheSameAndFollowsAChangedPicture) {
+  const std::string address = "http://img.example/kept.png";
+  auto kept = UIFilePath::keptThumbnailPath(*UIFilePath::getImageWithPath(address));
+  for (int shift : {0, 3}) {
+    putInCache(address, stripes(shift));
+    auto fresh = UIHomeViewCell::pressImage(UIHomeViewCell::cachedImage(address));
+    ASSERT_TRUE(fresh);
+    auto drawn = UIHomeViewCell::cachedThumbnail(address).value_or(nullptr);  // drawn, kept
+    ASSERT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(kept));
+    auto read = UIHomeViewCell::cachedThumbnail(address).value_or(nullptr);  // the kept file
+    for (const auto& thumbnail : {drawn, read}) {
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->size(), fresh->size());
+      EXPECT_EQ(thumbnail->scale(), fresh->scale());
+      EXPECT_EQ(thumbnail->CGImage()->bitmapInfo(), fresh->CGImage()->bitmapInfo());
+      EXPECT_TRUE(pixelsOf(thumbnail) == pixelsOf(fresh)) << "shift " << shift;
+    }
+    // The row shows it.
+    auto button = std::dynamic_pointer_cast<UIButtonView>(row(address)->viewWithTag(45));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(pixelsOf(button->image()) == pixelsOf(fresh));
+  }
+  // A damaged kept file is drawn again; a picture that is gone has no thumbnail.
+  ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(kept, "zthumb2"));
+  EXPECT_TRUE(pixelsOf(UIHomeViewCell::cachedThumbnail(address).value_or(nullptr)) ==
+              pixelsOf(UIHomeViewCell::pressImage(UIHomeViewCell::cachedImage(address))));
+  NSFileManager::defaultManager().removeItemAtPath(*UIFilePath::getImageWithPath(address));
+  EXPECT_FALSE(UIHomeViewCell::cachedThumbnail(address));
+}
+
 TEST_F(FeedPicturesTest, ARestartFetchesAnUncachedThumbnailAndReportsTheRow) {
   TestHTTPServer server;
   TestHTTPReply reply;
