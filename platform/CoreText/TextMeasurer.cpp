@@ -7,6 +7,7 @@
 #include "CoreText/PangoTextMeasurer.h"
 #include "CoreText/TextScan.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ std::shared_ptr<TextMeasurer> TextMeasurer::current() {
 
 void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
   std::lock_guard lock(currentMutex());
+  // An installed measurer lasts until the process's state restarts.
+  if (!currentMeasurer() && measurer)
+    ProcessState::forgetOnRestart([] { TextMeasurer::setCurrent(nullptr); });
   currentMeasurer() = std::move(measurer);
 }
 

@@ -7,13 +7,16 @@
 // LockedSingleton<T> is the one object of a class, made under the class's lock as the
 // platform's allocWithZone and shared-instance pairs make it.  The lock is recursive and the
 // object is recorded before its set-up runs, so that the set-up may ask for the shared object
-// again and gets the one being built.
+// again and gets the one being built.  A restart of the process's state (ProcessState) lets the
+// object go; the next caller makes it again.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include "Foundation/ProcessState.h"
 
 template <class T>
 class LockedSlot {
@@ -43,6 +46,7 @@ class LockedSingleton {
     std::lock_guard<std::recursive_mutex> guard(lock());
     if (instance()) return nullptr;
     instance() = std::make_shared<T>();
+    ProcessState::forgetOnRestart(&forget);
     if (setUp) setUp(*instance());
     return instance();
   }
@@ -55,6 +59,13 @@ class LockedSingleton {
   }
 
  private:
+  static void forget() {
+    std::shared_ptr<T> old;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock());
+      old = std::move(instance());
+    }
+  }
   static std::recursive_mutex& lock() {
     static std::recursive_mutex m;
     return m;

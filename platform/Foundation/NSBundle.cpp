@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 
 #ifndef ZEPT_SOURCE_DIR
 #define ZEPT_SOURCE_DIR ""
@@ -209,7 +211,17 @@ NSBundle::NSBundle(std::string path) : path_(std::move(path)) {
 }
 
 std::shared_ptr<NSBundle> NSBundle::mainBundle() {
-  static std::shared_ptr<NSBundle> bundle = std::make_shared<NSBundle>(findMainResources());
+  // Found once per start of the process's state (ProcessState).
+  static std::mutex lock;
+  static std::shared_ptr<NSBundle> bundle;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!bundle) {
+    bundle = std::make_shared<NSBundle>(findMainResources());
+    ProcessState::forgetOnRestart([] {
+      std::lock_guard<std::mutex> again(lock);
+      bundle.reset();
+    });
+  }
   return bundle;
 }
 

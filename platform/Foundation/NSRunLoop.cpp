@@ -13,6 +13,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -404,6 +405,19 @@ bool NSRunLoop::hasDueTimers(std::string_view mode) const {
 
 void NSRunLoop::addDelayedPerform(DelayedPerform perform) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // The main loop's requests (and the targets they keep alive) belong to this start of the
+  // process's state: a restart cancels them, as a new process has none.
+  if (isMain_ && delayed_.empty())
+    ProcessState::forgetOnRestart([] {
+      const auto& loop = mainRunLoop();
+      std::vector<DelayedPerform> cancelled;
+      {
+        std::lock_guard<std::mutex> again(loop->mutex_);
+        cancelled.swap(loop->delayed_);
+      }
+      for (auto& c : cancelled)
+        if (c.timer) c.timer->invalidate();
+    });
   delayed_.push_back(std::move(perform));
 }
 

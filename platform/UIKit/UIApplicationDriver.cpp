@@ -6,6 +6,7 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIEventDriver.h"
@@ -65,6 +66,9 @@ void UIApplicationDriver::reset() {
 bool UIApplicationDriver::launch(std::shared_ptr<UIApplicationDelegate> delegate,
                                  Value launchOptions) {
   if (app().launched_) return false;
+  // A launched app lasts until the process's state restarts: then its windows, prompts and
+  // delegate go, and it may be launched again.
+  ProcessState::forgetOnRestart(&UIApplicationDriver::reset);
   app().setDelegate(std::move(delegate));
   return app().launch(launchOptions);
 }

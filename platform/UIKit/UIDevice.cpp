@@ -6,6 +6,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyList.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 
 namespace {
@@ -126,6 +127,8 @@ UIDeviceProfile UIDevice::profile() {
 void UIDevice::setProfile(UIDeviceProfile profile) {
   ProfileState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
+  // A set profile lasts until the process's state restarts (ProcessState).
+  if (!s.set) ProcessState::forgetOnRestart(&UIDevice::resetProfile);
   s.set = std::move(profile);
 }
 

@@ -1,6 +1,9 @@
 #include "UIKit/UIDimmingView.h"
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
+#include "UIKit/UIActionSheet.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
@@ -30,6 +33,15 @@ std::shared_ptr<UIWindow> UIDimmingView::showWindowWith(const std::shared_ptr<UI
   if (prompt) dimming->addSubview(prompt);
   // Shown, not made key: the application's window keeps the keyboard and its first responder.
   window->setHidden(false);
+  // A restart of the process's state takes every prompt away.
+  if (promptWindows().empty())
+    ProcessState::forgetOnRestart([] {
+      UIAlertView::removeAllVisibleAlerts();
+      UIActionSheet::removeAllVisibleActionSheets();
+      auto left = std::move(promptWindows());
+      promptWindows().clear();
+      for (const auto& w : left) w->setHidden(true);
+    });
   promptWindows().push_back(window);
   return window;
 }

@@ -2,6 +2,7 @@
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/NSValue+UIGeometry.h"
 #include "UIKit/UIColor.h"
@@ -24,11 +25,16 @@ struct KeyboardState {
   std::shared_ptr<UIView> shown;  // the keyboard or the responder's input view
   CGRect frame = CGRectZero;      // on screen while up
   bool up = false;
-  unsigned generation = 0;  // a slide that is overtaken reports nothing
+  unsigned generation = 0;    // a slide that is overtaken reports nothing
+  bool restartArmed = false;  // a restart of the process's state puts the keyboard away
 };
 
 KeyboardState& state() {
   static KeyboardState s;
+  if (!s.restartArmed) {
+    s.restartArmed = true;
+    ProcessState::forgetOnRestart(&UIKeyboard::reset);
+  }
   return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyList.h"
+#include "Foundation/ProcessState.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,19 @@ namespace {
 PasteboardRegistry& registry() {
   static PasteboardRegistry r;
   return r;
+}
+
+// The boards known in memory belong to this start of the process's state; a persistent one is
+// read again from its file after a restart.
+void rememberBoard(PasteboardRegistry& r, std::string_view name,
+                   const std::shared_ptr<UIPasteboard>& board) {
+  if (r.boards.empty())
+    ProcessState::forgetOnRestart([] {
+      PasteboardRegistry& again = registry();
+      std::lock_guard<std::mutex> guard(again.lock);
+      again.boards.clear();
+    });
+  r.boards.emplace(std::string(name), board);
 }
 
 // Pasteboard names become file names with anything but letters, digits, "." and "-" escaped.
@@ -61,12 +75,12 @@ std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithName(std::string_view 
     stored.dictionary()->enumerate([&](const std::string& type, const Value& data) {
       if (data.isData()) board->items_[type] = data.bytes();
     });
-    r.boards.emplace(std::string(name), board);
+    rememberBoard(r, name, board);
     return board;
   }
   if (!create) return nullptr;
   auto board = std::make_shared<UIPasteboard>(std::string(name));
-  r.boards.emplace(std::string(name), board);
+  rememberBoard(r, name, board);
   return board;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Foundation/Clock.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIView.h"
@@ -35,10 +36,18 @@ struct State {
   LastTap lastTap;
   int settling = 0;
   bool again = false;
+  bool restartArmed = false;  // a restart of the process's state lifts every finger
 };
 
 State& state() {
   static State s;
+  if (!s.restartArmed) {
+    s.restartArmed = true;
+    ProcessState::forgetOnRestart([] {
+      state().restartArmed = false;
+      UITouchDelivery::reset();
+    });
+  }
   return s;
 }
 

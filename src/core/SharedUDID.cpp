@@ -11,6 +11,7 @@
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUUID.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIPasteboard.h"
 
 namespace {
@@ -182,6 +183,10 @@ std::string SharedUDID::valueWithError(NSErrorPtr* error) {
     return sessionCache();
   }
   sessionCache() = compute(error);
+  ProcessState::forgetOnRestart([] {
+    std::lock_guard<std::mutex> again(cacheLock());
+    sessionCache().clear();
+  });
   return sessionCache();
 }
 

@@ -1,5 +1,7 @@
 #include "core/UsageLogFile.h"
 
+#include "Foundation/ProcessState.h"
+
 namespace {
 
 std::shared_ptr<UsageLogFile>& slot() {
@@ -14,5 +16,6 @@ std::shared_ptr<UsageLogFile> UsageLogFile::current() {
 }
 
 void UsageLogFile::setCurrent(std::shared_ptr<UsageLogFile> file) {
+  if (!slot()) ProcessState::forgetSlotOnRestart(slot());
   slot() = std::move(file);
 }

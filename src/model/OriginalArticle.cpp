@@ -6,15 +6,24 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 #include "core/UIFilePath.h"
 #include "model/ParserValues.h"
 
 namespace {
 
-// Built from the file on first use and kept for the life of the process; every change the
-// store makes to the file it makes here too.
+// Built from the file on first use and kept for the life of the process (until its state
+// restarts); every change the store makes to the file it makes here too.
 std::optional<OriginalArticleArray>& memoryList() {
   static std::optional<OriginalArticleArray> list;
+  static bool armed = false;
+  if (!armed) {
+    armed = true;
+    ProcessState::forgetOnRestart([] {
+      list.reset();
+      armed = false;
+    });
+  }
   return list;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "support/LeakSuppressions.h"
 
 namespace {
@@ -40,13 +41,24 @@ class FreshHome : public ::testing::Environment {
 
 // And one of its own for every test, also when a whole program runs in one process: no test
 // finds the files an earlier one left.  The shared user defaults, which hold their file's
-// path and values, start again from the new home.
+// path and values, start again from the new home, and so does what the process keeps from
+// its start (shared objects, caches, the bundle a test pointed elsewhere): each test finds the
+// process as CTest's own process for it would be.  In a process of its own the first test
+// finds nothing to let go.
 class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
  public:
+  FreshHomeEachTest() {
+    if (const char* resources = std::getenv("ZEPT_RESOURCES")) resources_ = resources;
+  }
   void OnTestStart(const ::testing::TestInfo&) override {
     outer_ = std::getenv("ZEPT_HOME") ? std::getenv("ZEPT_HOME") : "";
+    if (resources_.empty())
+      unsetenv("ZEPT_RESOURCES");
+    else
+      setenv("ZEPT_RESOURCES", resources_.c_str(), 1);
     home_ = makeHome();
     NSUserDefaults::resetStandardUserDefaults();
+    ProcessState::restart();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     NSUserDefaults::resetStandardUserDefaults();
@@ -55,7 +67,7 @@ class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
   }
 
  private:
-  std::string outer_, home_;
+  std::string resources_, outer_, home_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "net/api/ClientPlatformAccount.h"
 
+#include "Foundation/ProcessState.h"
+
 namespace {
 
 std::shared_ptr<ClientPlatformAccount>& slot() {
@@ -14,5 +16,6 @@ std::shared_ptr<ClientPlatformAccount> ClientPlatformAccount::current() {
 }
 
 void ClientPlatformAccount::setCurrent(std::shared_ptr<ClientPlatformAccount> account) {
+  if (!slot()) ProcessState::forgetSlotOnRestart(slot());
   slot() = std::move(account);
 }

@@ -12,6 +12,7 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
@@ -182,7 +183,13 @@ Value asValue(const std::optional<std::string>& text) {
 // ---- set-up ------------------------------------------------------------------------------------
 
 std::shared_ptr<ClientRequest> ClientRequest::engine() {
-  static std::shared_ptr<ClientRequest> shared = create();
+  // Made once per start of the process's state: it reads the configuration and the client's key
+  // when made.
+  static std::shared_ptr<ClientRequest> shared;
+  if (!shared) {
+    shared = create();
+    ProcessState::forgetSlotOnRestart(shared);
+  }
   return shared;
 }
 

@@ -6,6 +6,7 @@
 #include "Foundation/LockedShared.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+UIViewBusy.h"
@@ -470,6 +471,15 @@ void NSWeiBoNet::init() {
   readLocalData();
   weiboEngine_ = WBEngine::create();
   checkEngine_ = WBEngine::create();
+  // A restart of the process's state ends this dispatcher's work even while something still
+  // holds it: the next one made takes the bus alone.
+  ProcessState::forgetOnRestart([self] {
+    if (auto net = self.lock()) {
+      removeObserver(net);
+      if (net->logTimer_) net->logTimer_->invalidate();
+      net->logTimer_.reset();
+    }
+  });
 }
 
 void NSWeiBoNet::setWeiboEngine(std::shared_ptr<WBEngine> engine) {

@@ -13,6 +13,7 @@
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXHTTPRequestInternal.h"
 
@@ -98,6 +99,10 @@ std::shared_ptr<HXDownloadCache> HXDownloadCache::sharedCache() {
   if (!shared) {
     shared = std::make_shared<HXDownloadCache>();
     shared->setStoragePath(NSCachesDirectory() + "/HXHTTPRequestCache");
+    ProcessState::forgetOnRestart([] {
+      std::lock_guard<std::mutex> again(lock);
+      shared.reset();
+    });
   }
   return shared;
 }

@@ -196,10 +196,6 @@ void parkNetworkThread() {
   std::_Exit(EXIT_FAILURE);
 }
 
-void parkNetworkThreadAtExit() {
-  parkNetworkThread();
-}
-
 struct MainThreadExitPark {
   ~MainThreadExitPark() { parkNetworkThread(); }
 };
@@ -279,12 +275,17 @@ void HXHTTPRequest::performOnRequestThread(std::function<void(HXHTTPRequest&)> s
 }
 
 std::shared_ptr<NSThread> HXHTTPRequest::threadForRequest(const std::shared_ptr<HXHTTPRequest>&) {
-  if (const std::shared_ptr<NSThread>* made = cls().networkThreadMade.load()) {
+  // A forked child has no network thread: the parent's did not come with it, so the child
+  // makes one of its own.
+  const bool ours = networkThreadProcess.load() == getpid();
+  if (const std::shared_ptr<NSThread>* made = cls().networkThreadMade.load(); made && ours) {
     if (NSThread::isMainThread()) armMainThreadExitPark();
     return *made;
   }
   std::lock_guard<std::mutex> lock(cls().classLock);
-  if (!cls().networkThread) {
+  if (!cls().networkThread || networkThreadProcess.load() != getpid()) {
+    // The parent's thread object is kept as it is: its thread does not run here to be ended.
+    if (cls().networkThread) new std::shared_ptr<NSThread>(std::move(cls().networkThread));
     // What the thread's loop reads exists before the exit hook, so it is destroyed after it.
     realClock();
     processClock();
@@ -294,7 +295,7 @@ std::shared_ptr<NSThread> HXHTTPRequest::threadForRequest(const std::shared_ptr<
     thread->start();
     cls().networkThread = thread;
     cls().networkThreadMade.store(&cls().networkThread);
-    std::atexit(parkNetworkThreadAtExit);
+    std::atexit(parkNetworkThread);
     // The main thread's exit park: armed here, or by the main thread's loop soon.
     if (NSThread::isMainThread())
       armMainThreadExitPark();

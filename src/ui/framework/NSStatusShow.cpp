@@ -6,6 +6,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "QuartzCore/CAAnimation.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIView.h"
@@ -26,7 +27,10 @@ NSStatusShow::NSStatusShow() : statuL_(CHStatusBar::create()) {
 }
 
 std::shared_ptr<NSStatusShow> NSStatusShow::engine() {
-  static std::shared_ptr<NSStatusShow> shared = [] {
+  // Made once per start of the process's state; a restart puts its bar away.
+  static std::shared_ptr<NSStatusShow> shared;
+  if (shared) return shared;
+  shared = [] {
     auto made = std::make_shared<NSStatusShow>();
     std::weak_ptr<NSStatusShow> weak = made;
     addObserverWithSelector(weak,
@@ -37,6 +41,10 @@ std::shared_ptr<NSStatusShow> NSStatusShow::engine() {
                             kMainTimerAnimal);
     return made;
   }();
+  ProcessState::forgetOnRestart([] {
+    if (shared) shared->removeView();
+    shared.reset();
+  });
   return shared;
 }
 

@@ -4,6 +4,7 @@
 #include "Foundation/NSDate.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISearchDisplayController.h"
@@ -79,6 +80,8 @@ std::shared_ptr<ULBaseNavigator> ULBaseNavigator::globalNavigator() {
 }
 
 void ULBaseNavigator::setGlobalNavigator(const std::shared_ptr<ULBaseNavigator>& navigator) {
+  if (navigator && !theGlobalNavigator())
+    ProcessState::forgetOnRestart([] { setGlobalNavigator(nullptr); });
   theGlobalNavigator() = navigator;
   ULControllerRegisters::globalURLMap = navigator ? &navigator->URLMap() : nullptr;
 }

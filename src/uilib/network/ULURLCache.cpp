@@ -7,6 +7,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIImage.h"
 #include "uilib/core/NSData+ULCategory.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr double kAnyAge = std::numeric_limits<double>::infinity();
 constexpr unsigned long long kLargeImagePixels = 240000;
 
+// The caches hold their folders' paths, which lie in the app's home of the time: a restart of
+// the process's state lets them go.
 std::shared_ptr<ULURLCache>& sharedSlot() {
   static std::shared_ptr<ULURLCache> cache;
   return cache;
@@ -25,6 +28,17 @@ std::shared_ptr<ULURLCache>& sharedSlot() {
 std::map<std::string, std::shared_ptr<ULURLCache>, std::less<>>& namedCaches() {
   static std::map<std::string, std::shared_ptr<ULURLCache>, std::less<>> caches;
   return caches;
+}
+
+void forgetCachesOnRestart() {
+  static bool armed = false;
+  if (armed) return;
+  armed = true;
+  ProcessState::forgetOnRestart([] {
+    sharedSlot().reset();
+    namedCaches().clear();
+    armed = false;
+  });
 }
 
 // The running number of temporary URLs, for the whole process.
@@ -51,12 +65,16 @@ bool replaceWith(const std::string& source, const std::string& destination) {
 
 std::shared_ptr<ULURLCache> ULURLCache::sharedCache() {
   auto& cache = sharedSlot();
-  if (!cache) cache = initWithName("ULKit");
+  if (!cache) {
+    cache = initWithName("ULKit");
+    forgetCachesOnRestart();
+  }
   return cache;
 }
 
 void ULURLCache::setSharedCache(std::shared_ptr<ULURLCache> cache) {
   sharedSlot() = std::move(cache);
+  forgetCachesOnRestart();
 }
 
 std::shared_ptr<ULURLCache> ULURLCache::cacheWithName(std::string_view name) {
@@ -64,6 +82,7 @@ std::shared_ptr<ULURLCache> ULURLCache::cacheWithName(std::string_view name) {
   auto it = caches.find(name);
   if (it != caches.end()) return it->second;
   auto cache = initWithName(name);
+  forgetCachesOnRestart();
   caches.emplace(std::string(name), cache);
   return cache;
 }

@@ -269,6 +269,7 @@ TEST_F(SeminarCalendarTest, DeletingRemovesTheEventAndUnreadTimesKeepTheEditorsO
 TEST_F(SeminarScreenTest, ARightSwipeOfMoreThan100PointsLeaves) {
   auto screen = open(seminar(kSeminarLive));
   ASSERT_TRUE(tapTab("嘉宾发言"));
+  letTheTabSettle();
   auto bus = BusRecorder::observing({kGlobeRequest});
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(100, 300), CGPointMake(200, 300)));
   MainLoop::advance(0.5);
@@ -283,6 +284,7 @@ TEST_F(SeminarScreenTest, ARightSwipeOfMoreThan100PointsLeaves) {
 TEST_F(SeminarScreenTest, InADetailARightSwipeClosesTheDetailNotTheScreen) {
   auto screen = open(seminar(kSeminarLive));
   ASSERT_TRUE(tapTab("嘉宾发言"));
+  letTheTabSettle();
   auto tab = screen->seminarView();
   tab->setIsInDetail(true);
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(100, 300), CGPointMake(201, 300)));

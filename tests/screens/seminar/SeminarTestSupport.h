@@ -91,6 +91,18 @@ class SeminarScreenTest : public ScreenTest {
     return tapped;
   }
 
+  // Lets the shown tab's requests come back (they fail, as no content server runs) and takes
+  // their failure prompt away, as a reader waits for the page before swiping: the prompt takes
+  // touches while it shows, and a reply landing between two drags would take the second.
+  static void letTheTabSettle() {
+    ASSERT_TRUE(MainLoop::runUntil(
+        [] {
+          return ShownFeedback::shownBusyBox().empty() && !ShownFeedback::shownPrompt().empty();
+        },
+        20));
+    ShownFeedback::dismissPrompt();
+  }
+
   std::shared_ptr<ShownFeedback> feedback;
 };
 

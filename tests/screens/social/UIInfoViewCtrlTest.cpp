@@ -70,12 +70,16 @@ class UIInfoViewCtrlTest : public SocialScreenTest {
 
 TEST_F(UIInfoViewCtrlTest, TheRecordShowsAtOnceThenThePlatformsProfileFillsItAndFollowingToggles) {
   bindReader(platformData());
-  auto screen = open(author());
+  auto screen = std::dynamic_pointer_cast<UIInfoViewCtrl>(
+      openScreen(composer, OpenUserProfile{.user = author()}));
   ASSERT_TRUE(screen);
-  // At once, before any reply: what the opener handed over.
+  // At once, before the main loop has run and so before any reply can have been taken: what the
+  // opener handed over.
+  window->layoutIfNeeded();
   EXPECT_EQ(screen->name()->text(), "贝乐宝官方");
   EXPECT_EQ(screen->info()->text(), "旧的简介");
   EXPECT_EQ(screen->fans()->text(), "7");
+  MainLoop::advance(1);
   auto asked = requests(toInt(RequestType::PlatformUserById));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(BusRecorder::texts(asked[0].data), Strings{"2010000003"});

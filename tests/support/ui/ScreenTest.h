@@ -16,9 +16,11 @@
 // findIdentifier), never by tag number.  What callers rely on:
 // - SetUp resets the state the app and the platform let be reset (user defaults, device profile,
 //   the event, touch and keyboard drivers, the image cache, the HTTP session, screen openers,
-//   the bound account, the text measurer, the web page loader); state the app never lets go
-//   (the configuration and globe singletons) is fresh because CTest runs every test in a
-//   process of its own.  TearDown stops the servers and forgets the openers.
+//   the bound account, the text measurer, the web page loader); state the app keeps for the
+//   life of the process (the configuration and globe singletons) is fresh because CTest runs
+//   every test in a process of its own, and because a whole program run in one process
+//   restarts the process's state before each test (ProcessState, tests/support/TestMain.cpp).
+//   TearDown stops the servers and forgets the openers.
 // - A subclass picks another device (say the 568-point-high one) by overriding profile(),
 //   another first screen by overriding makeRoot(), and no content server by overriding
 //   servesContent().  The virtual clock stands at its start when
