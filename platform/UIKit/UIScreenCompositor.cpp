@@ -321,7 +321,8 @@ void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move) {
   }
 }
 
-void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx) {
+void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
+                      const CALayer::RenderFilter& draws) {
   CGRect bounds = UIScreen::mainScreen()->bounds();
   ctx->setGrayFillColor(0, 1);
   ctx->fillRect(bounds);
@@ -333,7 +334,7 @@ void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRe
       statusBarDrawn = true;
     }
     window->layoutIfNeeded();
-    window->layer()->renderInContext(ctx);
+    window->layer()->renderInContext(ctx, draws);
   }
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
 }
@@ -732,7 +733,16 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
   ctx->clipToRects(clip);
   if (lowest) {
-    UIComposeWindows(lowest, ctx);
+    // What lies wholly outside the boxes paints nothing there: it is left out, sublayers and
+    // all (a layer this frame did not walk is drawn).
+    UIComposeWindows(lowest, ctx, [&](const CALayer& layer) {
+      auto it = s.last.find(&layer);
+      if (it == s.last.end()) return true;
+      const CGRect& area = it->second.area;
+      return std::any_of(painted.begin(), painted.end(), [&](const UIPixelBox& b) {
+        return meets(area, CGRectMake(b.x, b.y, b.width, b.height));
+      });
+    });
   } else {
     ctx->setGrayFillColor(0, 1);
     ctx->fillRect(bounds);

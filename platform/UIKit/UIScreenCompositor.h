@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "CoreGraphics/CGContext.h"
+#include "QuartzCore/CALayer.h"
 
 class UIWindow;
 
@@ -80,5 +81,7 @@ class UIScreenCompositor {
 void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move);
 
 // Draws `lowest` and the windows above it, with the status bar among them at its level, over
-// black, into a context of the screen's size in points (what UIWindow::compositeFrame draws).
-void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx);
+// black, into a context of the screen's size in points (what UIWindow::compositeFrame draws);
+// the windows' layers as CALayer::renderInContext draws them with `draws`.
+void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
+                      const CALayer::RenderFilter& draws = nullptr);
