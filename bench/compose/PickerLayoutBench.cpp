@@ -1,17 +1,17 @@
 // The recipient picker field with 200 cells of varied names: one layoutCells (every cell sized
 // to its label and placed, lines wrapped) beside measuring the same 200 labels in the same font.
-// The pair is timed side by side in every iteration, alternating which goes first, with the
-// measurer's cache emptied before each, as for new names.  The single steps are out of line so
-// that an instruction count can take either by its name:
+// The pair is timed side by side (support/SideBySide.h: interleaved, alternating which goes
+// first), with the measurer's cache emptied before each, as for new names, and each side
+// checked to have given all 200 labels a width.  The single steps are out of line so that an
+// instruction count can take either by its name:
 //
 //   valgrind --tool=callgrind --toggle-collect='*layoutCellsOnce*'
 //   build/default/bench/compose/picker_layout_bench valgrind --tool=callgrind
 //   --toggle-collect='*measureLabelsOnce*' build/default/bench/compose/picker_layout_bench
 //
-//   layout_vs_measure = layoutCells of 200 cells / measuring their 200 labels     (target <= 1.2)
+//   wall_ratio = layoutCells of 200 cells / measuring their 200 labels     (target <= 1.2)
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIFont.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 #include "uilib/compose/ULPickerTextField.h"
 #include "uilib/table/ULTableItem.h"
 
@@ -35,21 +36,19 @@ std::string nameOf(int i) {
   return name + " " + std::to_string(i);
 }
 
-[[gnu::noipa]] CGFloat layoutCellsOnce(ULPickerTextField& field) {
-  return field.layoutCells();
+// Each answers how many labels it gave a width: the cells placed, or the labels measured.
+[[gnu::noipa]] size_t layoutCellsOnce(ULPickerTextField& field) {
+  if (field.layoutCells() <= 0) return 0;
+  size_t placed = 0;
+  for (const auto& cell : field.cellViews()) placed += cell->frame().size.width > 0;
+  return placed;
 }
 
-[[gnu::noipa]] CGFloat measureLabelsOnce(const std::vector<std::string>& labels,
-                                         const std::shared_ptr<UIFont>& font) {
-  CGFloat total = 0;
-  for (const auto& label : labels) total += sizeWithFont(label, font).width;
-  return total;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+[[gnu::noipa]] size_t measureLabelsOnce(const std::vector<std::string>& labels,
+                                        const std::shared_ptr<UIFont>& font) {
+  size_t measured = 0;
+  for (const auto& label : labels) measured += sizeWithFont(label, font).width > 0;
+  return measured;
 }
 
 void BM_PickerLayoutCells(benchmark::State& state) {
@@ -65,24 +64,9 @@ void BM_PickerLayoutCells(benchmark::State& state) {
     field->addCellWithObject(
         Value(std::static_pointer_cast<NSObject>(ULTableTextItem::itemWithText(labels.back()))));
   }
-  double layoutUs = 0, measureUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      bool layoutNow = (turn == 0) == (rounds % 2 == 0);
-      measurer->clearCache();
-      auto t = Clock::now();
-      if (layoutNow)
-        benchmark::DoNotOptimize(layoutCellsOnce(*field));
-      else
-        benchmark::DoNotOptimize(measureLabelsOnce(labels, font));
-      (layoutNow ? layoutUs : measureUs) += since(t);
-    }
-    ++rounds;
-  }
-  state.counters["layout_us"] = layoutUs / double(rounds);
-  state.counters["measure_us"] = measureUs / double(rounds);
-  state.counters["layout_vs_measure"] = layoutUs / measureUs;
+  zeptbench::sideBySide(
+      state, [&] { return layoutCellsOnce(*field); },
+      [&] { return measureLabelsOnce(labels, font); }, [&](bool) { measurer->clearCache(); });
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);
 }

@@ -2,13 +2,13 @@
 // of 20 exhibitors (names of 8 to 30 characters, brands of 2 to 40, product categories of 6 to
 // 50) parsed, then for each company the height rule and the builder of its row, the text
 // measurer's cache emptied before each page.
-// Target, as a ratio of one run:
-//   rows_vs_pango = reply to rows / Pango's own layout of each text of the page at its width and
-//                   size (name 15 points in 240, booth 13 in 240, brand 14 in 240, categories
-//                   14 in 210)  <= 3
+// The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
+// first, each checked to have made something of all 20 companies).  Target:
+//   wall_ratio = reply to rows / Pango's own layout of each text of the page at its width and
+//                size (name 15 points in 240, booth 13 in 240, brand 14 in 240, categories 14
+//                in 210, one reused PangoLayout each, asked for its size)  <= 3
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/MadeUpText.h"
+#include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -57,50 +58,41 @@ std::string reply() {
          companies + "]}";
 }
 
-using Clock = std::chrono::steady_clock;
-
-double companyMicrosSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
 void BM_CompanyRowsPage(benchmark::State& state) {
   static const std::string page = reply();
   const auto parsed = ZizaJsonStatusParser::praseToCompanyList(page);
   PlainPango name(15), booth(13), other(14);
   auto measurer = TextMeasurer::current();
   std::weak_ptr<UIHomeViewCellDelegate> none;
-  double rowsUs = 0, pangoUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    // Alternate who goes first, so neither gains from the other's warm caches.
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rounds % 2 == 0)) {
-        auto t = Clock::now();
-        for (const auto& c : *parsed->statuses) {
-          benchmark::DoNotOptimize(name.height(c->companyName, 240));
-          benchmark::DoNotOptimize(booth.height("展位号：" + c->boothNum, 240));
-          benchmark::DoNotOptimize(other.height(c->brandName, 240));
-          benchmark::DoNotOptimize(other.height(c->productSort, 210));
-        }
-        pangoUs += companyMicrosSince(t);
-      } else {
-        measurer->clearCache();
-        auto t = Clock::now();
+  // Each side answers how many companies it made something of: a row with a height, or every
+  // text laid out to a height.
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        size_t made = 0;
         auto info = ZizaJsonStatusParser::praseToCompanyList(page);
         long row = 0;
         for (const auto& c : *info->statuses) {
-          benchmark::DoNotOptimize(UIHomeViewCell::getHeightWithCompanyDetailItem(c));
-          benchmark::DoNotOptimize(
-              UIHomeViewCell::initWithCompanyDetailItem(c, none, NSIndexPath{0, row++}));
+          CGFloat height = UIHomeViewCell::getHeightWithCompanyDetailItem(c);
+          auto cell = UIHomeViewCell::initWithCompanyDetailItem(c, none, NSIndexPath{0, row++});
+          made += height > 0 && cell;
         }
-        rowsUs += companyMicrosSince(t);
-      }
-    }
-    ++rounds;
-  }
-  state.counters["rows_us"] = rowsUs / double(rounds);
-  state.counters["pango_us"] = pangoUs / double(rounds);
-  state.counters["rows_vs_pango"] = rowsUs / pangoUs;
+        return made;
+      },
+      [&] {
+        size_t made = 0;
+        for (const auto& c : *parsed->statuses) {
+          bool laid = name.height(c->companyName, 240) > 0;
+          laid = booth.height("展位号：" + c->boothNum, 240) > 0 && laid;
+          laid = other.height(c->brandName, 240) > 0 && laid;
+          laid = other.height(c->productSort, 210) > 0 && laid;
+          made += laid;
+        }
+        return made;
+      },
+      [&](bool oursNext) {
+        if (oursNext) measurer->clearCache();
+      });
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_CompanyRowsPage)

@@ -2,14 +2,14 @@
 // characters, half with a thumbnail that is not cached, a quarter reposts) the height rule
 // and then the builder of its row, with the text measurer's cache emptied before each page, so
 // that every text is laid out afresh once and the builder finds what the height rule measured.
-// Target, as a ratio of one run:
-//   rows_vs_pango = a page of height rules and builders / Pango's own layout of each text of the
-//                   page at its width (own text at 290 points, reposted text at 250)  <= 3
+// The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
+// first, each checked to have made something of all 200 statuses).  Target:
+//   wall_ratio = a page of height rules and builders / Pango's own layout of each text of the
+//                page at its width (own text at 290 points, reposted text at 250)  <= 3
 // Pango's layout is the least the page's texts can cost: one reused PangoLayout over the same
-// font configuration, asked for its size.
+// font configuration, asked for its size (pango_layout_get_pixel_size, no cache in front).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/MadeUpText.h"
+#include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -55,12 +56,6 @@ std::vector<StatusPtr> statuses() {
   return out;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
 void BM_StatusRowsPage(benchmark::State& state) {
   static const std::vector<StatusPtr> page = statuses();
   auto globe = NSGlobe::getEngine();
@@ -69,38 +64,35 @@ void BM_StatusRowsPage(benchmark::State& state) {
   PlainPango plain(globe->textFont()->pointSize());
   auto measurer = TextMeasurer::current();
   std::weak_ptr<UIHomeViewCellDelegate> none;
-  double rowsUs = 0, pangoUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    // Alternate who goes first, so neither gains from the other's warm caches.
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rounds % 2 == 0)) {
-        auto t = Clock::now();
-        for (const auto& s : page) {
-          benchmark::DoNotOptimize(plain.height(s->text, 290));
-          if (s->retweetedStatus)
-            benchmark::DoNotOptimize(plain.height(s->retweetedStatus->text, 250));
-        }
-        pangoUs += since(t);
-      } else {
-        measurer->clearCache();
-        auto t = Clock::now();
+  // Each side answers how many statuses it made something of: a row with a height, or every
+  // text laid out to a height.
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        size_t made = 0;
         long row = 0;
         for (const auto& s : page) {
           NSIndexPath path{0, row++};
-          benchmark::DoNotOptimize(UIHomeViewCell::getHeightForCellRowAtIndexPath(
-              path, s, int(kStatuses), ListKind::EditorSuggestion, none, true, false));
-          benchmark::DoNotOptimize(UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion,
-                                                                path, false, true, false));
+          CGFloat height = UIHomeViewCell::getHeightForCellRowAtIndexPath(
+              path, s, int(kStatuses), ListKind::EditorSuggestion, none, true, false);
+          auto cell = UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion, path, false,
+                                                   true, false);
+          made += height > 0 && cell;
         }
-        rowsUs += since(t);
-      }
-    }
-    ++rounds;
-  }
-  state.counters["rows_us"] = rowsUs / double(rounds);
-  state.counters["pango_us"] = pangoUs / double(rounds);
-  state.counters["rows_vs_pango"] = rowsUs / pangoUs;
+        return made;
+      },
+      [&] {
+        size_t made = 0;
+        for (const auto& s : page) {
+          bool laid = plain.height(s->text, 290) > 0;
+          if (s->retweetedStatus) laid = plain.height(s->retweetedStatus->text, 250) > 0 && laid;
+          made += laid;
+        }
+        return made;
+      },
+      [&](bool oursNext) {
+        if (oursNext) measurer->clearCache();
+      });
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_StatusRowsPage)

@@ -2,11 +2,11 @@
 // characters, half with a thumbnail that is not cached, a quarter quoting another status) the
 // seminar status item's height rule and builder, against the status item's height rule and
 // builder for the same statuses, the text measurer's cache emptied before each list.
-// Target, as a ratio of one run:
-//   seminar_vs_status = the seminar rows / the status rows  <= 1.2
+// The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
+// first, each checked to have made a row with a height of all 100 posts).  Target:
+//   wall_ratio = the seminar rows / the status rows  <= 1.2
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "core/NSGlobe.h"
 #include "support/BenchMode.h"
 #include "support/MadeUpText.h"
+#include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -51,12 +52,6 @@ std::vector<StatusPtr> posts() {
   return out;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double seminarMicrosSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
 void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
   static const std::vector<StatusPtr> list = posts();
   auto globe = NSGlobe::getEngine();
@@ -65,39 +60,36 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
   globe->setThemeNum(1);
   auto measurer = TextMeasurer::current();
   std::weak_ptr<UIHomeViewCellDelegate> none;
-  double seminarUs = 0, statusUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    // Alternate who goes first, so neither gains from the other's warm caches.
-    for (int turn = 0; turn < 2; ++turn) {
-      measurer->clearCache();
-      auto t = Clock::now();
-      long row = 0;
-      if ((turn == 0) == (rounds % 2 == 0)) {
+  // Each side answers how many rows it made with a height.
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        size_t made = 0;
+        long row = 0;
         for (const auto& s : list) {
           NSIndexPath path{0, row++};
-          benchmark::DoNotOptimize(UIHomeViewCell::getSeminarHeightForCellRowAtIndexPath(
-              path, s, ListKind::OnlineSeminar, none, true));
-          benchmark::DoNotOptimize(UIHomeViewCell::initWithSeminarItem(
-              s, none, ListKind::OnlineSeminar, path, true, true, false, -1, 1));
+          CGFloat height = UIHomeViewCell::getSeminarHeightForCellRowAtIndexPath(
+              path, s, ListKind::OnlineSeminar, none, true);
+          auto cell = UIHomeViewCell::initWithSeminarItem(s, none, ListKind::OnlineSeminar, path,
+                                                          true, true, false, -1, 1);
+          made += height > 0 && cell;
         }
-        seminarUs += seminarMicrosSince(t);
-      } else {
+        return made;
+      },
+      [&] {
+        size_t made = 0;
+        long row = 0;
         for (const auto& s : list) {
           NSIndexPath path{0, row++};
-          benchmark::DoNotOptimize(UIHomeViewCell::getHeightForCellRowAtIndexPath(
-              path, s, int(kPosts), ListKind::EditorSuggestion, none, true, false));
-          benchmark::DoNotOptimize(UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion,
-                                                                path, false, true, false));
+          CGFloat height = UIHomeViewCell::getHeightForCellRowAtIndexPath(
+              path, s, int(kPosts), ListKind::EditorSuggestion, none, true, false);
+          auto cell = UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion, path, false,
+                                                   true, false);
+          made += height > 0 && cell;
         }
-        statusUs += seminarMicrosSince(t);
-      }
-    }
-    ++rounds;
-  }
-  state.counters["seminar_us"] = seminarUs / double(rounds);
-  state.counters["status_us"] = statusUs / double(rounds);
-  state.counters["seminar_vs_status"] = seminarUs / statusUs;
+        return made;
+      },
+      [&](bool) { measurer->clearCache(); });
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_SeminarRowsBesideStatusRows)

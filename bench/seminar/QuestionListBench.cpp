@@ -2,12 +2,13 @@
 // characters, a quarter quoting another status) parsed, each post's follow mark looked up in a
 // watch list of 500 entries, and each row's height rule and builder, with the text measurer's
 // cache emptied before each page.
-// Target, as a ratio of one run:
-//   list_vs_pango = a page from reply to rows / Pango's own layout of each text of the page at
-//                   its width (own text at 290 points, quoted text at 250)  <= 3
+// The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
+// first, each checked to have made something of all 20 posts).  Target:
+//   wall_ratio = a page from reply to rows / Pango's own layout of each text of the page at its
+//                width (own text at 290 points, quoted text at 250; one reused PangoLayout asked
+//                for its size)  <= 3
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,11 +25,14 @@
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/MadeUpText.h"
+#include "support/SideBySide.h"
 
 namespace {
 
 constexpr size_t kPosts = 20;
 constexpr size_t kWatched = 500;
+// The width of a post's own text; a quoted text is laid out at 250.
+constexpr double kOwnWidth = 290;
 
 std::string text(uint32_t& seed, int length) {
   return benchtext::madeUpText(seed, length, {.latinCapitals = true});
@@ -47,7 +51,7 @@ Page page() {
   for (size_t i = 0; i < kPosts; ++i) {
     int64_t blog = 3589120000020000 + int64_t(i);
     std::string own = text(seed, 10 + int(seed % 131));
-    p.texts.emplace_back(own, 290);
+    p.texts.emplace_back(own, kOwnWidth);
     auto user = makeDictionary({{"id", Value(int64_t(2010000000 + i))},
                                 {"screen_name", Value("嘉宾" + std::to_string(i))}});
     auto status = makeDictionary({{"id", Value(blog)},
@@ -86,12 +90,6 @@ Page page() {
   return p;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
 void BM_QuestionListPage(benchmark::State& state) {
   static const Page p = page();
   auto globe = NSGlobe::getEngine();
@@ -113,32 +111,35 @@ void BM_QuestionListPage(benchmark::State& state) {
     state.SkipWithError("the page or the watch list did not read");
     return;
   }
-  double listUs = 0, pangoUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rounds % 2 == 0)) {
-        auto t = Clock::now();
-        for (const auto& [s, width] : p.texts) benchmark::DoNotOptimize(plain.height(s, width));
-        pangoUs += since(t);
-      } else {
-        measurer->clearCache();
-        auto t = Clock::now();
+  // Each side answers how many posts it made something of: a row with a height, or its texts
+  // laid out to a height.
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        size_t made = 0;
         list->listCallBack(Value(p.reply));
         long rows = list->tableViewNumberOfRowsInSection(table, 0);
         for (long row = 0; row < rows; ++row) {
           NSIndexPath path{0, row};
-          benchmark::DoNotOptimize(list->tableViewHeightForRowAtIndexPath(table, path));
-          benchmark::DoNotOptimize(list->tableViewCellForRowAtIndexPath(table, path));
+          CGFloat height = list->tableViewHeightForRowAtIndexPath(table, path);
+          auto cell = list->tableViewCellForRowAtIndexPath(table, path);
+          made += height > 0 && cell;
         }
-        listUs += since(t);
-      }
-    }
-    ++rounds;
-  }
-  state.counters["list_us"] = listUs / double(rounds);
-  state.counters["pango_us"] = pangoUs / double(rounds);
-  state.counters["list_vs_pango"] = listUs / pangoUs;
+        return made;
+      },
+      [&] {
+        size_t own = 0;
+        bool all = true;
+        for (const auto& [s, width] : p.texts) {
+          bool laid = plain.height(s, width) > 0;
+          all = all && laid;
+          own += laid && width == kOwnWidth;
+        }
+        return all ? own : 0;
+      },
+      [&](bool oursNext) {
+        if (oursNext) measurer->clearCache();
+      });
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_QuestionListPage)

@@ -2,11 +2,11 @@
 // channel screen: for each of 20 statuses (10 to 140 characters, a quarter reposts) the screen's
 // own row height and then its row, through the screens' table data sources, with the text
 // measurer's cache emptied before each page.
-// Target, as a ratio of one run:
-//   timeline_vs_channel = the timeline's page / the channel screen's page  <= 1.1
+// The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
+// first, each checked to have made a row with a height of all 20 statuses).  Target:
+//   wall_ratio = the timeline's page / the channel screen's page  <= 1.1
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@
 #include "support/BenchMode.h"
 #include "support/MadeUpText.h"
 #include "support/MainLoop.h"
+#include "support/SideBySide.h"
 
 namespace {
 
@@ -55,18 +56,17 @@ std::vector<StatusPtr> statuses() {
   return out;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double page(UITableViewDataSource& source, UITableViewDelegate& delegate,
+// The rows of the page the screen made with a height.
+size_t page(UITableViewDataSource& source, UITableViewDelegate& delegate,
             const std::shared_ptr<UITableView>& table) {
-  TextMeasurer::current()->clearCache();
-  auto t = Clock::now();
+  size_t made = 0;
   for (long row = 0; row < long(kStatuses); ++row) {
     NSIndexPath path{0, row};
-    benchmark::DoNotOptimize(delegate.tableViewHeightForRowAtIndexPath(table, path));
-    benchmark::DoNotOptimize(source.tableViewCellForRowAtIndexPath(table, path));
+    CGFloat height = delegate.tableViewHeightForRowAtIndexPath(table, path);
+    auto cell = source.tableViewCellForRowAtIndexPath(table, path);
+    made += height > 0 && cell;
   }
-  return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+  return made;
 }
 
 void BM_TimelinePage(benchmark::State& state) {
@@ -82,21 +82,10 @@ void BM_TimelinePage(benchmark::State& state) {
   auto timeline = std::make_shared<SuggestionUserStatusesController>();
   timeline->view();
   for (const auto& s : list) timeline->lastdataArray().push_back(s);
-  double timelineUs = 0, channelUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    // Alternate who goes first, so neither gains from the other's warm caches.
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rounds % 2 == 0))
-        channelUs += page(*channel, *channel, channel->dataTableView());
-      else
-        timelineUs += page(*timeline, *timeline, timeline->dataTableView());
-    }
-    ++rounds;
-  }
-  state.counters["timeline_us"] = timelineUs / double(rounds);
-  state.counters["channel_us"] = channelUs / double(rounds);
-  state.counters["timeline_vs_channel"] = timelineUs / channelUs;
+  zeptbench::sideBySide(
+      state, [&] { return page(*timeline, *timeline, timeline->dataTableView()); },
+      [&] { return page(*channel, *channel, channel->dataTableView()); },
+      [](bool) { TextMeasurer::current()->clearCache(); });
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_TimelinePage)

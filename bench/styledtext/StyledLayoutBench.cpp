@@ -1,18 +1,22 @@
 // Laying out a 20,000-character styled text (words with bold, italic and link runs) at a width
-// of 300 points in the bundled font, beside one Pango layout of its plain text.  Targets, as
-// ratios of one run:
-//   first_vs_pango  = a first layout (measurer cache cleared) / Pango's layout     <= 5
-//   resize_vs_pango = a layout after a change of width / Pango's layout            <= 1.5
+// of 300 points in the bundled font, beside one Pango layout of its plain text, timed side by
+// side (support/SideBySide.h: interleaved, alternating which goes first).  Targets:
+//   StyledLayoutFirst        wall_ratio = a first layout (measurer cache cleared) / Pango's
+//                            layout  <= 5
+//   StyledLayoutAfterResize  wall_ratio = a layout after a change of width / Pango's layout
+//                            <= 1.5
 // Peer: Pango lays the same plain text out at the same width, reusing one layout object, with
-// no cache in front.
+// no cache in front (pango_layout_get_pixel_size).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "CoreText/PangoTextMeasurer.h"
+#include "support/BenchMode.h"
 #include "support/BundledPango.h"
+#include "support/SideBySide.h"
 #include "uilib/styledtext/ULStyledText.h"
 
 namespace {
@@ -47,46 +51,55 @@ std::string markup() {
   return out;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-void BM_StyledLayout(benchmark::State& state) {
-  auto measurer = std::make_shared<PangoTextMeasurer>();
-  TextMeasurer::setCurrent(measurer);
-  auto text = ULStyledText::textFromXHTML(markup());
-  text->setFont(UIFont::systemFontOfSize(kSize));
-  std::string plain = text->description();
-  PlainPango pango(kSize);
-  double pangoUs = 0, firstUs = 0, resizeUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    benchmark::DoNotOptimize(pango.height(plain, kWidth));
-    pangoUs += since(t);
-
-    measurer->clearCache();
-    text->setWidth(kWidth + 1);
-    text->setWidth(kWidth);
-    t = Clock::now();
-    benchmark::DoNotOptimize(text->height());
-    firstUs += since(t);
-
-    text->setWidth(kWidth - 20);
-    t = Clock::now();
-    benchmark::DoNotOptimize(text->height());
-    resizeUs += since(t);
-    ++rounds;
+struct Styled {
+  std::shared_ptr<PangoTextMeasurer> measurer = std::make_shared<PangoTextMeasurer>();
+  std::shared_ptr<ULStyledText> text;
+  std::string plain;
+  Styled() {
+    TextMeasurer::setCurrent(measurer);
+    text = ULStyledText::textFromXHTML(markup());
+    text->setFont(UIFont::systemFontOfSize(kSize));
+    plain = text->description();
   }
-  state.counters["pango_us"] = pangoUs / double(rounds);
-  state.counters["first_us"] = firstUs / double(rounds);
-  state.counters["resize_us"] = resizeUs / double(rounds);
-  state.counters["first_vs_pango"] = firstUs / pangoUs;
-  state.counters["resize_vs_pango"] = resizeUs / pangoUs;
-  TextMeasurer::setCurrent(nullptr);
+  ~Styled() { TextMeasurer::setCurrent(nullptr); }
+};
+
+// Each side answers whether it laid the text out to a height.  The heights themselves differ:
+// the bold runs are wider than Pango's plain text, so lines break elsewhere.
+void BM_StyledLayoutFirst(benchmark::State& state) {
+  Styled styled;
+  PlainPango pango(kSize);
+  zeptbench::sideBySide(
+      state, [&] { return styled.text->height() > 0; },
+      [&] { return pango.height(styled.plain, kWidth) > 0; },
+      [&](bool oursNext) {
+        if (!oursNext) return;
+        styled.measurer->clearCache();
+        styled.text->setWidth(kWidth + 1);
+        styled.text->setWidth(kWidth);
+      });
 }
-BENCHMARK(BM_StyledLayout)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledLayoutFirst)
+    ->Iterations(zeptbench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_StyledLayoutAfterResize(benchmark::State& state) {
+  Styled styled;
+  PlainPango pango(kSize);
+  zeptbench::sideBySide(
+      state, [&] { return styled.text->height() > 0; },
+      [&] { return pango.height(styled.plain, kWidth) > 0; },
+      [&](bool oursNext) {
+        if (!oursNext) return;
+        // Laid out afresh at another width: the width changes to the one timed.
+        styled.measurer->clearCache();
+        styled.text->setWidth(kWidth + 20);
+        benchmark::DoNotOptimize(styled.text->height());
+        styled.text->setWidth(kWidth);
+      });
+}
+BENCHMARK(BM_StyledLayoutAfterResize)
+    ->Iterations(zeptbench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,6 +67,12 @@ struct PlainPango {
     pango_layout_get_pixel_size(layout, &w, &h);
     return h;
   }
+  // Its number of lines at the width.
+  int lines(std::string_view text, double width) {
+    pango_layout_set_width(layout, int(width * PANGO_SCALE));
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    return pango_layout_get_line_count(layout);
+  }
 
   BundledPango pango;
   PangoLayout* layout;

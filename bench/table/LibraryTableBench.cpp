@@ -1,18 +1,19 @@
 // The library's table over 10,000 text items of varied lengths, its rows sized by their cell
 // class (the variable-height delegate), beside a plain table whose delegate measures the same
-// texts in the same font and width.  Each pair is timed side by side in every iteration,
-// alternating which goes first, so that the machine's load cannot sway their ratio.  The single
-// steps are out of line (and kept apart) so that an instruction count (callgrind --toggle-collect)
-// can take either by its name.
+// texts in the same font and width.  Each pair is timed side by side (support/SideBySide.h:
+// interleaved, alternating which goes first, so that the machine's load cannot sway their
+// ratio).  The single steps are out of line (and kept apart) so that an instruction count
+// (callgrind --toggle-collect) can take either by its name.
 //
-//   reload_vs_plain  = a reload of the library table / a reload of the plain one    (target <= 1.3)
-//                      with the measurer's cache emptied before each, as for new rows
-//   warm_vs_plain    = the same with the cache kept (information)
-//   far_vs_near      = a 7-point scroll step of the library table at row 9,000 / one at row 50
-//                                                                                  (target <= 1.2)
+//   LibraryTableReload      wall_ratio = a reload of the library table / a reload of the plain
+//                           one, the measurer's cache emptied before each, as for new rows
+//                           (target <= 1.3; the two tables' heights checked equal)
+//   LibraryTableReloadWarm  the same with the cache kept (information)
+//   LibraryTableScrollStep  wall_ratio = a 7-point scroll step of the library table at row 9,000
+//                           / one at row 50 (target <= 1.2; no peer: the same table near its
+//                           top and far down)
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/styledtext/ULTableView.h"
 #include "uilib/table/ULTableItem.h"
@@ -113,110 +115,95 @@ struct PlainTable {
   }
 };
 
-[[gnu::noipa]] void reloadLibraryOnce(UITableView& table) {
+// A reload answers the table's height, a scroll step the rows it shows then.
+[[gnu::noipa]] CGFloat reloadLibraryOnce(UITableView& table) {
   table.reloadData();
   table.layoutIfNeeded();
+  return table.contentSize().height;
 }
 
-[[gnu::noipa]] void reloadPlainOnce(UITableView& table) {
+[[gnu::noipa]] CGFloat reloadPlainOnce(UITableView& table) {
   table.reloadData();
   table.layoutIfNeeded();
+  return table.contentSize().height;
 }
 
-[[gnu::noipa]] void scrollStepNearOnce(UITableView& table, CGFloat y) {
+[[gnu::noipa]] bool scrollStepNearOnce(UITableView& table, CGFloat y) {
   table.setContentOffset(CGPointMake(0, y));
   table.layoutIfNeeded();
+  return table.contentOffset().y == y;
 }
 
-[[gnu::noipa]] void scrollStepFarOnce(UITableView& table, CGFloat y) {
+[[gnu::noipa]] bool scrollStepFarOnce(UITableView& table, CGFloat y) {
   table.setContentOffset(CGPointMake(0, y));
   table.layoutIfNeeded();
+  return table.contentOffset().y == y;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-void BM_LibraryTableReload(benchmark::State& state) {
-  auto measurer = std::make_shared<PangoTextMeasurer>();
-  TextMeasurer::setCurrent(measurer);
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  window->makeKeyAndVisible();
-  auto all = texts();
-  LibraryTable library(all, window);
-  PlainTable plain(all, window);
-  double libraryUs = 0, plainUs = 0, libraryWarmUs = 0, plainWarmUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    bool libraryFirst = rounds % 2 == 0;
-    for (int turn = 0; turn < 2; ++turn) {
-      bool libraryNow = (turn == 0) == libraryFirst;
-      measurer->clearCache();
-      auto t = Clock::now();
-      if (libraryNow) {
-        reloadLibraryOnce(*library.view);
-      } else {
-        reloadPlainOnce(*plain.view);
-      }
-      (libraryNow ? libraryUs : plainUs) += since(t);
-      t = Clock::now();
-      if (libraryNow) {
-        reloadLibraryOnce(*library.view);
-      } else {
-        reloadPlainOnce(*plain.view);
-      }
-      (libraryNow ? libraryWarmUs : plainWarmUs) += since(t);
-    }
-    ++rounds;
+struct Tables {
+  std::shared_ptr<PangoTextMeasurer> measurer = std::make_shared<PangoTextMeasurer>();
+  std::shared_ptr<UIWindow> window;
+  std::vector<std::string> all = texts();
+  Tables() {
+    TextMeasurer::setCurrent(measurer);
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
   }
-  state.counters["library_ms"] = libraryUs / 1000 / double(rounds);
-  state.counters["plain_ms"] = plainUs / 1000 / double(rounds);
-  state.counters["reload_vs_plain"] = libraryUs / plainUs;
-  state.counters["warm_vs_plain"] = libraryWarmUs / plainWarmUs;
-  UIApplicationDriver::reset();
-  TextMeasurer::setCurrent(nullptr);
+  ~Tables() {
+    UIApplicationDriver::reset();
+    TextMeasurer::setCurrent(nullptr);
+  }
+};
+
+// Both sides answer the height of their 10,000 rows (the same texts in the same font and width).
+void BM_LibraryTableReload(benchmark::State& state) {
+  Tables tables;
+  LibraryTable library(tables.all, tables.window);
+  PlainTable plain(tables.all, tables.window);
+  zeptbench::sideBySide(
+      state, [&] { return reloadLibraryOnce(*library.view); },
+      [&] { return reloadPlainOnce(*plain.view); }, [&](bool) { tables.measurer->clearCache(); });
 }
 BENCHMARK(BM_LibraryTableReload)
     ->Iterations(zeptbench::iterations(10))
     ->Repetitions(zeptbench::repetitions(3))
     ->Unit(benchmark::kMillisecond);
 
+void BM_LibraryTableReloadWarm(benchmark::State& state) {
+  Tables tables;
+  LibraryTable library(tables.all, tables.window);
+  PlainTable plain(tables.all, tables.window);
+  zeptbench::sideBySide(
+      state, [&] { return reloadLibraryOnce(*library.view); },
+      [&] { return reloadPlainOnce(*plain.view); },
+      [&](bool libraryNext) {
+        // The side's own texts are measured just before, as the cache holds fewer than both.
+        tables.measurer->clearCache();
+        libraryNext ? reloadLibraryOnce(*library.view) : reloadPlainOnce(*plain.view);
+      });
+}
+BENCHMARK(BM_LibraryTableReloadWarm)
+    ->Iterations(zeptbench::iterations(10))
+    ->Repetitions(zeptbench::repetitions(3))
+    ->Unit(benchmark::kMillisecond);
+
+// Both sides answer whether they came to rest where they were sent.
 void BM_LibraryTableScrollStep(benchmark::State& state) {
-  auto measurer = std::make_shared<PangoTextMeasurer>();
-  TextMeasurer::setCurrent(measurer);
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  window->makeKeyAndVisible();
-  auto all = texts();
-  LibraryTable near(all, window), far(all, window);
+  Tables tables;
+  LibraryTable near(tables.all, tables.window), far(tables.all, tables.window);
   const CGFloat nearTop =
       near.view->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(50, 0)).origin.y;
   const CGFloat farTop =
       far.view->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(9000, 0)).origin.y;
-  double nearUs = 0, farUs = 0;
-  size_t steps = 0;
   CGFloat dy = 0;
-  for (auto _ : state) {
-    // Both walk the same 2,500 points below their row, 7 points a step.
-    dy = dy + 7 > 2500 ? 0 : dy + 7;
-    for (int turn = 0; turn < 2; ++turn) {
-      bool farNow = (turn == 0) == (steps % 2 == 0);
-      auto t = Clock::now();
-      if (farNow) {
-        scrollStepFarOnce(*far.view, farTop + dy);
-      } else {
-        scrollStepNearOnce(*near.view, nearTop + dy);
-      }
-      (farNow ? farUs : nearUs) += since(t);
-    }
-    ++steps;
-  }
-  state.counters["near_us"] = nearUs / double(steps);
-  state.counters["far_us"] = farUs / double(steps);
-  state.counters["far_vs_near"] = farUs / nearUs;
-  UIApplicationDriver::reset();
-  TextMeasurer::setCurrent(nullptr);
+  int turns = 0;
+  zeptbench::sideBySide(
+      state, [&] { return scrollStepFarOnce(*far.view, farTop + dy); },
+      [&] { return scrollStepNearOnce(*near.view, nearTop + dy); },
+      [&](bool) {
+        // Both walk the same 2,500 points below their row, 7 points a step.
+        if (turns++ % 2 == 0) dy = dy + 7 > 2500 ? 0 : dy + 7;
+      });
 }
 BENCHMARK(BM_LibraryTableScrollStep)
     ->Iterations(zeptbench::iterations(20000))

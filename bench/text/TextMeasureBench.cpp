@@ -1,15 +1,18 @@
 // Measuring a 140-character CJK status at the feed item's text width (290 points, 15 pt), as
-// the list screens do for every row.  Targets, as ratios of one run:
-//   first_vs_pango  = a first measurement / Pango's own layout of the same text   <= 1.2
-//   first_vs_cached = a first measurement / measuring the same text again          >= 10
+// the list screens do for every row, timed side by side (support/SideBySide.h: interleaved,
+// alternating which goes first, the measurer's cache emptied before a first measurement).
+// Targets:
+//   MeasureStatus       wall_ratio = a first measurement / Pango's own layout of the same text
+//                       <= 1.2 (each side's number of lines checked equal)
+//   MeasureStatusAgain  wall_ratio = a first measurement / measuring the same text again
+//                       >= 10 (no peer: our measurer beside its own cache; sizes checked equal;
+//                       a cached measurement takes less than the clock's own reading, so this
+//                       ratio is a floor)
 // Pango's layout is the least a measurement can cost: one reused PangoLayout over the same
-// font configuration, asked for its size.  First measurements cycle through more statuses
-// than the cache holds, so each one is laid out (and evicts another).
-// Peer: Pango lays out the same texts with the same font and width, with no cache in front, so
-// a first measurement compares like with like.
+// font configuration, asked for its size, with no cache in front, so a first measurement
+// compares like with like.  Each iteration takes the next of 5,000 statuses.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "Foundation/NSString.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
+#include "support/SideBySide.h"
 
 namespace {
 
@@ -49,50 +53,64 @@ std::vector<std::string> statuses() {
   return out;
 }
 
-using Clock = std::chrono::steady_clock;
+// The statuses in turn, the next one for each iteration of a side-by-side pair.
+struct Statuses {
+  const std::vector<std::string>& texts = all();
+  size_t next = 0, turns = 0;
+  const std::string* current = &texts[0];
+  // Called before each step: the first of a pair moves on to the next status.
+  void step() {
+    if (turns++ % 2 == 0) {
+      current = &texts[next];
+      if (++next == texts.size()) next = 0;
+    }
+  }
+  static const std::vector<std::string>& all() {
+    static const std::vector<std::string> texts = statuses();
+    return texts;
+  }
+};
 
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
+// A first measurement beside Pango's layout of the same text; each side answers its number of
+// lines.
 void BM_MeasureStatus(benchmark::State& state) {
-  static const std::vector<std::string> texts = statuses();
+  Statuses statuses;
   PlainPango plain(kSize);
   auto measurer = std::make_shared<PangoTextMeasurer>();
   const TextFont font{"Helvetica", kSize, false, false};
-  constexpr int kRepeats = 16;
-  double pangoUs = 0, firstUs = 0, cachedUs = 0;
-  size_t i = 0, rounds = 0;
-  for (auto _ : state) {
-    const std::string& text = texts[i];
-    if (++i == texts.size()) i = 0;
-    // Alternate who goes first, so neither gains from the other's warm caches.
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rounds % 2 == 0)) {
-        auto t = Clock::now();
-        benchmark::DoNotOptimize(plain.height(text, kWidth));
-        pangoUs += since(t);
-      } else {
-        auto t = Clock::now();
-        benchmark::DoNotOptimize(
-            measurer->measure(text, font, {kWidth, 10000}, kCTLineBreakByWordWrapping));
-        firstUs += since(t);
-      }
-    }
-    auto t = Clock::now();
-    for (int r = 0; r < kRepeats; ++r)
-      benchmark::DoNotOptimize(
-          measurer->measure(text, font, {kWidth, 10000}, kCTLineBreakByWordWrapping));
-    cachedUs += since(t) / kRepeats;
-    ++rounds;
-  }
-  state.counters["pango_us"] = pangoUs / double(rounds);
-  state.counters["first_us"] = firstUs / double(rounds);
-  state.counters["cached_us"] = cachedUs / double(rounds);
-  state.counters["first_vs_pango"] = firstUs / pangoUs;
-  state.counters["first_vs_cached"] = firstUs / cachedUs;
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        return int(
+            measurer->layout(*statuses.current, font, {kWidth, 10000}, kCTLineBreakByWordWrapping)
+                ->lines.size());
+      },
+      [&] { return plain.lines(*statuses.current, kWidth); },
+      [&](bool oursNext) {
+        statuses.step();
+        if (oursNext) measurer->clearCache();
+      });
 }
 BENCHMARK(BM_MeasureStatus)
+    ->Iterations(zeptbench::iterations(20000))
+    ->Unit(benchmark::kMicrosecond);
+
+// A first measurement beside measuring the same text again (from the cache); both answer the
+// same size.
+void BM_MeasureStatusAgain(benchmark::State& state) {
+  Statuses statuses;
+  auto measurer = std::make_shared<PangoTextMeasurer>();
+  const TextFont font{"Helvetica", kSize, false, false};
+  auto measure = [&] {
+    return measurer->measure(*statuses.current, font, {kWidth, 10000}, kCTLineBreakByWordWrapping);
+  };
+  zeptbench::sideBySide(state, measure, measure, [&](bool firstNext) {
+    statuses.step();
+    measurer->clearCache();
+    if (!firstNext) benchmark::DoNotOptimize(measure());
+  });
+}
+BENCHMARK(BM_MeasureStatusAgain)
     ->Iterations(zeptbench::iterations(20000))
     ->Unit(benchmark::kMicrosecond);
 

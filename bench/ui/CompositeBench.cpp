@@ -1,18 +1,21 @@
 // Compositing a 320 × 480 window at scale 2 holding 50 labels (white plates with a line of
 // mixed CJK and Latin text, cut at the tail) and 20 pictures, beside drawing the same plates,
-// texts and pictures straight into a Cairo surface with Pango.  Ratios of one run:
-//   cold_vs_cairo = a frame in which every label draws its text again / the plain drawing
-//                   (target: at most 1.3)
-//   warm_vs_cairo = a frame of views whose drawings are kept (the usual frame) / the plain
-//                   drawing
+// texts and pictures straight into a Cairo surface with Pango, timed side by side
+// (support/SideBySide.h: interleaved, alternating which goes first; each side's frame size
+// checked equal).  Ratios:
+//   CompositeWindowCold  wall_ratio = a frame in which every label draws its text again / the
+//                        plain drawing (target: at most 1.3)
+//   CompositeWindowWarm  wall_ratio = a frame of views whose drawings are kept (the usual frame)
+//                        / the plain drawing
 // The plain drawing is the least such a frame can cost: one reused PangoLayout over the same
 // font configuration, the pictures painted from their surfaces.
 // Peer: plain Cairo and Pango draw the same plates, texts and pictures into a surface of the
 // same size, with nothing kept between frames, so the cold frame compares like with like.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UIKit/UIApplicationDriver.h"
@@ -22,6 +25,7 @@
 #include "UIKit/UIWindow.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
+#include "support/SideBySide.h"
 
 namespace {
 
@@ -75,7 +79,8 @@ struct PlainDrawing {
     cairo_surface_destroy(tile);
     g_object_unref(layout);
   }
-  void draw(const std::vector<Item>& items) {
+  // The frame's size in pixels.
+  std::pair<size_t, size_t> draw(const std::vector<Item>& items) {
     cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 960);
     cairo_t* cr = cairo_create(frame);
     cairo_scale(cr, kScale, kScale);
@@ -106,74 +111,74 @@ struct PlainDrawing {
     cairo_destroy(cr);
     cairo_surface_flush(frame);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(frame));
+    std::pair<size_t, size_t> size{cairo_image_surface_get_width(frame),
+                                   cairo_image_surface_get_height(frame)};
     cairo_surface_destroy(frame);
+    return size;
   }
   BundledPango pango;
   PangoLayout* layout;
   cairo_surface_t* tile;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-void BM_CompositeWindow(benchmark::State& state) {
-  const std::vector<Item> items = layout();
-  PlainDrawing plain;
-
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  window->setBackgroundColor(UIColor::whiteColor());
-  window->makeKeyAndVisible();
-  cairo_surface_t* tile = tileSurface();
-  auto picture = UIImage::imageWithCGImage(CGImage::createWithSurface(tile), 2);
-  cairo_surface_destroy(tile);
+// The window of the items, drawn once.
+struct Shown {
+  std::shared_ptr<UIWindow> window;
   std::vector<std::shared_ptr<UILabel>> labels;
-  for (const Item& it : items) {
-    if (it.text.empty()) {
-      auto view = std::make_shared<UIImageView>(it.frame);
-      view->setImage(picture);
-      window->addSubview(view);
-    } else {
-      auto label = std::make_shared<UILabel>(it.frame);
-      label->setFont(UIFont::systemFontOfSize(kFontSize));
-      label->setText(it.text);
-      window->addSubview(label);
-      labels.push_back(label);
-    }
-  }
-  window->compositeFrame();  // first drawings and caches
-
-  double plainUs = 0, coldUs = 0, warmUs = 0;
-  size_t rounds = 0;
-  for (auto _ : state) {
-    // Alternate who goes first, so neither gains from the other's warm caches.
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rounds % 2 == 0)) {
-        auto t = Clock::now();
-        plain.draw(items);
-        plainUs += since(t);
+  explicit Shown(const std::vector<Item>& items) {
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+    cairo_surface_t* tile = tileSurface();
+    auto picture = UIImage::imageWithCGImage(CGImage::createWithSurface(tile), 2);
+    cairo_surface_destroy(tile);
+    for (const Item& it : items) {
+      if (it.text.empty()) {
+        auto view = std::make_shared<UIImageView>(it.frame);
+        view->setImage(picture);
+        window->addSubview(view);
       } else {
-        for (auto& label : labels) label->setNeedsDisplay();
-        auto t = Clock::now();
-        benchmark::DoNotOptimize(window->compositeFrame());
-        coldUs += since(t);
+        auto label = std::make_shared<UILabel>(it.frame);
+        label->setFont(UIFont::systemFontOfSize(kFontSize));
+        label->setText(it.text);
+        window->addSubview(label);
+        labels.push_back(label);
       }
     }
-    auto t = Clock::now();
-    benchmark::DoNotOptimize(window->compositeFrame());
-    warmUs += since(t);
-    ++rounds;
+    window->compositeFrame();  // first drawings and caches
   }
-  state.counters["plain_us"] = plainUs / double(rounds);
-  state.counters["cold_us"] = coldUs / double(rounds);
-  state.counters["warm_us"] = warmUs / double(rounds);
-  state.counters["cold_vs_cairo"] = coldUs / plainUs;
-  state.counters["warm_vs_cairo"] = warmUs / plainUs;
-  UIApplicationDriver::reset();
+  ~Shown() { UIApplicationDriver::reset(); }
+  // A frame's size in pixels.
+  std::pair<size_t, size_t> frame() {
+    CGImageRef image = window->compositeFrame();
+    return image ? std::pair{image->width(), image->height()} : std::pair<size_t, size_t>{};
+  }
+};
+
+// Each side answers the size of the frame it drew.
+void BM_CompositeWindowCold(benchmark::State& state) {
+  const std::vector<Item> items = layout();
+  PlainDrawing plain;
+  Shown shown(items);
+  zeptbench::sideBySide(
+      state, [&] { return shown.frame(); }, [&] { return plain.draw(items); },
+      [&](bool oursNext) {
+        if (oursNext)
+          for (auto& label : shown.labels) label->setNeedsDisplay();
+      });
 }
-BENCHMARK(BM_CompositeWindow)
+BENCHMARK(BM_CompositeWindowCold)
+    ->Iterations(zeptbench::iterations(300))
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CompositeWindowWarm(benchmark::State& state) {
+  const std::vector<Item> items = layout();
+  PlainDrawing plain;
+  Shown shown(items);
+  zeptbench::sideBySide(
+      state, [&] { return shown.frame(); }, [&] { return plain.draw(items); });
+}
+BENCHMARK(BM_CompositeWindowWarm)
     ->Iterations(zeptbench::iterations(300))
     ->Unit(benchmark::kMicrosecond);
 

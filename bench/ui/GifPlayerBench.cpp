@@ -1,17 +1,16 @@
-// The GL GIF player's two costs beside their peers.  Ratios of one run:
-//   gifvideo_vs_imageio = decoding every frame of a 500 × 500, 100-frame GIF with GifVideo /
-//                         decoding them with the image source (target: at most 1.2)
-//   draw_vs_cairo       = one draw of a 512 × 512 texture into a 640 × 960 renderbuffer, as
-//                         PlayerView::drawView makes it (clear, textured strip, present) / Cairo
-//                         painting that RGBA picture scaled into a 640 × 960 surface (target: at
-//                         most 1.3)
+// The GL GIF player's two costs beside their peers, each pair timed side by side
+// (support/SideBySide.h: interleaved, alternating which goes first).  Ratios:
+//   GifDecoding  wall_ratio = decoding every frame of a 500 × 500, 100-frame GIF with GifVideo /
+//                decoding them with the image source (target: at most 1.2; both sides' counts
+//                of whole frames checked equal)
+//   TextureDraw  wall_ratio = one draw of a 512 × 512 texture into a 640 × 960 renderbuffer, as
+//                PlayerView::drawView makes it (clear, textured strip, present) / Cairo painting
+//                that RGBA picture scaled into a 640 × 960 surface (target: at most 1.3; both
+//                checked to have reached their target)
 // Peers: the image source decodes the same GIF bytes into whole frames; Cairo paints the same
 // pixels with the same nearest filter.
-#include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <gif_lib.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,11 +20,10 @@
 #include "OpenGLES/EAGL.h"
 #include "OpenGLES/ES1/glext.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 #include "ui/widgets/GifVideo.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
   static_cast<std::string*>(gif->UserData)
@@ -63,45 +61,37 @@ const std::string& movingRings() {
   return bytes;
 }
 
-double microseconds(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
 void BM_GifDecoding(benchmark::State& state) {
   auto context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
   EAGLContext::setCurrentContext(context);
   const std::string& bytes = movingRings();
-  double oursUs = 0, peerUs = 0;
-  int rounds = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    auto video =
-        GifVideo::initWithSource(VideoSourceCreate(std::make_shared<VideoData>(bytes)), context);
-    video->allocTex();
-    int frames = 0;
-    for (int i = 0; i < 110 && frames < 100; ++i) {
-      float delay = 0.04f;
-      bool stop = false;
-      if (auto f = video->dataForNextFrame(delay, stop, 0)) {
-        benchmark::DoNotOptimize(f->data());
-        ++frames;
-      }
-    }
-    oursUs += microseconds(start);
-    if (frames != 100) state.SkipWithError("GifVideo lost frames");
-
-    start = Clock::now();
-    auto source = CGImageSource::createWithData(bytes);
-    for (size_t i = 0; i < 100; ++i) {
-      auto image = source->createImageAtIndex(i);
-      benchmark::DoNotOptimize(image->surface());
-    }
-    peerUs += microseconds(start);
-    ++rounds;
-  }
-  state.counters["gifvideo_us"] = oursUs / rounds;
-  state.counters["imageio_us"] = peerUs / rounds;
-  state.counters["gifvideo_vs_imageio"] = oursUs / peerUs;
+  // Each side answers how many whole frames it decoded.
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        auto video = GifVideo::initWithSource(VideoSourceCreate(std::make_shared<VideoData>(bytes)),
+                                              context);
+        video->allocTex();
+        int frames = 0;
+        for (int i = 0; i < 110 && frames < 100; ++i) {
+          float delay = 0.04f;
+          bool stop = false;
+          if (auto f = video->dataForNextFrame(delay, stop, 0)) {
+            benchmark::DoNotOptimize(f->data());
+            ++frames;
+          }
+        }
+        return frames;
+      },
+      [&] {
+        auto source = CGImageSource::createWithData(bytes);
+        int frames = 0;
+        for (size_t i = 0; i < 100; ++i) {
+          auto image = source->createImageAtIndex(i);
+          frames += image && image->surface();
+        }
+        return frames;
+      });
   EAGLContext::setCurrentContext(nullptr);
 }
 
@@ -142,46 +132,42 @@ void BM_TextureDraw(benchmark::State& state) {
 
   static const GLfloat vertices[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
   static const GLfloat texCoords[] = {0, 1, 1, 1, 0, 0, 1, 0};
-  double oursUs = 0, peerUs = 0;
-  int rounds = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-    glViewport(0, 0, 640, 960);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(-1, 1, -1.5f, 1.5f, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(0, 0, 0, 1);
-    glScalef(2, 3, 0);
-    glClearColor(0.1f, 0.1f, 0.1f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
-    context->presentRenderbuffer(GL_RENDERBUFFER_OES);
-    oursUs += microseconds(start);
-
-    start = Clock::now();
-    cairo_t* cr = cairo_create(target);
-    cairo_scale(cr, 640.0 / 512, 960.0 / 512);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    peerUs += microseconds(start);
-    ++rounds;
-  }
-  state.counters["draw_us"] = oursUs / rounds;
-  state.counters["cairo_us"] = peerUs / rounds;
-  state.counters["draw_vs_cairo"] = oursUs / peerUs;
+  // Each side answers whether its picture reached its target.
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        glViewport(0, 0, 640, 960);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(-1, 1, -1.5f, 1.5f, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(0, 0, 0, 1);
+        glScalef(2, 3, 0);
+        glClearColor(0.1f, 0.1f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+        return context->presentRenderbuffer(GL_RENDERBUFFER_OES);
+      },
+      [&] {
+        cairo_t* cr = cairo_create(target);
+        cairo_scale(cr, 640.0 / 512, 960.0 / 512);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        return drawn;
+      });
   cairo_surface_destroy(picture);
   cairo_surface_destroy(target);
   EAGLContext::setCurrentContext(nullptr);

@@ -10,12 +10,14 @@
 //                              wheel at 60 notches a second, a second down and a second back, in
 //                              a window of 1 and of 2 pixels a point: the process's CPU seconds a
 //                              second of scrolling (counter cpu_per_second; the aim is under
-//                              0.15) and the main thread's CPU time in each sixtieth of a second,
+//                              0.10) and the main thread's CPU time in each sixtieth of a second,
 //                              its event to its frame, at the 90th percentile (counter
 //                              frame_ms_p90; the aim is under 8 ms).  Thread CPU time rather than
 //                              wall time, so that other processes' load on the machine does not
 //                              count as the window's work.  The app's clock is virtual: each
-//                              sixtieth moves it on by a sixtieth after the frame
+//                              sixtieth moves it on by a sixtieth after the frame.  Afterwards
+//                              the window must show exactly what a frame of the screen made
+//                              from scratch shows (else the run is an error)
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
@@ -26,6 +28,7 @@
 //
 // The X headers come last: their macros clash with the platform's names.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -40,6 +43,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "SDLWindow/SDLWindow.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
@@ -164,6 +168,45 @@ double threadCPUSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// Pixels of the window that differ from the screen's own frame made from scratch (at 1 window
+// pixel a point, from the rounded means of its four), after the loop has drawn; -1 when there
+// is nothing to compare.
+int pixelsNotAsTheScreen(const SDLWindow& window) {
+  CGImageRef frame = UIScreenCaptureFrame();
+  SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(window.windowID()));
+  if (!frame || !shown || !shown->pixels) return -1;
+  cairo_surface_t* s = frame->surface();
+  cairo_surface_flush(s);
+  const auto* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const int k = window.scale() == 1 ? 2 : 1;
+  if (cairo_image_surface_get_width(s) != shown->w * k ||
+      cairo_image_surface_get_height(s) != shown->h * k)
+    return -1;
+  auto screen = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x] & 0xffffff;
+  };
+  int differing = 0;
+  for (int y = 0; y < shown->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) +
+                                                        size_t(y) * size_t(shown->pitch));
+    for (int x = 0; x < shown->w; ++x) {
+      uint32_t want = 0;
+      if (k == 1) {
+        want = screen(x, y);
+      } else {
+        for (int shift = 0; shift < 24; shift += 8) {
+          uint32_t sum = 0;
+          for (int j = 0; j < 4; ++j) sum += (screen(2 * x + j % 2, 2 * y + j / 2) >> shift) & 0xff;
+          want |= ((sum + 2) / 4) << shift;
+        }
+      }
+      differing += (row[x] & 0xffffff) != want;
+    }
+  }
+  return differing;
+}
+
 void ChannelListScrolling(benchmark::State& state) {
   auto& running = zeptbench::RunningApp::shared();
   if (!running.started) return state.SkipWithError("the app did not start");
@@ -221,9 +264,16 @@ void ChannelListScrolling(benchmark::State& state) {
     wall += std::chrono::duration<double>(Clock::now() - start).count();
   }
   if (counting) CALLGRIND_DUMP_STATS_AT("scrolling");
+  // What was timed drew what a reader should see: the moved pixels are the fresh frame's.
+  MainLoop::pump();
+  const int differing = pixelsNotAsTheScreen(*window);
   window.reset();
   running.back();
   if (furthest <= 0) return state.SkipWithError("the wheel never moved the list");
+  if (differing != 0)
+    return state.SkipWithError(
+        ("the window does not show the screen's frame: " + std::to_string(differing) + " pixels")
+            .c_str());
   std::sort(frames.begin(), frames.end());
   state.counters["cpu_per_second"] = cpu / wall;
   state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];

@@ -2,12 +2,71 @@
 // through, clipping, transparency layers, gradients, images and drawing by others.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 
 #include "CoreGraphics/CGBlur.h"
 #include "CoreGraphics/CGContext+State.h"
 #include "CoreGraphics/CGContext.h"
 
 namespace {
+
+// A small tile repeats through many short copies, one for each time it fits; the same tile laid
+// side by side and one above the other into a larger one repeats as the same pixels in far
+// fewer.  An opaque tile becomes RGB24, which is copied rather than blended.  Kept with the
+// tile's own surface (so it goes with it); the tile itself when there is no gain or no room.
+cairo_surface_t* repeatingSurface(cairo_surface_t* tile) {
+  constexpr int kWide = 256, kTall = 64;
+  if (cairo_surface_get_type(tile) != CAIRO_SURFACE_TYPE_IMAGE) return tile;
+  const cairo_format_t format = cairo_image_surface_get_format(tile);
+  const int w = cairo_image_surface_get_width(tile), h = cairo_image_surface_get_height(tile);
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w <= 0 || h <= 0 ||
+      w * 4 >= kWide)
+    return tile;
+  static cairo_user_data_key_t key;
+  // Contexts on other threads may draw the same pattern.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (auto* kept = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(tile, &key)))
+    return kept;
+  cairo_surface_flush(tile);
+  const uint8_t* from = cairo_image_surface_get_data(tile);
+  const int fromStride = cairo_image_surface_get_stride(tile);
+  if (!from) return tile;
+  bool opaque = format == CAIRO_FORMAT_RGB24;
+  if (!opaque) {
+    opaque = true;
+    for (int y = 0; y < h && opaque; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
+      for (int x = 0; x < w && opaque; ++x) opaque = (row[x] >> 24) == 0xff;
+    }
+  }
+  const int across = (kWide + w - 1) / w, down = (kTall + h - 1) / h;
+  cairo_surface_t* wide =
+      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : format, w * across, h * down);
+  if (cairo_surface_status(wide) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(wide);
+    return tile;
+  }
+  cairo_surface_flush(wide);
+  uint8_t* to = cairo_image_surface_get_data(wide);
+  const int toStride = cairo_image_surface_get_stride(wide);
+  for (int y = 0; y < h * down; ++y) {
+    const uint8_t* source = from + size_t(y % h) * size_t(fromStride);
+    uint8_t* row = to + size_t(y) * size_t(toStride);
+    for (int i = 0; i < across; ++i)
+      std::memcpy(row + size_t(i) * size_t(w) * 4, source, size_t(w) * 4);
+  }
+  cairo_surface_mark_dirty(wide);
+  if (cairo_surface_set_user_data(tile, &key, wide, [](void* s) {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(s));
+      }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(wide);
+    return tile;
+  }
+  return wide;
+}
 
 // Renders the coverage of the current Cairo path into an A8 surface of the target's size.
 cgcontext::SurfacePtr coverageOf(cairo_t* source, size_t w, size_t h, bool stroke) {
@@ -87,15 +146,17 @@ void CGContext::setSource(bool fill, double extraAlpha) const {
   const GState& g = state();
   const CGColorRef& c = fill ? g.fill : g.stroke;
   if (c && c->isPattern() && c->patternImage() && c->patternImage()->surface()) {
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(c->patternImage()->surface());
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, c->patternScale(), c->patternScale());
-    cairo_pattern_set_matrix(p, &m);
     // Tiles blown up a whole number of times stay sharp, as the platform draws them.
     const CGAffineTransform& t = g.ctm;
     double k = std::sqrt(std::fabs(t.a * t.d - t.b * t.c)) / c->patternScale();
     bool whole = std::fabs(k - std::round(k)) < 1e-6 && t.b == 0 && t.c == 0;
+    // A sharp tile takes each pixel from one of its own, whichever copy of it repeats.
+    cairo_surface_t* tile = c->patternImage()->surface();
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(whole ? repeatingSurface(tile) : tile);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, c->patternScale(), c->patternScale());
+    cairo_pattern_set_matrix(p, &m);
     cairo_pattern_set_filter(p, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_set_source(cr_, p);
     cairo_pattern_destroy(p);

@@ -326,10 +326,10 @@ void CALayer::drawInContext(const CGContextRef& ctx) {
   }
 }
 
-void CALayer::renderInContext(const CGContextRef& ctx) {
+void CALayer::renderInContext(const CGContextRef& ctx, const RenderFilter& draws) {
   if (!ctx) return;
   ctx->saveGState();
-  renderLayer(ctx);
+  renderLayer(ctx, draws ? &draws : nullptr);
   ctx->restoreGState();
 }
 
@@ -375,8 +375,8 @@ void CALayer::drawContents(const CGContextRef& ctx) {
   if (nearest) ctx->restoreGState();
 }
 
-void CALayer::renderLayer(const CGContextRef& ctx) {
-  if (hidden_ || opacity_ <= 0) return;
+void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
+  if (hidden_ || opacity_ <= 0 || (draws && !(*draws)(*this))) return;
   bool recording = ctx->isRecording();
   if (!recording) displayIfNeeded();
   ctx->saveGState();
@@ -429,7 +429,7 @@ void CALayer::renderLayer(const CGContextRef& ctx) {
     auto ordered = sublayers_;  // drawing may change the tree (a layout in a display)
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& x, const auto& y) { return x->zPosition_ < y->zPosition_; });
-    for (const auto& l : ordered) l->renderLayer(ctx);
+    for (const auto& l : ordered) l->renderLayer(ctx, draws);
     ctx->restoreGState();
   }
   if (borderWidth_ > 0) {

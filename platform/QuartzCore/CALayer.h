@@ -200,7 +200,11 @@ class CALayer : public NSObject {
   // Draws the layer's own picture (default: the delegate's drawLayerInContext).
   virtual void drawInContext(const CGContextRef& ctx);
   // Draws the layer and its sublayers into the context, in the context's current space.
-  void renderInContext(const CGContextRef& ctx);
+  // `draws`, when given, is asked of each layer before it is drawn: one it turns down is left
+  // out with all its sublayers (a backend repainting part of the screen skips what lies
+  // elsewhere).
+  using RenderFilter = std::function<bool(const CALayer&)>;
+  void renderInContext(const CGContextRef& ctx, const RenderFilter& draws = nullptr);
 
   // ---- animations
   // A copy of the animation is added under the key (a new one under the same key replaces the
@@ -272,7 +276,7 @@ class CALayer : public NSObject {
                     bool above);
   void attach(std::shared_ptr<CALayer> layer, size_t index);
   void detach();
-  void renderLayer(const CGContextRef& ctx);
+  void renderLayer(const CGContextRef& ctx, const RenderFilter* draws);
   void drawContents(const CGContextRef& ctx);
   void endAnimation(uint64_t id, bool finished);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,9 +121,9 @@ struct Record {
   CGRect exactClip = CGRectNull;
   bool straight = true;
 
-  bool samePlaceAndLook(const Record& o) const {
-    return parent == o.parent && below == o.below && toDevice == o.toDevice && clip == o.clip &&
-           look == o.look;
+  // The same place and look, whatever its order among its siblings.
+  bool samePlace(const Record& o) const {
+    return parent == o.parent && toDevice == o.toDevice && clip == o.clip && look == o.look;
   }
   bool contains(const Record& r) const { return r.order > order && r.order <= last; }
 };
@@ -320,7 +321,8 @@ void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move) {
   }
 }
 
-void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx) {
+void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
+                      const CALayer::RenderFilter& draws) {
   CGRect bounds = UIScreen::mainScreen()->bounds();
   ctx->setGrayFillColor(0, 1);
   ctx->fillRect(bounds);
@@ -332,7 +334,7 @@ void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRe
       statusBarDrawn = true;
     }
     window->layoutIfNeeded();
-    window->layer()->renderInContext(ctx);
+    window->layer()->renderInContext(ctx, draws);
   }
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
 }
@@ -439,12 +441,13 @@ std::optional<Scroll> scrolled(const Record& r, const Record& o,
   const CGAffineTransform &t = r.toDevice, &u = o.toDevice;
   if (!isAxisAligned(t) || t.a != u.a || t.b != u.b || t.c != u.c || t.d != u.d)
     return std::nullopt;
-  // Its sublayers stand on whole pixels, as they did: a strip painted across a picture's
-  // edge that falls inside a pixel could shade that pixel otherwise than a whole frame does.
+  // Moved by whole pixels, its sublayers stand where they stood against the pixels (off them
+  // as much as before, as a list resting past its end by a fraction does): the pixels kept
+  // are what a whole frame draws there.
   const double dx = t.tx - u.tx, dy = t.ty - u.ty;
   CGRect box = CGRectIntersection(r.exactBox, whole);
-  if (!isWhole(t.tx) || !isWhole(t.ty) || !isWhole(u.tx) || !isWhole(u.ty) || !onWholePixels(box) ||
-      CGRectIsEmpty(box) || !within(box, r.exactClip) || std::fabs(dx) >= box.size.width ||
+  if (!isWhole(dx) || !isWhole(dy) || !onWholePixels(box) || CGRectIsEmpty(box) ||
+      !within(box, r.exactClip) || std::fabs(dx) >= box.size.width ||
       std::fabs(dy) >= box.size.height)
     return std::nullopt;
   Scroll scroll{&r,
@@ -583,6 +586,52 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       cairo_region_union(damage, strip);
       cairo_region_destroy(strip);
     }
+    // The layers that kept their place and look, apart from their order among their siblings:
+    // carried along by the move inside the list, else where they were.  Only among these does
+    // a change of order need a repaint: a sibling that came, went or moved is repainted where
+    // it was and is, which covers wherever it met another.
+    std::unordered_set<const CALayer*> steady;
+    if (scroll) steady.insert(scroll->now->layer.lock().get());
+    for (const auto& [key, r] : now) {
+      auto it = s.last.find(key);
+      if (it == s.last.end() || (scroll && &r == scroll->now)) continue;
+      const Record& o = it->second;
+      const bool inside = scroll && scroll->now->contains(r);
+      const bool wasInside = scroll && scroll->last->contains(o);
+      bool kept;
+      if (inside && wasInside) {
+        // Carried along by the move: the same look, moved by it.
+        CGAffineTransform moved = o.toDevice;
+        moved.tx += scroll->dx;
+        moved.ty += scroll->dy;
+        kept = r.parent == o.parent && r.toDevice == moved && r.look == o.look &&
+               sameClipWhereKept(r.clip, CGRectOffset(o.clip, scroll->dx, scroll->dy));
+      } else {
+        kept = !inside && !wasInside && r.samePlace(o);
+      }
+      if (kept) steady.insert(key);
+    }
+    // Whether the layer keeps its order among the steady siblings it meets now and met before
+    // (where they begin or cease to meet, the move brings the meeting in or out of view: the
+    // strip painted, or gone).
+    auto sameOrder = [&](const Record& r, const Record& o) {
+      auto metBefore = [&](const CALayer* x) {
+        auto it = s.last.find(x);
+        return it != s.last.end() && meets(it->second.area, o.area);
+      };
+      auto meetsNow = [&](const CALayer* x) {
+        auto it = now.find(x);
+        return it != now.end() && meets(it->second.area, r.area);
+      };
+      auto i = r.below.begin(), j = o.below.begin();
+      for (;;) {
+        while (i != r.below.end() && !(steady.count(*i) && metBefore(*i))) ++i;
+        while (j != o.below.end() && !(steady.count(*j) && meetsNow(*j))) ++j;
+        if (i == r.below.end() || j == o.below.end())
+          return i == r.below.end() && j == o.below.end();
+        if (*i++ != *j++) return false;
+      }
+    };
     for (const auto& [key, r] : now) {
       auto it = s.last.find(key);
       if (it == s.last.end()) {
@@ -591,21 +640,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       }
       const Record& o = it->second;
       if (scroll && &r == scroll->now) continue;
-      const bool inside = scroll && scroll->now->contains(r);
       const bool wasInside = scroll && scroll->last->contains(o);
-      bool same;
-      if (inside && wasInside) {
-        // Carried along by the move: the same look, moved by it.
-        CGAffineTransform moved = o.toDevice;
-        moved.tx += scroll->dx;
-        moved.ty += scroll->dy;
-        same = r.parent == o.parent && r.below == o.below && r.toDevice == moved &&
-               r.look == o.look &&
-               sameClipWhereKept(r.clip, CGRectOffset(o.clip, scroll->dx, scroll->dy));
-      } else {
-        same = !inside && !wasInside && r.samePlaceAndLook(o);
-      }
-      if (!same) {
+      if (!steady.count(key) || !sameOrder(r, o)) {
         add(r.area);
         // What a list held lay in its box: the move took it along.
         if (!wasInside) add(o.area);
@@ -697,7 +733,16 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
   ctx->clipToRects(clip);
   if (lowest) {
-    UIComposeWindows(lowest, ctx);
+    // What lies wholly outside the boxes paints nothing there: it is left out, sublayers and
+    // all (a layer this frame did not walk is drawn).
+    UIComposeWindows(lowest, ctx, [&](const CALayer& layer) {
+      auto it = s.last.find(&layer);
+      if (it == s.last.end()) return true;
+      const CGRect& area = it->second.area;
+      return std::any_of(painted.begin(), painted.end(), [&](const UIPixelBox& b) {
+        return meets(area, CGRectMake(b.x, b.y, b.width, b.height));
+      });
+    });
   } else {
     ctx->setGrayFillColor(0, 1);
     ctx->fillRect(bounds);

@@ -8,14 +8,17 @@
 //   invalidate() was called since).
 // - What changed is found by comparing every drawn layer with the last frame: where it lands on
 //   the screen, its clip, its place among its siblings and everything that decides its look
-//   (geometry, colours, border, shadow, opacity, contents picture, gradient).  A layer that
+//   (geometry, colours, border, shadow, opacity, contents picture, gradient).  Its place among
+//   its siblings counts against those that kept theirs and that it meets now and met before (a
+//   list reuses its rows: one that came, went or moved is repainted anyway).  A layer that
 //   changed, came or went repaints the boxes it and its sublayers covered before and cover now;
 //   a shadow's whole group is repainted whenever any of its reach is, so that its blur sees all
 //   it is cast by.  A repaint draws the whole tree clipped to those boxes.
 // - A list that scrolled by whole pixels (a layer that clips to its bounds and changed only its
-//   bounds' origin, over one colour or a tile that repeats by that step) has the pixels of its
-//   box moved rather than drawn again: only the strip that comes into view and what changed
-//   otherwise are painted (lastMove, lastPainted).
+//   bounds' origin, over one colour or a tile that repeats by that step, also while it rests a
+//   fraction of a pixel off them past its end) has the pixels of its box moved rather than
+//   drawn again: only the strip that comes into view and what changed otherwise are painted
+//   (lastMove, lastPainted).
 // - Layouts and drawing passes that are due run first, as for any frame.
 //
 // Main thread only.
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "CoreGraphics/CGContext.h"
+#include "QuartzCore/CALayer.h"
 
 class UIWindow;
 
@@ -77,5 +81,7 @@ class UIScreenCompositor {
 void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move);
 
 // Draws `lowest` and the windows above it, with the status bar among them at its level, over
-// black, into a context of the screen's size in points (what UIWindow::compositeFrame draws).
-void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx);
+// black, into a context of the screen's size in points (what UIWindow::compositeFrame draws);
+// the windows' layers as CALayer::renderInContext draws them with `draws`.
+void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
+                      const CALayer::RenderFilter& draws = nullptr);

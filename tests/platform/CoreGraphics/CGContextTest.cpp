@@ -3,6 +3,7 @@
 // masks, shadows, transparency layers, blend modes, gradients and the recording context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -459,6 +460,59 @@ TEST(CGContextTest, StrokesFollowWidthCapsAndDashes) {
   capped->strokePath();
   EXPECT_EQ(at(capped, 3, 0)[3], 255);  // the square cap reaches a half width past the end
   EXPECT_EQ(at(capped, 1, 0)[3], 0);
+}
+
+// A w × h tile of distinct pixels (half of them half see-through, when asked), laid side by
+// side `copies` times.
+CGImageRef tileOf(cairo_format_t format, int w, int h, int copies, bool seeThrough) {
+  cairo_surface_t* s = cairo_image_surface_create(format, w * copies, h);
+  cairo_surface_flush(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                            y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < w * copies; ++x) {
+      const uint32_t k = uint32_t((x % w) * 40 + y * 70);
+      const uint32_t alpha = seeThrough && (x % w + y) % 2 ? 0x80 : 0xff;
+      // Premultiplied: no channel above the alpha.
+      row[x] = alpha << 24 | std::min(k & 0xff, alpha) << 16 |
+               std::min((k * 3) & 0xff, alpha) << 8 | std::min((k * 7) & 0xff, alpha);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  CGImageRef image = CGImage::createWithSurface(s);
+  cairo_surface_destroy(s);
+  return image;
+}
+
+// However the tile repeats inside, a pattern paints the pixels of its tile laid end to end: a
+// small tile the same as the same tile already laid side by side.
+TEST(CGContextTest, APatternPaintsItsTileRepeatedPixelForPixel) {
+  struct Case {
+    const char* name;
+    cairo_format_t format;
+    bool seeThrough;
+    CGFloat alpha;
+  };
+  const Case cases[] = {{"opaque", CAIRO_FORMAT_ARGB32, false, 1},
+                        {"opaque at 60 %", CAIRO_FORMAT_ARGB32, false, 0.6},
+                        {"see-through", CAIRO_FORMAT_ARGB32, true, 1},
+                        {"no alpha", CAIRO_FORMAT_RGB24, false, 1}};
+  for (const auto& c : cases) {
+    auto fill = [&](int copies) {
+      auto ctx = flippedContext(150, 20);
+      ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+      ctx->fillRect(CGRectMake(0, 0, 150, 20));
+      ctx->translateCTM(3, 7);
+      ctx->setFillColorWithColor(
+          CGColor::createPattern(tileOf(c.format, 5, 3, copies, c.seeThrough), 1, c.alpha));
+      ctx->fillRect(CGRectMake(-3, -7, 150, 20));
+      return ctx;
+    };
+    auto small = fill(1), wide = fill(13);
+    for (size_t y = 0; y < 20; ++y)
+      for (size_t x = 0; x < 150; ++x)
+        ASSERT_EQ(at(small, x, y), at(wide, x, y)) << c.name << " at " << x << ", " << y;
+  }
 }
 
 TEST(CGContextTest, TheRecordingContextLogsWhatIsDrawnWhere) {

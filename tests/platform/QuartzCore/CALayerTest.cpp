@@ -282,6 +282,32 @@ TEST_F(CALayerTest, RenderingDrawsBackgroundCornersBorderAndMaskedSublayers) {
   EXPECT_EQ(at(faded, 15, 15), (Pixel{0, 0, 128, 128}));
 }
 
+// A layer the filter turns down is left out with its sublayers; the others are drawn.
+TEST_F(CALayerTest, RenderingLeavesOutWhatTheFilterTurnsDownWithItsSublayers) {
+  CATransaction::begin();
+  CATransaction::setDisableActions(true);
+  auto box = CALayer::layer();
+  box->setFrame(CGRectMake(0, 0, 30, 30));
+  box->setBackgroundColor(rgb(1, 0, 0));
+  auto left = CALayer::layer(), right = CALayer::layer(), inside = CALayer::layer();
+  left->setFrame(CGRectMake(0, 0, 10, 10));
+  left->setBackgroundColor(rgb(0, 1, 0));
+  inside->setFrame(CGRectMake(2, 2, 4, 4));
+  inside->setBackgroundColor(rgb(0, 0, 1));
+  left->addSublayer(inside);
+  right->setFrame(CGRectMake(20, 0, 10, 10));
+  right->setBackgroundColor(rgb(0, 1, 0));
+  box->addSublayer(left);
+  box->addSublayer(right);
+  CATransaction::commit();
+
+  auto c = canvas(30, 30);
+  box->renderInContext(c, [&](const CALayer& l) { return &l != left.get(); });
+  EXPECT_EQ(at(c, 1, 1), kRed);     // neither the left layer ...
+  EXPECT_EQ(at(c, 3, 3), kRed);     // ... nor its sublayer
+  EXPECT_EQ(at(c, 25, 5), kGreen);  // the right one is drawn
+}
+
 TEST_F(CALayerTest, AShadowFollowsTheDrawnShapeWithItsOffset) {
   CATransaction::begin();
   CATransaction::setDisableActions(true);

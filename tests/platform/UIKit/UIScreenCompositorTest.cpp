@@ -13,6 +13,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIScreenCompositor.h"
@@ -160,17 +161,22 @@ TEST_F(UIScreenCompositorTest, ASmallChangeRepaintsOnlyAroundIt) {
   EXPECT_EQ(boxes[0], (UIPixelBox{39, 79, 402, 62}));
 }
 
-// A tile of size × size points (at two pixels a point) with something in every pixel row.
-std::shared_ptr<UIImage> tile(CGFloat size) {
-  UIGraphicsBeginImageContextWithOptions(CGSizeMake(size, size), true, 2);
+// A picture of width × height points (at two pixels a point) with something in every pixel
+// row.
+std::shared_ptr<UIImage> tile(CGFloat width, CGFloat height) {
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 2);
   UIColor::colorWithRed(0.85, 0.9, 0.95, 1)->setFill();
-  UIRectFill(CGRectMake(0, 0, size, size));
+  UIRectFill(CGRectMake(0, 0, width, height));
   UIColor::colorWithRed(0.6, 0.3, 0.2, 1)->setFill();
-  for (int i = 0; i < int(size * 2); ++i)
-    UIRectFill(CGRectMake((i * 5 % int(size * 2)) / 2.0, i / 2.0, 0.5, 0.5));
+  for (int i = 0; i < int(height * 2); ++i)
+    UIRectFill(CGRectMake((i * 5 % int(width * 2)) / 2.0, i / 2.0, 0.5, 0.5));
   auto image = UIGraphicsGetImageFromCurrentImageContext();
   UIGraphicsEndImageContext();
   return image;
+}
+
+std::shared_ptr<UIImage> tile(CGFloat size) {
+  return tile(size, size);
 }
 
 int paintedArea(const UIScreenCompositor& compositor) {
@@ -193,6 +199,10 @@ TEST_F(UIScreenCompositorTest, AScrolledListMovesItsPixelsAndPaintsWhatComesInto
     row->setBackgroundColor(i % 3 ? UIColor::whiteColor() : UIColor::colorWithRed(1, 0.9, 0.9, 1));
     rows->addSubview(row);
     labels.push_back(row);
+    // A picture at its own size whose edges fall inside pixels.
+    auto picture = std::make_shared<UIImageView>(CGRectMake(200.25, i * 50 + 10.25, 30.5, 20.5));
+    picture->setImage(tile(30.5, 20.5));
+    rows->addSubview(picture);
   }
   window->addSubview(rows);
   // Half see-through, over the list's lower part.
@@ -215,6 +225,8 @@ TEST_F(UIScreenCompositorTest, AScrolledListMovesItsPixelsAndPaintsWhatComesInto
       {"up by 80 points", offset(0, 0.5), true},
       // Its rows off the pixels, and back on them.
       {"by a quarter point", offset(0, 0.75), false},
+      {"down by 40 points off the pixels", offset(0, 40.75), true},
+      {"up by 20 points off the pixels", offset(0, 20.75), true},
       {"back on whole pixels", offset(0, 1), false},
       {"across", offset(37, 1), true},
       {"down with a row's new text",
@@ -255,6 +267,45 @@ TEST_F(UIScreenCompositorTest, AScrolledListMovesItsPixelsAndPaintsWhatComesInto
   ASSERT_TRUE(compositor.lastMove());
   EXPECT_EQ(*compositor.lastMove(), (UIPixelMove{{0, 40, 640, 720}, 0, -80}));
   EXPECT_LE(paintedArea(compositor), 640 * 80 + 2 * 202 * 162);
+  EXPECT_EQ(differenceFromAFreshFrame(), "");
+}
+
+// A list reuses the row that scrolled off the top for the one coming in below: that row is
+// painted where it comes, its neighbours keep their moved pixels.  Rows that still overlap and
+// change their order are painted again.
+TEST_F(UIScreenCompositorTest, ARowReusedBelowPaintsOnlyWhatComesIntoView) {
+  auto rows = std::make_shared<UIScrollView>(CGRectMake(0, 20, 320, 400));
+  rows->setBackgroundColor(UIColor::whiteColor());
+  rows->setContentSize(CGSizeMake(320, 3000));
+  std::vector<std::shared_ptr<UILabel>> cells;
+  for (int i = 0; i < 9; ++i) {
+    auto row = std::make_shared<UILabel>(CGRectMake(0, i * 50, 320, 50));
+    row->setText("第" + std::to_string(i) + "行 row " + std::to_string(i));
+    row->setBackgroundColor(i % 2 ? UIColor::whiteColor() : UIColor::colorWithRed(1, 0.9, 0.9, 1));
+    rows->addSubview(row);
+    cells.push_back(row);
+  }
+  window->addSubview(rows);
+  compose();
+
+  rows->setContentOffset({0, 50});
+  cells[0]->setFrame(CGRectMake(0, 450, 320, 50));
+  cells[0]->setText("第9行 row 9");
+  rows->bringSubviewToFront(cells[0]);
+  compose();
+  EXPECT_EQ(differenceFromAFreshFrame(), "");
+  ASSERT_TRUE(compositor.lastMove());
+  // The strip of 50 points, and a pixel of the rows' smooth edges either side.
+  EXPECT_LE(paintedArea(compositor), 640 * 104);
+
+  // Two rows that overlap trade places as the list moves on.
+  cells[3]->setFrame(CGRectMake(20, 180, 200, 60));
+  compose();
+  rows->setContentOffset({0, 90});
+  rows->bringSubviewToFront(cells[3]);
+  rows->sendSubviewToBack(cells[4]);
+  compose();
+  EXPECT_TRUE(compositor.lastMove());
   EXPECT_EQ(differenceFromAFreshFrame(), "");
 }
 
