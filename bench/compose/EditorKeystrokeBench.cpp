@@ -10,8 +10,8 @@
 //   valgrind --tool=callgrind --toggle-collect='*measureOnce*'
 //   build/default/bench/compose/editor_keystroke_bench
 //
-//   keystroke_vs_measure = one keystroke / one measurement of the body   (target <= 3: the editor
-//   and its text view measure the text once each)
+//   wall_ratio = one keystroke / one measurement of the body   (target <= 3: the editor and its
+//   text view measure the text once each)
 #include <benchmark/benchmark.h>
 
 #include <memory>
