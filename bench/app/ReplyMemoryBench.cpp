@@ -155,18 +155,23 @@ int runCase(const std::string& name, bool shortMode) {
   app.server.clearScripts();
   double shownPeak = peakMB(), shownResident = residentMB();
   int rows = list ? list->statusCount() : -1;
+  std::weak_ptr<ChannelViewController> screen = list;
+  // Back home as the reader goes: the list's back action.
+  if (list) list->cancelButtonPushed();
   list.reset();
-  app.app->navigationController()->popViewControllerAnimated(false);
   app.advance(2);
   double left = residentMB();
+  bool freed = screen.expired();
   UIApplicationDriver::receiveMemoryWarning();
   app.advance(2);
   double warned = residentMB();
   std::printf(
       "%-12s reply %6.1f MB%s: before %6.1f, shown peak %6.1f resident %6.1f (%d rows), "
-      "after leaving %6.1f, after a memory warning %6.1f; peak over before %5.1fx the reply\n",
+      "after leaving %6.1f (screen %s), after a memory warning %6.1f; peak over before %5.1fx "
+      "the reply\n",
       name.c_str(), double(size) / (1024 * 1024), shown ? "" : " (NOT SHOWN)", before, shownPeak,
-      shownResident, rows, left, warned, (shownPeak - before) / (double(size) / (1024 * 1024)));
+      shownResident, rows, left, freed ? "freed" : "kept", warned,
+      (shownPeak - before) / (double(size) / (1024 * 1024)));
   std::fflush(stdout);
   app.stop();
   return shown ? 0 : 1;

@@ -132,8 +132,13 @@ TextLayout TextMeasurer::makeLayout(std::string_view given, const TextFont& font
   result.ascender = m.ascender;
   if (given.empty()) return result;
 
-  std::string repairedText = textscan::repaired(given);
-  std::string_view text = repairedText;
+  // Valid UTF-8, the common case, is laid out as it is: a long text is not copied for it.
+  std::string repairedText;
+  std::string_view text = given;
+  if (!isValidUTF8(given)) {
+    repairedText = textscan::repaired(given);
+    text = repairedText;
+  }
   CGFloat maxWidth = constraint.width;
   size_t maxLines = std::numeric_limits<size_t>::max();
   if (constraint.height > 0)
@@ -227,7 +232,7 @@ void TextMeasurer::wrapParagraph(std::string_view paragraph, size_t offset, cons
   // break where they would without it.  A part that gives fewer grows until it is the whole.
   constexpr size_t kFewLines = 1 << 20;
   if (maxWidth > 0 && wanted < kFewLines) {
-    size_t part = std::max<size_t>(4096, (wanted + 3) * 512);
+    size_t part = std::max<size_t>(4096, (wanted + 3) * 64);
     while (part < paragraph.size()) {
       size_t cut = part;
       while (cut > 0 && (uint8_t(paragraph[cut]) & 0xC0) == 0x80) --cut;
