@@ -60,6 +60,8 @@ JXEncodeOptionType stringForm(JXEncodeOptionType as, bool includeQuotes) {
 
 namespace {
 
+constexpr int kShallow = 64;
+
 bool isJSONBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -102,7 +104,8 @@ bool scanArrayMembers(std::string_view json, const std::function<void(std::strin
           }
           ++i;
           if (c == '{' || c == '[') {
-            ++depth;
+            // Deep nesting is the whole reader's to judge: it bounds the depth of the text.
+            if (++depth > kShallow) return false;
           } else if ((c == '}' || c == ']') && --depth == 0) {
             break;
           }

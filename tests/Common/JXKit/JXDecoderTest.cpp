@@ -835,7 +835,11 @@ TEST(JXDecoderTest, AnArrayReadAMemberAtATimeAgreesWithTheWholeReader) {
       "[[1]",
       "[1]]",
   };
-  for (const std::string& text : texts) {
+  // Nested as deep as the reader allows, and one deeper.
+  std::vector<std::string> all = texts;
+  for (size_t depth : {511, 512, 513})
+    all.push_back("[1," + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "]");
+  for (const std::string& text : all) {
     SCOPED_TRACE(text);
     Value whole = objectFromJSONString(text);
     std::vector<Value> members;
