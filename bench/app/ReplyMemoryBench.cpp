@@ -1,6 +1,6 @@
 // The memory a large list reply costs the running app, and what it keeps of it.  The app runs
-// headless in this process against the local content server on loopback (the app tests'
-// harness), whose seminar list answers with a made-up reply:
+// headless in this process (the app tests' harness) against the local content server on
+// loopback, whose seminar list answers with a made-up reply:
 //   list         20,000 seminars, about 40 MB of JSON
 //   description  one seminar whose description is 3,000,000 characters (about 9 MB)
 // The seminar tile is tapped, the list shown, then the reader goes back home and the app gets a
@@ -10,9 +10,11 @@
 // of it (3x) over the resident memory before the tap, and nothing of it kept after leaving.
 //
 // Each case runs in a process of its own (this program again), so that one's peak does not
-// hide another's.  The server's copy of the reply is dropped once it was sent.
+// hide another's, with the content server in a child process of its own.  The allocator is set
+// as the app program sets it.
 //   reply_memory_bench                 (every case; ZEPT_BENCH_SHORT=1: a tenth of the sizes)
 //   reply_memory_bench list|description
+#include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -29,6 +31,7 @@
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UINavigationController.h"
+#include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
 #include "screens/reading/ChannelViewController.h"
 
@@ -103,13 +106,52 @@ std::string seminarList(int count, size_t descriptionChars) {
   return reply + "]";
 }
 
+// The content server of the case in a process of its own, so that its copies of the reply are
+// not counted as the app's: forked before the app starts any thread, it serves until this
+// process ends.  The port it serves on; 0 when it did not start.
+constexpr const char* kClientKey = "reply-memory-bench-client";
+
+int serveInChild(std::string reply) {
+  int ports[2], life[2];
+  if (pipe(ports) != 0 || pipe(life) != 0) return 0;
+  pid_t pid = fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    close(ports[0]);
+    close(life[1]);
+    zept::server::ContentServer server;
+    int port = server.start();
+    server.addClient(kClientKey);
+    server.setLoginSwitch("ErrorLogEnable", false);
+    server.script("/Dialog/GetDialogList.aspx",
+                  zept::server::EndpointScript::replyWith(std::move(reply)));
+    (void)!write(ports[1], &port, sizeof port);
+    close(ports[1]);
+    char byte;
+    while (read(life[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ports[1]);
+  close(life[0]);  // life[1] stays open until this process ends
+  int port = 0;
+  if (read(ports[0], &port, sizeof port) != sizeof port) port = 0;
+  close(ports[0]);
+  return port;
+}
+
 class App : public apptest::AppTest {
  public:
   void TestBody() override {}
-  void start() {
+  // Started against the server on `port`, as a registered app starts again.
+  void start(int port) {
     SetUp();
-    storeClientKey();
-    NSUserDefaults::standardUserDefaults()->setBool(true, kShowListHelpKey);
+    apptest::mapServiceHostsTo(port);
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(kClientKey), "registerClientKey");
+    defaults->setObject(Value(NSGlobe::getMacAddressOrIdentifier()), "register_key");
+    defaults->setBool(true, kShowListHelpKey);
+    defaults->synchronize();
     launch();
     waitFor([&] { return startedUp(); });
     advance(3);
@@ -118,7 +160,6 @@ class App : public apptest::AppTest {
   using AppTest::advance;
   using AppTest::advanceUntil;
   using AppTest::app;
-  using AppTest::server;
   using AppTest::tapTile;
 };
 
@@ -131,14 +172,16 @@ int runCase(const std::string& name, bool shortMode) {
     reply = seminarList(1, 3000000 / scale);
   else
     return 2;
+  const size_t size = reply.size();
+  const int port = serveInChild(std::move(reply));
+  reply = {};
+  if (!port) {
+    std::fprintf(stderr, "%s: the server did not start\n", name.c_str());
+    return 1;
+  }
 
   App app;
-  app.start();
-  reply.shrink_to_fit();
-  size_t size = reply.size();
-  app.server.script("/Dialog/GetDialogList.aspx",
-                    zept::server::EndpointScript::replyWith(std::move(reply)));
-  reply = {};
+  app.start(port);
   app.advance(1);
   double before = residentMB();
   resetPeak();
@@ -148,11 +191,8 @@ int runCase(const std::string& name, bool shortMode) {
   }
   auto list = std::dynamic_pointer_cast<ChannelViewController>(
       app.app->navigationController()->topViewController());
-  bool shown = list && app.advanceUntil([&] {
-    return !app.server.requests("/Dialog/GetDialogList.aspx").empty() && list->statusCount() > 0;
-  });
+  bool shown = list && app.advanceUntil([&] { return list->statusCount() > 0; });
   app.advance(2);
-  app.server.clearScripts();
   double shownPeak = peakMB(), shownResident = residentMB();
   int rows = list ? list->statusCount() : -1;
   std::weak_ptr<ChannelViewController> screen = list;
@@ -180,6 +220,8 @@ int runCase(const std::string& name, bool shortMode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the app program sets its allocator (src/zept/main.cpp).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const char* shortEnv = getenv("ZEPT_BENCH_SHORT");
   bool shortMode = shortEnv && *shortEnv && std::string(shortEnv) != "0";
   if (argc > 1) {
