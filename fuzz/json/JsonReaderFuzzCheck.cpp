@@ -1,5 +1,8 @@
 #include "json/JsonReaderFuzzCheck.h"
 
+#include <string_view>
+#include <vector>
+
 #include "Common/JXKit/JXDecoder.h"
 #include "Common/JXKit/JXKit.h"
 #include "Common/JXKit/NSArray+JXKitSerializing.h"
@@ -60,6 +63,19 @@ std::string jsonReaderFuzzCheck(const uint8_t* data, size_t size) {
   Value mutableTree = decoder.mutableObjectWithUTF8String(json, length, nullptr);
   if (mutableTree.isNil() != tree.isNil() || (!tree.isNil() && !mutableTree.isEqual(tree)))
     return "mutable parse differs";
+  // An array read a member at a time takes what the strict reader takes, with its members.
+  if (options == JXReadStrict) {
+    std::vector<Value> members;
+    bool read = forEachJSONArrayMember(std::string_view(json, length),
+                                       [&](const Value& m) { members.push_back(m); });
+    if (read != tree.isArray()) return "reading a member at a time disagrees on the text";
+    if (read) {
+      if (members.size() != tree.count()) return "reading a member at a time counts differently";
+      for (size_t i = 0; i < members.size(); ++i)
+        if (!members[i].isEqual(tree.arrayPointer()->objectAtIndex(i)))
+          return "reading a member at a time gives another member";
+    }
+  }
   if (tree.isNil()) return {};
 
   for (JXSerializeOptionFlags o : {JXWriteOptionNone, JXWriteIndented | JXWriteAsciiOnly,

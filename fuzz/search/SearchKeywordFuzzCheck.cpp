@@ -28,7 +28,19 @@ std::string searchKeywordFuzzCheck(const uint8_t* data, size_t size) {
   size_t firstLength = 0;
   char32_t first = codePointAtByteOffset(word, 0, &firstLength);
   if (marks.characterIsMember(first)) return "the keyword begins with a trimmed mark";
-  // A blank uncovered by the marks' trim stays; a blank first only when the text began so.
-  if (blank.characterIsMember(first) && at == 0) return "the keyword begins with a blank";
+  // A blank uncovered by the marks' trim stays: a blank first is right where the keyword also
+  // stands in the text behind a trimmed mark (it may stand at the text's start as well).
+  if (blank.characterIsMember(first)) {
+    bool uncovered = false;
+    for (size_t p = typed.find(word, 1); p != std::string_view::npos && !uncovered;
+         p = typed.find(word, p + 1)) {
+      size_t start = p - 1;
+      while (start > 0 && (uint8_t(typed[start]) & 0xC0) == 0x80) --start;
+      size_t markLength = 0;
+      char32_t before = codePointAtByteOffset(typed, start, &markLength);
+      uncovered = start + markLength == p && marks.characterIsMember(before);
+    }
+    if (!uncovered) return "the keyword begins with a blank";
+  }
   return {};
 }

@@ -15,6 +15,7 @@ namespace {
 // 43 for that.
 constexpr CGFloat kEpsilon = 1e-6;
 constexpr CGFloat kNoLimit = 1e7;
+constexpr size_t kLongestCachedText = 64 * 1024;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
 
 bool isLimit(CGFloat v) {
@@ -96,7 +97,8 @@ std::shared_ptr<const TextLayout> TextMeasurer::layout(std::string_view text, co
   if (!isLimit(constraint.width)) constraint.width = 0;
   if (!isLimit(constraint.height)) constraint.height = 0;
   // A NaN size equals nothing, not even itself: such a key could never be found or evicted.
-  if (std::isnan(font.pointSize))
+  // A very long text is not kept either: the cache would hold a copy of it for as long.
+  if (std::isnan(font.pointSize) || text.size() > kLongestCachedText)
     return std::make_shared<const TextLayout>(makeLayout(text, font, constraint, mode));
   KeyView key{text, &font, constraint, mode};
   {
@@ -134,17 +136,33 @@ TextLayout TextMeasurer::makeLayout(std::string_view given, const TextFont& font
   result.ascender = m.ascender;
   if (given.empty()) return result;
 
-  std::string repairedText = textscan::repaired(given);
-  std::string_view text = repairedText;
+  // Valid UTF-8, the common case, is laid out as it is: a long text is not copied for it.
+  std::string repairedText;
+  std::string_view text = given;
+  if (!isValidUTF8(given)) {
+    repairedText = textscan::repaired(given);
+    text = repairedText;
+  }
   CGFloat maxWidth = constraint.width;
   size_t maxLines = std::numeric_limits<size_t>::max();
   if (constraint.height > 0)
     maxLines = std::max<size_t>(1, size_t(std::floor(constraint.height / m.lineHeight + 1e-9)));
 
-  std::vector<TextLine> lines = wrapLines(text, font, maxWidth, mode == kCTLineBreakByCharWrapping);
+  // The wrapping modes drop the lines that do not fit: a text far longer than its room (a huge
+  // description in a three-line label) is laid out only as far as one line past the room.
+  const bool wrapping = mode == kCTLineBreakByWordWrapping || mode == kCTLineBreakByCharWrapping;
+  const size_t limit = wrapping && maxLines < std::numeric_limits<size_t>::max()
+                           ? maxLines + 1
+                           : std::numeric_limits<size_t>::max();
+  std::vector<TextLine> lines =
+      wrapLines(text, font, maxWidth, mode == kCTLineBreakByCharWrapping, limit);
   // A line break that ends the text opens no line of its own.
   if (lines.size() > 1 && lines.back().length == 0 && lines.back().start == text.size())
     lines.pop_back();
+  if (wrapping && lines.size() > maxLines) {
+    result.truncated = true;
+    lines.resize(maxLines);
+  }
   for (TextLine& line : lines) line.text = std::string(text.substr(line.start, line.length));
 
   if (lines.size() > maxLines) {
@@ -189,14 +207,15 @@ TextLayout TextMeasurer::makeLayout(std::string_view given, const TextFont& font
 }
 
 std::vector<TextLine> TextMeasurer::wrapLines(std::string_view text, const TextFont& font,
-                                              CGFloat maxWidth, bool byCharacter) {
+                                              CGFloat maxWidth, bool byCharacter, size_t limit) {
   std::vector<TextLine> lines;
   if (text.empty()) return lines;
   for (size_t start = 0;;) {
     size_t end = start, breakLength = 0;
     while (end < text.size() && !(breakLength = textscan::lineBreakLength(text, end))) ++end;
-    wrapParagraph(text.substr(start, end - start), start, font, maxWidth, byCharacter, lines);
-    if (end >= text.size()) break;
+    wrapParagraph(text.substr(start, end - start), start, font, maxWidth, byCharacter, limit,
+                  lines);
+    if (end >= text.size() || lines.size() >= limit) break;
     start = end + breakLength;
     if (start == text.size()) {
       lines.push_back({start, 0, 0, 0, {}, 0});
@@ -207,7 +226,36 @@ std::vector<TextLine> TextMeasurer::wrapLines(std::string_view text, const TextF
 }
 
 void TextMeasurer::wrapParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
-                                 CGFloat maxWidth, bool byCharacter, std::vector<TextLine>& lines) {
+                                 CGFloat maxWidth, bool byCharacter, size_t limit,
+                                 std::vector<TextLine>& lines) {
+  const size_t have = lines.size();
+  if (have >= limit) return;
+  const size_t wanted = limit - have;
+  // A long paragraph is wrapped a growing part at a time.  A part that gives two lines more than
+  // wanted decided the wanted ones as the whole paragraph would: the lines far from the cut
+  // break where they would without it.  A part that gives fewer grows until it is the whole.
+  constexpr size_t kFewLines = 1 << 20;
+  if (maxWidth > 0 && wanted < kFewLines) {
+    size_t part = std::max<size_t>(4096, (wanted + 3) * 64);
+    while (part < paragraph.size()) {
+      size_t cut = part;
+      while (cut > 0 && (uint8_t(paragraph[cut]) & 0xC0) == 0x80) --cut;
+      std::vector<TextLine> partLines;
+      wrapWholeParagraph(paragraph.substr(0, cut), offset, font, maxWidth, byCharacter, partLines);
+      if (partLines.size() >= wanted + 3) {
+        partLines.resize(wanted);
+        lines.insert(lines.end(), partLines.begin(), partLines.end());
+        return;
+      }
+      part *= 2;
+    }
+  }
+  wrapWholeParagraph(paragraph, offset, font, maxWidth, byCharacter, lines);
+}
+
+void TextMeasurer::wrapWholeParagraph(std::string_view paragraph, size_t offset,
+                                      const TextFont& font, CGFloat maxWidth, bool byCharacter,
+                                      std::vector<TextLine>& lines) {
   const std::vector<Caret> c = carets(paragraph, font);
   const size_t n = c.size() - 1;
   auto emit = [&](size_t from, size_t to, CGFloat width) {

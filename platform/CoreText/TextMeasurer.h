@@ -24,7 +24,9 @@
 //   rest of that paragraph on the last line, running past the edge (drawing clips it).
 // - Characters are never split: cuts fall between whole characters (a surrogate pair, in the
 //   platform's UTF-16 terms, stays whole); lines carry their UTF-16 ranges beside their bytes.
-// - A repeated layout of the same text, font, constraint and mode comes from a cache.
+// - A repeated layout of the same text, font, constraint and mode comes from a cache (texts up to
+//   64 KB).  A wrapping layout within a height lays out no more of the text than the lines that
+//   fit need, so a label of a few lines costs the same for a text of any length.
 // - Invalid UTF-8 is laid out with U+FFFD for each bad byte; byte ranges then refer to that text.
 // - Safe to use from any thread (the backends serialise their own work).
 #pragma once
@@ -182,11 +184,15 @@ class TextMeasurer {
   TextLayout makeLayout(std::string_view text, const TextFont& font, CGSize constraint,
                         CTLineBreakMode mode);
   // Lines of the text wrapped at maxWidth (0: only at line breaks), by words or by characters,
-  // with start, length and width filled in.  An empty text has no lines.
+  // with start, length and width filled in.  An empty text has no lines.  With a limit, the
+  // wrapping stops once it has that many lines (the lines after them are not laid out).
   std::vector<TextLine> wrapLines(std::string_view text, const TextFont& font, CGFloat maxWidth,
-                                  bool byCharacter);
+                                  bool byCharacter, size_t limit);
   void wrapParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
-                     CGFloat maxWidth, bool byCharacter, std::vector<TextLine>& lines);
+                     CGFloat maxWidth, bool byCharacter, size_t limit,
+                     std::vector<TextLine>& lines);
+  void wrapWholeParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
+                          CGFloat maxWidth, bool byCharacter, std::vector<TextLine>& lines);
   TextLine fitLine(std::string_view rest, const TextFont& font, CGFloat maxWidth,
                    CTLineBreakMode mode);
 

@@ -1,8 +1,11 @@
 #include "UIKit/UIApplicationDriver.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 
+#include "CoreText/TextMeasurer.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
@@ -126,6 +129,10 @@ bool UIApplicationDriver::receiveMemoryWarning() {
   if (!Steps::running()) return false;
   if (auto d = Steps::delegate()) d->applicationDidReceiveMemoryWarning(app());
   app().post(UIApplicationDidReceiveMemoryWarningNotification);
+  // What the system itself lets go of under memory pressure: its text layouts, and the pages
+  // the application freed, which the allocator would otherwise keep for later.
+  TextMeasurer::current()->clearCache();
+  malloc_trim(0);
   return true;
 }
 

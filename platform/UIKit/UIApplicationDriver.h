@@ -48,6 +48,8 @@ class UIApplicationDriver {
   static bool enterBackground();
   static bool enterForeground();
   static bool terminate();
+  // The delegate's memory warning, then the notification; then the platform drops its text
+  // layouts and gives the memory the application freed back to the system.
   static bool receiveMemoryWarning();
 
   // A push arriving while the application runs: delivered in the active state, or in the

@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "model/ParserValues.h"
 #include "model/ZizaJsonStatusParser.h"
 
@@ -25,8 +26,14 @@ std::optional<std::vector<NSDialogPostPtr>> dialogPosts(std::string_view reply) 
 // ---- Seminars ----
 
 std::optional<std::vector<NSSeminarPtr>> ZizaJsonStatusParser::parseToSeminar(
-    std::string_view reply) {
-  return mapDictionariesOrNil(parseReply(reply), dicToSeminar);
+    std::string_view reply, size_t limit) {
+  std::vector<NSSeminarPtr> seminars;
+  bool isArray = forEachJSONArrayMember(reply, [&](const Value& member) {
+    if (seminars.size() < limit && member.isDictionary())
+      seminars.push_back(dicToSeminar(*member.dictionaryPointer()));
+  });
+  if (!isArray) return std::nullopt;
+  return seminars;
 }
 
 NSSeminarPtr ZizaJsonStatusParser::dicToSeminar(const NSDictionary& dic) {

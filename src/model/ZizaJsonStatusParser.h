@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,7 +227,10 @@ class ZizaJsonStatusParser {
   // ---- Seminars, trade fair and companies ----
 
   // A JSON array of seminar dictionaries, each with its hosts, registration lines and tips.
-  static std::optional<std::vector<NSSeminarPtr>> parseToSeminar(std::string_view reply);
+  // With a limit, only the first `limit` seminars are made (the array is still read to its end
+  // to know it is one), one member at a time: a long list never stands whole in memory.
+  static std::optional<std::vector<NSSeminarPtr>> parseToSeminar(
+      std::string_view reply, size_t limit = std::numeric_limits<size_t>::max());
   static NSSeminarPtr dicToSeminar(const NSDictionary& dic);
   // The seminar's "host", "dialogsub" and "tip" lists; nil when the key holds no array.
   static std::optional<std::vector<NSSHostPtr>> parseToHost(const NSDictionary& seminar);

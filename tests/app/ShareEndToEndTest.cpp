@@ -198,3 +198,26 @@ TEST_F(ShareEndToEndTest, TheDetailMenusMailShareSendsAMailOfTheStatus) {
   EXPECT_EQ(screen->mailVC(), nullptr);
   EXPECT_EQ(composer->presentingViewController(), nullptr);
 }
+
+namespace {
+
+// Without Lumi on the phone the menu's "路米分享" says so, in the window, and sends nothing.
+TEST_F(ShareEndToEndTest, TheDetailMenusLumiShareWithoutLumiSaysItIsMissing) {
+  storeClientKey();
+  auto bus = BusRecorder::observing({kLogAction});
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  StatusPtr status;
+  auto detail = openLinkedStatus(status);
+  ASSERT_TRUE(detail);
+  bus->posts.clear();
+  ASSERT_TRUE(tapMenu(detail, 9));
+  advance(0.3);
+  app->window()->layoutIfNeeded();
+  EXPECT_NE(app->window()->dump().find("未安装路米或者版本不支持！"), std::string::npos);
+  ASSERT_EQ(bus->posts.size(), 1u);
+  EXPECT_EQ(bus->posts[0].type, 35);
+}
+
+}  // namespace

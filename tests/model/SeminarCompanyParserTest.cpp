@@ -89,6 +89,31 @@ TEST(SeminarParser, ListsThatAreMissingOrNoArraysStayNil) {
   }
 }
 
+// A first page takes the first seminars of a reply of any length; the rest is read only to know
+// the reply is a list: a broken member anywhere refuses it as before.
+TEST(SeminarParser, ALimitMakesOnlyTheFirstSeminarsOfAListThatIsReadToItsEnd) {
+  std::string reply = "[1,";
+  for (int id = 1; id <= 100; ++id)
+    reply += (id > 1 ? "," : "") + std::string(R"({"Id":)") + std::to_string(id) +
+             R"(,"c_eventName":"研讨)" + std::to_string(id) + R"(","host":[{"Id":1}]})";
+  reply += "]";
+  auto first = P::parseToSeminar(reply, 20);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 20u);
+  EXPECT_EQ((*first)[0]->seminarId, 1);
+  EXPECT_EQ((*first)[19]->seminarId, 20);
+  EXPECT_EQ((*first)[19]->theme, "研讨20");
+  ASSERT_TRUE((*first)[19]->hostList);
+  EXPECT_EQ(P::parseToSeminar(reply)->size(), 100u);
+  EXPECT_EQ(P::parseToSeminar(reply, 0)->size(), 0u);
+
+  std::string broken = reply;
+  broken.insert(broken.size() - 1, R"(,{"Id":})");
+  EXPECT_EQ(P::parseToSeminar(broken, 20), std::nullopt);
+  EXPECT_EQ(P::parseToSeminar(reply + "x", 20), std::nullopt);
+  EXPECT_EQ(P::parseToSeminar(R"({"Id":1})", 20), std::nullopt);
+}
+
 TEST(SeminarParser, QuestionPostsReadTheirSeminarWithACapitalI) {
   auto posts = P::parseToDialogList(
       R"({"statuses":[{"Id":4,"c_event_Id":9,"c_ziza_Id":5,"c_ziza_blog_Id":"8000000000",)"

@@ -1,6 +1,9 @@
 // The category functions over strings, data, arrays and dictionaries.
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Common/JXKit/JXDecoder.h"
 #include "Common/JXKit/NSArray+JXKitSerializing.h"
@@ -54,6 +57,119 @@ JXEncodeOptionType stringForm(JXEncodeOptionType as, bool includeQuotes) {
 }  // namespace
 
 // ---- NSString(JXKitDeserializing) ----
+
+namespace {
+
+constexpr int kShallow = 64;
+
+bool isJSONBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The members of a top-level array, found by its structure alone: `found` gets the byte range of
+// each; false when the text is not plainly an array of members (the whole reader then decides).
+// Strings are skipped over by their quotes and escapes; containers by their brackets.
+bool scanArrayMembers(std::string_view json, const std::function<void(std::string_view)>& found) {
+  size_t i = 0;
+  const size_t n = json.size();
+  auto skipBlanks = [&] {
+    while (i < n && isJSONBlank(json[i])) ++i;
+  };
+  // From an opening quote to after its closing one; false when the text ends first.
+  auto skipString = [&] {
+    for (++i; i < n && json[i] != '"'; ++i)
+      if (json[i] == '\\') ++i;
+    if (i >= n) return false;
+    ++i;
+    return true;
+  };
+  skipBlanks();
+  if (i == n || json[i] != '[') return false;
+  ++i;
+  skipBlanks();
+  if (i < n && json[i] == ']') {
+    ++i;
+  } else {
+    for (;;) {
+      skipBlanks();
+      if (i == n) return false;
+      const size_t start = i;
+      if (json[i] == '{' || json[i] == '[') {
+        int depth = 0;
+        while (i < n) {
+          const char c = json[i];
+          if (c == '"') {
+            if (!skipString()) return false;
+            continue;
+          }
+          ++i;
+          if (c == '{' || c == '[') {
+            // Deep nesting is the whole reader's to judge: it bounds the depth of the text.
+            if (++depth > kShallow) return false;
+          } else if ((c == '}' || c == ']') && --depth == 0) {
+            break;
+          }
+        }
+        if (depth != 0) return false;
+      } else if (json[i] == '"') {
+        if (!skipString()) return false;
+      } else {
+        while (i < n && json[i] != ',' && json[i] != ']' && !isJSONBlank(json[i])) ++i;
+      }
+      if (i == start) return false;
+      found(json.substr(start, i - start));
+      skipBlanks();
+      if (i == n) return false;
+      if (json[i] == ']') {
+        ++i;
+        break;
+      }
+      if (json[i] != ',') return false;
+      ++i;
+    }
+  }
+  skipBlanks();
+  return i == n;
+}
+
+}  // namespace
+
+bool forEachJSONArrayMember(std::string_view json,
+                            const std::function<void(const Value&)>& member) {
+  // The structure first, whole: a text that is not plainly an array goes to the whole reader
+  // before any member is handed on.  Then each member is read alone.
+  if (!scanArrayMembers(json, [](std::string_view) {})) {
+    Value whole = objectFromJSONString(json);
+    if (!whole.isArray()) return false;
+    for (const Value& m : *whole.arrayPointer()) member(m);
+    return true;
+  }
+  bool ok = true;
+  std::string wrapped;
+  scanArrayMembers(json, [&](std::string_view range) {
+    if (!ok) return;
+    // The reader takes only a container as a whole text: any other member is read inside one.
+    if (range.front() == '{' || range.front() == '[') {
+      Value read = objectFromJSONString(range);
+      if (read.isNil()) {
+        ok = false;
+        return;
+      }
+      member(read);
+    } else {
+      wrapped.assign(1, '[');
+      wrapped += range;
+      wrapped += ']';
+      Value read = objectFromJSONString(wrapped);
+      if (!read.isArray() || read.count() != 1) {
+        ok = false;
+        return;
+      }
+      member(read.arrayPointer()->objectAtIndex(0));
+    }
+  });
+  return ok;
+}
 
 Value objectFromJSONString(std::string_view json) {
   return parseString(json, JXReadStrict, false, nullptr);

@@ -118,6 +118,30 @@ bool isRecordList(const Value& list, bool textRecords) {
 
 }  // namespace
 
+bool ClientRequest::replyTextIsCachedPage(std::string_view url, std::string_view text) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] != '[')
+    return replyIsCachedPage(url, objectFromJSONString(text));
+  // An array: no refusal envelope; a list's page when every member is one of its records.
+  std::string path;
+  if (auto parsed = NSURL::URLWithString(url)) path = lowercaseASCIIString(parsed->path());
+  const CachedList* list = nullptr;
+  for (const CachedList& known : cachedLists())
+    if (path.ends_with(known.path)) {
+      list = &known;
+      break;
+    }
+  // An endpoint of no known list takes any array; one whose records lie under keys, none.
+  if (!list) return forEachJSONArrayMember(text, [](const Value&) {});
+  if (!list->keys.empty()) return false;
+  bool records = true;
+  bool isArray = forEachJSONArrayMember(text, [&](const Value& record) {
+    records = records &&
+              (list->textRecords ? record.isString() || record.isNumber() : record.isDictionary());
+  });
+  return isArray && records;
+}
+
 bool ClientRequest::replyIsCachedPage(std::string_view url, const Value& reply) {
   // The refusal envelope is no page, whatever else it holds.
   if (reply.isDictionary() && !reply.dictionary()->objectForKey("ResultBoolean").isNil() &&
@@ -158,7 +182,7 @@ void writeToCacheFile(const std::shared_ptr<HXHTTPRequest>& request, const std::
       if (!bytes) return false;
       auto text = isValidUTF8(*bytes) ? std::optional<std::string>(std::move(*bytes))
                                       : stringWithData(*bytes, NSGB18030StringEncoding);
-      return text && ClientRequest::replyIsCachedPage(url, objectFromJSONString(*text));
+      return text && ClientRequest::replyTextIsCachedPage(url, *text);
     });
   }
 }
@@ -563,9 +587,16 @@ std::optional<std::string> ClientRequest::replyTextOfRequest(
   std::string path = request->downloadDestinationPath();
   if (!path.empty() && request->responseStatusCode() < 400) {
     auto kept = request->responseData();
-    if (auto bytes = kept ? std::optional<std::string>(*kept) : dataWithContentsOfFile(path)) {
-      auto text = stringWithData(*bytes, request->responseEncoding());
-      if (!text || text->empty()) text = stringWithData(*bytes, NSGB18030StringEncoding);
+    std::optional<std::string> read;
+    if (!kept) read = dataWithContentsOfFile(path);
+    if (kept || read) {
+      const std::string_view bytes = kept ? std::string_view(*kept) : std::string_view(*read);
+      // UTF-8 bytes read from the file are the text already: no second copy of a long reply.
+      if (read && !read->empty() && request->responseEncoding() == NSUTF8StringEncoding &&
+          isValidUTF8(*read))
+        return read;
+      auto text = stringWithData(bytes, request->responseEncoding());
+      if (!text || text->empty()) text = stringWithData(bytes, NSGB18030StringEncoding);
       if (text) return text;
     }
   }

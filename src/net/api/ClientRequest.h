@@ -166,6 +166,8 @@ class ClientRequest : public NSObject,
   // Whether a reply to the URL may replace its cached page: it holds the records of the
   // endpoint's list where its reader looks for them, and is not the service's refusal.
   static bool replyIsCachedPage(std::string_view url, const Value& reply);
+  // The same of the reply's text; a reply that is itself a list is read a record at a time.
+  static bool replyTextIsCachedPage(std::string_view url, std::string_view text);
 
   // ---- engine callbacks
   void requestFinished(const std::shared_ptr<HXHTTPRequest>& request);

@@ -16,6 +16,9 @@ constexpr Dialect kLog{"Result", "ErrorCode", "Error", "Request"};
 
 std::shared_ptr<ServerResult> read(std::string_view text, const Dialect* dialect) {
   auto result = std::make_shared<ServerResult>();
+  // A list reply is no envelope: it is not read whole (it may be tens of megabytes) to learn so.
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '[') return result;
   Value reply = objectFromJSONString(text);
   if (!reply.isDictionary()) return result;
   const Value empty("");

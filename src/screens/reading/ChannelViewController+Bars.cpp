@@ -644,6 +644,14 @@ void ChannelViewController::cancelButtonPushed(const Value& sender) {
   updateTimer_.reset();
   stopRowRequests();
   stopSpinner();
+  // The application delegate lets go of the screen it steers (a topic's timeline never took
+  // its place): kept there, the screen and all it shows would outlive the leaving.
+  if (listKind() != ListKind::TopicTimeline) {
+    auto app = UIApplication::sharedApplication();
+    auto delegate = app ? std::dynamic_pointer_cast<NSObject>(app->delegate()) : nullptr;
+    if (delegate && delegate->respondsToSelector("setChannelViewController:"))
+      delegate->performSelector("setChannelViewController:", {Value()});
+  }
   stopRequest();
   UIViewCtrl::cancelButtonPushed(sender);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 
 #include "Common/JXKit/NSArray+JXKitSerializing.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
@@ -54,7 +55,7 @@ int64_t vorluIdOf(const Value& item) {
 
 // ---- shared steps
 
-void ChannelViewController::envelopeCheck(const std::string& reply) {
+void ChannelViewController::envelopeCheck(std::string_view reply) {
   auto result = ServerResult::resultWithJSONString(reply);
   lastReplyFailed_ = result && result->resultCode == 1 && !result->resultSuccess;
   if (!Reachability::isConnectedToNetwork()) return;
@@ -436,11 +437,15 @@ void ChannelViewController::topicCallBack(const Value& replyValue) {
 // ---- seminar list
 
 void ChannelViewController::seminarCallBack(const Value& replyValue) {
-  const std::string reply = replyValue.description();
+  // The reply's own text, not a copy of it: a list reply may be tens of megabytes.
+  const std::string described = replyValue.isString() ? std::string() : replyValue.description();
+  const std::string_view reply = replyValue.isString() ? replyValue.string() : described;
   refreshMoreView();
   doneLoadingAllTableViewData();
   envelopeCheck(reply);
-  auto seminars = ZizaJsonStatusParser::parseToSeminar(reply);
+  // A first page shows the first page's worth; only those are made of the reply.
+  auto seminars = ZizaJsonStatusParser::parseToSeminar(
+      reply, pageNo_ == 1 ? size_t(kPageSize) : std::numeric_limits<size_t>::max());
   auto table = dataTableView();
   auto reload = [&] {
     if (table) table->reloadData();

@@ -451,7 +451,7 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void stopSpinner();
   void storeUpdateTime();
   void recordFirstItem();
-  void envelopeCheck(const std::string& reply);
+  void envelopeCheck(std::string_view reply);
   void markItem(const std::shared_ptr<NSObject>& item);
   // The shown list becomes the first kPageSize of the statuses, each marked.
   void takeFirstPage(const StatusArray& list);

@@ -1,6 +1,7 @@
 // The seminar items: the seminar list row, the header of a seminar's introduction page and the
 // rows of its hosts and guests, each with its row height, and the small actions their buttons
 // and heads forward to the delegate.
+#include <algorithm>
 #include <cmath>
 
 #include "Common/Additions/UIImage+Additions.h"
@@ -67,11 +68,15 @@ std::shared_ptr<UIButton> smallButton(CGRect frame, std::string_view background,
   return button;
 }
 
-// The introduction's height, cut to three lines.
+// The introduction's height, cut to three lines.  Measured within four lines: any more come
+// out as three all the same, and a long introduction is then laid out no further.
 CGFloat introductionHeight(std::string_view text, CGFloat width) {
   auto globe = NSGlobe::getEngine();
   CGFloat line = globe->getLineHeight();
-  CGFloat h = heightOf(text, globe->textFont(), width);
+  auto font = globe->textFont();
+  const CGFloat room = 4 * std::max(line, font ? font->lineHeight() : 0);
+  CGFloat h = text.empty() || room <= 0 ? heightOf(text, font, width)
+                                        : sizeWithFont(text, font, CGSizeMake(width, room)).height;
   if (line > 0 && int(h / line + 1) > 3) h = 3 * line;
   return h;
 }

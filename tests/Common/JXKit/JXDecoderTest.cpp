@@ -800,3 +800,54 @@ TEST(JXDecoderTest, ParsesOnManyThreadsAtOnce) {
 }
 
 }  // namespace
+
+// An array read a member at a time takes the texts the whole reader takes, with the same
+// members in the same order, and refuses the texts it refuses.
+TEST(JXDecoderTest, AnArrayReadAMemberAtATimeAgreesWithTheWholeReader) {
+  const std::vector<std::string> texts = {
+      "[]",
+      " [ ] ",
+      "[1,2.5,-3,true,false,null]",
+      R"([{"a":1,"b":[1,{"c":"]}\"["}]},[],{},"x,y]",""])",
+      "\t[\r\n{\"k\" : \"v\"} ,\n[ 1 , 2 ]\n]\n",
+      R"(["\\",{"s":"\\\"}"},"\u4e2d"])",
+      "[\"中文\",{\"名\":\"值\"}]",
+      // Refused by the whole reader: each must be refused here too.
+      "",
+      "[",
+      "]",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "[01]",
+      "[{\"a\":1}",
+      "[{\"a\":1]]",
+      "[{\"a\":}]",
+      "[\"open]",
+      "[1]x",
+      "[1],[2]",
+      "{\"a\":[1]}",
+      "[tru]",
+      "[{\"a\":1}}]",
+      "[\"a\" \"b\"]",
+      "[1]\f",
+      "[\"\\x\"]",
+      "[[1]",
+      "[1]]",
+  };
+  // Nested as deep as the reader allows, and one deeper.
+  std::vector<std::string> all = texts;
+  for (size_t depth : {511, 512, 513})
+    all.push_back("[1," + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "]");
+  for (const std::string& text : all) {
+    SCOPED_TRACE(text);
+    Value whole = objectFromJSONString(text);
+    std::vector<Value> members;
+    bool read = forEachJSONArrayMember(text, [&](const Value& m) { members.push_back(m); });
+    EXPECT_EQ(read, whole.isArray());
+    if (!read || !whole.isArray()) continue;
+    ASSERT_EQ(members.size(), whole.count());
+    for (size_t i = 0; i < members.size(); ++i)
+      EXPECT_EQ(members[i], whole.arrayPointer()->objectAtIndex(i)) << i;
+  }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -313,3 +314,68 @@ TEST(TextMeasurer, IsPangoUntilATestSetsAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// The measurer as it is, noting the longest line it was asked to shape.
+class ShapingWatch : public FixedMetricsTextMeasurer {
+ public:
+  size_t longest = 0;
+
+ protected:
+  std::vector<Caret> carets(std::string_view line, const TextFont& f) override {
+    longest = std::max(longest, line.size());
+    return FixedMetricsTextMeasurer::carets(line, f);
+  }
+};
+
+// A text far longer than its room: a description of megabytes in a label of a few lines.
+std::string longText(size_t characters) {
+  std::string text;
+  const std::string unit = "会员运营实战经验，欢迎提问 and a few words 12.6% ";
+  while (text.size() < characters) text += unit;
+  return text;
+}
+
+}  // namespace
+
+TEST(FixedMetricsTextMeasurerLongText, AWrappingLayoutWithinAHeightShapesOnlyWhatItsLinesNeed) {
+  auto watch = std::make_shared<ShapingWatch>();
+  const std::string text = longText(3000000);
+  for (CGFloat height : {54.0, 10000.0}) {
+    SCOPED_TRACE(height);
+    watch->longest = 0;
+    auto layout = watch->layout(text, font(15), {290, height}, kCTLineBreakByWordWrapping);
+    EXPECT_TRUE(layout->truncated);
+    EXPECT_EQ(layout->size.height, std::floor(height / 18) * 18);
+    EXPECT_LT(watch->longest, 200000u);
+  }
+}
+
+TEST(FixedMetricsTextMeasurerLongText, ItsLinesAreThoseOfTheWholeText) {
+  auto m = std::make_shared<FixedMetricsTextMeasurer>();
+  // Paragraphs long and short, words, ideographs, numbers that must not split, and spaces.
+  std::string text = longText(60000) + "\n\nshort\n" + longText(30000) + "\r\n" +
+                     std::string(5000, 'x') + " " + longText(20000);
+  for (CTLineBreakMode mode : {kCTLineBreakByWordWrapping, kCTLineBreakByCharWrapping}) {
+    for (CGFloat width : {40.0, 100.0, 290.0}) {
+      auto whole = m->layout(text, font(15), {width, 0}, mode);
+      for (CGFloat height : {18.0, 54.0, 900.0, 5400.0, 100000.0}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << int(mode) << " width " << width << " height " << height);
+        auto cut = m->layout(text, font(15), {width, height}, mode);
+        const size_t fit = std::min(whole->lines.size(), size_t(height / 18));
+        ASSERT_EQ(cut->lines.size(), fit);
+        EXPECT_EQ(cut->truncated, whole->lines.size() > fit);
+        for (size_t i = 0; i < fit; ++i) {
+          const TextLine& a = cut->lines[i];
+          const TextLine& b = whole->lines[i];
+          ASSERT_EQ(a.start, b.start) << i;
+          ASSERT_EQ(a.length, b.length) << i;
+          EXPECT_EQ(a.utf16Start, b.utf16Start) << i;
+          EXPECT_EQ(a.width, b.width) << i;
+        }
+      }
+    }
+  }
+}

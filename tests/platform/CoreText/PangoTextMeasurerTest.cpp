@@ -214,3 +214,24 @@ TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAsIfShapedAlone) {
 }
 
 }  // namespace
+
+// A long text in a few lines' room is laid out only as far as those lines, with the bundled
+// face's own advances: the lines are those of the whole text.
+TEST(PangoTextMeasurer, ALongTextWithinAHeightKeepsTheLinesOfTheWholeText) {
+  auto m = pango();
+  std::string text;
+  while (text.size() < 40000)
+    text += "邀请连锁品牌运营负责人，分享会员分层 (members, 12.6%) 与复购提升的经验。";
+  auto whole = m->layout(text, pangoFont(13), {290, 0}, kCTLineBreakByWordWrapping);
+  for (CGFloat lines : {3, 40, 400}) {
+    SCOPED_TRACE(lines);
+    const CGFloat height = lines * whole->lineHeight;
+    auto cut = m->layout(text, pangoFont(13), {290, height}, kCTLineBreakByWordWrapping);
+    ASSERT_EQ(cut->lines.size(), size_t(lines));
+    EXPECT_TRUE(cut->truncated);
+    for (size_t i = 0; i < cut->lines.size(); ++i) {
+      EXPECT_EQ(cut->lines[i].text, whole->lines[i].text) << i;
+      EXPECT_EQ(cut->lines[i].width, whole->lines[i].width) << i;
+    }
+  }
+}

@@ -1,0 +1,252 @@
+// The memory a large list reply costs the running app, and what it keeps of it.  The app runs
+// headless in this process (the app tests' harness) against the local content server on
+// loopback, whose seminar list answers with a made-up reply:
+//   list         20,000 seminars, about 40 MB of JSON
+//   description  one seminar whose description is 3,000,000 characters (about 9 MB)
+// The seminar tile is tapped, the list shown, then the reader goes back home and the app gets a
+// memory warning.  Printed for each case, in MB (VmRSS and VmHWM of /proc/self/status): resident
+// before the tap, peak and resident with the list shown, resident after leaving it and after the
+// warning.  The reply's size is printed beside them: the aim is a peak within a small multiple
+// of it (3x) over the resident memory before the tap, and nothing of it kept after leaving.
+//
+// Each case runs in a process of its own (this program again), so that one's peak does not
+// hide another's, with the content server in a child process of its own.  The allocator is set
+// as the app program sets it.
+//   reply_memory_bench                 (every case; ZEPT_BENCH_SHORT=1: a tenth of the sizes)
+//   reply_memory_bench list|description
+#include <malloc.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UINavigationController.h"
+#include "core/NSGlobe.h"
+#include "core/StoredKeys.h"
+#include "screens/reading/ChannelViewController.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Resident memory and its peak so far, in MB.
+double statusMB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::string(key).size()) / 1024;
+  }
+  return -1;
+}
+double residentMB() {
+  return statusMB("VmRSS:");
+}
+double peakMB() {
+  return statusMB("VmHWM:");
+}
+
+// Forgets the peak so far (writing 5 to clear_refs resets VmHWM to the resident size).
+void resetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+}
+
+// One seminar as the server sends it, with its hosts, subscriptions and tips.
+std::string seminarJson(int id, const std::string& description) {
+  std::string s = "{\"Id\":" + std::to_string(id) + ",\"c_eventName\":\"母婴门店会员运营实战第" +
+                  std::to_string(id) + "期\",\"c_eventDescription\":\"" + description +
+                  "\",\"c_eventStart_dt\":\"2013-06-20 14:00:00\",\"c_eventEnd_dt\":"
+                  "\"2013-06-20 16:00:00\",\"c_status\":1,\"c_type\":1,"
+                  "\"c_eventImg_small\":\"http://img.example/pic/thumbnail/seminar_members.jpg\","
+                  "\"c_eventImg_large\":\"http://img.example/pic/large/seminar_members.jpg\","
+                  "\"c_event_orderPin\":1,\"c_text\":\"我正在关注在线研讨【母婴门店会员运营实战】，"
+                  "一起来提问吧！\",\"host\":[";
+  for (int h = 0; h < 3; ++h) {
+    if (h) s += ",";
+    s += "{\"Id\":" + std::to_string(h + 1) +
+         ",\"c_ziza_Id\":2010000009,\"c_ziza_name\":\"暖阳母婴连锁\",\"c_event_id\":" +
+         std::to_string(id) +
+         ",\"c_type\":1,\"c_user_contactinfo\":\"\",\"c_ziza_usercontent\":{\"id\":2010000009,"
+         "\"screen_name\":\"暖阳母婴连锁\",\"name\":\"暖阳母婴连锁\",\"location\":\"上海\","
+         "\"description\":\"连锁母婴门店，分享门店运营经验。\",\"profile_image_url\":"
+         "\"http://img.example/head/2010000009.jpg\",\"followers_count\":1200,"
+         "\"friends_count\":300,\"statuses_count\":800,\"verified\":true}}";
+  }
+  s += "],\"dialogsub\":[],\"tip\":[{\"Id\":1,\"c_event_id\":" + std::to_string(id) +
+       ",\"c_tip\":\"提问请尽量具体，嘉宾会优先回答关注多的问题。\",\"c_index\":1},{\"Id\":2,"
+       "\"c_event_id\":" +
+       std::to_string(id) + ",\"c_tip\":\"研讨结束后可下载嘉宾分享的资料。\",\"c_index\":2}]}";
+  return s;
+}
+
+std::string seminarList(int count, size_t descriptionChars) {
+  std::string description;
+  for (size_t i = 0; i < descriptionChars; ++i) description += i % 50 == 49 ? "。" : "会";
+  std::string reply = "[";
+  for (int i = 0; i < count; ++i) {
+    if (i) reply += ",";
+    reply +=
+        seminarJson(count - i, i == 0 && descriptionChars ? description
+                                                          : "邀请连锁品牌运营负责人，分享会员分层、"
+                                                            "社群运营与复购提升的实战经验，欢迎门店"
+                                                            "经营者提问交流。");
+  }
+  return reply + "]";
+}
+
+// The content server of the case in a process of its own, so that its copies of the reply are
+// not counted as the app's: forked before the app starts any thread, it serves until this
+// process ends.  The port it serves on; 0 when it did not start.
+constexpr const char* kClientKey = "reply-memory-bench-client";
+
+int serveInChild(std::string reply) {
+  int ports[2], life[2];
+  if (pipe(ports) != 0 || pipe(life) != 0) return 0;
+  pid_t pid = fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    close(ports[0]);
+    close(life[1]);
+    zept::server::ContentServer server;
+    int port = server.start();
+    server.addClient(kClientKey);
+    server.setLoginSwitch("ErrorLogEnable", false);
+    server.script("/Dialog/GetDialogList.aspx",
+                  zept::server::EndpointScript::replyWith(std::move(reply)));
+    (void)!write(ports[1], &port, sizeof port);
+    close(ports[1]);
+    char byte;
+    while (read(life[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ports[1]);
+  close(life[0]);  // life[1] stays open until this process ends
+  int port = 0;
+  if (read(ports[0], &port, sizeof port) != sizeof port) port = 0;
+  close(ports[0]);
+  return port;
+}
+
+class App : public apptest::AppTest {
+ public:
+  void TestBody() override {}
+  // Started against the server on `port`, as a registered app starts again.
+  void start(int port) {
+    SetUp();
+    apptest::mapServiceHostsTo(port);
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(kClientKey), "registerClientKey");
+    defaults->setObject(Value(NSGlobe::getMacAddressOrIdentifier()), "register_key");
+    defaults->setBool(true, kShowListHelpKey);
+    defaults->synchronize();
+    launch();
+    waitFor([&] { return startedUp(); });
+    advance(3);
+  }
+  void stop() { TearDown(); }
+  using AppTest::advance;
+  using AppTest::advanceUntil;
+  using AppTest::app;
+  using AppTest::tapTile;
+};
+
+int runCase(const std::string& name, bool shortMode) {
+  int scale = shortMode ? 10 : 1;
+  std::string reply;
+  if (name == "list")
+    reply = seminarList(20000 / scale, 0);
+  else if (name == "description")
+    reply = seminarList(1, 3000000 / scale);
+  else
+    return 2;
+  const size_t size = reply.size();
+  const int port = serveInChild(std::move(reply));
+  reply = {};
+  if (!port) {
+    std::fprintf(stderr, "%s: the server did not start\n", name.c_str());
+    return 1;
+  }
+
+  App app;
+  app.start(port);
+  app.advance(1);
+  double before = residentMB();
+  resetPeak();
+  if (!app.tapTile("在线研讨会")) {
+    std::fprintf(stderr, "%s: no seminar tile\n", name.c_str());
+    return 1;
+  }
+  auto list = std::dynamic_pointer_cast<ChannelViewController>(
+      app.app->navigationController()->topViewController());
+  bool shown = list && app.advanceUntil([&] { return list->statusCount() > 0; });
+  app.advance(2);
+  double shownPeak = peakMB(), shownResident = residentMB();
+  int rows = list ? list->statusCount() : -1;
+  std::weak_ptr<ChannelViewController> screen = list;
+  // Back home as the reader goes: the list's back action.
+  if (list) list->cancelButtonPushed();
+  list.reset();
+  app.advance(2);
+  double left = residentMB();
+  bool freed = screen.expired();
+  UIApplicationDriver::receiveMemoryWarning();
+  app.advance(2);
+  double warned = residentMB();
+  std::printf(
+      "%-12s reply %6.1f MB%s: before %6.1f, shown peak %6.1f resident %6.1f (%d rows), "
+      "after leaving %6.1f (screen %s), after a memory warning %6.1f; peak over before %5.1fx "
+      "the reply\n",
+      name.c_str(), double(size) / (1024 * 1024), shown ? "" : " (NOT SHOWN)", before, shownPeak,
+      shownResident, rows, left, freed ? "freed" : "kept", warned,
+      (shownPeak - before) / (double(size) / (1024 * 1024)));
+  std::fflush(stdout);
+  app.stop();
+  return shown ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the app program sets its allocator (src/zept/main.cpp).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  const char* shortEnv = getenv("ZEPT_BENCH_SHORT");
+  bool shortMode = shortEnv && *shortEnv && std::string(shortEnv) != "0";
+  if (argc > 1) {
+    char home[] = "/tmp/zept-reply-memory-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("ZEPT_HOME", home, 1);
+    if (!getenv("ZEPT_RESOURCES")) setenv("ZEPT_RESOURCES", ZEPT_RESOURCES_DIR, 1);
+    int status = runCase(argv[1], shortMode);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    std::fflush(stdout);
+    // The app's singletons outlive the harness: end here.
+    _exit(status);
+  }
+  int failed = 0;
+  for (const char* name : {"list", "description"}) {
+    std::vector<char*> args{argv[0], const_cast<char*>(name), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return 1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "%s: failed\n", name);
+      ++failed;
+    }
+  }
+  return failed ? 1 : 0;
+}
