@@ -4,6 +4,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
@@ -81,6 +82,8 @@ UIViewController::TitleHook& titleHook() {
 }  // namespace
 
 void UIViewController::setTitleHook(TitleHook hook) {
+  // A restart of the process's state takes an installed hook away with the app that set it.
+  if (hook && !titleHook()) ProcessState::forgetSlotOnRestart(titleHook());
   titleHook() = std::move(hook);
 }
 

@@ -92,6 +92,20 @@ class BoundReaderTest : public AppTest {
       if (auto found = buttonShowing(*it, image)) return found;
     return nullptr;
   }
+  // 我的微博 asks to bind: the demo reader signs in through the platform's page, and the
+  // timeline shows under the reader's name, the help pictures tapped away.
+  ::testing::AssertionResult bindFromMyStatuses() {
+    if (!tapTile("我的微博")) return ::testing::AssertionFailure() << "no 我的微博 tile";
+    if (!settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40))
+      return ::testing::AssertionFailure() << "no sign-in page: " << shown();
+    if (!PlatformBeside::pageShown(settle))
+      return ::testing::AssertionFailure() << "the sign-in page did not load";
+    PlatformBeside::signIn("reader@zept.example", "reader-pass");
+    if (!settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }))
+      return ::testing::AssertionFailure() << "not bound: " << shown();
+    tapAwayHelp();
+    return ::testing::AssertionSuccess();
+  }
   // A first-time reader's help pictures, tapped away once they show.
   static void tapAwayHelp() {
     for (const char* help : {"listHelp", "detailHelp"})
@@ -430,13 +444,8 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
 }
 
 TEST_F(BoundReaderTest, AnExpiredTokenAsksToBindAgainAndTheBindRoadRestoresTheAccount) {
-  ASSERT_TRUE(tapTile("我的微博"));
-  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
-  ASSERT_TRUE(PlatformBeside::pageShown(settle));
-  PlatformBeside::signIn("reader@zept.example", "reader-pass");
-  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
+  ASSERT_TRUE(bindFromMyStatuses());
 
-  tapAwayHelp();
   // The platform ends every token; the next page of 我的微博 meets the error.
   EXPECT_EQ(platform->server->expireAllTokens(), 1);
   ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "atMeNormal")));
@@ -460,12 +469,7 @@ TEST_F(BoundReaderTest, AnExpiredTokenAsksToBindAgainAndTheBindRoadRestoresTheAc
 }
 
 TEST_F(BoundReaderTest, AReaderBoundOnceIsStillBoundWhenThePlatformServerStartsAgain) {
-  ASSERT_TRUE(tapTile("我的微博"));
-  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
-  ASSERT_TRUE(PlatformBeside::pageShown(settle));
-  PlatformBeside::signIn("reader@zept.example", "reader-pass");
-  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
-  tapAwayHelp();
+  ASSERT_TRUE(bindFromMyStatuses());
 
   // A new server on the same home knows the token: the next pages come without a prompt.
   platform->restart();
@@ -481,12 +485,7 @@ TEST_F(BoundReaderTest, AReaderBoundOnceIsStillBoundWhenThePlatformServerStartsA
 }
 
 TEST_F(BoundReaderTest, TheBoundAccountAProfileAndATimelineShowAndTheAccountLogsOut) {
-  ASSERT_TRUE(tapTile("我的微博"));
-  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
-  ASSERT_TRUE(PlatformBeside::pageShown(settle));
-  PlatformBeside::signIn("reader@zept.example", "reader-pass");
-  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }));
-  tapAwayHelp();
+  ASSERT_TRUE(bindFromMyStatuses());
   auto nav = app->navigationController();
   auto timelines = front();
 
