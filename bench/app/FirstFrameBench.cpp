@@ -8,9 +8,11 @@
 //                              channels' update stamps, opened the channel once and stayed
 //                              until its pictures had come: the process's first opening, its page
 //                              from that start's cache (the stamp is unchanged), nothing of it in
-//                              any of the process's caches yet. What a reader waits for.  (A first
-//                              start that ends before its first poll leaves no stamps, and a
-//                              channel without one asks the server for its first page.)
+//                              any of the process's caches yet; the home screen shown (its frame
+//                              composed) before the tap, as a reader sees it. What a reader waits
+//                              for.  (A first start that ends before its first poll leaves no
+//                              stamps, and a channel without one asks the server for its first
+//                              page.)
 //   FirstFrame/from_server:1   in this process, opened again and again (and back): the page
 //                              from the server (its cached copy removed)
 //   FirstFrame/from_server:0   the same with the page the last opening cached
@@ -189,7 +191,10 @@ void SecondStart(benchmark::State& state) {
     const bool ok = inChild(
         [](Opening& out) {
           zeptbench::RunningApp running;
-          return running.started && timeOpening(running, out);
+          if (!running.started) return false;
+          // The reader taps what the window shows.
+          benchmark::DoNotOptimize(running.frame());
+          return timeOpening(running, out);
         },
         opening);
     if (!ok) {
