@@ -2,9 +2,15 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,13 +60,142 @@ void* mapAligned(size_t length) {
   return start;
 }
 
+// Surfaces from 16 kB up to a huge page (a list row's picture, a bar's background) share
+// blocks of one huge page each, cut into runs of small pages: a row's picture then costs no
+// fault at all where its block is already in, instead of one for each of its small pages.  A
+// run given back is cleared when it is handed out again; a block wholly given back is unmapped,
+// but for one kept for the next surfaces.
+class SharedBlocks {
+ public:
+  static constexpr size_t kSmallest = size_t(16) << 10;
+
+  // Clear memory for `bytes` (less than a huge page), or nullptr when none can be mapped.
+  void* take(size_t bytes) {
+    const size_t pages = (bytes + kSmallPage - 1) / kSmallPage;
+    std::lock_guard lock(mutex_);
+    for (auto& block : blocks_)
+      if (void* run = block->take(pages)) return run;
+    void* start = mapAligned(kHugePage);
+    if (!start) return nullptr;
+    blocks_.push_back(std::make_unique<Block>(static_cast<uint8_t*>(start)));
+    return blocks_.back()->take(pages);
+  }
+
+  void give(void* run, size_t bytes) {
+    const size_t pages = (bytes + kSmallPage - 1) / kSmallPage;
+    std::lock_guard lock(mutex_);
+    auto at = static_cast<uint8_t*>(run);
+    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) {
+      return at >= b->start && at < b->start + kHugePage;
+    });
+    if (it == blocks_.end()) return;
+    (*it)->give(size_t(at - (*it)->start) / kSmallPage, pages);
+    if ((*it)->used > 0) return;
+    // Another empty block is enough for what comes next.
+    const bool anotherEmpty = std::any_of(blocks_.begin(), blocks_.end(),
+                                          [&](const auto& b) { return b != *it && b->used == 0; });
+    if (anotherEmpty) {
+      munmap((*it)->start, kHugePage);
+      blocks_.erase(it);
+    }
+  }
+
+ private:
+  static constexpr size_t kSmallPage = 4096;
+  static constexpr size_t kPages = kHugePage / kSmallPage;
+
+  struct Block {
+    explicit Block(uint8_t* s) : start(s) { free.emplace(0, kPages); }
+    uint8_t* start;
+    std::map<size_t, size_t> free;  // first page -> pages; neighbours joined
+    size_t used = 0;                // pages handed out
+    size_t written = 0;             // pages from here on were never handed out: still clear
+
+    void* take(size_t pages) {
+      for (auto it = free.begin(); it != free.end(); ++it) {
+        if (it->second < pages) continue;
+        const size_t first = it->first, left = it->second - pages;
+        free.erase(it);
+        if (left) free.emplace(first + pages, left);
+        used += pages;
+        uint8_t* run = start + first * kSmallPage;
+        if (first < written)
+          std::memset(run, 0, (std::min(first + pages, written) - first) * kSmallPage);
+        written = std::max(written, first + pages);
+        return run;
+      }
+      return nullptr;
+    }
+
+    void give(size_t first, size_t pages) {
+      used -= pages;
+      auto next = free.lower_bound(first);
+      if (next != free.end() && next->first == first + pages) {
+        pages += next->second;
+        next = free.erase(next);
+      }
+      if (next != free.begin()) {
+        auto before = std::prev(next);
+        if (before->first + before->second == first) {
+          before->second += pages;
+          return;
+        }
+      }
+      free.emplace(first, pages);
+    }
+  };
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Block>> blocks_;
+};
+
+SharedBlocks& sharedBlocks() {
+  static auto* blocks = new SharedBlocks;  // surfaces may outlive static destruction
+  return *blocks;
+}
+
+struct SharedRun {
+  void* start;
+  size_t bytes;
+};
+
+void giveBack(void* data) {
+  auto* run = static_cast<SharedRun*>(data);
+  sharedBlocks().give(run->start, run->bytes);
+  delete run;
+}
+
+const cairo_user_data_key_t kSharedRunKey{};
+
+// A surface over pixels of a shared block; nullptr when it cannot be made so.
+cairo_surface_t* sharedSurface(cairo_format_t format, int width, int height, int stride,
+                               size_t bytes) {
+  void* pixels = sharedBlocks().take(bytes);
+  if (!pixels) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(pixels), format, width, height, stride);
+  auto* run = new SharedRun{pixels, bytes};
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kSharedRunKey, run, giveBack) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    giveBack(run);
+    return nullptr;
+  }
+  return surface;
+}
+
 }  // namespace
 
 cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int height) {
   const int stride = cairo_format_stride_for_width(format, width);
   const size_t bytes = stride > 0 && height > 0 ? size_t(stride) * size_t(height) : 0;
-  if (bytes < kHugePage || !hugePagesOffered())
+  if (bytes < SharedBlocks::kSmallest || !hugePagesOffered())
     return cairo_image_surface_create(format, width, height);
+  if (bytes < kHugePage) {
+    if (cairo_surface_t* shared = sharedSurface(format, width, height, stride, bytes))
+      return shared;
+    return cairo_image_surface_create(format, width, height);
+  }
   const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
   void* pixels = mapAligned(length);
   if (!pixels) return cairo_image_surface_create(format, width, height);

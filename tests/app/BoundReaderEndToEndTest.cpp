@@ -127,9 +127,14 @@ class BoundReaderTest : public AppTest {
       return list && list->dataTableView() && !list->dataTableView()->visibleCells().empty();
     });
     if (!list || !list->dataTableView()) return nullptr;
-    tapAwayHelp();
-    ScreenDriver::tap(list->dataTableView()->visibleCells().front());
-    settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); });
+    // The list's help picture may come up after the rows (on a busy machine, after the first
+    // tap): a tap it takes away is tapped again.
+    auto opened = [&] { return list->contentView() && list->contentView()->contentCell(); };
+    for (int tries = 0; tries < 3 && !opened(); ++tries) {
+      tapAwayHelp();
+      ScreenDriver::tap(list->dataTableView()->visibleCells().front());
+      settleUntil(opened, tries < 2 ? 40 : 120);
+    }
     tapAwayHelp();
     return list->contentView();
   }

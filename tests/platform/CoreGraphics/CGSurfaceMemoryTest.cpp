@@ -1,11 +1,15 @@
 // Image surfaces made by CGImageSurfaceCreate against Cairo's own of the same format and size:
 // the same geometry, cleared pixels, the same picture when drawn alike, Cairo's errors for sizes
-// it refuses, and the memory of large ones given back when they go.
+// it refuses, and the memory of large ones given back when they go; middle-sized ones, which
+// share huge pages, cleared again when their memory comes back, apart from each other while
+// they live (made and destroyed on several threads at once) and given back when they all go.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CoreGraphics/CGSurfaceMemory.h"
 
@@ -95,6 +99,93 @@ TEST(CGSurfaceMemory, ALargeSurfaceGivesItsMemoryBackWhenItGoes) {
     cairo_surface_destroy(held);
   }
   EXPECT_LT(addressSpaceKB() - before, 64 * 1024);
+}
+
+// Fills a surface's pixels with one byte.
+void fill(cairo_surface_t* s, unsigned char value) {
+  cairo_surface_flush(s);
+  std::memset(cairo_image_surface_get_data(s), value, bytesOf(s));
+  cairo_surface_mark_dirty(s);
+}
+
+bool allBytesAre(cairo_surface_t* s, unsigned char value) {
+  const unsigned char* p = cairo_image_surface_get_data(s);
+  for (size_t i = 0; i < bytesOf(s); ++i)
+    if (p[i] != value) return false;
+  return true;
+}
+
+TEST(CGSurfaceMemory, AMiddleSizedSurfaceMadeWhereAnotherWasIsClear) {
+  // Sizes around the small end, a row's picture, and just under a huge page.
+  const struct {
+    int width, height;
+  } sizes[] = {{64, 64}, {580, 151}, {100, 75}, {700, 700}, {724, 724}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    for (int round = 0; round < 3; ++round) {
+      // Of other sizes alive around it, so that its memory lies among theirs.
+      cairo_surface_t* before = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, 90, 60);
+      cairo_surface_t* s = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, w, h);
+      cairo_surface_t* after = CGImageSurfaceCreate(CAIRO_FORMAT_A8, 300, 70);
+      ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+      EXPECT_TRUE(allBytesAre(s, 0)) << "round " << round;
+      fill(before, 0x11);
+      fill(s, 0x5a);
+      fill(after, 0x22);
+      cairo_surface_destroy(s);
+      EXPECT_TRUE(allBytesAre(before, 0x11));
+      EXPECT_TRUE(allBytesAre(after, 0x22));
+      cairo_surface_destroy(before);
+      cairo_surface_destroy(after);
+    }
+  }
+}
+
+TEST(CGSurfaceMemory, MiddleSizedSurfacesOnSeveralThreadsKeepTheirOwnPixels) {
+  // Each thread keeps a few surfaces of its own alive, each filled with its own byte, and
+  // checks them before letting them go.
+  std::vector<std::thread> threads;
+  std::vector<int> spoiled(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &spoiled] {
+      std::vector<std::pair<cairo_surface_t*, unsigned char>> alive;
+      for (int i = 0; i < 200; ++i) {
+        const int w = 64 + (i * 37 + t * 11) % 500, h = 40 + (i * 13) % 120;
+        cairo_surface_t* s = CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, w, h);
+        if (!allBytesAre(s, 0)) ++spoiled[size_t(t)];
+        const auto value = static_cast<unsigned char>(1 + (t * 50 + i) % 250);
+        fill(s, value);
+        alive.emplace_back(s, value);
+        if (alive.size() > 6) {
+          auto [old, oldValue] = alive.front();
+          if (!allBytesAre(old, oldValue)) ++spoiled[size_t(t)];
+          cairo_surface_destroy(old);
+          alive.erase(alive.begin());
+        }
+      }
+      for (auto [s, value] : alive) {
+        if (!allBytesAre(s, value)) ++spoiled[size_t(t)];
+        cairo_surface_destroy(s);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(spoiled, std::vector<int>(4, 0));
+}
+
+TEST(CGSurfaceMemory, MiddleSizedSurfacesGiveTheirMemoryBackWhenTheyAllGo) {
+  const long before = addressSpaceKB();
+  ASSERT_GT(before, 0);
+  for (int round = 0; round < 20; ++round) {
+    // 100 rows' pictures of 350 kB alive at once: 35 MB.
+    std::vector<cairo_surface_t*> rows;
+    for (int i = 0; i < 100; ++i) {
+      rows.push_back(CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, 580, 151));
+      cairo_image_surface_get_data(rows.back())[i] = 1;
+    }
+    for (auto* s : rows) cairo_surface_destroy(s);
+  }
+  EXPECT_LT(addressSpaceKB() - before, 16 * 1024);
 }
 
 }  // namespace
