@@ -105,6 +105,10 @@ CGImageRef CGContext::makeImage() const {
     return nullptr;
   }
   cairo_t* cr = cairo_create(s);
+  // Copied rather than laid over: Cairo then plays the recording straight into the new
+  // pixels, where over a surface it does not know to be clear it would first play it into a
+  // picture of its own of the same size and lay that over.
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, target_, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
