@@ -9,6 +9,7 @@
 #include "CoreGraphics/CGBlur.h"
 #include "CoreGraphics/CGContext+State.h"
 #include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGSurfaceMemory.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ cairo_surface_t* repeatingSurface(cairo_surface_t* tile) {
   }
   const int across = (kWide + w - 1) / w, down = (kTall + h - 1) / h;
   cairo_surface_t* wide =
-      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : format, w * across, h * down);
+      CGImageSurfaceCreate(opaque ? CAIRO_FORMAT_RGB24 : format, w * across, h * down);
   if (cairo_surface_status(wide) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(wide);
     return tile;
