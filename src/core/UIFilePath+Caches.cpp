@@ -240,6 +240,16 @@ void UIFilePath::updateLikeCount(std::string_view reply, std::string_view filePa
   Value statuses = page["statuses"];
   if (!page.isDictionary() || !statuses.isArray() || statuses.count() == 0) return;
   auto merged = makeArray();
+  // Counts the page already holds leave the file as it is (a channel opened from its cached
+  // page merges the counters that page came with).
+  bool changed = false;
+  auto setCount = [&](const ValueDictionary& status, const char* key, int count) {
+    Value old = status->objectForKey(key);
+    const bool whole = old.kind() == Value::Kind::Int || old.kind() == Value::Kind::UInt;
+    if (whole && old.longLongValue() == count) return;
+    status->setObject(Value(count), key);
+    changed = true;
+  };
   for (const Value& status : *statuses.array()) {
     if (!status.isDictionary()) {
       merged->addObject(status);
@@ -255,13 +265,17 @@ void UIFilePath::updateLikeCount(std::string_view reply, std::string_view filePa
       }
     }
     if (!match.isNil()) {
-      if (match["closed"].intValue() == 1) continue;
-      copy->setObject(Value(match["likes"].intValue()), "likes_count");
-      copy->setObject(Value(match["C_rt_num"].intValue()), "reposts_count");
-      copy->setObject(Value(match["C_cmt_num"].intValue()), "comments_count");
+      if (match["closed"].intValue() == 1) {
+        changed = true;
+        continue;
+      }
+      setCount(copy, "likes_count", match["likes"].intValue());
+      setCount(copy, "reposts_count", match["C_rt_num"].intValue());
+      setCount(copy, "comments_count", match["C_cmt_num"].intValue());
     }
     merged->addObject(Value(copy));
   }
+  if (!changed) return;
   ValueDictionary out = page.dictionary();
   out->setObject(Value(merged), "statuses");
   Value text = JSONString(out);

@@ -191,6 +191,25 @@ TEST(UIFilePathCaches, CountersMergeIntoTheCachedPage) {
   EXPECT_EQ(statuses[1]["eid"].intValue(), 13);
   EXPECT_EQ(statuses[1]["likes_count"].intValue(), 4);
   EXPECT_TRUE(statuses[1]["reposts_count"].isNil());
+
+  // Counters the page already holds leave the file untouched (its bytes and its time); one
+  // count that differs, or a count held as text, rewrites it.
+  const std::string held = *dataWithContentsOfFile(path);
+  const auto heldTime = fs::last_write_time(path);
+  const std::string same = R"([{"id":11,"closed":0,"likes":5,"C_rt_num":2,"C_cmt_num":3}])";
+  UIFilePath::updateLikeCount(same, path);
+  EXPECT_EQ(dataWithContentsOfFile(path), held);
+  EXPECT_EQ(fs::last_write_time(path), heldTime);
+  UIFilePath::updateLikeCount(R"([{"id":11,"closed":0,"likes":6,"C_rt_num":2,"C_cmt_num":3}])",
+                              path);
+  EXPECT_EQ(
+      objectFromJSONString(*dataWithContentsOfFile(path))["statuses"][0]["likes_count"].intValue(),
+      6);
+  writeBytes(path, R"({"statuses":[{"eid":11,"likes_count":"5","reposts_count":2,)"
+                   R"("comments_count":3}]})");
+  UIFilePath::updateLikeCount(same, path);
+  EXPECT_TRUE(
+      objectFromJSONString(*dataWithContentsOfFile(path))["statuses"][0]["likes_count"].isNumber());
 }
 
 TEST(UIFilePathCaches, UpdateStampsComeFromTheUpdateCheckDocument) {
