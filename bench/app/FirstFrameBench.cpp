@@ -30,6 +30,7 @@
 //     --benchmark_filter=second_start
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -141,6 +142,8 @@ void SecondStart(benchmark::State& state) {
   // A fork copies only the forking thread: the children must start from a process that runs
   // nothing else (this benchmark comes first).
   if (threadCount() != 1) return state.SkipWithError("other threads run: no clean process");
+  // The children's allocator set as the app program sets it (src/zept/main.cpp).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   char folder[] = "/tmp/zept-second-start-XXXXXX";
   if (!mkdtemp(folder)) return state.SkipWithError("no app home");
   struct Removed {
