@@ -241,15 +241,20 @@ struct PangoTextMeasurer::Impl {
       characters += item->num_chars;
     }
     if (leftToRight) {
-      // Cursor positions as the layout finds them: the default breaks, tailored item by item.
+      // Cursor positions as the layout finds them: the default breaks, tailored item by item;
+      // between any two characters where each is a cluster of its own.
       logAttrs.assign(size_t(characters) + 1, PangoLogAttr{});
-      pango_default_break(text.data(), length, nullptr, logAttrs.data(), int(logAttrs.size()));
       int offset = 0;
-      for (GList* i = items; i; i = i->next) {
-        auto* item = static_cast<PangoItem*>(i->data);
-        pango_tailor_break(text.data() + item->offset, item->length, &item->analysis, item->offset,
-                           logAttrs.data() + offset, item->num_chars + 1);
-        offset += item->num_chars;
+      if (eachCharacterAlone(text)) {
+        for (PangoLogAttr& a : logAttrs) a.is_cursor_position = true;
+      } else {
+        pango_default_break(text.data(), length, nullptr, logAttrs.data(), int(logAttrs.size()));
+        for (GList* i = items; i; i = i->next) {
+          auto* item = static_cast<PangoItem*>(i->data);
+          pango_tailor_break(text.data() + item->offset, item->length, &item->analysis,
+                             item->offset, logAttrs.data() + offset, item->num_chars + 1);
+          offset += item->num_chars;
+        }
       }
       if (cursorPositions)
         for (const PangoLogAttr& a : logAttrs) cursorPositions->push_back(a.is_cursor_position);
@@ -269,6 +274,26 @@ struct PangoTextMeasurer::Impl {
     return leftToRight;
   }
   std::vector<PangoLogAttr> logAttrs;  // scratch: the characters of the line being shaped
+
+  // Whether every character of the text is a grapheme cluster of its own, whatever its
+  // neighbours, in scripts that no tailoring of the breaks touches: printable ASCII, Latin up
+  // to the combining marks, general punctuation, CJK punctuation and kana without their
+  // combining marks, ideographs and full-width forms (the news and the posts, mostly).
+  static bool eachCharacterAlone(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+      const textscan::Decoded d = textscan::decode(text, i);
+      const char32_t c = d.cp;
+      i += d.length;
+      if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2FF) || (c >= 0x2010 && c <= 0x2027) ||
+          (c >= 0x2030 && c <= 0x205E) || (c >= 0x3000 && c <= 0x3029) ||
+          (c >= 0x3030 && c <= 0x3098) || (c >= 0x309B && c <= 0x30FF) ||
+          (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+          (c >= 0xFF01 && c <= 0xFF9D))
+        continue;
+      return false;
+    }
+    return true;
+  }
 
   // The shaped lines looked in for a text that lies within one of them.
   static constexpr size_t kWithinLookback = 8;

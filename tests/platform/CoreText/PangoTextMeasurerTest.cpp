@@ -376,6 +376,19 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
       "soft\u00ADhyphen zero\u200Bwidth no\u00A0break",
       "   leading and trailing spaces   ",
       "ＡＢＣ１２３　全角",
+      // One of each kind of character that is a cluster of its own, and their neighbours that
+      // are not.
+      "~ \u00A0\u00A9\u00AD\u00FF\u01C4\u02FF \u2010\u2027\u2030\u205E \u3000\u3029\u3030"
+      "\u3098\u309B\u30FF\u3400\u4DBF\u4E00\u9FFF\uFF01\uFF9D",
+      "a\u0300b",
+      "x\u200Dy",
+      "\u00A9\u200D\u00A9",
+      "中\u302A文",
+      "か\u3099き",
+      "ｶ\uFF9Eｷ",
+      "\U0001F1E8\U0001F1F3",
+      "\uAC00\u11A8",
+      "a\u205Fb",
   };
   const TextFont fonts[] = {
       pangoFont(15),
