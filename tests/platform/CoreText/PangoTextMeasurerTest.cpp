@@ -427,9 +427,11 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
           EXPECT_EQ(m->caretsOf(text, font), expected);
         }
         // Whole and fractional points, at the scales the screens draw at.
-        for (auto [scale, x] : {std::pair{1.0, 5.0}, {1.0, 11.7}, {2.0, 7.3125}, {3.0, 11.7}})
-          EXPECT_TRUE(draw(scale, x, false) == draw(scale, x, true))
-              << "at scale " << scale << ", x " << x;
+        for (auto [scale, x] : {std::pair{1.0, 5.0}, {1.0, 11.7}, {2.0, 7.3125}, {3.0, 11.7}}) {
+          const std::string own = draw(scale, x, true);
+          EXPECT_TRUE(draw(scale, x, false) == own) << "at scale " << scale << ", x " << x;
+          EXPECT_EQ(own.find_first_not_of('\0') == std::string::npos, text.empty());
+        }
         if (!measureFirst) {
           EXPECT_EQ(m->caretsOf(text, font), expected);
         }
