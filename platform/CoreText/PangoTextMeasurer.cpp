@@ -362,8 +362,9 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
   PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, d);
   // The face's own extents, which are what Pango's metrics for the context come to with the
   // one face the configuration allows, without the sample text Pango shapes for its widths.
+  hb_font_t* face = loaded ? pango_font_get_hb_font(loaded) : nullptr;
   hb_font_extents_t extents{};
-  if (hb_font_t* face = loaded ? pango_font_get_hb_font(loaded) : nullptr) {
+  if (face) {
     hb_font_get_h_extents(face, &extents);
     m.ascender = fromPango(extents.ascender);
     m.descender = fromPango(extents.descender);
@@ -376,23 +377,16 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
   m.lineHeight = std::max<CGFloat>(1, std::ceil(m.ascender - m.descender - 1e-6));
 
   // Cap and x heights are the ink tops of "H" and "x" above the baseline: their glyphs' own
-  // extents, as a layout of either alone would give them.
-  auto inkTop = [&](const char* glyph) {
-    std::vector<PangoGlyphItem> runs;
-    int top = 0;
-    if (impl_->shapeRuns(glyph, font, runs, nullptr) && runs.size() == 1) {
-      PangoRectangle ink;
-      pango_glyph_string_extents(runs[0].glyphs, runs[0].item->analysis.font, &ink, nullptr);
-      top = -ink.y;
-    }
-    for (PangoGlyphItem& run : runs) {
-      pango_item_free(run.item);
-      pango_glyph_string_free(run.glyphs);
-    }
-    return fromPango(top);
+  // extents in the face, as a layout of either alone would give them.
+  auto inkTop = [&](char32_t c) {
+    hb_codepoint_t glyph = 0;
+    if (!face || !hb_font_get_nominal_glyph(face, c, &glyph)) return CGFloat(0);
+    PangoRectangle ink;
+    pango_font_get_glyph_extents(loaded, glyph, &ink, nullptr);
+    return fromPango(-ink.y);
   };
-  m.capHeight = inkTop("H");
-  m.xHeight = inkTop("x");
+  m.capHeight = inkTop('H');
+  m.xHeight = inkTop('x');
 
   if (loaded) {
     PangoFontDescription* described = pango_font_describe(loaded);
