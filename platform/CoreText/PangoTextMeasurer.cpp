@@ -59,8 +59,9 @@ struct PangoTextMeasurer::Impl {
   // Measuring and drawing alike: unscaled, so that a font is resolved once whatever the scale
   // a context draws at (Cairo scales the glyphs; the metrics are unhinted).
   PangoContext* context = nullptr;
-  PangoLayout* layout = nullptr;  // reused for metrics
   std::map<std::tuple<CGFloat, bool, bool>, PangoFontDescription*> descriptions;
+  // The same descriptions as attributes of a whole text, for itemizing without a layout.
+  std::map<std::tuple<CGFloat, bool, bool>, PangoAttrList*> fontAttributes;
   std::map<std::tuple<CGFloat, bool, bool>, TextFontMetrics> metrics;
   // A character's pen position in Pango units, and whether a cut may fall before it.
   struct UnitCaret {
@@ -71,14 +72,36 @@ struct PangoTextMeasurer::Impl {
   // Lines shaped lately, kept for the next measuring or drawing of the same text in the same
   // font (a label is measured, then drawn, then drawn again when its row comes back); the
   // least recently used goes first.
+  //
+  // A line is shaped into its runs directly, as a layout of one line would shape it, but
+  // without the layout's extents: a layout computes every glyph's ink and each font's metrics
+  // on the way, which the measurer never uses (its heights come from the face), and which make
+  // the glyphs load twice, once for measuring and again for drawing.  The lines only a layout
+  // gives right keep one: tabs and line breaks, text that is not all left to right, and slanted
+  // fonts, whose width is the right end of their ink.
   struct Shaped {
     std::tuple<CGFloat, bool, bool, std::string> key;
-    PangoLayout* layout;
+    PangoLayout* layout = nullptr;
+    // Without a layout: the runs in order, left to right, and the sum of their advances.
+    std::vector<PangoGlyphItem> runs;
+    std::vector<bool> cursorPositions;  // before each character and at the end
+    int advance = 0;
     // The pen positions before each character and at the end, once asked for; and the
     // line's width as carets gives it.
     std::vector<UnitCaret> units;
     CGFloat end = 0;
     bool oneLine = false;
+
+    explicit Shaped(std::tuple<CGFloat, bool, bool, std::string> k) : key(std::move(k)) {}
+    Shaped(const Shaped&) = delete;
+    Shaped& operator=(const Shaped&) = delete;
+    ~Shaped() {
+      if (layout) g_object_unref(layout);
+      for (PangoGlyphItem& run : runs) {
+        pango_item_free(run.item);
+        pango_glyph_string_free(run.glyphs);
+      }
+    }
   };
   static constexpr size_t kShapedCapacity = 512;
   std::list<Shaped> recent;
@@ -121,7 +144,6 @@ struct PangoTextMeasurer::Impl {
     pango_context_set_round_glyph_positions(context, FALSE);
     pango_context_set_language(context, pango_language_from_string("zh-cn"));
     cairo_font_options_destroy(options);
-    layout = pango_layout_new(context);
 
     if (loaded) {
       PangoFontDescription* probe = pango_font_description_from_string(kFamily);
@@ -138,8 +160,8 @@ struct PangoTextMeasurer::Impl {
 
   ~Impl() {
     for (auto& [key, d] : descriptions) pango_font_description_free(d);
-    for (auto& entry : recent) g_object_unref(entry.layout);
-    g_object_unref(layout);
+    for (auto& [key, a] : fontAttributes) pango_attr_list_unref(a);
+    recent.clear();
     g_object_unref(context);
     g_object_unref(fontMap);
     FcConfigDestroy(config);
@@ -158,19 +180,17 @@ struct PangoTextMeasurer::Impl {
     return d;
   }
 
-  // The reused layout, set for one line of text without a width.
-  PangoLayout* oneLine(std::string_view text, const TextFont& font) {
-    pango_layout_set_font_description(layout, description(font));
-    pango_layout_set_width(layout, -1);
-    pango_layout_set_text(layout, text.empty() ? "" : text.data(), int(text.size()));
-    return layout;
+  PangoAttrList* attributes(const TextFont& font) {
+    auto key = fontKey(font);
+    auto it = fontAttributes.find(key);
+    if (it != fontAttributes.end()) return it->second;
+    PangoAttrList* list = pango_attr_list_new();
+    pango_attr_list_insert(list, pango_attr_font_desc_new(description(font)));
+    fontAttributes.emplace(key, list);
+    return list;
   }
 
   // One line of text without a width, shaped once while it is in use.
-  PangoLayout* shapedLine(std::string_view text, const TextFont& font) {
-    return shapedEntry(text, font).layout;
-  }
-
   Shaped& shapedEntry(std::string_view text, const TextFont& font) {
     auto [size, bold, italic] = fontKey(font);
     if (auto it = shaped.find(std::make_tuple(size, bold, italic, text)); it != shaped.end()) {
@@ -178,16 +198,101 @@ struct PangoTextMeasurer::Impl {
       return *it->second;
     }
     if (recent.size() >= kShapedCapacity) {
-      g_object_unref(recent.back().layout);
       shaped.erase(recent.back().key);
       recent.pop_back();
     }
-    PangoLayout* l = pango_layout_new(context);
-    pango_layout_set_font_description(l, description(font));
-    pango_layout_set_text(l, text.empty() ? "" : text.data(), int(text.size()));
-    recent.push_front({{size, bold, italic, std::string(text)}, l, {}, 0, false});
-    shaped.emplace(recent.front().key, recent.begin());
-    return recent.front();
+    Shaped& entry = recent.emplace_front(std::make_tuple(size, bold, italic, std::string(text)));
+    shaped.emplace(entry.key, recent.begin());
+    if (italic || !shapeRuns(text, font, entry.runs, &entry.cursorPositions)) {
+      entry.layout = pango_layout_new(context);
+      pango_layout_set_font_description(entry.layout, description(font));
+      pango_layout_set_text(entry.layout, text.empty() ? "" : text.data(), int(text.size()));
+    }
+    for (const PangoGlyphItem& run : entry.runs) entry.advance += glyphsWidth(run.glyphs);
+    return entry;
+  }
+
+  static int glyphsWidth(const PangoGlyphString* glyphs) {
+    int width = 0;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) width += glyphs->glyphs[g].geometry.width;
+    return width;
+  }
+
+  // Shapes one line into its runs as a layout of the text without a width does: items in the
+  // font as a layout's own attribute, broken and shaped item by item.  False, with no runs, for a
+  // text a layout lays out differently: one with tabs or line breaks, or not all left to right.
+  bool shapeRuns(std::string_view text, const TextFont& font, std::vector<PangoGlyphItem>& runs,
+                 std::vector<bool>* cursorPositions) {
+    const int length = int(text.size());
+    if (text.empty()) return true;
+    for (unsigned char c : text)
+      if (c < 0x20 || c == 0x7F) return false;
+    if (text.find("\xE2\x80\xA8") != text.npos || text.find("\xE2\x80\xA9") != text.npos ||
+        !g_utf8_validate(text.data(), length, nullptr))
+      return false;
+    // The context's weak left-to-right direction resolves a paragraph as a layout does: by its
+    // first strong character, left to right where there is none.
+    GList* items = pango_itemize(context, text.data(), 0, length, attributes(font), nullptr);
+    bool leftToRight = true;
+    int characters = 0;
+    for (GList* i = items; i; i = i->next) {
+      auto* item = static_cast<PangoItem*>(i->data);
+      leftToRight = leftToRight && item->analysis.level % 2 == 0;
+      characters += item->num_chars;
+    }
+    if (leftToRight) {
+      // Cursor positions as the layout finds them: the default breaks, tailored item by item;
+      // between any two characters where each is a cluster of its own.
+      logAttrs.assign(size_t(characters) + 1, PangoLogAttr{});
+      int offset = 0;
+      if (eachCharacterAlone(text)) {
+        for (PangoLogAttr& a : logAttrs) a.is_cursor_position = true;
+      } else {
+        pango_default_break(text.data(), length, nullptr, logAttrs.data(), int(logAttrs.size()));
+        for (GList* i = items; i; i = i->next) {
+          auto* item = static_cast<PangoItem*>(i->data);
+          pango_tailor_break(text.data() + item->offset, item->length, &item->analysis,
+                             item->offset, logAttrs.data() + offset, item->num_chars + 1);
+          offset += item->num_chars;
+        }
+      }
+      if (cursorPositions)
+        for (const PangoLogAttr& a : logAttrs) cursorPositions->push_back(a.is_cursor_position);
+      offset = 0;
+      for (GList* i = items; i; i = i->next) {
+        auto* item = static_cast<PangoItem*>(i->data);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_item(item, text.data(), length, logAttrs.data() + offset, glyphs,
+                         PANGO_SHAPE_NONE);
+        offset += item->num_chars;
+        runs.push_back({item, glyphs, 0, 0, 0});
+      }
+    } else {
+      for (GList* i = items; i; i = i->next) pango_item_free(static_cast<PangoItem*>(i->data));
+    }
+    g_list_free(items);
+    return leftToRight;
+  }
+  std::vector<PangoLogAttr> logAttrs;  // scratch: the characters of the line being shaped
+
+  // Whether every character of the text is a grapheme cluster of its own, whatever its
+  // neighbours, in scripts that no tailoring of the breaks touches: printable ASCII, Latin up
+  // to the combining marks, general punctuation, CJK punctuation and kana without their
+  // combining marks, ideographs and full-width forms (the news and the posts, mostly).
+  static bool eachCharacterAlone(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+      const textscan::Decoded d = textscan::decode(text, i);
+      const char32_t c = d.cp;
+      i += d.length;
+      if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2FF) || (c >= 0x2010 && c <= 0x2027) ||
+          (c >= 0x2030 && c <= 0x205E) || (c >= 0x3000 && c <= 0x3029) ||
+          (c >= 0x3030 && c <= 0x3098) || (c >= 0x309B && c <= 0x30FF) ||
+          (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+          (c >= 0xFF01 && c <= 0xFF9D))
+        continue;
+      return false;
+    }
+    return true;
   }
 
   // The shaped lines looked in for a text that lies within one of them.
@@ -257,8 +362,9 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
   PangoFont* loaded = pango_font_map_load_font(impl_->fontMap, impl_->context, d);
   // The face's own extents, which are what Pango's metrics for the context come to with the
   // one face the configuration allows, without the sample text Pango shapes for its widths.
+  hb_font_t* face = loaded ? pango_font_get_hb_font(loaded) : nullptr;
   hb_font_extents_t extents{};
-  if (hb_font_t* face = loaded ? pango_font_get_hb_font(loaded) : nullptr) {
+  if (face) {
     hb_font_get_h_extents(face, &extents);
     m.ascender = fromPango(extents.ascender);
     m.descender = fromPango(extents.descender);
@@ -270,15 +376,17 @@ TextFontMetrics PangoTextMeasurer::metrics(const TextFont& font) {
   }
   m.lineHeight = std::max<CGFloat>(1, std::ceil(m.ascender - m.descender - 1e-6));
 
-  // Cap and x heights are the ink tops of "H" and "x" above the baseline.
-  auto inkTop = [&](const char* glyph) {
-    PangoLayout* l = impl_->oneLine(glyph, font);
+  // Cap and x heights are the ink tops of "H" and "x" above the baseline: their glyphs' own
+  // extents in the face, as a layout of either alone would give them.
+  auto inkTop = [&](char32_t c) {
+    hb_codepoint_t glyph = 0;
+    if (!face || !hb_font_get_nominal_glyph(face, c, &glyph)) return CGFloat(0);
     PangoRectangle ink;
-    pango_layout_get_extents(l, &ink, nullptr);
-    return fromPango(pango_layout_get_baseline(l) - ink.y);
+    pango_font_get_glyph_extents(loaded, glyph, &ink, nullptr);
+    return fromPango(-ink.y);
   };
-  m.capHeight = inkTop("H");
-  m.xHeight = inkTop("x");
+  m.capHeight = inkTop('H');
+  m.xHeight = inkTop('x');
 
   if (loaded) {
     PangoFontDescription* described = pango_font_describe(loaded);
@@ -297,31 +405,39 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
   if (impl_->caretsWithin(line, font, out)) return out;
   Impl::Shaped& entry = impl_->shapedEntry(line, font);
   if (entry.units.empty()) {
-    PangoLayout* l = entry.layout;
     std::vector<Impl::UnitCaret>& units = entry.units;
-    int count = 0;
-    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
+    std::vector<const PangoGlyphItem*> runs;
+    GSList* lines = nullptr;
+    if (entry.layout) {
+      int count = 0;
+      const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(entry.layout, &count);
+      entry.cursorPositions.clear();
+      for (int k = 0; k < count; ++k) entry.cursorPositions.push_back(attrs[k].is_cursor_position);
+      lines = pango_layout_get_lines_readonly(entry.layout);
+      for (GSList* it = lines; it; it = it->next)
+        for (GSList* r = static_cast<PangoLayoutLine*>(it->data)->runs; r; r = r->next)
+          runs.push_back(static_cast<const PangoGlyphItem*>(r->data));
+    } else {
+      for (const PangoGlyphItem& run : entry.runs) runs.push_back(&run);
+    }
+    const std::vector<bool>& cursor = entry.cursorPositions;
     for (size_t i = 0, k = 0; i < line.size(); ++k) {
-      units.push_back({i, 0, int(k) < count && attrs[k].is_cursor_position});
+      units.push_back({i, 0, k < cursor.size() && cursor[k]});
       i += textscan::decode(line, i).length;
     }
     // Each character's share of its cluster's advance, in logical order: the pen positions
     // are their sums, whatever the direction of the runs.
     std::vector<int> advances(units.size(), 0);
-    const char* text = pango_layout_get_text(l);
-    GSList* lines = pango_layout_get_lines_readonly(l);
-    for (GSList* it = lines; it; it = it->next) {
-      for (GSList* r = static_cast<PangoLayoutLine*>(it->data)->runs; r; r = r->next) {
-        auto* run = static_cast<PangoGlyphItem*>(r->data);
-        auto first =
-            std::lower_bound(units.begin(), units.end(), size_t(run->item->offset),
-                             [](const Impl::UnitCaret& c, size_t byte) { return c.byte < byte; });
-        std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
-        pango_glyph_item_get_logical_widths(run, text, widths.data());
-        for (size_t j = 0, k = size_t(first - units.begin()); j < widths.size() && k < units.size();
-             ++j, ++k)
-          advances[k] += widths[j];
-      }
+    for (const PangoGlyphItem* run : runs) {
+      auto first =
+          std::lower_bound(units.begin(), units.end(), size_t(run->item->offset),
+                           [](const Impl::UnitCaret& c, size_t byte) { return c.byte < byte; });
+      std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
+      pango_glyph_item_get_logical_widths(const_cast<PangoGlyphItem*>(run), line.data(),
+                                          widths.data());
+      for (size_t j = 0, k = size_t(first - units.begin()); j < widths.size() && k < units.size();
+           ++j, ++k)
+        advances[k] += widths[j];
     }
     int x = 0;
     for (size_t k = 0; k < units.size(); ++k) {
@@ -329,9 +445,14 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
       x += advances[k];
     }
     units.push_back({line.size(), x, true});
-    entry.oneLine = lines && !lines->next;
-    entry.end =
-        entry.oneLine ? lineExtent(static_cast<PangoLayoutLine*>(lines->data), font) : fromPango(x);
+    if (entry.layout) {
+      entry.oneLine = lines && !lines->next;
+      entry.end = entry.oneLine ? lineExtent(static_cast<PangoLayoutLine*>(lines->data), font)
+                                : fromPango(x);
+    } else {
+      entry.oneLine = true;
+      entry.end = fromPango(entry.advance);
+    }
   }
   out.reserve(entry.units.size());
   for (size_t k = 0; k + 1 < entry.units.size(); ++k)
@@ -342,14 +463,30 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
 
 CGFloat PangoTextMeasurer::lineWidth(std::string_view line, const TextFont& font) {
   std::lock_guard lock(impl_->mutex);
-  return lineExtent(pango_layout_get_line_readonly(impl_->shapedLine(line, font), 0), font);
+  Impl::Shaped& entry = impl_->shapedEntry(line, font);
+  if (!entry.layout) return fromPango(entry.advance);
+  return lineExtent(pango_layout_get_line_readonly(entry.layout, 0), font);
 }
 
 void PangoTextMeasurer::drawLine(cairo_t* cr, std::string_view line, const TextFont& font,
                                  CGFloat x, CGFloat baseline) {
   if (line.empty()) return;
   std::lock_guard lock(impl_->mutex);
-  PangoLayout* l = impl_->shapedLine(line, font);
-  cairo_move_to(cr, x, baseline);
-  pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
+  Impl::Shaped& entry = impl_->shapedEntry(line, font);
+  if (entry.layout) {
+    cairo_move_to(cr, x, baseline);
+    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(entry.layout, 0));
+    return;
+  }
+  // Each run from the line's start, its glyphs moved by the runs before it, so that every
+  // glyph lands where the layout's line would put it, to the same fraction of a pixel.
+  int before = 0;
+  for (PangoGlyphItem& run : entry.runs) {
+    PangoGlyphString* glyphs = run.glyphs;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset += before;
+    cairo_move_to(cr, x, baseline);
+    pango_cairo_show_glyph_item(cr, line.data(), &run);
+    for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset -= before;
+    before += Impl::glyphsWidth(glyphs);
+  }
 }

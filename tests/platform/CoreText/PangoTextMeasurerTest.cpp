@@ -1,10 +1,18 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "CoreText/PangoTextMeasurer.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
 #include "TextTestSupport.h"
 
@@ -207,6 +215,225 @@ TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAsIfShapedAlone) {
         for (size_t i = 0; i < a->lines.size(); ++i) {
           EXPECT_EQ(b->lines[i].text, a->lines[i].text) << c.part;
           EXPECT_EQ(b->lines[i].width, a->lines[i].width) << c.part;
+        }
+      }
+    }
+  }
+}
+
+// Pango's own layout of one line over the bundle's fonts, set up as the measurer's context is:
+// what the measurer's lines must come out as, to the pixel.
+class LayoutOfOneLine {
+ public:
+  LayoutOfOneLine() {
+    FcConfig* config = FcConfigCreate();
+    const std::string file = NSBundle::mainBundle()->pathForResource("fonts", "conf", "fonts");
+    FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
+    FcConfigBuildFonts(config);
+    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
+    FcConfigDestroy(config);
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72);
+    context_ = pango_font_map_create_context(fontMap_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+    pango_context_set_language(context_, pango_language_from_string("zh-cn"));
+  }
+  ~LayoutOfOneLine() {
+    g_object_unref(context_);
+    g_object_unref(fontMap_);
+  }
+  LayoutOfOneLine(const LayoutOfOneLine&) = delete;
+  LayoutOfOneLine& operator=(const LayoutOfOneLine&) = delete;
+
+  // The layout of the text in the font, without a width; the caller unrefs it.
+  PangoLayout* layout(const std::string& text, const TextFont& font) const {
+    PangoLayout* l = pango_layout_new(context_);
+    PangoFontDescription* d = pango_font_description_from_string("WenQuanYi Micro Hei");
+    pango_font_description_set_absolute_size(d, font.pointSize * PANGO_SCALE);
+    pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(l, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(l, text.data(), int(text.size()));
+    return l;
+  }
+
+  // The pen position before each character and at the end, as the layout places them (the
+  // characters' shares of their clusters' advances; the end is the first line's advance, or for
+  // a slanted font the right end of its ink where that lies further), and whether the layout
+  // has a cursor position there.
+  using Caret = std::tuple<size_t, CGFloat, bool>;
+  std::vector<Caret> carets(const std::string& text, const TextFont& font) {
+    PangoLayout* l = layout(text, font);
+    std::vector<size_t> starts;
+    for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
+      starts.push_back(size_t(p - text.data()));
+    std::vector<int> widths(starts.size(), 0);
+    for (GSList* line = pango_layout_get_lines_readonly(l); line; line = line->next) {
+      for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        std::vector<int> share(size_t(run->item->num_chars));
+        pango_glyph_item_get_logical_widths(run, text.data(), share.data());
+        size_t first =
+            size_t(std::lower_bound(starts.begin(), starts.end(), size_t(run->item->offset)) -
+                   starts.begin());
+        for (size_t j = 0; j < share.size(); ++j) widths[first + j] += share[j];
+      }
+    }
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
+    std::vector<Caret> out;
+    int x = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+      out.emplace_back(starts[k], CGFloat(x) / PANGO_SCALE, attrs[k].is_cursor_position);
+      x += widths[k];
+    }
+    int end = x;
+    if (pango_layout_get_line_count(l) == 1) {
+      PangoRectangle ink, logical;
+      pango_layout_line_get_extents(pango_layout_get_line_readonly(l, 0), &ink, &logical);
+      end = logical.x + logical.width;
+      if (font.italic && ink.width > 0) end = std::max(end, ink.x + ink.width);
+    }
+    out.emplace_back(text.size(), CGFloat(end) / PANGO_SCALE, true);
+    g_object_unref(l);
+    return out;
+  }
+
+  // Ink top of a one-character text above the baseline.
+  CGFloat inkTop(const std::string& glyph, const TextFont& font) {
+    PangoLayout* l = layout(glyph, font);
+    PangoRectangle ink;
+    pango_layout_get_extents(l, &ink, nullptr);
+    CGFloat top = CGFloat(pango_layout_get_baseline(l) - ink.y) / PANGO_SCALE;
+    g_object_unref(l);
+    return top;
+  }
+
+  // The layout's first line drawn with its baseline's left end at the point.
+  void draw(cairo_t* cr, const std::string& text, const TextFont& font, CGFloat x,
+            CGFloat baseline) {
+    PangoLayout* l = layout(text, font);
+    cairo_move_to(cr, x, baseline);
+    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
+    g_object_unref(l);
+  }
+
+ private:
+  PangoFontMap* fontMap_;
+  PangoContext* context_;
+};
+
+// The measurer's carets with where cuts may fall.
+class MeasurerWithCarets : public PangoTextMeasurer {
+ public:
+  std::vector<LayoutOfOneLine::Caret> caretsOf(const std::string& text, const TextFont& font) {
+    std::vector<LayoutOfOneLine::Caret> out;
+    for (const Caret& c : carets(text, font)) out.emplace_back(c.byte, c.x, c.cuttable);
+    return out;
+  }
+};
+
+// The pixels of a drawing in points at a scale, on a surface of the size in points.
+std::string pixelsOf(CGSize size, double scale, const std::function<void(cairo_t*)>& draw) {
+  const int width = int(std::ceil(size.width * scale)),
+            height = int(std::ceil(size.height * scale));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  std::string pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
+                     size_t(cairo_image_surface_get_stride(s)) * size_t(height));
+  cairo_surface_destroy(s);
+  return pixels;
+}
+
+TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
+  const std::string texts[] = {
+      "",
+      "中文",
+      "【行业信用评价结果公布】孕婴童行业首批企业信用评价结果公布，86家企业获评AAA级。",
+      "AV To Wa Yo fi ffl LT",                             // kerned pairs and ligatures
+      "Zept 阅读 0123456789 ¥3.50 12.6% 「引号」…",        // mixed scripts and punctuation
+      "e\u0301 n\u0303 a\u0308\u0304 \u0915\u094D\u0937",  // combining marks, a conjunct
+      "👍 😀 👨\u200D👩\u200D👧 \uE000 \U0010FFFD ☃\uFE0F",     // emoji, unknown glyphs
+      "مرحبا بالعالم",                                     // right to left
+      "abc مرحبا 123 def",                                 // both directions
+      "שלום עולם abc",
+      "a\tb\t中",  // tabs
+      "one\ntwo",
+      "one\u2028two",
+      "one\u2029two",  // line breaks inside
+      "soft\u00ADhyphen zero\u200Bwidth no\u00A0break",
+      "   leading and trailing spaces   ",
+      "ＡＢＣ１２３　全角",
+      // One of each kind of character that is a cluster of its own, and their neighbours that
+      // are not.
+      "~ \u00A0\u00A9\u00AD\u00FF\u01C4\u02FF \u2010\u2027\u2030\u205E \u3000\u3029\u3030"
+      "\u3098\u309B\u30FF\u3400\u4DBF\u4E00\u9FFF\uFF01\uFF9D",
+      "a\u0300b",
+      "x\u200Dy",
+      "\u00A9\u200D\u00A9",
+      "中\u302A文",
+      "か\u3099き",
+      "ｶ\uFF9Eｷ",
+      "\U0001F1E8\U0001F1F3",
+      "\uAC00\u11A8",
+      "a\u205Fb",
+  };
+  const TextFont fonts[] = {
+      pangoFont(15),
+      pangoFont(10),
+      pangoFont(17.5),
+      pangoFont(28),
+      pangoFont(15, true),
+      pangoFont(13, true),
+      pangoFont(15, false, true),
+      pangoFont(18, true, true),
+  };
+  // Each line measured first and then drawn, and drawn first and then measured: both keep it.
+  MeasurerWithCarets measuredFirst, drawnFirst;
+  LayoutOfOneLine pango;
+  for (const TextFont& font : fonts) {
+    const TextFontMetrics metrics = measuredFirst.metrics(font);
+    EXPECT_EQ(metrics.capHeight, pango.inkTop("H", font)) << font.pointSize;
+    EXPECT_EQ(metrics.xHeight, pango.inkTop("x", font)) << font.pointSize;
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text + " at " + std::to_string(font.pointSize) + (font.bold ? " bold" : "") +
+                   (font.italic ? " italic" : ""));
+      const auto expected = pango.carets(text, font);
+      for (MeasurerWithCarets* m : {&measuredFirst, &drawnFirst}) {
+        const bool measureFirst = m == &measuredFirst;
+        auto draw = [&](double scale, CGFloat x, bool own) {
+          const CGSize room{x + std::get<1>(expected.back()) + 2 * font.pointSize,
+                            3 * metrics.lineHeight};
+          return pixelsOf(room, scale, [&](cairo_t* cr) {
+            if (own)
+              pango.draw(cr, text, font, x, metrics.lineHeight + metrics.ascender);
+            else
+              m->drawAtPoint(cr, text, font, {x, metrics.lineHeight}, 0, kCTLineBreakByClipping);
+          });
+        };
+        if (measureFirst) {
+          EXPECT_EQ(m->caretsOf(text, font), expected);
+        }
+        // Whole and fractional points, at the scales the screens draw at.
+        for (auto [scale, x] : {std::pair{1.0, 5.0}, {1.0, 11.7}, {2.0, 7.3125}, {3.0, 11.7}}) {
+          const std::string own = draw(scale, x, true);
+          EXPECT_TRUE(draw(scale, x, false) == own) << "at scale " << scale << ", x " << x;
+          EXPECT_EQ(own.find_first_not_of('\0') == std::string::npos, text.empty());
+        }
+        if (!measureFirst) {
+          EXPECT_EQ(m->caretsOf(text, font), expected);
         }
       }
     }
