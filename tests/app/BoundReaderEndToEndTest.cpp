@@ -220,8 +220,10 @@ TEST_F(BoundReaderTest, ARepostFromTheItemsMenuShowsInTheItemsRepostsTab) {
   }
   ASSERT_TRUE(ScreenDriver::typeText(words));
   ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
-  ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
-  ASSERT_EQ(server.requests("/Operates/StatusesRepost.aspx").size(), 1u);
+  // The composer closes as it sends: the request reaches the server a moment later.
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != composer && server.requests("/Operates/StatusesRepost.aspx").size() == 1u;
+  })) << shown();
 
   // The reposts tab lists it, by the bound account, from the platform.
   ASSERT_TRUE(ScreenDriver::tap(tabs->viewWithTag(2))) << shown();
@@ -443,8 +445,10 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
   ASSERT_TRUE(settleUntil([&] { return front() != front0 && shows("阅读者小周"); })) << shown();
   EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
-  // With "同时关注官方微博" on, the service's account is followed too.
-  EXPECT_EQ(server.requests("/Accounts/AttentionI.aspx").size(), 1u);
+  // With "同时关注官方微博" on, the service's account is followed too (its request may come a
+  // moment after the bind's).
+  EXPECT_TRUE(
+      settleUntil([&] { return server.requests("/Accounts/AttentionI.aspx").size() == 1u; }));
   EXPECT_TRUE(PlatformBeside::dialog() == nullptr);
 }
 
