@@ -28,19 +28,6 @@ bool hugePagesOffered() {
   return offered;
 }
 
-struct Mapping {
-  void* start;
-  size_t length;
-};
-
-void unmap(void* data) {
-  auto* mapping = static_cast<Mapping*>(data);
-  munmap(mapping->start, mapping->length);
-  delete mapping;
-}
-
-const cairo_user_data_key_t kMappingKey{};
-
 // `length` bytes (a multiple of the huge page) at an address aligned to the huge page, asked
 // to be backed by huge pages; nullptr when the memory cannot be had.
 void* mapAligned(size_t length) {
@@ -154,31 +141,33 @@ SharedBlocks& sharedBlocks() {
   return *blocks;
 }
 
-struct SharedRun {
+// Pixels of ours under a surface: a run of a shared block, or a mapping of their own.
+struct Held {
   void* start;
   size_t bytes;
+  bool shared;
 };
 
-void giveBack(void* data) {
-  auto* run = static_cast<SharedRun*>(data);
-  sharedBlocks().give(run->start, run->bytes);
-  delete run;
+void release(void* data) {
+  auto* held = static_cast<Held*>(data);
+  if (held->shared)
+    sharedBlocks().give(held->start, held->bytes);
+  else
+    munmap(held->start, held->bytes);
+  delete held;
 }
 
-const cairo_user_data_key_t kSharedRunKey{};
+const cairo_user_data_key_t kHeldKey{};
 
-// A surface over pixels of a shared block; nullptr when it cannot be made so.
-cairo_surface_t* sharedSurface(cairo_format_t format, int width, int height, int stride,
-                               size_t bytes) {
-  void* pixels = sharedBlocks().take(bytes);
-  if (!pixels) return nullptr;
+// A surface over the held pixels, which go with it; nullptr (the pixels released) when it
+// cannot be made.
+cairo_surface_t* surfaceOver(Held* held, cairo_format_t format, int width, int height, int stride) {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      static_cast<unsigned char*>(pixels), format, width, height, stride);
-  auto* run = new SharedRun{pixels, bytes};
+      static_cast<unsigned char*>(held->start), format, width, height, stride);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &kSharedRunKey, run, giveBack) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_set_user_data(surface, &kHeldKey, held, release) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
-    giveBack(run);
+    release(held);
     return nullptr;
   }
   return surface;
@@ -191,23 +180,16 @@ cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int heig
   const size_t bytes = stride > 0 && height > 0 ? size_t(stride) * size_t(height) : 0;
   if (bytes < SharedBlocks::kSmallest || !hugePagesOffered())
     return cairo_image_surface_create(format, width, height);
+  // Fresh memory, or a shared run cleared when taken: the pixels are clear, as Cairo's own
+  // would be.
+  Held* held = nullptr;
   if (bytes < kHugePage) {
-    if (cairo_surface_t* shared = sharedSurface(format, width, height, stride, bytes))
-      return shared;
-    return cairo_image_surface_create(format, width, height);
+    if (void* run = sharedBlocks().take(bytes)) held = new Held{run, bytes, true};
+  } else {
+    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    if (void* mapped = mapAligned(length)) held = new Held{mapped, length, false};
   }
-  const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* pixels = mapAligned(length);
-  if (!pixels) return cairo_image_surface_create(format, width, height);
-  // Fresh anonymous memory reads as zeros: the pixels are clear, as Cairo's own would be.
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      static_cast<unsigned char*>(pixels), format, width, height, stride);
-  auto* mapping = new Mapping{pixels, length};
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &kMappingKey, mapping, unmap) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    unmap(mapping);
-    return cairo_image_surface_create(format, width, height);
-  }
-  return surface;
+  if (held)
+    if (cairo_surface_t* surface = surfaceOver(held, format, width, height, stride)) return surface;
+  return cairo_image_surface_create(format, width, height);
 }

@@ -208,14 +208,9 @@ struct PangoTextMeasurer::Impl {
       pango_layout_set_font_description(entry.layout, description(font));
       pango_layout_set_text(entry.layout, text.empty() ? "" : text.data(), int(text.size()));
     }
-    for (const PangoGlyphItem& run : entry.runs) entry.advance += glyphsWidth(run.glyphs);
+    for (const PangoGlyphItem& run : entry.runs)
+      entry.advance += pango_glyph_string_get_width(run.glyphs);
     return entry;
-  }
-
-  static int glyphsWidth(const PangoGlyphString* glyphs) {
-    int width = 0;
-    for (int g = 0; g < glyphs->num_glyphs; ++g) width += glyphs->glyphs[g].geometry.width;
-    return width;
   }
 
   // Shapes one line into its runs as a layout of the text without a width does: items in the
@@ -487,6 +482,6 @@ void PangoTextMeasurer::drawLine(cairo_t* cr, std::string_view line, const TextF
     cairo_move_to(cr, x, baseline);
     pango_cairo_show_glyph_item(cr, line.data(), &run);
     for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset -= before;
-    before += Impl::glyphsWidth(glyphs);
+    before += pango_glyph_string_get_width(glyphs);
   }
 }
