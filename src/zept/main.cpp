@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,9 +126,17 @@ bool parseNetwork(const std::string& kind, std::optional<SCNetworkReachabilityFl
   return true;
 }
 
+// What must reach the disk before the process ends: the screens still being written.
+std::function<void()> gBeforeExit;
+
+void finishScreens() {
+  if (gBeforeExit) gBeforeExit();
+}
+
 // Ends the process without running static destructors: the engine's network thread lives as
 // long as the process.
 [[noreturn]] void endProcess(int status) {
+  finishScreens();
   std::fflush(nullptr);
   _exit(status);
 }
@@ -159,8 +168,13 @@ class Screens {
   void record(std::string_view name = {}) {
     if (!open()) return;
     std::string error;
-    std::string path = recorder_->record(name, &error);
-    report(path, error);
+    // Written on the recorder's thread, and reported once on disk.
+    if (recorder_->record(name, &error).empty()) report({}, error);
+  }
+
+  // Waits for the screens still being written.
+  void finish() {
+    if (recorder_) recorder_->finishWriting();
   }
 
  private:
@@ -297,6 +311,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   static Screens screens(screensFolder);
+  gBeforeExit = [] { screens.finish(); };
   std::unique_ptr<SDLWindow> sdlWindow;
   std::unique_ptr<SDLAudio> loudspeaker;
   if (window) {
