@@ -639,7 +639,9 @@ TEST_F(BoundReaderTest, FollowingASeminarPostShowsOnItsRowAndInTheFollowListAndS
   ASSERT_TRUE(seminar) << shown();
   EXPECT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "已关注") != nullptr; }))
       << shown();
-  EXPECT_GT(server.requests("/Dialog/GetWatchDialogPost.aspx").size(), asked);
+  // The row may say so from what the app kept before its question reaches the server.
+  EXPECT_TRUE(settleUntil(
+      [&] { return server.requests("/Dialog/GetWatchDialogPost.aspx").size() > asked; }));
 }
 
 }  // namespace
