@@ -652,6 +652,8 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
   // moment after the bind's).
   EXPECT_TRUE(
       settleUntil([&] { return server.requests("/Accounts/AttentionI.aspx").size() == 1u; }));
+  // The follow reaches the platform: the reader follows the service's own account there.
+  EXPECT_TRUE(settleUntil([&] { return platform->server->follows(3100000001, 3100000004); }));
   EXPECT_TRUE(PlatformBeside::dialog() == nullptr);
 }
 
