@@ -6,6 +6,7 @@
 // counts a reader sees.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
+#include "core/UIFilePath.h"
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/KeychainUtils.h"
@@ -322,22 +324,30 @@ TEST_F(BoundReaderTest, ACommentAndARepostStayListedAndTheCountsAgreeWithTheList
         if (auto s = std::dynamic_pointer_cast<Status>(view->weiboitem()); s && s->statusId == id)
           row = cell;
   ASSERT_TRUE(row) << shown();
+  // The first page a platform that did not know the content server's comments answered, as the
+  // item's comment cache keeps it: an empty list hides nothing.
+  std::ofstream(UIFilePath::cacheCommentPath(std::to_string(id)), std::ios::trunc)
+      << R"({"comments":[],"next_cursor":0,"total_number":0})";
+  auto listedFromPlatform = [&](size_t asked) {
+    return settleUntil(
+        [&] {
+          auto all = platform->server->requests("/2/comments/show.json");
+          return all.size() > asked && all.back().status == 200 && detail->commentArray() &&
+                 !detail->commentArray()->empty() && !detail->isInLoad();
+        },
+        400);
+  };
+  size_t asked = platform->server->requests("/2/comments/show.json").size();
   ASSERT_TRUE(ScreenDriver::tap(row));
   ASSERT_TRUE(
       settleUntil([&] { return list->contentView() && list->contentView()->ctableView(); }));
   detail = list->contentView();
   tapAwayHelp();
-  const size_t asked = platform->server->requests("/2/comments/show.json").size();
+  ASSERT_TRUE(listedFromPlatform(asked)) << shown();
+  EXPECT_EQ(detail->commentArray()->front()->text, words);
+  asked = platform->server->requests("/2/comments/show.json").size();
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 150), CGPointMake(160, 400), 0.5));
-  ASSERT_TRUE(settleUntil(
-      [&] {
-        auto all = platform->server->requests("/2/comments/show.json");
-        return all.size() > asked && all.back().status == 200 && detail->commentArray() &&
-               !detail->isInLoad();
-      },
-      400))
-      << shown();
-  ASSERT_FALSE(detail->commentArray()->empty()) << shown();
+  ASSERT_TRUE(listedFromPlatform(asked)) << shown();
   EXPECT_EQ(detail->commentArray()->front()->text, words);
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 250), 0.3));
   settle(1);
