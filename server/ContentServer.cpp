@@ -440,6 +440,14 @@ void ContentServer::knowAccount(const PlatformAccount& account) {
   impl_->service.knowAccount(account);
 }
 
+ReaderRecords& ContentServer::records() {
+  return impl_->service;
+}
+
+void ContentServer::followOnPlatformWith(ContentService::PlatformFollow follow) {
+  impl_->service.followOnPlatformWith(std::move(follow));
+}
+
 const DemoData& ContentServer::data() const {
   return impl_->service.data();
 }

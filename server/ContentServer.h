@@ -154,6 +154,13 @@ class ContentServer {
   // The name the platform beside this server gives an account (PlatformServer::tellAccountsTo):
   // a reader bound to it writes under that name, not under one made up for an unknown account.
   void knowAccount(const PlatformAccount& account);
+  // The comments, likes and favourites readers wrote here, as the platform beside this server
+  // reads them (PlatformServer::shareWorldWith); the server must outlive its reader.
+  ReaderRecords& records();
+  // How the follow of the service's own account at binding ("/Accounts/AttentionI.aspx")
+  // reaches the platform beside this server; an empty function when none serves (then the
+  // follow is answered and goes nowhere).
+  void followOnPlatformWith(ContentService::PlatformFollow follow);
 
   const DemoData& data() const;
 

@@ -148,7 +148,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
     : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
-  const Effect writes = Effect::Writes;
+  const Effect writes = Effect::Writes, beside = Effect::Beside;
   routes_ = {
       // Account host.
       {"/accounts/register.aspx", {Access::Std, content, &C::registerClient}},
@@ -228,7 +228,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/operates/likeproduct.aspx", {Access::Client, content, &C::likeProduct, writes}},
       {"/operates/likeproductdestroy.aspx", {Access::Client, content, &C::unlikeProduct, writes}},
       {"/operates/trialproduct.aspx", {Access::Client, content, &C::trialProduct}},
-      {"/accounts/attentioni.aspx", {Access::Client, content, &C::followService}},
+      {"/accounts/attentioni.aspx", {Access::Client, content, &C::followService, beside}},
       {"/locate/usergroup.aspx", {Access::Keyed, content, &C::locate}},
       // Content host: records, adverts and the profile wizard.
       {"/channels/itemclick.aspx", {Access::Keyed, content, &C::itemClick}},
@@ -252,11 +252,12 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   auto it = routes_.find(path);
   // Reads run side by side; a request that changes what others see runs alone.
   bool writes = it != routes_.end() && it->second.effect == Effect::Writes;
+  bool beside = it != routes_.end() && it->second.effect == Effect::Beside;
   std::shared_lock<std::shared_mutex> reading(content_, std::defer_lock);
   std::unique_lock<std::shared_mutex> writing(content_, std::defer_lock);
   if (writes)
     writing.lock();
-  else
+  else if (!beside)
     reading.lock();
   if (it == routes_.end()) {
     reply = staticFile(r, path);

@@ -23,6 +23,7 @@
 #include "server/DemoData.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
+#include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -46,9 +47,13 @@ struct PostedStatus {
   // The uploaded picture ("/Operates/StatusesUpload.aspx"); empty for a text post.
   std::string picture;
   int64_t id = 0;  // the id the post host gave it
-  // For a repost, the platform id of the status it reposts; 0 for a post of its own.
+  // For a repost, the platform id of the status it shows: the first of a chain of reposts; 0 for
+  // a post of its own.
   int64_t repostOf = 0;
   int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
+  // For a repost, the platform id of the status the reader reposted (a repost itself, or the
+  // same as repostOf): it counts the repost too.
+  int64_t repostParent = 0;
 };
 
 // A platform account as the platform beside the content server names it, so that what its
@@ -63,7 +68,7 @@ struct PlatformAccount {
   bool verified = false;
 };
 
-class ContentService {
+class ContentService : public ReaderRecords {
  public:
   // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
   // follows, closed adverts, seminar posts, product feedback) is kept there and is back after a
@@ -110,6 +115,20 @@ class ContentService {
   std::vector<PostedStatus> postedStatuses() const;
   // The platform's name of an account, for the reader who binds it (also one already writing).
   void knowAccount(const PlatformAccount& account);
+  // How a follow of the service's own account reaches the platform beside the service: the
+  // follower's and the followed account's ids.  Called without the service's lock held; none
+  // (an empty function) when no platform serves beside it.
+  using PlatformFollow = std::function<void(int64_t follower, int64_t followed)>;
+  void followOnPlatformWith(PlatformFollow follow);
+
+  // ReaderRecords, for the platform beside the service.
+  bool holdsStatus(int64_t statusId) const override;
+  std::vector<RecordedComment> commentsOn(int64_t statusId) const override;
+  int commentCount(int64_t statusId) const override;
+  std::vector<RecordedComment> commentsOnStatusesOf(int64_t authorId) const override;
+  int likeCount(int64_t statusId) const override;
+  std::vector<int64_t> favouritesOf(int64_t userId) const override;
+  bool deleteStatusOf(int64_t userId, int64_t statusId) override;
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names
@@ -121,8 +140,10 @@ class ContentService {
     std::set<int64_t> hiddenAdverts;     // advert ids the reader closed
     Json watches = Json::array();        // followed seminar posts
   };
-  // Whether a route changes what later requests see: such requests run alone.
-  enum class Effect { Reads, Writes };
+  // Whether a route changes what later requests see: such requests run alone.  One that asks
+  // the platform beside the service runs without the service's lock, since the platform may be
+  // reading the service's records meanwhile.
+  enum class Effect { Reads, Writes, Beside };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -292,6 +313,9 @@ class ContentService {
   std::vector<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;  // pictures not kept here: see postedPictures_
   std::vector<std::filesystem::path> postedPictures_;
+  // Held while the platform's follow runs, so that the platform can take it away safely.
+  std::mutex besideMutex_;
+  PlatformFollow followOnPlatform_;
 };
 
 }  // namespace zept::server

@@ -72,6 +72,7 @@ class PlatformServer::Impl {
   bool stopping = false;
   std::deque<RecordedRequest> log;
   std::map<std::string, std::deque<EndpointScript>> scripts;
+  ContentServer* content = nullptr;  // sharing the world with this platform
 };
 
 PlatformServer::PlatformServer() : PlatformServer(Options{}) {}
@@ -80,6 +81,7 @@ PlatformServer::PlatformServer(Options options) : impl_(std::make_unique<Impl>(o
 
 PlatformServer::~PlatformServer() {
   stop();
+  if (impl_->content) impl_->content->followOnPlatformWith(nullptr);
 }
 
 bool PlatformServer::isSecure() const {
@@ -201,6 +203,16 @@ void PlatformServer::tellAccountsTo(std::function<void(const PlatformAccount&)> 
 
 void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>()> source) {
   impl_->service.setPostedStatuses(std::move(source));
+}
+
+void PlatformServer::shareWorldWith(ContentServer& content) {
+  publishPostsOf([&content] { return content.postedStatuses(); });
+  tellAccountsTo([&content](const PlatformAccount& a) { content.knowAccount(a); });
+  PlatformService* service = &impl_->service;
+  service->shareRecordsWith(&content.records());
+  content.followOnPlatformWith(
+      [service](int64_t follower, int64_t followed) { service->follow(follower, followed); });
+  impl_->content = &content;
 }
 
 std::string PlatformServer::issueToken(int64_t userId) {

@@ -82,6 +82,14 @@ class PlatformServer {
   // carries the platform's name.
   void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
 
+  // The content server beside this platform and the platform are one demo world, as
+  // zept-server --platform serves them: the platform publishes the content server's posts
+  // (publishPostsOf), names its accounts to it (tellAccountsTo), answers comments, counts, likes
+  // and favourites from the content server's record of them (PlatformService::shareRecordsWith),
+  // and takes the follow of the service's own account that the content server makes at binding.
+  // The content server must outlive the platform; the platform lets go of it when it goes.
+  void shareWorldWith(ContentServer& content);
+
   std::string issueToken(int64_t userId);
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);

@@ -125,6 +125,42 @@ ServerReply json(const nlohmann::json& body, int status = 200) {
   return reply;
 }
 
+int64_t idIn(const nlohmann::json& record) {
+  return record.at("id").get<int64_t>();
+}
+int64_t idIn(const nlohmann::json* record) {
+  return idIn(*record);
+}
+
+// Lists go newest first by time, then by id: the content server's status and comment ids are
+// of another series than the platform's own, so an id alone does not tell which is newer.
+bool newerFirst(const nlohmann::json& a, const nlohmann::json& b) {
+  int64_t ta = a.value("time", int64_t{0}), tb = b.value("time", int64_t{0});
+  return ta != tb ? ta > tb : idIn(a) > idIn(b);
+}
+bool newerFirst(const nlohmann::json* a, const nlohmann::json* b) {
+  return newerFirst(*a, *b);
+}
+
+// A page of a newest-first list: `count` entries from the one `maxId` names (from the first for
+// 0; for an entry no longer listed, from the first numbered below it), and the id the next page
+// starts at (0 at the end).
+template <typename Entry>
+std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, int64_t maxId,
+                                                size_t count) {
+  auto start = all.begin();
+  if (maxId > 0) {
+    start = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) == maxId; });
+    if (start == all.end())
+      start =
+          std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) <= maxId; });
+  }
+  size_t left = static_cast<size_t>(all.end() - start);
+  std::vector<Entry> page(start, start + static_cast<long>(std::min(left, count)));
+  int64_t next = left > count ? idIn(*(start + static_cast<long>(count))) : 0;
+  return {std::move(page), next};
+}
+
 }  // namespace
 
 PlatformService::PlatformService(const std::filesystem::path& dataFile,
@@ -156,6 +192,13 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     if (!statusById(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
       throw std::runtime_error("platform data: comment " + c.at("id").dump() + " is dangling");
   }
+  for (const char* list : {"statuses", "comments"}) {
+    for (auto& record : data_[list])
+      if (!record.contains("time"))
+        record["time"] = parsePlatformTime(record.value("created_at", ""));
+  }
+  // Where earlier platforms numbered the posts they published.
+  for (auto& s : data_["statuses"]) legacyNext_ = std::max(legacyNext_, idIn(s) + 1);
   using S = PlatformService;
   const bool writes = true;
   routes_ = {
@@ -183,6 +226,17 @@ void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>(
   postedStatuses_ = std::move(source);
 }
 
+void PlatformService::shareRecordsWith(ReaderRecords* records) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  records_ = records;
+}
+
+void PlatformService::follow(int64_t followerId, int64_t followedId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
+  if (friendships_.insert({followerId, followedId}).second) keepState();
+}
+
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   accountListener_ = std::move(listener);
@@ -204,25 +258,33 @@ PlatformAccount PlatformService::accountOf(const Json& user) {
 
 void PlatformService::publishPostedStatuses() {
   if (!postedStatuses_) return;
-  for (const PostedStatus& posted : postedStatuses_()) {
-    if (!publishedPosts_.insert(posted.id).second) continue;
-    int64_t author = idOf(posted.uid);
+  const std::vector<PostedStatus> posted = postedStatuses_();
+  for (; publishedPosts_ < posted.size(); ++publishedPosts_) {
+    const PostedStatus& p = posted[publishedPosts_];
+    int64_t author = idOf(p.uid);
     if (!author || !userById(author)) continue;
-    // The platform gives the status an id of its own, newer than every other.
-    int64_t id = 0;
-    for (auto& s : data_["statuses"]) id = std::max(id, s.at("id").get<int64_t>());
-    Json status = {
-        {"id", id + 1},
-        {"user", author},
-        {"created_at", formatPlatformTime(posted.time ? posted.time : std::time(nullptr))},
-        {"text", posted.content}};
-    if (posted.repostOf && statusById(posted.repostOf))
-      status["retweeted_status"] = posted.repostOf;
-    if (!posted.picture.empty()) {
-      photos_[id + 1] = posted.picture;
+    // One status, one id: the content server's.
+    legacyIds_[legacyNext_] = p.id;
+    legacyOf_[p.id] = legacyNext_++;
+    int64_t time = p.time ? p.time : static_cast<int64_t>(std::time(nullptr));
+    Json status = {{"id", p.id},   {"user", author},    {"created_at", formatPlatformTime(time)},
+                   {"time", time}, {"text", p.content}, {"content", true}};
+    if (p.repostOf && statusById(p.repostOf)) status["retweeted_status"] = p.repostOf;
+    if (p.repostParent && p.repostParent != p.repostOf) status["repost_parent"] = p.repostParent;
+    photos_.erase(p.id);
+    if (!p.picture.empty()) {
+      photos_[p.id] = p.picture;
       status["photo"] = true;
     }
-    data_["statuses"].push_back(std::move(status));
+    // The content server gives the id of its newest status again once that one is deleted.
+    auto& statuses = data_["statuses"];
+    for (auto it = statuses.begin(); it != statuses.end(); ++it) {
+      if (idIn(*it) == p.id) {
+        statuses.erase(it);
+        break;
+      }
+    }
+    statuses.push_back(std::move(status));
   }
 }
 
@@ -247,7 +309,7 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');
     auto photo = photos_.find(idOf(path.substr(slash + 1, path.size() - slash - 5)));
-    if (photo == photos_.end() || deletedStatuses_.count(photo->first))
+    if (photo == photos_.end() || !statusById(photo->first))
       return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
     ServerReply reply;
     // The photo is served as it was posted; its first bytes tell what it is.
@@ -281,7 +343,7 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
 // ---- the content server's authors --------------------------------------------------------------
 
 void PlatformService::addContentAuthors(const std::filesystem::path& contentDataDir) {
-  const DemoData demo(contentDataDir);
+  const DemoData demo(contentDataDir, /*withPlatform=*/false);
   std::set<int64_t> known;
   for (auto& u : data_["users"]) known.insert(u.at("id").get<int64_t>());
   for (const auto& author : demo.users()) {
@@ -303,10 +365,9 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   for (const DemoStatus* s : demo.everyStatus()) {
     // Products are the shop's entries, not the author's posts.
     if (s->product || !known.count(s->userId) || !statusIds.insert(s->id).second) continue;
-    Json status = {{"id", s->id},
-                   {"user", s->userId},
-                   {"created_at", formatPlatformTime(s->time)},
-                   {"text", s->text}};
+    Json status = {
+        {"id", s->id},     {"user", s->userId}, {"created_at", formatPlatformTime(s->time)},
+        {"time", s->time}, {"text", s->text},   {"content", true}};
     // A demo repost is a repost on the platform too, so the reposts a status lists are the
     // ones it counts.
     if (s->retweetEid)
@@ -649,10 +710,80 @@ const PlatformService::Json* PlatformService::userByLogin(const std::string& log
 }
 
 const PlatformService::Json* PlatformService::statusById(int64_t id) const {
-  if (deletedStatuses_.count(id)) return nullptr;
+  if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
   for (auto& s : data_["statuses"])
-    if (s.at("id").get<int64_t>() == id) return &s;
+    if (idIn(s) == id) return isLive(s) ? &s : nullptr;
   return nullptr;
+}
+
+bool PlatformService::isDeleted(int64_t id) const {
+  if (deletedStatuses_.count(id)) return true;
+  auto legacy = legacyOf_.find(id);
+  return legacy != legacyOf_.end() && deletedStatuses_.count(legacy->second) > 0;
+}
+
+bool PlatformService::isLive(const Json& status) const {
+  int64_t id = idIn(status);
+  if (isDeleted(id)) return false;
+  return !records_ || !fromContentServer(status) || records_->holdsStatus(id);
+}
+
+std::vector<PlatformService::Json> PlatformService::commentsOn(int64_t statusId) const {
+  std::vector<Json> out;
+  if (records_) {
+    for (const RecordedComment& c : records_->commentsOn(statusId)) {
+      Json comment = {{"id", c.id},       {"status", c.statusId},
+                      {"user", c.userId}, {"created_at", formatPlatformTime(c.time)},
+                      {"time", c.time},   {"text", c.text}};
+      if (c.replyTo) comment["reply_to"] = c.replyTo;
+      out.push_back(std::move(comment));
+    }
+    return out;
+  }
+  for (auto& c : data_["comments"])
+    if (c.at("status").get<int64_t>() == statusId) out.push_back(c);
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  return out;
+}
+
+int PlatformService::commentCount(int64_t statusId) const {
+  if (records_) return records_->commentCount(statusId);
+  int n = 0;
+  for (auto& c : data_["comments"]) n += c.at("status").get<int64_t>() == statusId;
+  return n;
+}
+
+std::vector<PlatformService::Json> PlatformService::commentsToAuthor(int64_t authorId) const {
+  std::vector<int64_t> statuses;
+  if (records_) {
+    for (const RecordedComment& c : records_->commentsOnStatusesOf(authorId))
+      statuses.push_back(c.statusId);
+  } else {
+    for (auto& c : data_["comments"]) statuses.push_back(c.at("status").get<int64_t>());
+  }
+  std::sort(statuses.begin(), statuses.end());
+  statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
+  std::vector<Json> out;
+  for (int64_t id : statuses) {
+    const Json* status = statusById(id);
+    if (!status || status->at("user").get<int64_t>() != authorId) continue;
+    for (Json& c : commentsOn(id))
+      if (c.at("user").get<int64_t>() != authorId) out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  return out;
+}
+
+std::vector<const PlatformService::Json*> PlatformService::repostsOf(int64_t statusId) const {
+  std::vector<const Json*> out;
+  for (auto& s : data_["statuses"]) {
+    if ((s.value("retweeted_status", int64_t{0}) == statusId ||
+         s.value("repost_parent", int64_t{0}) == statusId) &&
+        isLive(s))
+      out.push_back(&s);
+  }
+  std::sort(out.begin(), out.end(), [](const Json* a, const Json* b) { return newerFirst(a, b); });
+  return out;
 }
 
 const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r, int64_t viewer,
@@ -672,8 +803,7 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
     if (a == id) ++friends;
   }
   for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && !deletedStatuses_.count(s.at("id").get<int64_t>()))
-      ++statuses;
+    if (s.at("user").get<int64_t>() == id && isLive(s)) ++statuses;
   return {
       {"id", id},
       {"idstr", std::to_string(id)},
@@ -686,7 +816,7 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
       {"followers_count", followers},
       {"friends_count", friends},
       {"statuses_count", statuses},
-      {"favourites_count", 0},
+      {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
       {"following", friendships_.count({viewer, id}) > 0},
       {"follow_me", friendships_.count({id, viewer}) > 0},
       {"verified", user.value("verified", false)}};
@@ -695,19 +825,20 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
 PlatformService::Json PlatformService::statusJson(const Json& status, int64_t viewer,
                                                   int depth) const {
   int64_t id = status.at("id").get<int64_t>();
-  int comments = 0, reposts = 0;
-  for (auto& c : data_["comments"])
-    if (c.at("status").get<int64_t>() == id) ++comments;
-  for (auto& s : data_["statuses"])
-    if (s.value("retweeted_status", int64_t(0)) == id) ++reposts;
   Json out = {{"created_at", status.value("created_at", "")},
               {"id", id},
               {"idstr", std::to_string(id)},
               {"mid", std::to_string(id)},
               {"text", status.value("text", "")},
               {"source", "zept"},
-              {"reposts_count", reposts},
-              {"comments_count", comments}};
+              {"reposts_count", repostsOf(id).size()},
+              {"comments_count", commentCount(id)}};
+  if (records_) {
+    // What readers did through the content server: its likes and the viewer's favourites.
+    out["likes_count"] = records_->likeCount(id);
+    auto favourites = records_->favouritesOf(viewer);
+    out["favorited"] = std::find(favourites.begin(), favourites.end(), id) != favourites.end();
+  }
   if (status.value("photo", false)) {
     std::string pic = "https://" + pictureHost_ + "/pic/";
     out["thumbnail_pic"] = pic + "thumbnail/" + std::to_string(id) + ".jpg";
@@ -723,7 +854,8 @@ PlatformService::Json PlatformService::statusJson(const Json& status, int64_t vi
   return out;
 }
 
-PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t viewer) const {
+PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t viewer,
+                                                   const std::vector<Json>* sameStatus) const {
   Json out = {{"created_at", comment.value("created_at", "")},
               {"id", comment.at("id").get<int64_t>()},
               {"idstr", std::to_string(comment.at("id").get<int64_t>())},
@@ -733,30 +865,28 @@ PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t 
     out["user"] = userJson(*user, viewer);
   if (const Json* status = statusById(comment.at("status").get<int64_t>()))
     out["status"] = statusJson(*status, viewer, 1);
+  if (int64_t answered = comment.value("reply_to", int64_t{0}); answered && sameStatus) {
+    for (const Json& c : *sameStatus)
+      if (idIn(c) == answered) out["reply_comment"] = commentJson(c, viewer);
+  }
   return out;
 }
 
 PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
                                             const RecordedRequest& r, int64_t viewer,
                                             bool byMaxId) const {
-  std::sort(statuses.begin(), statuses.end(), [](const Json* a, const Json* b) {
-    return a->at("id").get<int64_t>() > b->at("id").get<int64_t>();
-  });
+  std::sort(statuses.begin(), statuses.end(),
+            [](const Json* a, const Json* b) { return newerFirst(a, b); });
   size_t total = statuses.size();
-  const int count = countOf(r);
+  const size_t count = size_t(countOf(r));
   if (byMaxId) {
-    int64_t maxId = idOf(r.param("max_id"));
-    if (maxId > 0)
-      statuses.erase(
-          std::remove_if(statuses.begin(), statuses.end(),
-                         [&](const Json* s) { return s->at("id").get<int64_t>() > maxId; }),
-          statuses.end());
+    statuses = pageFrom(statuses, idOf(r.param("max_id")), count).first;
   } else {
     int64_t pageNumber = std::max<int64_t>(1, idOf(r.param("page")));
-    size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * size_t(count));
+    size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * count);
     statuses.erase(statuses.begin(), statuses.begin() + long(skip));
+    if (statuses.size() > count) statuses.resize(count);
   }
-  if (statuses.size() > size_t(count)) statuses.resize(size_t(count));
   Json list = Json::array();
   for (auto* s : statuses) list.push_back(statusJson(*s, viewer));
   return {{"statuses", list}, {"total_number", total}};
@@ -770,8 +900,7 @@ ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t view
   int64_t id = user->at("id").get<int64_t>();
   std::vector<const Json*> mine;
   for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && statusById(s.at("id").get<int64_t>()))
-      mine.push_back(&s);
+    if (s.at("user").get<int64_t>() == id && isLive(s)) mine.push_back(&s);
   return json(page(mine, r, viewer, false));
 }
 
@@ -779,8 +908,7 @@ ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) 
   std::string at = "@" + userById(viewer)->value("screen_name", "");
   std::vector<const Json*> found;
   for (auto& s : data_["statuses"])
-    if (s.value("text", "").find(at) != std::string::npos && statusById(s.at("id").get<int64_t>()))
-      found.push_back(&s);
+    if (s.value("text", "").find(at) != std::string::npos && isLive(s)) found.push_back(&s);
   return json(page(found, r, viewer, false));
 }
 
@@ -788,8 +916,7 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
   std::vector<const Json*> found;
   for (auto& s : data_["statuses"]) {
     int64_t author = s.at("user").get<int64_t>();
-    if ((author == viewer || friendships_.count({viewer, author})) &&
-        statusById(s.at("id").get<int64_t>()))
+    if ((author == viewer || friendships_.count({viewer, author})) && isLive(s))
       found.push_back(&s);
   }
   return json(page(found, r, viewer, true));
@@ -797,53 +924,30 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
 
 ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) {
   Json list = Json::array();
-  for (auto& c : data_["comments"]) {
-    const Json* status = statusById(c.at("status").get<int64_t>());
-    if (status && status->at("user").get<int64_t>() == viewer &&
-        c.at("user").get<int64_t>() != viewer)
-      list.push_back(commentJson(c, viewer));
-  }
+  for (const Json& c : commentsToAuthor(viewer)) list.push_back(commentJson(c, viewer));
   return json({{"comments", list}, {"total_number", list.size()}});
 }
 
 ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
-  int64_t id = idOf(r.param("id"));
-  if (!statusById(id)) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  int64_t maxId = idOf(r.param("max_id"));
+  const Json* status = statusById(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  const std::vector<Json> all = commentsOn(idIn(status));
+  // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
+  // the page after, 0 when none follows.
+  auto [comments, next] = pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)));
   Json list = Json::array();
-  for (auto& c : data_["comments"]) {
-    int64_t cid = c.at("id").get<int64_t>();
-    if (c.at("status").get<int64_t>() == id && (maxId <= 0 || cid <= maxId))
-      list.push_back(commentJson(c, viewer));
-  }
-  if (list.size() > size_t(countOf(r))) list.erase(list.begin() + countOf(r), list.end());
-  return json({{"comments", list}, {"total_number", list.size()}});
+  for (const Json& c : comments) list.push_back(commentJson(c, viewer, &all));
+  return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
 }
 
 ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) {
-  int64_t id = idOf(r.param("id"));
-  if (!statusById(id)) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  std::vector<const Json*> reposts;
-  for (auto& s : data_["statuses"])
-    if (s.value("retweeted_status", int64_t(0)) == id && statusById(s.at("id").get<int64_t>()))
-      reposts.push_back(&s);
-  // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
-  // the page after, 0 when none follows.
-  std::sort(reposts.begin(), reposts.end(), [](const Json* a, const Json* b) {
-    return a->at("id").get<int64_t>() > b->at("id").get<int64_t>();
-  });
-  size_t total = reposts.size();
-  int64_t maxId = idOf(r.param("max_id"));
-  if (maxId > 0)
-    reposts.erase(std::remove_if(reposts.begin(), reposts.end(),
-                                 [&](const Json* s) { return s->at("id").get<int64_t>() > maxId; }),
-                  reposts.end());
-  const size_t count = size_t(countOf(r));
-  int64_t next = reposts.size() > count ? reposts[count]->at("id").get<int64_t>() : 0;
-  if (reposts.size() > count) reposts.resize(count);
+  const Json* status = statusById(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  const std::vector<const Json*> reposts = repostsOf(idIn(status));
+  auto [shown, next] = pageFrom(reposts, idOf(r.param("max_id")), size_t(countOf(r)));
   Json list = Json::array();
-  for (auto* s : reposts) list.push_back(statusJson(*s, viewer));
-  return json({{"reposts", list}, {"next_cursor", next}, {"total_number", total}});
+  for (auto* s : shown) list.push_back(statusJson(*s, viewer));
+  return json({{"reposts", list}, {"next_cursor", next}, {"total_number", reposts.size()}});
 }
 
 ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
@@ -891,8 +995,7 @@ ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) 
   // The account's newest status, as the platform shows it with a profile.
   const Json* newest = nullptr;
   for (auto& s : data_["statuses"])
-    if (s.at("user") == user->at("id") && statusById(s.at("id").get<int64_t>()) &&
-        (!newest || s.at("id").get<int64_t>() > newest->at("id").get<int64_t>()))
+    if (s.at("user") == user->at("id") && isLive(s) && (!newest || newerFirst(s, *newest)))
       newest = &s;
   if (newest) out["status"] = statusJson(*newest, viewer, 1);
   return json(out);
@@ -945,7 +1048,10 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
   if (status->at("user").get<int64_t>() != viewer)
     return error(r, kErrNotAuthor, "you can't delete other's weibo!");
   Json out = statusJson(*status, viewer);
-  deletedStatuses_.insert(status->at("id").get<int64_t>());
+  // A status of the content server's is deleted there, where it is kept.
+  if (records_ && fromContentServer(*status) && records_->deleteStatusOf(viewer, idIn(status)))
+    return json(out);
+  deletedStatuses_.insert(idIn(status));
   keepState();
   return json(out);
 }
@@ -958,16 +1064,11 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
   std::string at = "@" + userById(viewer)->value("screen_name", "");
   int mentionsCount = 0, commentsCount = 0, statusCount = 0, followers = 0;
   for (auto& s : data_["statuses"]) {
-    if (!statusById(s.at("id").get<int64_t>())) continue;
+    if (!isLive(s)) continue;
     if (s.value("text", "").find(at) != std::string::npos) ++mentionsCount;
     if (friendships_.count({viewer, s.at("user").get<int64_t>()})) ++statusCount;
   }
-  for (auto& c : data_["comments"]) {
-    const Json* status = statusById(c.at("status").get<int64_t>());
-    if (status && status->at("user").get<int64_t>() == viewer &&
-        c.at("user").get<int64_t>() != viewer)
-      ++commentsCount;
-  }
+  commentsCount = static_cast<int>(commentsToAuthor(viewer).size());
   for (auto& [a, b] : friendships_)
     if (b == viewer) ++followers;
   return json({{"status", counted("status", statusCount)},

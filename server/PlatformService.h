@@ -17,6 +17,7 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -40,9 +41,19 @@ class PlatformService {
   void keepIn(const std::filesystem::path& folder);
 
   // Where the statuses readers post through the content server come from (the content server
-  // serving beside this platform): the platform publishes each on its poster's timeline, as the
-  // content server's post to the platform would, the first time a request follows it.
+  // serving beside this platform): the platform publishes each on its poster's timeline under
+  // the content server's id, as the content server's post to the platform would, the first
+  // time a request follows it.
   void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
+
+  // The content server beside this platform keeps the one record of comments, likes and
+  // favourites, and of its own statuses: from now on the platform answers comments, counts and
+  // favourites from it, and a status of the content server is gone when the content server no
+  // longer holds it (its author deleted it there, or here: the platform has the content server
+  // delete it).  Null: the platform answers from its own demo data again.
+  void shareRecordsWith(ReaderRecords* records);
+  // The follow the content server makes for a reader (the service's own account at binding).
+  void follow(int64_t followerId, int64_t followedId);
 
   // Tells the listener every account now (their names, nothing secret) and each account
   // registered later, as it is made; called with the platform's lock held.
@@ -115,7 +126,10 @@ class PlatformService {
   Json userJson(const Json& user, int64_t viewer) const;
   static PlatformAccount accountOf(const Json& user);
   Json statusJson(const Json& status, int64_t viewer, int depth = 0) const;
-  Json commentJson(const Json& comment, int64_t viewer) const;
+  // A comment with the status it is on and, when `sameStatus` (the comments on that status)
+  // holds the comment it answers, that one too.
+  Json commentJson(const Json& comment, int64_t viewer,
+                   const std::vector<Json>* sameStatus = nullptr) const;
   // Newest first, "page"/"count" or "max_id"/"count" applied.
   Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
             bool byMaxId) const;
@@ -126,6 +140,18 @@ class PlatformService {
   bool restoreState(const Json& state);
   // Publishes the posted statuses not published yet (under the lock).
   void publishPostedStatuses();
+  // A status of the content server's (its demo statuses and those published).
+  static bool fromContentServer(const Json& status) { return status.value("content", false); }
+  bool isDeleted(int64_t id) const;
+  // Whether a status of the list is still there (statusById without the search).
+  bool isLive(const Json& status) const;
+  // The comments on a status, on the statuses of an author (to them, from others), newest first:
+  // the content server's record when one is shared, else the demo data's.
+  std::vector<Json> commentsOn(int64_t statusId) const;
+  std::vector<Json> commentsToAuthor(int64_t authorId) const;
+  int commentCount(int64_t statusId) const;
+  // The reposts of a status still there: those that show it and those made of it.
+  std::vector<const Json*> repostsOf(int64_t statusId) const;
 
   Json data_;
   std::map<std::string, Route> routes_;
@@ -142,7 +168,13 @@ class PlatformService {
   // The accounts' pictures, served as "/avatar/<id>.png" on the host the request came to.
   PictureFactory pictures_;
   std::string pictureHost_ = "api.ziza.example";
-  std::set<int64_t> publishedPosts_;  // the content server's ids of those published
+  size_t publishedPosts_ = 0;  // how many of the posted statuses are published
+  ReaderRecords* records_ = nullptr;
+  // Earlier platforms gave a published post an id of their own, one above the newest status;
+  // such an id (kept in the state, or in an app's cache) still names the post.
+  int64_t legacyNext_ = 0;
+  std::map<int64_t, int64_t> legacyIds_;  // the old id of a published post: its id now
+  std::map<int64_t, int64_t> legacyOf_;   // and back
   // The photos of published posts by their platform status id, served as
   // "/pic/<size>/<id>.jpg" on the host the request came to.
   std::map<int64_t, std::string> photos_;

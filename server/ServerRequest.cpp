@@ -1,6 +1,7 @@
 #include "server/ServerRequest.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>

@@ -154,7 +154,11 @@ TEST_F(PlatformServerTest, TheLinkedNewsStatusHasCommentAndRepostPagesForTheDeta
   const std::string t = "access_token=" + server->issueToken(kPlatformReader);
   Json comments = get("/2/comments/show.json?id=3589120000010038&max_id=0&count=20&" + t);
   ASSERT_EQ(comments["comments"].size(), 2u);
-  EXPECT_EQ(comments["comments"][0]["user"]["screen_name"], "行业编辑部");
+  // Newest first.
+  EXPECT_EQ(comments["comments"][0]["user"]["screen_name"], "设备厂商");
+  EXPECT_EQ(comments["comments"][1]["user"]["screen_name"], "行业编辑部");
+  EXPECT_EQ(comments["next_cursor"], 0);
+  EXPECT_EQ(comments["total_number"], 2);
   Json reposts = get("/2/statuses/repost_timeline.json?id=3589120000010038&max_id=0&count=20&" + t);
   ASSERT_EQ(reposts["reposts"].size(), 3u);
   EXPECT_EQ(reposts["reposts"][0]["retweeted_status"]["id"], 3589120000010038);
