@@ -170,7 +170,7 @@ TEST_F(UIBackGrounViewControllerTest, APickThatIsNoPictureOnlyClosesThePicker) {
   ASSERT_TRUE(screen);
   ASSERT_TRUE(ScreenDriver::tapText("本地图片"));
   MainLoop::advance(0.5);
-  ASSERT_TRUE(ScreenDriver::tapText("NOTE.JPG"));
+  ASSERT_TRUE(ScreenDriver::tapLabel("NOTE.JPG"));
   MainLoop::advance(0.5);
   EXPECT_FALSE(navigation->modalViewController());
   EXPECT_FALSE(fs::exists(ownFile()));
