@@ -39,6 +39,7 @@
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
 #include "net/api/ClientRequest.h"
+#include "peers/LumiPeer.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ constexpr const char* kUsage =
     "                           host all the same\n"
     "  --network KIND           the network the app sees: wifi, wwan, offline, or system\n"
     "                           (read from this machine; the default)\n"
+    "  --lumi                   the device has the stand-in Lumi app: the app's shares to it\n"
+    "                           arrive there and each is printed as a line \"lumi: ...\"\n"
     "  --exit-after-first-page  end once start-up's login or registration is over and the\n"
     "                           home screen shows its tiles (status 0), or when none can\n"
     "                           show (status 1)\n"
@@ -210,7 +213,7 @@ int main(int argc, char** argv) {
   // such block is freed and keep the later ones' memory for the process.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   bool exitAfterFirstPage = false;
-  bool window = false, headless = false, mute = false;
+  bool window = false, headless = false, mute = false, lumi = false;
   int windowScale = 0;
   std::string screensFolder = "out/screens";
   std::optional<std::string> screenshot;
@@ -231,6 +234,8 @@ int main(int argc, char** argv) {
       exitAfterFirstPage = true;
     } else if (arg == "--window") {
       window = true;
+    } else if (arg == "--lumi") {
+      lumi = true;
     } else if (arg == "--mute") {
       mute = true;
     } else if (arg == "--headless") {
@@ -293,6 +298,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (flags) SCNetworkReachabilitySetTestFlags(flags);
+  // Installed before the app starts, as on a device that has it: start-up registers with it.
+  std::shared_ptr<LumiPeer> lumiApp;
+  if (lumi) {
+    lumiApp = LumiPeer::install(true, "1.2");
+    lumiApp->setReceiver([](const LumiPeer::Received& got) {
+      std::string title(got.message["title"].string());
+      std::printf("lumi: %s from %s: %s%s\n", std::string(got.message["command"].string()).c_str(),
+                  got.appId.c_str(), title.c_str(),
+                  got.faults.empty() ? "" : " (not in the wire format)");
+      std::fflush(stdout);
+    });
+  }
 
   // With the tiles awaited, an app that ends itself before they could show (it gave up
   // registering, say) reports that, whatever status it ends with.

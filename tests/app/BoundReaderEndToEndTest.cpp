@@ -585,7 +585,7 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
     return picker != nullptr;
   }));
   ASSERT_EQ(picker->files().size(), 1u);
-  ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+  ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files()[0])));
   ASSERT_TRUE(settleUntil([&] { return !writer->modalViewController(); }));
   ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
   ASSERT_TRUE(settleUntil([&] { return front() != writer; })) << shown();

@@ -87,7 +87,7 @@ class UITabWriteViewCtrlTest : public SocialScreenTest {
     auto picker = std::dynamic_pointer_cast<UIImagePickerController>(c->modalViewController());
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->files().size(), 1u);
-    ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+    ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files()[0])));
     MainLoop::advance(1);
   }
 };
