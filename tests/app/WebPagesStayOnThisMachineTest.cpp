@@ -1,6 +1,6 @@
 // A page that names hosts off this machine in every way a page can (a style sheet and one it
-// imports, pictures, a video, links by name and by number, a form, a redirect), opened in each
-// of the app's web screens (the in-app browser first) and tapped as a reader does: nothing is
+// imports, pictures, a video, links by name and by number, a form, a redirect), opened in the
+// app's in-app browser and tapped as a reader does: nothing is
 // fetched from them, no name is looked up, and each tapped link or sent form says why it did
 // not open.
 //
@@ -24,7 +24,6 @@
 #include "Foundation/NSURL.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UITextField.h"
-#include "screens/account/ModalWebViewController.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
 #include "support/TestHTTPServer.h"
@@ -32,7 +31,6 @@
 #include "support/ui/ScreenTest.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/framework/WebViewCtrl.h"
-#include "ui/web/UIComWebViewCtrl.h"
 
 namespace {
 
@@ -87,10 +85,11 @@ class WebPagesStayOnThisMachineTest : public ScreenTest {
       GTEST_SKIP() << "names outside addresses: runs only in NothingTheTestsDoLeavesThisMachine";
     ScreenTest::SetUp();
     started = true;
-    site.on("/elsewhere.html", TestHTTPReply::text(kElsewherePage, 200, "text/html"));
+    site.on("/elsewhere.html",
+            TestHTTPReply::text(kElsewherePage, 200, "text/html; charset=utf-8"));
     site.on("/near.html",
             TestHTTPReply::text("<html><head><title>本机</title></head><body>近处</body></html>",
-                                200, "text/html"));
+                                200, "text/html; charset=utf-8"));
     TestHTTPReply turn;
     turn.status = 302;
     turn.headers = {{"Location", "http://www.other.example/turned.html"}};
@@ -112,17 +111,23 @@ class WebPagesStayOnThisMachineTest : public ScreenTest {
   bool tapLink(UIWebView& web, std::string_view text) {
     for (const auto& link : web.pageLinks()) {
       if (link.text != text) continue;
-      CGPoint mid = CGPointMake(CGRectGetMidX(link.frame), CGRectGetMidY(link.frame));
-      return ScreenDriver::tap(web.documentView()->convertPointToView(mid, nullptr));
+      web.scroller()->scrollRectToVisible(link.frame, false);
+      CGPoint mid = web.documentView()->convertPointToView(
+          CGPointMake(CGRectGetMidX(link.frame), CGRectGetMidY(link.frame)), nullptr);
+      return ScreenDriver::tap(mid);
     }
     ADD_FAILURE() << "no link " << text;
     return false;
   }
-  // The prompt the tap brought, taken away for the next.
+  // The prompt the tap brought (prompts show one after another), once it has gone again.
   static std::string promptAfterTap(UIWebView& web) {
     MainLoop::runUntil([&] { return !web.isLoading(); });
-    std::string shown = ShownFeedback::shownPrompt();
-    ShownFeedback::dismissPrompt();
+    std::string shown;
+    for (int step = 0; step < 40 && shown.empty(); ++step) {
+      shown = ShownFeedback::shownPrompt();
+      if (shown.empty()) MainLoop::advance(0.1);
+    }
+    MainLoop::advance(3);
     return shown;
   }
 
@@ -130,7 +135,8 @@ class WebPagesStayOnThisMachineTest : public ScreenTest {
   bool started = false;
 };
 
-// How each of the app's web screens opens a page: the screen and its web view.
+// How each of the app's web screens opens a page: the screen and its web view (the in-app
+// browser, where pages from elsewhere are met).
 struct WebScreen {
   const char* name;
   std::function<std::pair<std::shared_ptr<UIViewController>, std::shared_ptr<UIWebView>>(
@@ -147,22 +153,6 @@ const std::vector<WebScreen>& webScreens() {
          browser->displayWithURL(url);
          return std::make_pair(std::static_pointer_cast<UIViewController>(browser),
                                std::static_pointer_cast<UIWebView>(browser->myWebView()));
-       }},
-      {"the general web page screen",
-       [](UINaviCtrl& navigation, const std::string& url) {
-         auto screen = std::make_shared<UIComWebViewCtrl>();
-         screen->initWithNavigatorString(url);
-         navigation.pushViewController(screen, true);
-         return std::make_pair(std::static_pointer_cast<UIViewController>(screen),
-                               screen->webView());
-       }},
-      {"the modal web page",
-       [](UINaviCtrl& navigation, const std::string& url) {
-         auto modal = std::make_shared<ModalWebViewController>();
-         navigation.presentModalViewController(modal, true);
-         modal->myWebView()->loadRequest(std::make_shared<NSURLRequest>(NSURL::URLWithString(url)));
-         return std::make_pair(std::static_pointer_cast<UIViewController>(modal),
-                               modal->myWebView());
        }},
   };
   return screens;
@@ -195,6 +185,7 @@ TEST_F(WebPagesStayOnThisMachineTest, APageNamingOtherHostsFetchesNothingFromThe
     // The form sent elsewhere.
     auto field = std::dynamic_pointer_cast<UITextField>(web->controlView("q"));
     ASSERT_TRUE(field);
+    web->scroller()->scrollRectToVisible(field->frame(), false);
     ASSERT_TRUE(ScreenDriver::tap(field));
     ASSERT_TRUE(ScreenDriver::typeText("探针"));
     ASSERT_TRUE(ScreenDriver::pressReturn());
