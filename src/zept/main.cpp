@@ -25,7 +25,6 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSRunLoop.h"
-#include "Foundation/NSURL.h"
 #include "SDLWindow/SDLAudio.h"
 #include "SDLWindow/SDLWindow.h"
 #include "ScreenRecorder/ScreenRecorder.h"
@@ -35,10 +34,9 @@
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIWindow.h"
 #include "app/AppDelegate.h"
+#include "app/ServiceHosts.h"
 #include "app/StartUpWatch.h"
 #include "core/NSConfig.h"
-#include "core/StoredKeys.h"
-#include "net/api/ClientRequest.h"
 #include "peers/LumiPeer.h"
 
 namespace {
@@ -93,24 +91,6 @@ constexpr const char* kUsage =
     "\n"
     "The app keeps its state under $ZEPT_HOME (default ~/.local/share/zept) and reads its\n"
     "bundle from $ZEPT_RESOURCES.\n";
-
-// The hosts of the service the app talks to: the six server groups of the configuration and
-// the app store's lookup.
-std::vector<std::string> serviceHosts() {
-  std::vector<std::string> hosts;
-  std::string middle = NSConfig::readMainValueWithKey(kMiddleDomainKey).description();
-  std::string last = NSConfig::readMainValueWithKey(kRootDomainKey).description();
-  for (std::string_view key : {kDomainKey, kPostDomainKey, kAccountDomainKey, kLogDomainKey,
-                               kShareDomainKey, kWebDomainKey}) {
-    Value label = NSConfig::readMainValueWithKey(key);
-    if (label.isString() && !label.string().empty())
-      hosts.push_back(std::string(label.string()) + "." + middle + "." + last);
-  }
-  if (auto url = NSURL::URLWithString(ClientRequest::kAppStoreLookupURL)) {
-    if (auto host = url->host()) hosts.push_back(*host);
-  }
-  return hosts;
-}
 
 // The flags the network kind stands for (none for "system": the machine's own); false for an
 // unknown kind.
