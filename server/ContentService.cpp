@@ -246,10 +246,27 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
   openHome(std::move(home));
 }
 
+namespace {
+
+constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
+
+}  // namespace
+
 ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) {
   std::string path = lowercaseASCII(r.path);
   ServerReply reply;
   auto it = routes_.find(path);
+  // Every text the service keeps or answers is UTF-8: a request with other bytes is refused at
+  // the door, before a handler could keep any of it.
+  if (it != routes_.end()) {
+    if (auto field = nonUTF8Field(r)) {
+      std::string message = "参数不是UTF-8文本: " + *field;
+      reply =
+          it->second.dialect == Dialect::Log ? logReply(false, r.path, message) : failure(message);
+      reply.status = 400;
+      return reply;
+    }
+  }
   // Reads run side by side; a request that changes what others see runs alone.
   bool writes = it != routes_.end() && it->second.effect == Effect::Writes;
   std::shared_lock<std::shared_mutex> reading(content_, std::defer_lock);
@@ -275,6 +292,13 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
         if (route.access == Access::Client) problem = "客户端未注册";
       } else if (!clients_.find(*key)) {
         problem = "客户端未注册";
+      }
+    }
+    // A write is its client's: the account it names is the one the client bound.
+    if (!problem && writes) {
+      if (auto uid = r.param("u_id"); uid && !uid->empty()) {
+        auto c = clients_.find(r.paramOr("keys"));
+        if (!c || c->boundUid != *uid) problem = kNotYourAccount;
       }
     }
     if (problem) {
@@ -307,10 +331,24 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
 // Account host.
 
 ServerReply ContentService::registerClient(const RecordedRequest& r) {
+  // What a device tells of itself is a few short lines: the registry keeps no more.
+  constexpr size_t kMostFields = 64, kLongestName = 64, kLongestValue = 256;
   std::map<std::string, std::string> fields;
-  for (auto& [k, v] : r.queryParams) fields.emplace(k, v);
-  for (auto& [k, v] : r.formParams) fields.emplace(k, v);
+  for (const Pairs* pairs : {&r.queryParams, &r.formParams}) {
+    for (auto& [k, v] : *pairs) {
+      auto plain = [](const std::string& text, size_t longest) {
+        return text.size() <= longest && std::none_of(text.begin(), text.end(), [](char c) {
+                 return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+               });
+      };
+      if (k.empty() || !plain(k, kLongestName)) return failure("注册信息有误");
+      if (!plain(v, kLongestValue)) return failure("注册信息有误: " + k);
+      fields.emplace(k, v);
+    }
+  }
+  if (fields.size() > kMostFields) return failure("注册信息有误");
   std::string key = clients_.add(std::move(fields));
+  if (key.empty()) return failure("注册失败，请稍后再试");
   Json j = envelope(true, "注册成功");
   j["ResultObj"] = key;
   return jsonReply(j);

@@ -43,12 +43,16 @@ struct PostedStatus {
   std::string key;  // the client's key
   std::string uid;  // the platform account it was posted for
   std::string content;
-  // The uploaded picture ("/Operates/StatusesUpload.aspx"); empty for a text post.
-  std::string picture;
+  // The file the uploaded picture ("/Operates/StatusesUpload.aspx") is kept in; empty for a
+  // text post.  Its bytes are read only when asked for.
+  std::filesystem::path pictureFile;
   int64_t id = 0;  // the id the post host gave it
   // For a repost, the platform id of the status it reposts; 0 for a post of its own.
   int64_t repostOf = 0;
   int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
+
+  // The picture's bytes; empty for a text post or when its file is gone.
+  std::string pictureBytes() const;
 };
 
 // A platform account as the platform beside the content server names it, so that what its
@@ -290,8 +294,7 @@ class ContentService {
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::vector<LogUpload> logUploads_;
-  std::vector<PostedStatus> postedStatuses_;  // pictures not kept here: see postedPictures_
-  std::vector<std::filesystem::path> postedPictures_;
+  std::vector<PostedStatus> postedStatuses_;
 };
 
 }  // namespace zept::server

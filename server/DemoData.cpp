@@ -250,6 +250,7 @@ DemoData::DemoData(const std::filesystem::path& dir) {
       if (!statuses_.count(c.statusEid))
         fail(file, "comment on unknown status " + std::to_string(c.statusEid));
       if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
+      ++commentCounts_[c.statusEid];
     }
     for (auto& [id, c] : comments_) {
       if (c.replyTo && !comments_.count(c.replyTo)) fail(file, "reply to an unknown comment");
@@ -413,9 +414,8 @@ const DemoComment* DemoData::comment(int64_t id) const {
 }
 
 int DemoData::commentCount(int64_t statusEid) const {
-  int n = 0;
-  for (auto& [id, c] : comments_) n += c.statusEid == statusEid;
-  return n;
+  auto it = commentCounts_.find(statusEid);
+  return it == commentCounts_.end() ? 0 : it->second;
 }
 
 std::vector<const DemoStatus*> DemoData::topicStatuses(int64_t topicId) const {
@@ -466,6 +466,7 @@ bool DemoData::removeStatus(int64_t eid) {
   if (it == statuses_.end()) return false;
   eidByPlatformId_.erase(it->second.id);
   std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
+  commentCounts_.erase(eid);
   statuses_.erase(it);
   return true;
 }
@@ -482,6 +483,7 @@ void DemoData::countLike(int64_t eid, int change) {
 const DemoComment& DemoData::addComment(DemoComment comment) {
   comment.id = comments_.empty() ? kCommentIdBase + 1 : comments_.rbegin()->first + 1;
   if (comment.time == 0) comment.time = now();
+  ++commentCounts_[comment.statusEid];
   return comments_.emplace(comment.id, std::move(comment)).first->second;
 }
 

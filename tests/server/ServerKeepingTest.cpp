@@ -199,6 +199,46 @@ TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
   EXPECT_EQ("第二条", wall()["statuses"][0]["text"].get<std::string>());
 }
 
+TEST_F(ServerKeepingTest, AJournalLineThatIsNotAWriteIsSkippedAndCounted) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  write("/Operates/StatusesUpdate.aspx", {{"content", "第一条"}});
+  server.reset();
+  const std::string post = R"("path":"/Operates/StatusesUpdate.aspx")";
+  const std::string query = R"("query":[["keys","K"],["u_id","2010000004"]])";
+  const std::string form = R"("form":[["content","x"]])";
+  const std::string lines[] = {
+      R"({"path":5})",
+      R"({"time":"x",)" + post + "," + query + "," + form + R"(,"files":[]})",
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[1]})",
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[{"name":5}]})",
+      R"({"time":1,)" + post + "," + query + "," + form + "}",
+      R"({"time":1,)" + post + "," + query + R"(,"form":[["content",7]],"files":[]})",
+      R"({"time":1,)" + post + R"(,"query":{},)" + form + R"(,"files":[]})",
+      R"([1,2,3])",
+      R"(garbage)",
+  };
+  {
+    std::ofstream journal(home / "writes.jsonl", std::ios::app);
+    for (const std::string& line : lines) journal << line << "\n";
+    journal << R"({"time":1371000000,)" << post << "," << query
+            << R"(,"form":[["content","最后一条"]],"files":[]})"
+            << "\n";
+  }
+  ::testing::internal::CaptureStderr();
+  startServer();
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(std::to_string(std::size(lines)) + " lines of"), std::string::npos) << said;
+  // The writes around them are back.
+  std::vector<std::string> texts;
+  Json page = wall();
+  for (const auto& s : page["statuses"]) texts.push_back(s["text"]);
+  ASSERT_GE(texts.size(), 2u) << page.dump();
+  EXPECT_EQ("最后一条", texts[0]);
+  EXPECT_EQ("第一条", texts[1]);
+}
+
 TEST_F(ServerKeepingTest, AReplayedPostKeepsTheTimeItWasWrittenAt) {
   startServer();
   key = registerClient();
@@ -278,7 +318,7 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   ASSERT_EQ(1u, logged.files.size());
   EXPECT_EQ(photo.size(), logged.files[0].size);
   EXPECT_EQ(ContentServer::kLoggedBodyBytes, logged.files[0].content.size());
-  EXPECT_EQ(photo, server->postedStatuses().back().picture);
+  EXPECT_EQ(photo, server->postedStatuses().back().pictureBytes());
   EXPECT_LE(server->requests().front().body.size(), ContentServer::kLoggedBodyBytes);
   // Nothing of the upload is left in the spool.
   EXPECT_TRUE(std::filesystem::is_empty(home / "spool"));
