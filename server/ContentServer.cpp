@@ -405,6 +405,11 @@ std::vector<PostedStatus> ContentServer::postedStatuses() const {
   return impl_->service.postedStatuses();
 }
 
+void ContentServer::checkBindingsWith(
+    std::function<bool(int64_t userId, const std::string& token)> check) {
+  impl_->service.checkBindingsWith(std::move(check));
+}
+
 void ContentServer::knowAccount(const PlatformAccount& account) {
   impl_->service.knowAccount(account);
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,10 @@ class ContentServer {
   // The name the platform beside this server gives an account (PlatformServer::tellAccountsTo):
   // a reader bound to it writes under that name, not under one made up for an unknown account.
   void knowAccount(const PlatformAccount& account);
+  // With the platform beside this server: whether a token is one the platform gave that account
+  // and is still good (PlatformServer::tokenBelongsTo).  A binding whose token is not is refused
+  // (ResultCode 21332), so that a client binds only an account its reader signed in to.
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
   const DemoData& data() const;
 

@@ -410,6 +410,12 @@ bool ContentService::showsStartUpAdvert(int start) const {
   return start >= 2 && (start - 2) % every == 0;
 }
 
+void ContentService::checkBindingsWith(
+    std::function<bool(int64_t userId, const std::string& token)> check) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bindingCheck_ = std::move(check);
+}
+
 void ContentService::setStartUpAdvertEvery(int every) {
   startUpAdvertEvery_ = std::max(every, 0);
 }
@@ -425,6 +431,17 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
   std::string uid = r.paramOr("uid"), token = r.paramOr("token");
   if (uid.empty()) return failure(missing("uid"));
   if (token.empty()) return failure(missing("token"));
+  std::function<bool(int64_t, const std::string&)> check;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    check = bindingCheck_;
+  }
+  if (check && !check(integerOf(uid), token)) {
+    // The platform's code for a token that is not good: the app asks its reader to bind again.
+    Json refused = envelope(false, "微博授权无效，请重新绑定");
+    refused["ResultCode"] = 21332;
+    return jsonReply(refused);
+  }
   clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
     c.boundUid = uid;
     c.boundToken = token;

@@ -114,6 +114,8 @@ class ContentService {
   std::vector<PostedStatus> postedStatuses() const;
   // The platform's name of an account, for the reader who binds it (also one already writing).
   void knowAccount(const PlatformAccount& account);
+  // See ContentServer::checkBindingsWith.
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names
@@ -295,6 +297,7 @@ class ContentService {
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::vector<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;
+  std::function<bool(int64_t, const std::string&)> bindingCheck_;
 };
 
 }  // namespace zept::server

@@ -247,6 +247,10 @@ int PlatformServer::expireAllTokens() {
   return impl_->service.expireAllTokens();
 }
 
+bool PlatformServer::tokenBelongsTo(int64_t userId, const std::string& token) const {
+  return impl_->service.tokenBelongsTo(userId, token);
+}
+
 bool PlatformServer::follows(int64_t followerId, int64_t followedId) const {
   return impl_->service.follows(followerId, followedId);
 }

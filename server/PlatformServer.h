@@ -97,6 +97,8 @@ class PlatformServer {
   void expireToken(const std::string& token);
   // Every token issued so far answers as expired; returns how many were still valid.
   int expireAllTokens();
+  // Whether the token is one this platform gave the account and is still good.
+  bool tokenBelongsTo(int64_t userId, const std::string& token) const;
   // Who follows whom now.
   bool follows(int64_t followerId, int64_t followedId) const;
 

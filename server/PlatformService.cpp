@@ -610,6 +610,13 @@ int PlatformService::expireAllTokens() {
   return ended;
 }
 
+bool PlatformService::tokenBelongsTo(int64_t userId, const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tokens_.find(token);
+  return it != tokens_.end() && it->second.userId == userId &&
+         it->second.state == Token::State::Valid && std::time(nullptr) < it->second.expiresAt;
+}
+
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return friendships_.count({followerId, followedId}) > 0;

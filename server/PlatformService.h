@@ -67,6 +67,7 @@ class PlatformService {
   // Every token issued so far answers as expired from now on; returns how many were valid.
   int expireAllTokens();
   bool follows(int64_t followerId, int64_t followedId) const;
+  bool tokenBelongsTo(int64_t userId, const std::string& token) const;
 
  private:
   using Json = nlohmann::json;

@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
       platform->publishPostsOf([&server] { return server.postedStatuses(); });
       platform->tellAccountsTo(
           [&server](const zept::server::PlatformAccount& a) { server.knowAccount(a); });
+      server.checkBindingsWith([p = platform.get()](int64_t user, const std::string& token) {
+        return p->tokenBelongsTo(user, token);
+      });
       std::printf("platform port %d\n", platform->start(platformPort));
       std::printf("platform site port %d\n", platform->startSite(platformSitePort));
       std::printf("platform authority %s\n", authority.certificateFile().c_str());

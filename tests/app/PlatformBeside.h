@@ -44,11 +44,13 @@ class PlatformBeside {
   }
   // Stops the server and starts a new one on the same folder, as a second run does.
   void restart() {
+    content_.checkBindingsWith(nullptr);
     server->stop();
     server.reset();
     start();
   }
   ~PlatformBeside() {
+    content_.checkBindingsWith(nullptr);
     server->stop();
     CFNetworkRemoveTrustedCertificates();
   }
@@ -102,6 +104,9 @@ class PlatformBeside {
     server->publishPostsOf([&content] { return content.postedStatuses(); });
     server->tellAccountsTo(
         [&content](const zept::server::PlatformAccount& a) { content.knowAccount(a); });
+    content.checkBindingsWith([p = server.get()](int64_t user, const std::string& token) {
+      return p->tokenBelongsTo(user, token);
+    });
     CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->start());
     CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->startSite());
   }

@@ -452,7 +452,9 @@ TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {
   // A status an older content server accepted with such bytes, beside what this one accepts.
   PostedStatus older;
   older.uid = std::to_string(kPlatformReader);
-  older.content = "\xFF" "bad";
+  older.content =
+      "\xFF"
+      "bad";
   older.id = 3589120000099998;
   server->publishPostsOf([&] {
     auto posted = content.postedStatuses();
@@ -468,15 +470,14 @@ TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {
   ASSERT_TRUE(writer.Post("/Accounts/Bind.aspx" + target, "uid=3100000001&token=t",
                           "application/x-www-form-urlencoded"));
   auto refused = writer.Post("/Operates/StatusesUpdate.aspx" + target,
-                             "u_id=3100000001&content=%FFbad",
-                             "application/x-www-form-urlencoded");
+                             "u_id=3100000001&content=%FFbad", "application/x-www-form-urlencoded");
   ASSERT_TRUE(refused);
   EXPECT_EQ(400, refused->status);
   EXPECT_EQ(false, Json::parse(refused->body)["ResultBoolean"]);
   EXPECT_TRUE(content.postedStatuses().empty());
-  auto accepted = writer.Post("/Operates/StatusesUpdate.aspx" + target,
-                              "u_id=3100000001&content=%E5%A5%BD",
-                              "application/x-www-form-urlencoded");
+  auto accepted =
+      writer.Post("/Operates/StatusesUpdate.aspx" + target, "u_id=3100000001&content=%E5%A5%BD",
+                  "application/x-www-form-urlencoded");
   ASSERT_TRUE(accepted);
   EXPECT_EQ(true, Json::parse(accepted->body)["ResultBoolean"]);
 
@@ -484,7 +485,38 @@ TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {
   Json mine = get("/2/statuses/user_timeline.json?count=2&access_token=" + token);
   ASSERT_EQ(mine["statuses"].size(), 2u);
   EXPECT_EQ(mine["statuses"][0]["text"], "好");
-  EXPECT_EQ(mine["statuses"][1]["text"], "\xEF\xBF\xBD" "bad");
+  EXPECT_EQ(mine["statuses"][1]["text"],
+            "\xEF\xBF\xBD"
+            "bad");
+}
+
+TEST_F(PlatformServerTest, AClientBindsOnlyAnAccountWhoseTokenThePlatformGaveIt) {
+  zept::server::ContentServer content;
+  content.start();
+  content.checkBindingsWith([this](int64_t user, const std::string& token) {
+    return server->tokenBelongsTo(user, token);
+  });
+  httplib::Client writer("127.0.0.1", content.port());
+  auto registered = writer.Post("/Accounts/Register.aspx?std=2.0", "model=iPad",
+                                "application/x-www-form-urlencoded");
+  ASSERT_TRUE(registered);
+  const std::string key = Json::parse(registered->body).value("ResultObj", "");
+  auto bind = [&](const std::string& token) {
+    auto r = writer.Post("/Accounts/Bind.aspx?std=2.0&keys=" + key, "uid=3100000001&token=" + token,
+                         "application/x-www-form-urlencoded");
+    return r ? Json::parse(r->body) : Json();
+  };
+  const std::string editors = server->issueToken(kEditor);
+  const std::string ended = server->issueToken(kPlatformReader);
+  server->expireToken(ended);
+  for (const std::string& token : {std::string("made-up"), editors, ended}) {
+    Json refused = bind(token);
+    EXPECT_EQ(refused["ResultCode"], 21332) << token;
+    EXPECT_EQ(content.client(key)->boundUid, "") << token;
+  }
+  EXPECT_EQ(bind(server->issueToken(kPlatformReader))["ResultBoolean"], true);
+  EXPECT_EQ(content.client(key)->boundUid, "3100000001");
+  content.checkBindingsWith(nullptr);
 }
 
 // mt19937_64's tempering undone: the generator's state word behind one output.
@@ -592,9 +624,8 @@ TEST_F(PlatformServerTest, PictureAddressesAreTheServersOwnWhateverTheRequestSay
   // Configured as this server's own loopback address, the addresses lead back to it.
   options.pictureAddress.clear();
   startServer();
-  std::string url =
-      get("/2/users/show.json?access_token=" + server->issueToken(kPlatformReader))
-          ["profile_image_url"];
+  std::string url = get("/2/users/show.json?access_token=" +
+                        server->issueToken(kPlatformReader))["profile_image_url"];
   const std::string own = "https://127.0.0.1:" + std::to_string(port);
   ASSERT_EQ(url.rfind(own, 0), 0u) << url;
   auto avatar = client->Get(url.substr(own.size()).c_str());
