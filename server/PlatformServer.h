@@ -50,7 +50,8 @@ class PlatformServer {
     // kLoggedBodyBytes of its body and fields, and no secret (loggedSecret in its place).
     size_t requestLogLimit = 10000;
   };
-  static constexpr size_t kLoggedBodyBytes = 4096;
+  // The platform's requests are small forms: a kilobyte of each tells what came.
+  static constexpr size_t kLoggedBodyBytes = 1024;
 
   // Reads the demo data; throws std::runtime_error when it is missing or malformed.
   PlatformServer();

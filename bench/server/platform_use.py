@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What use costs the zept-server program with its platform beside it, on 127.0.0.1 only.
 
-    bench/server/platform_use.py [path/to/zept-server] [--journal-lines N]
+    bench/server/platform_use.py [path/to/zept-server] [--journal-lines N] [--only a,b]
 
 Each figure comes from a server of its own, started for it:
   pictures   six 19 MB picture posts of a bound reader, then 32 avatar requests to the platform
@@ -10,11 +10,14 @@ Each figure comes from a server of its own, started for it:
   log        5,000 POSTs of 20 KB to each server: the growth of its resident memory (MB)
   state      200 registered accounts, and one with a 15 MB address when the server takes it:
              the size of state.json and the median time of a sign-in with its token exchange
+  signins    40 sign-ins of registered accounts (their passwords hashed) from 8 clients at once:
+             the time they take in all (the hashing is outside the platform's lock or not)
   journal    a journal of N writes (posts, comments, likes, favourites; 200,000 make 148 MB):
              the time until the server prints its port
 The server defaults to this tree's build; give another build's program to compare.
 """
 import http.client
+import json
 import os
 import shutil
 import signal
@@ -96,10 +99,11 @@ def api(server):
 
 def bound_client(server):
     c = content(server)
-    import json
     key = json.loads(request(c, "POST", "/Accounts/Register.aspx?std=2.0", {"model": "probe"})[2])
     key = key["ResultObj"]
-    request(c, "POST", "/Accounts/Bind.aspx?std=2.0&keys=" + key, {"uid": READER, "token": "t"})
+    # A token of the reader's own: a server whose platform checks bindings takes no other.
+    token = sign_in(server, "reader@zept.example", "reader-pass")[1] or "t"
+    request(c, "POST", "/Accounts/Bind.aspx?std=2.0&keys=" + key, {"uid": READER, "token": token})
     return c, key
 
 
@@ -108,13 +112,13 @@ def sign_in(server, login, password):
     status, location, _ = request(c, "POST", "/oauth2/authorize", {
         "client_id": CLIENT, "redirect_uri": REDIRECT, "userId": login, "passwd": password})
     if status != 302:
-        return None
+        return None, None
     code = location.split("code=", 1)[1]
     query = urllib.parse.urlencode({"client_id": CLIENT, "client_secret": SECRET,
                                     "grant_type": "authorization_code", "redirect_uri": REDIRECT,
                                     "code": code})
     status, _, body = request(c, "POST", "/oauth2/access_token?" + query)
-    return status
+    return status, json.loads(body).get("access_token") if status == 200 else None
 
 
 def pictures(program, work):
@@ -163,6 +167,7 @@ def log(program, work):
     for i in range(5000):
         request(a, "POST", "/2/remind/set_count.json", {"access_token": "none", "type": filler})
     after_platform, _ = server.memory()
+    c = content(server)  # the first one has long been idle
     for i in range(5000):
         request(c, "POST", "/AppUpdate.aspx?std=2.0&keys=" + key, {"note": filler})
     after_content, _ = server.memory()
@@ -184,7 +189,7 @@ def state(program, work):
     times = []
     for i in range(20):
         start = time.monotonic()
-        assert sign_in(server, "reader@zept.example", "reader-pass") == 200
+        assert sign_in(server, "reader@zept.example", "reader-pass")[0] == 200
         times.append(time.monotonic() - start)
     size = os.path.getsize(os.path.join(work, "platform", "state.json"))
     server.stop()
@@ -194,12 +199,36 @@ def state(program, work):
                               statistics.median(times)))
 
 
+def signins(program, work):
+    server = Server(program, work)
+    site = http.client.HTTPConnection("127.0.0.1", server.site, timeout=300)
+    for i in range(8):
+        request(site, "POST", "/prog/wapsite/sso/register.php",
+                {"email": "hashed%d@probe.example" % i, "password": "secret-%d" % i})
+    failures = []
+
+    def reader(i):
+        for _ in range(5):
+            if sign_in(server, "hashed%d@probe.example" % i, "secret-%d" % i)[0] != 200:
+                failures.append(i)
+
+    start = time.monotonic()
+    threads = [threading.Thread(target=reader, args=(i,)) for i in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    took = time.monotonic() - start
+    server.stop()
+    print("signins: 40 sign-ins of registered accounts from 8 clients: %.2f s in all%s" %
+          (took, " (%d failed)" % len(failures) if failures else ""))
+
+
 def journal(program, work, lines):
     home = os.path.join(work, "content")
     os.makedirs(home)
     statuses = ["3589120000010087", "3589120000010038"]
     with open(os.path.join(home, "writes.jsonl"), "w") as out:
-        import json
         for i in range(lines):
             query = [["keys", "ZPROBE"], ["std", "2.0"], ["u_id", "2010000004"]]
             kind = i % 4
@@ -228,9 +257,16 @@ def main():
         i = args.index("--journal-lines")
         lines = int(args[i + 1])
         del args[i:i + 2]
+    only = None
+    if "--only" in args:
+        i = args.index("--only")
+        only = args[i + 1].split(",")
+        del args[i:i + 2]
     program = os.path.abspath(args[0]) if args else SERVER
-    for name, run in (("pictures", pictures), ("log", log), ("state", state),
+    for name, run in (("pictures", pictures), ("log", log), ("state", state), ("signins", signins),
                       ("journal", lambda p, w: journal(p, w, lines))):
+        if only and name not in only:
+            continue
         work = tempfile.mkdtemp(prefix="zept-platform-use-")
         try:
             run(program, work)

@@ -324,6 +324,28 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   EXPECT_TRUE(std::filesystem::is_empty(home / "spool"));
 }
 
+TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesInBuffersOfTheirOwnSize) {
+  RecordedRequest r;
+  r.method = "POST";
+  r.path = "/Operates/StatusesUpdate.aspx";
+  r.query = "keys=K&token=2.00tabc&x=" + std::string(1 << 20, 'q');
+  r.body = "content=" + std::string(1 << 20, 'b');
+  r.queryParams = {{"keys", "K"}, {"token", "2.00tabc"}, {"x", std::string(1 << 20, 'q')}};
+  r.formParams = {{"content", std::string(1 << 20, 'c')}, {"passwd", "reader-pass"}};
+  const size_t prefix = ContentServer::kLoggedBodyBytes;
+  RecordedRequest kept = loggedRequest(r, prefix);
+  // Each text holds its first bytes alone, not the capacity of the request's buffers.
+  for (const std::string* text : {&kept.query, &kept.body, &kept.queryParams[2].second,
+                                  &kept.formParams[0].second}) {
+    EXPECT_LE(text->size(), prefix);
+    EXPECT_LE(text->capacity(), prefix + 64);
+  }
+  EXPECT_EQ(kept.query.rfind("keys=K&token=" + loggedSecret("2.00tabc") + "&x=qqq", 0), 0u);
+  EXPECT_EQ(kept.queryParams[1].second, loggedSecret("2.00tabc"));
+  EXPECT_EQ(kept.formParams[1].second, loggedSecret("reader-pass"));
+  EXPECT_NE(loggedSecret("reader-pass"), loggedSecret("reader-pasS"));
+}
+
 TEST_F(ServerKeepingTest, TheStartUpAdvertComesOnTheSecondStartAndEveryThirdAfter) {
   ContentServer::Options options;
   options.startUpAdvertEvery = 3;
