@@ -303,6 +303,8 @@ void AppDelegate::checkGuidViewRemote(const Value&) {
 }
 
 void AppDelegate::observeNetWork() {
+  if (networkObserved_) return;
+  networkObserved_ = true;
   auto weak = weakThis();
   addObserverWithSelector(weak,
                           selector(weak, &AppDelegate::reachabilityChanged, "reachabilityChanged:"),
@@ -397,6 +399,9 @@ void AppDelegate::loginCallBack(const Value&) {
   removeObserverWithName(weakThis(), kLoginClientCallBack);
   auto data = loginData();
   if (data && data->errorLogEnable) InstallUncaughtExceptionHandler();
+  // A reply within the first half second would find the network status not yet read, and the
+  // guide shows only online.
+  observeNetWork();
   if (auto home = homeScreen()) home->loadGuideView();
   if (!isShowServerAdOk() && !NSConfig::engine()->isAppUpdata() && data && data->isAdInfoExit()) {
     showLoginAdView();

@@ -4,10 +4,14 @@
 // slides away and leaves nothing over the status strip.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "screens/reading/ChannelViewController.h"
@@ -86,6 +90,72 @@ class ChannelRefreshEndToEndTest : public AppTest {
     EXPECT_EQ(screen.dataTableView()->contentOffset().y, 0);
   }
 };
+
+// A like counts in the list, and goes on counting when the channel is opened again from its
+// cached page and when a pull-down finds nothing new.
+TEST_F(ChannelRefreshEndToEndTest, ALikedItemKeepsItsCountWhenTheChannelIsOpenedAgainAndRefreshed) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  const NSIndexPath second = NSIndexPath::indexPathForRow(1, 0);
+  auto status =
+      std::dynamic_pointer_cast<Status>(screen->statuses()->objectAtIndex(1).object<NSObject>());
+  ASSERT_TRUE(status);
+  const int64_t id = status->statusId;
+  const int liked = status->likeCount + 1;
+  // What the second row shows: its like count and whether its heart is filled.
+  auto shownCount = [&](const std::shared_ptr<ChannelViewController>& list) {
+    auto cell = list->dataTableView()->cellForRowAtIndexPath(second);
+    auto label =
+        cell ? std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(UIHomeViewCell::kLikeCountTag))
+             : nullptr;
+    return label ? label->text() : std::string("(none)");
+  };
+  auto heartFilled = [&](const std::shared_ptr<ChannelViewController>& list) {
+    auto cell = list->dataTableView()->cellForRowAtIndexPath(second);
+    auto icon = cell ? std::dynamic_pointer_cast<UIImageView>(
+                           cell->viewWithTag(UIHomeViewCell::kLikeIconTag))
+                     : nullptr;
+    return icon && icon->image() && icon->image()->name() == "goodAlreadyIcon";
+  };
+  std::shared_ptr<UIView> heart;
+  std::function<void(const std::shared_ptr<UIView>&)> look = [&](const std::shared_ptr<UIView>& v) {
+    if (v->accessibilityIdentifier() == "likeArea") heart = v;
+    for (const auto& sub : v->subviews()) look(sub);
+  };
+  look(screen->dataTableView()->cellForRowAtIndexPath(second));
+  ASSERT_TRUE(heart);
+  CGRect at = heart->convertRectToView(heart->bounds(), nullptr);
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(at), CGRectGetMidY(at))));
+  ASSERT_TRUE(server.waitForRequests("/Operates/Like.aspx", 1));
+  advance(1);
+  EXPECT_EQ(shownCount(screen), std::to_string(liked));
+  EXPECT_TRUE(heartFilled(screen));
+
+  // Back home and into the channel again: its cached page is shown.
+  app->navigationController()->popToRootViewControllerAnimated(true);
+  advance(1);
+  ASSERT_TRUE(tapTile("要闻"));
+  auto again = std::dynamic_pointer_cast<ChannelViewController>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(again);
+  ASSERT_NE(again, screen);
+  ASSERT_TRUE(advanceUntil([&] { return again->statusCount() > 1; }, 0.2));
+  advance(1);
+  auto item =
+      std::dynamic_pointer_cast<Status>(again->statuses()->objectAtIndex(1).object<NSObject>());
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->statusId, id);
+  EXPECT_EQ(item->likeCount, liked);
+  EXPECT_EQ(shownCount(again), std::to_string(liked));
+  EXPECT_TRUE(heartFilled(again));
+
+  // A pull-down that finds nothing new leaves the count as it is.
+  pullDown();
+  ASSERT_TRUE(untilStripIdle(*again));
+  advance(1);
+  EXPECT_EQ(item->likeCount, liked);
+  EXPECT_EQ(shownCount(again), std::to_string(liked));
+}
 
 TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheReplyIsInThenCloses) {
   auto screen = openByItsTile("要闻");

@@ -277,6 +277,9 @@ class UIContentView : public UIBaseView,
   // Count of the shown list; nullopt when it was never loaded.
   std::optional<size_t> shownCount() const;
   void postReadEvent();
+  // A comment or repost the server took: the item's counts, its count bar and the tab titles
+  // take it at once, so that no count says less than the list under it until the next load.
+  void countWrite(int comments, int reposts);
   enum class Section0Row { Banner, Item, Article, Other };
   Section0Row section0Row(long row) const;
   void addTextLabel(const std::shared_ptr<UIView>& cell, const std::string& text,
