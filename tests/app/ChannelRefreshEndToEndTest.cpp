@@ -157,6 +157,43 @@ TEST_F(ChannelRefreshEndToEndTest, ALikedItemKeepsItsCountWhenTheChannelIsOpened
   EXPECT_EQ(shownCount(again), std::to_string(liked));
 }
 
+// At the end of the list, at rest, the last row lies above the floating buttons and nothing of
+// the load-more strip shows behind them; pulled up, the strip rises above the buttons.
+TEST_F(ChannelRefreshEndToEndTest, TheLoadMoreStripShowsOnlyWhenPulledAboveTheFloatingButtons) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  auto strip = screen->downRefresh();
+  ASSERT_TRUE(strip);
+  auto atRestAtTheEnd = [&] {
+    return table->contentOffset().y + table->frame().size.height >=
+               table->contentSize().height + table->contentInset().bottom - 1 &&
+           !table->isDragging() && !table->isDecelerating();
+  };
+  // Down the pages until the server has no more and the list rests at its end.
+  for (int i = 0; i < 30 && !(screen->isEnd() && atRestAtTheEnd()); ++i) {
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 60), 0.3));
+    advance(3);
+    MainLoop::runUntil([] { return false; }, 0.3);
+    advance(2);
+  }
+  ASSERT_TRUE(screen->isEnd());
+  ASSERT_TRUE(atRestAtTheEnd());
+  const CGFloat room = table->contentInset().bottom;
+  ASSERT_GT(room, 0);
+  EXPECT_EQ(strip->alpha(), 0);
+  EXPECT_FALSE(ScreenDriver::findText(NSLocalizedString("Pull up to refresh...")));
+
+  // Pulled up past the end and let go: the strip shows above the buttons while it loads, and
+  // goes again when the list is back at rest.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 380), CGPointMake(160, 60), 0.5));
+  EXPECT_EQ(strip->alpha(), 1);
+  EXPECT_EQ(strip->state(), PRState::Loading);
+  advance(3);
+  EXPECT_TRUE(atRestAtTheEnd());
+  EXPECT_EQ(strip->alpha(), 0);
+}
+
 TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheReplyIsInThenCloses) {
   auto screen = openByItsTile("要闻");
   ASSERT_TRUE(screen);

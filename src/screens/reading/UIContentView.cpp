@@ -234,6 +234,7 @@ void UIContentView::startLoadTableView() {
   CGRect bar = toolBar_->frame();
   bar.origin.y = h - 20 - 44;
   toolBar_->setFrame(bar);
+  barRoom_ = bar.size.height;
 
   if (whole)
     loadContent();
@@ -247,10 +248,10 @@ void UIContentView::startLoadTableView() {
   initView();
   // The floating bar lies over the table's end: the last row scrolls up above it.
   UIEdgeInsets insets = ctableView_->contentInset();
-  insets.bottom = bar.size.height;
+  insets.bottom = barRoom_;
   ctableView_->setContentInset(insets);
   for (const auto& strip : {refreshHeaderView(), downRefresh()})
-    if (strip) strip->setRestingBottomInset(bar.size.height);
+    if (strip) strip->setRestingBottomInset(barRoom_);
   if (!hasRecord_) {
     hasRecord_ = true;
     postReadEvent();
