@@ -39,6 +39,7 @@
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/widgets/UINaviComView.h"
 
 using namespace apptest;
 
@@ -317,6 +318,25 @@ TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerT
   // The comments stay shown, with their count.
   EXPECT_FALSE(detail->isShowRet());
   EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 1));
+
+  // Closed, and the channel opened again from the home screen: its cached page counts them.
+  ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+  settle(1);
+  app->navigationController()->popToRootViewControllerAnimated(false);
+  settle(0.5);
+  ASSERT_TRUE(tapTile("要闻")) << shown();
+  std::shared_ptr<ChannelViewController> again;
+  StatusPtr listed;
+  ASSERT_TRUE(settleUntil([&] {
+    again = std::dynamic_pointer_cast<ChannelViewController>(front());
+    if (!again) return false;
+    for (const auto& entry : *again->statuses())
+      if (auto s = entry.object<Status>(); s && s->statusId == item->statusId) listed = s;
+    return listed != nullptr;
+  })) << shown();
+  EXPECT_NE(listed, item);
+  EXPECT_EQ(listed->commentsCount, comments + 1);
+  EXPECT_EQ(listed->retweetsCount, reposts + 1);
 }
 
 // 参与话题 on a topic from the topic list: the composer names the topic above an empty text, and

@@ -802,6 +802,8 @@ void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
     item->retweetedStatus->commentsCount = fresh->retweetedStatus->commentsCount;
     item->retweetedStatus->retweetsCount = fresh->retweetedStatus->retweetsCount;
   }
+  // The cached page opens the list next time: it counts what this one counts.
+  UIFilePath::updateLikeCount(countersOf(*item), baseCachePath());
 }
 
 void ChannelViewController::articleDidDeleted(const Value&) {

@@ -791,6 +791,7 @@ void UIContentView::countWrite(int comments, int reposts) {
   if (reposts > 0 && s->retweetsCount >= 0) s->retweetsCount += reposts;
   if (contentCell_) contentCell_->reFreshContentCount();
   if (headContentView_) headContentView_->refreshCount(s->retweetsCount, s->commentsCount);
+  if (auto d = conDelegate()) d->refreshStatues(s);
 }
 
 void UIContentView::bindAccountOk(const Value& notification) {

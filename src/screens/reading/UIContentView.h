@@ -279,7 +279,8 @@ class UIContentView : public UIBaseView,
   std::optional<size_t> shownCount() const;
   void postReadEvent();
   // A comment or repost the server took: the item's counts, its count bar and the tab titles
-  // take it at once, so that no count says less than the list under it until the next load.
+  // take it at once, so that no count says less than the list under it until the next load;
+  // the screen hears that the item changed (refreshStatues).
   void countWrite(int comments, int reposts);
   // What section 1 fills at least: the screen under its header less the toolbar's room, so that
   // at the table's end the header sits in its place with the first row's text below it, not
