@@ -99,8 +99,6 @@ class AppDelegate : public UIResponder,
   void registerToken();
   void initEngine();
   void gudiaView();
-  // Starts watching the network, once: 0.5 s after launch, or at a login reply that comes
-  // sooner (the home screen's guide reads the network status then).
   void observeNetWork();
   void reachabilityChanged(const Value& notification);
   // The end of registration, of login or re-open, or the offline start.
@@ -189,5 +187,4 @@ class AppDelegate : public UIResponder,
   bool needShowMessage_ = false;
   bool isInSendOpenClient_ = false;
   bool isAddGuideView_ = false;
-  bool networkObserved_ = false;
 };
