@@ -196,9 +196,7 @@ class Value {
   Value(const NSDataBytes& d) : v_(DataBox{ValueText::make(d.bytes)}) {}
   // A string value holding `text` as it is (a borrowed one only inside its owner's containers).
   static Value fromText(ValueText text) {
-    Value v;
-    v.v_ = TextBox{std::move(text)};
-    return v;
+    return Value(std::in_place_type<TextBox>, TextBox{std::move(text)});
   }
   Value(NSDateValue d) : v_(d) {}
   Value(ValueArray a);
@@ -227,14 +225,10 @@ class Value {
   // A container held borrowed (see ValueContainerRef): only for its owner's own containers and
   // the reader's stack.
   static Value borrowedContainer(NSArray* placed) {
-    Value v;
-    v.v_.emplace<ArrayRef>(ArrayRef::borrow(placed));
-    return v;
+    return Value(std::in_place_type<ArrayRef>, ArrayRef::borrow(placed));
   }
   static Value borrowedContainer(NSDictionary* placed) {
-    Value v;
-    v.v_.emplace<DictionaryRef>(DictionaryRef::borrow(placed));
-    return v;
+    return Value(std::in_place_type<DictionaryRef>, DictionaryRef::borrow(placed));
   }
 
   static Value null() { return Value(NSNullValue{}); }
@@ -362,6 +356,10 @@ class Value {
   };
   using ArrayRef = ValueContainerRef<NSArray>;
   using DictionaryRef = ValueContainerRef<NSDictionary>;
+  // A value of the alternative Box, built in place: where a factory assigned to a nil value
+  // instead, the variant would first destroy the nil it held.
+  template <class Box, class Made>
+  Value(std::in_place_type_t<Box> box, Made&& made) : v_(box, std::forward<Made>(made)) {}
   std::variant<std::monostate, NSNullValue, bool, CharBox, int64_t, uint64_t, double, TextBox,
                DataBox, NSDateValue, ArrayRef, DictionaryRef, std::shared_ptr<NSObject>>
       v_;
