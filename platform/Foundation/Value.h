@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -71,8 +72,23 @@ class ValueText {
   // A counted heap copy of `text`.
   static ValueText make(std::string_view text);
   // Fills a block that `owner` placed in `memory` (blockSize(text.size()) bytes, aligned for
-  // a pointer) with `text` and returns a borrowed reference to it.
-  static ValueText borrowPlaced(void* memory, Owner* owner, std::string_view text);
+  // a pointer) with `text`; null, and `memory` left as it is, for an empty text.
+  static Block* place(void* memory, Owner* owner, std::string_view text) {
+    if (text.empty()) return nullptr;
+    auto* b = new (memory) Block{owner, {0}, text.size()};
+    std::memcpy(b->bytes(), text.data(), text.size());
+    b->bytes()[text.size()] = 0;
+    return b;
+  }
+  // A borrowed reference to a block that place() filled (the empty text for null).
+  static ValueText borrow(Block* placed) {
+    ValueText t;
+    if (placed) t.bits_ = reinterpret_cast<uintptr_t>(placed) | kBorrowed;
+    return t;
+  }
+  static ValueText borrowPlaced(void* memory, Owner* owner, std::string_view text) {
+    return borrow(place(memory, owner, text));
+  }
 
   ValueText() = default;
   ValueText(const ValueText& o) : bits_(reinterpret_cast<uintptr_t>(o.block())) { retain(); }
