@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -580,8 +581,49 @@ struct JXLexer {
     return true;
   }
 
+  // A number token m × 10^e whose digits make m ≤ 2^53 and |e| ≤ 22 is one exact number times
+  // or over another: the one rounding of that step gives the nearest double, as from_chars
+  // would.  False for any other token, left to from_chars.
+  static bool exactDouble(const char* text, size_t length, double& value) {
+#if FLT_EVAL_METHOD == 0
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* c = text;
+    const char* e = text + length;
+    const bool negative = *c == '-';
+    if (negative) ++c;
+    uint64_t m = 0;
+    int digits = 0, exponent = 0;
+    for (; c < e && isDigit(*c); ++c, ++digits) m = m * 10 + unsigned(*c - '0');
+    if (c < e && *c == '.') {
+      for (++c; c < e && isDigit(*c); ++c, ++digits, --exponent) m = m * 10 + unsigned(*c - '0');
+    }
+    if (c < e) {  // 'e' or 'E', a sign perhaps, and digits
+      const bool down = *++c == '-';
+      if (*c == '-' || *c == '+') ++c;
+      int written = 0;
+      for (; c < e; ++c)
+        if (written < 1000) written = written * 10 + (*c - '0');
+      exponent += down ? -written : written;
+    }
+    if (digits > 19 || m > uint64_t(1) << 53 || exponent < -22 || exponent > 22) return false;
+    const double exact =
+        exponent < 0 ? double(m) / kExact[-exponent] : double(m) * kExact[exponent];
+    value = negative ? -exact : exact;
+    return true;
+#else
+    return false;
+#endif
+  }
+
   bool convertDouble(const char* text, size_t length) {
     double value = 0;
+    if (exactDouble(text, length, value)) {
+      numberKind = NumberKind::Double;
+      doubleNumber = value;
+      return true;
+    }
     const auto [ptr, ec] = std::from_chars(text, text + length, value);
     if (ec == std::errc::result_out_of_range) {
       // Tell underflow from overflow by the conversion the platform would use; a finite

@@ -2,6 +2,8 @@
 // kinds, strings and escapes, the options and the decoder object.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -350,6 +352,66 @@ TEST(JXDecoderTest, DoublesAndNegativeZero) {
   EXPECT_GT(r.value[9].doubleValue(), 0.0);
   EXPECT_EQ(r.value[10].doubleValue(), 1.7976931348623157e308);
   EXPECT_EQ(r.value[11].doubleValue(), 0.1);
+}
+
+// Every decimal reads as the nearest double, the one from_chars gives: those the reader
+// computes in one exact step (up to 2^53 times or over a power of ten up to 10^22) and those
+// just past either limit alike.
+TEST(JXDecoderTest, DoublesAreTheNearestDoubleOnBothSidesOfTheExactRange) {
+  std::vector<std::string> numbers = {
+      "9007199254740992.0",
+      "9007199254740993.0",
+      "9007199254740993e-22",
+      "9007199254740991e22",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "-4.9e22",
+      "8.5e-23",
+      "0.30000000000000004",
+      "1234567890123456789e-5",
+      "12345678901234567890e-5",
+      "0.5e0",
+      "-0.0e22",
+      "7e0",
+      "1.5E+22",
+      "1.5E-22",
+      "2.2250738585072014e-308",
+      "123456.789e-3",
+      "0.000000000000000000001",
+  };
+  // Mantissas of up to twenty digits with exponents around the exact range, from a fixed
+  // sequence.
+  uint64_t state = 88172645463325252u;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int n = 0; n < 2000; ++n) {
+    std::string digits =
+        std::to_string(1 + next() % 99999999999999999u) + std::to_string(next() % 1000);
+    digits.resize(1 + next() % digits.size());
+    const size_t point = next() % (digits.size() + 1);
+    std::string text =
+        (n % 3 == 0 ? "-" : "") + digits.substr(0, point) +
+        (point < digits.size() && point ? "." + digits.substr(point) : digits.substr(point));
+    if (n % 2 || text.find('.') == std::string::npos)
+      text += "e" + std::to_string(int(next() % 60) - 30);
+    numbers.push_back(text);
+  }
+  for (const std::string& text : numbers) {
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const JXParsed r = jxParse("[" + text + "]");
+    ASSERT_TRUE(r.value.isArray()) << text << ": " << r.message();
+    EXPECT_EQ(r.value[0].kind(), Value::Kind::Double) << text;
+    const double read = r.value[0].doubleValue();
+    EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected))
+        << text << " read as " << read << ", not " << expected;
+  }
 }
 
 TEST(JXDecoderTest, NumberEndsAtTheFirstByteThatCannotContinueIt) {
