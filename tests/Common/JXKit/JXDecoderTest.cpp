@@ -383,13 +383,8 @@ TEST(JXDecoderTest, DoublesAreTheNearestDoubleOnBothSidesOfTheExactRange) {
   };
   // Mantissas of up to twenty digits with exponents around the exact range, from a fixed
   // sequence.
-  uint64_t state = 88172645463325252u;
-  const auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  JXFixedSequence sequence;
+  const auto next = [&] { return uint64_t(sequence.next()) << 32 | sequence.next(); };
   for (int n = 0; n < 2000; ++n) {
     std::string digits =
         std::to_string(1 + next() % 99999999999999999u) + std::to_string(next() % 1000);
