@@ -187,7 +187,6 @@ struct JXParseState : JXLexer {
     if (!item.plain || size_t(end - p) < length + 2 || p[length + 1] != '"' ||
         !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.bytes, length))
       return nullptr;
-    tokBegin = p;
     p += length + 2;
     return cache.found(entry, *arena, parseNumber);
   }
@@ -210,7 +209,6 @@ struct JXParseState : JXLexer {
     using Kind = Pending::Kind;
     for (;;) {
       if (p >= end) return Read::NoValue;
-      tokBegin = p;
       switch (*p) {
         case '"': {
           if (!scanString()) return Read::Failed;

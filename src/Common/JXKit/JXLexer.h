@@ -134,7 +134,8 @@ struct JXLexer {
   const unsigned char* p = nullptr;
   size_t lineNumber = 1;
 
-  // The current token: its bytes, and its decoded string or number.
+  // The current token: where the last token next() read starts (for the messages that quote
+  // it), and the decoded string or number of the last one read.
   const unsigned char* tokBegin = nullptr;
   const char* strBytes = nullptr;
   size_t strLength = 0;
@@ -303,7 +304,7 @@ struct JXLexer {
   // anything else is read by next().
   Tok nextIf(unsigned char c, Tok t) {
     if (p < end && *p == c) {
-      tokBegin = p++;
+      ++p;
       return t;
     }
     return next();
