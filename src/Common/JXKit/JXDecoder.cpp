@@ -209,13 +209,14 @@ struct JXParseState : JXLexer {
     using Kind = Pending::Kind;
     for (;;) {
       if (p >= end) return Read::NoValue;
+      // Strings first, the values most replies hold most of.
+      if (*p == '"') {
+        if (!scanString()) return Read::Failed;
+        ValueText::Block* text = arena->placedText(std::string_view(strBytes, strLength));
+        pushed(Kind::Text).text = text;
+        return Read::Value;
+      }
       switch (*p) {
-        case '"': {
-          if (!scanString()) return Read::Failed;
-          ValueText::Block* text = arena->placedText(std::string_view(strBytes, strLength));
-          pushed(Kind::Text).text = text;
-          return Read::Value;
-        }
         case '-':
         case '0':
         case '1':
