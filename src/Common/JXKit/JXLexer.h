@@ -24,6 +24,23 @@
 #include "Foundation/NSString.h"
 #include "Foundation/Value.h"
 
+// What each one-letter escape in a string stands for; 0 where the letter makes none (\u among
+// them).
+struct JXEscapeTable {
+  char byte[256];
+  constexpr JXEscapeTable() : byte() {
+    byte['"'] = '"';
+    byte['\\'] = '\\';
+    byte['/'] = '/';
+    byte['b'] = '\b';
+    byte['f'] = '\f';
+    byte['n'] = '\n';
+    byte['r'] = '\r';
+    byte['t'] = '\t';
+  }
+};
+inline constexpr JXEscapeTable kJXEscaped;
+
 struct JXLexer {
   using Scan = jxscan::Native;
 
@@ -344,28 +361,27 @@ struct JXLexer {
     out.clear();
     out.append(reinterpret_cast<const char*>(start), size_t(q - start));
     for (;;) {
-      // Plain ASCII, as between the escapes of a link, is copied a block at a time; the rest of
-      // a run is looked at closer.
-      const unsigned char* limit = end - q > kPlainStep ? q + kPlainStep : end;
-      const unsigned char* stop = Scan::copyPlainASCII(q, limit, out.room(size_t(limit - q)));
-      out.advance(size_t(stop - q));
-      q = stop;
-      if (q == limit && q < end) continue;
-      if (q < end && *q >= 0x80) {
-        const unsigned char* run = q;
-        q = Scan::stringContent(q, end);
-        out.append(reinterpret_cast<const char*>(run), size_t(q - run));
-      }
-      if (q >= end) return failAt(q, kInvalidString);
-      const unsigned char c = *q;
-      if (c == '"') {
-        strBytes = out.data();
-        strLength = out.size();
-        p = q + 1;
-        return true;
-      }
-      if (c < 0x20) return controlCharacter(q);
-      if (c >= 0x80) {
+      // q stands where a run stopped: mostly at a backslash.
+      if (q < end && *q == '\\') {
+        if (++q >= end) return failAt(q, kInvalidString);
+        const unsigned char e = *q++;
+        if (const char c = kJXEscaped.byte[e]) {
+          out += c;
+        } else if (e == 'u') {
+          if (!unicodeEscape(q, out)) return false;
+        } else {
+          return failAt(q - 1, "Invalid escape sequence found in \"\" string.");
+        }
+      } else {
+        if (q >= end) return failAt(q, kInvalidString);
+        const unsigned char c = *q;
+        if (c == '"') {
+          strBytes = out.data();
+          strLength = out.size();
+          p = q + 1;
+          return true;
+        }
+        if (c < 0x20) return controlCharacter(q);
         const jxutf8::Fault fault = jxutf8::classify(q, end);
         if (fault.truncated)
           return failAt(q, "End of buffer reached while parsing UTF8 in \"\" string.");
@@ -373,40 +389,20 @@ struct JXLexer {
           return failAt(q, "Illegal UTF8 sequence found in \"\" string.");
         out.append(kReplacementCharacter);
         q += fault.length;
-        continue;
       }
-      // A backslash.
-      if (++q >= end) return failAt(q, kInvalidString);
-      switch (*q++) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u':
-          if (!unicodeEscape(q, out)) return false;
-          break;
-        default:
-          return failAt(q - 1, "Invalid escape sequence found in \"\" string.");
+      // The next run: plain ASCII, as between the escapes of a link, copied a block at a time,
+      // and the rest of the run looked at closer.
+      for (;;) {
+        const unsigned char* limit = end - q > kPlainStep ? q + kPlainStep : end;
+        const unsigned char* stop = Scan::copyPlainASCII(q, limit, out.room(size_t(limit - q)));
+        out.advance(size_t(stop - q));
+        q = stop;
+        if (q < limit || q == end) break;
+      }
+      if (q < end && *q >= 0x80) {
+        const unsigned char* run = q;
+        q = Scan::stringContent(q, end);
+        out.append(reinterpret_cast<const char*>(run), size_t(q - run));
       }
     }
   }
