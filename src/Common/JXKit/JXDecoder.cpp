@@ -164,9 +164,10 @@ struct JXParseState : JXLexer {
     return cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber, entry);
   }
 
-  // The key at p when it is the one of cache entry `expected` (the key that followed the same
-  // one last time) or the one after that (as when a record leaves out a member); p then stands
-  // after it, and `entry` is its cache entry.  Null otherwise.
+  // The key at p, with the colon right behind it, when it is the one of cache entry `expected`
+  // (the key that followed the same one last time) or the one after that (as when a record
+  // leaves out a member); p then stands after the colon, and `entry` is the key's cache entry.
+  // Null otherwise.
   const JXKey* foreseenKey(uint16_t expected, uint16_t& entry) {
     if (p >= end || *p != '"' || expected == JXTokenCache::kNone) return nullptr;
     if (const JXKey* key = keyInQuotesAt(expected)) {
@@ -180,14 +181,15 @@ struct JXParseState : JXLexer {
     return key;
   }
 
-  // The key of cache entry `entry` when the input at p is that key in quotes.
+  // The key of cache entry `entry` when the input at p is that key in quotes and a colon.
   const JXKey* keyInQuotesAt(uint16_t entry) {
     const JXTokenCacheItem& item = cache.items[entry];
     const size_t length = item.length;
-    if (!item.plain || size_t(end - p) < length + 2 || p[length + 1] != '"' ||
+    if (!item.plain || size_t(end - p) < length + 3 || p[length + 1] != '"' ||
+        p[length + 2] != ':' ||
         !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.bytes, length))
       return nullptr;
-    p += length + 2;
+    p += length + 3;
     return cache.found(entry, *arena, parseNumber);
   }
 
@@ -409,13 +411,15 @@ struct JXParseState : JXLexer {
           ok = false;
           break;
         }
+        // A foreseen key was read with its colon.
+        Tok colon = Tok::Colon;
         if (!key) {
           key = keyFor(strBytes, strLength, &entry);
           *expectedEntry = entry;
+          colon = nextIf(':', Tok::Colon);
         }
         keys.push() = key;
         expectedEntry = &cache.keyAfter[entry];
-        const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
           ok = false;
         } else if (colon != Tok::Colon) {

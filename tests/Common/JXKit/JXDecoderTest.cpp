@@ -694,6 +694,9 @@ TEST(JXDecoderTest, ObjectsReadTheSameWhateverObjectsCameBefore) {
       R"([{"a":1},{"a":1,"b":2},{"a":1,"b":2,"c":3},{"a":1,"b":2}])",
       R"({"":1,"":2})",
       R"({"":1,"k":2})",
+      // Keys foreseen from the record before, with blanks before their colons or without.
+      "[{\"a\":1,\"b\":2},{\"a\" :3,\"b\":4},{\"a\":5,\"b\" : 6},{\"a\":7,\"b\"\n:8}]",
+      R"([{"id":1,"idx":2},{"id":3,"idx":4},{"idx":5,"id":6},{"id":7,"idx":8}])",
   };
   JXDecoder decoder;
   for (int pass = 0; pass < 2; ++pass) {
@@ -706,6 +709,24 @@ TEST(JXDecoderTest, ObjectsReadTheSameWhateverObjectsCameBefore) {
       EXPECT_TRUE(read.isEqual(expected));
       EXPECT_EQ(read.description(), expected.description());
     }
+  }
+  // A fault right after a key the decoder foresees is told as a fresh decoder tells it.
+  const std::string faults[] = {
+      R"([{"a":1,"b":2},{"a"}])",
+      R"([{"a":1,"b":2},{"a":}])",
+      R"([{"a":1,"b":2},{"a" 1}])",
+      R"([{"a":1,"b":2},{"a":1,"b"])",
+  };
+  for (const std::string& json : faults) {
+    SCOPED_TRACE(json);
+    NSErrorPtr warm, cold;
+    EXPECT_TRUE(decoder.objectWithUTF8String(json.data(), json.size(), &warm).isNil());
+    JXDecoder fresh;
+    EXPECT_TRUE(fresh.objectWithUTF8String(json.data(), json.size(), &cold).isNil());
+    ASSERT_TRUE(warm && cold);
+    EXPECT_EQ(warm->localizedDescription(), cold->localizedDescription());
+    EXPECT_EQ(warm->userInfo()[JXAtIndexKey].unsignedLongLongValue(),
+              cold->userInfo()[JXAtIndexKey].unsignedLongLongValue());
   }
   const Value list = decoder.objectWithUTF8String(documents[0].data(), documents[0].size());
   EXPECT_EQ(list[2].count(), 2u);
