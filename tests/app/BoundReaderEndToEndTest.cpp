@@ -585,7 +585,7 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
     return picker != nullptr;
   }));
   ASSERT_EQ(picker->files().size(), 1u);
-  ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+  ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files()[0])));
   ASSERT_TRUE(settleUntil([&] { return !writer->modalViewController(); }));
   ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
   ASSERT_TRUE(settleUntil([&] { return front() != writer; })) << shown();
@@ -594,7 +594,7 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
   auto posted = server.postedStatuses();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].content, words);
-  ASSERT_FALSE(posted[0].picture.empty());
+  ASSERT_FALSE(posted[0].pictureBytes().empty());
 
   // Home, then 我的微博: the post with its photo, fetched from the platform.
   for (int i = 0; i < 4 && front() != app->navigationController()->viewControllers().front(); ++i) {
