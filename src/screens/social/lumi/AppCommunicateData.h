@@ -2,7 +2,9 @@
 // message dictionary Lumi reads and writes: "command", "returnFromApp", "result", "account",
 // "sdkver" "1.2" and the keys of its kind, every number as decimal text.  Writing applies the
 // limits Lumi holds to (texts counted in UTF-16 units, data in bytes) and refuses what breaks
-// them; reading takes what it finds.
+// them; reading takes what it finds.  The internal forms (the internal media message, the
+// authorisation request read back) go the other way: written as they are, held to the limits
+// when read.
 // Main thread only.
 #pragma once
 
