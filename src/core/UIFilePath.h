@@ -178,12 +178,12 @@ class UIFilePath {
   static int64_t folderSizeAtPath3(std::string_view folderPath);
   // Folders are remembered as present for a second after they were seen (asking the file
   // system costs more than building a path).  A remembered folder removed or moved away by any
-  // hand (the platform clearing caches) is forgotten as soon as the kernel reports it, within
-  // about a millisecond, and the next look-up makes it again; code that deletes folders under
-  // <Library> calls this so that the next path makes them again at once.
+  // hand (the platform clearing caches), or whose parent under <Library> was, is forgotten by
+  // the next look-up, which makes it again before it hands the path out.  Code that deletes
+  // folders under <Library> calls this so that the next path makes them again without asking.
   static void forgetKnownFolders();
-  // For the moment before such a report, or a folder whose parent was moved away, the files
-  // the look-ups name are written through these two:
+  // For a folder held open elsewhere while it is removed (the kernel tells of its removal only
+  // when it is let go), the files the look-ups name are written through these two:
   // Makes sure, asking the file system, that the folder of the path exists, made when missing;
   // true when it does.  For a path handed on to a writer, such as a download's destination.
   static bool makeSureFolderOf(std::string_view path);
