@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "server/ContentService.h"
+#include "server/DemoData.h"
 #include "server/HttplibRequest.h"
 #include "server/loopback/LoopbackHost.h"
 

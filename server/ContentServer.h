@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "server/ClientRegistry.h"
-#include "server/ContentService.h"
-#include "server/DemoData.h"
+#include "server/DemoDataFolder.h"
 #include "server/ServerRequest.h"
+#include "server/ServiceRecords.h"
 
 namespace zept::server {
+
+class DemoData;
 
 // How the server answers requests to one path instead of (or before) its normal reply.
 struct EndpointScript {
@@ -71,7 +73,7 @@ struct EndpointScript {
 class ContentServer {
  public:
   struct Options {
-    std::filesystem::path dataDir = DemoData::defaultDataDir();
+    std::filesystem::path dataDir = demoDataFolder();
     // Where registered clients are kept across runs; none when empty.
     std::filesystem::path clientsFile;
     // The most threads serving connections at once; more connections wait their turn.  Each

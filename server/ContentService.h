@@ -24,44 +24,9 @@
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/ServerRequest.h"
+#include "server/ServiceRecords.h"
 
 namespace zept::server {
-
-// A feedback report or usage-log upload as the log host received it.
-struct LogUpload {
-  std::string path;  // "/feedback.aspx", "/upLoad.aspx" or "/post.aspx" as requested
-  // Every parameter, query first; the enciphered ones ("body", "Id", "Actionlogs") deciphered.
-  Pairs fields;
-  // The uploaded log file ("/upLoad.aspx"), deciphered.
-  std::string file;
-
-  std::string field(std::string_view name) const;
-};
-
-// A status the post host accepted, text or picture.
-struct PostedStatus {
-  std::string key;  // the client's key
-  std::string uid;  // the platform account it was posted for
-  std::string content;
-  // The uploaded picture ("/Operates/StatusesUpload.aspx"); empty for a text post.
-  std::string picture;
-  int64_t id = 0;  // the id the post host gave it
-  // For a repost, the platform id of the status it reposts; 0 for a post of its own.
-  int64_t repostOf = 0;
-  int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
-};
-
-// A platform account as the platform beside the content server names it, so that what its
-// reader writes here carries the name the platform shows.
-struct PlatformAccount {
-  int64_t id = 0;
-  std::string name;
-  std::string screenName;
-  std::string gender = "n";
-  std::string location;
-  std::string description;
-  bool verified = false;
-};
 
 class ContentService {
  public:

@@ -134,7 +134,7 @@ std::string formatPlatformTime(int64_t seconds) {
   return buf;
 }
 
-std::filesystem::path DemoData::defaultDataDir() {
+std::filesystem::path demoDataFolder() {
   return ZEPT_SERVER_DATA_DIR;
 }
 
