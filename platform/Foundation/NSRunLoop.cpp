@@ -370,9 +370,9 @@ void NSRunLoop::performBlock(std::function<void()> block) {
   if (!block) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    performs_.push_back(Perform{std::move(block), {}});
-    performs_.back().modes.add(kCommonModesId);
-    performsQueued_ = performs_.size();
+    Perform perform{std::move(block), {}};
+    perform.modes.add(kCommonModesId);
+    queuePerform(std::move(perform));
   }
   wakeUp();
 }
@@ -383,10 +383,28 @@ void NSRunLoop::performBlock(std::function<void()> block, std::vector<std::strin
     std::lock_guard<std::mutex> lock(mutex_);
     RunLoopModeSet ids;
     for (const auto& m : modes) ids.add(modeId(m));
-    performs_.push_back(Perform{std::move(block), std::move(ids)});
-    performsQueued_ = performs_.size();
+    queuePerform(Perform{std::move(block), std::move(ids)});
   }
   wakeUp();
+}
+
+void NSRunLoop::queuePerform(Perform perform) {
+  // What another thread handed the main loop in one start of the process's state (a transfer's
+  // failure, say) is not run in the next: a new process has nothing queued.
+  static bool recorded = false;  // the main loop's, under its lock
+  if (isMain_ && !recorded) {
+    recorded = true;
+    ProcessState::forgetOnRestart([] {
+      const auto& loop = mainRunLoop();
+      std::vector<Perform> dropped;  // destroyed after unlocking: what they hold may go with them
+      std::lock_guard<std::mutex> again(loop->mutex_);
+      dropped.swap(loop->performs_);
+      loop->performsQueued_ = 0;
+      recorded = false;
+    });
+  }
+  performs_.push_back(std::move(perform));
+  performsQueued_ = performs_.size();
 }
 
 double NSRunLoop::limitDateForMode(std::string_view mode) const {
