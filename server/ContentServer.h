@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +162,10 @@ class ContentServer {
   // reaches the platform beside this server; an empty function when none serves (then the
   // follow is answered and goes nowhere).
   void followOnPlatformWith(ContentService::PlatformFollow follow);
+  // With the platform beside this server: whether a token is one the platform gave that account
+  // and is still good (PlatformServer::tokenBelongsTo).  A binding whose token is not is refused
+  // (ResultCode 21332), so that a client binds only an account its reader signed in to.
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
   const DemoData& data() const;
 

@@ -147,22 +147,21 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   const DemoStatus& posted = data_.addStatus(std::move(status));
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, 0, posted.time});
-    postedPictures_.push_back(file);
+    postedStatuses_.push_back({r.paramOr("keys"), uid, content, file, posted.id, 0, posted.time});
   }
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
 }
 
 std::vector<PostedStatus> ContentService::postedStatuses() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<PostedStatus> out = postedStatuses_;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (postedPictures_[i].empty()) continue;
-    RecordedRequest::FilePart kept;
-    kept.spooled = postedPictures_[i];
-    out[i].picture = kept.bytes();
-  }
-  return out;
+  return postedStatuses_;
+}
+
+std::string PostedStatus::pictureBytes() const {
+  if (pictureFile.empty()) return {};
+  RecordedRequest::FilePart kept;
+  kept.spooled = pictureFile;
+  return kept.bytes();
 }
 
 ServerReply ContentService::subscribe(const RecordedRequest& r) {
@@ -224,7 +223,6 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
     out.repostParent = originalId;
     std::lock_guard<std::mutex> lock(mutex_);
     postedStatuses_.push_back(std::move(out));
-    postedPictures_.emplace_back();
   }
   if (r.paramOr("is_comment") == "1" && !content.empty()) {
     DemoComment c;
@@ -409,7 +407,6 @@ ServerReply ContentService::seminarPost(const RecordedRequest& r) {
     // The question goes out on the platform too, where its comments are read.
     std::lock_guard<std::mutex> lock(mutex_);
     postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, 0, posted.time});
-    postedPictures_.emplace_back();
   }
   Json post = data_.addSeminarPost({{"event", integerOf(event)},
                                     {"status", posted.eid},

@@ -44,8 +44,9 @@ struct PostedStatus {
   std::string key;  // the client's key
   std::string uid;  // the platform account it was posted for
   std::string content;
-  // The uploaded picture ("/Operates/StatusesUpload.aspx"); empty for a text post.
-  std::string picture;
+  // The file the uploaded picture ("/Operates/StatusesUpload.aspx") is kept in; empty for a
+  // text post.  Its bytes are read only when asked for.
+  std::filesystem::path pictureFile;
   int64_t id = 0;  // the id the post host gave it
   // For a repost, the platform id of the status it shows: the first of a chain of reposts; 0 for
   // a post of its own.
@@ -54,6 +55,9 @@ struct PostedStatus {
   // For a repost, the platform id of the status the reader reposted (a repost itself, or the
   // same as repostOf): it counts the repost too.
   int64_t repostParent = 0;
+
+  // The picture's bytes; empty for a text post or when its file is gone.
+  std::string pictureBytes() const;
 };
 
 // A platform account as the platform beside the content server names it, so that what its
@@ -129,6 +133,8 @@ class ContentService : public ReaderRecords {
   int likeCount(int64_t statusId) const override;
   std::vector<int64_t> favouritesOf(int64_t userId) const override;
   bool deleteStatusOf(int64_t userId, int64_t statusId) override;
+  // See ContentServer::checkBindingsWith.
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names
@@ -311,11 +317,11 @@ class ContentService : public ReaderRecords {
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::vector<LogUpload> logUploads_;
-  std::vector<PostedStatus> postedStatuses_;  // pictures not kept here: see postedPictures_
-  std::vector<std::filesystem::path> postedPictures_;
+  std::vector<PostedStatus> postedStatuses_;
   // Held while the platform's follow runs, so that the platform can take it away safely.
   std::mutex besideMutex_;
   PlatformFollow followOnPlatform_;
+  std::function<bool(int64_t, const std::string&)> bindingCheck_;
 };
 
 }  // namespace zept::server

@@ -266,6 +266,7 @@ DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
       if (!statuses_.count(c.statusEid))
         fail(file, "comment on unknown status " + std::to_string(c.statusEid));
       if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
+      ++commentCounts_[c.statusEid];
     }
     for (auto& [id, c] : comments_) {
       if (c.replyTo && !comments_.count(c.replyTo)) fail(file, "reply to an unknown comment");
@@ -385,6 +386,7 @@ void DemoData::joinPlatform(const std::filesystem::path& path) {
     c.time = timeOf(j, "comment " + std::to_string(c.id));
     addUser(c.userId);
     if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
+    ++commentCounts_[c.statusEid];
   }
 }
 
@@ -505,9 +507,8 @@ const DemoComment* DemoData::comment(int64_t id) const {
 }
 
 int DemoData::commentCount(int64_t statusEid) const {
-  int n = 0;
-  for (auto& [id, c] : comments_) n += c.statusEid == statusEid;
-  return n;
+  auto it = commentCounts_.find(statusEid);
+  return it == commentCounts_.end() ? 0 : it->second;
 }
 
 int DemoData::repostCount(int64_t statusEid) const {
@@ -566,6 +567,7 @@ bool DemoData::removeStatus(int64_t eid) {
   if (it == statuses_.end()) return false;
   eidByPlatformId_.erase(it->second.id);
   std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
+  commentCounts_.erase(eid);
   statuses_.erase(it);
   return true;
 }
@@ -580,6 +582,7 @@ void DemoData::countLike(int64_t eid, int change) {
 const DemoComment& DemoData::addComment(DemoComment comment) {
   comment.id = std::max(kCommentIdBase, comments_.empty() ? 0 : comments_.rbegin()->first) + 1;
   if (comment.time == 0) comment.time = now();
+  ++commentCounts_[comment.statusEid];
   return comments_.emplace(comment.id, std::move(comment)).first->second;
 }
 

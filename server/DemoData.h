@@ -167,6 +167,9 @@ class DemoData {
   std::map<int64_t, Json> platformAccounts_;
   std::set<int64_t> namedById_;              // users added before the platform named them
   std::map<int64_t, DemoComment> comments_;  // by id
+  // How many comments each status has, by its eid: counted as they come, so that a status's
+  // reply does not go through every comment (a journal replays thousands at start).
+  std::map<int64_t, int> commentCounts_;
   std::vector<Json> topics_;
   std::vector<DemoArticle> articles_;
   std::map<int64_t, Json> productFeedback_;

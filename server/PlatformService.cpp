@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <stdexcept>
 
 #include "server/DemoData.h"
@@ -54,7 +53,9 @@ constexpr int kErrExpiredToken = 21327;
 constexpr int kErrRedirectMismatch = 21322;
 constexpr int kErrRevokedToken = 21332;
 constexpr int kErrUserCancelled = 21330;
+constexpr int kErrSystem = 10001;
 constexpr int kErrMissingParameter = 10016;
+constexpr int kErrInvalidParameter = 10017;
 constexpr int kErrNoSuchUser = 20003;
 constexpr int kErrNoSuchStatus = 20101;
 constexpr int kErrNotAuthor = 20112;
@@ -121,7 +122,7 @@ ServerReply json(const nlohmann::json& body, int status = 200) {
   ServerReply reply;
   reply.status = status;
   reply.contentType = kJson;
-  reply.body = body.dump();
+  reply.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return reply;
 }
 
@@ -160,6 +161,30 @@ std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, i
   int64_t next = left > count ? idIn(*(start + static_cast<long>(count))) : 0;
   return {std::move(page), next};
 }
+
+// What an account may be registered with: an address as long as mail allows, a password of a
+// sensible length, neither with control characters.
+constexpr size_t kLongestLogin = 254;
+constexpr size_t kLongestPassword = 128;
+
+bool hasControlCharacters(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// Wrong passwords one account takes before each further one waits: one second after the fifth
+// in a row, doubling with each, a minute at most; the right password then works as before.
+constexpr int kFreeFailures = 5;
+constexpr int kLongestWaitSeconds = 60;
+
+std::chrono::seconds waitAfter(int failures) {
+  int over = failures - kFreeFailures;
+  if (over < 0) return std::chrono::seconds(0);
+  return std::chrono::seconds(over >= 6 ? kLongestWaitSeconds
+                                        : std::min(kLongestWaitSeconds, 1 << over));
+}
+
+constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";
 
 }  // namespace
 
@@ -272,8 +297,8 @@ void PlatformService::publishPostedStatuses() {
     if (p.repostOf && statusById(p.repostOf)) status["retweeted_status"] = p.repostOf;
     if (p.repostParent && p.repostParent != p.repostOf) status["repost_parent"] = p.repostParent;
     photos_.erase(p.id);
-    if (!p.picture.empty()) {
-      photos_[p.id] = p.picture;
+    if (!p.pictureFile.empty()) {
+      photos_[p.id] = p.pictureFile;
       status["photo"] = true;
     }
     // The content server gives the id of its newest status again once that one is deleted.
@@ -288,15 +313,39 @@ void PlatformService::publishPostedStatuses() {
   }
 }
 
+void PlatformService::setPictureAddress(std::string address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pictureAddress_ = std::move(address);
+}
+
+std::optional<ServerReply> PlatformService::refusedText(const RecordedRequest& r,
+                                                        const std::string& path) {
+  // The app asks for the registration page with its way back's title in the platform's old
+  // Chinese encoding; the page never shows it.
+  bool registration = path == kRegisterPath;
+  auto field = registration ? nonUTF8Field(r, {"backTitle"}) : nonUTF8Field(r);
+  if (!field) return std::nullopt;
+  if (registration && isUTF8(r.paramOr("backURL"))) {
+    ServerReply page =
+        registerPage(r, *field == "email" ? "请输入正确的邮箱地址" : "请输入有效的文字");
+    page.status = 400;
+    return page;
+  }
+  return json({{"error", "parameter (" + *field + ")'s value is not UTF-8"},
+               {"error_code", kErrInvalidParameter},
+               {"request", isUTF8(r.path) ? r.path : std::string()}},
+              400);
+}
+
 ServerReply PlatformService::handle(const RecordedRequest& r) {
+  std::string path = lowercaseASCII(r.path);
+  // Nothing of a request with a text that is not UTF-8 is kept, nor answered back.
+  if (auto refused = refusedText(r, path)) return *refused;
+  // These two hash a password, which takes a while: they take the lock around their lookups.
+  if (path == kRegisterPath && r.method == "POST") return registerSubmit(r);
+  if (path == "/oauth2/authorize" && r.method == "POST") return authorizeSubmit(r);
   std::lock_guard<std::mutex> lock(mutex_);
   publishPostedStatuses();
-  std::string path = lowercaseASCII(r.path);
-  std::string host = r.header("Host");
-  if (size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
-  if (!host.empty() &&
-      host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos)
-    pictureHost_ = host;
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
@@ -312,15 +361,16 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
     if (photo == photos_.end() || !statusById(photo->first))
       return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
     ServerReply reply;
-    // The photo is served as it was posted; its first bytes tell what it is.
-    reply.contentType = photo->second.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
-    reply.body = photo->second;
+    // The photo is served from its file as it was posted; its first bytes tell what it is.
+    PostedStatus kept;
+    kept.pictureFile = photo->second;
+    reply.body = kept.pictureBytes();
+    if (reply.body.empty()) return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
+    reply.contentType = reply.body.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
     return reply;
   }
-  if (path == "/prog/wapsite/sso/register.php")
-    return r.method == "POST" ? registerSubmit(r) : registerPage(r);
-  if (path == "/oauth2/authorize")
-    return r.method == "POST" ? authorizeSubmit(r) : authorizePage(r);
+  if (path == kRegisterPath) return registerPage(r);
+  if (path == "/oauth2/authorize") return authorizePage(r);
   if (path == "/oauth2/access_token") {
     if (r.method != "POST")
       return error(r, kErrMissingParameter, "HTTP METHOD is not suported for this request!", 405);
@@ -335,6 +385,11 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
   auto found = tokens_.find(*token);
   if (found == tokens_.end() || found->second.state == Token::State::Revoked)
     return error(r, kErrRevokedToken, "invalid_access_token");
+  // A token ends when its reply said it would.
+  if (found->second.state == Token::State::Valid && std::time(nullptr) >= found->second.expiresAt) {
+    found->second.state = Token::State::Expired;
+    keepState();
+  }
   if (found->second.state == Token::State::Expired)
     return error(r, kErrExpiredToken, "expired_token");
   return (this->*(it->second.handler))(r, found->second.userId);
@@ -403,21 +458,28 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string password = r.paramOr("password");
   size_t at = login.find('@');
   if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
+      login.size() > kLongestLogin || hasControlCharacters(login) ||
       login.find_first_of(" <>\"'&") != std::string::npos)
     return registerPage(r, "请输入正确的邮箱地址");
   if (password.size() < 6) return registerPage(r, "密码至少6位");
+  if (password.size() > kLongestPassword || hasControlCharacters(password))
+    return registerPage(r, "密码不能超过128位，也不能含有控制字符");
+  // Hashed before the lock is taken: other requests go on meanwhile.
+  unsigned char saltBytes[16];
+  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
+  std::string salt = hexOf(saltBytes, sizeof saltBytes);
+  std::string hash = passwordHash(password, salt);
+  if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
+  std::lock_guard<std::mutex> lock(mutex_);
   if (userByLogin(login)) return registerPage(r, "该邮箱已注册");
   int64_t id = 0;
   for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
   std::string name = login.substr(0, at);
   if (userByName(name)) name += std::to_string(id + 1);
-  unsigned char saltBytes[16];
-  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
-  std::string salt = hexOf(saltBytes, sizeof saltBytes);
   data_["users"].push_back({{"id", id + 1},
                             {"login", login},
                             {"password_salt", salt},
-                            {"password_hash", passwordHash(password, salt)},
+                            {"password_hash", hash},
                             {"registered", true},
                             {"screen_name", name},
                             {"name", name},
@@ -489,16 +551,40 @@ ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
 ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   std::string clientId = r.paramOr("client_id");
   std::string redirect = r.paramOr("redirect_uri");
-  if (auto refused = refusedClient(r)) return *refused;
-  const Json* user = userByLogin(r.paramOr("userId"));
-  if (!user || !passwordMatches(*user, r.paramOr("passwd"))) {
-    ServerReply again = authorizePage(r);
-    again.status = 200;
-    again.body.insert(again.body.find("<form"),
-                      "<p id=\"error\" class=\"error\">帐号或密码错误</p>");
-    return again;
+  const std::string login = r.paramOr("userId");
+  auto again = [&](const char* problem) {
+    ServerReply page = authorizePage(r);
+    page.status = 200;
+    page.body.insert(page.body.find("<form"),
+                     std::string("<p id=\"error\" class=\"error\">") + problem + "</p>");
+    return page;
+  };
+  std::optional<Json> user;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto refused = refusedClient(r)) return *refused;
+    if (const Json* found = userByLogin(login)) user = *found;
+    // An account that took too many wrong passwords in a row waits before the next is looked
+    // at, whichever it is: guessing slows down, and the right password works once the wait
+    // is over.
+    if (auto t = throttles_.find(login);
+        user && t != throttles_.end() && std::chrono::steady_clock::now() < t->second.until)
+      return again("尝试次数过多，请稍后再试");
   }
+  // The hash is worked out outside the lock: sign-ins do not wait on each other.
+  bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!matches) {
+    if (user) {
+      Throttle& t = throttles_[login];
+      ++t.failures;
+      t.until = std::chrono::steady_clock::now() + waitAfter(t.failures);
+    }
+    return again("帐号或密码错误");
+  }
+  throttles_.erase(login);
   std::string code = newSecret("c");
+  if (code.empty()) return error(r, kErrSystem, "system error", 500);
   grants_[code] = Grant{user->at("id").get<int64_t>(), clientId, redirect};
   ServerReply reply;
   reply.status = 302;
@@ -521,10 +607,10 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   int64_t userId = grant->second.userId;
   // A code is good for one exchange.
   grants_.erase(grant);
-  std::string token = newSecret("t");
-  tokens_[token] = Token{userId};
+  std::string token = addToken(userId);
+  if (token.empty()) return error(r, kErrSystem, "system error", 500);
   keepState();
-  int lifetime = data_.value("tokenLifetime", 86400);
+  int lifetime = tokenLifetime();
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
                {"expires_in", lifetime},
@@ -532,25 +618,37 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
 }
 
 std::string PlatformService::newSecret(const char* prefix) {
-  static std::mt19937_64 random{std::random_device{}()};
-  char text[40];
-  std::snprintf(text, sizeof text, "2.00%s%016llx%04llx", prefix,
-                static_cast<unsigned long long>(random()),
-                static_cast<unsigned long long>(++serial_ & 0xFFFF));
-  return text;
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
+}
+
+int PlatformService::tokenLifetime() const {
+  const auto& lifetime = data_["tokenLifetime"];
+  return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
+}
+
+std::string PlatformService::addToken(int64_t userId) {
+  std::string token = newSecret("t");
+  if (!token.empty())
+    tokens_[token] =
+        Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  return token;
 }
 
 std::string PlatformService::issueToken(int64_t userId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string token = newSecret("t");
-  tokens_[token] = Token{userId};
+  std::string token = addToken(userId);
+  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
   keepState();
   return token;
 }
 
 void PlatformService::revokeToken(const std::string& token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  tokens_[token].state = Token::State::Revoked;
+  auto it = tokens_.find(token);
+  if (it == tokens_.end()) return;
+  it->second.state = Token::State::Revoked;
   keepState();
 }
 
@@ -571,6 +669,13 @@ int PlatformService::expireAllTokens() {
   }
   keepState();
   return ended;
+}
+
+bool PlatformService::tokenBelongsTo(int64_t userId, const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tokens_.find(token);
+  return it != tokens_.end() && it->second.userId == userId &&
+         it->second.state == Token::State::Valid && std::time(nullptr) < it->second.expiresAt;
 }
 
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
@@ -607,7 +712,8 @@ void PlatformService::keepState() const {
   for (const auto& [token, entry] : tokens_)
     state["tokens"].push_back({{"token", token},
                                {"user", entry.userId},
-                               {"state", stateName(static_cast<int>(entry.state))}});
+                               {"state", stateName(static_cast<int>(entry.state))},
+                               {"expires", entry.expiresAt}});
   for (const auto& user : data_["users"])
     if (user.value("registered", false)) state["accounts"].push_back(user);
   for (const auto& pair : friendships_)
@@ -618,7 +724,9 @@ void PlatformService::keepState() const {
   for (const auto& [viewer, types] : resetCounters_)
     for (const auto& [type, set] : types)
       state["counters_set"][std::to_string(viewer)].push_back(type);
-  writeOwnerOnlyFile(stateFile_, state.dump() + "\n");
+  // A text that is not UTF-8 is written with replacement characters, as the content server's
+  // journal is: one record never keeps the rest from being kept.
+  writeOwnerOnlyFile(stateFile_, state.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 bool PlatformService::restoreState(const Json& state) {
@@ -647,7 +755,10 @@ bool PlatformService::restoreState(const Json& state) {
     std::map<std::string, Token> tokens;
     for (const auto& t : state.value("tokens", Json::array())) {
       std::string name = t.at("state").get<std::string>();
-      Token token{t.at("user").get<int64_t>()};
+      // A token kept before tokens ended by time lives its full time from now.
+      Token token{t.at("user").get<int64_t>(), Token::State::Valid,
+                  t.contains("expires") ? t.at("expires").get<int64_t>()
+                                        : int64_t(std::time(nullptr)) + tokenLifetime()};
       if (name == "revoked")
         token.state = Token::State::Revoked;
       else if (name == "expired")
@@ -804,22 +915,21 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
   }
   for (auto& s : data_["statuses"])
     if (s.at("user").get<int64_t>() == id && isLive(s)) ++statuses;
-  return {
-      {"id", id},
-      {"idstr", std::to_string(id)},
-      {"screen_name", user.value("screen_name", "")},
-      {"name", user.value("name", "")},
-      {"location", user.value("location", "")},
-      {"description", user.value("description", "")},
-      {"gender", user.value("gender", "n")},
-      {"profile_image_url", "https://" + pictureHost_ + "/avatar/" + std::to_string(id) + ".png"},
-      {"followers_count", followers},
-      {"friends_count", friends},
-      {"statuses_count", statuses},
-      {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
-      {"following", friendships_.count({viewer, id}) > 0},
-      {"follow_me", friendships_.count({id, viewer}) > 0},
-      {"verified", user.value("verified", false)}};
+  return {{"id", id},
+          {"idstr", std::to_string(id)},
+          {"screen_name", user.value("screen_name", "")},
+          {"name", user.value("name", "")},
+          {"location", user.value("location", "")},
+          {"description", user.value("description", "")},
+          {"gender", user.value("gender", "n")},
+          {"profile_image_url", pictureAddress_ + "/avatar/" + std::to_string(id) + ".png"},
+          {"followers_count", followers},
+          {"friends_count", friends},
+          {"statuses_count", statuses},
+          {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
+          {"following", friendships_.count({viewer, id}) > 0},
+          {"follow_me", friendships_.count({id, viewer}) > 0},
+          {"verified", user.value("verified", false)}};
 }
 
 PlatformService::Json PlatformService::statusJson(const Json& status, int64_t viewer,
@@ -840,7 +950,7 @@ PlatformService::Json PlatformService::statusJson(const Json& status, int64_t vi
     out["favorited"] = std::find(favourites.begin(), favourites.end(), id) != favourites.end();
   }
   if (status.value("photo", false)) {
-    std::string pic = "https://" + pictureHost_ + "/pic/";
+    std::string pic = pictureAddress_ + "/pic/";
     out["thumbnail_pic"] = pic + "thumbnail/" + std::to_string(id) + ".jpg";
     out["bmiddle_pic"] = pic + "bmiddle/" + std::to_string(id) + ".jpg";
     out["original_pic"] = pic + "large/" + std::to_string(id) + ".jpg";

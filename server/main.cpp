@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
         platformOptions.dataFile = options.dataDir / "platform.json";
       platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
       platform->shareWorldWith(server);
+      server.checkBindingsWith([p = platform.get()](int64_t user, const std::string& token) {
+        return p->tokenBelongsTo(user, token);
+      });
       std::printf("platform port %d\n", platform->start(platformPort));
       std::printf("platform site port %d\n", platform->startSite(platformSitePort));
       std::printf("platform authority %s\n", authority.certificateFile().c_str());

@@ -594,7 +594,7 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
   auto posted = server.postedStatuses();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].content, words);
-  ASSERT_FALSE(posted[0].picture.empty());
+  ASSERT_FALSE(posted[0].pictureBytes().empty());
 
   // Home, then 我的微博: the post with its photo, fetched from the platform.
   for (int i = 0; i < 4 && front() != app->navigationController()->viewControllers().front(); ++i) {

@@ -45,11 +45,13 @@ class PlatformBeside {
   }
   // Stops the server and starts a new one on the same folder, as a second run does.
   void restart() {
+    content_.checkBindingsWith(nullptr);
     server->stop();
     server.reset();
     start();
   }
   ~PlatformBeside() {
+    content_.checkBindingsWith(nullptr);
     server->stop();
     CFNetworkRemoveTrustedCertificates();
   }
@@ -100,6 +102,10 @@ class PlatformBeside {
   void start() {
     server = std::make_unique<zept::server::PlatformServer>(options_);
     server->shareWorldWith(content_);
+    auto& content = content_;
+    content.checkBindingsWith([p = server.get()](int64_t user, const std::string& token) {
+      return p->tokenBelongsTo(user, token);
+    });
     CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->start());
     CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->startSite());
   }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -514,30 +515,53 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
     EXPECT_EQ(std::set<std::string>{"0100007F"}, listeningAddresses(port)) << which;
   }
 
-  // A login on the site's listener (the same platform as the https one), then its token ends.
-  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  // The site's plain-http listener serves the registration page alone: the sign-in, the token
+  // exchange and the API are refused there, so no password, code or token travels in the clear.
   const std::string redirect = "http://www.zept.example/callback.aspx";
-  auto signIn = site.Post("/oauth2/authorize", httplib::Params{{"client_id", "2718093456"},
-                                                               {"redirect_uri", redirect},
-                                                               {"userId", "reader@zept.example"},
-                                                               {"passwd", "reader-pass"}});
+  const httplib::Params signInForm = {{"client_id", "2718093456"},
+                                      {"redirect_uri", redirect},
+                                      {"userId", "reader@zept.example"},
+                                      {"passwd", "reader-pass"}};
+  const std::string exchangeTarget =
+      "/oauth2/access_token?client_id=2718093456&client_secret="
+      "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
+      "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=";
+  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  auto page = site.Get("/prog/wapsite/sso/register.php?backURL=http%3A%2F%2Fm.ziza.example%2F");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(200, page->status);
+  struct Refused {
+    const char* what;
+    std::function<httplib::Result()> send;
+  };
+  for (const Refused& refused : std::vector<Refused>{
+           {"sign-in", [&] { return site.Post("/oauth2/authorize", signInForm); }},
+           {"sign-in page", [&] { return site.Get("/oauth2/authorize?client_id=2718093456"); }},
+           {"token", [&] { return site.Post(exchangeTarget + "x", "", "text/plain"); }},
+           {"api", [&] { return site.Get("/2/users/show.json?uid=3100000001&access_token=x"); }},
+           {"avatar", [&] { return site.Get("/avatar/3100000001.png"); }}}) {
+    auto result = refused.send();
+    ASSERT_TRUE(result) << refused.what;
+    EXPECT_EQ(403, result->status) << refused.what;
+  }
+
+  // Over https, checked against the run's authority: a login, then its token ends.
+  httplib::SSLClient api("127.0.0.1", std::stoi(said["platform port"]));
+  api.set_ca_cert_path(said["platform authority"].c_str());
+  api.enable_server_certificate_verification(true);
+  auto signIn = api.Post("/oauth2/authorize", signInForm);
   ASSERT_TRUE(signIn);
   ASSERT_EQ(302, signIn->status);
   std::string code = signIn->get_header_value("Location").substr(redirect.size() + 6);
-  auto exchange = site.Post(
-      "/oauth2/access_token?client_id=2718093456&client_secret="
-      "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
-      "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=" +
-          code,
-      "", "text/plain");
+  auto exchange = api.Post(exchangeTarget + code, "", "text/plain");
   ASSERT_TRUE(exchange);
   std::string token = Json::parse(exchange->body).value("access_token", "");
   ASSERT_FALSE(token.empty()) << exchange->body;
   std::string show = "/2/users/show.json?uid=3100000001&access_token=" + token;
-  ASSERT_EQ(200, site.Get(show)->status);
+  ASSERT_EQ(200, api.Get(show)->status);
   kill(p.pid, SIGUSR1);
   EXPECT_EQ("platform: 1 tokens expired", readLine(p.out, std::chrono::seconds(30)));
-  EXPECT_EQ(21327, Json::parse(site.Get(show)->body).value("error_code", 0));
+  EXPECT_EQ(21327, Json::parse(api.Get(show)->body).value("error_code", 0));
 
   kill(p.pid, SIGTERM);
   EXPECT_EQ(0, waitExit(p.pid));

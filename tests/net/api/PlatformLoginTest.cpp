@@ -128,13 +128,16 @@ TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt
   EXPECT_EQ(exchanges[0].method, "POST");
   EXPECT_TRUE(exchanges[0].body.empty());
   EXPECT_EQ(exchanges[0].paramOr("grant_type"), "authorization_code");
-  EXPECT_EQ(exchanges[0].paramOr("client_secret"), "5e1f0a9c3b7d2468ace013579bdf2468");
+  // The log keeps a stand-in for each secret, not the secret itself.
+  EXPECT_EQ(exchanges[0].paramOr("client_secret"),
+            zept::server::loggedSecret("5e1f0a9c3b7d2468ace013579bdf2468"));
   auto profile = platform->requests("/2/users/show.json");
   ASSERT_EQ(profile.size(), 1u);
-  EXPECT_EQ(zept::server::Pairs(profile[0].queryParams),
-            (zept::server::Pairs{{"access_token", engine->accessToken()},
-                                 {"source", "2718093456"},
-                                 {"uid", std::to_string(kReader)}}));
+  EXPECT_EQ(
+      zept::server::Pairs(profile[0].queryParams),
+      (zept::server::Pairs{{"access_token", zept::server::loggedSecret(engine->accessToken())},
+                           {"source", "2718093456"},
+                           {"uid", std::to_string(kReader)}}));
 
   // A restart finds the same account.
   auto restarted = WBEngine::create();
@@ -187,7 +190,7 @@ TEST_F(PlatformLoginTest, TheReaderTypesIntoTheSignInPageAndThePlatformGetsBothF
     if (r.method == "POST") posts.push_back(r);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].paramOr("userId"), "reader@zept.example");
-  EXPECT_EQ(posts[0].paramOr("passwd"), "reader-pass");
+  EXPECT_EQ(posts[0].paramOr("passwd"), zept::server::loggedSecret("reader-pass"));
   EXPECT_EQ(posts[0].paramOr("client_id"), "2718093456");
   EXPECT_EQ(engine->userID(), std::to_string(kReader));
   EXPECT_FALSE(dialog());
@@ -305,7 +308,8 @@ TEST_F(PlatformLoginTest, OnlyTheRedirectToTheLoginsOwnAddressCarriesTheCode) {
   std::string code = redirect.substr(redirect.find("code=") + 5);
   web->navigate(page(redirect + "&state=x%20y"));
   ASSERT_TRUE(platform->waitForRequests("/oauth2/access_token", 1));
-  EXPECT_EQ(platform->requests("/oauth2/access_token")[0].paramOr("code"), code);
+  EXPECT_EQ(platform->requests("/oauth2/access_token")[0].paramOr("code"),
+            zept::server::loggedSecret(code));
 }
 
 TEST_F(PlatformLoginTest, AnErrorCodeOtherThanTheCancelOnTheRedirectFailsTheLogin) {
