@@ -415,6 +415,11 @@ void UIWebView::layoutSubviews() {
     fitDocument();
     placeControls();
     document_->redrawTiles();
+  } else if (page && f.size.height != std::max(CGFloat(page->height()), b.size.height)) {
+    // A page shorter than the view fills it at any height the view is given: a screen that
+    // fits the view between its bars after the page came leaves no band of white under it.
+    fitDocument();
+    document_->redrawTiles();
   }
   scrollerDidScroll();
 }

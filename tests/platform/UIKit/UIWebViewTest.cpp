@@ -538,6 +538,23 @@ TEST_F(UIWebViewTest, ALongPageIsDrawnInTilesNearWhatIsVisible) {
   EXPECT_LT(pixelBrightness(CGPointMake(200, 10)), 0.6);
 }
 
+TEST_F(UIWebViewTest, APageShorterThanTheViewFillsItAlsoOnceTheViewHasGrown) {
+  // As a screen shows a page, then fits the view between its bars: the page (and its ground)
+  // goes down to the view's new bottom, with no band of the view's own white under it.
+  web->setFrame(CGRectMake(0, 0, 320, 300));
+  web->layoutIfNeeded();
+  web->loadHTMLString("<html><body style=\"margin:0;background:#000\"><p>短</p></body></html>",
+                      nullptr);
+  ASSERT_EQ(web->documentView()->frame().size.height, 300);
+  for (CGFloat height : {480.0, 200.0, 420.0}) {
+    SCOPED_TRACE(height);
+    web->setFrame(CGRectMake(0, 0, 320, height));
+    web->layoutIfNeeded();
+    EXPECT_EQ(web->documentView()->frame().size.height, height);
+    EXPECT_EQ(web->scroller()->contentSize().height, height);
+  }
+}
+
 }  // namespace
 
 TEST_F(UIWebViewTest, AFieldBeingEditedComesUpAboveTheKeyboardAndThePageGoesBackAfter) {
