@@ -426,21 +426,17 @@ void NSRunLoop::addDelayedPerform(DelayedPerform perform) {
   // The main loop's requests (and the targets they keep alive) belong to this start of the
   // process's state: a restart cancels them, as a new process has none.  One record per start
   // of the state, however many performs come and go in it.
-  static bool recorded = false;  // the main loop's, under its lock
-  if (isMain_ && !recorded) {
-    recorded = true;
-    ProcessState::forgetOnRestart([] {
-      const auto& loop = mainRunLoop();
-      std::vector<DelayedPerform> cancelled;
-      {
-        std::lock_guard<std::mutex> again(loop->mutex_);
-        cancelled.swap(loop->delayed_);
-        recorded = false;
-      }
-      for (auto& c : cancelled)
-        if (c.timer) c.timer->invalidate();
-    });
-  }
+  static ProcessState::Forgetter cancelMainPerforms([] {
+    const auto& loop = mainRunLoop();
+    std::vector<DelayedPerform> cancelled;
+    {
+      std::lock_guard<std::mutex> again(loop->mutex_);
+      cancelled.swap(loop->delayed_);
+    }
+    for (auto& c : cancelled)
+      if (c.timer) c.timer->invalidate();
+  });
+  if (isMain_) cancelMainPerforms.arm();
   delayed_.push_back(std::move(perform));
 }
 

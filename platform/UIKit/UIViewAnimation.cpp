@@ -30,22 +30,19 @@ struct AnimationState {
   std::vector<OpenBlock> open;
   std::vector<Running> running;
   uint64_t nextId = 1;
-  bool restartArmed = false;
 };
 
 AnimationState& animationState() {
   static AnimationState s;
   // Animations belong to this start of the process's state: a restart ends them without their
   // completions, as a new process has none running.
-  if (!s.restartArmed) {
-    s.restartArmed = true;
-    ProcessState::forgetOnRestart([] {
-      auto ended = std::move(s.running);
-      s = AnimationState{};
-      for (auto& r : ended)
-        if (r.timer) r.timer->invalidate();
-    });
-  }
+  static ProcessState::Forgetter endAll([] {
+    auto ended = std::move(s.running);
+    s = AnimationState{};
+    for (auto& r : ended)
+      if (r.timer) r.timer->invalidate();
+  });
+  endAll.arm();
   return s;
 }
 
