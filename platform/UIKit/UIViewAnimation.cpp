@@ -1,5 +1,6 @@
-// The animation class methods of UIView.  There is nothing to interpolate while views are not
-// drawn: a committed animation is a timer on the main run loop that reports its end.
+// The animation class methods of UIView.  Changes made inside an animation block take effect
+// at once and are drawn in their final state, with no frames in between: a committed animation
+// is a timer on the main run loop that reports its end when its duration has passed.
 #include <algorithm>
 
 #include "Foundation/Clock.h"

@@ -977,6 +977,12 @@ bool ScreenWalker::sameAs(const Snapshot& before, const std::string& check,
       after + ", " + std::to_string(gone.size()) + " of its controls are gone or moved: ";
   for (size_t i = 0; i < gone.size() && i < 6; ++i) detail += (i ? "; " : "") + gone[i];
   if (gone.size() > 6) detail += "; …";
+  std::vector<std::string> came;
+  std::set_difference(now.controls.begin(), now.controls.end(), before.controls.begin(),
+                      before.controls.end(), std::back_inserter(came));
+  if (!came.empty()) detail += "; shown instead: ";
+  for (size_t i = 0; i < came.size() && i < 6; ++i) detail += (i ? "; " : "") + came[i];
+  if (came.size() > 6) detail += "; …";
   fail(check, before.screen, detail);
   return false;
 }

@@ -344,7 +344,8 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
     EXPECT_FALSE(view->commentArray().has_value());
     EXPECT_EQ(view->isInLoad(), c.loading);
     EXPECT_EQ(rows(1), 1);
-    EXPECT_EQ(height(1, 0), 430);
+    // The screen under the tabs, less the room kept for the floating toolbar at the end.
+    EXPECT_EQ(height(1, 0), 430 - view->toolBar()->frame().size.height);
     EXPECT_EQ(rowTexts(1, 0), c.texts);
     if (c.loading) {
       ASSERT_TRUE(view->indicatorView());
