@@ -43,6 +43,7 @@
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
 #include "support/BusRecorder.h"
+#include "support/ContentServerBinding.h"
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
 #include "support/ui/GoldenImage.h"
@@ -468,6 +469,7 @@ TEST_F(UIContentViewTest, SearchIsOnlyForTheThirdKind) {
 
 TEST_F(UIContentViewTest, TheFavouriteButtonAsksTheServerAndTellsTheScreen) {
   account->uid = "2010000001";
+  bindAtContentServer(server, key, account->uid);
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   auto button = UIButton::buttonWithType(UIButtonType::Custom);
   button->setTag(4);
