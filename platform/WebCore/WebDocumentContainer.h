@@ -41,7 +41,11 @@ class DocumentContainer : public litehtml::document_container {
                     std::shared_ptr<TextMeasurer> measurer);
 
   // ---- what the page collected while it was made
-  std::vector<litehtml::element*>& elements() { return elements_; }
+  // The page's elements by number, read from the document's tree once it is made: litehtml
+  // drops some of the elements it asks for (those its tree builder moves or replaces), so only
+  // those the tree holds are kept; a number whose element was dropped holds null.  The pointers
+  // live as long as the document and its tree stay as they are.
+  void collectElements(litehtml::element& root);
   const std::vector<litehtml::element*>& elements() const { return elements_; }
   const std::string& caption() const { return caption_; }
   const std::string& baseURL() const { return baseURL_; }
@@ -114,6 +118,7 @@ class DocumentContainer : public litehtml::document_container {
   const WebPage::Overrides& overrides_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::vector<std::unique_ptr<Font>> fonts_;
+  size_t created_ = 0;  // elements made for the page, numbered in order
   std::vector<litehtml::element*> elements_;
   std::string caption_;
   std::string baseURL_;

@@ -98,11 +98,10 @@ std::shared_ptr<litehtml::element> DocumentContainer::create_element(
     const char* tag_name, const litehtml::string_map& attributes,
     const std::shared_ptr<litehtml::document>& doc) {
   std::string_view tag = tag_name ? tag_name : "";
-  WebPage::Element number = elements_.size();
+  WebPage::Element number = created_++;
   auto found = overrides_.find(number);
   const Attributes* overrides = found == overrides_.end() ? nullptr : &found->second;
   auto element = makerFor(tag)(doc, number, overrides);
-  elements_.push_back(element.get());
   if (tag == "input") {
     // A button input shows its value as its label: the label's text sizes its box.
     const std::string* type = find(attributes, "type");
@@ -115,6 +114,20 @@ std::shared_ptr<litehtml::element> DocumentContainer::create_element(
     }
   }
   return element;
+}
+
+void DocumentContainer::collectElements(litehtml::element& root) {
+  elements_.assign(created_, nullptr);
+  // Without recursion: the tree may be as deep as the depth guard lets a page be.
+  std::vector<litehtml::element*> open{&root};
+  while (!open.empty()) {
+    litehtml::element* element = open.back();
+    open.pop_back();
+    WebPage::Element number = numberOf(element);
+    if (number < elements_.size()) elements_[number] = element;
+    for (size_t i = element->get_children_count(); i-- > 0;)
+      if (auto child = element->get_child(int(i))) open.push_back(child.get());
+  }
 }
 
 void DocumentContainer::split_text(const char* text,

@@ -195,6 +195,8 @@ WebPage::WebPage(std::string_view html, Environment environment, Overrides overr
     impl_->document =
         litehtml::document::createFromUTF8(text.c_str(), impl_->container.get(), &masterContext());
   }
+  if (impl_->document && impl_->document->root())
+    impl_->container->collectElements(*impl_->document->root());
   impl_->title = impl_->container->caption();
 }
 
@@ -289,6 +291,7 @@ std::vector<WebPage::Link> WebPage::links() const {
   const auto& elements = impl_->container->elements();
   for (Element e = 0; e < elements.size(); ++e) {
     litehtml::element* el = elements[e];
+    if (!el) continue;
     const char* tag = el->get_tagName();
     const char* href = el->get_attr("href");
     if (!tag || std::strcmp(tag, "a") != 0 || !href) continue;
@@ -327,7 +330,7 @@ size_t WebPage::elementCount() const {
 WebPage::Element WebPage::elementById(std::string_view id) const {
   const auto& elements = impl_->container->elements();
   for (Element e = 0; e < elements.size(); ++e) {
-    const char* value = elements[e]->get_attr("id");
+    const char* value = elements[e] ? elements[e]->get_attr("id") : nullptr;
     if (value && id == value) return e;
   }
   return kNoElement;
@@ -378,6 +381,7 @@ std::vector<WebPage::Control> WebPage::controls() const {
   const auto& elements = impl_->container->elements();
   for (Element e = 0; e < elements.size(); ++e) {
     litehtml::element* el = elements[e];
+    if (!el) continue;
     std::string tag = el->get_tagName() ? el->get_tagName() : "";
     Control control;
     control.element = e;

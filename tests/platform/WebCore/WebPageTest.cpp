@@ -167,4 +167,27 @@ TEST(WebPageTest, APageTooLargeOrNestedTooDeepIsRefusedBeforeItIsParsed) {
   EXPECT_EQ(refused.text(), "");
 }
 
+TEST(WebPageTest, ElementsTheEngineLeavesOutOfItsTreeAreNoElementsOfThePage) {
+  // The engine drops a table's column elements once it has read them: the page's lists hold
+  // only what its tree holds.
+  WebPage page(
+      "<table><colgroup><col id=\"c\" span=\"2\"><col></colgroup><col>"
+      "<tr><td><a id=\"a\" href=\"x.html\">链接</a></td>"
+      "<td><form id=\"f\"><input name=\"q\"></form></td></tr></table>",
+      at("http://site.example/"));
+  page.layout(320);
+  EXPECT_EQ(page.elementById("c"), WebPage::kNoElement);
+  EXPECT_EQ(page.tagName(page.elementById("a")), "a");
+  auto links = page.links();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].text, "链接");
+  auto controls = page.controls();
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(controls[0].form, page.elementById("f"));
+  for (WebPage::Element e = 0; e < page.elementCount(); ++e) {
+    EXPECT_NE(page.tagName(e), "col") << e;
+    EXPECT_NE(page.tagName(e), "colgroup") << e;
+  }
+}
+
 }  // namespace
