@@ -214,6 +214,60 @@ TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {
   EXPECT_EQ(WebViewCtrl::findButtonInView(fancy), nullptr);
 }
 
+// Pages the engine cannot bear end at once: a short error page in their place (a span is
+// clamped as browsers clamp it, and a table of one such cell shows).
+TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPage) {
+  auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* path;
+    std::string html;
+    const char* shown;
+  } cases[] = {
+      {"/nested.html",
+       "<html><body>" + repeated("<table><tr><td>", 25) + "底" +
+           repeated("</td></tr></table>", 25) + "</body></html>",
+       "网页太大，无法显示。"},
+      {"/wide.html",
+       "<html><body><table><tr><td colspan=2147483647>宽</td></tr></table></body></html>", "宽"},
+      {"/grid.html", "<table>" + repeated("<tr><td colspan=1000>格", 2000) + "</table>",
+       "网页太大，无法显示。"},
+  };
+  for (const auto& c : cases) {
+    server.script(c.path, EndpointScript::replyWith(c.html, 200, "text/html; charset=utf-8"));
+    auto browser = open(server.url(c.path));
+    ASSERT_TRUE(loaded(browser)) << c.path;
+    EXPECT_EQ(browser->myWebView()->pageText(), c.shown) << c.path;
+    nav->popViewControllerAnimated(false);
+  }
+}
+
+// A page that takes the engine seconds is made off the main thread: the reader leaves while it
+// is made, and the browser goes with its page.
+TEST_F(WebBrowserTest, TheReaderLeavesWhileACostlyPageIsMadeAndItGoesWithTheBrowser) {
+  std::string costly = "<html><body>";
+  for (int i = 0; i < 60000; ++i) costly += "<p>第" + std::to_string(i) + "段</p>";
+  server.script("/costly.html", EndpointScript::replyWith(costly, 200, "text/html; charset=utf-8"));
+  std::weak_ptr<WebViewCtrl> gone;
+  std::weak_ptr<UIWebView> web;
+  {
+    auto browser = open(server.url("/costly.html"));
+    gone = browser;
+    web = browser->myWebView();
+    ASSERT_TRUE(MainLoop::runUntil([&] { return server.requests("/costly.html").size() == 1; }));
+    MainLoop::advance(0.5);
+    EXPECT_TRUE(browser->myWebView()->isLoading());
+  }
+  ASSERT_TRUE(ScreenDriver::tapText("返回")) << window->dump();
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(web.expired());
+}
+
 TEST(WebBrowserOnATallScreen, ThePageTakesTheTallerScreen) {
   UIDeviceProfile profile = UIDevice::profile();
   profile.screenHeight = 568;
