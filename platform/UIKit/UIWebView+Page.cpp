@@ -24,9 +24,10 @@ namespace {
 // Pages larger than this go to a worker at once: they would not fit a frame.
 constexpr size_t kWorkerBytes = 48 * 1024;
 
-// About a frame's work of the page engine, of the steps its budget counts (a few milliseconds
-// here); a page whose making or layout takes more is made on a worker.
-constexpr size_t kFrameSteps = 60'000;
+// About a frame's work of the page engine, in the steps its budget counts (about ten
+// milliseconds on a busy machine here); a page whose making or layout takes more is made on a
+// worker.
+constexpr size_t kFrameSteps = 100'000;
 
 WebPage::Budget frameBudget() {
   WebPage::Budget budget;

@@ -41,6 +41,9 @@ std::string clampedAttribute(const char* name, const char* value) {
   return value;
 }
 
+// A box laid out costs about as much as four selectors tried on an element.
+constexpr size_t kBoxSteps = 4;
+
 // Every element carries its number, keeps what a script set over the page's own attributes and
 // spends the page's budget on the work the engine does for it: once the budget ran out, styling
 // and layout answer at once without work, and the page is dropped.
@@ -69,10 +72,10 @@ class Numbered : public Base, public NumberedElement {
     return container_.spend() ? Base::select(selector, pseudo) : 0;
   }
   int render(int x, int y, int maxWidth, bool secondPass) override {
-    return container_.spend() ? Base::render(x, y, maxWidth, secondPass) : 0;
+    return container_.spend(kBoxSteps) ? Base::render(x, y, maxWidth, secondPass) : 0;
   }
   int render_inline(const litehtml::element::ptr& container, int maxWidth) override {
-    return container_.spend() ? Base::render_inline(container, maxWidth) : 0;
+    return container_.spend(kBoxSteps) ? Base::render_inline(container, maxWidth) : 0;
   }
 
  private:

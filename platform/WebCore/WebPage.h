@@ -66,14 +66,16 @@ class WebPage {
 
   // What making the page, and each layout of it, may spend.
   struct Budget {
-    // Steps of work: an element or a word made, a selector tried on an element, a box laid out.
+    // Steps of work: an element or a word made and a selector tried on an element are a step, a
+    // box laid out is four.
     size_t steps = kMaxSteps;
     std::chrono::milliseconds time = kMaxTime;
     // Set from any thread to stop the work at once.
     std::shared_ptr<const std::atomic<bool>> stop;
   };
-  // Far more than real pages take (the largest documentation pages take a few million steps).
-  static constexpr size_t kMaxSteps = 20'000'000;
+  // Many times what real pages take (the largest documentation pages with their style sheets
+  // take about twenty million steps, two seconds).
+  static constexpr size_t kMaxSteps = 200'000'000;
   static constexpr std::chrono::milliseconds kMaxTime{5000};
 
   struct Environment {

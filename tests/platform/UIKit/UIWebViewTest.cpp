@@ -425,10 +425,10 @@ TEST_F(UIWebViewTest, APageMoreCostlyThanAFrameIsMadeOnTheViewsWorkerAndTheNewes
   ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
   EXPECT_EQ(log->calls.back(), "finish");
   EXPECT_TRUE(web->pageText().ends_with("尾"));
-  // Tables ten deep are made here, but laid out again at a new width on the worker: the page
-  // stays as it was until then.
+  // Tables nine deep are made here, within a frame, but laid out again at a new width on the
+  // worker (more than half a frame's work): the page stays as it was until then.
   std::string tables = "<p>表</p>";
-  for (int i = 0; i < 10; ++i) tables = "<table><tr><td>" + tables + "</td></tr></table>";
+  for (int i = 0; i < 9; ++i) tables = "<table><tr><td>" + tables + "</td></tr></table>";
   web->loadHTMLString(tables, nullptr);
   auto wide = web->page();
   ASSERT_EQ(web->pageText(), "表");
