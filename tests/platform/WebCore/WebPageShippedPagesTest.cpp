@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kShards = 8;
+constexpr int kShards = 16;
 const fs::path kShipped = "/usr/share/doc";
 
 // A page's time limit, far beyond what the largest takes (a few seconds), so that only a page
