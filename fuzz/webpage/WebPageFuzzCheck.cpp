@@ -73,8 +73,10 @@ std::string webPageFuzzCheck(const uint8_t* data, size_t size) {
   WebPage::Environment env;
   env.baseURL = "http://fuzz.example/dir/page.html";
   env.styleSheet = [&css](const std::string&) -> std::optional<std::string> { return css; };
-  // A few frames' work: what a costlier page does is the budget's to stop.
-  env.budget.steps = 300'000;
+  // A few milliseconds' work and a small page's elements: what a costlier page does is the
+  // budget's to stop.
+  env.budget.steps = 30'000;
+  env.budget.nodes = 4'000;
   WebPage page(html, env);
   return checkMadePage(page, 320, 2, true);
 }

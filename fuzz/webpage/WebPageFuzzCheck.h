@@ -3,7 +3,7 @@
 //
 // webPageFuzzCheck takes any bytes as a page (the part before the first NUL byte, at most
 // kFuzzPageBytes of it) and as the style sheet it links (the rest), makes it in a phone's
-// viewport with a budget of a few hundred thousand steps, and checks it as checkMadePage does.
+// viewport with a budget of about a frame's work, and checks it as checkMadePage does.
 //
 // checkMadePage lays a made page out at the width, draws `tiles` pieces of it spread from its
 // top to its end (the web view's tiles), reads what it holds (text, links and the link under
@@ -18,7 +18,7 @@
 
 #include "WebCore/WebPage.h"
 
-inline constexpr size_t kFuzzPageBytes = 64 * 1024;
+inline constexpr size_t kFuzzPageBytes = 16 * 1024;
 
 std::string webPageFuzzCheck(const uint8_t* data, size_t size);
 std::string checkMadePage(WebPage& page, int width, int tiles, bool narrower);

@@ -460,7 +460,8 @@ void DocumentContainer::beginWork(const WebPage::Budget& budget) {
 
 bool DocumentContainer::addNodes(size_t count) {
   nodes_ += count;
-  if (nodes_ > WebPage::kMaxNodes && overrun_ == Overrun::None) overrun_ = Overrun::Nodes;
+  if (nodes_ > std::min(budget_.nodes, WebPage::kMaxNodes) && overrun_ == Overrun::None)
+    overrun_ = Overrun::Nodes;
   return spend(count);
 }
 

@@ -41,7 +41,8 @@ std::string clampedAttribute(const char* name, const char* value) {
   return value;
 }
 
-// A box laid out costs about as much as four selectors tried on an element.
+// A box laid out, or an element's styles read, costs about as much as four selectors tried on
+// an element.
 constexpr size_t kBoxSteps = 4;
 
 // Every element carries its number, keeps what a script set over the page's own attributes and
@@ -64,6 +65,10 @@ class Numbered : public Base, public NumberedElement {
   }
   void apply_stylesheet(const litehtml::css& stylesheet) override {
     if (container_.spend()) Base::apply_stylesheet(stylesheet);
+  }
+  void parse_styles(bool reparse) override {
+    // Reading an element's styles looks up its ancestors for each inherited property.
+    if (container_.spend(kBoxSteps)) Base::parse_styles(reparse);
   }
   int select(const litehtml::css_selector& selector, bool pseudo) override {
     return container_.spend() ? Base::select(selector, pseudo) : 0;

@@ -144,14 +144,17 @@ WebPage::WebPage(std::string_view html, Environment environment, Overrides overr
   }
   std::string text = textscan::repaired(html);
   const Budget& budget = impl_->environment.budget;
-  auto shape = webcore::measurePage(text, kParseMemory, budget.stop.get());
+  size_t nodes = std::min(budget.nodes, kMaxNodes);
+  // The parser's tree takes far less than this a node.
+  auto shape = webcore::measurePage(text, std::min(kParseMemory, (1 << 20) + nodes * 512),
+                                    budget.stop.get());
   if (!shape) {
     tooLarge_ = true;
     outgrewBudget_ = budget.stop && budget.stop->load();
     return;
   }
   if (shape->depth > kMaxDepth || shape->elements > kMaxElements ||
-      shape->elements + shape->textNodes > kMaxNodes || shape->tableDepth > kMaxTableDepth ||
+      shape->elements + shape->textNodes > nodes || shape->tableDepth > kMaxTableDepth ||
       shape->largestTable > kMaxTableCells) {
     tooLarge_ = true;
     return;

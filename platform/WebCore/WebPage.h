@@ -22,10 +22,9 @@
 //   engine builds it.  A cell spans at most 1,000 columns and 65,534 rows, as in browsers.  Style
 //   sheets import one another at most kMaxImportDepth deep and kMaxImports in all; a sheet
 //   already on the chain of imports is not imported again.  Making the page and each layout
-//   spend from the environment's budget (steps of work and time, and a flag another thread may
-//   set to stop it); a page that outgrows it, or whose elements and words together outnumber
-//   kMaxNodes, is dropped at once.  A refused page (isTooLarge()) lays out and draws nothing; the
-//   web view shows an error page in its place.
+//   spend from the environment's budget (elements and words kept, steps of work and time, and a
+//   flag another thread may set to stop it); a page that outgrows it is dropped at once.  A refused
+//   page (isTooLarge()) lays out and draws nothing; the web view shows an error page in its place.
 //
 // Not thread-safe: one page belongs to one thread at a time (it may be made on one thread and
 // used on another afterwards).
@@ -66,6 +65,8 @@ class WebPage {
 
   // What making the page, and each layout of it, may spend.
   struct Budget {
+    // Elements and the words of their text together (kMaxNodes at most).
+    size_t nodes = kMaxNodes;
     // Steps of work: an element or a word made and a selector tried on an element are a step, a
     // box laid out is four.
     size_t steps = kMaxSteps;

@@ -15,7 +15,10 @@ namespace {
 // be left at any point (the parser itself neither bounds nor checks what it allocates) and the
 // tree needs no freeing node by node (the parser frees it by recursion).
 struct Arena {
-  static constexpr size_t kBlock = 1 << 20;
+  // Blocks double from the first size to the largest: a small page takes little.
+  static constexpr size_t kFirstBlock = 64 << 10;
+  static constexpr size_t kLargestBlock = 4 << 20;
+  static size_t blocksFor(size_t limit) { return 16 + 2 * limit / kLargestBlock; }
   std::vector<void*> blocks;  // room reserved up front: taking a block never allocates
   char* next = nullptr;
   size_t left = 0;
@@ -36,7 +39,9 @@ void* arenaAllocate(void* userdata, size_t size) {
       (arena->stop && arena->stop->load(std::memory_order_relaxed)))
     std::longjmp(*arena->escape, 1);
   if (size > arena->left) {
-    size_t block = std::max(size, Arena::kBlock);
+    size_t block =
+        std::max(size, std::min(Arena::kLargestBlock,
+                                Arena::kFirstBlock << std::min<size_t>(arena->blocks.size(), 16)));
     void* taken = arena->blocks.size() < arena->blocks.capacity() ? std::malloc(block) : nullptr;
     if (!taken) std::longjmp(*arena->escape, 1);
     arena->blocks.push_back(taken);
@@ -107,7 +112,7 @@ int clampedRowSpan(const char* value) {
 std::optional<PageShape> measurePage(std::string_view html, size_t memory,
                                      const std::atomic<bool>* stop) {
   Arena arena;
-  arena.blocks.reserve(memory / Arena::kBlock + 2);
+  arena.blocks.reserve(Arena::blocksFor(memory));
   arena.limit = memory;
   arena.stop = stop;
   std::jmp_buf escape;
