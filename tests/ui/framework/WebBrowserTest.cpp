@@ -327,9 +327,10 @@ TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {
   EXPECT_EQ(WebViewCtrl::findButtonInView(fancy), nullptr);
 }
 
-// Pages the engine cannot bear end at once: a short error page in their place (a span is
-// clamped as browsers clamp it, and a table of one such cell shows).
-TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPage) {
+// Pages the engine cannot bear end at once, and the reader can leave: tables nested 25 deep and
+// a grid of two million cells show the short error page within a second of the app's clock; a
+// cell spanning 2,147,483,647 columns is clamped as browsers clamp it, and its table shows.
+TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPageAndBackAnswers) {
   auto repeated = [](std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
@@ -351,10 +352,16 @@ TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPage) {
   };
   for (const auto& c : cases) {
     server.script(c.path, EndpointScript::replyWith(c.html, 200, "text/html; charset=utf-8"));
+    // open() lets half a second pass; the page is fetched meanwhile (other threads), and what
+    // remains of the second is the engine's.
     auto browser = open(server.url(c.path));
-    ASSERT_TRUE(loaded(browser)) << c.path;
+    ASSERT_TRUE(MainLoop::runUntil([&] { return server.requests(c.path).size() == 1; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); })) << c.path;
+    MainLoop::advance(0.5);
     EXPECT_EQ(browser->myWebView()->pageText(), c.shown) << c.path;
-    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(ScreenDriver::tapText("返回")) << window->dump();
+    MainLoop::advance(0.5);
+    EXPECT_EQ(nav->topViewController(), root) << c.path;
   }
 }
 
