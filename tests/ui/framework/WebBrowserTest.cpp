@@ -3,6 +3,8 @@
 // item beside someone else's, a failed load, and the automatic play presses of a video page.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarButtonItem.h"
@@ -328,8 +330,8 @@ TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {
 }
 
 // Pages the engine cannot bear end at once, and the reader can leave: tables nested 25 deep and
-// a grid of two million cells show the short error page within a second of the app's clock; a
-// cell spanning 2,147,483,647 columns is clamped as browsers clamp it, and its table shows.
+// a grid of two million cells show the short error page within a second; a cell spanning
+// 2,147,483,647 columns is clamped as browsers clamp it, and its table shows.
 TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPageAndBackAnswers) {
   auto repeated = [](std::string_view piece, int times) {
     std::string out;
@@ -352,13 +354,16 @@ TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPageAndB
   };
   for (const auto& c : cases) {
     server.script(c.path, EndpointScript::replyWith(c.html, 200, "text/html; charset=utf-8"));
-    // open() lets half a second pass; the page is fetched meanwhile (other threads), and what
-    // remains of the second is the engine's.
+    // From the tap that opens the page to what stands in its place, in real time: the fetch on
+    // loopback and the engine's refusal take a small part of it.
+    auto start = std::chrono::steady_clock::now();
     auto browser = open(server.url(c.path));
-    ASSERT_TRUE(MainLoop::runUntil([&] { return server.requests(c.path).size() == 1; }));
-    ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); })) << c.path;
-    MainLoop::advance(0.5);
-    EXPECT_EQ(browser->myWebView()->pageText(), c.shown) << c.path;
+    EXPECT_TRUE(MainLoop::runUntil([&] {
+      window->layoutIfNeeded();
+      return browser->myWebView()->pageText() == c.shown;
+    })) << c.path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.path;
+    EXPECT_FALSE(browser->myWebView()->isLoading()) << c.path;
     ASSERT_TRUE(ScreenDriver::tapText("返回")) << window->dump();
     MainLoop::advance(0.5);
     EXPECT_EQ(nav->topViewController(), root) << c.path;
