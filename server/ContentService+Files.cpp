@@ -136,10 +136,14 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     reply.headers.emplace_back("Last-Modified", kStylesheetDate);
     return reply;
   }
-  // The demo site's style sheet.
+  // The demo site's style sheet, and the app's icon for its about page (the bundle's own).
   if (path == "/pages/site.css") {
     auto css = pages_.file("site.css");
     return css ? textReply(200, "text/css; charset=utf-8", *css) : notFound();
+  }
+  if (path == "/pages/app-icon.png") {
+    auto icon = pages_.file("app-icon.png");
+    return icon ? textReply(200, "image/png", *icon) : notFound();
   }
   auto page = [&](std::string_view name, const std::map<std::string, std::string>& values) {
     auto html = pages_.fill(name, values);

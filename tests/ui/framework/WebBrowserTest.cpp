@@ -99,7 +99,7 @@ TEST_F(WebBrowserTest, ALocalPageShowsUnderTheDefaultTitleAndBackWorksOnceALinkW
   EXPECT_FALSE(browser->btnBack()->isEnabled());
   EXPECT_FALSE(browser->btnForward()->isEnabled());
   // The page's style sheet drew it; its picture comes after it.
-  std::string logo = server.url("/img/sample/about.png");
+  std::string logo = server.url("/pages/app-icon.png");
   ASSERT_TRUE(MainLoop::runUntil([&] { return web->page()->hasPicture(logo); }));
   // The indicator may stay while the picture's transfer runs; it goes half a second after it.
   EXPECT_TRUE(indicatorGoesWithin(3));
