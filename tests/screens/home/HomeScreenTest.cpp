@@ -51,6 +51,7 @@
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/widgets/UINaviTabView.h"
+#include "ui/widgets/UIPageView.h"
 #include "uilib/views/CustomerLauncherItem.h"
 
 namespace {
@@ -320,6 +321,32 @@ TEST_F(HomeScreenTest, TheEditorsNewChannelsShowTheirPageAndTheirNewMarks) {
   EXPECT_EQ(home->launcherView()->currentPageIndex(), 1);
   EXPECT_TRUE(newTiles().empty());
   EXPECT_EQ(bus->count(kChannelsUpdate), 2);
+}
+
+// A tap on the dots turns the page as a drag does, and the menu bar's number follows it.
+TEST_F(HomeScreenTest, TheDotsTurnThePageAndTheMenuBarsNumberFollows) {
+  MainLoop::advance(3.1);
+  auto launcher = home->launcherView();
+  auto pager = launcher->pager();
+  auto indicator = std::dynamic_pointer_cast<UIPageView>(home->menuBar()->viewWithTag(70));
+  ASSERT_TRUE(indicator);
+  CGRect dots = pager->convertRectToView(pager->bounds(), window.get());
+  CGPoint right = CGPointMake(CGRectGetMidX(dots) + 40, CGRectGetMidY(dots));
+  CGPoint left = CGPointMake(CGRectGetMidX(dots) - 40, CGRectGetMidY(dots));
+
+  ASSERT_TRUE(ScreenDriver::tap(right));
+  MainLoop::advance(1);
+  EXPECT_EQ(launcher->currentPageIndex(), 1);
+  EXPECT_EQ(home->menuBar()->curPageNo(), 2);
+  EXPECT_EQ(indicator->curPage(), 2);
+  EXPECT_TRUE(indicator->curIsInRight());
+
+  ASSERT_TRUE(ScreenDriver::tap(left));
+  MainLoop::advance(1);
+  EXPECT_EQ(launcher->currentPageIndex(), 0);
+  EXPECT_EQ(home->menuBar()->curPageNo(), 1);
+  EXPECT_EQ(indicator->curPage(), 1);
+  EXPECT_FALSE(indicator->curIsInRight());
 }
 
 TEST_F(HomeScreenTest, BusMessagesMarkAndClearNewTiles) {
