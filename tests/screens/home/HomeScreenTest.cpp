@@ -331,22 +331,20 @@ TEST_F(HomeScreenTest, TheDotsTurnThePageAndTheMenuBarsNumberFollows) {
   auto indicator = std::dynamic_pointer_cast<UIPageView>(home->menuBar()->viewWithTag(70));
   ASSERT_TRUE(indicator);
   CGRect dots = pager->convertRectToView(pager->bounds(), window.get());
-  CGPoint right = CGPointMake(CGRectGetMidX(dots) + 40, CGRectGetMidY(dots));
-  CGPoint left = CGPointMake(CGRectGetMidX(dots) - 40, CGRectGetMidY(dots));
-
-  ASSERT_TRUE(ScreenDriver::tap(right));
-  MainLoop::advance(1);
-  EXPECT_EQ(launcher->currentPageIndex(), 1);
-  EXPECT_EQ(home->menuBar()->curPageNo(), 2);
-  EXPECT_EQ(indicator->curPage(), 2);
-  EXPECT_TRUE(indicator->curIsInRight());
-
-  ASSERT_TRUE(ScreenDriver::tap(left));
-  MainLoop::advance(1);
-  EXPECT_EQ(launcher->currentPageIndex(), 0);
-  EXPECT_EQ(home->menuBar()->curPageNo(), 1);
-  EXPECT_EQ(indicator->curPage(), 1);
-  EXPECT_FALSE(indicator->curIsInRight());
+  // The right half turns forward, the left half back.
+  struct Turn {
+    CGFloat dx;
+    long index;
+    bool numeralRight;
+  } turns[] = {{40, 1, true}, {-40, 0, false}};
+  for (const Turn& t : turns) {
+    ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(dots) + t.dx, CGRectGetMidY(dots))));
+    MainLoop::advance(1);
+    EXPECT_EQ(launcher->currentPageIndex(), t.index);
+    EXPECT_EQ(home->menuBar()->curPageNo(), t.index + 1);
+    EXPECT_EQ(indicator->curPage(), t.index + 1);
+    EXPECT_EQ(indicator->curIsInRight(), t.numeralRight);
+  }
 }
 
 TEST_F(HomeScreenTest, BusMessagesMarkAndClearNewTiles) {
