@@ -136,10 +136,14 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     reply.headers.emplace_back("Last-Modified", kStylesheetDate);
     return reply;
   }
-  // The demo site's style sheet.
+  // The demo site's style sheet, and the app's icon for its about page (the bundle's own).
   if (path == "/pages/site.css") {
     auto css = pages_.file("site.css");
     return css ? textReply(200, "text/css; charset=utf-8", *css) : notFound();
+  }
+  if (path == "/pages/app-icon.png") {
+    auto icon = pages_.file("app-icon.png");
+    return icon ? textReply(200, "image/png", *icon) : notFound();
   }
   auto page = [&](std::string_view name, const std::map<std::string, std::string>& values) {
     auto html = pages_.fill(name, values);
@@ -237,7 +241,7 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
                  {"related", related}});
   }
   // /video/<name>.html: the page of a video status's clip; /video/<name>.gif: the clip itself,
-  // a few frames drawn here.
+  // six seconds of frames drawn here.
   if (parts.size() == 2 && lowercaseASCII(parts[0]) == "video") {
     const std::string& file = parts[1];
     bool clip = file.ends_with(".gif");
@@ -245,7 +249,7 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     std::string name = file.substr(0, file.size() - (clip ? 4 : 5));
     const DemoStatus* status = isPlainName(name) ? videoStatus(name) : nullptr;
     if (!status) return notFound();
-    if (clip) return image(pictures_.photoGIF("video-" + name, 320, 180), "image/gif");
+    if (clip) return image(pictures_.videoClipGIF("video-" + name, 320, 180), "image/gif");
     std::string title = status->text.substr(0, status->text.find(" 观看："));
     const Json* author = data_.user(status->userId);
     return page("video.html",

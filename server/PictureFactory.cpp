@@ -181,11 +181,13 @@ int writeGifBytes(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-// An animated photo: the photo of the name with a white ball crossing it, kFrames frames of
+// An animated photo: the photo of the name with a white ball crossing it, `frames` frames of
 // 0.2 s on a 6 x 7 x 6 colour cube, looping for ever.  Empty when giflib fails.
 constexpr int kGifFrames = 4;
+// A video's clip plays once through, as a short film does: six seconds.
+constexpr int kClipFrames = 30;
 
-std::string drawAnimatedPhoto(std::string_view name, int width, int height) {
+std::string drawAnimatedPhoto(std::string_view name, int width, int height, int frames) {
   std::string out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, writeGifBytes, &error);
@@ -204,14 +206,14 @@ std::string drawAnimatedPhoto(std::string_view name, int width, int height) {
        EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR &&
        EGifPutExtensionTrailer(gif) != GIF_ERROR;
   std::vector<GifPixelType> row(size_t(width), 0);
-  for (int frame = 0; ok && frame < kGifFrames; ++frame) {
+  for (int frame = 0; ok && frame < frames; ++frame) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     Context cr(cairo_create(surface.get()));
     paintPhoto(cr.get(), name, width, height);
     double radius = std::min(width, height) * 0.12;
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_arc(cr.get(), radius + (width - 2 * radius) * frame / (kGifFrames - 1), height / 2.0,
-              radius, 0, 2 * M_PI);
+    cairo_arc(cr.get(), radius + (width - 2 * radius) * frame / (frames - 1), height / 2.0, radius,
+              0, 2 * M_PI);
     cairo_fill(cr.get());
     cairo_surface_flush(surface.get());
     const unsigned char gce[4] = {0, 20, 0, 0};
@@ -332,11 +334,21 @@ const std::string& PictureFactory::photoJPEG(std::string_view name, int width, i
 }
 
 const std::string& PictureFactory::photoGIF(std::string_view name, int width, int height) {
-  std::string key =
-      "gif:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
+  return animated("gif:", name, width, height, kGifFrames);
+}
+
+const std::string& PictureFactory::videoClipGIF(std::string_view name, int width, int height) {
+  return animated("clip:", name, width, height, kClipFrames);
+}
+
+const std::string& PictureFactory::animated(std::string_view kind, std::string_view name, int width,
+                                            int height, int frames) {
+  std::string key = std::string(kind) + std::string(name) + ":" + std::to_string(width) + "x" +
+                    std::to_string(height);
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawAnimatedPhoto(name, width, height)).first;
+  if (it == cache_.end())
+    it = cache_.emplace(key, drawAnimatedPhoto(name, width, height, frames)).first;
   return it->second;
 }
 

@@ -18,6 +18,9 @@ class PictureFactory {
   // An animated photo (GIF, a few frames of 0.2 s, looping) of the given size, drawn from the
   // name.
   const std::string& photoGIF(std::string_view name, int width, int height);
+  // A video's clip, the demo world's stand-in for a film: the animated photo at the same pace
+  // but six seconds long, so that a reader sees it play.
+  const std::string& videoClipGIF(std::string_view name, int width, int height);
   // A square avatar of `size` pixels showing the first character of the label.
   const std::string& avatarPNG(std::string_view name, std::string_view label, int size = 100);
   // A channel image: kind is "icon", "background", "navigation", "tuijian" or "tuijian_theme1";
@@ -30,6 +33,9 @@ class PictureFactory {
   static bool isChannelImageKind(std::string_view kind);
 
  private:
+  const std::string& animated(std::string_view kind, std::string_view name, int width, int height,
+                              int frames);
+
   std::mutex mutex_;
   std::map<std::string, std::string> cache_;
 };

@@ -11,22 +11,23 @@
 #include <string>
 
 // Every SDL function the backend calls.
-#define ZEPT_SDL_FUNCTIONS(X)                                                                      \
-  X(SDL_CloseAudioDevice)                                                                          \
-  X(SDL_GetCurrentAudioDriver) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice)                      \
-      X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer)        \
-          X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetWindowSurface)                       \
-              X(SDL_UpdateWindowSurface) X(SDL_UpdateWindowSurfaceRects)                           \
-                  X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) X(SDL_GetError)       \
-                      X(SDL_GetRendererInfo) X(SDL_GetWindowID) X(SDL_GetWindowSize)               \
-                          X(SDL_HasEvents) X(SDL_InitSubSystem) X(SDL_IsTextInputActive)           \
-                              X(SDL_PollEvent) X(SDL_PumpEvents) X(SDL_PushEvent)                  \
-                                  X(SDL_QuitSubSystem) X(SDL_RenderClear) X(SDL_RenderCopy)        \
-                                      X(SDL_RenderPresent) X(SDL_SetHint)                          \
-                                          X(SDL_SetRenderDrawColor) X(SDL_SetTextInputRect)        \
-                                              X(SDL_SetTextureBlendMode) X(SDL_SetTextureColorMod) \
-                                                  X(SDL_SetWindowTitle) X(SDL_StartTextInput)      \
-                                                      X(SDL_StopTextInput) X(SDL_UpdateTexture)
+#define ZEPT_SDL_FUNCTIONS(X)                                                                 \
+  X(SDL_CloseAudioDevice)                                                                     \
+  X(SDL_GetCurrentAudioDriver)                                                                \
+  X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_CreateRenderer) X(SDL_CreateTexture)   \
+      X(SDL_CreateWindow) X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow)   \
+          X(SDL_EventState) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurface)                \
+              X(SDL_UpdateWindowSurfaceRects) X(SDL_GetCurrentVideoDriver)                    \
+                  X(SDL_GetDisplayUsableBounds) X(SDL_GetError) X(SDL_GetRendererInfo)        \
+                      X(SDL_GetWindowID) X(SDL_GetWindowSize) X(SDL_HasEvents)                \
+                          X(SDL_InitSubSystem) X(SDL_IsTextInputActive) X(SDL_PollEvent)      \
+                              X(SDL_PumpEvents) X(SDL_PushEvent) X(SDL_QuitSubSystem)         \
+                                  X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent)   \
+                                      X(SDL_SetHint) X(SDL_SetRenderDrawColor)                \
+                                          X(SDL_SetTextInputRect) X(SDL_SetTextureBlendMode)  \
+                                              X(SDL_SetTextureColorMod) X(SDL_SetWindowTitle) \
+                                                  X(SDL_StartTextInput) X(SDL_StopTextInput)  \
+                                                      X(SDL_UpdateTexture)
 
 struct SDLLibrary {
 #define ZEPT_SDL_POINTER(name) decltype(&::name) name = nullptr;

@@ -19,6 +19,7 @@
 #include "QuartzCore/CALayer.h"
 #include "SDLWindow/SDLEventWaiter.h"
 #include "SDLWindow/SDLLibrary.h"
+#include "SDLWindow/SDLWindowSystem.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIEventDriver.h"
@@ -146,6 +147,13 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
   int interval = driver == "offscreen" ? -1 : SDLEventWaiter::kPumpInterval;
   w->waiter_ = std::make_shared<SDLEventWaiter>(w->events_, fd, interval);
   loop->setWaiter(w->waiter_);
+  // A window another client destroys ends the app as a closed one does, on the loop's next
+  // pass: the news may come from inside one of SDL's calls.
+  SDLWindowSystem::watch(w->window_, [self, events = w->events_] {
+    NSRunLoop::mainRunLoop()->performBlock([self, events] {
+      if (events->isValid()) self->close();
+    });
+  });
 
   CALayer::setChangeObserver([self] { self->scheduleDraw(); });
   w->draw();
@@ -163,6 +171,7 @@ SDLWindow::~SDLWindow() {
   if (texture_) sdl().SDL_DestroyTexture(texture_);
   if (renderer_) sdl().SDL_DestroyRenderer(renderer_);
   if (window_) sdl().SDL_DestroyWindow(window_);
+  SDLWindowSystem::unwatch();
   sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
   gOpen = false;
 }
@@ -440,6 +449,9 @@ void SDLWindow::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       close();
+      break;
+    case SDL_SYSWMEVENT:
+      SDLWindowSystem::destroyedBy(e);
       break;
     case SDL_WINDOWEVENT:
       if (e.window.windowID != windowID()) break;

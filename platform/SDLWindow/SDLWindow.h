@@ -15,7 +15,8 @@
 //   F12                    the screenshot handler (the runner writes the screen)
 //   closing the window     the close handler: by default the app terminates in the
 //                          platform's order (UIApplicationDriver::terminate) and the main loop
-//                          stops (UIApplication::stopMainLoop)
+//                          stops (UIApplication::stopMainLoop); so does a window that
+//                          another client or the window manager destroys (SDLWindowSystem)
 //
 // The window has the device profile's screen size in points, at 1 or 2 window pixels a point.
 // A frame is drawn on the main loop's next pass after any layer changed (CALayer's change

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -102,6 +103,22 @@ TEST_F(DemoWorldTest, TheBundleAndTheServerAgreeOnEveryChannelsIdTitleAndKind) {
     for (auto& id : s.value("subChannelIds", Json::array())) subs.push_back(id);
     EXPECT_EQ(b.subIds, subs) << b.name;
   }
+}
+
+// The about screen's page shows the app's own icon (the bundle's), not a picture of a letter.
+TEST_F(DemoWorldTest, TheAboutPageShowsTheAppsIcon) {
+  auto page = client->Get("/about/about.html?v=i_2.0.1");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(200, page->status);
+  EXPECT_NE(std::string::npos, page->body.find("/pages/app-icon.png\"")) << page->body;
+  auto icon = client->Get("/pages/app-icon.png");
+  ASSERT_TRUE(icon);
+  ASSERT_EQ(200, icon->status);
+  EXPECT_EQ("image/png", icon->get_header_value("Content-Type"));
+  std::ifstream in(std::string(ZEPT_BUNDLE_DIR) + "/Icon@2x.png", std::ios::binary);
+  std::string bundled{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bundled.empty());
+  EXPECT_TRUE(icon->body == bundled) << "the bundle's icon";
 }
 
 TEST_F(DemoWorldTest, TheQuestionnairesAnswerKeepsEveryChannelTheReaderHad) {

@@ -1,5 +1,7 @@
 #include "screens/seminar/NSCompanyInfoViewCtrl.h"
 
+#include <algorithm>
+
 #include "Common/Additions/UIImage+Additions.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
@@ -118,8 +120,8 @@ void NSCompanyInfoViewCtrl::viewDidLoad() {
     root->addSubview(badge);
   }
   root->addSubview(pageLabel(CGRectMake(95, 84, 100, 20), "粉丝数：", 14));
-  root->addSubview(
-      pageLabel(CGRectMake(143, 84, 100, 20), std::to_string(user_->followersCount), 12));
+  followers_ = pageLabel(CGRectMake(143, 84, 100, 20), std::to_string(user_->followersCount), 12);
+  root->addSubview(followers_);
 
   // The follow button.
   attendButton_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -204,7 +206,14 @@ void NSCompanyInfoViewCtrl::attentionCallBack(const Value& reply) {
   const bool follow = attendButton_->tag() != 0;
   if (!ok) {
     prompt(follow ? "添加关注失败" : "取消关注失败");
-  } else if (follow) {
+    attendButton_->setEnabled(true);
+    return;
+  }
+  // The shown count follows the reader's own write (whether or not the platform's reply counts
+  // it yet), with no profile asked for anew.
+  user_->followersCount = std::max(0, user_->followersCount + (follow ? 1 : -1));
+  if (followers_) followers_->setText(std::to_string(user_->followersCount));
+  if (follow) {
     attendButton_->setTag(0);
     attendButton_->setTitle(std::string("取消关注"), UIControlStateNormal);
     if (UIBkImageView::getCurSelect(kSoundSetting)) NSStatusShow::engine()->guanzhuSound();

@@ -17,6 +17,7 @@
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
 #include "model/User.h"
 #include "ui/framework/UINavibarBaseViewCtrl.h"
@@ -56,6 +57,8 @@ class NSCompanyInfoViewCtrl : public UINavibarBaseViewCtrl,
   void setUser(std::shared_ptr<User> user) { user_ = std::move(user); }
   const std::shared_ptr<UIImageView>& headPhoto() const { return headPhoto_; }
   const std::shared_ptr<UIButton>& attendButton() const { return attendButton_; }
+  // The follower count under the name.
+  const std::shared_ptr<UILabel>& followers() const { return followers_; }
 
  private:
   void finish(const Value& download);
@@ -67,4 +70,5 @@ class NSCompanyInfoViewCtrl : public UINavibarBaseViewCtrl,
   std::shared_ptr<UIImageView> headPhoto_;
   int channelType_ = 0;
   std::shared_ptr<UIButton> attendButton_;
+  std::shared_ptr<UILabel> followers_;
 };

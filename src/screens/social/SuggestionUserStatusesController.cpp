@@ -149,8 +149,9 @@ void SuggestionUserStatusesController::createUserView() {
   auto font = globe->textFont();
   CGFloat countX = 90 + sizeWithFont("粉丝数：", font, CGSizeMake(100, 20)).width;
   header->addSubview(headerLabel(CGRectMake(95, 30, 100, 20), font, "粉丝数："));
-  header->addSubview(
-      headerLabel(CGRectMake(countX, 30, 100, 20), font, std::to_string(user_->followersCount)));
+  followers_ =
+      headerLabel(CGRectMake(countX, 30, 100, 20), font, std::to_string(user_->followersCount));
+  header->addSubview(followers_);
   header->addSubview(headerLabel(CGRectMake(95, 50, 100, 20), font, "微博数："));
   header->addSubview(
       headerLabel(CGRectMake(countX, 50, 100, 20), font, std::to_string(user_->statusesCount)));
@@ -297,7 +298,14 @@ void SuggestionUserStatusesController::attentionCallBack(const Value& reply) {
   bool followed = attendButton_->tag() == kFollowOffered;
   if (!ok) {
     PHProgressHUD::showPrompt(NSLocalizedString(followed ? "添加关注失败" : "取消关注失败"));
-  } else if (followed) {
+    attendButton_->setEnabled(true);
+    return;
+  }
+  // The shown count follows the reader's own write (whether or not the platform's reply counts
+  // it yet), with no profile asked for anew.
+  user_->followersCount = std::max(0, user_->followersCount + (followed ? 1 : -1));
+  if (followers_) followers_->setText(std::to_string(user_->followersCount));
+  if (followed) {
     attendButton_->setTag(0);
     attendButton_->setTitle(std::string("取消关注"), UIControlStateNormal);
     if (soundsOn()) NSStatusShow::engine()->guanzhuSound();

@@ -26,6 +26,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "core/RequestType.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
 
@@ -54,6 +55,8 @@ class SuggestionUserStatusesController : public UIChannelBaseViewCtrl,
   const std::shared_ptr<User>& user() const { return user_; }
   const std::shared_ptr<UIImageView>& headPhoto() const { return headPhoto_; }
   const std::shared_ptr<UIButton>& attendButton() const { return attendButton_; }
+  // The follower count of the header.
+  const std::shared_ptr<UILabel>& followers() const { return followers_; }
   int pageNo() const { return pageNo_; }
   bool isEnd() const { return isEnd_; }
 
@@ -117,6 +120,7 @@ class SuggestionUserStatusesController : public UIChannelBaseViewCtrl,
   std::shared_ptr<UIImageView> headPhoto_;
   std::shared_ptr<HXHTTPRequest> request_;
   std::shared_ptr<UIButton> attendButton_;
+  std::shared_ptr<UILabel> followers_;
   int pageNo_ = 1;
   bool isEnd_ = false;
   std::mutex heightLock_;

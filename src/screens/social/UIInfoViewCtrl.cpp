@@ -295,6 +295,10 @@ void UIInfoViewCtrl::attentionCallBack(const Value& reply) {
     PHProgressHUD::showPrompt(NSLocalizedString(wasFollowing ? "取消关注失败" : "添加关注失败"));
     return;
   }
+  // The shown count follows the reader's own write (whether or not the platform's reply counts
+  // it yet), with no profile asked for anew.
+  item_->followersCount = std::max(0, item_->followersCount + (wasFollowing ? -1 : 1));
+  fans_->setText(std::to_string(item_->followersCount));
   if (wasFollowing) {
     attendBtn_->setTitle(std::string("添加关注"), UIControlStateNormal);
     attendBtn_->setTag(0);

@@ -411,6 +411,8 @@ void ULLauncherView::updatePagerWithContentOffset(CGPoint offset) {
 void ULLauncherView::pageChanged() {
   scrollView_->setContentOffset(
       CGPointMake(scrollView_->frame().size.width * CGFloat(pager_->currentPage()), 0));
+  // The move has no deceleration to report it: the delegate hears the new page here.
+  if (auto d = delegate_.lock()) d->launcherViewUpdatePage(*this, pager_->currentPage());
 }
 
 void ULLauncherView::scrollEnabled(bool enabled) {

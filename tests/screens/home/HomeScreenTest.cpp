@@ -51,6 +51,7 @@
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/widgets/UINaviTabView.h"
+#include "ui/widgets/UIPageView.h"
 #include "uilib/views/CustomerLauncherItem.h"
 
 namespace {
@@ -320,6 +321,30 @@ TEST_F(HomeScreenTest, TheEditorsNewChannelsShowTheirPageAndTheirNewMarks) {
   EXPECT_EQ(home->launcherView()->currentPageIndex(), 1);
   EXPECT_TRUE(newTiles().empty());
   EXPECT_EQ(bus->count(kChannelsUpdate), 2);
+}
+
+// A tap on the dots turns the page as a drag does, and the menu bar's number follows it.
+TEST_F(HomeScreenTest, TheDotsTurnThePageAndTheMenuBarsNumberFollows) {
+  MainLoop::advance(3.1);
+  auto launcher = home->launcherView();
+  auto pager = launcher->pager();
+  auto indicator = std::dynamic_pointer_cast<UIPageView>(home->menuBar()->viewWithTag(70));
+  ASSERT_TRUE(indicator);
+  CGRect dots = pager->convertRectToView(pager->bounds(), window.get());
+  // The right half turns forward, the left half back.
+  struct Turn {
+    CGFloat dx;
+    long index;
+    bool numeralRight;
+  } turns[] = {{40, 1, true}, {-40, 0, false}};
+  for (const Turn& t : turns) {
+    ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(dots) + t.dx, CGRectGetMidY(dots))));
+    MainLoop::advance(1);
+    EXPECT_EQ(launcher->currentPageIndex(), t.index);
+    EXPECT_EQ(home->menuBar()->curPageNo(), t.index + 1);
+    EXPECT_EQ(indicator->curPage(), t.index + 1);
+    EXPECT_EQ(indicator->curIsInRight(), t.numeralRight);
+  }
 }
 
 TEST_F(HomeScreenTest, BusMessagesMarkAndClearNewTiles) {

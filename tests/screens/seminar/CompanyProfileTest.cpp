@@ -117,11 +117,18 @@ TEST_F(CompanyProfileTest, WithAnotherBoundAccountTheRelationshipDecidesAndFollo
   EXPECT_EQ(page->attendButton()->tag(), 1);
   EXPECT_TRUE(page->attendButton()->isEnabled());
   EXPECT_EQ(ShownFeedback::shownPrompt(), "取消关注成功");
-  // A user of another name is a failure: title and tag stay.
+  EXPECT_EQ(page->followers()->text(), "127") << "the reader is one follower fewer";
+  // A user of another name is a failure: title and tag stay, and the count.
   ShownFeedback::dismissPrompt();
   page->attentionCallBack(Value(R"({"id":5,"screen_name":"别人"})"));
   EXPECT_EQ(ShownFeedback::shownPrompt(), "添加关注失败");
   EXPECT_EQ(page->attendButton()->tag(), 1);
+  EXPECT_EQ(page->followers()->text(), "127");
+  // Following again: one more, whether or not the reply counts it.
+  ShownFeedback::dismissPrompt();
+  page->attentionCallBack(Value(R"({"id":2010000004,"screen_name":"禾苗乳业"})"));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "添加关注成功");
+  EXPECT_EQ(page->followers()->text(), "128");
 }
 
 TEST_F(CompanyProfileTest, TheCompanysOwnAccountFetchesNothingAndAWaitingFollowResumes) {

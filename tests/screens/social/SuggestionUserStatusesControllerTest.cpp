@@ -118,6 +118,7 @@ TEST_F(SuggestionUserStatusesControllerTest, FollowingGoesByNameAndTheButtonOffe
   EXPECT_EQ(title(follow), "取消关注");
   EXPECT_EQ(follow->tag(), 0);
   EXPECT_EQ(feedback->shownPrompt(), "添加关注成功");
+  EXPECT_EQ(screen->followers()->text(), "125034") << "the reader is one follower more";
 
   MainLoop::advance(3);
   ASSERT_TRUE(ScreenDriver::tap(follow));
@@ -125,6 +126,7 @@ TEST_F(SuggestionUserStatusesControllerTest, FollowingGoesByNameAndTheButtonOffe
   EXPECT_FALSE(platform->follows(kReader, kAuthor));
   EXPECT_EQ(title(follow), "添加关注");
   EXPECT_EQ(feedback->shownPrompt(), "取消关注成功");
+  EXPECT_EQ(screen->followers()->text(), "125033");
 
   // A reply naming someone else fails and the button stays as it was.
   MainLoop::advance(3);
@@ -135,6 +137,7 @@ TEST_F(SuggestionUserStatusesControllerTest, FollowingGoesByNameAndTheButtonOffe
   EXPECT_EQ(feedback->shownPrompt(), "添加关注失败");
   EXPECT_EQ(title(follow), "添加关注");
   EXPECT_EQ(follow->tag(), SuggestionUserStatusesController::kFollowOffered);
+  EXPECT_EQ(screen->followers()->text(), "125033") << "another user's count is not this one's";
 }
 
 TEST_F(SuggestionUserStatusesControllerTest, RecommendingOpensTheComposerWithTheUsersName) {

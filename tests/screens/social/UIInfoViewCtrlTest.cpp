@@ -108,6 +108,7 @@ TEST_F(UIInfoViewCtrlTest, TheRecordShowsAtOnceThenThePlatformsProfileFillsItAnd
   EXPECT_EQ(screen->attendBtn()->tag(), 1);
   EXPECT_EQ(feedback->shownPrompt(), "添加关注成功");
   EXPECT_TRUE(platform->follows(kReader, kInfoAuthor));
+  EXPECT_EQ(screen->fans()->text(), "125034") << "the reader is one follower more";
 
   MainLoop::advance(3);
   ASSERT_TRUE(ScreenDriver::tap(screen->attendBtn()));
@@ -119,6 +120,8 @@ TEST_F(UIInfoViewCtrlTest, TheRecordShowsAtOnceThenThePlatformsProfileFillsItAnd
   EXPECT_EQ(screen->attendBtn()->tag(), 0);
   EXPECT_EQ(feedback->shownPrompt(), "取消关注成功");
   EXPECT_FALSE(platform->follows(kReader, kInfoAuthor));
+  EXPECT_EQ(screen->fans()->text(), "125033");
+  EXPECT_EQ(requests(toInt(RequestType::PlatformUserById)).size(), 1u) << "no profile asked anew";
 }
 
 TEST_F(UIInfoViewCtrlTest, AnAtNameIsLookedUpByNameAndAnEmptyDescriptionSaysNoneInGrey) {
@@ -182,6 +185,7 @@ TEST_F(UIInfoViewCtrlTest, RepliesThatDoNotFitChangeNothingAndAFollowOfAnotherUs
   EXPECT_EQ(feedback->shownPrompt(), "添加关注失败");
   EXPECT_EQ(title(screen), "添加关注");
   EXPECT_EQ(screen->attendBtn()->tag(), 0);
+  EXPECT_EQ(screen->fans()->text(), "125033") << "another user's count is not this one's";
 }
 
 TEST_F(UIInfoViewCtrlTest, OfflineAFollowTapOnlySaysTheNetworkIsOut) {

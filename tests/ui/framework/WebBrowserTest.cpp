@@ -99,7 +99,7 @@ TEST_F(WebBrowserTest, ALocalPageShowsUnderTheDefaultTitleAndBackWorksOnceALinkW
   EXPECT_FALSE(browser->btnBack()->isEnabled());
   EXPECT_FALSE(browser->btnForward()->isEnabled());
   // The page's style sheet drew it; its picture comes after it.
-  std::string logo = server.url("/img/sample/about.png");
+  std::string logo = server.url("/pages/app-icon.png");
   ASSERT_TRUE(MainLoop::runUntil([&] { return web->page()->hasPicture(logo); }));
   // The indicator may stay while the picture's transfer runs; it goes half a second after it.
   EXPECT_TRUE(indicatorGoesWithin(3));
@@ -301,14 +301,18 @@ TEST_F(WebBrowserTest, AVideoRowsClipPagePlaysItsFramesFullScreenAndTheVisitEnds
   EXPECT_EQ(player->frame(), window->bounds());
   auto picture = std::dynamic_pointer_cast<UIImageView>(player->subviews().front());
   ASSERT_TRUE(picture && picture->image());
-  // Its frames come one after another (a new picture each fifth of a second).
+  // Its frames come one after another (a new picture each fifth of a second), for as long as a
+  // short film lasts: a reader sees it play, not a flash.
   auto first = picture->image();
   MainLoop::advance(0.25);
   EXPECT_NE(picture->image(), first);
   EXPECT_EQ(nav->topViewController(), browser);
+  MainLoop::advance(4.5);
+  EXPECT_NE(player->superview(), nullptr) << "the clip plays on";
+  EXPECT_EQ(nav->topViewController(), browser);
 
   // When the clip is over the player leaves full screen, and with it the reader leaves the page.
-  MainLoop::advance(1);
+  MainLoop::advance(1.5);
   EXPECT_EQ(player->superview(), nullptr);
   MainLoop::advance(1);
   EXPECT_EQ(nav->topViewController(), root);

@@ -80,6 +80,13 @@ TEST_F(PageViewTest, ANewIndicatorShowsTheNumeralOneOnTheLeftAndASmallTwoOnTheRi
 TEST_F(PageViewTest, PagingUpPutsTheNewNumeralRightAndPagingDownPutsItLeftInHalfASecond) {
   auto page = UIPageView::initWithFrame(CGRectMake(0, 0, 30, 30));
   window->addSubview(page);
+  // The page shown already (a drag that ends where it began): the indicator stays as it is,
+  // not a page 1 that came from page 1.
+  std::string fresh = page->dump();
+  page->setCurPage(1);
+  MainLoop::advance(0.6);
+  EXPECT_EQ(page->dump(), fresh);
+  EXPECT_FALSE(page->curIsInRight());
 
   page->setCurPage(2);
   auto running = UIView::runningAnimations();
