@@ -133,6 +133,7 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   if (uid.empty()) return failure(kBindFirst);
   std::string content = r.paramOr("content");
   if (content.empty()) return failure(missing("content"));
+  if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;

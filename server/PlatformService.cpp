@@ -432,10 +432,13 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   }
 }
 
-// A refused form comes back with the address the reader typed; a password is never written
+// A refused form comes back with the address the reader typed, when it is text a page may hold
+// (UTF-8, no control characters, no longer than an address may be); a password is never written
 // into a page.
 ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
   std::string back = r.param("backURL").value_or("/");
+  std::string typed = r.paramOr("email");
+  if (!isUTF8(typed) || typed.size() > kLongestLogin || hasControlCharacters(typed)) typed.clear();
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
   reply.body =
@@ -448,7 +451,7 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::s
       htmlEscape(back) +
       "\">"
       "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
-      htmlEscape(r.paramOr("email")) +
+      htmlEscape(typed) +
       "\">"
       "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
       "<input type=\"submit\" value=\"立即注册\"></form>"

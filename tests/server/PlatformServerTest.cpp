@@ -13,6 +13,7 @@
 
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
+#include "server/ServerRequest.h"
 #include "support/TestHTTPServer.h"
 
 namespace {
@@ -457,6 +458,36 @@ TEST_F(PlatformServerTest, ARegistrationThatIsNotPlainTextIsRefusedAndSignInsGoO
   startServer();
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["id"], kPlatformReader);
   EXPECT_EQ(textOf(home.path / "state.json").find("x.example"), std::string::npos);
+}
+
+TEST_F(PlatformServerTest, ARefusedRegistrationWritesBackOnlyAnAddressThatPassedTheChecks) {
+  httplib::Client site("127.0.0.1", server->startSite());
+  const std::string longest = std::string(244, 'a') + "@x.example";  // 254 bytes
+  struct Case {
+    std::string form;
+    std::string echoed;  // the email field's value as the page writes it
+  };
+  for (const Case& c : {
+           Case{"email=%FFbad%40x.example&password=badpass1", ""},
+           Case{"email=b%C0%AFd%40x.example&password=badpass1", ""},
+           Case{"email=a" + longest + "&password=badpass1", ""},
+           Case{"email=a%0D%0Ab%40x.example&password=badpass1", ""},
+           Case{"email=a%00b%40x.example&password=badpass1", ""},
+           Case{"email=" + longest + "&password=short", longest},
+           Case{"email=%E8%AF%BB%40x.example&password=short", "读@x.example"},
+           Case{"email=a%22%3Cb%40x.example&password=badpass1", "a&quot;&lt;b@x.example"},
+       }) {
+    SCOPED_TRACE(c.form);
+    auto page =
+        site.Post("/prog/wapsite/sso/register.php", c.form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(zept::server::isUTF8(page->body));
+    const std::string field = "id=\"email\" name=\"email\" type=\"email\" value=\"";
+    size_t start = page->body.find(field);
+    ASSERT_NE(start, std::string::npos) << page->body;
+    start += field.size();
+    EXPECT_EQ(page->body.substr(start, page->body.find('"', start) - start), c.echoed);
+  }
 }
 
 TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {
