@@ -14,6 +14,7 @@
 
 #include "server/DemoData.h"
 #include "server/ServerRequest.h"
+#include "server/ServiceReplies.h"
 
 namespace zept::server {
 
@@ -143,23 +144,19 @@ bool newerFirst(const nlohmann::json* a, const nlohmann::json* b) {
   return newerFirst(*a, *b);
 }
 
-// A page of a newest-first list: `count` entries from the one `maxId` names (from the first for
-// 0; for an entry no longer listed, from the first numbered below it), and the id the next page
-// starts at (0 at the end).
+// A status of the content server's as the platform keeps it.
+nlohmann::json contentStatusRecord(int64_t id, int64_t author, int64_t time,
+                                   const std::string& text) {
+  return {{"id", id},     {"user", author}, {"created_at", formatPlatformTime(time)},
+          {"time", time}, {"text", text},   {"content", true}};
+}
+
+// A page of a newest-first list of records by "max_id" (pageFrom).
 template <typename Entry>
-std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, int64_t maxId,
-                                                size_t count) {
-  auto start = all.begin();
-  if (maxId > 0) {
-    start = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) == maxId; });
-    if (start == all.end())
-      start =
-          std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) <= maxId; });
-  }
-  size_t left = static_cast<size_t>(all.end() - start);
-  std::vector<Entry> page(start, start + static_cast<long>(std::min(left, count)));
-  int64_t next = left > count ? idIn(*(start + static_cast<long>(count))) : 0;
-  return {std::move(page), next};
+std::pair<std::vector<Entry>, int64_t> recordPage(const std::vector<Entry>& all,
+                                                  const RecordedRequest& r) {
+  return pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)),
+                  [](const Entry& e) { return idIn(e); });
 }
 
 // What an account may be registered with: an address as long as mail allows, a password of a
@@ -292,8 +289,7 @@ void PlatformService::publishPostedStatuses() {
     legacyIds_[legacyNext_] = p.id;
     legacyOf_[p.id] = legacyNext_++;
     int64_t time = p.time ? p.time : static_cast<int64_t>(std::time(nullptr));
-    Json status = {{"id", p.id},   {"user", author},    {"created_at", formatPlatformTime(time)},
-                   {"time", time}, {"text", p.content}, {"content", true}};
+    Json status = contentStatusRecord(p.id, author, time, p.content);
     if (p.repostOf && statusById(p.repostOf)) status["retweeted_status"] = p.repostOf;
     if (p.repostParent && p.repostParent != p.repostOf) status["repost_parent"] = p.repostParent;
     photos_.erase(p.id);
@@ -420,9 +416,7 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   for (const DemoStatus* s : demo.everyStatus()) {
     // Products are the shop's entries, not the author's posts.
     if (s->product || !known.count(s->userId) || !statusIds.insert(s->id).second) continue;
-    Json status = {
-        {"id", s->id},     {"user", s->userId}, {"created_at", formatPlatformTime(s->time)},
-        {"time", s->time}, {"text", s->text},   {"content", true}};
+    Json status = contentStatusRecord(s->id, s->userId, s->time, s->text);
     // A demo repost is a repost on the platform too, so the reposts a status lists are the
     // ones it counts.
     if (s->retweetEid)
@@ -892,6 +886,13 @@ std::vector<PlatformService::Json> PlatformService::commentsToAuthor(int64_t aut
   return out;
 }
 
+std::vector<const PlatformService::Json*> PlatformService::statusesOf(int64_t authorId) const {
+  std::vector<const Json*> out;
+  for (auto& s : data_["statuses"])
+    if (s.at("user").get<int64_t>() == authorId && isLive(s)) out.push_back(&s);
+  return out;
+}
+
 std::vector<const PlatformService::Json*> PlatformService::repostsOf(int64_t statusId) const {
   std::vector<const Json*> out;
   for (auto& s : data_["statuses"]) {
@@ -914,14 +915,11 @@ const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r
 
 PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer) const {
   int64_t id = user.at("id").get<int64_t>();
-  int followers = 0, friends = 0, statuses = 0;
-  followers = user.value("followers_base", 0);
+  int followers = user.value("followers_base", 0), friends = 0;
   for (auto& [a, b] : friendships_) {
     if (b == id) ++followers;
     if (a == id) ++friends;
   }
-  for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && isLive(s)) ++statuses;
   return {{"id", id},
           {"idstr", std::to_string(id)},
           {"screen_name", user.value("screen_name", "")},
@@ -932,7 +930,7 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
           {"profile_image_url", pictureAddress_ + "/avatar/" + std::to_string(id) + ".png"},
           {"followers_count", followers},
           {"friends_count", friends},
-          {"statuses_count", statuses},
+          {"statuses_count", statusesOf(id).size()},
           {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
           {"following", friendships_.count({viewer, id}) > 0},
           {"follow_me", friendships_.count({id, viewer}) > 0},
@@ -997,7 +995,7 @@ PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
   size_t total = statuses.size();
   const size_t count = size_t(countOf(r));
   if (byMaxId) {
-    statuses = pageFrom(statuses, idOf(r.param("max_id")), count).first;
+    statuses = recordPage(statuses, r).first;
   } else {
     int64_t pageNumber = std::max<int64_t>(1, idOf(r.param("page")));
     size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * count);
@@ -1014,11 +1012,7 @@ PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
 ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  int64_t id = user->at("id").get<int64_t>();
-  std::vector<const Json*> mine;
-  for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && isLive(s)) mine.push_back(&s);
-  return json(page(mine, r, viewer, false));
+  return json(page(statusesOf(idIn(user)), r, viewer, false));
 }
 
 ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
@@ -1051,7 +1045,7 @@ ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t view
   const std::vector<Json> all = commentsOn(idIn(status));
   // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
   // the page after, 0 when none follows.
-  auto [comments, next] = pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)));
+  auto [comments, next] = recordPage(all, r);
   Json list = Json::array();
   for (const Json& c : comments) list.push_back(commentJson(c, viewer, &all));
   return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
@@ -1061,7 +1055,7 @@ ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t vi
   const Json* status = statusById(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   const std::vector<const Json*> reposts = repostsOf(idIn(status));
-  auto [shown, next] = pageFrom(reposts, idOf(r.param("max_id")), size_t(countOf(r)));
+  auto [shown, next] = recordPage(reposts, r);
   Json list = Json::array();
   for (auto* s : shown) list.push_back(statusJson(*s, viewer));
   return json({{"reposts", list}, {"next_cursor", next}, {"total_number", reposts.size()}});
@@ -1075,11 +1069,10 @@ ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
     size_t comma = ids.find(',', start);
     int64_t id =
         idOf(ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (const Json* s = statusById(id)) {
-      Json one = statusJson(*s, viewer);
-      list.push_back(
-          {{"id", id}, {"comments", one["comments_count"]}, {"reposts", one["reposts_count"]}});
-    }
+    if (const Json* s = statusById(id))
+      list.push_back({{"id", id},
+                      {"comments", commentCount(idIn(s))},
+                      {"reposts", repostsOf(idIn(s)).size()}});
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -1110,11 +1103,10 @@ ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) 
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
   Json out = userJson(*user, viewer);
   // The account's newest status, as the platform shows it with a profile.
-  const Json* newest = nullptr;
-  for (auto& s : data_["statuses"])
-    if (s.at("user") == user->at("id") && isLive(s) && (!newest || newerFirst(s, *newest)))
-      newest = &s;
-  if (newest) out["status"] = statusJson(*newest, viewer, 1);
+  const std::vector<const Json*> statuses = statusesOf(idIn(user));
+  auto newest = std::min_element(statuses.begin(), statuses.end(),
+                                 [](const Json* a, const Json* b) { return newerFirst(a, b); });
+  if (newest != statuses.end()) out["status"] = statusJson(**newest, viewer, 1);
   return json(out);
 }
 
