@@ -241,6 +241,7 @@ ServerReply ContentService::comment(const RecordedRequest& r) {
   std::string blog = r.paramOr("blog_id"), content = r.paramOr("content");
   if (blog.empty()) return failure(missing("blog_id"));
   if (content.empty()) return failure(missing("content"));
+  if (weightedLength(content) > kLongestComment) return failure("内容超过字数限制");
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
   const DemoStatus* s = data_.findStatus(integerOf(blog));

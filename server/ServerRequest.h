@@ -85,6 +85,9 @@ bool isUTF8(std::string_view bytes);
 int weightedLength(std::string_view text);
 // The longest post the service takes, in weighted length: what the status composer sends.
 inline constexpr int kLongestPost = 140;
+// The longest comment: the like panel counts its text to 140, then writes each thumb emoticon
+// out as "[good]", which counts up to three times as much.
+inline constexpr int kLongestComment = 3 * kLongestPost;
 // The first text of the request that is not UTF-8 (its path, a parameter's name or value, a file
 // part's name or file name), named as a reply may say it: "path", the parameter's name, or
 // "parameter name" when the name itself is not UTF-8; none when every text is.  Parameters named

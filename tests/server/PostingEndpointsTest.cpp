@@ -266,6 +266,27 @@ TEST_F(PostingEndpointsTest, APostIsTakenUpToTheLengthAComposerSendsAndNoLonger)
   EXPECT_EQ(true, Json::parse(up->body)["ResultBoolean"]) << up->body;
 }
 
+// The like panel counts its text to 140, then writes each thumb emoticon out as "[good]" (3).
+TEST_F(PostingEndpointsTest, ACommentIsTakenUpToWhatTheLikePanelSendsAndNoLonger) {
+  bind(kReader);
+  std::string good;
+  for (int i = 0; i < 140; ++i) good += "[good]";
+  struct Case {
+    std::string content;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{good, true}, Case{good + "ab", false}, Case{std::string(5 << 20, 'x'), false}}) {
+    SCOPED_TRACE(c.content.size());
+    const size_t before = server.records().commentsOn(std::stoll(kStatus)).size();
+    Json reply =
+        write("/Operates/StatusesComment.aspx", {{"blog_id", kStatus}, {"content", c.content}});
+    EXPECT_EQ(c.taken, reply.contains("id")) << reply.dump().substr(0, 200);
+    if (!c.taken) EXPECT_EQ("内容超过字数限制", reply["ResultMsg"]);
+    EXPECT_EQ(before + (c.taken ? 1 : 0), server.records().commentsOn(std::stoll(kStatus)).size());
+  }
+}
+
 TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWithItsLists) {
   server.setLoginSwitch("isShowChannelListAd", true);
   Json list = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});
