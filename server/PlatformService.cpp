@@ -183,6 +183,19 @@ std::chrono::seconds waitAfter(int failures) {
 
 constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";
 
+// Where the registration pages lead back to: the address the app gave when it is a web address
+// (a "javascript:" one would run in the page), else the site's root.
+constexpr size_t kLongestBackAddress = 2048;
+
+std::string backAddressOf(const RecordedRequest& r) {
+  std::string back = r.paramOr("backURL");
+  std::string scheme = lowercaseASCII(back.substr(0, 8));
+  bool web = scheme.starts_with("http://") || scheme.starts_with("https://");
+  if (!web || back.size() > kLongestBackAddress || hasControlCharacters(back) || !isUTF8(back))
+    return "/";
+  return back;
+}
+
 }  // namespace
 
 PlatformService::PlatformService(const std::filesystem::path& dataFile,
@@ -430,7 +443,7 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
 // (UTF-8, no control characters, no longer than an address may be); a password is never written
 // into a page.
 ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
-  std::string back = r.param("backURL").value_or("/");
+  const std::string back = backAddressOf(r);
   std::string typed = r.paramOr("email");
   if (!isUTF8(typed) || typed.size() > kLongestLogin || hasControlCharacters(typed)) typed.clear();
   ServerReply reply;
@@ -489,7 +502,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
                             {"description", ""}});
   keepState();
   if (accountListener_) accountListener_(accountOf(data_["users"].back()));
-  std::string back = r.param("backURL").value_or("/");
+  const std::string back = backAddressOf(r);
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
   reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +

@@ -293,6 +293,49 @@ TEST_F(PlatformServerTest, TheMobileSiteAnswersTheRegistrationPageWithItsWayBack
   EXPECT_NE(page->body.find("href=\"http://m.ziza.example/\""), std::string::npos);
 }
 
+// The way back is written into the page's form and link: only a web address may lead there.
+TEST_F(PlatformServerTest, TheRegistrationPagesWayBackIsAWebAddressOrTheSitesRoot) {
+  httplib::Client site("127.0.0.1", server->startSite());
+  const std::string longAddress = "http://m.ziza.example/" + std::string(3000, 'a');
+  struct Case {
+    std::string backURL;  // percent-encoded; empty for none
+    std::string written;
+  };
+  for (const Case& c : {
+           Case{"http%3A%2F%2Fm.ziza.example%2F", "http://m.ziza.example/"},
+           Case{"HTTPS%3A%2F%2Fm.ziza.example%2Fa%3Fb%3D1%26c%3D%22",
+                "HTTPS://m.ziza.example/a?b=1&amp;c=&quot;"},
+           Case{"javascript%3Aalert(document.cookie)", "/"},
+           Case{"%20javascript%3Aalert(1)", "/"},
+           Case{"JavaScript%3Aalert(1)%2F%2Fhttp%3A%2F%2F", "/"},
+           Case{"data%3Atext%2Fhtml%2C%3Cscript%3Ealert(1)%3C%2Fscript%3E", "/"},
+           Case{"http%3A%2F%2Fm.ziza.example%2F%0D%0Ax", "/"},
+           Case{longAddress, "/"},
+           Case{"", "/"},
+       }) {
+    SCOPED_TRACE(c.backURL.substr(0, 80));
+    const std::string query = c.backURL.empty() ? "" : "?backURL=" + c.backURL;
+    auto page = site.Get(("/prog/wapsite/sso/register.php" + query).c_str());
+    // Refused: the page again; taken: the page that says so.  Both lead back the same way.
+    auto refused =
+        site.Post("/prog/wapsite/sso/register.php" + query, "email=a%40x.example&password=short",
+                  "application/x-www-form-urlencoded");
+    auto made = site.Post(
+        "/prog/wapsite/sso/register.php" + query,
+        "email=" + std::to_string(c.backURL.size()) + "back%40x.example&password=secret-1",
+        "application/x-www-form-urlencoded");
+    for (const httplib::Result* res : {&page, &refused, &made}) {
+      ASSERT_TRUE(*res);
+      const std::string& body = (*res)->body;
+      EXPECT_NE(body.find("<a href=\"" + c.written + "\">返回</a>"), std::string::npos) << body;
+      EXPECT_EQ(body.find("javascript:"), std::string::npos);
+      EXPECT_EQ(body.find("data:"), std::string::npos);
+    }
+    EXPECT_NE(page->body.find("name=\"backURL\" value=\"" + c.written + "\""), std::string::npos);
+    EXPECT_NE(made->body.find("注册成功"), std::string::npos);
+  }
+}
+
 TEST_F(PlatformServerTest, TheRegistrationFormMakesAnAccountThatSignsInOrSaysWhatIsWrong) {
   auto site = std::make_unique<httplib::Client>("127.0.0.1", server->startSite());
   auto submit = [&](const std::string& email, const std::string& password) {
