@@ -13,6 +13,19 @@ namespace zept::server {
 // ---------------------------------------------------------------------------------------------
 // Status lists.
 
+namespace {
+
+// A status's entry of a "CountInfo" list.
+Json countInfoOf(const DemoData& data, const DemoStatus& s) {
+  return {{"id", s.eid},
+          {"closed", 0},
+          {"likes", s.likes},
+          {"C_rt_num", data.repostCount(s.eid)},
+          {"C_cmt_num", data.commentCount(s.eid)}};
+}
+
+}  // namespace
+
 // A page of a status list.  Page 1 carries the client's newest id under "max_id" and gets what
 // is newer than it (everything when it is 0); later pages carry "since_id", the id just below
 // the last item shown, and get what is not newer than it.  Without either the page number
@@ -43,11 +56,7 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
   Json statuses = Json::array(), counts = Json::array();
   for (auto* s : selected) {
     statuses.push_back(data_.statusJSON(*s));
-    counts.push_back({{"id", s->eid},
-                      {"closed", 0},
-                      {"likes", s->likes},
-                      {"C_rt_num", data_.repostCount(s->eid)},
-                      {"C_cmt_num", data_.commentCount(s->eid)}});
+    counts.push_back(countInfoOf(data_, *s));
   }
   j["statuses"] = statuses;
   j["previous_cursor"] = selected.empty() ? maxId : selected.front()->eid;
@@ -311,11 +320,7 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
   for (auto* s : merged) {
     if ((maxId > 0 && s->eid > maxId) || (sinceId > 0 && s->eid < sinceId)) continue;
     if (!seen.insert(s->eid).second) continue;
-    counts.push_back({{"id", s->eid},
-                      {"closed", 0},
-                      {"likes", s->likes},
-                      {"C_rt_num", data_.repostCount(s->eid)},
-                      {"C_cmt_num", data_.commentCount(s->eid)}});
+    counts.push_back(countInfoOf(data_, *s));
   }
   Json j = envelope(true, "");
   j["CountInfo"] = counts;
@@ -324,25 +329,17 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
 
 namespace {
 
-// A page of comments, newest first.  "max_id" 0 starts at the newest; otherwise the page starts
-// at that comment (the platform's comments and ours are numbered apart, so the place counts, not
-// the number; a comment no longer there: the first one numbered below it).  "next_cursor" is the
-// id the next page starts at, 0 at the end of the list.
+// A page of comments, newest first, from "max_id" (pageFrom); "next_cursor" is the id the next
+// page starts at, 0 at the end of the list.
 Json commentPage(const DemoData& data, const std::vector<const DemoComment*>& all, int64_t maxId) {
-  auto start = all.begin();
-  if (maxId > 0) {
-    start = std::find_if(all.begin(), all.end(), [&](auto* c) { return c->id == maxId; });
-    if (start == all.end())
-      start = std::find_if(all.begin(), all.end(), [&](auto* c) { return c->id <= maxId; });
-  }
-  std::vector<const DemoComment*> selected(start, all.end());
+  auto [selected, next] =
+      pageFrom(all, maxId, kPageSize, [](const DemoComment* c) { return c->id; });
   Json page;
   Json list = Json::array();
-  for (size_t i = 0; i < selected.size() && i < kPageSize; ++i)
-    list.push_back(data.commentJSON(*selected[i]));
+  for (const DemoComment* c : selected) list.push_back(data.commentJSON(*c));
   page["comments"] = list;
   page["previous_cursor"] = selected.empty() ? 0 : selected.front()->id;
-  page["next_cursor"] = selected.size() > kPageSize ? selected[kPageSize]->id : 0;
+  page["next_cursor"] = next;
   page["total_number"] = all.size();
   return page;
 }

@@ -133,6 +133,7 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   if (uid.empty()) return failure(kBindFirst);
   std::string content = r.paramOr("content");
   if (content.empty()) return failure(missing("content"));
+  if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;
@@ -240,6 +241,7 @@ ServerReply ContentService::comment(const RecordedRequest& r) {
   std::string blog = r.paramOr("blog_id"), content = r.paramOr("content");
   if (blog.empty()) return failure(missing("blog_id"));
   if (content.empty()) return failure(missing("content"));
+  if (weightedLength(content) > kLongestComment) return failure("内容超过字数限制");
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
   const DemoStatus* s = data_.findStatus(integerOf(blog));

@@ -244,6 +244,7 @@ DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
     if (s.retweetEid && !statuses_.count(s.retweetEid))
       fail("statuses.json", "status " + std::to_string(eid) + " reposts an unknown status");
     eidByPlatformId_[s.id] = eid;
+    countReposts(s, 1);
   }
 
   {
@@ -370,6 +371,7 @@ void DemoData::joinPlatform(const std::filesystem::path& path) {
     if (!original) fail(file, "status " + std::to_string(repost) + " reposts an unknown status");
     DemoStatus& s = platformStatuses_.at(repost);
     s.retweetEid = s.parentEid = original->eid;
+    countReposts(s, 1);
   }
   for (auto& j : list("comments")) {
     DemoComment c;
@@ -512,11 +514,13 @@ int DemoData::commentCount(int64_t statusEid) const {
 }
 
 int DemoData::repostCount(int64_t statusEid) const {
-  int n = 0;
-  for (const auto* statuses : {&statuses_, &platformStatuses_}) {
-    for (auto& [eid, s] : *statuses) n += s.retweetEid == statusEid || s.parentEid == statusEid;
-  }
-  return n;
+  auto it = repostCounts_.find(statusEid);
+  return it == repostCounts_.end() ? 0 : it->second;
+}
+
+void DemoData::countReposts(const DemoStatus& s, int change) {
+  if (s.retweetEid) repostCounts_[s.retweetEid] += change;
+  if (s.parentEid && s.parentEid != s.retweetEid) repostCounts_[s.parentEid] += change;
 }
 
 std::vector<const DemoStatus*> DemoData::topicStatuses(int64_t topicId) const {
@@ -559,6 +563,7 @@ const DemoStatus& DemoData::addStatus(DemoStatus status) {
   if (status.time == 0) status.time = now();
   if (status.source.empty()) status.source = "紫扎微博";
   eidByPlatformId_[status.id] = status.eid;
+  countReposts(status, 1);
   return statuses_.emplace(status.eid, std::move(status)).first->second;
 }
 
@@ -568,6 +573,8 @@ bool DemoData::removeStatus(int64_t eid) {
   eidByPlatformId_.erase(it->second.id);
   std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
   commentCounts_.erase(eid);
+  // It no longer counts for what it reposted; its own reposts stay, and stay counted.
+  countReposts(it->second, -1);
   statuses_.erase(it);
   return true;
 }

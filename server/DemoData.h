@@ -172,6 +172,10 @@ class DemoData {
   // How many comments each status has, by its eid: counted as they come, so that a status's
   // reply does not go through every comment (a journal replays thousands at start).
   std::map<int64_t, int> commentCounts_;
+  // How many reposts each status has, by its eid, counted the same way.
+  std::map<int64_t, int> repostCounts_;
+  // Counts a status's reposts for the statuses it reposts (change 1) or no longer (-1).
+  void countReposts(const DemoStatus& s, int change);
   std::vector<Json> topics_;
   std::vector<DemoArticle> articles_;
   std::map<int64_t, Json> productFeedback_;

@@ -14,6 +14,7 @@
 
 #include "server/DemoData.h"
 #include "server/ServerRequest.h"
+#include "server/ServiceReplies.h"
 
 namespace zept::server {
 
@@ -143,23 +144,19 @@ bool newerFirst(const nlohmann::json* a, const nlohmann::json* b) {
   return newerFirst(*a, *b);
 }
 
-// A page of a newest-first list: `count` entries from the one `maxId` names (from the first for
-// 0; for an entry no longer listed, from the first numbered below it), and the id the next page
-// starts at (0 at the end).
+// A status of the content server's as the platform keeps it.
+nlohmann::json contentStatusRecord(int64_t id, int64_t author, int64_t time,
+                                   const std::string& text) {
+  return {{"id", id},     {"user", author}, {"created_at", formatPlatformTime(time)},
+          {"time", time}, {"text", text},   {"content", true}};
+}
+
+// A page of a newest-first list of records by "max_id" (pageFrom).
 template <typename Entry>
-std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, int64_t maxId,
-                                                size_t count) {
-  auto start = all.begin();
-  if (maxId > 0) {
-    start = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) == maxId; });
-    if (start == all.end())
-      start =
-          std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) <= maxId; });
-  }
-  size_t left = static_cast<size_t>(all.end() - start);
-  std::vector<Entry> page(start, start + static_cast<long>(std::min(left, count)));
-  int64_t next = left > count ? idIn(*(start + static_cast<long>(count))) : 0;
-  return {std::move(page), next};
+std::pair<std::vector<Entry>, int64_t> recordPage(const std::vector<Entry>& all,
+                                                  const RecordedRequest& r) {
+  return pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)),
+                  [](const Entry& e) { return idIn(e); });
 }
 
 // What an account may be registered with: an address as long as mail allows, a password of a
@@ -185,6 +182,19 @@ std::chrono::seconds waitAfter(int failures) {
 }
 
 constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";
+
+// Where the registration pages lead back to: the address the app gave when it is a web address
+// (a "javascript:" one would run in the page), else the site's root.
+constexpr size_t kLongestBackAddress = 2048;
+
+std::string backAddressOf(const RecordedRequest& r) {
+  std::string back = r.paramOr("backURL");
+  std::string scheme = lowercaseASCII(back.substr(0, 8));
+  bool web = scheme.starts_with("http://") || scheme.starts_with("https://");
+  if (!web || back.size() > kLongestBackAddress || hasControlCharacters(back) || !isUTF8(back))
+    return "/";
+  return back;
+}
 
 }  // namespace
 
@@ -292,8 +302,7 @@ void PlatformService::publishPostedStatuses() {
     legacyIds_[legacyNext_] = p.id;
     legacyOf_[p.id] = legacyNext_++;
     int64_t time = p.time ? p.time : static_cast<int64_t>(std::time(nullptr));
-    Json status = {{"id", p.id},   {"user", author},    {"created_at", formatPlatformTime(time)},
-                   {"time", time}, {"text", p.content}, {"content", true}};
+    Json status = contentStatusRecord(p.id, author, time, p.content);
     if (p.repostOf && statusById(p.repostOf)) status["retweeted_status"] = p.repostOf;
     if (p.repostParent && p.repostParent != p.repostOf) status["repost_parent"] = p.repostParent;
     photos_.erase(p.id);
@@ -420,9 +429,7 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   for (const DemoStatus* s : demo.everyStatus()) {
     // Products are the shop's entries, not the author's posts.
     if (s->product || !known.count(s->userId) || !statusIds.insert(s->id).second) continue;
-    Json status = {
-        {"id", s->id},     {"user", s->userId}, {"created_at", formatPlatformTime(s->time)},
-        {"time", s->time}, {"text", s->text},   {"content", true}};
+    Json status = contentStatusRecord(s->id, s->userId, s->time, s->text);
     // A demo repost is a repost on the platform too, so the reposts a status lists are the
     // ones it counts.
     if (s->retweetEid)
@@ -432,10 +439,13 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   }
 }
 
-// A refused form comes back with the address the reader typed; a password is never written
+// A refused form comes back with the address the reader typed, when it is text a page may hold
+// (UTF-8, no control characters, no longer than an address may be); a password is never written
 // into a page.
 ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
-  std::string back = r.param("backURL").value_or("/");
+  const std::string back = backAddressOf(r);
+  std::string typed = r.paramOr("email");
+  if (!isUTF8(typed) || typed.size() > kLongestLogin || hasControlCharacters(typed)) typed.clear();
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
   reply.body =
@@ -448,7 +458,7 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::s
       htmlEscape(back) +
       "\">"
       "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
-      htmlEscape(r.paramOr("email")) +
+      htmlEscape(typed) +
       "\">"
       "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
       "<input type=\"submit\" value=\"立即注册\"></form>"
@@ -492,7 +502,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
                             {"description", ""}});
   keepState();
   if (accountListener_) accountListener_(accountOf(data_["users"].back()));
-  std::string back = r.param("backURL").value_or("/");
+  const std::string back = backAddressOf(r);
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
   reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +
@@ -889,6 +899,13 @@ std::vector<PlatformService::Json> PlatformService::commentsToAuthor(int64_t aut
   return out;
 }
 
+std::vector<const PlatformService::Json*> PlatformService::statusesOf(int64_t authorId) const {
+  std::vector<const Json*> out;
+  for (auto& s : data_["statuses"])
+    if (s.at("user").get<int64_t>() == authorId && isLive(s)) out.push_back(&s);
+  return out;
+}
+
 std::vector<const PlatformService::Json*> PlatformService::repostsOf(int64_t statusId) const {
   std::vector<const Json*> out;
   for (auto& s : data_["statuses"]) {
@@ -911,14 +928,11 @@ const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r
 
 PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer) const {
   int64_t id = user.at("id").get<int64_t>();
-  int followers = 0, friends = 0, statuses = 0;
-  followers = user.value("followers_base", 0);
+  int followers = user.value("followers_base", 0), friends = 0;
   for (auto& [a, b] : friendships_) {
     if (b == id) ++followers;
     if (a == id) ++friends;
   }
-  for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && isLive(s)) ++statuses;
   return {{"id", id},
           {"idstr", std::to_string(id)},
           {"screen_name", user.value("screen_name", "")},
@@ -929,7 +943,7 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
           {"profile_image_url", pictureAddress_ + "/avatar/" + std::to_string(id) + ".png"},
           {"followers_count", followers},
           {"friends_count", friends},
-          {"statuses_count", statuses},
+          {"statuses_count", statusesOf(id).size()},
           {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
           {"following", friendships_.count({viewer, id}) > 0},
           {"follow_me", friendships_.count({id, viewer}) > 0},
@@ -994,7 +1008,7 @@ PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
   size_t total = statuses.size();
   const size_t count = size_t(countOf(r));
   if (byMaxId) {
-    statuses = pageFrom(statuses, idOf(r.param("max_id")), count).first;
+    statuses = recordPage(statuses, r).first;
   } else {
     int64_t pageNumber = std::max<int64_t>(1, idOf(r.param("page")));
     size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * count);
@@ -1011,11 +1025,7 @@ PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
 ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  int64_t id = user->at("id").get<int64_t>();
-  std::vector<const Json*> mine;
-  for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && isLive(s)) mine.push_back(&s);
-  return json(page(mine, r, viewer, false));
+  return json(page(statusesOf(idIn(user)), r, viewer, false));
 }
 
 ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
@@ -1048,7 +1058,7 @@ ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t view
   const std::vector<Json> all = commentsOn(idIn(status));
   // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
   // the page after, 0 when none follows.
-  auto [comments, next] = pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)));
+  auto [comments, next] = recordPage(all, r);
   Json list = Json::array();
   for (const Json& c : comments) list.push_back(commentJson(c, viewer, &all));
   return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
@@ -1058,7 +1068,7 @@ ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t vi
   const Json* status = statusById(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   const std::vector<const Json*> reposts = repostsOf(idIn(status));
-  auto [shown, next] = pageFrom(reposts, idOf(r.param("max_id")), size_t(countOf(r)));
+  auto [shown, next] = recordPage(reposts, r);
   Json list = Json::array();
   for (auto* s : shown) list.push_back(statusJson(*s, viewer));
   return json({{"reposts", list}, {"next_cursor", next}, {"total_number", reposts.size()}});
@@ -1072,11 +1082,10 @@ ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
     size_t comma = ids.find(',', start);
     int64_t id =
         idOf(ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (const Json* s = statusById(id)) {
-      Json one = statusJson(*s, viewer);
-      list.push_back(
-          {{"id", id}, {"comments", one["comments_count"]}, {"reposts", one["reposts_count"]}});
-    }
+    if (const Json* s = statusById(id))
+      list.push_back({{"id", id},
+                      {"comments", commentCount(idIn(s))},
+                      {"reposts", repostsOf(idIn(s)).size()}});
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -1107,11 +1116,10 @@ ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) 
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
   Json out = userJson(*user, viewer);
   // The account's newest status, as the platform shows it with a profile.
-  const Json* newest = nullptr;
-  for (auto& s : data_["statuses"])
-    if (s.at("user") == user->at("id") && isLive(s) && (!newest || newerFirst(s, *newest)))
-      newest = &s;
-  if (newest) out["status"] = statusJson(*newest, viewer, 1);
+  const std::vector<const Json*> statuses = statusesOf(idIn(user));
+  auto newest = std::min_element(statuses.begin(), statuses.end(),
+                                 [](const Json* a, const Json* b) { return newerFirst(a, b); });
+  if (newest != statuses.end()) out["status"] = statusJson(**newest, viewer, 1);
   return json(out);
 }
 

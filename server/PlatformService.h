@@ -178,6 +178,8 @@ class PlatformService {
   std::vector<Json> commentsOn(int64_t statusId) const;
   std::vector<Json> commentsToAuthor(int64_t authorId) const;
   int commentCount(int64_t statusId) const;
+  // The statuses of an author still there, in the data's order.
+  std::vector<const Json*> statusesOf(int64_t authorId) const;
   // The reposts of a status still there: those that show it and those made of it.
   std::vector<const Json*> repostsOf(int64_t statusId) const;
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "server/ServerRequest.h"
+
 namespace zept::server {
 
 namespace {
@@ -18,31 +20,6 @@ int alphabetIndex(unsigned char c) {
   if (c == '+') return 62;
   if (c == '/') return 63;
   return -1;
-}
-
-bool validUTF8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t extra;
-    if (c < 0x80) {
-      extra = 0;
-    } else if ((c >> 5) == 0x6) {
-      extra = 1;
-    } else if ((c >> 4) == 0xE) {
-      extra = 2;
-    } else if ((c >> 3) == 0x1E) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size() && extra > 0) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
 }
 
 }  // namespace
@@ -140,7 +117,7 @@ std::optional<std::string> decipherText(std::string_view text, std::string_view 
     if (static_cast<unsigned char>(out[i]) != pad) return std::nullopt;
   }
   out.resize(out.size() - pad);
-  if (!validUTF8(out)) return std::nullopt;
+  if (!isUTF8(out)) return std::nullopt;
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -152,6 +153,21 @@ std::string htmlEscape(std::string_view s) {
     }
   }
   return out;
+}
+
+int weightedLength(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  size_t wide = 0, narrow = 0;
+  for (unsigned char c : text) {
+    if (c >= 0x80)
+      ++wide;
+    else if (c >= 0x20 && c <= 0x7E)
+      ++narrow;
+  }
+  size_t length = wide / 3 + (narrow + 1) / 2;
+  return length > size_t(INT32_MAX) ? INT32_MAX : static_cast<int>(length);
 }
 
 bool isUTF8(std::string_view bytes) {

@@ -79,6 +79,15 @@ Pairs parseURLEncoded(std::string_view text);
 // Whether the bytes are well-formed UTF-8: no stray or cut sequences, overlong forms, surrogates
 // or code points past U+10FFFF.
 bool isUTF8(std::string_view bytes);
+// A text's length as the app's composers count it: over its UTF-8 bytes, floor(H / 3) +
+// floor((P + 1) / 2), H the bytes 0x80-0xFF and P those 0x20-0x7E; blanks and line ends around
+// it are not counted, as a composer counts a blank text nothing.
+int weightedLength(std::string_view text);
+// The longest post the service takes, in weighted length: what the status composer sends.
+inline constexpr int kLongestPost = 140;
+// The longest comment: the like panel counts its text to 140, then writes each thumb emoticon
+// out as "[good]", which counts up to three times as much.
+inline constexpr int kLongestComment = 3 * kLongestPost;
 // The first text of the request that is not UTF-8 (its path, a parameter's name or value, a file
 // part's name or file name), named as a reply may say it: "path", the parameter's name, or
 // "parameter name" when the name itself is not UTF-8; none when every text is.  Parameters named

@@ -1,11 +1,13 @@
-// The small pieces the content service's endpoints build their answers from: the reply
-// envelopes of the content and log hosts, JSON and text replies, and the readers of parameter
-// texts.  Internal to the server.
+// The small pieces the services' endpoints build their answers from: the reply envelopes of the
+// content and log hosts, JSON and text replies, the readers of parameter texts and the paging
+// of lists.  Internal to the server.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/DemoData.h"
@@ -32,6 +34,26 @@ ServerReply redirect(std::string location);
 
 // One page of every list is 20 items, as the app's list screens and caches count.
 inline constexpr size_t kPageSize = 20;
+
+// A page of a newest-first list, by "max_id": `count` entries from the one `maxId` names (from
+// the first for 0; for an entry no longer listed, from the first numbered below it: the
+// platform's entries and the content server's are numbered apart, so the place counts, not the
+// number), and the id the next page starts at (0 at the end).  `idOf` reads an entry's id.
+template <typename Entry, typename IdOf>
+std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, int64_t maxId,
+                                                size_t count, IdOf idOf) {
+  auto start = all.begin();
+  if (maxId > 0) {
+    start = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idOf(e) == maxId; });
+    if (start == all.end())
+      start =
+          std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idOf(e) <= maxId; });
+  }
+  size_t left = static_cast<size_t>(all.end() - start);
+  std::vector<Entry> page(start, start + static_cast<long>(std::min(left, count)));
+  int64_t next = left > count ? idOf(*(start + static_cast<long>(count))) : 0;
+  return {std::move(page), next};
+}
 // The stylesheet never changes within a release of the demo data.
 inline constexpr const char* kStylesheetDate = "Mon, 03 Jun 2013 00:00:00 GMT";
 

@@ -273,9 +273,10 @@ TEST_F(BothServersTest, TheContentServerAnswersThePlatformsCommentsAndBothPageTh
 TEST_F(BothServersTest, RepostsAreListedAndCountedAlikeOnBothServers) {
   // A repost of a status, and one of a repost: that one shows the status the repost shows and
   // counts for both.
-  ASSERT_EQ(write("/Operates/StatusesRepost.aspx", {{"blog_id", std::to_string(kWorldNewsStatus)},
-                                                    {"content", "转给同事"}})["ResultBoolean"],
-            true);
+  const int newsReposts = contentStatus("7", kWorldNewsStatus)["reposts_count"];
+  Json first = write("/Operates/StatusesRepost.aspx",
+                     {{"blog_id", std::to_string(kWorldNewsStatus)}, {"content", "转给同事"}});
+  ASSERT_EQ(first["ResultBoolean"], true) << first.dump();
   Json again = write("/Operates/StatusesRepost.aspx",
                      {{"blog_id", std::to_string(kWorldLinkedStatus)}, {"content", "再转一次"}});
   ASSERT_EQ(again["ResultBoolean"], true) << again.dump();
@@ -304,6 +305,17 @@ TEST_F(BothServersTest, RepostsAreListedAndCountedAlikeOnBothServers) {
   }
   // The platform's three reposts of the linked status and the reader's.
   EXPECT_EQ(contentStatus("101", kWorldLinkedStatus)["reposts_count"], 4);
+  EXPECT_EQ(contentStatus("7", kWorldNewsStatus)["reposts_count"], newsReposts + 1);
+
+  // A repost deleted counts no more.
+  ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                  {{"blog_id",
+                    std::to_string(first["ResultObj"]["id"].get<int64_t>())}})["ResultBoolean"],
+            true);
+  EXPECT_EQ(contentStatus("7", kWorldNewsStatus)["reposts_count"], newsReposts);
+  EXPECT_EQ(
+      platformGet("/2/statuses/show.json?id=" + std::to_string(kWorldNewsStatus))["reposts_count"],
+      newsReposts);
 }
 
 TEST_F(BothServersTest, LikesAndFavouritesWrittenThroughTheContentServerShowOnThePlatform) {

@@ -13,6 +13,7 @@
 
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
+#include "server/ServerRequest.h"
 #include "support/TestHTTPServer.h"
 
 namespace {
@@ -292,6 +293,49 @@ TEST_F(PlatformServerTest, TheMobileSiteAnswersTheRegistrationPageWithItsWayBack
   EXPECT_NE(page->body.find("href=\"http://m.ziza.example/\""), std::string::npos);
 }
 
+// The way back is written into the page's form and link: only a web address may lead there.
+TEST_F(PlatformServerTest, TheRegistrationPagesWayBackIsAWebAddressOrTheSitesRoot) {
+  httplib::Client site("127.0.0.1", server->startSite());
+  const std::string longAddress = "http://m.ziza.example/" + std::string(3000, 'a');
+  struct Case {
+    std::string backURL;  // percent-encoded; empty for none
+    std::string written;
+  };
+  for (const Case& c : {
+           Case{"http%3A%2F%2Fm.ziza.example%2F", "http://m.ziza.example/"},
+           Case{"HTTPS%3A%2F%2Fm.ziza.example%2Fa%3Fb%3D1%26c%3D%22",
+                "HTTPS://m.ziza.example/a?b=1&amp;c=&quot;"},
+           Case{"javascript%3Aalert(document.cookie)", "/"},
+           Case{"%20javascript%3Aalert(1)", "/"},
+           Case{"JavaScript%3Aalert(1)%2F%2Fhttp%3A%2F%2F", "/"},
+           Case{"data%3Atext%2Fhtml%2C%3Cscript%3Ealert(1)%3C%2Fscript%3E", "/"},
+           Case{"http%3A%2F%2Fm.ziza.example%2F%0D%0Ax", "/"},
+           Case{longAddress, "/"},
+           Case{"", "/"},
+       }) {
+    SCOPED_TRACE(c.backURL.substr(0, 80));
+    const std::string query = c.backURL.empty() ? "" : "?backURL=" + c.backURL;
+    auto page = site.Get(("/prog/wapsite/sso/register.php" + query).c_str());
+    // Refused: the page again; taken: the page that says so.  Both lead back the same way.
+    auto refused =
+        site.Post("/prog/wapsite/sso/register.php" + query, "email=a%40x.example&password=short",
+                  "application/x-www-form-urlencoded");
+    auto made = site.Post(
+        "/prog/wapsite/sso/register.php" + query,
+        "email=" + std::to_string(c.backURL.size()) + "back%40x.example&password=secret-1",
+        "application/x-www-form-urlencoded");
+    for (const httplib::Result* res : {&page, &refused, &made}) {
+      ASSERT_TRUE(*res);
+      const std::string& body = (*res)->body;
+      EXPECT_NE(body.find("<a href=\"" + c.written + "\">返回</a>"), std::string::npos) << body;
+      EXPECT_EQ(body.find("javascript:"), std::string::npos);
+      EXPECT_EQ(body.find("data:"), std::string::npos);
+    }
+    EXPECT_NE(page->body.find("name=\"backURL\" value=\"" + c.written + "\""), std::string::npos);
+    EXPECT_NE(made->body.find("注册成功"), std::string::npos);
+  }
+}
+
 TEST_F(PlatformServerTest, TheRegistrationFormMakesAnAccountThatSignsInOrSaysWhatIsWrong) {
   auto site = std::make_unique<httplib::Client>("127.0.0.1", server->startSite());
   auto submit = [&](const std::string& email, const std::string& password) {
@@ -457,6 +501,36 @@ TEST_F(PlatformServerTest, ARegistrationThatIsNotPlainTextIsRefusedAndSignInsGoO
   startServer();
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["id"], kPlatformReader);
   EXPECT_EQ(textOf(home.path / "state.json").find("x.example"), std::string::npos);
+}
+
+TEST_F(PlatformServerTest, ARefusedRegistrationWritesBackOnlyAnAddressThatPassedTheChecks) {
+  httplib::Client site("127.0.0.1", server->startSite());
+  const std::string longest = std::string(244, 'a') + "@x.example";  // 254 bytes
+  struct Case {
+    std::string form;
+    std::string echoed;  // the email field's value as the page writes it
+  };
+  for (const Case& c : {
+           Case{"email=%FFbad%40x.example&password=badpass1", ""},
+           Case{"email=b%C0%AFd%40x.example&password=badpass1", ""},
+           Case{"email=a" + longest + "&password=badpass1", ""},
+           Case{"email=a%0D%0Ab%40x.example&password=badpass1", ""},
+           Case{"email=a%00b%40x.example&password=badpass1", ""},
+           Case{"email=" + longest + "&password=short", longest},
+           Case{"email=%E8%AF%BB%40x.example&password=short", "读@x.example"},
+           Case{"email=a%22%3Cb%40x.example&password=badpass1", "a&quot;&lt;b@x.example"},
+       }) {
+    SCOPED_TRACE(c.form);
+    auto page =
+        site.Post("/prog/wapsite/sso/register.php", c.form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(zept::server::isUTF8(page->body));
+    const std::string field = "id=\"email\" name=\"email\" type=\"email\" value=\"";
+    size_t start = page->body.find(field);
+    ASSERT_NE(start, std::string::npos) << page->body;
+    start += field.size();
+    EXPECT_EQ(page->body.substr(start, page->body.find('"', start) - start), c.echoed);
+  }
 }
 
 TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {

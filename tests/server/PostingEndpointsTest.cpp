@@ -229,6 +229,64 @@ TEST_F(PostingEndpointsTest, EveryWriteNamesTheAccountItsClientBoundOrIsRefused)
   EXPECT_EQ("留着", wallTexts().front());
 }
 
+// The composers count a Chinese character 1 and two ASCII characters 1, and send at most 140.
+TEST_F(PostingEndpointsTest, APostIsTakenUpToTheLengthAComposerSendsAndNoLonger) {
+  bind(kReader);
+  auto times = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string content;
+    bool taken;
+  };
+  for (const Case& c : {Case{times("读", 140), true}, Case{times("读", 141), false},
+                        Case{std::string(280, 'a'), true}, Case{std::string(281, 'a'), false},
+                        Case{times("读", 139) + "ab", true}, Case{times("读", 139) + "abc", false},
+                        // Line breaks count nothing; H is summed before the division.
+                        Case{times("读\n", 140) + "\xC2\xA9", true}, Case{times("é", 210), true},
+                        Case{times("é", 212), false}, Case{std::string(5 << 20, 'x'), false}}) {
+    SCOPED_TRACE(c.content.substr(0, 40) + "… (" + std::to_string(c.content.size()) + " bytes)");
+    const size_t postedBefore = server.postedStatuses().size();
+    Json reply = write("/Operates/StatusesUpdate.aspx", {{"content", c.content}});
+    EXPECT_EQ(c.taken, reply["ResultBoolean"]);
+    EXPECT_EQ(c.taken ? "发布成功" : "内容超过字数限制", reply["ResultMsg"]);
+    EXPECT_EQ(postedBefore + (c.taken ? 1 : 0), server.postedStatuses().size());
+    EXPECT_EQ(c.taken, wallTexts().front() == c.content);
+  }
+  // A photo goes with a blank text, which the composer counts nothing.
+  httplib::MultipartFormDataItems upload = {
+      {"content", std::string(400, ' '), "", ""},
+      {"imgfile", std::string("\xff\xd8\xff\xe0", 4) + std::string(2000, 'p'), "file",
+       "application/octet-stream"}};
+  auto up =
+      client->Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(true, Json::parse(up->body)["ResultBoolean"]) << up->body;
+}
+
+// The like panel counts its text to 140, then writes each thumb emoticon out as "[good]" (3).
+TEST_F(PostingEndpointsTest, ACommentIsTakenUpToWhatTheLikePanelSendsAndNoLonger) {
+  bind(kReader);
+  std::string good;
+  for (int i = 0; i < 140; ++i) good += "[good]";
+  struct Case {
+    std::string content;
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{good, true}, Case{good + "ab", false}, Case{std::string(5 << 20, 'x'), false}}) {
+    SCOPED_TRACE(c.content.size());
+    const size_t before = server.records().commentsOn(std::stoll(kStatus)).size();
+    Json reply =
+        write("/Operates/StatusesComment.aspx", {{"blog_id", kStatus}, {"content", c.content}});
+    EXPECT_EQ(c.taken, reply.contains("id")) << reply.dump().substr(0, 200);
+    if (!c.taken) EXPECT_EQ("内容超过字数限制", reply["ResultMsg"]);
+    EXPECT_EQ(before + (c.taken ? 1 : 0), server.records().commentsOn(std::stoll(kStatus)).size());
+  }
+}
+
 TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWithItsLists) {
   server.setLoginSwitch("isShowChannelListAd", true);
   Json list = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});

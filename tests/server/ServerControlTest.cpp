@@ -365,6 +365,10 @@ TEST(ServerCipherTest, MatchesTheAppsCipherAndPassesPlainTextThrough) {
   EXPECT_EQ("12345678", decipherText("NtOe9xj4\nOgWQ1lw7mRaLDQ=="));
   for (const char* plain : {"", "hello", "2010000007", "AAAA", "NtOe9xj4OgWQ1lw7mRaLDQ"})
     EXPECT_FALSE(decipherText(plain)) << plain;
+  // Deciphered bytes count as text only when they are UTF-8 as the servers read it: no overlong
+  // forms or surrogates.
+  for (const char* bytes : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+    EXPECT_FALSE(decipherText(cipherText(bytes)));
   EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", md5Hex(""));
 }
 

@@ -139,6 +139,28 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
   EXPECT_GT(next["ResultObj"]["eid"], posted["ResultObj"]["eid"]);
 }
 
+// A refused write is kept in the journal as it came, and refused again when it is replayed.
+TEST_F(ServerKeepingTest, APostRefusedAsTooLongStaysRefusedAfterARestart) {
+  startServer();
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}})["ResultBoolean"]);
+  ASSERT_EQ(true, write("/Operates/StatusesUpdate.aspx", {{"content", "短的"}})["ResultBoolean"]);
+  ASSERT_EQ(false, write("/Operates/StatusesUpdate.aspx",
+                         {{"content", std::string(281, 'x')}})["ResultBoolean"]);
+  ASSERT_EQ(false, write("/Operates/StatusesComment.aspx",
+                         {{"blog_id", kCommentedStatus}, {"content", std::string(841, 'x')}})
+                       .contains("id"));
+  const std::string wallBefore = portless(wall());
+  const std::string commentsBefore =
+      portless(read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}}));
+
+  startServer();
+  EXPECT_EQ(wallBefore, portless(wall()));
+  EXPECT_EQ(commentsBefore, portless(read("/Channels/Comments.aspx",
+                                          {{"blog_id", kCommentedStatus}, {"max_id", "0"}})));
+  EXPECT_EQ("短的", wall()["statuses"][0]["text"]);
+}
 TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoAfterARestart) {
   // An account of the platform's own, which the content server's demo does not know.
   const char* platformReader = "3100000001";
@@ -335,8 +357,8 @@ TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesInBuffersOfTheirOwnSiz
   const size_t prefix = ContentServer::kLoggedBodyBytes;
   RecordedRequest kept = loggedRequest(r, prefix);
   // Each text holds its first bytes alone, not the capacity of the request's buffers.
-  for (const std::string* text : {&kept.query, &kept.body, &kept.queryParams[2].second,
-                                  &kept.formParams[0].second}) {
+  for (const std::string* text :
+       {&kept.query, &kept.body, &kept.queryParams[2].second, &kept.formParams[0].second}) {
     EXPECT_LE(text->size(), prefix);
     EXPECT_LE(text->capacity(), prefix + 64);
   }
