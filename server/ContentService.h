@@ -90,6 +90,7 @@ class ContentService : public ReaderRecords {
   int likeCount(int64_t statusId) const override;
   std::vector<int64_t> favouritesOf(int64_t userId) const override;
   bool deleteStatusOf(int64_t userId, int64_t statusId) override;
+  void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 

@@ -563,12 +563,14 @@ const DemoStatus& DemoData::addStatus(DemoStatus status) {
 }
 
 bool DemoData::removeStatus(int64_t eid) {
-  auto it = statuses_.find(eid);
-  if (it == statuses_.end()) return false;
-  eidByPlatformId_.erase(it->second.id);
+  if (auto it = statuses_.find(eid); it != statuses_.end()) {
+    eidByPlatformId_.erase(it->second.id);
+    statuses_.erase(it);
+  } else if (!platformStatuses_.erase(eid)) {
+    return false;
+  }
   std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
   commentCounts_.erase(eid);
-  statuses_.erase(it);
   return true;
 }
 
