@@ -796,6 +796,10 @@ void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
   }
   // The cached page opens the list next time: it counts what this one counts.
   UIFilePath::updateLikeCount(countersOf(*item), baseCachePath());
+  // The row under the detail shows the counts (a line of its own once there are any): it is
+  // laid out again when the detail closes.
+  if (auto path = curPressPath()) addInReFreshArray(*path);
+  if (!isInDetail()) reloadDownImageCell();
 }
 
 void ChannelViewController::articleDidDeleted(const Value&) {
