@@ -786,7 +786,8 @@ void ChannelViewController::reFreshDeleRow(int64_t statusId) {
 
 void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
   auto item = selectedStatus(*this);
-  if (!fresh || !item) return;
+  // The counts are the item's under the detail: none other takes them.
+  if (!fresh || !item || item->statusId != fresh->statusId) return;
   item->favorited = fresh->favorited;
   item->commentsCount = fresh->commentsCount;
   item->retweetsCount = fresh->retweetsCount;
