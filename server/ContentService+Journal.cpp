@@ -133,18 +133,33 @@ void ContentService::keepFiles(RecordedRequest& r) {
   }
 }
 
+void ContentService::dropKeptFiles(RecordedRequest& r) {
+  if (replaying_) return;
+  for (auto& f : r.files) {
+    std::error_code ec;
+    if (!f.spooled.empty() && f.spooled.parent_path() == uploadsDir_)
+      std::filesystem::remove(f.spooled, ec);
+    f.spooled.clear();
+  }
+}
+
+bool ContentService::acceptedWrite(const ServerReply& reply) {
+  if (reply.status != 200) return false;
+  Json j = Json::parse(reply.body, nullptr, false);
+  if (!j.is_object()) return false;
+  if (auto ok = j.find("ResultBoolean"); ok != j.end()) return ok->is_boolean() && ok->get<bool>();
+  return !j.contains("error_code");
+}
+
 void ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
   if (replaying_ || journal_.empty()) return;
   Json entry;
   entry["time"] = time;
   entry["path"] = r.path;
-  Pairs query = r.queryParams;
-  // The owner as the write found it: a later binding must not move it to another reader.
-  if (!r.param("u_id")) {
-    if (auto c = clients_.find(r.paramOr("keys")); c && !c->boundUid.empty())
-      query.emplace_back("u_id", c->boundUid);
-  }
-  entry["query"] = pairsJSON(query);
+  entry["query"] = pairsJSON(r.queryParams);
+  // The writer as the write found it: a later binding must not move the write to another reader
+  // (nor a refused one's empty "u_id" to whoever binds next).
+  entry["bound"] = boundAccountOf(r);
   entry["form"] = pairsJSON(r.formParams);
   Json files = Json::array();
   for (auto& f : r.files) {
@@ -201,9 +216,12 @@ void ContentService::replayJournal() {
     auto query = entry.is_object() ? pairsOf(entry, "query") : std::nullopt;
     auto form = entry.is_object() ? pairsOf(entry, "form") : std::nullopt;
     auto files = entry.is_object() ? entry.find("files") : entry.end();
+    // Lines kept before lines recorded the binding have none: their writer is the one their
+    // "u_id" names (added to the query then when the client had bound) or the client's now.
+    auto bound = entry.is_object() ? entry.find("bound") : entry.end();
     if (route == routes_.end() || route->second.effect != Effect::Writes || time == entry.end() ||
         !time->is_number_integer() || !query || !form || files == entry.end() ||
-        !files->is_array()) {
+        !files->is_array() || (bound != entry.end() && !bound->is_string())) {
       ++skipped;
       continue;
     }
@@ -238,11 +256,13 @@ void ContentService::replayJournal() {
       continue;
     }
     data_.setNow(time->get<int64_t>());
+    if (bound != entry.end()) replayedBinding_ = bound->get<std::string>();
     try {
       (this->*(route->second.handler))(r);
     } catch (const std::exception&) {
       ++skipped;
     }
+    replayedBinding_.reset();
   }
   data_.setNow(0);
   replaying_ = false;

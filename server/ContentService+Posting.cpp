@@ -69,9 +69,7 @@ const Json& section(const Json& misc, const char* key) {
 
 std::string ContentService::posterOf(const RecordedRequest& r) {
   std::string uid = r.paramOr("u_id");
-  if (uid.empty()) {
-    if (auto c = clients_.find(r.paramOr("keys"))) uid = c->boundUid;
-  }
+  if (uid.empty()) uid = boundAccountOf(r);
   if (integerOf(uid) <= 0) return {};
   data_.addUser(integerOf(uid));
   return uid;
@@ -92,9 +90,14 @@ void ContentService::knowAccount(const PlatformAccount& account) {
 std::string ContentService::ownerOf(const RecordedRequest& r) const {
   std::string uid = r.paramOr("u_id");
   if (!uid.empty()) return "u:" + uid;
-  std::string key = r.paramOr("keys");
-  if (auto c = clients_.find(key); c && !c->boundUid.empty()) return "u:" + c->boundUid;
-  return "k:" + key;
+  if (std::string bound = boundAccountOf(r); !bound.empty()) return "u:" + bound;
+  return "k:" + r.paramOr("keys");
+}
+
+std::string ContentService::boundAccountOf(const RecordedRequest& r) const {
+  if (replayedBinding_) return *replayedBinding_;
+  auto c = clients_.find(r.paramOr("keys"));
+  return c ? c->boundUid : std::string();
 }
 
 ContentService::Activity& ContentService::activityOf(const RecordedRequest& r) {

@@ -88,4 +88,11 @@ bool ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
   return true;
 }
 
+// The platform keeps its deletes and tells them again at every start: nothing to journal here.
+void ContentService::forgetPlatformStatus(int64_t statusId) {
+  std::unique_lock<std::shared_mutex> lock(content_);
+  const DemoStatus* s = data_.statusByEid(statusId);
+  if (s && s->eid == s->id) data_.removeStatus(s->eid);
+}
+
 }  // namespace zept::server

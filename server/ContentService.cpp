@@ -320,12 +320,17 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
     } else if (writes) {
       // What a write keeps outlives the request: its files move to the uploads, and the write
       // goes to the journal that a restart replays.
+      // Only a write its handler accepted is kept: a refused one leaves no file and no line,
+      // which a replay would otherwise turn into a write that never was.
       keepFiles(r);
       int64_t now = data_.now();
       data_.setNow(now);  // the time the journal gives the write again on a replay
       reply = (this->*route.handler)(r);
       data_.setNow(0);
-      journalWrite(r, now);
+      if (acceptedWrite(reply))
+        journalWrite(r, now);
+      else
+        dropKeptFiles(r);
     } else {
       reply = (this->*route.handler)(r);
     }

@@ -90,6 +90,7 @@ class ContentService : public ReaderRecords {
   int likeCount(int64_t statusId) const override;
   std::vector<int64_t> favouritesOf(int64_t userId) const override;
   bool deleteStatusOf(int64_t userId, int64_t statusId) override;
+  void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
@@ -211,6 +212,9 @@ class ContentService : public ReaderRecords {
   // client bound; empty when neither.  A user the demo does not know is added.
   std::string posterOf(const RecordedRequest& r);
   std::string ownerOf(const RecordedRequest& r) const;
+  // The account the request's client bound, empty when none; while a journal line replays,
+  // the one it had bound when it wrote.
+  std::string boundAccountOf(const RecordedRequest& r) const;
   Activity& activityOf(const RecordedRequest& r);
   const Activity* findActivity(const RecordedRequest& r) const;
   // The item advert the reader has not closed; an empty object when none is left.
@@ -259,8 +263,17 @@ class ContentService : public ReaderRecords {
   std::filesystem::path spoolDir_;
   std::filesystem::path temporaryDir_;  // made for a service without a home; removed with it
   bool replaying_ = false;
+  // The binding a replayed line recorded; none for a line kept before lines recorded it.
+  std::optional<std::string> replayedBinding_;
   // Moves the request's files into the uploads folder, so that they outlive the request.
   void keepFiles(RecordedRequest& r);
+  // Removes the files keepFiles kept for a write that was refused.
+  void dropKeptFiles(RecordedRequest& r);
+  // Whether a write's reply tells its client it was done: the content host's envelope says so,
+  // or a reply in the platform's dialect carries no error.
+  static bool acceptedWrite(const ServerReply& reply);
+  // A line of the journal keeps the write's request and the account its client had bound then
+  // ("bound"), which a replay takes in place of the binding of the day.
   void journalWrite(const RecordedRequest& r, int64_t time);
   void replayJournal();
   void openHome(std::filesystem::path home);

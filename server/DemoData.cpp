@@ -568,14 +568,19 @@ const DemoStatus& DemoData::addStatus(DemoStatus status) {
 }
 
 bool DemoData::removeStatus(int64_t eid) {
-  auto it = statuses_.find(eid);
-  if (it == statuses_.end()) return false;
-  eidByPlatformId_.erase(it->second.id);
+  // It no longer counts for what it reposted; its own reposts stay, and stay counted.
+  if (auto it = statuses_.find(eid); it != statuses_.end()) {
+    countReposts(it->second, -1);
+    eidByPlatformId_.erase(it->second.id);
+    statuses_.erase(it);
+  } else if (auto p = platformStatuses_.find(eid); p != platformStatuses_.end()) {
+    countReposts(p->second, -1);
+    platformStatuses_.erase(p);
+  } else {
+    return false;
+  }
   std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
   commentCounts_.erase(eid);
-  // It no longer counts for what it reposted; its own reposts stay, and stay counted.
-  countReposts(it->second, -1);
-  statuses_.erase(it);
   return true;
 }
 

@@ -134,7 +134,8 @@ class DemoData {
   void setNow(int64_t seconds) { fixedNow_ = seconds; }
   // A new status with the next eid and its platform id; its time is now when it has none.
   const DemoStatus& addStatus(DemoStatus status);
-  // Removes a status and its comments; false when there is none.
+  // Removes a status (the content server's or the platform's own) and its comments; false when
+  // there is none.
   bool removeStatus(int64_t eid);
   // One more or one less like.
   void countLike(int64_t eid, int change);

@@ -264,6 +264,10 @@ void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>(
 void PlatformService::shareRecordsWith(ReaderRecords* records) {
   std::lock_guard<std::mutex> lock(mutex_);
   records_ = records;
+  // The content server counts the platform's own statuses too: it hears of those deleted.
+  if (records_) {
+    for (int64_t id : deletedStatuses_) records_->forgetPlatformStatus(id);
+  }
 }
 
 void PlatformService::follow(int64_t followerId, int64_t followedId) {
@@ -1174,6 +1178,7 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
   if (records_ && fromContentServer(*status) && records_->deleteStatusOf(viewer, idIn(status)))
     return json(out);
   deletedStatuses_.insert(idIn(status));
+  if (records_) records_->forgetPlatformStatus(idIn(status));
   keepState();
   return json(out);
 }

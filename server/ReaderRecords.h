@@ -39,6 +39,9 @@ class ReaderRecords {
   // The author deletes a status of theirs through the platform: the content server removes it
   // as its own delete would (and keeps that).  False when it is not theirs or not there.
   virtual bool deleteStatusOf(int64_t userId, int64_t statusId) = 0;
+  // A status of the platform's own is gone: its author deleted it there, now or in an earlier
+  // run.  The content server no longer counts it (as a repost) nor keeps its comments.
+  virtual void forgetPlatformStatus(int64_t statusId) = 0;
 };
 
 }  // namespace zept::server

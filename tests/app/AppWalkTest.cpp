@@ -298,14 +298,15 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
     ScreenWalker::settle(0.5);
     const std::string linked = "tile 要闻 › the first row that links an article";
     if (linking && walker.open(linking, linked)) {
-      // Once its article row is there, the detail stays through a memory warning as it was,
-      // with the list under it.
+      // Once its article row is there (the article come and the item grown to show it), the
+      // detail stays through a memory warning as it was, with the list under it.
       auto list = listInFront();
       auto detail = list ? list->contentView() : nullptr;
       EXPECT_TRUE(detail && MainLoop::runUntil(
                                 [&] {
                                   ScreenWalker::settle(0.25);
-                                  return detail->article() != nullptr;
+                                  return detail->article() != nullptr && !detail->isInAnimal() &&
+                                         detail->ctableView()->numberOfRowsInSection(0) >= 2;
                                 },
                                 10))
           << "the detail of an item that links an article shows the article";

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,49 +130,114 @@ class BothServersTest : public ::testing::Test {
     return Json::parse(r->body);
   }
 
-  // A status as a channel of the content server lists it (null when the channel does not).
-  Json contentStatus(const std::string& channel, int64_t id) {
+  // Every status a channel of the content server lists, page after page.
+  std::vector<Json> wholeChannel(const std::string& channel) {
+    std::vector<Json> out;
     Json page = read("/Channels/Channel.aspx", {{"channel_id", channel}, {"max_id", "0"}});
-    for (int n = 2; n < 30; ++n) {
-      for (auto& s : page["statuses"]) {
-        if (s["id"] == id) return s;
-        if (s.contains("retweeted_status") && s["retweeted_status"]["id"] == id)
-          return s["retweeted_status"];
-      }
+    for (int n = 2; n < 30 && page.contains("statuses"); ++n) {
+      for (auto& s : page["statuses"]) out.push_back(s);
       if (page["next_cursor"].is_null()) break;
       page = read("/Channels/Channel.aspx",
                   {{"channel_id", channel},
                    {"page", std::to_string(n)},
                    {"since_id", std::to_string(page["next_cursor"].get<int64_t>())}});
     }
+    return out;
+  }
+  // A status as a channel of the content server lists it (null when the channel does not).
+  Json contentStatus(const std::string& channel, int64_t id) {
+    for (const Json& s : wholeChannel(channel)) {
+      if (s["id"] == id) return s;
+      if (s.contains("retweeted_status") && s["retweeted_status"]["id"] == id)
+        return s["retweeted_status"];
+    }
     return nullptr;
   }
   // Every comment's id of a status, page after page: through the content server's
   // "/Channels/Comments.aspx", or through the platform's comments/show.
   std::vector<int64_t> contentComments(int64_t status) {
-    std::vector<int64_t> ids;
-    int64_t cursor = 0;
-    for (int pages = 0; pages < 20; ++pages) {
-      Json page = read("/Channels/Comments.aspx",
-                       {{"blog_id", std::to_string(status)}, {"max_id", std::to_string(cursor)}});
-      for (auto& c : page["comments"]) ids.push_back(c["id"]);
-      cursor = page.value("next_cursor", int64_t{0});
-      if (cursor == 0) break;
-    }
-    return ids;
+    return everyId("comments", [&](int64_t cursor) {
+      return read("/Channels/Comments.aspx",
+                  {{"blog_id", std::to_string(status)}, {"max_id", std::to_string(cursor)}});
+    });
   }
   std::vector<int64_t> platformComments(int64_t status) {
+    return everyId("comments", [&](int64_t cursor) {
+      return platformGet("/2/comments/show.json?count=20&id=" + std::to_string(status) +
+                         "&max_id=" + std::to_string(cursor));
+    });
+  }
+  // Every repost's id of a status, page after page of the platform's repost_timeline.
+  std::vector<int64_t> platformReposts(int64_t status) {
+    return everyId("reposts", [&](int64_t cursor) {
+      return platformGet("/2/statuses/repost_timeline.json?count=20&id=" + std::to_string(status) +
+                         "&max_id=" + std::to_string(cursor));
+    });
+  }
+  // The ids of a list's entries (under `key`), `page(cursor)` after page from cursor 0 until
+  // "next_cursor" is 0.
+  static std::vector<int64_t> everyId(const char* key,
+                                      const std::function<Json(int64_t cursor)>& page) {
     std::vector<int64_t> ids;
     int64_t cursor = 0;
     for (int pages = 0; pages < 20; ++pages) {
-      Json page = platformGet("/2/comments/show.json?count=20&id=" + std::to_string(status) +
-                              "&max_id=" + std::to_string(cursor));
-      for (auto& c : page["comments"]) ids.push_back(c["id"]);
-      cursor = page.value("next_cursor", int64_t{0});
+      Json one = page(cursor);
+      for (auto& entry : one[key]) ids.push_back(entry["id"]);
+      cursor = one.value("next_cursor", int64_t{0});
       if (cursor == 0) break;
     }
     return ids;
   }
+  // Every status a channel of the content server lists (and each one a listed repost shows),
+  // with the channel's counts reply ("CountInfo") for it, page after page of every channel.
+  struct Listed {
+    Json status;
+    Json counts;  // null for a status only shown inside a repost
+  };
+  std::map<int64_t, Listed> everyListedStatus() {
+    std::map<int64_t, Listed> out;
+    for (const DemoChannel& channel : content->data().channels()) {
+      std::vector<std::string> ids = channel.subIds;
+      ids.insert(ids.begin(), std::to_string(channel.id));
+      for (const std::string& id : ids) {
+        Json counts = read("/Channels/CountInfo.aspx", {{"channel_ids", id}})["CountInfo"];
+        for (const Json& s : wholeChannel(id)) {
+          Json counted;
+          for (auto& c : counts)
+            if (c["id"] == s["eid"]) counted = c;
+          out[s["id"]] = {s, counted};
+          if (s.contains("retweeted_status") && !out.count(s["retweeted_status"]["id"]))
+            out[s["retweeted_status"]["id"]] = {s["retweeted_status"], nullptr};
+        }
+      }
+    }
+    return out;
+  }
+  // For every listed status (or those of `only`): each count either server answers equals the
+  // length of the list the app pages through for it (comments on either server, reposts on the
+  // platform's), and the likes agree.
+  void expectCountsAgreeWithLists(const std::set<int64_t>& only = {}) {
+    std::map<int64_t, Listed> listed = everyListedStatus();
+    ASSERT_GT(listed.size(), 100u);
+    for (const auto& [id, l] : listed) {
+      if (!only.empty() && !only.count(id)) continue;
+      SCOPED_TRACE("status " + std::to_string(id) + ": " + l.status["text"].get<std::string>());
+      const size_t comments = contentComments(id).size(), reposts = platformReposts(id).size();
+      EXPECT_EQ(platformComments(id).size(), comments);
+      EXPECT_EQ(l.status["comments_count"], comments);
+      EXPECT_EQ(l.status["reposts_count"], reposts);
+      if (!l.counts.is_null()) {
+        EXPECT_EQ(l.counts["C_cmt_num"], comments);
+        EXPECT_EQ(l.counts["C_rt_num"], reposts);
+        EXPECT_EQ(l.counts["likes"], l.status["likes_count"]);
+      }
+      Json shown = platformGet("/2/statuses/show.json?id=" + std::to_string(id));
+      EXPECT_EQ(shown["comments_count"], comments);
+      EXPECT_EQ(shown["reposts_count"], reposts);
+      EXPECT_EQ(shown["likes_count"], l.status["likes_count"]);
+    }
+  }
+
   // A post of the reader's through the content server; its id.
   int64_t post(const std::string& text) {
     Json reply = write("/Operates/StatusesUpdate.aspx", {{"content", text}});
@@ -464,6 +531,43 @@ TEST_F(BothServersTest, APostsIdOfAnEarlierPlatformStillNamesItAndItsDeleteHolds
   EXPECT_EQ(
       platformGet("/2/statuses/show.json?id=" + std::to_string(deletedBefore), 400)["error_code"],
       20101);
+}
+
+TEST_F(BothServersTest, EveryCountEitherServerAnswersIsTheLengthOfItsList) {
+  {
+    SCOPED_TRACE("the demo world");
+    expectCountsAgreeWithLists();
+  }
+  // Writes through the content server (comments, a repost of a repost, a like) and deletes
+  // through either server, of a repost and of a comment's status.
+  const std::string linked = std::to_string(kWorldLinkedStatus),
+                    busy = std::to_string(kWorldBusyStatus);
+  ASSERT_EQ(write("/Operates/StatusesComment.aspx", {{"blog_id", busy}, {"content", "再评一条"}})
+                .value("text", ""),
+            "再评一条");
+  Json repost = write("/Operates/StatusesRepost.aspx",
+                      {{"blog_id", linked}, {"content", "转了"}, {"is_comment", "1"}});
+  ASSERT_EQ(repost["ResultBoolean"], true) << repost.dump();
+  Json again = write("/Operates/StatusesRepost.aspx", {{"blog_id", busy}, {"content", "也转"}});
+  ASSERT_EQ(again["ResultBoolean"], true) << again.dump();
+  ASSERT_EQ(write("/Operates/Like.aspx", {{"blog_id", busy}})["ResultBoolean"], true);
+  platformPost("/2/statuses/destroy.json",
+               {{"id", std::to_string(again["ResultObj"]["id"].get<int64_t>())}});
+  // The platform's own repost of the linked status, deleted by its author there.
+  const std::string readersToken = token;
+  token = platform->issueToken(kWorldServiceAccount);
+  platformPost("/2/statuses/destroy.json", {{"id", "3600000000000101"}});
+  token = readersToken;
+  const std::set<int64_t> written = {kWorldLinkedStatus, kWorldRepostedStatus, kWorldBusyStatus};
+  {
+    SCOPED_TRACE("after writes");
+    expectCountsAgreeWithLists(written);
+  }
+  startBoth();
+  {
+    SCOPED_TRACE("both started again");
+    expectCountsAgreeWithLists(written);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "ServerTestFixture.h"
 
@@ -201,6 +203,72 @@ TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoA
   EXPECT_EQ(poster(), "阅读者小周");
 }
 
+TEST_F(ServerKeepingTest, ARestartGivesBackOnlyWhatWasAcceptedUnderTheAccountThatWroteIt) {
+  startServer();
+  key = registerClient();
+  auto bind = [&](const char* uid) {
+    ASSERT_EQ(true, write("/Accounts/Bind.aspx", {{"uid", uid}, {"token", "t"}})["ResultBoolean"]);
+  };
+  // Unbound, the app names no account (an empty "u_id"): posts, comments and reposts are
+  // refused, as is a like of a status that is gone; a favourite is the client key's.
+  const std::string post = "/Operates/StatusesUpdate.aspx";
+  EXPECT_EQ(false, write(post, {{"u_id", ""}, {"content", "未绑定时写的"}})["ResultBoolean"]);
+  EXPECT_FALSE(write("/Operates/StatusesComment.aspx",
+                     {{"u_id", ""}, {"blog_id", kCommentedStatus}, {"content", "未绑定的评论"}})
+                   .contains("id"));
+  EXPECT_EQ(false,
+            write("/Operates/StatusesRepost.aspx", {{"u_id", ""},
+                                                    {"blog_id", kCommentedStatus},
+                                                    {"content", "未绑定的转发"}})["ResultBoolean"]);
+  EXPECT_EQ(false, write("/Operates/Like.aspx",
+                         {{"u_id", ""}, {"blog_id", "999999999"}})["ResultBoolean"]);
+  httplib::MultipartFormDataItems upload = {{"u_id", "", "", ""},
+                                            {"content", "未绑定的图片"},
+                                            {"imgfile", "\xff\xd8pic", "f", "image/jpeg"}};
+  auto up =
+      client->Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(false, Json::parse(up->body)["ResultBoolean"]);
+  ASSERT_EQ(true, write("/Operates/FavoritesCreate.aspx",
+                        {{"u_id", ""}, {"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  // Bound to one account and then to another, still naming none: each post is its writer's.
+  bind(kBoundReader);
+  Json first = write(post, {{"u_id", ""}, {"content", "第一个帐号的微博"}});
+  bind("2010000005");
+  Json second = write(post, {{"u_id", ""}, {"content", "第二个帐号的微博"}});
+  ASSERT_EQ(true, first["ResultBoolean"]);
+  ASSERT_EQ(true, second["ResultBoolean"]);
+  auto comments = [&] {
+    return portless(
+        read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}}));
+  };
+  auto favourites = [&] {
+    return portless(read("/Channels/Channel.aspx", {{"channel_id", "5"}, {"max_id", "0"}}));
+  };
+  std::string wallBefore = portless(wall()), commentsBefore = comments(),
+              favouritesBefore = favourites();
+
+  startServer();
+  EXPECT_EQ(wallBefore, portless(wall()));
+  EXPECT_EQ(commentsBefore, comments());
+  EXPECT_EQ(favouritesBefore, favourites());
+  // The client's posts, newest first, with their ids and authors as they were written.
+  using Post = std::tuple<std::string, int64_t, int64_t>;
+  std::vector<Post> posts;
+  Json page = wall();
+  for (const auto& s : page["statuses"]) {
+    std::string text = s["text"];
+    if (text.ends_with("帐号的微博") || text.starts_with("未绑定"))
+      posts.emplace_back(s["text"], s["id"], s["user"]["id"]);
+  }
+  EXPECT_EQ(posts, (std::vector<Post>{
+                       {"第二个帐号的微博", second["ResultObj"]["id"], 2010000005},
+                       {"第一个帐号的微博", first["ResultObj"]["id"], 2010000004},
+                   }));
+  // A refused upload keeps no file.
+  EXPECT_TRUE(std::filesystem::is_empty(home / "uploads"));
+}
+
 TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
   startServer();
   key = registerClient();
@@ -238,6 +306,7 @@ TEST_F(ServerKeepingTest, AJournalLineThatIsNotAWriteIsSkippedAndCounted) {
       R"({"time":1,)" + post + "," + query + "," + form + "}",
       R"({"time":1,)" + post + "," + query + R"(,"form":[["content",7]],"files":[]})",
       R"({"time":1,)" + post + R"(,"query":{},)" + form + R"(,"files":[]})",
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[],"bound":5})",
       R"([1,2,3])",
       R"(garbage)",
   };

@@ -792,7 +792,8 @@ void ChannelViewController::reFreshDeleRow(int64_t statusId) {
 
 void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
   auto item = selectedStatus(*this);
-  if (!fresh || !item) return;
+  // The counts are the item's under the detail: none other takes them.
+  if (!fresh || !item || item->statusId != fresh->statusId) return;
   item->favorited = fresh->favorited;
   item->commentsCount = fresh->commentsCount;
   item->retweetsCount = fresh->retweetsCount;
@@ -802,6 +803,10 @@ void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
   }
   // The cached page opens the list next time: it counts what this one counts.
   UIFilePath::updateLikeCount(countersOf(*item), baseCachePath());
+  // The row under the detail shows the counts (a line of its own once there are any): it is
+  // laid out again when the detail closes.
+  if (auto path = curPressPath()) addInReFreshArray(*path);
+  if (!isInDetail()) reloadDownImageCell();
 }
 
 void ChannelViewController::articleDidDeleted(const Value&) {

@@ -435,6 +435,8 @@ void UIContentView::showCommentsPage(const std::shared_ptr<NSStatusesInfo>& info
     if (raise && s->commentsCount < static_cast<int>(n)) {
       s->commentsCount = static_cast<int>(n);
       if (contentCell_) contentCell_->reFreshContentCount();
+      // The list's row and its cached page count them too.
+      if (auto d = conDelegate()) d->refreshStatues(s);
     }
   }
   if (n >= 1) needReload_ = false;
@@ -475,6 +477,7 @@ void UIContentView::retweetList(const Value& replyValue) {
   if (s && s->retweetsCount >= 0 && s->retweetsCount < static_cast<int>(n)) {
     s->retweetsCount = static_cast<int>(n);
     if (contentCell_) contentCell_->reFreshContentCount();
+    if (auto d = conDelegate()) d->refreshStatues(s);
   }
   if (n >= 1) needReload_ = false;
   reloadSelect(1);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -444,6 +446,40 @@ TEST_F(ChannelItemActionsTest, TheLastFavouriteRemovedEmptiesTheListAndShowsTheG
   EXPECT_EQ(f.size.width, 278);
   EXPECT_EQ(f.size.height, 358);
   EXPECT_TRUE(std::dynamic_pointer_cast<UIImageView>(guide)->image());
+}
+
+TEST_F(ChannelItemActionsTest, ALateWordAboutOneItemChangesNoOtherRowNorTheCachedPage) {
+  // A detail's news of the first item (its counts raised from its lists, or the item loaded
+  // again) lands once the reader has gone on to the second: the second keeps its counts, in the
+  // list and in the cached page that opens the list next time.
+  open();
+  ASSERT_TRUE(loaded());
+  auto first = item(0), second = item(1);
+  const int comments = second->commentsCount, reposts = second->retweetsCount;
+  auto fresh = std::make_shared<Status>();
+  fresh->statusId = first->statusId;
+  fresh->vorluId = first->vorluId;
+  fresh->commentsCount = first->commentsCount + 20;
+  fresh->retweetsCount = first->retweetsCount + 3;
+  screen->setCurPressPath(NSIndexPath{0, 1});
+  screen->refreshStatues(fresh);
+  EXPECT_EQ(second->commentsCount, comments);
+  EXPECT_EQ(second->retweetsCount, reposts);
+  std::ifstream cached(UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0));
+  auto page = nlohmann::json::parse(cached, nullptr, false);
+  ASSERT_TRUE(page.is_object());
+  bool found = false;
+  for (const auto& s : page["statuses"]) {
+    if (s["id"] != second->statusId) continue;
+    found = true;
+    EXPECT_EQ(s["comments_count"], comments);
+    EXPECT_EQ(s["reposts_count"], reposts);
+  }
+  EXPECT_TRUE(found);
+  // Its own row takes it.
+  screen->setCurPressPath(NSIndexPath{0, 0});
+  screen->refreshStatues(fresh);
+  EXPECT_EQ(first->commentsCount, fresh->commentsCount);
 }
 
 TEST_F(ChannelItemActionsTest, TheSwipeStepsOverItemsAndStopsAtEitherEndWithAPrompt) {

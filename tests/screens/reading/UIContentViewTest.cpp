@@ -251,6 +251,18 @@ TEST_F(UIContentViewTest, OpeningAStatusWithCommentsAsksTheServerListAndLogsTheR
       << texts0[0];
 }
 
+TEST_F(UIContentViewTest, ACommentListLongerThanTheItemsCountRaisesItAndTellsTheScreen) {
+  // The list counted one; the detail's first page holds twenty: the screen hears of the new
+  // count, so that the row under the detail and the cached page show it too.
+  auto item = demoStatus(kCommented, "【行业信用评价结果公布】", 1, 38);
+  open(item);
+  ASSERT_TRUE(waitForComments());
+  EXPECT_EQ(item->commentsCount, 20);
+  EXPECT_NE(std::find(screen->calls.begin(), screen->calls.end(),
+                      "refreshStatues " + std::to_string(kCommented)),
+            screen->calls.end());
+}
+
 TEST_F(UIContentViewTest, TheOpenedDetailLooksRight) {
   open(
       demoStatus(kCommented, "【行业信用评价结果公布】孕婴童行业首批企业信用评价结果公布", 25, 38));
@@ -543,7 +555,9 @@ TEST_F(UIContentViewTest, TheLinkedArticleAddsItsRowAndAFailedLinkTriesTheNext) 
   EXPECT_NE(dump.find("tag=91 image=\"readLater\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("image=\"readNow\""), std::string::npos) << dump;
   EXPECT_TRUE(cell->viewWithTag(UIContentView::kReadLaterTag));
-  // A tap on the row opens the article through the screen.
+  // A tap on the row opens the article through the screen (which heard of the comments the
+  // item's count had not counted yet before).
+  screen->calls.clear();
   view->tableViewDidSelectRowAtIndexPath(view->ctableView(), NSIndexPath{0, 1});
   EXPECT_EQ(screen->calls,
             std::vector<std::string>{"openArticleView " + view->article()->title + " NO"});
