@@ -14,16 +14,14 @@
 // Every target is built with AddressSanitizer: the same leaks are passed over as in the tests.
 ZEPT_LEAK_SUPPRESSIONS
 
-// ... and nothing a target reaches may look a name up or send anything off this machine
-// (connections elsewhere fail as a failed lookup does: CFNetworkConfiguration.h).
-#define ZEPT_FUZZ_TARGET(name, check)                                           \
-  static const int zeptFuzzLoopbackOnly = setenv("ZEPT_LOOPBACK_ONLY", "1", 1); \
-  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {     \
-    (void)zeptFuzzLoopbackOnly;                                                 \
-    std::string fault = check(data, size);                                      \
-    if (!fault.empty()) {                                                       \
-      std::fprintf(stderr, "%s: %s\n", name, fault.c_str());                    \
-      std::abort();                                                             \
-    }                                                                           \
-    return 0;                                                                   \
+// Nothing a target reaches looks a name up or sends anything off this machine: the HTTP
+// streams refuse every other host (CFNetworkConfiguration.h).
+#define ZEPT_FUZZ_TARGET(name, check)                                       \
+  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+    std::string fault = check(data, size);                                  \
+    if (!fault.empty()) {                                                   \
+      std::fprintf(stderr, "%s: %s\n", name, fault.c_str());                \
+      std::abort();                                                         \
+    }                                                                       \
+    return 0;                                                               \
   }

@@ -1,9 +1,10 @@
 #include "server/ClientRegistry.h"
 
+#include <openssl/rand.h>
+
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -15,8 +16,6 @@ namespace zept::server {
 using Json = nlohmann::ordered_json;
 
 ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(file)) {
-  std::random_device rd;
-  counter_ = (static_cast<unsigned long long>(rd()) << 32) ^ rd();
   std::error_code ec;
   if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
   std::ifstream in(file_, std::ios::binary);
@@ -58,16 +57,15 @@ ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(fil
 }
 
 std::string ClientRegistry::newKey() {
-  // 17 upper-case letters and digits, like the keys the app knows.
+  // 17 upper-case letters and digits, like the keys the app knows: 80 bits from the system's
+  // generator, so that no key tells anything of another.
   static constexpr char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
   std::string key;
   do {
-    unsigned long long v = counter_ = counter_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
     key = "Z";
-    for (int i = 0; i < 16; ++i) {
-      key += kChars[v % 32];
-      v = (v >> 5) | (v << 59);
-    }
+    for (unsigned char b : bytes) key += kChars[b % 32];
   } while (clients_.count(key) || key == kFallbackKey);
   return key;
 }
@@ -75,6 +73,7 @@ std::string ClientRegistry::newKey() {
 std::string ClientRegistry::add(std::map<std::string, std::string> registration, std::string key) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (key.empty()) key = newKey();
+  if (key.empty()) return {};
   RegisteredClient& c = clients_[key];
   c.key = key;
   c.registration = std::move(registration);
@@ -130,7 +129,9 @@ void ClientRegistry::save() const {
     std::filesystem::create_directories(file_.parent_path(), ec);
     std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
   }
-  writeOwnerOnlyFile(file_, j.dump(2) + "\n");
+  // A text that is not UTF-8 is written with replacement characters, as the journal is: one
+  // client's record never keeps the others from being kept.
+  writeOwnerOnlyFile(file_, j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace zept::server

@@ -35,7 +35,8 @@ class ClientRegistry {
   // Loads the file when it exists and reads; otherwise sets it aside and starts empty.
   explicit ClientRegistry(std::filesystem::path file = {});
 
-  // Registers a client under a new key (or the given one) and returns the key.
+  // Registers a client under a new key (or the given one) and returns the key; empty when no
+  // key could be drawn.
   std::string add(std::map<std::string, std::string> registration, std::string key = {});
   std::optional<RegisteredClient> find(std::string_view key) const;
   std::vector<RegisteredClient> all() const;
@@ -49,7 +50,6 @@ class ClientRegistry {
   mutable std::mutex mutex_;
   std::filesystem::path file_;
   std::map<std::string, RegisteredClient, std::less<>> clients_;
-  unsigned long long counter_ = 0;
 };
 
 }  // namespace zept::server

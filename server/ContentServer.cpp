@@ -73,41 +73,10 @@ class ContentServer::Impl {
     service.setStartUpAdvertEvery(options.startUpAdvertEvery);
   }
 
-  // What the log keeps of a request: its first bytes of body and files, never a spool file.
+  // What the log keeps of a request: its first bytes of body, fields and files in buffers of
+  // their own size, never a spool file, and no secret.
   static RecordedRequest logged(const RecordedRequest& r) {
-    RecordedRequest copy;
-    copy.method = r.method;
-    copy.path = r.path;
-    copy.query = r.query;
-    copy.headers = r.headers;
-    copy.body = r.body.substr(0, kLoggedBodyBytes);
-    copy.queryParams = r.queryParams;
-    copy.formParams = r.formParams;
-    for (auto& p : copy.formParams) {
-      if (p.second.size() > kLoggedBodyBytes) p.second.resize(kLoggedBodyBytes);
-    }
-    for (auto& f : r.files) {
-      RecordedRequest::FilePart part;
-      part.name = f.name;
-      part.filename = f.filename;
-      part.contentType = f.contentType;
-      part.size = f.size;
-      part.content =
-          f.spooled.empty() ? f.content.substr(0, kLoggedBodyBytes) : readPrefix(f.spooled);
-      copy.files.push_back(std::move(part));
-    }
-    copy.remotePort = r.remotePort;
-    copy.bodySize = r.bodySize;
-    copy.tooLarge = r.tooLarge;
-    return copy;
-  }
-
-  static std::string readPrefix(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string out(kLoggedBodyBytes, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return out;
+    return loggedRequest(r, kLoggedBodyBytes);
   }
 
   void handle(const httplib::Request& req, httplib::Response& res,
@@ -436,8 +405,21 @@ std::vector<PostedStatus> ContentServer::postedStatuses() const {
   return impl_->service.postedStatuses();
 }
 
+void ContentServer::checkBindingsWith(
+    std::function<bool(int64_t userId, const std::string& token)> check) {
+  impl_->service.checkBindingsWith(std::move(check));
+}
+
 void ContentServer::knowAccount(const PlatformAccount& account) {
   impl_->service.knowAccount(account);
+}
+
+ReaderRecords& ContentServer::records() {
+  return impl_->service;
+}
+
+void ContentServer::followOnPlatformWith(ContentService::PlatformFollow follow) {
+  impl_->service.followOnPlatformWith(std::move(follow));
 }
 
 const DemoData& ContentServer::data() const {

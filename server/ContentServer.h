@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,17 @@ class ContentServer {
   // The name the platform beside this server gives an account (PlatformServer::tellAccountsTo):
   // a reader bound to it writes under that name, not under one made up for an unknown account.
   void knowAccount(const PlatformAccount& account);
+  // The comments, likes and favourites readers wrote here, as the platform beside this server
+  // reads them (PlatformServer::shareWorldWith); the server must outlive its reader.
+  ReaderRecords& records();
+  // How the follow of the service's own account at binding ("/Accounts/AttentionI.aspx")
+  // reaches the platform beside this server; an empty function when none serves (then the
+  // follow is answered and goes nowhere).
+  void followOnPlatformWith(ContentService::PlatformFollow follow);
+  // With the platform beside this server: whether a token is one the platform gave that account
+  // and is still good (PlatformServer::tokenBelongsTo).  A binding whose token is not is refused
+  // (ResultCode 21332), so that a client binds only an account its reader signed in to.
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
   const DemoData& data() const;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "server/ContentService.h"
 #include "server/ServiceReplies.h"
@@ -23,14 +24,44 @@ Json pairsJSON(const Pairs& pairs) {
   return out;
 }
 
-Pairs pairsOf(const Json& j) {
+// The pairs of a journal line's field; none when the field is not a list of pairs of texts.
+std::optional<Pairs> pairsOf(const Json& entry, const char* field) {
+  auto it = entry.find(field);
+  if (it == entry.end() || !it->is_array()) return std::nullopt;
   Pairs out;
-  if (!j.is_array()) return out;
-  for (auto& p : j) {
-    if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
-      out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+  for (auto& p : *it) {
+    if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string())
+      return std::nullopt;
+    out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
   }
   return out;
+}
+
+// A text field of a journal object; none when it is missing or not a text.
+std::optional<std::string> textOf(const Json& object, const char* field) {
+  auto it = object.find(field);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// Where a journal's last whole line ends: its size when it ends with a line break (or is
+// empty), else just after the last line break (0 when there is none).  Reads only its end.
+uintmax_t wholeLinesSize(const std::filesystem::path& journal) {
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(journal, ec);
+  if (ec || size == 0) return 0;
+  std::ifstream in(journal, std::ios::binary);
+  char chunk[4096];
+  for (uintmax_t end = size; end > 0;) {
+    uintmax_t start = end > sizeof chunk ? end - sizeof chunk : 0;
+    in.seekg(static_cast<std::streamoff>(start));
+    in.read(chunk, static_cast<std::streamsize>(end - start));
+    if (in.gcount() != static_cast<std::streamsize>(end - start)) return size;
+    for (uintmax_t i = end - start; i > 0; --i)
+      if (chunk[i - 1] == '\n') return start + i;
+    end = start;
+  }
+  return 0;
 }
 
 // Writes the whole text to a new file beside the target and renames it over the target.
@@ -146,12 +177,12 @@ void ContentService::replayJournal() {
     nextUpload_ = std::max(nextUpload_, uploadNumber(entry.path().filename().string()) + 1);
   if (journal_.empty()) return;
   // A line a crash cut short goes, so that the next write starts a line of its own.
-  {
-    std::ifstream whole(journal_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-    if (!text.empty() && text.back() != '\n') {
-      size_t end = text.rfind('\n');
-      std::filesystem::resize_file(journal_, end == std::string::npos ? 0 : end + 1, ec);
+  std::error_code sizeError;
+  uintmax_t size = std::filesystem::file_size(journal_, sizeError);
+  if (!sizeError && size > 0) {
+    uintmax_t whole = wholeLinesSize(journal_);
+    if (whole != size) {
+      std::filesystem::resize_file(journal_, whole, ec);
       std::fprintf(stderr, "zept-server: the last write in %s was cut short and is dropped\n",
                    journal_.c_str());
     }
@@ -161,32 +192,52 @@ void ContentService::replayJournal() {
   int skipped = 0;
   replaying_ = true;
   while (std::getline(in, line)) {
+    // A line that does not read as a write (garbage, a cut line, a field missing or of another
+    // kind) is skipped and counted; the lines after it are replayed.
     Json entry = Json::parse(line, nullptr, false);
-    auto route =
-        entry.is_object() ? routes_.find(lowercaseASCII(entry.value("path", ""))) : routes_.end();
-    if (route == routes_.end() || route->second.effect != Effect::Writes) {
+    auto path = entry.is_object() ? textOf(entry, "path") : std::nullopt;
+    auto route = path ? routes_.find(lowercaseASCII(*path)) : routes_.end();
+    auto time = entry.is_object() ? entry.find("time") : entry.end();
+    auto query = entry.is_object() ? pairsOf(entry, "query") : std::nullopt;
+    auto form = entry.is_object() ? pairsOf(entry, "form") : std::nullopt;
+    auto files = entry.is_object() ? entry.find("files") : entry.end();
+    if (route == routes_.end() || route->second.effect != Effect::Writes || time == entry.end() ||
+        !time->is_number_integer() || !query || !form || files == entry.end() ||
+        !files->is_array()) {
       ++skipped;
       continue;
     }
     RecordedRequest r;
     r.method = "POST";
-    r.path = entry.value("path", "");
-    r.queryParams = pairsOf(entry.value("query", Json::array()));
-    r.formParams = pairsOf(entry.value("form", Json::array()));
-    for (auto& f : entry.value("files", Json::array())) {
+    r.path = *path;
+    r.queryParams = std::move(*query);
+    r.formParams = std::move(*form);
+    bool readable = true;
+    for (auto& f : *files) {
+      auto name = f.is_object() ? textOf(f, "name") : std::nullopt;
+      auto filename = f.is_object() ? textOf(f, "filename") : std::nullopt;
+      auto type = f.is_object() ? textOf(f, "type") : std::nullopt;
+      auto kept = f.is_object() ? textOf(f, "kept") : std::nullopt;
+      if (!name || !filename || !type || !kept) {
+        readable = false;
+        break;
+      }
       RecordedRequest::FilePart part;
-      part.name = f.value("name", "");
-      part.filename = f.value("filename", "");
-      part.contentType = f.value("type", "");
-      std::string kept = f.value("kept", "");
-      if (isPlainName(kept)) {
-        part.spooled = uploadsDir_ / kept;
+      part.name = *name;
+      part.filename = *filename;
+      part.contentType = *type;
+      if (isPlainName(*kept)) {
+        part.spooled = uploadsDir_ / *kept;
         part.size = static_cast<size_t>(std::filesystem::file_size(part.spooled, ec));
         if (ec) part.size = 0;
       }
       r.files.push_back(std::move(part));
     }
-    data_.setNow(entry.value("time", int64_t{0}));
+    if (!readable) {
+      ++skipped;
+      continue;
+    }
+    data_.setNow(time->get<int64_t>());
     try {
       (this->*(route->second.handler))(r);
     } catch (const std::exception&) {

@@ -46,7 +46,7 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
     counts.push_back({{"id", s->eid},
                       {"closed", 0},
                       {"likes", s->likes},
-                      {"C_rt_num", s->reposts},
+                      {"C_rt_num", data_.repostCount(s->eid)},
                       {"C_cmt_num", data_.commentCount(s->eid)}});
   }
   j["statuses"] = statuses;
@@ -308,7 +308,7 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
     counts.push_back({{"id", s->eid},
                       {"closed", 0},
                       {"likes", s->likes},
-                      {"C_rt_num", s->reposts},
+                      {"C_rt_num", data_.repostCount(s->eid)},
                       {"C_cmt_num", data_.commentCount(s->eid)}});
   }
   Json j = envelope(true, "");
@@ -319,12 +319,17 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
 namespace {
 
 // A page of comments, newest first.  "max_id" 0 starts at the newest; otherwise the page starts
-// at that comment.  "next_cursor" is the id the next page starts at, 0 at the end of the list.
+// at that comment (the platform's comments and ours are numbered apart, so the place counts, not
+// the number; a comment no longer there: the first one numbered below it).  "next_cursor" is the
+// id the next page starts at, 0 at the end of the list.
 Json commentPage(const DemoData& data, const std::vector<const DemoComment*>& all, int64_t maxId) {
-  std::vector<const DemoComment*> selected;
-  for (auto* c : all) {
-    if (maxId <= 0 || c->id <= maxId) selected.push_back(c);
+  auto start = all.begin();
+  if (maxId > 0) {
+    start = std::find_if(all.begin(), all.end(), [&](auto* c) { return c->id == maxId; });
+    if (start == all.end())
+      start = std::find_if(all.begin(), all.end(), [&](auto* c) { return c->id <= maxId; });
   }
+  std::vector<const DemoComment*> selected(start, all.end());
   Json page;
   Json list = Json::array();
   for (size_t i = 0; i < selected.size() && i < kPageSize; ++i)

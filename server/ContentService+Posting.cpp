@@ -78,7 +78,8 @@ std::string ContentService::posterOf(const RecordedRequest& r) {
 }
 
 void ContentService::knowAccount(const PlatformAccount& account) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  // The demo data changes: alone, as a write.
+  std::unique_lock<std::shared_mutex> lock(content_);
   data_.knowAccount({{"id", account.id},
                      {"name", account.name},
                      {"screen_name", account.screenName},
@@ -146,22 +147,21 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   const DemoStatus& posted = data_.addStatus(std::move(status));
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, 0, posted.time});
-    postedPictures_.push_back(file);
+    postedStatuses_.push_back({r.paramOr("keys"), uid, content, file, posted.id, 0, posted.time});
   }
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
 }
 
 std::vector<PostedStatus> ContentService::postedStatuses() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<PostedStatus> out = postedStatuses_;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (postedPictures_[i].empty()) continue;
-    RecordedRequest::FilePart kept;
-    kept.spooled = postedPictures_[i];
-    out[i].picture = kept.bytes();
-  }
-  return out;
+  return postedStatuses_;
+}
+
+std::string PostedStatus::pictureBytes() const {
+  if (pictureFile.empty()) return {};
+  RecordedRequest::FilePart kept;
+  kept.spooled = pictureFile;
+  return kept.bytes();
 }
 
 ServerReply ContentService::subscribe(const RecordedRequest& r) {
@@ -207,22 +207,22 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   if (!original) return refusal;
   // A repost of a repost shows the first status, as the platform does.
   int64_t root = original->retweetEid ? original->retweetEid : original->eid;
-  int64_t originalEid = original->eid;
+  int64_t originalEid = original->eid, originalId = original->id;
   std::string content = r.paramOr("content");
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;
   status.retweetEid = root;
+  status.parentEid = originalEid;
   // A seminar repost goes to the platform only.
   if (!seminar) status.channels = postChannels();
   status.area = integerOf(r.paramOr("group_id"));
   const DemoStatus& posted = data_.addStatus(std::move(status));
-  data_.countRepost(originalEid);
-  if (const DemoStatus* reposted = data_.findStatus(root)) {
+  if (const DemoStatus* reposted = data_.statusByEid(root)) {
+    PostedStatus out{r.paramOr("keys"), uid, content, {}, posted.id, reposted->id, posted.time};
+    out.repostParent = originalId;
     std::lock_guard<std::mutex> lock(mutex_);
-    postedStatuses_.push_back(
-        {r.paramOr("keys"), uid, content, {}, posted.id, reposted->id, posted.time});
-    postedPictures_.emplace_back();
+    postedStatuses_.push_back(std::move(out));
   }
   if (r.paramOr("is_comment") == "1" && !content.empty()) {
     DemoComment c;
@@ -336,8 +336,21 @@ ServerReply ContentService::trialProduct(const RecordedRequest& r) {
   return done("申请已提交");
 }
 
-ServerReply ContentService::followService(const RecordedRequest&) {
+// Runs without the service's lock (Effect::Beside): it reads only the client registry and the
+// demo data's fixed lists.
+ServerReply ContentService::followService(const RecordedRequest& r) {
+  auto client = clients_.find(r.paramOr("keys"));
+  int64_t reader = client ? integerOf(client->boundUid) : 0;
+  if (reader <= 0) return failure(kBindFirst);
+  int64_t account = data_.misc().value("serviceAccount", int64_t{0});
+  std::lock_guard<std::mutex> lock(besideMutex_);
+  if (account > 0 && account != reader && followOnPlatform_) followOnPlatform_(reader, account);
   return done("关注成功");
+}
+
+void ContentService::followOnPlatformWith(PlatformFollow follow) {
+  std::lock_guard<std::mutex> lock(besideMutex_);
+  followOnPlatform_ = std::move(follow);
 }
 
 ServerReply ContentService::itemClick(const RecordedRequest& r) {
@@ -390,6 +403,11 @@ ServerReply ContentService::seminarPost(const RecordedRequest& r) {
   status.userId = integerOf(uid);
   status.text = content;
   const DemoStatus& posted = data_.addStatus(std::move(status));
+  {
+    // The question goes out on the platform too, where its comments are read.
+    std::lock_guard<std::mutex> lock(mutex_);
+    postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, 0, posted.time});
+  }
   Json post = data_.addSeminarPost({{"event", integerOf(event)},
                                     {"status", posted.eid},
                                     {"type", integerOf(r.paramOr("type", "1"))},

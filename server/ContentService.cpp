@@ -148,7 +148,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
     : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
-  const Effect writes = Effect::Writes;
+  const Effect writes = Effect::Writes, beside = Effect::Beside;
   routes_ = {
       // Account host.
       {"/accounts/register.aspx", {Access::Std, content, &C::registerClient}},
@@ -228,7 +228,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/operates/likeproduct.aspx", {Access::Client, content, &C::likeProduct, writes}},
       {"/operates/likeproductdestroy.aspx", {Access::Client, content, &C::unlikeProduct, writes}},
       {"/operates/trialproduct.aspx", {Access::Client, content, &C::trialProduct}},
-      {"/accounts/attentioni.aspx", {Access::Client, content, &C::followService}},
+      {"/accounts/attentioni.aspx", {Access::Client, content, &C::followService, beside}},
       {"/locate/usergroup.aspx", {Access::Keyed, content, &C::locate}},
       // Content host: records, adverts and the profile wizard.
       {"/channels/itemclick.aspx", {Access::Keyed, content, &C::itemClick}},
@@ -246,17 +246,35 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
   openHome(std::move(home));
 }
 
+namespace {
+
+constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
+
+}  // namespace
+
 ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) {
   std::string path = lowercaseASCII(r.path);
   ServerReply reply;
   auto it = routes_.find(path);
+  // Every text the service keeps or answers is UTF-8: a request with other bytes is refused at
+  // the door, before a handler could keep any of it.
+  if (it != routes_.end()) {
+    if (auto field = nonUTF8Field(r)) {
+      std::string message = "参数不是UTF-8文本: " + *field;
+      reply =
+          it->second.dialect == Dialect::Log ? logReply(false, r.path, message) : failure(message);
+      reply.status = 400;
+      return reply;
+    }
+  }
   // Reads run side by side; a request that changes what others see runs alone.
   bool writes = it != routes_.end() && it->second.effect == Effect::Writes;
+  bool beside = it != routes_.end() && it->second.effect == Effect::Beside;
   std::shared_lock<std::shared_mutex> reading(content_, std::defer_lock);
   std::unique_lock<std::shared_mutex> writing(content_, std::defer_lock);
   if (writes)
     writing.lock();
-  else
+  else if (!beside)
     reading.lock();
   if (it == routes_.end()) {
     reply = staticFile(r, path);
@@ -275,6 +293,20 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
         if (route.access == Access::Client) problem = "客户端未注册";
       } else if (!clients_.find(*key)) {
         problem = "客户端未注册";
+      }
+    }
+    // A write is its client's: a client that bound an account writes as that one alone, and
+    // an account some client bound is written by its own clients alone.  (An account no client
+    // bound, such as a demo author, may still be named: the app's tests write so.)
+    if (!problem && writes) {
+      if (auto uid = r.param("u_id"); uid && !uid->empty()) {
+        auto c = clients_.find(r.paramOr("keys"));
+        if (!c || c->boundUid != *uid) {
+          bool claimed = c && !c->boundUid.empty();
+          for (const auto& other : claimed ? std::vector<RegisteredClient>() : clients_.all())
+            claimed = claimed || other.boundUid == *uid;
+          if (claimed) problem = kNotYourAccount;
+        }
       }
     }
     if (problem) {
@@ -307,10 +339,24 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
 // Account host.
 
 ServerReply ContentService::registerClient(const RecordedRequest& r) {
+  // What a device tells of itself is a few short lines: the registry keeps no more.
+  constexpr size_t kMostFields = 64, kLongestName = 64, kLongestValue = 256;
   std::map<std::string, std::string> fields;
-  for (auto& [k, v] : r.queryParams) fields.emplace(k, v);
-  for (auto& [k, v] : r.formParams) fields.emplace(k, v);
+  for (const Pairs* pairs : {&r.queryParams, &r.formParams}) {
+    for (auto& [k, v] : *pairs) {
+      auto plain = [](const std::string& text, size_t longest) {
+        return text.size() <= longest && std::none_of(text.begin(), text.end(), [](char c) {
+                 return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+               });
+      };
+      if (k.empty() || !plain(k, kLongestName)) return failure("注册信息有误");
+      if (!plain(v, kLongestValue)) return failure("注册信息有误: " + k);
+      fields.emplace(k, v);
+    }
+  }
+  if (fields.size() > kMostFields) return failure("注册信息有误");
   std::string key = clients_.add(std::move(fields));
+  if (key.empty()) return failure("注册失败，请稍后再试");
   Json j = envelope(true, "注册成功");
   j["ResultObj"] = key;
   return jsonReply(j);
@@ -372,6 +418,12 @@ bool ContentService::showsStartUpAdvert(int start) const {
   return start >= 2 && (start - 2) % every == 0;
 }
 
+void ContentService::checkBindingsWith(
+    std::function<bool(int64_t userId, const std::string& token)> check) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bindingCheck_ = std::move(check);
+}
+
 void ContentService::setStartUpAdvertEvery(int every) {
   startUpAdvertEvery_ = std::max(every, 0);
 }
@@ -387,6 +439,17 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
   std::string uid = r.paramOr("uid"), token = r.paramOr("token");
   if (uid.empty()) return failure(missing("uid"));
   if (token.empty()) return failure(missing("token"));
+  std::function<bool(int64_t, const std::string&)> check;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    check = bindingCheck_;
+  }
+  if (check && !check(integerOf(uid), token)) {
+    // The platform's code for a token that is not good: the app asks its reader to bind again.
+    Json refused = envelope(false, "微博授权无效，请重新绑定");
+    refused["ResultCode"] = 21332;
+    return jsonReply(refused);
+  }
   clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
     c.boundUid = uid;
     c.boundToken = token;

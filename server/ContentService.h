@@ -23,6 +23,7 @@
 #include "server/DemoData.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
+#include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -43,12 +44,20 @@ struct PostedStatus {
   std::string key;  // the client's key
   std::string uid;  // the platform account it was posted for
   std::string content;
-  // The uploaded picture ("/Operates/StatusesUpload.aspx"); empty for a text post.
-  std::string picture;
+  // The file the uploaded picture ("/Operates/StatusesUpload.aspx") is kept in; empty for a
+  // text post.  Its bytes are read only when asked for.
+  std::filesystem::path pictureFile;
   int64_t id = 0;  // the id the post host gave it
-  // For a repost, the platform id of the status it reposts; 0 for a post of its own.
+  // For a repost, the platform id of the status it shows: the first of a chain of reposts; 0 for
+  // a post of its own.
   int64_t repostOf = 0;
   int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
+  // For a repost, the platform id of the status the reader reposted (a repost itself, or the
+  // same as repostOf): it counts the repost too.
+  int64_t repostParent = 0;
+
+  // The picture's bytes; empty for a text post or when its file is gone.
+  std::string pictureBytes() const;
 };
 
 // A platform account as the platform beside the content server names it, so that what its
@@ -63,7 +72,7 @@ struct PlatformAccount {
   bool verified = false;
 };
 
-class ContentService {
+class ContentService : public ReaderRecords {
  public:
   // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
   // follows, closed adverts, seminar posts, product feedback) is kept there and is back after a
@@ -110,6 +119,22 @@ class ContentService {
   std::vector<PostedStatus> postedStatuses() const;
   // The platform's name of an account, for the reader who binds it (also one already writing).
   void knowAccount(const PlatformAccount& account);
+  // How a follow of the service's own account reaches the platform beside the service: the
+  // follower's and the followed account's ids.  Called without the service's lock held; none
+  // (an empty function) when no platform serves beside it.
+  using PlatformFollow = std::function<void(int64_t follower, int64_t followed)>;
+  void followOnPlatformWith(PlatformFollow follow);
+
+  // ReaderRecords, for the platform beside the service.
+  bool holdsStatus(int64_t statusId) const override;
+  std::vector<RecordedComment> commentsOn(int64_t statusId) const override;
+  int commentCount(int64_t statusId) const override;
+  std::vector<RecordedComment> commentsOnStatusesOf(int64_t authorId) const override;
+  int likeCount(int64_t statusId) const override;
+  std::vector<int64_t> favouritesOf(int64_t userId) const override;
+  bool deleteStatusOf(int64_t userId, int64_t statusId) override;
+  // See ContentServer::checkBindingsWith.
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names
@@ -121,8 +146,10 @@ class ContentService {
     std::set<int64_t> hiddenAdverts;     // advert ids the reader closed
     Json watches = Json::array();        // followed seminar posts
   };
-  // Whether a route changes what later requests see: such requests run alone.
-  enum class Effect { Reads, Writes };
+  // Whether a route changes what later requests see: such requests run alone.  One that asks
+  // the platform beside the service runs without the service's lock, since the platform may be
+  // reading the service's records meanwhile.
+  enum class Effect { Reads, Writes, Beside };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -290,8 +317,11 @@ class ContentService {
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::vector<LogUpload> logUploads_;
-  std::vector<PostedStatus> postedStatuses_;  // pictures not kept here: see postedPictures_
-  std::vector<std::filesystem::path> postedPictures_;
+  std::vector<PostedStatus> postedStatuses_;
+  // Held while the platform's follow runs, so that the platform can take it away safely.
+  std::mutex besideMutex_;
+  PlatformFollow followOnPlatform_;
+  std::function<bool(int64_t, const std::string&)> bindingCheck_;
 };
 
 }  // namespace zept::server

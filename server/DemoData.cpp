@@ -79,9 +79,9 @@ DemoStatus readStatus(const Json& j, const std::string& file, bool product) {
     s.text = j.at("text").get<std::string>();
     s.picture = j.value("pic", "");
     s.source = j.value("source", "紫扎微博");
-    s.reposts = j.value("reposts", 0);
     s.likes = j.value("likes", 0);
     s.retweetEid = j.value("retweet", int64_t{0});
+    s.parentEid = s.retweetEid;
     for (auto& c : j.value("channels", Json::array())) s.channels.push_back(c.get<std::string>());
     for (auto& t : j.value("topics", Json::array())) s.topics.push_back(t.get<int64_t>());
     s.area = j.value("area", int64_t{0});
@@ -134,11 +134,27 @@ std::string formatPlatformTime(int64_t seconds) {
   return buf;
 }
 
+int64_t parsePlatformTime(std::string_view text) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char month[4] = {};
+  int d = 0, h = 0, mi = 0, s = 0, y = 0, used = 0;
+  std::string t(text);
+  if (std::sscanf(t.c_str(), "%*3s %3s %2d %2d:%2d:%2d +0800 %4d%n", month, &d, &h, &mi, &s, &y,
+                  &used) != 6 ||
+      static_cast<size_t>(used) != t.size())
+    return -1;
+  size_t m = kMonths.find(month);
+  if (m == std::string_view::npos || m % 3 != 0 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
+    return -1;
+  return daysFromCivil(y, unsigned(m / 3 + 1), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s -
+         kBeijingOffset;
+}
+
 std::filesystem::path DemoData::defaultDataDir() {
   return ZEPT_SERVER_DATA_DIR;
 }
 
-DemoData::DemoData(const std::filesystem::path& dir) {
+DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
   // Users first: everything else refers to them.
   {
     std::string file = (dir / "users.json").string();
@@ -250,6 +266,7 @@ DemoData::DemoData(const std::filesystem::path& dir) {
       if (!statuses_.count(c.statusEid))
         fail(file, "comment on unknown status " + std::to_string(c.statusEid));
       if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
+      ++commentCounts_[c.statusEid];
     }
     for (auto& [id, c] : comments_) {
       if (c.replyTo && !comments_.count(c.replyTo)) fail(file, "reply to an unknown comment");
@@ -288,6 +305,9 @@ DemoData::DemoData(const std::filesystem::path& dir) {
     }
   }
 
+  if (withPlatform && std::filesystem::exists(dir / "platform.json"))
+    joinPlatform(dir / "platform.json");
+
   catalogue_ = readJSON(dir / "catalogue.json");
   misc_ = readJSON(dir / "misc.json");
   if (!catalogue_.is_object()) fail((dir / "catalogue.json").string(), "not an object");
@@ -298,6 +318,76 @@ DemoData::DemoData(const std::filesystem::path& dir) {
   std::stringstream ss;
   ss << css.rdbuf();
   stylesheet_ = ss.str();
+}
+
+void DemoData::joinPlatform(const std::filesystem::path& path) {
+  const std::string file = path.string();
+  Json platform = readJSON(path);
+  if (!platform.is_object()) fail(file, "not an object");
+  auto list = [&](const char* key) -> const Json& {
+    if (!platform.contains(key) || !platform[key].is_array()) fail(file, std::string("no ") + key);
+    return platform[key];
+  };
+  // Their names as the platform shows them; nothing secret.
+  for (auto& u : list("users")) {
+    if (!u.is_object() || !u.contains("id") || !u["id"].is_number_integer())
+      fail(file, "user without an id: " + u.dump());
+    knowAccount({{"id", u["id"]},
+                 {"name", u.value("name", "")},
+                 {"screen_name", u.value("screen_name", "")},
+                 {"gender", u.value("gender", "n")},
+                 {"location", u.value("location", "")},
+                 {"description", u.value("description", "")},
+                 {"verified", u.value("verified", false)}});
+  }
+  auto timeOf = [&](const Json& j, const std::string& what) {
+    int64_t t = parsePlatformTime(j.value("created_at", ""));
+    if (t < 0) fail(file, what + ": bad created_at");
+    return t;
+  };
+  std::vector<std::pair<int64_t, int64_t>> reposts;  // platform ids: repost, reposted
+  for (auto& j : list("statuses")) {
+    DemoStatus s;
+    try {
+      s.id = j.at("id").get<int64_t>();
+      s.userId = j.at("user").get<int64_t>();
+      s.text = j.at("text").get<std::string>();
+    } catch (const Json::exception& e) {
+      fail(file, "status " + j.dump() + ": " + e.what());
+    }
+    // A status both servers have is the content server's.
+    if (eidByPlatformId_.count(s.id) || platformStatuses_.count(s.id)) continue;
+    s.eid = s.id;
+    s.time = timeOf(j, "status " + std::to_string(s.id));
+    s.source = "紫扎微博";
+    if (j.contains("retweeted_status"))
+      reposts.emplace_back(s.id, j.value("retweeted_status", int64_t{0}));
+    addUser(s.userId);
+    platformStatuses_.emplace(s.id, std::move(s));
+  }
+  for (auto [repost, reposted] : reposts) {
+    const DemoStatus* original = findStatus(reposted);
+    if (!original) fail(file, "status " + std::to_string(repost) + " reposts an unknown status");
+    DemoStatus& s = platformStatuses_.at(repost);
+    s.retweetEid = s.parentEid = original->eid;
+  }
+  for (auto& j : list("comments")) {
+    DemoComment c;
+    try {
+      c.id = j.at("id").get<int64_t>();
+      c.userId = j.at("user").get<int64_t>();
+      c.text = j.at("text").get<std::string>();
+      const DemoStatus* s = findStatus(j.at("status").get<int64_t>());
+      if (!s) fail(file, "comment " + std::to_string(c.id) + " on an unknown status");
+      c.statusEid = s->eid;
+    } catch (const Json::exception& e) {
+      fail(file, "comment " + j.dump() + ": " + e.what());
+    }
+    c.time = timeOf(j, "comment " + std::to_string(c.id));
+    addUser(c.userId);
+    if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
+    ++commentCounts_[c.statusEid];
+  }
 }
 
 const DemoChannel* DemoData::channel(int id) const {
@@ -384,8 +474,9 @@ std::vector<const DemoStatus*> DemoData::products() const {
 }
 
 const DemoStatus* DemoData::statusByEid(int64_t eid) const {
-  auto it = statuses_.find(eid);
-  return it == statuses_.end() ? nullptr : &it->second;
+  if (auto it = statuses_.find(eid); it != statuses_.end()) return &it->second;
+  auto platform = platformStatuses_.find(eid);
+  return platform == platformStatuses_.end() ? nullptr : &platform->second;
 }
 
 const DemoStatus* DemoData::findStatus(int64_t anyId) const {
@@ -404,6 +495,9 @@ std::vector<const DemoComment*> DemoData::comments(int64_t statusEid) const {
   for (auto it = comments_.rbegin(); it != comments_.rend(); ++it) {
     if (it->second.statusEid == statusEid) out.push_back(&it->second);
   }
+  // The platform's comment ids are of another series than ours: time orders them.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DemoComment* a, const DemoComment* b) { return a->time > b->time; });
   return out;
 }
 
@@ -413,8 +507,15 @@ const DemoComment* DemoData::comment(int64_t id) const {
 }
 
 int DemoData::commentCount(int64_t statusEid) const {
+  auto it = commentCounts_.find(statusEid);
+  return it == commentCounts_.end() ? 0 : it->second;
+}
+
+int DemoData::repostCount(int64_t statusEid) const {
   int n = 0;
-  for (auto& [id, c] : comments_) n += c.statusEid == statusEid;
+  for (const auto* statuses : {&statuses_, &platformStatuses_}) {
+    for (auto& [eid, s] : *statuses) n += s.retweetEid == statusEid || s.parentEid == statusEid;
+  }
   return n;
 }
 
@@ -466,22 +567,22 @@ bool DemoData::removeStatus(int64_t eid) {
   if (it == statuses_.end()) return false;
   eidByPlatformId_.erase(it->second.id);
   std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
+  commentCounts_.erase(eid);
   statuses_.erase(it);
   return true;
 }
 
-void DemoData::countRepost(int64_t eid) {
-  if (auto it = statuses_.find(eid); it != statuses_.end()) ++it->second.reposts;
-}
-
 void DemoData::countLike(int64_t eid, int change) {
-  if (auto it = statuses_.find(eid); it != statuses_.end())
-    it->second.likes = std::max(0, it->second.likes + change);
+  DemoStatus* s = nullptr;
+  if (auto it = statuses_.find(eid); it != statuses_.end()) s = &it->second;
+  if (auto it = platformStatuses_.find(eid); it != platformStatuses_.end()) s = &it->second;
+  if (s) s->likes = std::max(0, s->likes + change);
 }
 
 const DemoComment& DemoData::addComment(DemoComment comment) {
-  comment.id = comments_.empty() ? kCommentIdBase + 1 : comments_.rbegin()->first + 1;
+  comment.id = std::max(kCommentIdBase, comments_.empty() ? 0 : comments_.rbegin()->first) + 1;
   if (comment.time == 0) comment.time = now();
+  ++commentCounts_[comment.statusEid];
   return comments_.emplace(comment.id, std::move(comment)).first->second;
 }
 
@@ -562,7 +663,7 @@ Json DemoData::statusJSON(const DemoStatus& s, bool withRetweet) const {
     out["original_pic"] = std::string(kBase) + "/pic/large" + tail;
   }
   out["comments_count"] = commentCount(s.eid);
-  out["reposts_count"] = s.reposts;
+  out["reposts_count"] = repostCount(s.eid);
   out["likes_count"] = s.likes;
   out["user"] = userJSON(s.userId);
   if (withRetweet && s.retweetEid) {

@@ -1,7 +1,10 @@
 // The content the local server answers with: read from the JSON files of a data folder
 // (server/data) - channels, users, statuses with pictures and reposts, comments, topics,
 // products, articles and the smaller catalogues - and joined by what clients post (statuses,
-// reposts, comments, likes, seminar posts, product feedback).  Queries may run side by side;
+// reposts, comments, likes, seminar posts, product feedback).  The platform's own statuses,
+// comments and accounts (the folder's platform.json) belong to the same demo world: the content
+// server holds them too, so that a comment or repost on any status the app shows is kept here
+// and counted alike on both servers.  Queries may run side by side;
 // a change must not overlap any other call (the content service holds its lock for that), and
 // records handed out stay valid until their status is removed.  Addresses of served files are
 // written with the placeholder "{base}", which the server replaces by the address the client
@@ -33,9 +36,11 @@ struct DemoStatus {
   std::string text;
   std::string picture;  // picture name, empty when none
   std::string source;   // name of the posting client
-  int reposts = 0;
   int likes = 0;
-  int64_t retweetEid = 0;             // the reposted status, 0 when none
+  // A repost shows the first status of its chain (retweetEid) and is counted for that one and
+  // for the status the reader reposted (parentEid); 0 when it is none.
+  int64_t retweetEid = 0;
+  int64_t parentEid = 0;
   std::vector<std::string> channels;  // channel and sub-channel ids it is listed in
   std::vector<int64_t> topics;
   int64_t area = 0;
@@ -77,7 +82,11 @@ struct DemoArticle {
 class DemoData {
  public:
   // Reads every file of the folder; throws std::runtime_error naming the file and the fault.
-  explicit DemoData(const std::filesystem::path& dataDir);
+  // With `withPlatform`, the platform's statuses, comments and accounts of the folder's
+  // platform.json (when there is one) join the content server's: statuses the content server
+  // does not have keep their platform ids, which serve as their eids, and are listed in no
+  // channel.  The platform itself reads the folder without them.
+  explicit DemoData(const std::filesystem::path& dataDir, bool withPlatform = true);
 
   // The folder of the project's own demo data.
   static std::filesystem::path defaultDataDir();
@@ -90,15 +99,20 @@ class DemoData {
   std::optional<std::vector<const DemoStatus*>> statusesForChannelId(std::string_view id) const;
   std::vector<const DemoStatus*> allStatuses() const;  // channel statuses, newest first
   std::vector<const DemoStatus*> products() const;     // newest first
-  std::vector<const DemoStatus*> everyStatus() const;  // listed or not, products too; oldest first
+  // The content server's own, listed or not, products too; oldest first.
+  std::vector<const DemoStatus*> everyStatus() const;
   const DemoStatus* statusByEid(int64_t eid) const;
   // By platform id or, failing that, by content-server id.
   const DemoStatus* findStatus(int64_t anyId) const;
   const Json* user(int64_t id) const;
   const std::vector<Json>& users() const { return users_; }
-  std::vector<const DemoComment*> comments(int64_t statusEid) const;  // newest first
+  // Newest first: by time, then by id.
+  std::vector<const DemoComment*> comments(int64_t statusEid) const;
   const DemoComment* comment(int64_t id) const;
+  const std::map<int64_t, DemoComment>& everyComment() const { return comments_; }
   int commentCount(int64_t statusEid) const;
+  // The reposts of a status: those that show it first and those made of it.
+  int repostCount(int64_t statusEid) const;
   const std::vector<Json>& topics() const { return topics_; }
   std::vector<const DemoStatus*> topicStatuses(int64_t topicId) const;
   const DemoArticle* article(std::string_view code) const;
@@ -120,8 +134,7 @@ class DemoData {
   const DemoStatus& addStatus(DemoStatus status);
   // Removes a status and its comments; false when there is none.
   bool removeStatus(int64_t eid);
-  // One more repost, one more or one less like.
-  void countRepost(int64_t eid);
+  // One more or one less like.
   void countLike(int64_t eid, int change);
   // A new comment with the next id; its time is now when it has none.
   const DemoComment& addComment(DemoComment comment);
@@ -142,13 +155,21 @@ class DemoData {
 
  private:
   std::vector<DemoChannel> channels_;
+  // Reads the platform's statuses, comments and accounts (platform.json).
+  void joinPlatform(const std::filesystem::path& file);
+
   std::map<int64_t, DemoStatus> statuses_;  // by eid
   std::map<int64_t, int64_t> eidByPlatformId_;
+  // The platform's statuses the content server has no status of, by platform id (their eid).
+  std::map<int64_t, DemoStatus> platformStatuses_;
   std::vector<Json> users_;
   std::map<int64_t, size_t> userIndex_;
   std::map<int64_t, Json> platformAccounts_;
   std::set<int64_t> namedById_;              // users added before the platform named them
   std::map<int64_t, DemoComment> comments_;  // by id
+  // How many comments each status has, by its eid: counted as they come, so that a status's
+  // reply does not go through every comment (a journal replays thousands at start).
+  std::map<int64_t, int> commentCounts_;
   std::vector<Json> topics_;
   std::vector<DemoArticle> articles_;
   std::map<int64_t, Json> productFeedback_;
@@ -159,8 +180,9 @@ class DemoData {
 };
 
 // Time helpers shared by the endpoints.  Demo times are Beijing time (+0800).
-int64_t parseDemoTime(std::string_view text);     // "yyyy-MM-dd HH:mm[:ss]"; -1 when malformed
-std::string formatDemoTime(int64_t seconds);      // "yyyy-MM-dd HH:mm:ss"
-std::string formatPlatformTime(int64_t seconds);  // "Mon Jun 03 08:12:00 +0800 2013"
+int64_t parseDemoTime(std::string_view text);      // "yyyy-MM-dd HH:mm[:ss]"; -1 when malformed
+std::string formatDemoTime(int64_t seconds);       // "yyyy-MM-dd HH:mm:ss"
+std::string formatPlatformTime(int64_t seconds);   // "Mon Jun 03 08:12:00 +0800 2013"
+int64_t parsePlatformTime(std::string_view text);  // formatPlatformTime's form; -1 when malformed
 
 }  // namespace zept::server

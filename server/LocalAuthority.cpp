@@ -51,8 +51,9 @@ void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
   X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
   X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
   if (!ext) throw std::runtime_error("local authority: bad extension " + value);
-  X509_add_ext(cert, ext, -1);
+  bool added = X509_add_ext(cert, ext, -1) == 1;
   X509_EXTENSION_free(ext);
+  if (!added) throw std::runtime_error("local authority: cannot add the extension " + value);
 }
 
 // "DNS:a,DNS:b,IP:127.0.0.1" with each entry prefixed (for name constraints: "permitted;").
@@ -63,21 +64,55 @@ std::string nameList(const std::vector<std::string>& hostNames, const std::strin
   return list + prefix + "IP:" + loopback;
 }
 
+std::string constraintsFor(const std::vector<std::string>& hostNames) {
+  return "critical," + nameList(hostNames, "permitted;", "127.0.0.1/255.255.255.255");
+}
+
 AuthorityCert newCertificate(EVP_PKEY* key, const std::string& commonName, long days) {
   AuthorityCert cert(X509_new());
-  X509_set_version(cert.get(), 2);
-  unsigned char serial[8];
-  RAND_bytes(serial, sizeof serial);
+  if (!cert) throw std::runtime_error("local authority: cannot make a certificate");
+  // A serial of 127 random bits: it tells nothing of the certificates before it.
+  unsigned char serial[16];
+  if (RAND_bytes(serial, sizeof serial) != 1)
+    throw std::runtime_error("local authority: no random serial");
   serial[0] &= 0x7f;
+  serial[0] |= 0x40;  // never 0, always the full length
   BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
-  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
+  bool made = bn && BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get())) &&
+              X509_set_version(cert.get(), 2) == 1 &&
+              X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) &&
+              X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * days) &&
+              X509_set_pubkey(cert.get(), key) == 1 &&
+              X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
+                                         reinterpret_cast<const unsigned char*>(commonName.c_str()),
+                                         -1, -1, 0) == 1;
   BN_free(bn);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * days);
-  X509_set_pubkey(cert.get(), key);
-  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+  if (!made) throw std::runtime_error("local authority: cannot make a certificate");
   return cert;
+}
+
+// Signs the certificate; a signature that cannot be made is a failure, never an unsigned file.
+void sign(X509* cert, EVP_PKEY* key) {
+  if (X509_sign(cert, key, EVP_sha256()) <= 0)
+    throw std::runtime_error("local authority: cannot sign a certificate");
+}
+
+// Whether the authority's certificate is limited to exactly these names (and 127.0.0.1).
+bool limitedTo(X509* cert, const std::vector<std::string>& hostNames) {
+  int at = X509_get_ext_by_NID(cert, NID_name_constraints, -1);
+  if (at < 0) return false;
+  X509_EXTENSION* ext = X509_get_ext(cert, at);
+  // The extension as it would be made for these names, compared by its encoded value.
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* wanted =
+      X509V3_EXT_conf_nid(nullptr, &ctx, NID_name_constraints, constraintsFor(hostNames).c_str());
+  if (!wanted) return false;
+  bool same =
+      ASN1_OCTET_STRING_cmp(X509_EXTENSION_get_data(ext), X509_EXTENSION_get_data(wanted)) == 0;
+  X509_EXTENSION_free(wanted);
+  return same;
 }
 
 // Written to a new file beside the target, then moved over it: a reader never sees half a file.
@@ -144,18 +179,21 @@ LocalAuthority LocalAuthority::open(const std::filesystem::path& folder,
     if (X509_check_private_key(cert.get(), key.get()) != 1)
       fail(authority.keyFile_, "is not the key of " + authority.certificateFile_.string());
     ::chmod(authority.keyFile_.c_str(), 0600);
-    return authority;
+    if (limitedTo(cert.get(), hostNames)) return authority;
+    // One made for other names is not stretched to these: a new authority takes its place.
+    std::fprintf(stderr, "zept-server: %s was made for other names; making a new authority\n",
+                 authority.certificateFile_.c_str());
   }
-  // A first run (or a half-made authority): make it anew.
+  // A first run, a half-made authority or one for other names: make it anew.
   AuthorityKey key = newKey();
   AuthorityCert cert = newCertificate(key.get(), "zept local authority", kAuthorityDays);
-  X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get()));
+  if (X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get())) != 1)
+    throw std::runtime_error("local authority: cannot name the issuer");
   addExtension(cert.get(), cert.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
   addExtension(cert.get(), cert.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
   addExtension(cert.get(), cert.get(), NID_subject_key_identifier, "hash");
-  addExtension(cert.get(), cert.get(), NID_name_constraints,
-               "critical," + nameList(hostNames, "permitted;", "127.0.0.1/255.255.255.255"));
-  X509_sign(cert.get(), key.get(), EVP_sha256());
+  addExtension(cert.get(), cert.get(), NID_name_constraints, constraintsFor(hostNames));
+  sign(cert.get(), key.get());
   writePEM(authority.keyFile_, 0600, key.get(), nullptr);
   writePEM(authority.certificateFile_, 0644, nullptr, cert.get());
   return authority;
@@ -167,14 +205,15 @@ void LocalAuthority::issueServerCertificate(const std::vector<std::string>& host
   AuthorityKey key = newKey();
   AuthorityCert cert =
       newCertificate(key.get(), hostNames.empty() ? "127.0.0.1" : hostNames.front(), kServerDays);
-  X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer.get()));
+  if (X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer.get())) != 1)
+    throw std::runtime_error("local authority: cannot name the issuer");
   addExtension(cert.get(), issuer.get(), NID_basic_constraints, "critical,CA:FALSE");
   addExtension(cert.get(), issuer.get(), NID_key_usage, "critical,digitalSignature");
   addExtension(cert.get(), issuer.get(), NID_ext_key_usage, "serverAuth");
   addExtension(cert.get(), issuer.get(), NID_authority_key_identifier, "keyid:always");
   addExtension(cert.get(), issuer.get(), NID_subject_alt_name,
                nameList(hostNames, "", "127.0.0.1"));
-  X509_sign(cert.get(), issuerKey.get(), EVP_sha256());
+  sign(cert.get(), issuerKey.get());
   writePEM(serverKeyFile_, 0600, key.get(), nullptr);
   writePEM(serverCertificateFile_, 0644, nullptr, cert.get());
 }

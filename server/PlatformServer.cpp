@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "server/HttplibRequest.h"
@@ -20,13 +22,15 @@ class PlatformServer::Impl {
     if (!o.homeDir.empty()) service.keepIn(o.homeDir);
   }
 
+  // `site`: the request came to the mobile site's plain-http port.
   void handle(const httplib::Request& req, httplib::Response& res,
-              const httplib::ContentReader* reader) {
-    RecordedRequest rec = recordedRequestOf(req, reader);
+              const httplib::ContentReader* reader, bool site) {
+    RecordedRequest rec = recordedRequestOf(req, reader, {kMaxBodyBytes});
     std::optional<EndpointScript> script;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      log.push_back(rec);
+      log.push_back(loggedRequest(rec, kLoggedBodyBytes));
+      while (log.size() > std::max<size_t>(options.requestLogLimit, 1)) log.pop_front();
       auto it = scripts.find(lowercaseASCII(rec.path));
       if (it == scripts.end() || it->second.empty()) it = scripts.find("*");
       if (it != scripts.end() && !it->second.empty()) {
@@ -41,8 +45,20 @@ class PlatformServer::Impl {
       if (cv.wait_for(lock, script->delay, [&] { return stopping; })) return;
     }
     ServerReply reply;
-    if (script && (script->action == EndpointScript::Action::Fail ||
-                   script->action == EndpointScript::Action::Reply)) {
+    if (rec.tooLarge) {
+      // The rest of the body is not read: the connection cannot carry another request.
+      reply.status = 413;
+      reply.contentType = "text/plain; charset=utf-8";
+      reply.body = "request body too large";
+      reply.headers.emplace_back("Connection", "close");
+    } else if (site && !onSite(rec.path)) {
+      // Passwords, codes and tokens never travel in the clear.
+      reply.status = 403;
+      nlohmann::json refusal = {
+          {"error", "served over https only"}, {"error_code", 10014}, {"request", rec.path}};
+      reply.body = refusal.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } else if (script && (script->action == EndpointScript::Action::Fail ||
+                          script->action == EndpointScript::Action::Reply)) {
       reply.status = script->status;
       reply.body = script->body;
       reply.contentType = script->contentType;
@@ -61,6 +77,14 @@ class PlatformServer::Impl {
     }
   }
 
+  // The platform's forms are small: a larger body is refused without being read on.
+  static constexpr size_t kMaxBodyBytes = 1 << 20;
+
+  // The mobile site's pages: what the plain-http port serves.
+  static bool onSite(const std::string& path) {
+    return lowercaseASCII(path) == "/prog/wapsite/sso/register.php";
+  }
+
   Options options;
   PlatformService service;
   std::unique_ptr<loopback::LoopbackHost> host;
@@ -72,6 +96,7 @@ class PlatformServer::Impl {
   bool stopping = false;
   std::deque<RecordedRequest> log;
   std::map<std::string, std::deque<EndpointScript>> scripts;
+  ContentServer* content = nullptr;  // sharing the world with this platform
 };
 
 PlatformServer::PlatformServer() : PlatformServer(Options{}) {}
@@ -80,6 +105,7 @@ PlatformServer::PlatformServer(Options options) : impl_(std::make_unique<Impl>(o
 
 PlatformServer::~PlatformServer() {
   stop();
+  if (impl_->content) impl_->content->followOnPlatformWith(nullptr);
 }
 
 bool PlatformServer::isSecure() const {
@@ -107,10 +133,14 @@ int PlatformServer::start(int port) {
   auto host = loopback::LoopbackHost::serveAll(
       std::move(server),
       [impl](const httplib::Request& req, httplib::Response& res,
-             const httplib::ContentReader* reader) { impl->handle(req, res, reader); },
+             const httplib::ContentReader* reader) { impl->handle(req, res, reader, false); },
       impl_->options.connectionThreads, port, "platform server");
   int bound = host->port();
   impl_->port = bound;
+  impl_->service.setPictureAddress(!impl_->options.pictureAddress.empty()
+                                       ? impl_->options.pictureAddress
+                                       : (isSecure() ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+                                             std::to_string(bound));
   impl_->host = std::move(host);
   return bound;
 }
@@ -123,7 +153,7 @@ int PlatformServer::startSite(int port) {
   auto site = loopback::LoopbackHost::serveAll(
       std::move(server),
       [impl](const httplib::Request& req, httplib::Response& res,
-             const httplib::ContentReader* reader) { impl->handle(req, res, reader); },
+             const httplib::ContentReader* reader) { impl->handle(req, res, reader, true); },
       impl_->options.connectionThreads, port, "platform site");
   impl_->sitePort = site->port();
   impl_->site = std::move(site);
@@ -203,6 +233,16 @@ void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>()> s
   impl_->service.setPostedStatuses(std::move(source));
 }
 
+void PlatformServer::shareWorldWith(ContentServer& content) {
+  publishPostsOf([&content] { return content.postedStatuses(); });
+  tellAccountsTo([&content](const PlatformAccount& a) { content.knowAccount(a); });
+  PlatformService* service = &impl_->service;
+  service->shareRecordsWith(&content.records());
+  content.followOnPlatformWith(
+      [service](int64_t follower, int64_t followed) { service->follow(follower, followed); });
+  impl_->content = &content;
+}
+
 std::string PlatformServer::issueToken(int64_t userId) {
   return impl_->service.issueToken(userId);
 }
@@ -217,6 +257,10 @@ void PlatformServer::expireToken(const std::string& token) {
 
 int PlatformServer::expireAllTokens() {
   return impl_->service.expireAllTokens();
+}
+
+bool PlatformServer::tokenBelongsTo(int64_t userId, const std::string& token) const {
+  return impl_->service.tokenBelongsTo(userId, token);
 }
 
 bool PlatformServer::follows(int64_t followerId, int64_t followedId) const {

@@ -42,7 +42,16 @@ class PlatformServer {
     // started again on the same folder still knows them (PlatformService::keepIn); nothing is
     // kept when empty.
     std::filesystem::path homeDir;
+    // The address clients reach the API at, which avatar and photo addresses begin with: the
+    // app reaches the API host's port 443 (mapped to this server); empty for this server's own
+    // loopback address and port.
+    std::string pictureAddress = "https://api.ziza.example";
+    // The request log keeps the newest this many requests, each with no more than the first
+    // kLoggedBodyBytes of its body and fields, and no secret (loggedSecret in its place).
+    size_t requestLogLimit = 10000;
   };
+  // The platform's requests are small forms: a kilobyte of each tells what came.
+  static constexpr size_t kLoggedBodyBytes = 1024;
 
   // Reads the demo data; throws std::runtime_error when it is missing or malformed.
   PlatformServer();
@@ -54,9 +63,10 @@ class PlatformServer {
   // Listens on 127.0.0.1 (the port, or a free one for 0); returns the port.  Throws when the
   // port cannot be bound or the certificate does not load.
   int start(int port = 0);
-  // Also serves the same platform over plain http on 127.0.0.1 (the port, or a free one for 0),
-  // as the platform's mobile site, whose pages the app opens by http; returns the port.  Call
-  // after start().
+  // Also serves the platform's mobile site over plain http on 127.0.0.1 (the port, or a free
+  // one for 0): its registration page, which the app opens by http; returns the port.  The
+  // sign-in, tokens and the API are answered over https alone: the site refuses them (403).
+  // Call after start().
   int startSite(int port = 0);
   int sitePort() const;
   void stop();
@@ -82,12 +92,22 @@ class PlatformServer {
   // carries the platform's name.
   void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
 
+  // The content server beside this platform and the platform are one demo world, as
+  // zept-server --platform serves them: the platform publishes the content server's posts
+  // (publishPostsOf), names its accounts to it (tellAccountsTo), answers comments, counts, likes
+  // and favourites from the content server's record of them (PlatformService::shareRecordsWith),
+  // and takes the follow of the service's own account that the content server makes at binding.
+  // The content server must outlive the platform; the platform lets go of it when it goes.
+  void shareWorldWith(ContentServer& content);
+
   std::string issueToken(int64_t userId);
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
   // Every token issued so far answers as expired; returns how many were still valid.
   int expireAllTokens();
+  // Whether the token is one this platform gave the account and is still good.
+  bool tokenBelongsTo(int64_t userId, const std::string& token) const;
   // Who follows whom now.
   bool follows(int64_t followerId, int64_t followedId) const;
 

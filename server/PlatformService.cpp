@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <stdexcept>
 
 #include "server/DemoData.h"
@@ -54,7 +53,9 @@ constexpr int kErrExpiredToken = 21327;
 constexpr int kErrRedirectMismatch = 21322;
 constexpr int kErrRevokedToken = 21332;
 constexpr int kErrUserCancelled = 21330;
+constexpr int kErrSystem = 10001;
 constexpr int kErrMissingParameter = 10016;
+constexpr int kErrInvalidParameter = 10017;
 constexpr int kErrNoSuchUser = 20003;
 constexpr int kErrNoSuchStatus = 20101;
 constexpr int kErrNotAuthor = 20112;
@@ -121,9 +122,69 @@ ServerReply json(const nlohmann::json& body, int status = 200) {
   ServerReply reply;
   reply.status = status;
   reply.contentType = kJson;
-  reply.body = body.dump();
+  reply.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return reply;
 }
+
+int64_t idIn(const nlohmann::json& record) {
+  return record.at("id").get<int64_t>();
+}
+int64_t idIn(const nlohmann::json* record) {
+  return idIn(*record);
+}
+
+// Lists go newest first by time, then by id: the content server's status and comment ids are
+// of another series than the platform's own, so an id alone does not tell which is newer.
+bool newerFirst(const nlohmann::json& a, const nlohmann::json& b) {
+  int64_t ta = a.value("time", int64_t{0}), tb = b.value("time", int64_t{0});
+  return ta != tb ? ta > tb : idIn(a) > idIn(b);
+}
+bool newerFirst(const nlohmann::json* a, const nlohmann::json* b) {
+  return newerFirst(*a, *b);
+}
+
+// A page of a newest-first list: `count` entries from the one `maxId` names (from the first for
+// 0; for an entry no longer listed, from the first numbered below it), and the id the next page
+// starts at (0 at the end).
+template <typename Entry>
+std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, int64_t maxId,
+                                                size_t count) {
+  auto start = all.begin();
+  if (maxId > 0) {
+    start = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) == maxId; });
+    if (start == all.end())
+      start =
+          std::find_if(all.begin(), all.end(), [&](const Entry& e) { return idIn(e) <= maxId; });
+  }
+  size_t left = static_cast<size_t>(all.end() - start);
+  std::vector<Entry> page(start, start + static_cast<long>(std::min(left, count)));
+  int64_t next = left > count ? idIn(*(start + static_cast<long>(count))) : 0;
+  return {std::move(page), next};
+}
+
+// What an account may be registered with: an address as long as mail allows, a password of a
+// sensible length, neither with control characters.
+constexpr size_t kLongestLogin = 254;
+constexpr size_t kLongestPassword = 128;
+
+bool hasControlCharacters(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// Wrong passwords one account takes before each further one waits: one second after the fifth
+// in a row, doubling with each, a minute at most; the right password then works as before.
+constexpr int kFreeFailures = 5;
+constexpr int kLongestWaitSeconds = 60;
+
+std::chrono::seconds waitAfter(int failures) {
+  int over = failures - kFreeFailures;
+  if (over < 0) return std::chrono::seconds(0);
+  return std::chrono::seconds(over >= 6 ? kLongestWaitSeconds
+                                        : std::min(kLongestWaitSeconds, 1 << over));
+}
+
+constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";
 
 }  // namespace
 
@@ -156,6 +217,13 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     if (!statusById(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
       throw std::runtime_error("platform data: comment " + c.at("id").dump() + " is dangling");
   }
+  for (const char* list : {"statuses", "comments"}) {
+    for (auto& record : data_[list])
+      if (!record.contains("time"))
+        record["time"] = parsePlatformTime(record.value("created_at", ""));
+  }
+  // Where earlier platforms numbered the posts they published.
+  for (auto& s : data_["statuses"]) legacyNext_ = std::max(legacyNext_, idIn(s) + 1);
   using S = PlatformService;
   const bool writes = true;
   routes_ = {
@@ -183,6 +251,17 @@ void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>(
   postedStatuses_ = std::move(source);
 }
 
+void PlatformService::shareRecordsWith(ReaderRecords* records) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  records_ = records;
+}
+
+void PlatformService::follow(int64_t followerId, int64_t followedId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
+  if (friendships_.insert({followerId, followedId}).second) keepState();
+}
+
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
   std::lock_guard<std::mutex> lock(mutex_);
   accountListener_ = std::move(listener);
@@ -204,37 +283,69 @@ PlatformAccount PlatformService::accountOf(const Json& user) {
 
 void PlatformService::publishPostedStatuses() {
   if (!postedStatuses_) return;
-  for (const PostedStatus& posted : postedStatuses_()) {
-    if (!publishedPosts_.insert(posted.id).second) continue;
-    int64_t author = idOf(posted.uid);
+  const std::vector<PostedStatus> posted = postedStatuses_();
+  for (; publishedPosts_ < posted.size(); ++publishedPosts_) {
+    const PostedStatus& p = posted[publishedPosts_];
+    int64_t author = idOf(p.uid);
     if (!author || !userById(author)) continue;
-    // The platform gives the status an id of its own, newer than every other.
-    int64_t id = 0;
-    for (auto& s : data_["statuses"]) id = std::max(id, s.at("id").get<int64_t>());
-    Json status = {
-        {"id", id + 1},
-        {"user", author},
-        {"created_at", formatPlatformTime(posted.time ? posted.time : std::time(nullptr))},
-        {"text", posted.content}};
-    if (posted.repostOf && statusById(posted.repostOf))
-      status["retweeted_status"] = posted.repostOf;
-    if (!posted.picture.empty()) {
-      photos_[id + 1] = posted.picture;
+    // One status, one id: the content server's.
+    legacyIds_[legacyNext_] = p.id;
+    legacyOf_[p.id] = legacyNext_++;
+    int64_t time = p.time ? p.time : static_cast<int64_t>(std::time(nullptr));
+    Json status = {{"id", p.id},   {"user", author},    {"created_at", formatPlatformTime(time)},
+                   {"time", time}, {"text", p.content}, {"content", true}};
+    if (p.repostOf && statusById(p.repostOf)) status["retweeted_status"] = p.repostOf;
+    if (p.repostParent && p.repostParent != p.repostOf) status["repost_parent"] = p.repostParent;
+    photos_.erase(p.id);
+    if (!p.pictureFile.empty()) {
+      photos_[p.id] = p.pictureFile;
       status["photo"] = true;
     }
-    data_["statuses"].push_back(std::move(status));
+    // The content server gives the id of its newest status again once that one is deleted.
+    auto& statuses = data_["statuses"];
+    for (auto it = statuses.begin(); it != statuses.end(); ++it) {
+      if (idIn(*it) == p.id) {
+        statuses.erase(it);
+        break;
+      }
+    }
+    statuses.push_back(std::move(status));
   }
 }
 
+void PlatformService::setPictureAddress(std::string address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pictureAddress_ = std::move(address);
+}
+
+std::optional<ServerReply> PlatformService::refusedText(const RecordedRequest& r,
+                                                        const std::string& path) {
+  // The app asks for the registration page with its way back's title in the platform's old
+  // Chinese encoding; the page never shows it.
+  bool registration = path == kRegisterPath;
+  auto field = registration ? nonUTF8Field(r, {"backTitle"}) : nonUTF8Field(r);
+  if (!field) return std::nullopt;
+  if (registration && isUTF8(r.paramOr("backURL"))) {
+    ServerReply page =
+        registerPage(r, *field == "email" ? "请输入正确的邮箱地址" : "请输入有效的文字");
+    page.status = 400;
+    return page;
+  }
+  return json({{"error", "parameter (" + *field + ")'s value is not UTF-8"},
+               {"error_code", kErrInvalidParameter},
+               {"request", isUTF8(r.path) ? r.path : std::string()}},
+              400);
+}
+
 ServerReply PlatformService::handle(const RecordedRequest& r) {
+  std::string path = lowercaseASCII(r.path);
+  // Nothing of a request with a text that is not UTF-8 is kept, nor answered back.
+  if (auto refused = refusedText(r, path)) return *refused;
+  // These two hash a password, which takes a while: they take the lock around their lookups.
+  if (path == kRegisterPath && r.method == "POST") return registerSubmit(r);
+  if (path == "/oauth2/authorize" && r.method == "POST") return authorizeSubmit(r);
   std::lock_guard<std::mutex> lock(mutex_);
   publishPostedStatuses();
-  std::string path = lowercaseASCII(r.path);
-  std::string host = r.header("Host");
-  if (size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
-  if (!host.empty() &&
-      host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos)
-    pictureHost_ = host;
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
@@ -247,18 +358,19 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');
     auto photo = photos_.find(idOf(path.substr(slash + 1, path.size() - slash - 5)));
-    if (photo == photos_.end() || deletedStatuses_.count(photo->first))
+    if (photo == photos_.end() || !statusById(photo->first))
       return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
     ServerReply reply;
-    // The photo is served as it was posted; its first bytes tell what it is.
-    reply.contentType = photo->second.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
-    reply.body = photo->second;
+    // The photo is served from its file as it was posted; its first bytes tell what it is.
+    PostedStatus kept;
+    kept.pictureFile = photo->second;
+    reply.body = kept.pictureBytes();
+    if (reply.body.empty()) return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
+    reply.contentType = reply.body.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
     return reply;
   }
-  if (path == "/prog/wapsite/sso/register.php")
-    return r.method == "POST" ? registerSubmit(r) : registerPage(r);
-  if (path == "/oauth2/authorize")
-    return r.method == "POST" ? authorizeSubmit(r) : authorizePage(r);
+  if (path == kRegisterPath) return registerPage(r);
+  if (path == "/oauth2/authorize") return authorizePage(r);
   if (path == "/oauth2/access_token") {
     if (r.method != "POST")
       return error(r, kErrMissingParameter, "HTTP METHOD is not suported for this request!", 405);
@@ -273,6 +385,11 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
   auto found = tokens_.find(*token);
   if (found == tokens_.end() || found->second.state == Token::State::Revoked)
     return error(r, kErrRevokedToken, "invalid_access_token");
+  // A token ends when its reply said it would.
+  if (found->second.state == Token::State::Valid && std::time(nullptr) >= found->second.expiresAt) {
+    found->second.state = Token::State::Expired;
+    keepState();
+  }
   if (found->second.state == Token::State::Expired)
     return error(r, kErrExpiredToken, "expired_token");
   return (this->*(it->second.handler))(r, found->second.userId);
@@ -281,7 +398,7 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
 // ---- the content server's authors --------------------------------------------------------------
 
 void PlatformService::addContentAuthors(const std::filesystem::path& contentDataDir) {
-  const DemoData demo(contentDataDir);
+  const DemoData demo(contentDataDir, /*withPlatform=*/false);
   std::set<int64_t> known;
   for (auto& u : data_["users"]) known.insert(u.at("id").get<int64_t>());
   for (const auto& author : demo.users()) {
@@ -303,10 +420,9 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   for (const DemoStatus* s : demo.everyStatus()) {
     // Products are the shop's entries, not the author's posts.
     if (s->product || !known.count(s->userId) || !statusIds.insert(s->id).second) continue;
-    Json status = {{"id", s->id},
-                   {"user", s->userId},
-                   {"created_at", formatPlatformTime(s->time)},
-                   {"text", s->text}};
+    Json status = {
+        {"id", s->id},     {"user", s->userId}, {"created_at", formatPlatformTime(s->time)},
+        {"time", s->time}, {"text", s->text},   {"content", true}};
     // A demo repost is a repost on the platform too, so the reposts a status lists are the
     // ones it counts.
     if (s->retweetEid)
@@ -342,21 +458,28 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string password = r.paramOr("password");
   size_t at = login.find('@');
   if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
+      login.size() > kLongestLogin || hasControlCharacters(login) ||
       login.find_first_of(" <>\"'&") != std::string::npos)
     return registerPage(r, "请输入正确的邮箱地址");
   if (password.size() < 6) return registerPage(r, "密码至少6位");
+  if (password.size() > kLongestPassword || hasControlCharacters(password))
+    return registerPage(r, "密码不能超过128位，也不能含有控制字符");
+  // Hashed before the lock is taken: other requests go on meanwhile.
+  unsigned char saltBytes[16];
+  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
+  std::string salt = hexOf(saltBytes, sizeof saltBytes);
+  std::string hash = passwordHash(password, salt);
+  if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
+  std::lock_guard<std::mutex> lock(mutex_);
   if (userByLogin(login)) return registerPage(r, "该邮箱已注册");
   int64_t id = 0;
   for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
   std::string name = login.substr(0, at);
   if (userByName(name)) name += std::to_string(id + 1);
-  unsigned char saltBytes[16];
-  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
-  std::string salt = hexOf(saltBytes, sizeof saltBytes);
   data_["users"].push_back({{"id", id + 1},
                             {"login", login},
                             {"password_salt", salt},
-                            {"password_hash", passwordHash(password, salt)},
+                            {"password_hash", hash},
                             {"registered", true},
                             {"screen_name", name},
                             {"name", name},
@@ -428,16 +551,40 @@ ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
 ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   std::string clientId = r.paramOr("client_id");
   std::string redirect = r.paramOr("redirect_uri");
-  if (auto refused = refusedClient(r)) return *refused;
-  const Json* user = userByLogin(r.paramOr("userId"));
-  if (!user || !passwordMatches(*user, r.paramOr("passwd"))) {
-    ServerReply again = authorizePage(r);
-    again.status = 200;
-    again.body.insert(again.body.find("<form"),
-                      "<p id=\"error\" class=\"error\">帐号或密码错误</p>");
-    return again;
+  const std::string login = r.paramOr("userId");
+  auto again = [&](const char* problem) {
+    ServerReply page = authorizePage(r);
+    page.status = 200;
+    page.body.insert(page.body.find("<form"),
+                     std::string("<p id=\"error\" class=\"error\">") + problem + "</p>");
+    return page;
+  };
+  std::optional<Json> user;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto refused = refusedClient(r)) return *refused;
+    if (const Json* found = userByLogin(login)) user = *found;
+    // An account that took too many wrong passwords in a row waits before the next is looked
+    // at, whichever it is: guessing slows down, and the right password works once the wait
+    // is over.
+    if (auto t = throttles_.find(login);
+        user && t != throttles_.end() && std::chrono::steady_clock::now() < t->second.until)
+      return again("尝试次数过多，请稍后再试");
   }
+  // The hash is worked out outside the lock: sign-ins do not wait on each other.
+  bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!matches) {
+    if (user) {
+      Throttle& t = throttles_[login];
+      ++t.failures;
+      t.until = std::chrono::steady_clock::now() + waitAfter(t.failures);
+    }
+    return again("帐号或密码错误");
+  }
+  throttles_.erase(login);
   std::string code = newSecret("c");
+  if (code.empty()) return error(r, kErrSystem, "system error", 500);
   grants_[code] = Grant{user->at("id").get<int64_t>(), clientId, redirect};
   ServerReply reply;
   reply.status = 302;
@@ -460,10 +607,10 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   int64_t userId = grant->second.userId;
   // A code is good for one exchange.
   grants_.erase(grant);
-  std::string token = newSecret("t");
-  tokens_[token] = Token{userId};
+  std::string token = addToken(userId);
+  if (token.empty()) return error(r, kErrSystem, "system error", 500);
   keepState();
-  int lifetime = data_.value("tokenLifetime", 86400);
+  int lifetime = tokenLifetime();
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
                {"expires_in", lifetime},
@@ -471,25 +618,37 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
 }
 
 std::string PlatformService::newSecret(const char* prefix) {
-  static std::mt19937_64 random{std::random_device{}()};
-  char text[40];
-  std::snprintf(text, sizeof text, "2.00%s%016llx%04llx", prefix,
-                static_cast<unsigned long long>(random()),
-                static_cast<unsigned long long>(++serial_ & 0xFFFF));
-  return text;
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
+}
+
+int PlatformService::tokenLifetime() const {
+  const auto& lifetime = data_["tokenLifetime"];
+  return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
+}
+
+std::string PlatformService::addToken(int64_t userId) {
+  std::string token = newSecret("t");
+  if (!token.empty())
+    tokens_[token] =
+        Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  return token;
 }
 
 std::string PlatformService::issueToken(int64_t userId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string token = newSecret("t");
-  tokens_[token] = Token{userId};
+  std::string token = addToken(userId);
+  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
   keepState();
   return token;
 }
 
 void PlatformService::revokeToken(const std::string& token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  tokens_[token].state = Token::State::Revoked;
+  auto it = tokens_.find(token);
+  if (it == tokens_.end()) return;
+  it->second.state = Token::State::Revoked;
   keepState();
 }
 
@@ -510,6 +669,13 @@ int PlatformService::expireAllTokens() {
   }
   keepState();
   return ended;
+}
+
+bool PlatformService::tokenBelongsTo(int64_t userId, const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tokens_.find(token);
+  return it != tokens_.end() && it->second.userId == userId &&
+         it->second.state == Token::State::Valid && std::time(nullptr) < it->second.expiresAt;
 }
 
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
@@ -546,7 +712,8 @@ void PlatformService::keepState() const {
   for (const auto& [token, entry] : tokens_)
     state["tokens"].push_back({{"token", token},
                                {"user", entry.userId},
-                               {"state", stateName(static_cast<int>(entry.state))}});
+                               {"state", stateName(static_cast<int>(entry.state))},
+                               {"expires", entry.expiresAt}});
   for (const auto& user : data_["users"])
     if (user.value("registered", false)) state["accounts"].push_back(user);
   for (const auto& pair : friendships_)
@@ -557,7 +724,9 @@ void PlatformService::keepState() const {
   for (const auto& [viewer, types] : resetCounters_)
     for (const auto& [type, set] : types)
       state["counters_set"][std::to_string(viewer)].push_back(type);
-  writeOwnerOnlyFile(stateFile_, state.dump() + "\n");
+  // A text that is not UTF-8 is written with replacement characters, as the content server's
+  // journal is: one record never keeps the rest from being kept.
+  writeOwnerOnlyFile(stateFile_, state.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 bool PlatformService::restoreState(const Json& state) {
@@ -586,7 +755,10 @@ bool PlatformService::restoreState(const Json& state) {
     std::map<std::string, Token> tokens;
     for (const auto& t : state.value("tokens", Json::array())) {
       std::string name = t.at("state").get<std::string>();
-      Token token{t.at("user").get<int64_t>()};
+      // A token kept before tokens ended by time lives its full time from now.
+      Token token{t.at("user").get<int64_t>(), Token::State::Valid,
+                  t.contains("expires") ? t.at("expires").get<int64_t>()
+                                        : int64_t(std::time(nullptr)) + tokenLifetime()};
       if (name == "revoked")
         token.state = Token::State::Revoked;
       else if (name == "expired")
@@ -649,10 +821,80 @@ const PlatformService::Json* PlatformService::userByLogin(const std::string& log
 }
 
 const PlatformService::Json* PlatformService::statusById(int64_t id) const {
-  if (deletedStatuses_.count(id)) return nullptr;
+  if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
   for (auto& s : data_["statuses"])
-    if (s.at("id").get<int64_t>() == id) return &s;
+    if (idIn(s) == id) return isLive(s) ? &s : nullptr;
   return nullptr;
+}
+
+bool PlatformService::isDeleted(int64_t id) const {
+  if (deletedStatuses_.count(id)) return true;
+  auto legacy = legacyOf_.find(id);
+  return legacy != legacyOf_.end() && deletedStatuses_.count(legacy->second) > 0;
+}
+
+bool PlatformService::isLive(const Json& status) const {
+  int64_t id = idIn(status);
+  if (isDeleted(id)) return false;
+  return !records_ || !fromContentServer(status) || records_->holdsStatus(id);
+}
+
+std::vector<PlatformService::Json> PlatformService::commentsOn(int64_t statusId) const {
+  std::vector<Json> out;
+  if (records_) {
+    for (const RecordedComment& c : records_->commentsOn(statusId)) {
+      Json comment = {{"id", c.id},       {"status", c.statusId},
+                      {"user", c.userId}, {"created_at", formatPlatformTime(c.time)},
+                      {"time", c.time},   {"text", c.text}};
+      if (c.replyTo) comment["reply_to"] = c.replyTo;
+      out.push_back(std::move(comment));
+    }
+    return out;
+  }
+  for (auto& c : data_["comments"])
+    if (c.at("status").get<int64_t>() == statusId) out.push_back(c);
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  return out;
+}
+
+int PlatformService::commentCount(int64_t statusId) const {
+  if (records_) return records_->commentCount(statusId);
+  int n = 0;
+  for (auto& c : data_["comments"]) n += c.at("status").get<int64_t>() == statusId;
+  return n;
+}
+
+std::vector<PlatformService::Json> PlatformService::commentsToAuthor(int64_t authorId) const {
+  std::vector<int64_t> statuses;
+  if (records_) {
+    for (const RecordedComment& c : records_->commentsOnStatusesOf(authorId))
+      statuses.push_back(c.statusId);
+  } else {
+    for (auto& c : data_["comments"]) statuses.push_back(c.at("status").get<int64_t>());
+  }
+  std::sort(statuses.begin(), statuses.end());
+  statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
+  std::vector<Json> out;
+  for (int64_t id : statuses) {
+    const Json* status = statusById(id);
+    if (!status || status->at("user").get<int64_t>() != authorId) continue;
+    for (Json& c : commentsOn(id))
+      if (c.at("user").get<int64_t>() != authorId) out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  return out;
+}
+
+std::vector<const PlatformService::Json*> PlatformService::repostsOf(int64_t statusId) const {
+  std::vector<const Json*> out;
+  for (auto& s : data_["statuses"]) {
+    if ((s.value("retweeted_status", int64_t{0}) == statusId ||
+         s.value("repost_parent", int64_t{0}) == statusId) &&
+        isLive(s))
+      out.push_back(&s);
+  }
+  std::sort(out.begin(), out.end(), [](const Json* a, const Json* b) { return newerFirst(a, b); });
+  return out;
 }
 
 const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r, int64_t viewer,
@@ -672,44 +914,43 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
     if (a == id) ++friends;
   }
   for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && !deletedStatuses_.count(s.at("id").get<int64_t>()))
-      ++statuses;
-  return {
-      {"id", id},
-      {"idstr", std::to_string(id)},
-      {"screen_name", user.value("screen_name", "")},
-      {"name", user.value("name", "")},
-      {"location", user.value("location", "")},
-      {"description", user.value("description", "")},
-      {"gender", user.value("gender", "n")},
-      {"profile_image_url", "https://" + pictureHost_ + "/avatar/" + std::to_string(id) + ".png"},
-      {"followers_count", followers},
-      {"friends_count", friends},
-      {"statuses_count", statuses},
-      {"favourites_count", 0},
-      {"following", friendships_.count({viewer, id}) > 0},
-      {"follow_me", friendships_.count({id, viewer}) > 0},
-      {"verified", user.value("verified", false)}};
+    if (s.at("user").get<int64_t>() == id && isLive(s)) ++statuses;
+  return {{"id", id},
+          {"idstr", std::to_string(id)},
+          {"screen_name", user.value("screen_name", "")},
+          {"name", user.value("name", "")},
+          {"location", user.value("location", "")},
+          {"description", user.value("description", "")},
+          {"gender", user.value("gender", "n")},
+          {"profile_image_url", pictureAddress_ + "/avatar/" + std::to_string(id) + ".png"},
+          {"followers_count", followers},
+          {"friends_count", friends},
+          {"statuses_count", statuses},
+          {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
+          {"following", friendships_.count({viewer, id}) > 0},
+          {"follow_me", friendships_.count({id, viewer}) > 0},
+          {"verified", user.value("verified", false)}};
 }
 
 PlatformService::Json PlatformService::statusJson(const Json& status, int64_t viewer,
                                                   int depth) const {
   int64_t id = status.at("id").get<int64_t>();
-  int comments = 0, reposts = 0;
-  for (auto& c : data_["comments"])
-    if (c.at("status").get<int64_t>() == id) ++comments;
-  for (auto& s : data_["statuses"])
-    if (s.value("retweeted_status", int64_t(0)) == id) ++reposts;
   Json out = {{"created_at", status.value("created_at", "")},
               {"id", id},
               {"idstr", std::to_string(id)},
               {"mid", std::to_string(id)},
               {"text", status.value("text", "")},
               {"source", "zept"},
-              {"reposts_count", reposts},
-              {"comments_count", comments}};
+              {"reposts_count", repostsOf(id).size()},
+              {"comments_count", commentCount(id)}};
+  if (records_) {
+    // What readers did through the content server: its likes and the viewer's favourites.
+    out["likes_count"] = records_->likeCount(id);
+    auto favourites = records_->favouritesOf(viewer);
+    out["favorited"] = std::find(favourites.begin(), favourites.end(), id) != favourites.end();
+  }
   if (status.value("photo", false)) {
-    std::string pic = "https://" + pictureHost_ + "/pic/";
+    std::string pic = pictureAddress_ + "/pic/";
     out["thumbnail_pic"] = pic + "thumbnail/" + std::to_string(id) + ".jpg";
     out["bmiddle_pic"] = pic + "bmiddle/" + std::to_string(id) + ".jpg";
     out["original_pic"] = pic + "large/" + std::to_string(id) + ".jpg";
@@ -723,7 +964,8 @@ PlatformService::Json PlatformService::statusJson(const Json& status, int64_t vi
   return out;
 }
 
-PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t viewer) const {
+PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t viewer,
+                                                   const std::vector<Json>* sameStatus) const {
   Json out = {{"created_at", comment.value("created_at", "")},
               {"id", comment.at("id").get<int64_t>()},
               {"idstr", std::to_string(comment.at("id").get<int64_t>())},
@@ -733,30 +975,28 @@ PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t 
     out["user"] = userJson(*user, viewer);
   if (const Json* status = statusById(comment.at("status").get<int64_t>()))
     out["status"] = statusJson(*status, viewer, 1);
+  if (int64_t answered = comment.value("reply_to", int64_t{0}); answered && sameStatus) {
+    for (const Json& c : *sameStatus)
+      if (idIn(c) == answered) out["reply_comment"] = commentJson(c, viewer);
+  }
   return out;
 }
 
 PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
                                             const RecordedRequest& r, int64_t viewer,
                                             bool byMaxId) const {
-  std::sort(statuses.begin(), statuses.end(), [](const Json* a, const Json* b) {
-    return a->at("id").get<int64_t>() > b->at("id").get<int64_t>();
-  });
+  std::sort(statuses.begin(), statuses.end(),
+            [](const Json* a, const Json* b) { return newerFirst(a, b); });
   size_t total = statuses.size();
-  const int count = countOf(r);
+  const size_t count = size_t(countOf(r));
   if (byMaxId) {
-    int64_t maxId = idOf(r.param("max_id"));
-    if (maxId > 0)
-      statuses.erase(
-          std::remove_if(statuses.begin(), statuses.end(),
-                         [&](const Json* s) { return s->at("id").get<int64_t>() > maxId; }),
-          statuses.end());
+    statuses = pageFrom(statuses, idOf(r.param("max_id")), count).first;
   } else {
     int64_t pageNumber = std::max<int64_t>(1, idOf(r.param("page")));
-    size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * size_t(count));
+    size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * count);
     statuses.erase(statuses.begin(), statuses.begin() + long(skip));
+    if (statuses.size() > count) statuses.resize(count);
   }
-  if (statuses.size() > size_t(count)) statuses.resize(size_t(count));
   Json list = Json::array();
   for (auto* s : statuses) list.push_back(statusJson(*s, viewer));
   return {{"statuses", list}, {"total_number", total}};
@@ -770,8 +1010,7 @@ ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t view
   int64_t id = user->at("id").get<int64_t>();
   std::vector<const Json*> mine;
   for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == id && statusById(s.at("id").get<int64_t>()))
-      mine.push_back(&s);
+    if (s.at("user").get<int64_t>() == id && isLive(s)) mine.push_back(&s);
   return json(page(mine, r, viewer, false));
 }
 
@@ -779,8 +1018,7 @@ ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) 
   std::string at = "@" + userById(viewer)->value("screen_name", "");
   std::vector<const Json*> found;
   for (auto& s : data_["statuses"])
-    if (s.value("text", "").find(at) != std::string::npos && statusById(s.at("id").get<int64_t>()))
-      found.push_back(&s);
+    if (s.value("text", "").find(at) != std::string::npos && isLive(s)) found.push_back(&s);
   return json(page(found, r, viewer, false));
 }
 
@@ -788,8 +1026,7 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
   std::vector<const Json*> found;
   for (auto& s : data_["statuses"]) {
     int64_t author = s.at("user").get<int64_t>();
-    if ((author == viewer || friendships_.count({viewer, author})) &&
-        statusById(s.at("id").get<int64_t>()))
+    if ((author == viewer || friendships_.count({viewer, author})) && isLive(s))
       found.push_back(&s);
   }
   return json(page(found, r, viewer, true));
@@ -797,53 +1034,30 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
 
 ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) {
   Json list = Json::array();
-  for (auto& c : data_["comments"]) {
-    const Json* status = statusById(c.at("status").get<int64_t>());
-    if (status && status->at("user").get<int64_t>() == viewer &&
-        c.at("user").get<int64_t>() != viewer)
-      list.push_back(commentJson(c, viewer));
-  }
+  for (const Json& c : commentsToAuthor(viewer)) list.push_back(commentJson(c, viewer));
   return json({{"comments", list}, {"total_number", list.size()}});
 }
 
 ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
-  int64_t id = idOf(r.param("id"));
-  if (!statusById(id)) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  int64_t maxId = idOf(r.param("max_id"));
+  const Json* status = statusById(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  const std::vector<Json> all = commentsOn(idIn(status));
+  // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
+  // the page after, 0 when none follows.
+  auto [comments, next] = pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)));
   Json list = Json::array();
-  for (auto& c : data_["comments"]) {
-    int64_t cid = c.at("id").get<int64_t>();
-    if (c.at("status").get<int64_t>() == id && (maxId <= 0 || cid <= maxId))
-      list.push_back(commentJson(c, viewer));
-  }
-  if (list.size() > size_t(countOf(r))) list.erase(list.begin() + countOf(r), list.end());
-  return json({{"comments", list}, {"total_number", list.size()}});
+  for (const Json& c : comments) list.push_back(commentJson(c, viewer, &all));
+  return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
 }
 
 ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) {
-  int64_t id = idOf(r.param("id"));
-  if (!statusById(id)) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  std::vector<const Json*> reposts;
-  for (auto& s : data_["statuses"])
-    if (s.value("retweeted_status", int64_t(0)) == id && statusById(s.at("id").get<int64_t>()))
-      reposts.push_back(&s);
-  // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
-  // the page after, 0 when none follows.
-  std::sort(reposts.begin(), reposts.end(), [](const Json* a, const Json* b) {
-    return a->at("id").get<int64_t>() > b->at("id").get<int64_t>();
-  });
-  size_t total = reposts.size();
-  int64_t maxId = idOf(r.param("max_id"));
-  if (maxId > 0)
-    reposts.erase(std::remove_if(reposts.begin(), reposts.end(),
-                                 [&](const Json* s) { return s->at("id").get<int64_t>() > maxId; }),
-                  reposts.end());
-  const size_t count = size_t(countOf(r));
-  int64_t next = reposts.size() > count ? reposts[count]->at("id").get<int64_t>() : 0;
-  if (reposts.size() > count) reposts.resize(count);
+  const Json* status = statusById(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  const std::vector<const Json*> reposts = repostsOf(idIn(status));
+  auto [shown, next] = pageFrom(reposts, idOf(r.param("max_id")), size_t(countOf(r)));
   Json list = Json::array();
-  for (auto* s : reposts) list.push_back(statusJson(*s, viewer));
-  return json({{"reposts", list}, {"next_cursor", next}, {"total_number", total}});
+  for (auto* s : shown) list.push_back(statusJson(*s, viewer));
+  return json({{"reposts", list}, {"next_cursor", next}, {"total_number", reposts.size()}});
 }
 
 ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
@@ -891,8 +1105,7 @@ ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) 
   // The account's newest status, as the platform shows it with a profile.
   const Json* newest = nullptr;
   for (auto& s : data_["statuses"])
-    if (s.at("user") == user->at("id") && statusById(s.at("id").get<int64_t>()) &&
-        (!newest || s.at("id").get<int64_t>() > newest->at("id").get<int64_t>()))
+    if (s.at("user") == user->at("id") && isLive(s) && (!newest || newerFirst(s, *newest)))
       newest = &s;
   if (newest) out["status"] = statusJson(*newest, viewer, 1);
   return json(out);
@@ -945,7 +1158,10 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
   if (status->at("user").get<int64_t>() != viewer)
     return error(r, kErrNotAuthor, "you can't delete other's weibo!");
   Json out = statusJson(*status, viewer);
-  deletedStatuses_.insert(status->at("id").get<int64_t>());
+  // A status of the content server's is deleted there, where it is kept.
+  if (records_ && fromContentServer(*status) && records_->deleteStatusOf(viewer, idIn(status)))
+    return json(out);
+  deletedStatuses_.insert(idIn(status));
   keepState();
   return json(out);
 }
@@ -958,16 +1174,11 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
   std::string at = "@" + userById(viewer)->value("screen_name", "");
   int mentionsCount = 0, commentsCount = 0, statusCount = 0, followers = 0;
   for (auto& s : data_["statuses"]) {
-    if (!statusById(s.at("id").get<int64_t>())) continue;
+    if (!isLive(s)) continue;
     if (s.value("text", "").find(at) != std::string::npos) ++mentionsCount;
     if (friendships_.count({viewer, s.at("user").get<int64_t>()})) ++statusCount;
   }
-  for (auto& c : data_["comments"]) {
-    const Json* status = statusById(c.at("status").get<int64_t>());
-    if (status && status->at("user").get<int64_t>() == viewer &&
-        c.at("user").get<int64_t>() != viewer)
-      ++commentsCount;
-  }
+  commentsCount = static_cast<int>(commentsToAuthor(viewer).size());
   for (auto& [a, b] : friendships_)
     if (b == viewer) ++followers;
   return json({{"status", counted("status", statusCount)},

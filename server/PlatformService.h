@@ -1,8 +1,15 @@
 // The local microblog platform's answers: the OAuth2 login page and token exchange and the
 // "/2/" REST methods, from the demo data.  One lock guards the accounts, tokens and
-// friendships: requests are few and small.
+// friendships: requests are few and small.  Passwords are hashed outside it, so sign-ins do not
+// wait on each other.
+//
+// Secrets (codes, tokens, salts) come from the system's generator; a token ends when its reply
+// said (`expires_in`).  A request whose texts are not UTF-8 is refused before anything of it is
+// kept, and repeated wrong passwords for one account make it wait longer and longer before its
+// next password is looked at.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +24,7 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -31,6 +39,10 @@ class PlatformService {
 
   ServerReply handle(const RecordedRequest& request);
 
+  // The address clients reach the platform's API at ("https://api.ziza.example"), which the
+  // addresses of avatars and photos begin with.
+  void setPictureAddress(std::string address);
+
   // Keeps what the platform's users change in the folder's "state.json": the tokens issued and
   // how each ended, the accounts registered (their passwords as salted hashes), follows and
   // unfollows, deleted statuses and the unread counters set back.  The file is rewritten whole
@@ -40,20 +52,33 @@ class PlatformService {
   void keepIn(const std::filesystem::path& folder);
 
   // Where the statuses readers post through the content server come from (the content server
-  // serving beside this platform): the platform publishes each on its poster's timeline, as the
-  // content server's post to the platform would, the first time a request follows it.
+  // serving beside this platform): the platform publishes each on its poster's timeline under
+  // the content server's id, as the content server's post to the platform would, the first
+  // time a request follows it.
   void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
+
+  // The content server beside this platform keeps the one record of comments, likes and
+  // favourites, and of its own statuses: from now on the platform answers comments, counts and
+  // favourites from it, and a status of the content server is gone when the content server no
+  // longer holds it (its author deleted it there, or here: the platform has the content server
+  // delete it).  Null: the platform answers from its own demo data again.
+  void shareRecordsWith(ReaderRecords* records);
+  // The follow the content server makes for a reader (the service's own account at binding).
+  void follow(int64_t followerId, int64_t followedId);
 
   // Tells the listener every account now (their names, nothing secret) and each account
   // registered later, as it is made; called with the platform's lock held.
   void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
 
+  // Throws std::runtime_error when no secret can be drawn.
   std::string issueToken(int64_t userId);
+  // An unknown token is left unknown.
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
   // Every token issued so far answers as expired from now on; returns how many were valid.
   int expireAllTokens();
   bool follows(int64_t followerId, int64_t followedId) const;
+  bool tokenBelongsTo(int64_t userId, const std::string& token) const;
 
  private:
   using Json = nlohmann::json;
@@ -65,6 +90,12 @@ class PlatformService {
   struct Token {
     int64_t userId = 0;
     enum class State { Valid, Revoked, Expired } state = State::Valid;
+    int64_t expiresAt = 0;  // seconds since 1970
+  };
+  // Wrong passwords of one account in a row, and until when its next one is not looked at.
+  struct Throttle {
+    int failures = 0;
+    std::chrono::steady_clock::time_point until;
   };
   struct Grant {
     int64_t userId = 0;
@@ -115,17 +146,40 @@ class PlatformService {
   Json userJson(const Json& user, int64_t viewer) const;
   static PlatformAccount accountOf(const Json& user);
   Json statusJson(const Json& status, int64_t viewer, int depth = 0) const;
-  Json commentJson(const Json& comment, int64_t viewer) const;
+  // A comment with the status it is on and, when `sameStatus` (the comments on that status)
+  // holds the comment it answers, that one too.
+  Json commentJson(const Json& comment, int64_t viewer,
+                   const std::vector<Json>* sameStatus = nullptr) const;
   // Newest first, "page"/"count" or "max_id"/"count" applied.
   Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
             bool byMaxId) const;
-  std::string newSecret(const char* prefix);
+  // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
+  // generator fails.
+  static std::string newSecret(const char* prefix);
+  // A token of the account, valid for the data's token lifetime (under the lock); empty when
+  // no secret can be drawn.
+  std::string addToken(int64_t userId);
+  int tokenLifetime() const;
+  // The refusal of a request with a text that is not UTF-8; none when every text is.
+  std::optional<ServerReply> refusedText(const RecordedRequest& r, const std::string& path);
   // Writes the kept state (under the lock); nothing without a folder.
   void keepState() const;
   // Takes back a kept state; false, with nothing changed, when it does not read.
   bool restoreState(const Json& state);
   // Publishes the posted statuses not published yet (under the lock).
   void publishPostedStatuses();
+  // A status of the content server's (its demo statuses and those published).
+  static bool fromContentServer(const Json& status) { return status.value("content", false); }
+  bool isDeleted(int64_t id) const;
+  // Whether a status of the list is still there (statusById without the search).
+  bool isLive(const Json& status) const;
+  // The comments on a status, on the statuses of an author (to them, from others), newest first:
+  // the content server's record when one is shared, else the demo data's.
+  std::vector<Json> commentsOn(int64_t statusId) const;
+  std::vector<Json> commentsToAuthor(int64_t authorId) const;
+  int commentCount(int64_t statusId) const;
+  // The reposts of a status still there: those that show it and those made of it.
+  std::vector<const Json*> repostsOf(int64_t statusId) const;
 
   Json data_;
   std::map<std::string, Route> routes_;
@@ -136,16 +190,22 @@ class PlatformService {
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
-  uint64_t serial_ = 0;
+  std::map<std::string, Throttle> throttles_;  // by login, of accounts that exist
   std::function<std::vector<PostedStatus>()> postedStatuses_;
   std::function<void(const PlatformAccount&)> accountListener_;
-  // The accounts' pictures, served as "/avatar/<id>.png" on the host the request came to.
+  // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
-  std::string pictureHost_ = "api.ziza.example";
-  std::set<int64_t> publishedPosts_;  // the content server's ids of those published
-  // The photos of published posts by their platform status id, served as
-  // "/pic/<size>/<id>.jpg" on the host the request came to.
-  std::map<int64_t, std::string> photos_;
+  std::string pictureAddress_ = "https://api.ziza.example";
+  size_t publishedPosts_ = 0;  // how many of the posted statuses are published
+  ReaderRecords* records_ = nullptr;
+  // Earlier platforms gave a published post an id of their own, one above the newest status;
+  // such an id (kept in the state, or in an app's cache) still names the post.
+  int64_t legacyNext_ = 0;
+  std::map<int64_t, int64_t> legacyIds_;  // the old id of a published post: its id now
+  std::map<int64_t, int64_t> legacyOf_;   // and back
+  // The files of the photos of published posts by their platform status id, served as
+  // "/pic/<size>/<id>.jpg" at the picture address.
+  std::map<int64_t, std::filesystem::path> photos_;
   mutable std::mutex mutex_;
 };
 

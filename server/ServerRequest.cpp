@@ -1,14 +1,20 @@
 #include "server/ServerRequest.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace zept::server {
 
@@ -146,6 +152,161 @@ std::string htmlEscape(std::string_view s) {
     }
   }
   return out;
+}
+
+bool isUTF8(std::string_view bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;   // overlong
+      if (c == 0xED) high = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;   // overlong
+      if (c == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    auto second = static_cast<unsigned char>(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (size_t k = 2; k < length; ++k) {
+      auto next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < 0x80 || next > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::optional<std::string> nonUTF8Field(const RecordedRequest& r,
+                                        std::initializer_list<std::string_view> ignored) {
+  if (!isUTF8(r.path)) return "path";
+  auto passedOver = [&](const std::string& name) {
+    for (std::string_view i : ignored)
+      if (i == name) return true;
+    return false;
+  };
+  for (const Pairs* pairs : {&r.queryParams, &r.formParams}) {
+    for (const auto& [name, value] : *pairs) {
+      if (!isUTF8(name)) return "parameter name";
+      if (!passedOver(name) && !isUTF8(value)) return name;
+    }
+  }
+  for (const auto& f : r.files) {
+    if (!isUTF8(f.name)) return "parameter name";
+    if (!isUTF8(f.filename) || !isUTF8(f.contentType)) return f.name;
+  }
+  return std::nullopt;
+}
+
+bool isSecretName(std::string_view name) {
+  for (std::string_view secret : {"password", "passwd", "access_token", "refresh_token", "code",
+                                  "client_secret", "token", "authorization", "cookie"})
+    if (equalsIgnoringASCIICase(name, secret)) return true;
+  return false;
+}
+
+std::string loggedSecret(std::string_view secret) {
+  static unsigned char key[32];
+  static std::once_flag drawn;
+  std::call_once(drawn, [] {
+    if (RAND_bytes(key, sizeof key) != 1) std::fill(std::begin(key), std::end(key), 0);
+  });
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(secret.data()),
+       secret.size(), digest, &size);
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "secret:";
+  for (unsigned i = 0; i < 8 && i < size; ++i) {
+    out += digits[digest[i] >> 4];
+    out += digits[digest[i] & 15];
+  }
+  return out;
+}
+
+namespace {
+
+// At most `prefix` bytes of the text, in a string of that size.
+std::string prefixOf(std::string_view text, size_t prefix) {
+  return std::string(text.substr(0, prefix));
+}
+
+// "a=1&token=x" with the secrets' values replaced, cut to `prefix` bytes.
+std::string maskedURLEncoded(std::string_view text, size_t prefix) {
+  std::string out;
+  size_t pos = 0;
+  while (pos <= text.size() && out.size() < prefix) {
+    size_t amp = text.find('&', pos);
+    if (amp == std::string_view::npos) amp = text.size();
+    std::string_view item = text.substr(pos, amp - pos);
+    size_t eq = item.find('=');
+    if (!out.empty() || pos > 0) out += '&';
+    if (eq != std::string_view::npos && isSecretName(decodeURLComponent(item.substr(0, eq)))) {
+      out.append(item.substr(0, std::min(eq, prefix)));
+      out += '=' + loggedSecret(decodeURLComponent(item.substr(eq + 1)));
+    } else {
+      out.append(item.substr(0, prefix));
+    }
+    pos = amp + 1;
+  }
+  return prefixOf(out, prefix);
+}
+
+Pairs maskedPairs(const Pairs& pairs, size_t prefix) {
+  Pairs out;
+  out.reserve(pairs.size());
+  for (const auto& [name, value] : pairs)
+    out.emplace_back(prefixOf(name, prefix),
+                     isSecretName(name) ? loggedSecret(value) : prefixOf(value, prefix));
+  return out;
+}
+
+}  // namespace
+
+RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
+  RecordedRequest copy;
+  copy.method = r.method;
+  copy.path = prefixOf(r.path, prefix);
+  copy.query = maskedURLEncoded(r.query, prefix);
+  copy.headers = maskedPairs(r.headers, prefix);
+  copy.body = maskedURLEncoded(std::string_view(r.body).substr(0, prefix), prefix);
+  copy.queryParams = maskedPairs(r.queryParams, prefix);
+  copy.formParams = maskedPairs(r.formParams, prefix);
+  for (const auto& f : r.files) {
+    RecordedRequest::FilePart part;
+    part.name = prefixOf(f.name, prefix);
+    part.filename = prefixOf(f.filename, prefix);
+    part.contentType = prefixOf(f.contentType, prefix);
+    part.size = f.size;
+    if (f.spooled.empty()) {
+      part.content = prefixOf(f.content, prefix);
+    } else {
+      std::ifstream in(f.spooled, std::ios::binary);
+      part.content.resize(prefix);
+      in.read(part.content.data(), static_cast<std::streamsize>(prefix));
+      part.content.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+      part.content.shrink_to_fit();
+    }
+    copy.files.push_back(std::move(part));
+  }
+  copy.remotePort = r.remotePort;
+  copy.bodySize = r.bodySize;
+  copy.tooLarge = r.tooLarge;
+  copy.status = r.status;
+  return copy;
 }
 
 bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view bytes) {

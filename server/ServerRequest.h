@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,27 @@ bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 std::string decodeURLComponent(std::string_view s);
 // Splits "a=1&b=2" into decoded pairs.
 Pairs parseURLEncoded(std::string_view text);
+// Whether the bytes are well-formed UTF-8: no stray or cut sequences, overlong forms, surrogates
+// or code points past U+10FFFF.
+bool isUTF8(std::string_view bytes);
+// The first text of the request that is not UTF-8 (its path, a parameter's name or value, a file
+// part's name or file name), named as a reply may say it: "path", the parameter's name, or
+// "parameter name" when the name itself is not UTF-8; none when every text is.  Parameters named
+// in `ignored` are passed over.
+std::optional<std::string> nonUTF8Field(const RecordedRequest& r,
+                                        std::initializer_list<std::string_view> ignored = {});
+// Whether a parameter or header of that name carries a secret: a password, a token, an
+// authorisation code or an app's secret.
+bool isSecretName(std::string_view name);
+// What a request log keeps in place of a secret: "secret:" and 16 hex digits of a keyed hash
+// (the key drawn once a process), so that a test can tell which secret came while the log holds
+// none.
+std::string loggedSecret(std::string_view secret);
+// The request as a log keeps it: no more than the first `prefix` bytes of its body, of each
+// parameter and of each file (read from the spool file when it went there), every secret
+// replaced by its loggedSecret, and each text in a string of its own size, so that nothing of
+// the request's larger buffers stays behind.
+RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix);
 // Replaces the file with the bytes, readable and writable by its owner only: written beside it,
 // flushed to disk and renamed over it, so that a crash leaves the old file or the new one, never
 // half of one.  False (with a line on stderr) when it could not be written; the old file stays.

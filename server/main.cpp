@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -157,10 +158,14 @@ int main(int argc, char** argv) {
       platformOptions.certificateFile = authority.serverCertificateFile();
       platformOptions.keyFile = authority.serverKeyFile();
       platformOptions.homeDir = *platformHome;
+      // The platform's demo data beside the content server's, one world.
+      if (std::filesystem::exists(options.dataDir / "platform.json"))
+        platformOptions.dataFile = options.dataDir / "platform.json";
       platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
-      platform->publishPostsOf([&server] { return server.postedStatuses(); });
-      platform->tellAccountsTo(
-          [&server](const zept::server::PlatformAccount& a) { server.knowAccount(a); });
+      platform->shareWorldWith(server);
+      server.checkBindingsWith([p = platform.get()](int64_t user, const std::string& token) {
+        return p->tokenBelongsTo(user, token);
+      });
       std::printf("platform port %d\n", platform->start(platformPort));
       std::printf("platform site port %d\n", platform->startSite(platformSitePort));
       std::printf("platform authority %s\n", authority.certificateFile().c_str());

@@ -19,7 +19,8 @@
 // and start-up code cost (the aim is at most 1.5).
 // The wall and CPU times of the two second starts sway by a tenth from one run to the next on
 // a busy machine; with ZEPT_STARTUP_CALLGRIND=<n> the two also run n times each under callgrind
-// (valgrind on the PATH) and their instruction counts are compared, which load does not sway.
+// (valgrind on the PATH) and their main threads' instruction counts are compared, which load
+// does not sway.
 //   startup_bench [rounds] [other zept program]        (default 15 rounds)
 //   ZEPT_STARTUP_CALLGRIND=3 startup_bench 5
 #include <fcntl.h>
@@ -118,18 +119,26 @@ Run run(const std::vector<std::string>& args, const std::string& home,
   return result;
 }
 
-// The instructions the program runs to its end under callgrind; negative when it failed.
+// The instructions the program's main thread runs to its end under callgrind (the screens'
+// pictures are encoded on a thread of their own, a cost a window run does not have); negative
+// when it failed.
 double runInstructions(const std::vector<std::string>& args, const std::string& home,
-                       const fs::path& log) {
+                       const fs::path& dumps) {
+  fs::remove_all(dumps);
+  fs::create_directories(dumps);
   std::vector<std::string> wrapped = {"/usr/bin/env", "valgrind", "--tool=callgrind",
-                                      "--callgrind-out-file=/dev/null",
-                                      "--log-file=" + log.string()};
+                                      "--separate-threads=yes",
+                                      "--callgrind-out-file=" + (dumps / "cg").string()};
   wrapped.insert(wrapped.end(), args.begin(), args.end());
   if (run(wrapped, home).end < 0) return -1;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    auto at = line.find("Collected : ");
-    if (at != std::string::npos) return std::atof(line.c_str() + at + 12);
+  // The main thread's dump is the one numbered 01.
+  for (const auto& entry : fs::directory_iterator(dumps)) {
+    if (!entry.path().string().ends_with("-01")) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("summary: ") || line.starts_with("totals: "))
+        return std::atof(line.c_str() + line.find(' ') + 1);
+    }
   }
   return -1;
 }
@@ -139,6 +148,20 @@ double median(std::vector<double> v) {
   return v.empty()      ? 0
          : v.size() % 2 ? v[v.size() / 2]
                         : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::vector<double> mega(std::vector<double> v) {
+  for (double& x : v) x /= 1e6;
+  return v;
+}
+
+// "median (lowest-highest)": the spread shows a burst of load that the median hides.
+std::string spread(const std::vector<double>& v, const char* unit = " ms") {
+  if (v.empty()) return "none";
+  auto [low, high] = std::minmax_element(v.begin(), v.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f%s (%.1f-%.1f)", median(v), unit, *low, *high);
+  return text;
 }
 
 // The medians of one program's four kinds of start: to the home screen drawn, and to the end.
@@ -232,9 +255,9 @@ int main(int argc, char** argv) {
     const Starts& starts = programs[0];
     const fs::path screens = starts.homes / "screens";
     secondIr.push_back(runInstructions(appRun(starts.program, port, screens),
-                                       (starts.homes / "second").string(), root / "second.log"));
+                                       (starts.homes / "second").string(), root / "dumps"));
     advertIr.push_back(runInstructions(appRun(starts.program, advertPort, screens),
-                                       (starts.homes / "advert").string(), root / "advert.log"));
+                                       (starts.homes / "advert").string(), root / "dumps"));
     if (secondIr.back() < 0 || advertIr.back() < 0) {
       std::fprintf(stderr, "startup_bench: a run under callgrind failed in round %d\n", round);
       return 1;
@@ -246,11 +269,13 @@ int main(int argc, char** argv) {
     const double h = median(starts.help), f = median(starts.first), s = median(starts.second),
                  a = median(starts.advert);
     std::printf(
-        "%s\n  rounds %d, medians: help %.1f ms, first start %.1f ms, second start %.1f ms, "
-        "second start with a cached advert %.1f ms (to the home screen drawn; to the program's "
-        "end %.1f and %.1f ms)\n",
-        starts.program.c_str(), rounds, h, f, s, a, median(starts.firstEnd),
-        median(starts.secondEnd));
+        "%s\n  rounds %d, medians (lowest-highest): help %s, first start %s, second start %s, "
+        "second start with a cached advert %s (to the home screen drawn; to the program's "
+        "end %s and %s); CPU of the second start %s, with the advert %s\n",
+        starts.program.c_str(), rounds, spread(starts.help).c_str(), spread(starts.first).c_str(),
+        spread(starts.second).c_str(), spread(starts.advert).c_str(),
+        spread(starts.firstEnd).c_str(), spread(starts.secondEnd).c_str(),
+        spread(starts.secondCpu).c_str(), spread(starts.advertCpu).c_str());
     std::printf("  first start / help   %.2f\n", f / h);
     std::printf("  second start / help  %.2f\n", s / h);
     std::printf("  first / second start %.2f\n", f / s);
@@ -259,11 +284,12 @@ int main(int argc, char** argv) {
   }
   if (irRounds > 0) {
     std::printf(
-        "instructions (callgrind, %d runs each, medians): second start %.0f, with a cached "
-        "advert %.0f, ratio %.3f (aim: at most 1.10)\n",
-        irRounds, median(secondIr), median(advertIr), median(advertIr) / median(secondIr));
+        "main-thread instructions (callgrind, %d runs each, medians and spread, millions): "
+        "second start %s, with a cached advert %s, ratio %.3f (aim: at most 1.10)\n",
+        irRounds, spread(mega(secondIr), " M").c_str(), spread(mega(advertIr), " M").c_str(),
+        median(advertIr) / median(secondIr));
   }
-  std::printf("help / a program linking the same libraries (%.1f ms): %.2f\n", median(linked),
+  std::printf("help / a program linking the same libraries (%s): %.2f\n", spread(linked).c_str(),
               median(programs[0].help) / median(linked));
   if (programs.size() == 2) {
     const auto &a = programs[0], &b = programs[1];

@@ -10,12 +10,18 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
-std::vector<AVAudioPlayback>& sink() {
-  static std::vector<AVAudioPlayback> playbacks;
-  return playbacks;
+struct Sink {
+  bool recording = false;
+  std::vector<AVAudioPlayback> playbacks;
+};
+
+Sink& sink() {
+  static Sink sink;
+  return sink;
 }
 
 double now() {
@@ -43,12 +49,29 @@ std::optional<std::string> readSoundFile(std::string_view path) {
 
 }  // namespace
 
+void AVAudioSink::record() {
+  if (!sink().recording) ProcessState::forgetOnRestart([] { sink() = Sink(); });
+  sink().recording = true;
+  sink().playbacks.clear();
+}
+
 std::vector<AVAudioPlayback> AVAudioSink::playbacks() {
-  return sink();
+  return sink().playbacks;
 }
 
 void AVAudioSink::clear() {
-  sink().clear();
+  sink().playbacks.clear();
+}
+
+std::optional<size_t> AVAudioSink::began(std::string resource, double start) {
+  if (!sink().recording) return std::nullopt;
+  sink().playbacks.push_back({std::move(resource), start, std::nullopt});
+  return sink().playbacks.size() - 1;
+}
+
+void AVAudioSink::ended(size_t playback, double stop) {
+  auto& list = sink().playbacks;
+  if (playback < list.size() && !list[playback].stop) list[playback].stop = stop;
 }
 
 std::shared_ptr<AVAudioPlayer> AVAudioPlayer::playerWithContentsOfFile(std::string_view path,
@@ -86,8 +109,7 @@ bool AVAudioPlayer::prepareToPlay() {
 double AVAudioPlayer::currentTime() const {
   if (!playing_) return 0;
   if (mixer_) return mixer_->position(voice_);
-  if (playback_ >= sink().size()) return 0;
-  return std::clamp(now() - sink()[playback_].start, 0.0, duration_);
+  return std::clamp(now() - started_, 0.0, duration_);
 }
 
 void AVAudioPlayer::setVolume(float volume) {
@@ -108,8 +130,8 @@ bool AVAudioPlayer::play() {
   }
   if (playing_) return true;
   playing_ = true;
-  playback_ = sink().size();
-  sink().push_back({fileName(path_), now(), std::nullopt});
+  started_ = now();
+  playback_ = AVAudioSink::began(fileName(path_), started_);
   std::weak_ptr<AVAudioPlayer> weak = weakSelf<AVAudioPlayer>();
   if (auto mixer = AVAudioMixer::installed()) {
     mixer_ = mixer;
@@ -135,7 +157,8 @@ void AVAudioPlayer::endPlayback() {
   if (endTimer_) endTimer_->invalidate();
   endTimer_.reset();
   if (auto mixer = std::move(mixer_)) mixer->stop(voice_);
-  if (playback_ < sink().size() && !sink()[playback_].stop) sink()[playback_].stop = now();
+  if (playback_) AVAudioSink::ended(*playback_, now());
+  playback_.reset();
 }
 
 void AVAudioPlayer::stop() {

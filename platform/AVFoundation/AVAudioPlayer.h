@@ -1,7 +1,7 @@
 // Short sounds from files, decoded whole when the player is made (AVAudioPCMBuffer: at most
-// kAVAudioLongestSound seconds).  Every sound played is written into the audio sink, one
-// playback (the file's name, and the main run loop's clock when it started and when it
-// stopped) that tests read back.  It is heard when a mixer is installed (AVAudioMixer: the
+// kAVAudioLongestSound seconds).  While a test records (AVAudioSink), every sound played is
+// written down there: one playback (the file's name, and the main run loop's clock when it
+// started and when it stopped).  It is heard when a mixer is installed (AVAudioMixer: the
 // window's loudspeaker), and then it ends when its last sample has been played; with none
 // (headless, tests) it ends after its length on the main run loop's clock.  Main thread.
 #pragma once
@@ -29,7 +29,7 @@ class AVAudioPlayerDelegate {
   virtual void audioPlayerDecodeErrorDidOccur(AVAudioPlayer&, const std::string& /*error*/) {}
 };
 
-// Every playback since the last clear, oldest first.
+// The sounds played, for tests: nothing is kept until a test asks with record().
 struct AVAudioPlayback {
   std::string resource;        // the file's name, as "SentMessage.caf"
   double start = 0;            // on the main run loop's clock
@@ -37,8 +37,17 @@ struct AVAudioPlayback {
 };
 class AVAudioSink {
  public:
+  // Keeps every playback from now on, from an empty list, until the process's state restarts.
+  static void record();
+  // Every playback since record() or the last clear, oldest first.
   static std::vector<AVAudioPlayback> playbacks();
   static void clear();
+
+ private:
+  friend class AVAudioPlayer;
+  // The playback's number, to close it by; nil when nobody records.
+  static std::optional<size_t> began(std::string resource, double start);
+  static void ended(size_t playback, double stop);
 };
 
 class AVAudioPlayer : public NSObject {
@@ -86,7 +95,8 @@ class AVAudioPlayer : public NSObject {
   std::shared_ptr<const AVAudioPCMBuffer> sound_;  // nil for a file that is no sound
   bool playing_ = false;
   float volume_ = 1;
-  size_t playback_ = 0;  // index of the current playback in the sink
+  double started_ = 0;              // on the main run loop's clock
+  std::optional<size_t> playback_;  // the current playback in the sink, when a test records
   // Without a mixer the sound ends on this timer; with one, when the mixer says so.
   std::shared_ptr<NSTimer> endTimer_;
   std::shared_ptr<AVAudioMixer> mixer_;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -153,10 +152,6 @@ std::optional<HostAndPort> hostAndPortOf(std::string_view url) {
   return out;
 }
 
-// -1: as the environment says (read when asked: a test's main sets it before its first
-// connection, after this library was loaded).
-std::atomic<int> gKeepToLoopback{-1};
-
 // 127.0.0.0/8 written as four numbers, ::1, or the name the machine keeps for itself.
 bool isLoopbackHost(std::string_view host) {
   if (lowercaseASCIIString(host) == "localhost" || host == "::1") return true;
@@ -194,19 +189,11 @@ bool staysHere(std::string_view url) {
 
 }  // namespace
 
-void CFNetworkKeepToLoopback(bool on) {
-  gKeepToLoopback = on ? 1 : 0;
-}
-
-bool CFNetworkKeepsToLoopback() {
-  int set = gKeepToLoopback.load();
-  if (set >= 0) return set == 1;
-  const char* on = std::getenv("ZEPT_LOOPBACK_ONLY");
-  return on && std::string_view(on) == "1";
+bool CFNetworkStaysOnThisMachine(std::string_view url) {
+  return staysHere(url);
 }
 
 bool CFNetworkRefusesOffLoopback(std::string_view url, std::string_view proxy) {
-  if (!CFNetworkKeepsToLoopback()) return false;
   if (proxy.empty()) return !staysHere(url);
   // A proxy is looked up here; with "socks4://" and "socks5://" the target is as well.
   if (!staysHere(proxy)) return true;

@@ -1,7 +1,7 @@
-// Process-wide settings of the HTTP streams that tests need: host names mapped to loopback
-// ports (so that "http://a.m.r/..." reaches a test server while the request keeps its host
-// name, for the Host header and certificate checks), and further trusted certificate
-// authorities for https (a test authority beside the system ones).
+// Process-wide settings of the HTTP streams: host names mapped to loopback ports (so that
+// "http://a.m.r/..." reaches a local server while the request keeps its host name, for the Host
+// header and certificate checks), the rule that keeps every connection on this machine, and
+// further trusted certificate authorities for https (a local authority beside the system ones).
 #pragma once
 
 #include <string>
@@ -17,12 +17,11 @@ void CFNetworkRemoveHostMappings();
 // fail as if the name could not be looked up (kCFURLErrorCannotFindHost); 0 ends that.
 void CFNetworkFailHostLookups(std::string_view host, int times);
 
-// Whether connections are kept to this machine: set by tests and fuzz targets (the environment
-// variable ZEPT_LOOPBACK_ONLY=1 turns it on at start too).  While on, a connection to a host
-// that is neither a loopback address nor "localhost" nor mapped above fails as if its name
-// could not be looked up (kCFURLErrorCannotFindHost): nothing is looked up or sent elsewhere.
-void CFNetworkKeepToLoopback(bool on);
-bool CFNetworkKeepsToLoopback();
+// Connections stay on this machine, always: one to a host that is neither a loopback address
+// nor "localhost" nor mapped to one above fails as if its name could not be looked up
+// (kCFURLErrorCannotFindHost), before anything is looked up or sent.  This says whether the
+// URL's host is one a connection may go to.
+bool CFNetworkStaysOnThisMachine(std::string_view url);
 
 // Trusts the certificates of a PEM file as roots, besides the system's.  False when the file
 // holds no certificate.

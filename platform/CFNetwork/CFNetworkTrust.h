@@ -19,7 +19,7 @@ std::shared_ptr<const curl_slist> CFNetworkHostMappingList();
 // counts it when it is.
 bool CFNetworkTakeFailedHostLookup(std::string_view url);
 // Whether a connection to the URL (through the proxy, a curl proxy URL or empty) would leave
-// this machine while CFNetworkKeepToLoopback is on.
+// this machine, and so is refused.
 bool CFNetworkRefusesOffLoopback(std::string_view url, std::string_view proxy);
 // Changes whenever the mappings change: connections made under other mappings go elsewhere.
 uint64_t CFNetworkHostMappingGeneration();

@@ -1,10 +1,13 @@
 #include "EventKit/EKEventStore.h"
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
+#include "Foundation/NSUUID.h"
 
 namespace {
 
@@ -13,17 +16,22 @@ NSErrorPtr& injectedError() {
   return error;
 }
 
-// Text values of iCalendar escape backslash, semicolon, comma and newline.
+// Text values of iCalendar escape backslash, semicolon, comma and newline.  The format has no
+// room for other control characters (a tab excepted) nor for bytes that are not UTF-8: they
+// are left out, and such bytes become U+FFFD.
 std::string escaped(std::string_view text) {
   std::string out;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    char32_t c = codePointAtByteOffset(text, i, &length);
+    i += length;
     if (c == '\\' || c == ';' || c == ',') {
       out += '\\';
-      out += c;
+      out += char(c);
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c != '\r') {
-      out += c;
+    } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+      appendUTF8(out, c);
     }
   }
   return out;
@@ -47,6 +55,48 @@ std::string utcStamp(NSDateValue date) {
   f.setTimeZone(NSTimeZone::timeZoneForSecondsFromGMT(0));
   f.setDateFormat("yyyyMMdd'T'HHmmss'Z'");
   return f.stringFromDate(date);
+}
+
+// A content line folded at 75 octets: each continuation starts with one blank, and a cut never
+// falls inside a UTF-8 sequence (before a continuation byte).
+std::string folded(std::string_view line) {
+  constexpr size_t kLimit = 75;
+  std::string out;
+  size_t room = kLimit;
+  while (line.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out += line.substr(0, cut);
+    out += "\r\n ";
+    line.remove_prefix(cut);
+    room = kLimit - 1;
+  }
+  out += line;
+  return out + "\r\n";
+}
+
+// The file's logical lines: CRLF or LF ends, and a line that starts with a blank or a tab
+// continues the one before (the octets join as they were cut).
+std::vector<std::string> unfoldedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty())
+      lines.back() += line.substr(1);
+    else
+      lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+NSDateValue fileModificationDate(const std::string& path) {
+  std::error_code ec;
+  auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return NSDate::date();
+  auto since = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  return NSDateValue{double(std::chrono::duration_cast<std::chrono::seconds>(since).count())};
 }
 
 std::optional<NSDateValue> readStamp(std::string_view text) {
@@ -76,24 +126,26 @@ void EKEventStore::setSaveError(NSErrorPtr error) {
 EKEventStore::EKEventStore() {
   auto text = NSFileManager::defaultManager().contentsAtPath(calendarPath());
   if (!text) return;
-  std::istringstream lines(*text);
-  std::string line;
   std::shared_ptr<EKEvent> event;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  bool stamped = false;
+  for (const auto& line : unfoldedLines(*text)) {
     if (line == "BEGIN:VEVENT") {
       event = std::make_shared<EKEvent>();
+      stamped = false;
       continue;
     }
     if (!event) continue;
     if (line == "END:VEVENT") {
+      if (!stamped) event->lastModifiedDate = fileModificationDate(calendarPath());
       events_.push_back(std::move(event));
       event.reset();
       continue;
     }
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+    // The property's name, without its parameters.
+    std::string key = line.substr(0, std::min(colon, line.find(';')));
+    std::string value = line.substr(colon + 1);
     if (key == "UID") {
       event->eventIdentifier = value;
     } else if (key == "SUMMARY") {
@@ -106,6 +158,11 @@ EKEventStore::EKEventStore() {
       if (auto date = readStamp(value)) event->startDate = *date;
     } else if (key == "DTEND") {
       if (auto date = readStamp(value)) event->endDate = *date;
+    } else if (key == "DTSTAMP") {
+      if (auto date = readStamp(value)) {
+        event->lastModifiedDate = *date;
+        stamped = true;
+      }
     }
   }
 }
@@ -113,10 +170,14 @@ EKEventStore::EKEventStore() {
 bool EKEventStore::write(NSErrorPtr* error) {
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zept//calendar//EN\r\n";
   for (const auto& e : events_) {
-    text += "BEGIN:VEVENT\r\nUID:" + e->eventIdentifier + "\r\nSUMMARY:" + escaped(e->title) +
-            "\r\nLOCATION:" + escaped(e->location) + "\r\nDESCRIPTION:" + escaped(e->notes) +
-            "\r\nDTSTART:" + utcStamp(e->startDate) + "\r\nDTEND:" + utcStamp(e->endDate) +
-            "\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\n";
+    text += folded("UID:" + e->eventIdentifier);
+    text += "DTSTAMP:" + utcStamp(e->lastModifiedDate) + "\r\n";
+    text += folded("SUMMARY:" + escaped(e->title));
+    text += folded("LOCATION:" + escaped(e->location));
+    text += folded("DESCRIPTION:" + escaped(e->notes));
+    text += "DTSTART:" + utcStamp(e->startDate) + "\r\nDTEND:" + utcStamp(e->endDate) + "\r\n";
+    text += "END:VEVENT\r\n";
   }
   text += "END:VCALENDAR\r\n";
   std::error_code ignored;
@@ -131,11 +192,10 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, NSEr
     return false;
   }
   auto kept = events_;
-  if (event->eventIdentifier.empty()) {
-    long next = 1;
-    for (const auto& e : events_) next = std::max(next, std::atol(e->eventIdentifier.c_str()) + 1);
-    event->eventIdentifier = std::to_string(next);
-  }
+  auto keptIdentifier = event->eventIdentifier;
+  auto keptStamp = event->lastModifiedDate;
+  if (event->eventIdentifier.empty()) event->eventIdentifier = NSUUID::createString();
+  event->lastModifiedDate = NSDate::date();
   bool found = false;
   for (auto& e : events_) {
     if (e->eventIdentifier == event->eventIdentifier) {
@@ -146,6 +206,8 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, NSEr
   if (!found) events_.push_back(event);
   if (!write(error)) {
     events_ = std::move(kept);
+    event->eventIdentifier = keptIdentifier;
+    event->lastModifiedDate = keptStamp;
     return false;
   }
   return true;

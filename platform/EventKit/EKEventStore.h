@@ -2,6 +2,13 @@
 // read when a store is made and written whole on every save and removal.  An event saved again
 // replaces its earlier form (by its identifier).  Tests make the next saves fail with an error
 // of their choosing (setSaveError) to see how the app reports a refused save.
+//
+// What other calendar programs rely on (RFC 5545): lines end in CRLF and are folded so that none
+// is longer than 75 octets, never inside a UTF-8 sequence; text values are escaped; each event
+// has a UID that is unique across devices (a fresh UUID, kept for the event's life: saving it
+// again or reading it back keeps it) and a DTSTAMP, the time it was last saved.  Files written
+// before events had these still read: an event keeps the UID it had, and one without a stamp
+// takes the file's modification time.
 // Main thread only.
 #pragma once
 
@@ -31,6 +38,8 @@ class EKEvent : public NSObject {
   NSDateValue endDate{};
   // Given by the store when the event is first saved; "" until then.
   std::string eventIdentifier;
+  // When the store last saved it (its DTSTAMP).
+  NSDateValue lastModifiedDate{};
 };
 
 class EKEventStore : public NSObject {

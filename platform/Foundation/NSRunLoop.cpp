@@ -406,18 +406,23 @@ bool NSRunLoop::hasDueTimers(std::string_view mode) const {
 void NSRunLoop::addDelayedPerform(DelayedPerform perform) {
   std::lock_guard<std::mutex> lock(mutex_);
   // The main loop's requests (and the targets they keep alive) belong to this start of the
-  // process's state: a restart cancels them, as a new process has none.
-  if (isMain_ && delayed_.empty())
+  // process's state: a restart cancels them, as a new process has none.  One record per start
+  // of the state, however many performs come and go in it.
+  static bool recorded = false;  // the main loop's, under its lock
+  if (isMain_ && !recorded) {
+    recorded = true;
     ProcessState::forgetOnRestart([] {
       const auto& loop = mainRunLoop();
       std::vector<DelayedPerform> cancelled;
       {
         std::lock_guard<std::mutex> again(loop->mutex_);
         cancelled.swap(loop->delayed_);
+        recorded = false;
       }
       for (auto& c : cancelled)
         if (c.timer) c.timer->invalidate();
     });
+  }
   delayed_.push_back(std::move(perform));
 }
 

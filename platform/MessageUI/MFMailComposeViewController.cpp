@@ -239,7 +239,7 @@ bool MFMailComposeViewController::canSend() const {
   auto recipients = toRecipients();
   if (recipients.empty()) return false;
   for (const auto& r : recipients)
-    if (!MFMailAddressIsValid(r)) return false;
+    if (!MFMailRecipientFromText(r)) return false;
   return true;
 }
 

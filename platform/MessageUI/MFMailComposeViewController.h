@@ -5,10 +5,11 @@
 // text area; an HTML body is shown rendered (a web view given the page) below a text area for
 // the reader's own words, which go before it in the mail.  The subject is shown on one line.
 //
-// "发送" is enabled only while the recipient field holds at least one address and every one of
-// them is a plain address (MFMailAddressIsValid): with no recipient, or a mistyped one, nothing
-// is sent and the delegate hears nothing.  A sent mail is written to the device's outbox,
-// <home>/Mail/Outbox/NNN.eml, numbered from 001, in the form of MFMailMessage.h.
+// "发送" is enabled only while the recipient field holds at least one recipient and every one
+// of them is a plain address or a name with one ("名字 <addr>", MFMailRecipientFromText): with
+// no recipient, or a mistyped one, nothing is sent and the delegate hears nothing.  A sent mail
+// is written to the device's outbox, <home>/Mail/Outbox/NNN.eml, numbered from 001, in the form
+// of MFMailMessage.h, from the device's mail account.
 //
 // The device decides whether mail can be sent (canSendMail; tests switch it).  The user ends
 // the composer with "取消" (cancelled) or "发送" (sent), a test also through finishWithResult;
@@ -66,14 +67,14 @@ class MFMailComposeViewController : public UINavigationController {
   void setMessageBody(std::string body, bool isHTML);
 
   const std::string& subject() const { return subject_; }
-  // The addresses in the recipient field now.
+  // The recipients in the recipient field now, as typed.
   std::vector<std::string> toRecipients() const;
   // The body as given.
   const std::string& messageBody() const { return messageBody_; }
   bool isHTML() const { return isHTML_; }
   // The body that goes out: the reader's words and the body given.
   std::string composedBody() const;
-  // "发送" is enabled: at least one recipient, all of them plain addresses.
+  // "发送" is enabled: at least one recipient, each a plain address or a name with one.
   bool canSend() const;
 
   // The user ends the composer: a sent mail goes to the outbox, then the delegate is told.

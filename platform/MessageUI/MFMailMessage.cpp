@@ -1,9 +1,11 @@
 #include "MessageUI/MFMailMessage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CommonCrypto/CCBase64.h"
 #include "Foundation/NSDate.h"
+#include "Foundation/NSString.h"
 
 namespace {
 
@@ -92,34 +94,40 @@ bool isPlainValue(std::string_view value) {
   return true;
 }
 
-// "Name: value", folded before blanks so that each line keeps within the limit when it can.
-std::string foldedPlain(std::string_view name, std::string_view value) {
+// "Name:" and the tokens, each after a blank; a line that would grow past the limit is folded
+// (CRLF and the blank) before the token.  A token longer than a line keeps a line of its own.
+std::string foldedTokens(std::string_view name, const std::vector<std::string>& tokens) {
   std::string out(name);
   out += ":";
   size_t lineLength = out.size();
-  size_t start = 0;
-  while (!value.empty() && start <= value.size()) {
-    size_t end = value.find(' ', start);
-    if (end == std::string_view::npos) end = value.size();
-    std::string_view word = value.substr(start, end - start);
-    if (lineLength + 1 + word.size() > kLineLimit) {
+  for (const auto& token : tokens) {
+    if (lineLength + 1 + token.size() > kLineLimit) {
       out += "\r\n";
       lineLength = 0;
     }
     out += ' ';
-    out += word;
-    lineLength += 1 + word.size();
-    start = end + 1;
+    out += token;
+    lineLength += 1 + token.size();
   }
   return out + "\r\n";
 }
 
-// "Name: =?UTF-8?B?...?=", one encoded word a line, each of whole characters.
-std::string foldedEncoded(std::string_view name, std::string_view value) {
-  std::string out(name);
-  out += ":";
+std::vector<std::string> blankSeparatedWords(std::string_view value) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (!value.empty() && start <= value.size()) {
+    size_t end = value.find(' ', start);
+    if (end == std::string_view::npos) end = value.size();
+    words.emplace_back(value.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// "=?UTF-8?B?...?=" words of whole characters that together hold the value.
+std::vector<std::string> encodedWords(std::string_view value) {
+  std::vector<std::string> words;
   size_t i = 0;
-  bool first = true;
   while (i < value.size()) {
     size_t end = i;
     while (end < value.size()) {
@@ -128,12 +136,10 @@ std::string foldedEncoded(std::string_view name, std::string_view value) {
       if (next - i > kEncodedWordBytes) break;
       end = next;
     }
-    out += first ? " " : "\r\n ";
-    out += "=?UTF-8?B?" + CCBase64Encode(value.substr(i, end - i)) + "?=";
-    first = false;
+    words.push_back("=?UTF-8?B?" + CCBase64Encode(value.substr(i, end - i)) + "?=");
     i = end;
   }
-  return out + "\r\n";
+  return words;
 }
 
 bool isAtext(char c) {
@@ -148,6 +154,56 @@ bool isDomainLabel(std::string_view label) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
       return false;
   return true;
+}
+
+std::string_view withoutOuterBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A display name that can go out as words: atoms of atext parted by single blanks, each short
+// enough to fold at, and nothing a reader could take for an encoded word.
+bool isAtomPhrase(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ' ||
+      name.find("  ") != std::string_view::npos || name.find("=?") != std::string_view::npos)
+    return false;
+  size_t word = 0;
+  for (char c : name) {
+    if (c != ' ' && !isAtext(c)) return false;
+    word = c == ' ' ? 0 : word + 1;
+    if (word > kLineLimit - 2) return false;
+  }
+  return true;
+}
+
+// A display name that can go out as a quoted string on a line of its own; one that looks like
+// an encoded word is encoded instead, since readers do not decode inside quotes.
+bool isQuotableName(std::string_view name) {
+  return isPlainPrintable(name) && name.find("=?") == std::string_view::npos &&
+         name.size() + 2 +
+                 std::count_if(name.begin(), name.end(),
+                               [](char c) { return c == '"' || c == '\\'; }) <=
+             kLineLimit - 2;
+}
+
+std::vector<std::string> recipientTokens(const MFMailRecipient& recipient) {
+  if (recipient.name.empty()) return {recipient.address};
+  std::vector<std::string> tokens;
+  if (isAtomPhrase(recipient.name)) {
+    tokens = blankSeparatedWords(recipient.name);
+  } else if (isQuotableName(recipient.name)) {
+    std::string quoted = "\"";
+    for (char c : recipient.name) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    tokens.push_back(quoted + "\"");
+  } else {
+    tokens = encodedWords(recipient.name);
+  }
+  tokens.push_back("<" + recipient.address + ">");
+  return tokens;
 }
 
 std::string base64Lines(std::string_view body) {
@@ -210,47 +266,105 @@ bool MFMailAddressIsValid(std::string_view address) {
   return labels >= 2;
 }
 
+std::optional<MFMailRecipient> MFMailRecipientFromText(std::string_view text) {
+  text = withoutOuterBlanks(text);
+  if (text.empty()) return std::nullopt;
+  if (text.back() != '>') {
+    if (!MFMailAddressIsValid(text)) return std::nullopt;
+    return MFMailRecipient{"", std::string(text)};
+  }
+  size_t open = text.rfind('<');
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view address = text.substr(open + 1, text.size() - open - 2);
+  if (!MFMailAddressIsValid(address)) return std::nullopt;
+  std::string_view phrase = withoutOuterBlanks(text.substr(0, open));
+  std::string name;
+  if (!phrase.empty() && phrase.front() == '"') {
+    size_t i = 1;
+    bool closed = false;
+    for (; i < phrase.size(); ++i) {
+      if (phrase[i] == '\\' && i + 1 < phrase.size()) {
+        name += phrase[++i];
+      } else if (phrase[i] == '"') {
+        closed = true;
+        ++i;
+        break;
+      } else {
+        name += phrase[i];
+      }
+    }
+    if (!closed || i != phrase.size()) return std::nullopt;
+  } else {
+    if (phrase.find_first_of("\"<>") != std::string_view::npos) return std::nullopt;
+    name = phrase;
+  }
+  if (!isValidUTF8(name)) return std::nullopt;
+  for (size_t i = 0; i < name.size();) {
+    char32_t c = nextCodePoint(name, i);
+    if (isControl(c) || isLineBreak(c)) return std::nullopt;
+  }
+  return MFMailRecipient{std::move(name), std::string(address)};
+}
+
 std::vector<std::string> MFMailRecipientsFromText(std::string_view text) {
   std::vector<std::string> out;
   std::string current;
+  bool quoted = false, bracketed = false;
   auto flush = [&] {
-    if (!current.empty()) out.push_back(std::move(current));
+    std::string_view piece = withoutOuterBlanks(current);
+    if (piece.find_first_of("<\"") != std::string_view::npos) {
+      out.emplace_back(piece);
+    } else {
+      // Plain addresses typed with blanks between them.
+      for (const auto& word : blankSeparatedWords(piece))
+        if (!withoutOuterBlanks(word).empty()) out.emplace_back(withoutOuterBlanks(word));
+    }
     current.clear();
   };
-  for (char c : text) {
-    if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      quoted = bracketed = false;
       flush();
-    else
+    } else if (quoted) {
       current += c;
+      if (c == '\\' && i + 1 < text.size()) {
+        current += text[++i];
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+      current += c;
+    } else if (c == '<' || c == '>') {
+      bracketed = c == '<';
+      current += c;
+    } else if ((c == ',' || c == ';') && !bracketed) {
+      flush();
+    } else {
+      current += c == '\t' ? ' ' : c;
+    }
   }
   flush();
   return out;
 }
 
 std::string MFMailMessageText(const MFMailMessage& message) {
-  std::string to = "To:";
-  size_t lineLength = to.size();
-  bool first = true;
-  for (const auto& address : message.toRecipients) {
-    if (!MFMailAddressIsValid(address)) continue;
-    if (!first) {
-      to += ",";
-      ++lineLength;
-    }
-    if (!first && lineLength + 1 + address.size() > kLineLimit) {
-      to += "\r\n";
-      lineLength = 0;
-    }
-    to += " " + address;
-    lineLength += 1 + address.size();
-    first = false;
+  auto sender = MFMailRecipientFromText(message.from);
+  if (!sender) sender = MFMailRecipientFromText(MFMailDeviceAccount);
+  std::string text = foldedTokens("From", recipientTokens(*sender));
+  std::vector<std::string> to;
+  for (const auto& typed : message.toRecipients) {
+    auto recipient = MFMailRecipientFromText(typed);
+    if (!recipient) continue;
+    if (!to.empty()) to.back() += ",";
+    for (auto& token : recipientTokens(*recipient)) to.push_back(std::move(token));
   }
-  to += "\r\n";
+  if (!to.empty()) text += foldedTokens("To", to);
 
   std::string subject = MFMailSubjectLine(message.subject);
-  std::string text = to;
-  text +=
-      isPlainValue(subject) ? foldedPlain("Subject", subject) : foldedEncoded("Subject", subject);
+  text += foldedTokens(
+      "Subject", isPlainValue(subject) ? blankSeparatedWords(subject) : encodedWords(subject));
   text += "Date: " + dateValue(message.date) + "\r\n";
   text += "MIME-Version: 1.0\r\n";
   text += std::string("Content-Type: ") + (message.isHTML ? "text/html" : "text/plain") +

@@ -54,9 +54,74 @@ std::unique_ptr<ScreenRecorder> ScreenRecorder::open(std::string folder, std::st
   return std::unique_ptr<ScreenRecorder>(new ScreenRecorder(std::move(folder)));
 }
 
+ScreenRecorder::ScreenRecorder(std::string folder) : folder_(std::move(folder)) {
+  writer_ = std::thread([this] { write(); });
+}
+
 ScreenRecorder::~ScreenRecorder() {
-  *alive_ = false;
   UIViewController::setScreenShownObserver(nullptr);
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();  // writes what is left first
+  *alive_ = false;
+  std::lock_guard lock(mutex_);
+  written_.clear();
+}
+
+void ScreenRecorder::finishWriting() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  }
+  reportWritten();
+}
+
+void ScreenRecorder::write() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // closing, with nothing left
+    Record record = std::move(queue_.front());
+    queue_.pop_front();
+    writing_ = true;
+    lock.unlock();
+    std::string why, path = record.base + ".png";
+    if (!UIScreenCaptureWriteFramePNG(record.frame, path, &why)) {
+      why = path + ": " + why;
+      path.clear();
+    } else if (!writeToFile(record.base + ".txt", record.dump, true, nullptr, /*flush=*/false)) {
+      why = record.base + ".txt: the file could not be written";
+      path.clear();
+    }
+    lock.lock();
+    // The frame goes back to the main thread with the report: the window may draw its next
+    // frame into the same pixels once nobody else holds them, a question asked there.
+    written_.push_back({std::move(record.frame), std::move(path), std::move(why)});
+    writing_ = false;
+    changed_.notify_all();
+    NSRunLoop::mainRunLoop()->performBlock([this, alive = alive_] {
+      if (*alive) reportWritten();
+    });
+  }
+}
+
+void ScreenRecorder::reportWritten() {
+  std::deque<Written> written;
+  {
+    std::lock_guard lock(mutex_);
+    written.swap(written_);
+  }
+  for (Written& w : written) {
+    w.frame = nullptr;
+    report(w.path, w.error);
+  }
+}
+
+void ScreenRecorder::report(const std::string& path, const std::string& error) {
+  if (reporter_) reporter_(path, error);
 }
 
 void ScreenRecorder::watchScreens() {
@@ -72,8 +137,7 @@ void ScreenRecorder::screenShown(const std::shared_ptr<UIViewController>& screen
     if (!*alive) return;
     scheduled_ = false;
     std::string error;
-    std::string path = record(pending_, &error);
-    if (reporter_) reporter_(path, error);
+    if (record(pending_, &error).empty()) report({}, error);
   });
 }
 
@@ -87,10 +151,11 @@ std::string ScreenRecorder::record(std::string_view name, std::string* error) {
   char number[16];
   std::snprintf(number, sizeof number, "%03d-", next_);
   std::string base = folder_ + "/" + number + fileName(name.empty() ? frontName() : name);
-  std::string why;
-  if (!UIScreenCaptureWriteFramePNG(frame, base + ".png", &why)) return fail(base + ".png: " + why);
-  if (!writeToFile(base + ".txt", UIScreenCaptureDump(), true, nullptr, /*flush=*/false))
-    return fail(base + ".txt: the file could not be written");
   ++next_;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back({std::move(frame), UIScreenCaptureDump(), base});
+  }
+  changed_.notify_all();
   return base + ".png";
 }

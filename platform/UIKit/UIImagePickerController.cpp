@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSPathUtilities.h"
 #include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UISavedPhotosAlbum.h"
 #include "UIKit/UITableView.h"
@@ -14,50 +20,125 @@
 
 namespace {
 
-// The list of the album's files.
-class AlbumList : public UIViewController,
+constexpr CGFloat kTile = 75;
+constexpr CGFloat kGap = 4;
+constexpr long kPerRow = 4;
+
+// A tile's picture: the file's picture scaled to fill the tile and cut to it, or a grey tile
+// for a file that does not decode.
+std::shared_ptr<UIImage> thumbnail(const std::string& path) {
+  auto picture = UIImage::imageWithContentsOfFile(path);
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(kTile, kTile), true, 0);
+  UIColor::colorWithWhite(0.85, 1)->setFill();
+  UIRectFill(CGRectMake(0, 0, kTile, kTile));
+  if (picture && picture->size().width > 0 && picture->size().height > 0) {
+    CGSize size = picture->size();
+    CGFloat scale = std::max(kTile / size.width, kTile / size.height);
+    CGFloat w = size.width * scale, h = size.height * scale;
+    picture->drawInRect(CGRectMake((kTile - w) / 2, (kTile - h) / 2, w, h));
+  }
+  auto tile = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  return tile;
+}
+
+// The album as the device shows it: its pictures as tiles, four a row, oldest first; an empty
+// album says so.
+class AlbumGrid : public UIViewController,
                   public UITableViewDataSource,
                   public UITableViewDelegate {
  public:
   void setPicker(UIImagePickerController* picker) { picker_ = picker; }
 
   void loadView() override {
-    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 416), UITableViewStyle::Plain);
-    auto self = std::static_pointer_cast<AlbumList>(shared_from_this());
-    table->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
-    table->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
-    setView(table);
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 416));
+    root->setBackgroundColor(UIColor::whiteColor());
+    table_ = std::make_shared<UITableView>(root->bounds(), UITableViewStyle::Plain);
+    table_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    table_->setRowHeight(kTile + kGap);
+    table_->setContentInset(UIEdgeInsetsMake(0, 0, kGap, 0));
+    auto self = std::static_pointer_cast<AlbumGrid>(shared_from_this());
+    table_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
+    table_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
+    root->addSubview(table_);
+    empty_ = std::make_shared<UIView>(CGRectMake(0, 150, 320, 80));
+    auto title = std::make_shared<UILabel>(CGRectMake(20, 0, 280, 30));
+    title->setText("没有照片");
+    title->setFont(UIFont::boldSystemFontOfSize(20));
+    title->setTextColor(UIColor::grayColor());
+    title->setTextAlignment(UITextAlignmentCenter);
+    empty_->addSubview(title);
+    auto hint = std::make_shared<UILabel>(CGRectMake(20, 36, 280, 40));
+    hint->setText("存入相册的图片会显示在这里。");
+    hint->setFont(UIFont::systemFontOfSize(14));
+    hint->setTextColor(UIColor::grayColor());
+    hint->setTextAlignment(UITextAlignmentCenter);
+    hint->setNumberOfLines(0);
+    empty_->addSubview(hint);
+    root->addSubview(empty_);
+    setView(root);
   }
-  long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
+  void viewWillAppear(bool animated) override {
+    UIViewController::viewWillAppear(animated);
+    reload();
+  }
+  void reload() {
     files_ = picker_ ? picker_->files() : std::vector<std::string>{};
-    return long(files_.size());
+    std::erase_if(tiles_, [&](const auto& entry) {
+      return std::find(files_.begin(), files_.end(), entry.first) == files_.end();
+    });
+    if (!table_) return;
+    empty_->setHidden(!files_.empty());
+    table_->reloadData();
+  }
+
+  long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
+    return (long(files_.size()) + kPerRow - 1) / kPerRow;
   }
   std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
       const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) override {
-    auto cell = table->dequeueReusableCellWithIdentifier("AlbumCell");
-    if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "AlbumCell");
-    size_t row = size_t(indexPath.row);
-    cell->textLabel()->setText(row < files_.size() ? lastPathComponent(files_[row]) : "");
+    auto cell = table->dequeueReusableCellWithIdentifier("AlbumRow");
+    if (!cell) {
+      cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "AlbumRow");
+      cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+      cell->setBackgroundColor(UIColor::whiteColor());
+    }
+    for (const auto& old : std::vector(cell->contentView()->subviews())) old->removeFromSuperview();
+    for (long i = 0; i < kPerRow; ++i) {
+      size_t index = size_t(indexPath.row * kPerRow + i);
+      if (index >= files_.size()) break;
+      const std::string& path = files_[index];
+      auto& tile = tiles_[path];
+      if (!tile) tile = thumbnail(path);
+      auto button = UIButton::buttonWithType(UIButtonType::Custom);
+      button->setFrame(CGRectMake(kGap + CGFloat(i) * (kTile + kGap), kGap, kTile, kTile));
+      button->setBackgroundImage(tile, UIControlStateNormal);
+      // What a reader hears for the tile, and what a test taps it by.
+      button->setAccessibilityLabel(lastPathComponent(path));
+      button->addTarget(freeSelector("pick:",
+                                     [this, path](const Value&) {
+                                       if (picker_) picker_->pickFileAtPath(path);
+                                     }),
+                        UIControlEventTouchUpInside);
+      cell->contentView()->addSubview(button);
+    }
     return cell;
-  }
-  void tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITableView>& table,
-                                        const NSIndexPath& indexPath) override {
-    table->deselectRowAtIndexPath(indexPath, false);
-    size_t row = size_t(indexPath.row);
-    if (picker_ && row < files_.size()) picker_->pickFileAtPath(files_[row]);
   }
 
  private:
   // The picker owns this list, so the list never outlives it.
   UIImagePickerController* picker_ = nullptr;
   std::vector<std::string> files_;
+  std::map<std::string, std::shared_ptr<UIImage>> tiles_;
+  std::shared_ptr<UITableView> table_;
+  std::shared_ptr<UIView> empty_;
 };
 
 }  // namespace
 
 UIImagePickerController::UIImagePickerController()
-    : UINavigationController(std::make_shared<AlbumList>()) {
-  auto& list = static_cast<AlbumList&>(*viewControllers().front());
+    : UINavigationController(std::make_shared<AlbumGrid>()) {
+  auto& list = static_cast<AlbumGrid&>(*viewControllers().front());
   list.setPicker(this);
   list.setTitle("照片");
   list.navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(

@@ -6,9 +6,11 @@
 //   ("<home>/Media/DCIM", UISavedPhotosAlbum::path()), available unless the device was set
 //   to have no photo library (setPhotoLibraryAvailable); the camera is never available.
 //   isSourceTypeAvailable answers so; a picker set to an unavailable source lists nothing.
-// - Its root screen is a table of the album's files, oldest first, each row titled with the
-//   file's name, and a "取消" button on the right of the bar.
-// - A tap on a row sends imagePickerControllerDidFinishPickingMediaWithInfo with
+// - Its root screen ("照片") shows the album's files, oldest first, as 75-point square tiles,
+//   four a row: each the file's picture scaled to fill the tile (grey for a file that does not
+//   decode), its accessibility label the file's name.  An empty album shows "没有照片" and a
+//   line saying where pictures come from.  A "取消" button stands on the right of the bar.
+// - A tap on a tile sends imagePickerControllerDidFinishPickingMediaWithInfo with
 //   {UIImagePickerControllerMediaType: "public.image", UIImagePickerControllerOriginalImage:
 //   the decoded picture}; a file that does not decode gives the info without the picture.
 //   "取消" sends imagePickerControllerDidCancel.  The picker never dismisses itself: the

@@ -30,16 +30,6 @@ constexpr std::string_view kTooLargePage =
     "<html><head><title>网页太大</title></head><body style=\"margin:24px\">"
     "<p style=\"color:#555;font-size:15px\">网页太大，无法显示。</p></body></html>";
 
-std::optional<std::string> readReadableFile(const std::string& path) {
-  if (!UIWebView::isReadableFile(path)) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(bytes).str();
-}
-
 CGImageRef decodePicture(std::string bytes) {
   auto source = CGImageSource::createWithData(std::move(bytes));
   return source ? source->createImageAtIndex(0) : nullptr;
@@ -84,6 +74,16 @@ std::shared_ptr<UIWebView> webViewAbove(const UIView* view) {
 }
 
 }  // namespace
+
+std::optional<std::string> readReadableFile(const std::string& path) {
+  if (!UIWebView::isReadableFile(path)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
 
 // ---- the document view and its tiles
 
@@ -265,7 +265,7 @@ void UIWebView::fetchStyleSheets(const std::vector<std::string>& urls, std::func
       view->state_->sheets[url] = std::move(text);
       if (--*waiting == 0) done();
     };
-    if (!address) {
+    if (!address || !isFetchedAddress(*address)) {
       arrived("");
       continue;
     }
@@ -304,6 +304,10 @@ void UIWebView::present(std::shared_ptr<WebPage> page, const std::string& html,
     ++shownGeneration_;
     for (auto& [element, control] : state_->controls) control->removeFromSuperview();
     state_->controls.clear();
+    for (auto& [element, view] : state_->media) view->removeFromSuperview();
+    state_->media.clear();
+    state_->clips.clear();
+    state_->clipLoads.clear();
     state_->values.clear();
     state_->restyleDue = false;
   }
@@ -313,6 +317,8 @@ void UIWebView::present(std::shared_ptr<WebPage> page, const std::string& html,
   if (page->width() != int(bounds().size.width)) page->layout(int(bounds().size.width));
   document_->setPage(page);
   fitDocument();
+  // A new page shows from its top; a restyled one stays where the reader is.
+  if (!restyled) scroller_->setContentOffset(scroller_->minimumContentOffset());
   placeControls();
   document_->redrawTiles();
   scrollerDidScroll();
@@ -349,7 +355,7 @@ void UIWebView::loadPictures() {
       continue;
     }
     auto& load = loader();
-    if (!load || self.expired()) continue;
+    if (!load || self.expired() || !isFetchedAddress(*address)) continue;
     state_->loads.push_back(load(std::make_shared<NSURLRequest>(address), [self, generation,
                                                                            url](Response answer) {
       auto view = self.lock();
@@ -580,6 +586,7 @@ void UIWebView::placeControls() {
     view->setHidden(false);
     view->setFrame(c.frame);
   }
+  placeMedia();
 }
 
 std::shared_ptr<UIView> UIWebView::controlView(std::string_view idOrName) const {

@@ -4,6 +4,19 @@
 #include "UIKit/UIWebView+Shown.h"
 #include "WebCore/WebScript.h"
 
+namespace {
+
+UIWebView::ScriptHook& scriptHook() {
+  static UIWebView::ScriptHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void UIWebView::setScriptHook(ScriptHook hook) {
+  scriptHook() = std::move(hook);
+}
+
 class UIWebScriptHost : public WebScriptHost {
  public:
   explicit UIWebScriptHost(UIWebView& view) : view_(view) {}
@@ -82,17 +95,15 @@ class UIWebScriptHost : public WebScriptHost {
 };
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(std::string_view script) {
-  scripts_.emplace_back(script);
-  if (auto it = scriptAnswers_.find(script); it != scriptAnswers_.end()) return it->second;
+  auto keep = weak_from_this().lock();
   std::string answer;
   if (document_->page()) {
-    auto keep = weak_from_this().lock();
     UIWebScriptHost host(*this);
     answer = WebRunScript(script, host);
     if (state_->restyleDue) restyle();
   } else if (script == "document.title") {
     answer = title_;
   }
-  if (answer.empty() && scriptHandler_) return scriptHandler_(script);
+  if (auto& hook = scriptHook()) return hook(*this, script, std::move(answer));
   return answer;
 }

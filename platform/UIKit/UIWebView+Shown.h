@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ class UIWebView::FieldDelegate : public UITextFieldDelegate {
   std::weak_ptr<UIWebView> view_;
 };
 
+// The bytes of a file in the app's folders (UIWebView::isReadableFile); none for another file
+// or one that cannot be read.
+std::optional<std::string> readReadableFile(const std::string& path);
+
 struct UIWebView::Shown {
   // Remote style sheets by address: their text, "" when they could not be had.
   std::map<std::string, std::string> sheets;
@@ -35,6 +40,12 @@ struct UIWebView::Shown {
   uint64_t builds = 0;  // a newer build makes the answer of an older one late
   // The platform view over each form control, by element.
   std::map<WebPage::Element, std::shared_ptr<UIView>> controls;
+  // The platform view over each <video>, by element; the clips by address once they came (""
+  // when they could not be had), those on their way, and the full-screen player while one plays.
+  std::map<WebPage::Element, std::shared_ptr<UIView>> media;
+  std::map<std::string, std::string> clips;
+  std::set<std::string> clipLoads;
+  std::shared_ptr<UIView> player;
   // Values scripts gave controls without a view (hidden inputs), by element.
   std::map<WebPage::Element, std::string> values;
   std::shared_ptr<FieldDelegate> fieldDelegate;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "Foundation/NSBundle.h"
@@ -11,7 +12,9 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NSURLError.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIWebView+Shown.h"
 
@@ -20,6 +23,16 @@ namespace {
 UIWebView::PageLoader& pageLoader() {
   static UIWebView::PageLoader loader;
   return loader;
+}
+
+// A load that ends at once with the answer, from the main run loop as every answer comes.
+UIWebView::Cancel answerLater(std::function<void(UIWebView::Response)> done,
+                              UIWebView::Response response) {
+  auto live = std::make_shared<bool>(true);
+  NSRunLoop::mainRunLoop()->performBlock([live, done, response]() mutable {
+    if (*live) done(std::move(response));
+  });
+  return [live] { *live = false; };
 }
 
 // The page of a file URL: the file's bytes, or a failed load when it is missing or unreadable.
@@ -58,6 +71,11 @@ UIWebView::Response readLocalPage(const std::shared_ptr<NSURL>& url) {
 void UIWebView::setPageLoader(PageLoader loader) {
   pageLoader() = std::move(loader);
 }
+
+bool UIWebView::isFetchedAddress(const NSURL& url) {
+  std::string scheme = lowercaseASCIIString(url.scheme().value_or(""));
+  return scheme == "http" || scheme == "https";
+}
 bool UIWebView::hasPageLoader() {
   return static_cast<bool>(pageLoader());
 }
@@ -95,6 +113,7 @@ UIWebView::UIWebView(CGRect frame) : UIView(frame), state_(std::make_unique<Show
 UIWebView::~UIWebView() {
   cancelFetch();
   cancelPictures();
+  stopMedia();
 }
 
 void UIWebView::loadRequest(std::shared_ptr<NSURLRequest> request) {
@@ -164,23 +183,28 @@ bool UIWebView::offer(std::shared_ptr<NSURLRequest> request, UIWebViewNavigation
 void UIWebView::startFetch() {
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   uint64_t generation = generation_;
+  auto answer = [self, generation](Response response) {
+    if (auto view = self.lock()) view->loaded(generation, std::move(response));
+  };
+  auto url = request_ ? request_->URL() : nullptr;
   // A local page is read here, not by the loader; it still answers from the run loop, as a
   // fetched page does, so the delegate sees the same order of calls.
-  if (request_ && request_->URL() && request_->URL()->isFileURL()) {
-    Response response = readLocalPage(request_->URL());
-    auto flag = std::make_shared<bool>(true);
-    cancel_ = [flag] { *flag = false; };
-    NSRunLoop::mainRunLoop()->performBlock([self, generation, flag, response]() mutable {
-      if (!*flag) return;
-      if (auto view = self.lock()) view->loaded(generation, std::move(response));
-    });
+  if (url && url->isFileURL()) {
+    cancel_ = answerLater(answer, readLocalPage(url));
+    return;
+  }
+  if (!url || !isFetchedAddress(*url)) {
+    Response refused;
+    refused.URL = url;
+    refused.error =
+        NSError::withDescription(NSURLErrorDomain, NSURLErrorUnsupportedURL,
+                                 "unsupported URL: " + (url ? url->absoluteString() : ""));
+    cancel_ = answerLater(answer, std::move(refused));
     return;
   }
   auto& loader = pageLoader();
-  if (!loader) return;  // the page side ends the load
-  cancel_ = loader(request_, [self, generation](Response response) {
-    if (auto view = self.lock()) view->loaded(generation, std::move(response));
-  });
+  if (!loader) return;  // nothing can answer: the load stays under way
+  cancel_ = loader(request_, answer);
 }
 
 void UIWebView::cancelFetch() {
@@ -194,7 +218,7 @@ void UIWebView::loaded(uint64_t generation, Response response) {
   if (generation != generation_ || !loading_) return;
   cancel_ = nullptr;
   if (response.error) {
-    failLoad(response.error);
+    fail(response.error);
     return;
   }
   if (response.redirect && response.statusCode >= 300 && response.statusCode < 400) {
@@ -216,7 +240,7 @@ void UIWebView::loaded(uint64_t generation, Response response) {
 void UIWebView::followRedirect(const std::shared_ptr<NSURL>& next) {
   // A loop of redirects ends as a failed load, as the platform's does.
   if (++redirects_ > kMaxRedirects) {
-    failLoad(NSError::withDescription("NSURLErrorDomain", -1007, "too many redirects"));
+    fail(NSError::withDescription(NSURLErrorDomain, -1007, "too many redirects"));
     return;
   }
   auto keep = shared_from_this();
@@ -231,14 +255,21 @@ void UIWebView::followRedirect(const std::shared_ptr<NSURL>& next) {
   redirects_ = redirects;
 }
 
-void UIWebView::commit(std::string html, std::shared_ptr<WebPage> page,
+void UIWebView::commit(const std::string& html, std::shared_ptr<WebPage> page,
                        std::shared_ptr<NSURL> base) {
+  // The page left keeps where it was scrolled to, for a later return.
+  if (!history_.empty()) history_[current_].offset = scroller_->contentOffset();
+  std::optional<CGPoint> returnTo;
   if (historyTarget_ >= 0 && size_t(historyTarget_) < history_.size()) {
     current_ = size_t(historyTarget_);
-    history_[current_] = {request_, html};
+    history_[current_].request = request_;
+    returnTo = history_[current_].offset;
   } else {
     if (!history_.empty()) history_.resize(current_ + 1);
-    history_.push_back({request_, html});
+    history_.push_back({request_, CGPointZero});
+    // The oldest pages go first.
+    if (history_.size() > kMaxHistory)
+      history_.erase(history_.begin(), history_.end() - long(kMaxHistory));
     current_ = history_.size() - 1;
   }
   historyTarget_ = -1;
@@ -247,23 +278,25 @@ void UIWebView::commit(std::string html, std::shared_ptr<WebPage> page,
     present(std::move(page), html, base);
   else
     show(html, base);
+  if (returnTo) {
+    CGPoint low = scroller_->minimumContentOffset(), high = scroller_->maximumContentOffset();
+    scroller_->setContentOffset(
+        CGPointMake(std::clamp(returnTo->x, low.x, std::max(low.x, high.x)),
+                    std::clamp(returnTo->y, low.y, std::max(low.y, high.y))));
+  }
 }
 
-void UIWebView::finishLoad(std::string html) {
-  finishWith(std::move(html), nullptr, nullptr);
-}
-
-void UIWebView::finishWith(std::string html, std::shared_ptr<WebPage> page,
+void UIWebView::finishWith(const std::string& html, std::shared_ptr<WebPage> page,
                            std::shared_ptr<NSURL> base) {
   if (!loading_) return;
   auto keep = shared_from_this();
   loading_ = false;
   cancelFetch();
-  commit(std::move(html), std::move(page), std::move(base));
+  commit(html, std::move(page), std::move(base));
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
-void UIWebView::failLoad(NSErrorPtr error) {
+void UIWebView::fail(NSErrorPtr error) {
   if (!loading_) return;
   auto keep = shared_from_this();
   loading_ = false;
@@ -272,10 +305,6 @@ void UIWebView::failLoad(NSErrorPtr error) {
   // The page shown stays; its request is the current one again.
   if (!history_.empty()) request_ = history_[current_].request;
   if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
-}
-
-void UIWebView::setScriptAnswer(std::string script, std::string answer) {
-  scriptAnswers_[std::move(script)] = std::move(answer);
 }
 
 void UIWebView::describeAttributes(std::string& line) const {

@@ -1,9 +1,11 @@
 // The web view: a page engine (WebCore's WebPage, litehtml under it) shown in a scroller.
 //
 // Loading.  A page is fetched through a loader that the application installs at start-up
-// (setPageLoader; the HTTP engine in the app), or read by the view itself for a file URL (a
-// missing or unreadable file, or one outside the app's own folders, fails the load).  Style
-// sheets the page links and its pictures come the same way, resolved against the page's
+// (setPageLoader; the HTTP engine in the app, which fetches only from this machine), or read by
+// the view itself for a file URL (a missing or unreadable file, or one outside the app's own
+// folders, fails the load).  Only http and https addresses reach the loader: a page of any
+// other scheme fails (NSURLErrorUnsupportedURL), a picture or style sheet of one is not had.
+// Style sheets the page links and its pictures come the same way, resolved against the page's
 // address; a file the page names is read only when it lies in the app's folders.  A page waits
 // for its style sheets before it finishes; pictures arrive afterwards and the page is laid out
 // again with them.
@@ -24,24 +26,27 @@
 // inputs (Return submits the form), a UITextView for a text area, a UIButton for a submit
 // button (a tap submits) or any other button.  A tap on a link offers its address to the
 // delegate as a link click; a submitted form (URL-encoded, GET or POST as the form says) as a
-// form submission; the view then loads it.
+// form submission; the view then loads it.  A page's <video> shows as a black box under a plain
+// platform button "播放" (the page's inline video control); a press plays the clip (a GIF, the
+// stand-in for a movie) full screen, once through, over the window, with a "完成" button: the
+// movie player's enter-full-screen notification when it starts, the exit one when it ends.
 //
-// The back/forward list holds every finished page; a new page drops the pages ahead of the
-// current one.  goBack/goForward offer the page's request again (BackForward) and the list moves
-// once that load finishes.
+// A new page shows from its top.  The back/forward list holds the last kMaxHistory finished
+// pages (their requests and where each was scrolled to, not their text); a new page drops the
+// pages ahead of the current one.  goBack/goForward offer the page's request again
+// (BackForward) and the list moves once that load finishes; the page then shows where it was
+// left, as a reload does.
 //
 // Scripts (stringByEvaluatingJavaScriptFromString) run against the page in WebCore's small DOM
 // (WebScript.h): a class or style change restyles and redraws the page; an element's `value` is
-// its control's text.  Tests may still answer scripts from a table (setScriptAnswer) or a
-// handler that takes what the page does not answer.
+// its control's text.
 //
-// Without a loader, loads of remote pages stay under way until the page side ends them
-// (finishLoad, failLoad): tests script the page that way.  Main thread only.
+// Without a loader, loads of remote pages stay under way until stopped or replaced.  Main
+// thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -155,6 +160,8 @@ class UIWebView : public UIView {
   // Whether the file lies in the app's own folders (its home and its bundle): the only files a
   // page, its links and its forms may read.
   static bool isReadableFile(const std::string& path);
+  // Whether the loader is asked for the address: http and https only.
+  static bool isFetchedAddress(const NSURL& url);
 
   void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
@@ -180,8 +187,7 @@ class UIWebView : public UIView {
   // The text of the page last given to loadHTMLString; "" before any.
   const std::string& htmlString() const { return html_; }
   const std::shared_ptr<NSURL>& htmlBaseURL() const { return htmlBaseURL_; }
-  // The script's answer in the page: the table's answer when it has one, else the page's (its
-  // elements, its title), else the handler's; "" when nothing answers.
+  // The script's answer in the page (its elements, its title); "" when nothing answers.
   std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
 
   bool scalesPageToFit() const { return scalesPageToFit_; }
@@ -209,17 +215,14 @@ class UIWebView : public UIView {
   // The platform view over a form control of the page, by the control's id or name.
   std::shared_ptr<UIView> controlView(std::string_view idOrName) const;
 
+  // ---- the hook the tests install (the app installs none)
+  // Sees every script run in any web view with the page's answer, and returns the answer the
+  // caller gets (a test answers there what its page cannot).  Empty: none.
+  using ScriptHook =
+      std::function<std::string(UIWebView& view, std::string_view script, std::string answer)>;
+  static void setScriptHook(ScriptHook hook);
+
   // ---- the page side
-  using ScriptHandler = std::function<std::string(std::string_view script)>;
-  void setScriptHandler(ScriptHandler handler) { scriptHandler_ = std::move(handler); }
-  void setScriptAnswer(std::string script, std::string answer);
-  // Every script run in the page, oldest first.
-  const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
-  // The load under way ends with the page (the current request's empty page by default):
-  // webViewDidFinishLoad.  Nothing when none is under way.
-  void finishLoad(std::string html = {});
-  // The load under way fails with the error: webViewDidFailLoadWithError.
-  void failLoad(NSErrorPtr error);
   // The page goes to another address; true when the delegate let the load start.
   bool navigate(std::shared_ptr<NSURLRequest> request,
                 UIWebViewNavigationType type = UIWebViewNavigationType::LinkClicked);
@@ -239,13 +242,15 @@ class UIWebView : public UIView {
   // Scrolls the page so that the edited field shows above the keyboard.
   void keepAboveKeyboard(const std::shared_ptr<UIView>& field);
 
+  static constexpr size_t kMaxHistory = 50;
+
  protected:
   void describeAttributes(std::string& line) const override;
 
  private:
   struct Page {
     std::shared_ptr<NSURLRequest> request;
-    std::string html;
+    CGPoint offset = CGPointZero;  // where the page was scrolled to when it was left
   };
   struct Shown;
   class FieldDelegate;
@@ -254,10 +259,13 @@ class UIWebView : public UIView {
   void startFetch();
   void cancelFetch();
   void loaded(uint64_t generation, Response response);
+  // The load under way fails with the error: webViewDidFailLoadWithError.
+  void fail(NSErrorPtr error);
   static constexpr int kMaxRedirects = 10;
   void followRedirect(const std::shared_ptr<NSURL>& next);
-  void commit(std::string html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
-  void finishWith(std::string html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
+  void commit(const std::string& html, std::shared_ptr<WebPage> page, std::shared_ptr<NSURL> base);
+  void finishWith(const std::string& html, std::shared_ptr<WebPage> page,
+                  std::shared_ptr<NSURL> base);
   static PageLoader& loader();
   // Shows the page at once, built here.
   void show(const std::string& html, const std::shared_ptr<NSURL>& base);
@@ -279,6 +287,12 @@ class UIWebView : public UIView {
   // controls over their boxes.
   void fitDocument();
   void placeControls();
+  // The platform views over the page's videos, their clips, and a video's full-screen play.
+  void placeMedia();
+  void fetchClip(const std::string& url);
+  void clipArrived(const std::string& url, std::string bytes);
+  void playMedia(WebPage::Element video);
+  void stopMedia();
   std::shared_ptr<NSURL> pageBase() const;
   std::string controlValue(WebPage::Element element) const;
   friend class UIWebScriptHost;
@@ -292,9 +306,6 @@ class UIWebView : public UIView {
   int redirects_ = 0;        // redirects the load under way followed
   std::vector<Page> history_;
   size_t current_ = 0;  // meaningful while history_ is not empty
-  ScriptHandler scriptHandler_;
-  std::map<std::string, std::string, std::less<>> scriptAnswers_;
-  std::vector<std::string> scripts_;
   std::string html_;
   std::shared_ptr<NSURL> htmlBaseURL_;
   std::string shown_;  // the HTML on show

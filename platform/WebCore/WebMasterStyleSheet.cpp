@@ -55,6 +55,8 @@ hr { border: 1px inset #c0c0c0; margin: 0.5em 0; height: 0; }
 center { text-align: center; }
 a:link, a[href] { color: #0645ad; text-decoration: underline; }
 img { border: 0; display: inline-block; }
+video { display: inline-block; width: 300px; height: 150px; }
+video > * { display: none; }
 br { display: block; }
 input, textarea, button, select {
   display: inline-block;

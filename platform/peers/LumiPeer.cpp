@@ -114,6 +114,7 @@ void LumiPeer::receive(const std::string& url) {
   file->setData("", kContent);
   check(got.message, got.faults);
   received_.push_back(std::move(got));
+  if (receiver_) receiver_(received_.back());
 }
 
 bool LumiPeer::sendRaw(std::string_view appId, std::string_view dataBytes,

@@ -6,9 +6,12 @@
 // both, checks the entry against the wire format and keeps it with what it found wrong.  It
 // answers only when the test says so: it writes its message into the pasteboards, then opens
 // "<id>://..." through UIApplicationDriver::openURL and returns the application's answer.
+// A receiver, when set, hears of each message as it is kept (the app program prints them when
+// it runs with the peer installed).
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +36,9 @@ class LumiPeer {
   void uninstall();
 
   const std::vector<Received>& received() const { return received_; }
+  void setReceiver(std::function<void(const Received&)> receiver) {
+    receiver_ = std::move(receiver);
+  }
   // The registration entries read at the last opening ("lumi_register").
   const Value& registrations() const { return registrations_; }
 
@@ -59,4 +65,5 @@ class LumiPeer {
   void receive(const std::string& url);
   std::vector<Received> received_;
   Value registrations_;
+  std::function<void(const Received&)> receiver_;
 };

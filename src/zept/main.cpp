@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,6 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSRunLoop.h"
-#include "Foundation/NSURL.h"
 #include "SDLWindow/SDLAudio.h"
 #include "SDLWindow/SDLWindow.h"
 #include "ScreenRecorder/ScreenRecorder.h"
@@ -34,10 +34,10 @@
 #include "UIKit/UIScreenCapture.h"
 #include "UIKit/UIWindow.h"
 #include "app/AppDelegate.h"
+#include "app/ServiceHosts.h"
 #include "app/StartUpWatch.h"
 #include "core/NSConfig.h"
-#include "core/StoredKeys.h"
-#include "net/api/ClientRequest.h"
+#include "peers/LumiPeer.h"
 
 namespace {
 
@@ -79,6 +79,8 @@ constexpr const char* kUsage =
     "                           host all the same\n"
     "  --network KIND           the network the app sees: wifi, wwan, offline, or system\n"
     "                           (read from this machine; the default)\n"
+    "  --lumi                   the device has the stand-in Lumi app: the app's shares to it\n"
+    "                           arrive there and each is printed as a line \"lumi: ...\"\n"
     "  --exit-after-first-page  end once start-up's login or registration is over and the\n"
     "                           home screen shows its tiles (status 0), or when none can\n"
     "                           show (status 1)\n"
@@ -89,24 +91,6 @@ constexpr const char* kUsage =
     "\n"
     "The app keeps its state under $ZEPT_HOME (default ~/.local/share/zept) and reads its\n"
     "bundle from $ZEPT_RESOURCES.\n";
-
-// The hosts of the service the app talks to: the six server groups of the configuration and
-// the app store's lookup.
-std::vector<std::string> serviceHosts() {
-  std::vector<std::string> hosts;
-  std::string middle = NSConfig::readMainValueWithKey(kMiddleDomainKey).description();
-  std::string last = NSConfig::readMainValueWithKey(kRootDomainKey).description();
-  for (std::string_view key : {kDomainKey, kPostDomainKey, kAccountDomainKey, kLogDomainKey,
-                               kShareDomainKey, kWebDomainKey}) {
-    Value label = NSConfig::readMainValueWithKey(key);
-    if (label.isString() && !label.string().empty())
-      hosts.push_back(std::string(label.string()) + "." + middle + "." + last);
-  }
-  if (auto url = NSURL::URLWithString(ClientRequest::kAppStoreLookupURL)) {
-    if (auto host = url->host()) hosts.push_back(*host);
-  }
-  return hosts;
-}
 
 // The flags the network kind stands for (none for "system": the machine's own); false for an
 // unknown kind.
@@ -125,9 +109,17 @@ bool parseNetwork(const std::string& kind, std::optional<SCNetworkReachabilityFl
   return true;
 }
 
+// What must reach the disk before the process ends: the screens still being written.
+std::function<void()> gBeforeExit;
+
+void finishScreens() {
+  if (gBeforeExit) gBeforeExit();
+}
+
 // Ends the process without running static destructors: the engine's network thread lives as
 // long as the process.
 [[noreturn]] void endProcess(int status) {
+  finishScreens();
   std::fflush(nullptr);
   _exit(status);
 }
@@ -159,8 +151,13 @@ class Screens {
   void record(std::string_view name = {}) {
     if (!open()) return;
     std::string error;
-    std::string path = recorder_->record(name, &error);
-    report(path, error);
+    // Written on the recorder's thread, and reported once on disk.
+    if (recorder_->record(name, &error).empty()) report({}, error);
+  }
+
+  // Waits for the screens still being written.
+  void finish() {
+    if (recorder_) recorder_->finishWriting();
   }
 
  private:
@@ -196,7 +193,7 @@ int main(int argc, char** argv) {
   // such block is freed and keep the later ones' memory for the process.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   bool exitAfterFirstPage = false;
-  bool window = false, headless = false, mute = false;
+  bool window = false, headless = false, mute = false, lumi = false;
   int windowScale = 0;
   std::string screensFolder = "out/screens";
   std::optional<std::string> screenshot;
@@ -217,6 +214,8 @@ int main(int argc, char** argv) {
       exitAfterFirstPage = true;
     } else if (arg == "--window") {
       window = true;
+    } else if (arg == "--lumi") {
+      lumi = true;
     } else if (arg == "--mute") {
       mute = true;
     } else if (arg == "--headless") {
@@ -279,6 +278,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (flags) SCNetworkReachabilitySetTestFlags(flags);
+  // Installed before the app starts, as on a device that has it: start-up registers with it.
+  std::shared_ptr<LumiPeer> lumiApp;
+  if (lumi) {
+    lumiApp = LumiPeer::install(true, "1.2");
+    lumiApp->setReceiver([](const LumiPeer::Received& got) {
+      std::string title(got.message["title"].string());
+      std::printf("lumi: %s from %s: %s%s\n", std::string(got.message["command"].string()).c_str(),
+                  got.appId.c_str(), title.c_str(),
+                  got.faults.empty() ? "" : " (not in the wire format)");
+      std::fflush(stdout);
+    });
+  }
 
   // With the tiles awaited, an app that ends itself before they could show (it gave up
   // registering, say) reports that, whatever status it ends with.
@@ -297,6 +308,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   static Screens screens(screensFolder);
+  gBeforeExit = [] { screens.finish(); };
   std::unique_ptr<SDLWindow> sdlWindow;
   std::unique_ptr<SDLAudio> loudspeaker;
   if (window) {

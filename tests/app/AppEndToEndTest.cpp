@@ -23,11 +23,13 @@
 #include "AppTestSupport.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSPropertyList.h"
 #include "Foundation/NSURL.h"
 #include "ImageIO/CGImageSource.h"
 #include "ProgramRunner.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UIPasteboard.h"
 #include "core/UIFilePath.h"
 #include "core/UncaughtExceptionHandler.h"
 #include "model/ChannelItem.h"
@@ -249,6 +251,34 @@ TEST(AppProgramsTest, AppStartsOnTheHomeScreenWithTheServerProgramAndEnds) {
   EXPECT_NE(dump.find("UIMenuBar frame=(262 12;"), std::string::npos) << dump;
   // The placeholder's lines are gone.
   EXPECT_EQ(app.output.find("start-up:"), std::string::npos) << app.output;
+}
+
+// The device the run starts (scripts/run passes --lumi) has the stand-in Lumi app: its info
+// pasteboard names its version and start-up finds it there, so 路米分享 reaches it; without the
+// option the device has no Lumi.
+TEST(AppProgramsTest, WithLumiTheDeviceHasTheStandInLumiApp) {
+  std::string home = std::string(std::getenv("ZEPT_HOME")) + "/lumi-home";
+  auto lumiInfo = [&](const std::string& folder) {
+    setenv("ZEPT_PASTEBOARDS", folder.c_str(), 1);
+    auto board = UIPasteboard::pasteboardWithName("lumi_sdk_infomation", false);
+    unsetenv("ZEPT_PASTEBOARDS");
+    return board ? board->dataForPasteboardType("content") : std::nullopt;
+  };
+  for (bool lumi : {false, true}) {
+    SCOPED_TRACE(lumi ? "--lumi" : "without --lumi");
+    std::string folder = home + (lumi ? "/with" : "/without");
+    std::vector<std::string> args{appProgram(), "--network", "offline", "--exit-after-first-page"};
+    if (lumi) args.push_back("--lumi");
+    ProgramResult app =
+        runProgram(args, {"ZEPT_HOME=" + folder, "ZEPT_RESOURCES=" + resourcesDir()}, 60, true);
+    ASSERT_TRUE(app.ended) << app.output;
+    auto info = lumiInfo(folder + "/SystemPasteboards");
+    EXPECT_EQ(info.has_value(), lumi) << app.output;
+    if (info) {
+      Value version = NSPropertyListSerialization::propertyListWithData(*info)["version"];
+      EXPECT_EQ(version.description(), "1.2");
+    }
+  }
 }
 
 TEST(AppProgramsTest, OfflineAppWithoutAKeyEndsWithoutTiles) {

@@ -27,6 +27,7 @@
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
 #include "app/AppDelegate.h"
+#include "app/ServiceHosts.h"
 #include "app/StartUpWatch.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -53,13 +54,8 @@
 
 namespace apptest {
 
-// The hosts the app reaches the service by (the bundle's configuration and the app store).
-inline std::vector<std::string> serviceHosts() {
-  return {"api.zept.example",   "post.zept.example", "account.zept.example", "log.zept.example",
-          "share.zept.example", "www.zept.example",  "apps.zept.example"};
-}
-
 inline void mapServiceHostsTo(int port) {
+  // As start-up maps them.
   for (const auto& host : serviceHosts()) CFNetworkMapHost(host, 0, "127.0.0.1", port);
 }
 

@@ -26,6 +26,7 @@
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/web/UIComWebViewCtrl.h"
 
 using namespace apptest;
 
@@ -42,70 +43,94 @@ std::shared_ptr<UIButton> buttonShowing(const std::shared_ptr<UIView>& root,
   return nullptr;
 }
 
-class ArticleReaderEndToEndTest : public AppTest {};
+class ArticleReaderEndToEndTest : public AppTest {
+ protected:
+  // The news channel's status that links the article, paged to (the list dragged up past its
+  // end while it is not listed yet), tapped, its detail's article row scrolled to: the row's
+  // read-now button, or null.
+  std::shared_ptr<UIButton> readNowOf(const std::shared_ptr<ChannelViewController>& screen,
+                                      std::string_view link, StatusPtr* linking = nullptr) {
+    auto table = screen->dataTableView();
+    long row = -1;
+    StatusPtr status;
+    for (int page = 0; row < 0 && page < 3; ++page) {
+      for (size_t i = 0; i < screen->statusCount(); ++i)
+        if (auto s = screen->statuses()->objectAtIndex(i).object<Status>();
+            s && s->text.str().find(link) != std::string::npos) {
+          row = long(i);
+          status = s;
+        }
+      if (row >= 0) break;
+      size_t listed = screen->statusCount();
+      table->layoutIfNeeded();
+      table->setContentOffset(
+          CGPointMake(
+              0, std::max<CGFloat>(table->contentSize().height - table->frame().size.height, 0)),
+          false);
+      table->layoutIfNeeded();
+      EXPECT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 120), 0.5));
+      EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() > listed; }, 0.2));
+      advance(1);
+    }
+    EXPECT_GE(row, 0) << link;
+    if (row < 0) return nullptr;
+    if (linking) *linking = status;
+    table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                  UITableViewScrollPosition::Top, false);
+    advance(1);
+    table->layoutIfNeeded();
+    auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    EXPECT_TRUE(cell);
+    if (!cell) return nullptr;
+    EXPECT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
+    advance(1);
+    if (auto help = ScreenDriver::findIdentifier("detailHelp")) {
+      EXPECT_TRUE(ScreenDriver::tap(help));
+      advance(0.5);
+    }
+    auto detail = screen->contentView();
+    EXPECT_TRUE(detail);
+    if (!detail) return nullptr;
+    EXPECT_TRUE(waitFor([&] {
+      advance(0.1);
+      return detail->article() != nullptr;
+    }));
+    advance(0.5);
+    auto detailTable = detail->ctableView();
+    detailTable->layoutIfNeeded();
+    detailTable->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0),
+                                        UITableViewScrollPosition::Middle, false);
+    detailTable->layoutIfNeeded();
+    return buttonShowing(detailTable, "readNow");
+  }
+  // The reader pushed by the button, once its page is loaded; null when none came.
+  std::shared_ptr<FullArticleViewController> readerOpenedBy(const std::shared_ptr<UIButton>& now) {
+    if (!now || !ScreenDriver::tap(now)) return nullptr;
+    std::shared_ptr<FullArticleViewController> reader;
+    EXPECT_TRUE(waitFor([&] {
+      advance(0.1);
+      reader = std::dynamic_pointer_cast<FullArticleViewController>(
+          app->navigationController()->topViewController());
+      return reader && reader->articleWebView() && !reader->articleWebView()->isLoading();
+    }));
+    return reader;
+  }
+};
 
 TEST_F(ArticleReaderEndToEndTest, ReadNowOnTheLinkedArticleOpensTheReaderFullScreen) {
   auto screen = openNewsChannel();
   ASSERT_TRUE(screen);
-  // The status is on the list's second page: the reader drags the list up past its end.
-  auto table = screen->dataTableView();
-  table->layoutIfNeeded();
-  table->setContentOffset(
-      CGPointMake(0,
-                  std::max<CGFloat>(table->contentSize().height - table->frame().size.height, 0)),
-      false);
-  table->layoutIfNeeded();
-  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 120), 0.5));
-  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() > 20; }, 0.2));
-  advance(1);
-  // The row of the status that links the article.
-  long row = -1;
+  // The status is on the list's second page.
   StatusPtr status;
-  for (size_t i = 0; i < screen->statusCount(); ++i)
-    if (auto s = screen->statuses()->objectAtIndex(i).object<Status>();
-        s && s->text.str().find("http://t.ziza.example/Rt3xP9") != std::string::npos) {
-      row = long(i);
-      status = s;
-    }
-  ASSERT_GE(row, 0);
-  table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
-                                UITableViewScrollPosition::Top, false);
-  advance(1);
-  table->layoutIfNeeded();
-  auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-  ASSERT_TRUE(cell);
-  ASSERT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
-  advance(1);
-  if (auto help = ScreenDriver::findIdentifier("detailHelp")) {
-    ASSERT_TRUE(ScreenDriver::tap(help));
-    advance(0.5);
-  }
-  auto detail = screen->contentView();
-  ASSERT_TRUE(detail);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.1);
-    return detail->article() != nullptr;
-  }));
-  advance(0.5);
-  auto detailTable = detail->ctableView();
-  detailTable->layoutIfNeeded();
-  detailTable->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0),
-                                      UITableViewScrollPosition::Middle, false);
-  detailTable->layoutIfNeeded();
-  auto readNow = buttonShowing(detailTable, "readNow");
+  auto readNow = readNowOf(screen, "http://t.ziza.example/Rt3xP9", &status);
   ASSERT_TRUE(readNow);
+  EXPECT_GT(screen->statusCount(), 20u);
 
   auto bus = BusRecorder::observing({kLogAction});
   size_t stylesheets = server.requests("/css/readability.css").size();
   ASSERT_EQ(stylesheets, 0u);
-  ASSERT_TRUE(ScreenDriver::tap(readNow));
-  std::shared_ptr<FullArticleViewController> reader;
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.1);
-    reader = std::dynamic_pointer_cast<FullArticleViewController>(
-        app->navigationController()->topViewController());
-    return reader && reader->articleWebView() && !reader->articleWebView()->isLoading();
-  }));
+  auto reader = readerOpenedBy(readNow);
+  ASSERT_TRUE(reader);
   EXPECT_EQ(reader->article()->originalURL, "http://t.ziza.example/Rt3xP9");
   EXPECT_FALSE(reader->readFromChannel());
 
@@ -154,6 +179,43 @@ TEST_F(ArticleReaderEndToEndTest, ReadNowOnTheLinkedArticleOpensTheReaderFullScr
   }));
   advance(0.5);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "article_reader"));
+}
+
+TEST_F(ArticleReaderEndToEndTest, TheReadersGlobeButtonOpensTheArticlesOwnPageAlsoOnReload) {
+  auto screen = openNewsChannel();
+  ASSERT_TRUE(screen);
+  auto reader = readerOpenedBy(readNowOf(screen, "http://t.ziza.example/Lq5vZ1"));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->article()->originalURL, "http://t.ziza.example/Lq5vZ1");
+  advance(1);
+
+  // The globe of the reader's bar: the general web page screen on the article's address, which
+  // the server answers with the article's own page.
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(reader->view(), "originalRead")));
+  std::shared_ptr<UIComWebViewCtrl> original;
+  auto shown = [&] {
+    advance(0.1);
+    original = std::dynamic_pointer_cast<UIComWebViewCtrl>(
+        app->navigationController()->topViewController());
+    return original && original->webView() && !original->webView()->isLoading() &&
+           original->isFirstFinish() > 0;
+  };
+  ASSERT_TRUE(waitFor(shown));
+  const std::string title = "上半年母婴行业盘点：细分品类成增长引擎 - 母婴商业评论";
+  auto web = original->webView();
+  EXPECT_EQ(web->pageTitle(), title);
+  EXPECT_EQ(original->titleLabel()->text(), title);
+  EXPECT_NE(web->pageText().find("上半年，母婴行业整体增速放缓至8%左右"), std::string::npos)
+      << web->pageText();
+  EXPECT_TRUE(web->request()->URL()->absoluteString().ends_with("/news/Lq5vZ1.html"))
+      << web->request()->URL()->absoluteString();
+
+  // Reloaded, the same page.
+  int finished = original->isFirstFinish();
+  web->reload();
+  ASSERT_TRUE(waitFor([&] { return shown() && original->isFirstFinish() > finished; }));
+  EXPECT_EQ(original->titleLabel()->text(), title);
+  EXPECT_NE(web->pageText().find("上半年，母婴行业整体增速放缓至8%左右"), std::string::npos);
 }
 
 }  // namespace

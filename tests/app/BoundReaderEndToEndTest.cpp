@@ -2,9 +2,11 @@
 // scripts/run serves them: through the platform's sign-in page in the web view (a wrong
 // password, the cancel button, the remembered account name, the follow switch), the action that
 // asked goes on, an expired token asks to bind again, and the bound account, a profile and a
-// timeline look as their goldens do.
+// timeline look as their goldens do; the two servers are one world for the comments, reposts and
+// counts a reader sees.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
+#include "core/UIFilePath.h"
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/KeychainUtils.h"
@@ -32,12 +35,15 @@
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
 #include "screens/seminar/NSCompanyInfoViewCtrl.h"
+#include "screens/seminar/UISeminarBaseView.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "server/DemoData.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/widgets/UINaviComView.h"
 
 using namespace apptest;
 
@@ -190,6 +196,14 @@ class BoundReaderTest : public AppTest {
     ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt(); }));
   }
 
+  // Drops the closed detail and waits until it has gone: as it goes it cancels the requests in
+  // flight, which must not be those of the detail opened next.
+  static bool letGo(std::shared_ptr<UIContentView>& detail) {
+    std::weak_ptr<UIContentView> closed = detail;
+    detail.reset();
+    return settleUntil([&] { return closed.expired(); }, 40);
+  }
+
   std::unique_ptr<PlatformBeside> platform;
 };
 
@@ -241,6 +255,205 @@ TEST_F(BoundReaderTest, ARepostFromTheItemsMenuShowsInTheItemsRepostsTab) {
   EXPECT_GE(item->retweetsCount, 1);
   settle(1);
   EXPECT_EQ(title(), "转发:" + std::to_string(item->retweetsCount)) << shown();
+}
+
+// The two servers are one world: the reader's comment and repost on a news item stay listed
+// when the channel is pulled down and the item opened again and pulled down (its lists come from
+// the platform), and the lists hold as many as the content server counts for the item.
+TEST_F(BoundReaderTest, ACommentAndARepostStayListedAndTheCountsAgreeWithTheLists) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  auto list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+  ASSERT_TRUE(list);
+  auto opened = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
+  ASSERT_TRUE(opened);
+  const int64_t id = opened->statusId;
+
+  // The comment, binding first; then the repost from the item's button.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conComment")));
+  bindFromPrompt();
+  const std::string words = "这条评论一直都在";
+  auto composer = composerTakingTyping(words);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
+      << shown();
+  const std::string repost = "转给同行看看";
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
+  composer = composerTakingTyping(repost);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] {
+    auto sent = server.requests("/Operates/StatusesRepost.aspx");
+    return front() != composer && sent.size() == 1u && sent[0].status == 200;
+  })) << shown();
+
+  // Back in the list, which the reader pulls down.
+  for (int taps = 0; taps < 3 && list->contentView(); ++taps) {
+    ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+    settleUntil([&] { return !list->contentView(); }, 8);
+  }
+  ASSERT_FALSE(list->contentView()) << shown();
+  auto pages = [&] {
+    auto asked = server.requests("/Channels/Channel.aspx");
+    for (const auto& r : server.requests("/Channels/ChannelV2.aspx")) asked.push_back(r);
+    return asked;
+  };
+  const size_t before = pages().size();
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 150), CGPointMake(160, 400), 0.5));
+  ASSERT_TRUE(settleUntil([&] {
+    auto asked = pages();
+    return asked.size() > before && asked.back().status == 200;
+  })) << shown();
+  settle(1);
+  // What the content server counts for the item now, as every list of it says.
+  const zept::server::DemoStatus* counted = server.data().findStatus(id);
+  ASSERT_TRUE(counted);
+  const int comments = server.data().commentCount(counted->eid);
+  const int reposts = server.data().repostCount(counted->eid);
+  ASSERT_GT(comments, 20);  // more than a page
+  ASSERT_EQ(reposts, 1);
+
+  // The item opened again and pulled down: the platform lists, page after page, the comments the
+  // content server counts, the reader's first; and the repost.
+  ASSERT_TRUE(letGo(detail)) << shown();
+  std::shared_ptr<UITableViewCell> row;
+  for (const auto& cell : list->dataTableView()->visibleCells())
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto view = std::dynamic_pointer_cast<UIHomeViewCell>(sub))
+        if (auto s = std::dynamic_pointer_cast<Status>(view->weiboitem()); s && s->statusId == id)
+          row = cell;
+  ASSERT_TRUE(row) << shown();
+  // The first page a platform that did not know the content server's comments answered, as the
+  // item's comment cache keeps it: an empty list hides nothing.
+  std::ofstream(UIFilePath::cacheCommentPath(std::to_string(id)), std::ios::trunc)
+      << R"({"comments":[],"next_cursor":0,"total_number":0})";
+  auto listedFromPlatform = [&](size_t asked) {
+    return settleUntil(
+        [&] {
+          auto all = platform->server->requests("/2/comments/show.json");
+          return all.size() > asked && all.back().status == 200 && detail->commentArray() &&
+                 !detail->commentArray()->empty() && !detail->isInLoad();
+        },
+        400);
+  };
+  size_t asked = platform->server->requests("/2/comments/show.json").size();
+  ASSERT_TRUE(ScreenDriver::tap(row));
+  ASSERT_TRUE(
+      settleUntil([&] { return list->contentView() && list->contentView()->ctableView(); }));
+  detail = list->contentView();
+  tapAwayHelp();
+  ASSERT_TRUE(listedFromPlatform(asked)) << shown();
+  EXPECT_EQ(detail->commentArray()->front()->text, words);
+  asked = platform->server->requests("/2/comments/show.json").size();
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 150), CGPointMake(160, 400), 0.5));
+  ASSERT_TRUE(listedFromPlatform(asked)) << shown();
+  EXPECT_EQ(detail->commentArray()->front()->text, words);
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 250), 0.3));
+  settle(1);
+  EXPECT_TRUE(shows("阅读者小周: " + words)) << shown();
+  // Later pages come as the reader drags to the end of the comments.
+  for (int drags = 0; drags < 12 && int(detail->commentArray()->size()) < comments; ++drags) {
+    const size_t shownNow = detail->commentArray()->size();
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 100), 0.3));
+    settleUntil([&] { return detail->commentArray()->size() > shownNow; }, 40);
+  }
+  EXPECT_EQ(int(detail->commentArray()->size()), comments) << shown();
+  EXPECT_TRUE(settleUntil([&] { return shows("已经是最后一条"); }, 40)) << shown();
+
+  auto tabs = detail->headContentView();
+  ASSERT_TRUE(tabs);
+  // Once the list has come to rest (a tap on a moving list only stops it).
+  auto reposted = [&] { return detail->retweetArray() && !detail->retweetArray()->empty(); };
+  for (int taps = 0; taps < 3 && !reposted(); ++taps) {
+    settle(2);
+    ASSERT_TRUE(ScreenDriver::tap(tabs->viewWithTag(2))) << shown();
+    settleUntil(reposted, 200);
+  }
+  ASSERT_TRUE(reposted()) << shown();
+  EXPECT_EQ(int(detail->retweetArray()->size()), reposts);
+  for (int drags = 0; drags < 10 && !shows("阅读者小周: " + repost); ++drags) {
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 150), CGPointMake(160, 350), 0.3));
+    settle(1);
+  }
+  EXPECT_TRUE(shows("阅读者小周: " + repost)) << shown();
+}
+
+// A comment on a seminar's question shows under it, from the platform, and again when the
+// question is opened again.
+TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedAgain) {
+  ASSERT_TRUE(tapTile("在线研讨会"));
+  auto channel = frontAs<ChannelViewController>();
+  ASSERT_TRUE(channel) << shown();
+  ASSERT_TRUE(settleUntil([&] { return channel->statusCount() > 0; })) << shown();
+  tapAwayHelp();
+  ASSERT_TRUE(ScreenDriver::tapText("母婴门店会员运营实战")) << shown();
+  ASSERT_TRUE(frontAs<UISeminarToolViewCtrl>()) << shown();
+  settle(1);
+  ASSERT_TRUE(ScreenDriver::tapText("热门讨论")) << shown();
+  // The discussions' list, shown once its rows came.
+  std::shared_ptr<UISeminarBaseView> questions;
+  std::function<void(const std::shared_ptr<UIView>&)> look = [&](const std::shared_ptr<UIView>& v) {
+    if (!v || v->isHidden()) return;
+    auto found = std::dynamic_pointer_cast<UISeminarBaseView>(v);
+    if (found && found->ctableView() && !found->ctableView()->visibleCells().empty())
+      questions = found;
+    for (const auto& sub : v->subviews()) look(sub);
+  };
+  ASSERT_TRUE(settleUntil([&] {
+    look(app->window());
+    return questions != nullptr;
+  })) << shown();
+  auto openFirst = [&] {
+    settle(1);
+    tapAwayHelp();
+    // The first question's row (the list opens with a line about the seminar's papers), on its
+    // margin, clear of the follow button.
+    for (const auto& cell : questions->ctableView()->visibleCells()) {
+      const auto& inside = cell->contentView()->subviews();
+      if (std::none_of(inside.begin(), inside.end(), [](const auto& v) {
+            return std::dynamic_pointer_cast<UIHomeViewCell>(v) != nullptr;
+          }))
+        continue;
+      EXPECT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 40), nullptr)));
+      break;
+    }
+    EXPECT_TRUE(settleUntil([&] {
+      return questions->contentView() && questions->contentView()->ctableView();
+    })) << shown();
+    tapAwayHelp();
+    return questions->contentView();
+  };
+  auto detail = openFirst();
+  ASSERT_TRUE(detail);
+
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conComment"))) << shown();
+  bindFromPrompt();
+  const std::string words = "我们店也在做会员日";
+  auto composer = composerTakingTyping(words);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  EXPECT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
+      << shown();
+  ASSERT_EQ(server.requests("/Dialog/DialogComment.aspx").size(), 1u);
+
+  // Closed and opened again: the platform lists it.
+  for (int taps = 0; taps < 3 && questions->contentView(); ++taps) {
+    ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+    settleUntil([&] { return !questions->contentView(); }, 8);
+  }
+  ASSERT_FALSE(questions->contentView()) << shown();
+  const size_t asked = platform->server->requests("/2/comments/show.json").size();
+  ASSERT_TRUE(letGo(detail)) << shown();
+  detail = openFirst();
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(settleUntil(
+      [&] {
+        return platform->server->requests("/2/comments/show.json").size() > asked &&
+               shows("阅读者小周: " + words);
+      },
+      400))
+      << shown();
 }
 
 // The item's own repost or comment button asks to bind; bound, its composer opens by itself
@@ -372,7 +585,7 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
     return picker != nullptr;
   }));
   ASSERT_EQ(picker->files().size(), 1u);
-  ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+  ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files()[0])));
   ASSERT_TRUE(settleUntil([&] { return !writer->modalViewController(); }));
   ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
   ASSERT_TRUE(settleUntil([&] { return front() != writer; })) << shown();
@@ -381,7 +594,7 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
   auto posted = server.postedStatuses();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].content, words);
-  ASSERT_FALSE(posted[0].picture.empty());
+  ASSERT_FALSE(posted[0].pictureBytes().empty());
 
   // Home, then 我的微博: the post with its photo, fetched from the platform.
   for (int i = 0; i < 4 && front() != app->navigationController()->viewControllers().front(); ++i) {
@@ -449,6 +662,8 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
   // moment after the bind's).
   EXPECT_TRUE(
       settleUntil([&] { return server.requests("/Accounts/AttentionI.aspx").size() == 1u; }));
+  // The follow reaches the platform: the reader follows the service's own account there.
+  EXPECT_TRUE(settleUntil([&] { return platform->server->follows(3100000001, 3100000004); }));
   EXPECT_TRUE(PlatformBeside::dialog() == nullptr);
 }
 
@@ -639,7 +854,9 @@ TEST_F(BoundReaderTest, FollowingASeminarPostShowsOnItsRowAndInTheFollowListAndS
   ASSERT_TRUE(seminar) << shown();
   EXPECT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "已关注") != nullptr; }))
       << shown();
-  EXPECT_GT(server.requests("/Dialog/GetWatchDialogPost.aspx").size(), asked);
+  // The row may say so from what the app kept before its question reaches the server.
+  EXPECT_TRUE(settleUntil(
+      [&] { return server.requests("/Dialog/GetWatchDialogPost.aspx").size() > asked; }));
 }
 
 }  // namespace

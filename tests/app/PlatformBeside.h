@@ -1,8 +1,9 @@
 // The microblog platform beside the local content server, as scripts/run serves it: https for
 // the platform's API host with a certificate of a local authority made in the test's home, its
-// mobile site by http, the authority trusted by the app, the statuses posted through the
-// content server published on the platform; and the reader's part in the platform's sign-in
-// dialog.
+// mobile site by http, the authority trusted by the app, the two servers one demo world (the
+// statuses posted through the content server published on the platform, which answers comments,
+// likes and favourites from the content server's record); and the reader's part in the
+// platform's sign-in dialog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,11 +45,13 @@ class PlatformBeside {
   }
   // Stops the server and starts a new one on the same folder, as a second run does.
   void restart() {
+    content_.checkBindingsWith(nullptr);
     server->stop();
     server.reset();
     start();
   }
   ~PlatformBeside() {
+    content_.checkBindingsWith(nullptr);
     server->stop();
     CFNetworkRemoveTrustedCertificates();
   }
@@ -98,10 +101,11 @@ class PlatformBeside {
  private:
   void start() {
     server = std::make_unique<zept::server::PlatformServer>(options_);
+    server->shareWorldWith(content_);
     auto& content = content_;
-    server->publishPostsOf([&content] { return content.postedStatuses(); });
-    server->tellAccountsTo(
-        [&content](const zept::server::PlatformAccount& a) { content.knowAccount(a); });
+    content.checkBindingsWith([p = server.get()](int64_t user, const std::string& token) {
+      return p->tokenBelongsTo(user, token);
+    });
     CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->start());
     CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->startSite());
   }

@@ -276,5 +276,49 @@ TEST_F(AccountEndpointsTest, ClientsSurviveARestartWhenAClientsFileIsGiven) {
   EXPECT_EQ(true, Json::parse(r->body)["ResultBoolean"]);
 }
 
+TEST_F(AccountEndpointsTest, ARegistrationThatIsNotPlainTextIsRefusedAndTheNextIsKept) {
+  auto file = std::filesystem::path(std::getenv("ZEPT_HOME")) / "plain" / "clients.json";
+  std::string key;
+  {
+    ContentServer server({DemoData::defaultDataDir(), file});
+    server.start();
+    httplib::Client c("127.0.0.1", server.port());
+    struct Refused {
+      std::string form;
+      int status;
+    };
+    for (const Refused& refused : {Refused{"udid=%FFprobe", 400}, Refused{"model=%C0%AF", 400},
+                                   Refused{"model=a%0D%0Ab", 200}, Refused{"model=a%00b", 200},
+                                   Refused{"model=" + std::string(300, 'x'), 200}}) {
+      SCOPED_TRACE(refused.form);
+      auto r = c.Post("/Accounts/Register.aspx?std=2.0", refused.form,
+                      "application/x-www-form-urlencoded");
+      ASSERT_TRUE(r);
+      EXPECT_EQ(refused.status, r->status);
+      EXPECT_EQ(false, Json::parse(r->body)["ResultBoolean"]) << r->body;
+    }
+    EXPECT_TRUE(server.clients().empty());
+    key = registerWith(server);
+    ASSERT_FALSE(key.empty());
+  }
+  ContentServer again({DemoData::defaultDataDir(), file});
+  EXPECT_TRUE(again.client(key));
+  EXPECT_EQ(1u, again.clients().size());
+}
+
+TEST_F(AccountEndpointsTest, AClientWhoseRecordIsNotUTF8NeverKeepsTheOthersFromBeingKept) {
+  auto file = std::filesystem::path(std::getenv("ZEPT_HOME")) / "replaced" / "clients.json";
+  std::string kept;
+  {
+    ClientRegistry registry(file);
+    registry.add({{"udid", "\xFFprobe"}});
+    kept = registry.add({{"model", "iPad"}});
+  }
+  ClientRegistry again(file);
+  EXPECT_EQ(2u, again.all().size());
+  ASSERT_TRUE(again.find(kept));
+  EXPECT_EQ("iPad", again.find(kept)->registration["model"]);
+}
+
 }  // namespace
 }  // namespace zept::server::testing

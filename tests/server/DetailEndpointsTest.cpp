@@ -36,7 +36,8 @@ TEST_F(DetailEndpointsTest, TheWholeContentCarriesTheItemAdvertUntilTheReaderClo
   std::string picture = both["adinfo"]["c_img"];
   EXPECT_EQ(0u, picture.rfind("http://127.0.0.1:", 0)) << picture;
   EXPECT_TRUE(both["zizacomments"]["comments"].is_array());
-  EXPECT_EQ(4u, both["zizacomments"]["comments"].size());
+  // Its own four comments and the two the platform's readers wrote.
+  EXPECT_EQ(6u, both["zizacomments"]["comments"].size());
 
   // The advert alone, as asked when the comments are cached.
   Json advertOnly = wholeContent("1", "0");
@@ -72,12 +73,13 @@ TEST_F(DetailEndpointsTest, TheLinkedStatusHasCommentsAndItsShortLinkReadsAsAnAr
   ASSERT_TRUE(linked);
   const std::string blogId = std::to_string((*linked)["id"].get<int64_t>());
   EXPECT_NE(std::string((*linked)["text"]).find("http://t.ziza.example/Rt3xP9"), std::string::npos);
-  EXPECT_EQ(4, (*linked)["comments_count"]);
+  // Its own four comments and the two the platform's readers wrote.
+  EXPECT_EQ(6, (*linked)["comments_count"]);
   EXPECT_GT((*linked)["reposts_count"].get<int>(), 0);
 
   Json comments = getJSON("/Channels/Comments.aspx",
                           {{"keys", key}, {"std", kStd}, {"max_id", "0"}, {"blog_id", blogId}});
-  EXPECT_EQ(4u, comments["comments"].size());
+  EXPECT_EQ(6u, comments["comments"].size());
   EXPECT_EQ(0, comments["next_cursor"]);
 
   auto reader = get("/News/NewsReader.aspx", {{"keys", key},

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
@@ -154,7 +156,11 @@ TEST_F(PlatformServerTest, TheLinkedNewsStatusHasCommentAndRepostPagesForTheDeta
   const std::string t = "access_token=" + server->issueToken(kPlatformReader);
   Json comments = get("/2/comments/show.json?id=3589120000010038&max_id=0&count=20&" + t);
   ASSERT_EQ(comments["comments"].size(), 2u);
-  EXPECT_EQ(comments["comments"][0]["user"]["screen_name"], "行业编辑部");
+  // Newest first.
+  EXPECT_EQ(comments["comments"][0]["user"]["screen_name"], "设备厂商");
+  EXPECT_EQ(comments["comments"][1]["user"]["screen_name"], "行业编辑部");
+  EXPECT_EQ(comments["next_cursor"], 0);
+  EXPECT_EQ(comments["total_number"], 2);
   Json reposts = get("/2/statuses/repost_timeline.json?id=3589120000010038&max_id=0&count=20&" + t);
   ASSERT_EQ(reposts["reposts"].size(), 3u);
   EXPECT_EQ(reposts["reposts"][0]["retweeted_status"]["id"], 3589120000010038);
@@ -387,6 +393,318 @@ TEST_F(PlatformServerTest, AServerStartedAgainOnTheSameHomeKnowsItsTokensAccount
   client.reset();
   server.reset();
   std::filesystem::remove_all(home);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of the test's own under the temporary folder, removed when the test ends.
+struct TestFolder {
+  TestFolder()
+      : path(std::filesystem::temp_directory_path() /
+             ("platform-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~TestFolder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+std::string textOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PlatformServerTest, ARegistrationThatIsNotPlainTextIsRefusedAndSignInsGoOn) {
+  TestFolder home;
+  options.homeDir = home.path;
+  startServer();
+  httplib::Client site("127.0.0.1", server->startSite());
+  struct Refused {
+    std::string form;
+    int status;
+  };
+  for (const Refused& refused :
+       {Refused{"email=%FFbad%40x.example&password=badpass1", 400},
+        Refused{"email=a%40x.example&password=bad%C0%AFpass", 400},
+        Refused{"email=" + std::string(250, 'a') + "%40x.example&password=badpass1", 200},
+        Refused{"email=a%0D%0Ab%40x.example&password=badpass1", 200},
+        Refused{"email=a%00b%40x.example&password=badpass1", 200}}) {
+    SCOPED_TRACE(refused.form);
+    auto page = site.Post("/prog/wapsite/sso/register.php", refused.form,
+                          "application/x-www-form-urlencoded");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(refused.status, page->status);
+    EXPECT_EQ(page->body.find("注册成功"), std::string::npos);
+  }
+  // Nothing of them was kept: the platform goes on signing readers in and keeping their tokens.
+  const std::string token = signIn("reader@zept.example", "reader-pass");
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["id"], kPlatformReader);
+  EXPECT_EQ(get("/2/users/show.json?screen_name=%FF&access_token=" + token, 400)["error_code"],
+            10017);
+  startServer();
+  EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["id"], kPlatformReader);
+  EXPECT_EQ(textOf(home.path / "state.json").find("x.example"), std::string::npos);
+}
+
+TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {
+  zept::server::ContentServer content;
+  content.start();
+  // A status an older content server accepted with such bytes, beside what this one accepts.
+  PostedStatus older;
+  older.uid = std::to_string(kPlatformReader);
+  older.content =
+      "\xFF"
+      "bad";
+  older.id = 3589120000099998;
+  older.time = static_cast<int64_t>(std::time(nullptr)) - 60;  // a minute before the post below
+  server->publishPostsOf([&] {
+    auto posted = content.postedStatuses();
+    posted.insert(posted.begin(), older);
+    return posted;
+  });
+  httplib::Client writer("127.0.0.1", content.port());
+  auto registered = writer.Post("/Accounts/Register.aspx?std=2.0", "model=iPad",
+                                "application/x-www-form-urlencoded");
+  ASSERT_TRUE(registered);
+  const std::string key = Json::parse(registered->body).value("ResultObj", "");
+  const std::string target = "?std=2.0&keys=" + key;
+  ASSERT_TRUE(writer.Post("/Accounts/Bind.aspx" + target, "uid=3100000001&token=t",
+                          "application/x-www-form-urlencoded"));
+  auto refused = writer.Post("/Operates/StatusesUpdate.aspx" + target,
+                             "u_id=3100000001&content=%FFbad", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(400, refused->status);
+  EXPECT_EQ(false, Json::parse(refused->body)["ResultBoolean"]);
+  EXPECT_TRUE(content.postedStatuses().empty());
+  auto accepted =
+      writer.Post("/Operates/StatusesUpdate.aspx" + target, "u_id=3100000001&content=%E5%A5%BD",
+                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(true, Json::parse(accepted->body)["ResultBoolean"]);
+
+  std::string token = server->issueToken(kPlatformReader);
+  Json mine = get("/2/statuses/user_timeline.json?count=2&access_token=" + token);
+  ASSERT_EQ(mine["statuses"].size(), 2u);
+  EXPECT_EQ(mine["statuses"][0]["text"], "好");
+  EXPECT_EQ(mine["statuses"][1]["text"],
+            "\xEF\xBF\xBD"
+            "bad");
+}
+
+TEST_F(PlatformServerTest, AClientBindsOnlyAnAccountWhoseTokenThePlatformGaveIt) {
+  zept::server::ContentServer content;
+  content.start();
+  content.checkBindingsWith([this](int64_t user, const std::string& token) {
+    return server->tokenBelongsTo(user, token);
+  });
+  httplib::Client writer("127.0.0.1", content.port());
+  auto registered = writer.Post("/Accounts/Register.aspx?std=2.0", "model=iPad",
+                                "application/x-www-form-urlencoded");
+  ASSERT_TRUE(registered);
+  const std::string key = Json::parse(registered->body).value("ResultObj", "");
+  auto bind = [&](const std::string& token) {
+    auto r = writer.Post("/Accounts/Bind.aspx?std=2.0&keys=" + key, "uid=3100000001&token=" + token,
+                         "application/x-www-form-urlencoded");
+    return r ? Json::parse(r->body) : Json();
+  };
+  const std::string editors = server->issueToken(kEditor);
+  const std::string ended = server->issueToken(kPlatformReader);
+  server->expireToken(ended);
+  for (const std::string& token : {std::string("made-up"), editors, ended}) {
+    Json refused = bind(token);
+    EXPECT_EQ(refused["ResultCode"], 21332) << token;
+    EXPECT_EQ(content.client(key)->boundUid, "") << token;
+  }
+  EXPECT_EQ(bind(server->issueToken(kPlatformReader))["ResultBoolean"], true);
+  EXPECT_EQ(content.client(key)->boundUid, "3100000001");
+  content.checkBindingsWith(nullptr);
+}
+
+// mt19937_64's tempering undone: the generator's state word behind one output.
+uint64_t untempered(uint64_t y) {
+  y ^= y >> 43;
+  y ^= (y << 37) & 0xFFF7EEE000000000ULL;
+  uint64_t x = y;
+  for (int i = 0; i < 4; ++i) x = y ^ ((x << 17) & 0x71D67FFFEDA60000ULL);
+  y = x;
+  for (int i = 0; i < 3; ++i) x = y ^ ((x >> 29) & 0x5555555555555555ULL);
+  return x;
+}
+
+uint64_t tempered(uint64_t y) {
+  y ^= (y >> 29) & 0x5555555555555555ULL;
+  y ^= (y << 17) & 0x71D67FFFEDA60000ULL;
+  y ^= (y << 37) & 0xFFF7EEE000000000ULL;
+  return y ^ (y >> 43);
+}
+
+// The output that follows 312 outputs of an mt19937_64 in a row.
+uint64_t nextOutput(const std::vector<uint64_t>& outputs) {
+  auto x = [&](size_t i) { return untempered(outputs[outputs.size() - 312 + i]); };
+  uint64_t joined = (x(0) & 0xFFFFFFFF80000000ULL) | (x(1) & 0x7FFFFFFFULL);
+  uint64_t twisted = (joined >> 1) ^ ((joined & 1) ? 0xB5026F5AA96619E9ULL : 0);
+  return tempered(x(156) ^ twisted);
+}
+
+TEST_F(PlatformServerTest, OneReadersCodesAndTokensForetellNoOneElses) {
+  // The recovery is sound: it foretells a generator of that kind.
+  std::mt19937_64 known(20130601);
+  std::vector<uint64_t> seen;
+  for (int i = 0; i < 312; ++i) seen.push_back(known());
+  ASSERT_EQ(nextOutput(seen), known());
+
+  // 156 sign-ins of one's own: a code and a token each.
+  std::vector<std::string> secrets;
+  for (int i = 0; i < 157; ++i) {
+    auto res = login("reader@zept.example", "reader-pass");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 302);
+    std::string location = res->get_header_value("Location");
+    std::string code = location.substr(location.find("code=") + 5);
+    auto token = exchange(code);
+    ASSERT_TRUE(token);
+    secrets.push_back(code);
+    secrets.push_back(Json::parse(token->body).value("access_token", ""));
+  }
+  std::set<std::string> distinct(secrets.begin(), secrets.end());
+  EXPECT_EQ(distinct.size(), secrets.size());
+  std::vector<uint64_t> outputs;
+  for (const std::string& secret : secrets) {
+    // "2.00", a letter, then the secret's hex digits: 128 bits at least.
+    std::string digits = secret.substr(5);
+    EXPECT_GE(digits.size(), 32u) << secret;
+    EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
+    outputs.push_back(std::stoull(digits.substr(0, 16), nullptr, 16));
+  }
+  // The 313th secret is not the one the first 312 foretell.
+  std::vector<uint64_t> first(outputs.begin(), outputs.begin() + 312);
+  char foretold[17];
+  std::snprintf(foretold, sizeof foretold, "%016llx",
+                static_cast<unsigned long long>(nextOutput(first)));
+  EXPECT_EQ(secrets[312].find(foretold), std::string::npos);
+}
+
+TEST_F(PlatformServerTest, ATokenEndsWhenItsReplySaid) {
+  TestFolder folder;
+  Json data = Json::parse(textOf(options.dataFile));
+  data["tokenLifetime"] = 1;
+  std::ofstream(folder.path / "platform.json") << data.dump();
+  options.dataFile = folder.path / "platform.json";
+  startServer();
+  auto res = login("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(res);
+  std::string location = res->get_header_value("Location");
+  auto reply = exchange(location.substr(location.find("code=") + 5));
+  ASSERT_TRUE(reply);
+  Json granted = Json::parse(reply->body);
+  EXPECT_EQ(granted["expires_in"], 1);
+  const std::string show = "/2/users/show.json?access_token=" + granted.value("access_token", "");
+  int code = 0;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       code != 21327 && std::chrono::steady_clock::now() < until;) {
+    auto r = client->Get(show.c_str());
+    ASSERT_TRUE(r);
+    code = Json::parse(r->body).value("error_code", 0);
+  }
+  EXPECT_EQ(code, 21327);
+}
+
+TEST_F(PlatformServerTest, PictureAddressesAreTheServersOwnWhateverTheRequestSays) {
+  const std::string token = server->issueToken(kPlatformReader);
+  const std::string show = "/2/users/show.json?access_token=" + token;
+  const std::string expected = "https://api.ziza.example/avatar/3100000001.png";
+  EXPECT_EQ(get(show)["profile_image_url"], expected);
+  auto elsewhere = client->Get(show.c_str(), {{"Host", "elsewhere.example:8443"}});
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(Json::parse(elsewhere->body)["profile_image_url"], expected);
+  // A request with no host named gets the same address, not the one an earlier client gave.
+  auto bare = client->Get(show.c_str(), {{"Host", ""}});
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(Json::parse(bare->body)["profile_image_url"], expected);
+
+  // Configured as this server's own loopback address, the addresses lead back to it.
+  options.pictureAddress.clear();
+  startServer();
+  std::string url = get("/2/users/show.json?access_token=" +
+                        server->issueToken(kPlatformReader))["profile_image_url"];
+  const std::string own = "https://127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(url.rfind(own, 0), 0u) << url;
+  auto avatar = client->Get(url.substr(own.size()).c_str());
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(avatar->status, 200);
+  EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
+}
+
+TEST_F(PlatformServerTest, EndingAnUnknownTokenKeepsNothing) {
+  TestFolder home;
+  options.homeDir = home.path;
+  startServer();
+  server->issueToken(kPlatformReader);
+  server->revokeToken("2.00tnever-issued");
+  EXPECT_EQ(textOf(home.path / "state.json").find("never-issued"), std::string::npos);
+  EXPECT_EQ(get("/2/users/show.json?access_token=2.00tnever-issued", 400)["error_code"], 21332);
+}
+
+TEST_F(PlatformServerTest, RepeatedWrongPasswordsForOneAccountSlowItsSignInsDown) {
+  auto says = [&](const std::string& user, const std::string& password) -> std::string {
+    auto res = login(user, password);
+    if (!res) return "(no answer)";
+    if (res->status == 302) return "signed in";
+    for (const char* text : {"帐号或密码错误", "尝试次数过多，请稍后再试"})
+      if (res->body.find(text) != std::string::npos) return text;
+    return res->body;
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(says("reader@zept.example", "guess"), "帐号或密码错误");
+  // Now it waits a while, whichever password comes, the right one too.
+  EXPECT_EQ(says("reader@zept.example", "reader-pass"), "尝试次数过多，请稍后再试");
+  EXPECT_EQ(says("reader@zept.example", "guess"), "尝试次数过多，请稍后再试");
+  // An address no account has is answered as ever.
+  EXPECT_EQ(says("nobody@zept.example", "guess"), "帐号或密码错误");
+  // Once the wait is over, the right password works and the count starts again.
+  std::string answer;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       answer != "signed in" && std::chrono::steady_clock::now() < until;)
+    answer = says("reader@zept.example", "reader-pass");
+  EXPECT_EQ(answer, "signed in");
+  EXPECT_EQ(says("reader@zept.example", "guess"), "帐号或密码错误");
+  EXPECT_EQ(says("reader@zept.example", "reader-pass"), "signed in");
+}
+
+TEST_F(PlatformServerTest, TheRequestLogKeepsASmallPrefixOfEachRequestAndNoSecret) {
+  options.requestLogLimit = 4;
+  startServer();
+  auto res = login("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(res);
+  std::string location = res->get_header_value("Location");
+  const std::string code = location.substr(location.find("code=") + 5);
+  auto reply = exchange(code);
+  ASSERT_TRUE(reply);
+  const std::string token = Json::parse(reply->body).value("access_token", "");
+  get("/2/users/show.json?access_token=" + token);
+  client->Post("/2/remind/set_count.json",
+               httplib::Params{{"access_token", token}, {"type", std::string(100000, 'x')}});
+
+  auto logged = server->requests();
+  ASSERT_EQ(logged.size(), 4u);
+  std::string everything;
+  for (const auto& r : logged) {
+    everything += r.query + r.body;
+    for (const auto& [name, value] : r.queryParams) everything += value;
+    for (const auto& [name, value] : r.formParams) everything += value;
+    EXPECT_LE(r.body.size(), PlatformServer::kLoggedBodyBytes);
+    for (const auto& [name, value] : r.formParams)
+      EXPECT_LE(value.size(), PlatformServer::kLoggedBodyBytes) << name;
+  }
+  for (const std::string& secret : {std::string("reader-pass"), code, token, std::string(kSecret)})
+    EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+  // Which secret came can still be told.
+  EXPECT_EQ(logged[0].paramOr("passwd"), zept::server::loggedSecret("reader-pass"));
+  EXPECT_EQ(logged[1].paramOr("code"), zept::server::loggedSecret(code));
+  EXPECT_EQ(logged[2].paramOr("access_token"), zept::server::loggedSecret(token));
 }
 
 }  // namespace

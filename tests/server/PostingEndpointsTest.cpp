@@ -14,6 +14,7 @@ constexpr const char* kReader = "2010000004";
 constexpr const char* kOtherReader = "2010000005";
 constexpr const char* kStatus = "3589120000010087";  // by 2010000002, with comments
 constexpr const char* kGone = "3589120000099999";
+const std::string kFallbackKeyText = kFallbackKey;
 
 class PostingEndpointsTest : public ServerTest {
  protected:
@@ -24,6 +25,10 @@ class PostingEndpointsTest : public ServerTest {
   // A post-host form: "keys" and "std" in the query, the rest in the form.
   Json write(const std::string& path, Params form) {
     return postJSON(path, {{"keys", key}, {"std", kStd}}, form);
+  }
+  // Binds the client to the platform account, as the app does before it writes as it.
+  void bind(const std::string& uid) {
+    ASSERT_EQ(true, write("/Accounts/Bind.aspx", {{"uid", uid}, {"token", "T"}})["ResultBoolean"]);
   }
   Json read(const std::string& path, std::initializer_list<std::pair<std::string, std::string>> p) {
     std::vector<std::pair<std::string, std::string>> all = {{"keys", key}, {"std", kStd}};
@@ -79,6 +84,7 @@ TEST_F(PostingEndpointsTest, PostsNeedAPlatformAccountNamedOrBound) {
 }
 
 TEST_F(PostingEndpointsTest, WritingAboutAMissingStatusOrCommentIsAnsweredWithThePlatformsCodes) {
+  bind(kReader);
   // Comments answer in the platform's own dialect.
   Json comment = write("/Operates/StatusesComment.aspx",
                        {{"u_id", kReader}, {"blog_id", kGone}, {"content", "还在吗"}});
@@ -106,13 +112,44 @@ TEST_F(PostingEndpointsTest, WritingAboutAMissingStatusOrCommentIsAnsweredWithTh
   }
 }
 
-TEST_F(PostingEndpointsTest, OnlyTheAuthorDeletesAStatus) {
+TEST_F(PostingEndpointsTest, AWriteNamesTheAccountItsClientBoundOrIsRefused) {
+  bind(kReader);
   Json posted = write("/Operates/StatusesUpdate.aspx", {{"u_id", kReader}, {"content", "试营业"}});
   std::string id = std::to_string(posted["ResultObj"]["id"].get<int64_t>());
   EXPECT_EQ("试营业", wallTexts().front());
-  Json refused = write("/Operates/StatusesDestroy.aspx", {{"blog_id", id}, {"u_id", kOtherReader}});
-  EXPECT_EQ(false, refused["ResultBoolean"]);
+
+  // Another client, bound to another reader, writing as itself and as the author; and a client
+  // that never bound, naming the author.
+  const std::string author = key;
+  const std::string other = registerClient();
+  key = other;
+  bind(kOtherReader);
+  const std::string stranger = registerClient();
+  struct Attempt {
+    const std::string& key;
+    const char* uid;
+    const char* says;
+  };
+  const char* notTheirs = "只能以本机绑定的微博帐号操作";
+  for (const Attempt& a :
+       {Attempt{other, kOtherReader, "只能删除自己发布的微博"}, Attempt{other, kReader, notTheirs},
+        Attempt{stranger, kReader, notTheirs},
+        Attempt{kFallbackKeyText, kReader, "客户端未注册"}}) {
+    key = a.key;
+    Json refused = write("/Operates/StatusesDestroy.aspx", {{"blog_id", id}, {"u_id", a.uid}});
+    EXPECT_EQ(false, refused["ResultBoolean"]) << a.uid;
+    EXPECT_EQ(a.says, refused["ResultMsg"]) << a.key << " " << a.uid;
+  }
   EXPECT_EQ("试营业", wallTexts().front());
+  // Nor may they comment, favourite or like in the author's name.
+  key = other;
+  for (const char* path : {"/Operates/StatusesComment.aspx", "/Operates/FavoritesCreate.aspx",
+                           "/Operates/Like.aspx", "/Operates/StatusesRepost.aspx"}) {
+    Json refused = write(path, {{"blog_id", kStatus}, {"u_id", kReader}, {"content", "冒名"}});
+    EXPECT_EQ(notTheirs, refused.value("ResultMsg", "")) << path;
+  }
+
+  key = author;
   Json deleted = write("/Operates/StatusesDestroy.aspx", {{"blog_id", id}, {"u_id", kReader}});
   EXPECT_EQ(true, deleted["ResultBoolean"]);
   EXPECT_NE("试营业", wallTexts().front());
@@ -208,6 +245,7 @@ TEST_F(PostingEndpointsTest, TheProfileWizardsListsAndSteps) {
 }
 
 TEST_F(PostingEndpointsTest, PostsAndReadsSideBySideLoseNothing) {
+  bind(kReader);
   size_t before = read("/Channels/Channel.aspx",
                        {{"channel_id", "2"}, {"page", "1"}, {"max_id", "0"}})["total_number"]
                       .get<size_t>();

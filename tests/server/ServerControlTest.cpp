@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -514,34 +515,148 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
     EXPECT_EQ(std::set<std::string>{"0100007F"}, listeningAddresses(port)) << which;
   }
 
-  // A login on the site's listener (the same platform as the https one), then its token ends.
-  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  // The site's plain-http listener serves the registration page alone: the sign-in, the token
+  // exchange and the API are refused there, so no password, code or token travels in the clear.
   const std::string redirect = "http://www.zept.example/callback.aspx";
-  auto signIn = site.Post("/oauth2/authorize", httplib::Params{{"client_id", "2718093456"},
-                                                               {"redirect_uri", redirect},
-                                                               {"userId", "reader@zept.example"},
-                                                               {"passwd", "reader-pass"}});
+  const httplib::Params signInForm = {{"client_id", "2718093456"},
+                                      {"redirect_uri", redirect},
+                                      {"userId", "reader@zept.example"},
+                                      {"passwd", "reader-pass"}};
+  const std::string exchangeTarget =
+      "/oauth2/access_token?client_id=2718093456&client_secret="
+      "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
+      "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=";
+  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  auto page = site.Get("/prog/wapsite/sso/register.php?backURL=http%3A%2F%2Fm.ziza.example%2F");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(200, page->status);
+  struct Refused {
+    const char* what;
+    std::function<httplib::Result()> send;
+  };
+  for (const Refused& refused : std::vector<Refused>{
+           {"sign-in", [&] { return site.Post("/oauth2/authorize", signInForm); }},
+           {"sign-in page", [&] { return site.Get("/oauth2/authorize?client_id=2718093456"); }},
+           {"token", [&] { return site.Post(exchangeTarget + "x", "", "text/plain"); }},
+           {"api", [&] { return site.Get("/2/users/show.json?uid=3100000001&access_token=x"); }},
+           {"avatar", [&] { return site.Get("/avatar/3100000001.png"); }}}) {
+    auto result = refused.send();
+    ASSERT_TRUE(result) << refused.what;
+    EXPECT_EQ(403, result->status) << refused.what;
+  }
+
+  // Over https, checked against the run's authority: a login, then its token ends.
+  httplib::SSLClient api("127.0.0.1", std::stoi(said["platform port"]));
+  api.set_ca_cert_path(said["platform authority"].c_str());
+  api.enable_server_certificate_verification(true);
+  auto signIn = api.Post("/oauth2/authorize", signInForm);
   ASSERT_TRUE(signIn);
   ASSERT_EQ(302, signIn->status);
   std::string code = signIn->get_header_value("Location").substr(redirect.size() + 6);
-  auto exchange = site.Post(
-      "/oauth2/access_token?client_id=2718093456&client_secret="
-      "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
-      "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=" +
-          code,
-      "", "text/plain");
+  auto exchange = api.Post(exchangeTarget + code, "", "text/plain");
   ASSERT_TRUE(exchange);
   std::string token = Json::parse(exchange->body).value("access_token", "");
   ASSERT_FALSE(token.empty()) << exchange->body;
   std::string show = "/2/users/show.json?uid=3100000001&access_token=" + token;
-  ASSERT_EQ(200, site.Get(show)->status);
+  ASSERT_EQ(200, api.Get(show)->status);
   kill(p.pid, SIGUSR1);
   EXPECT_EQ("platform: 1 tokens expired", readLine(p.out, std::chrono::seconds(30)));
-  EXPECT_EQ(21327, Json::parse(site.Get(show)->body).value("error_code", 0));
+  EXPECT_EQ(21327, Json::parse(api.Get(show)->body).value("error_code", 0));
 
   kill(p.pid, SIGTERM);
   EXPECT_EQ(0, waitExit(p.pid));
   close(p.out);
+  std::filesystem::remove_all(home);
+}
+
+// What the two servers of a run said as they started: "port", "platform port", "platform
+// authority" ... by what they named.
+std::map<std::string, std::string> startedRun(const Process& p) {
+  std::map<std::string, std::string> said;
+  while (!said.count("platform account")) {
+    std::string line = readLine(p.out, std::chrono::seconds(30));
+    if (line.empty()) break;
+    for (const char* what : {"port", "platform port", "platform authority", "platform account"})
+      if (line.rfind(std::string(what) + " ", 0) == 0) said[what] = line.substr(strlen(what) + 1);
+  }
+  return said;
+}
+
+// A comment, like, favourite and the follow at binding, written through the content server of a
+// run and answered by its platform, are all there again after the run is killed (-9) and
+// started again on the same homes.
+TEST(ServerProcessTest, WhatAReaderDidInTheRunsOneWorldIsBackAfterAKill) {
+  auto home =
+      std::filesystem::temp_directory_path() / ("zept-one-world-run-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  const std::vector<std::string> args = {"--port",     "0",
+                                         "--home",     (home / "content").string(),
+                                         "--clients",  (home / "clients.json").string(),
+                                         "--platform", (home / "platform").string()};
+  const std::string status = "3589120000010038";
+  std::string key, token;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run ? "after the kill" : "first run");
+    Process p = spawnServer(args);
+    auto said = startedRun(p);
+    ASSERT_TRUE(said.count("port") && said.count("platform port") &&
+                said.count("platform authority"));
+    httplib::Client content("127.0.0.1", std::stoi(said["port"]));
+    httplib::SSLClient platform("127.0.0.1", std::stoi(said["platform port"]));
+    platform.set_ca_cert_path(said["platform authority"].c_str());
+    platform.enable_server_certificate_verification(true);
+    auto write = [&](const std::string& path, Params form) {
+      auto r = content.Post((path + "?" + query({{"keys", key}, {"std", kStd}})).c_str(),
+                            query(form), "application/x-www-form-urlencoded");
+      return r ? Json::parse(r->body) : Json();
+    };
+    auto ask = [&](const std::string& path) {
+      auto r = platform.Get((path + "&access_token=" + token).c_str());
+      return r ? Json::parse(r->body) : Json();
+    };
+    if (run == 0) {
+      key = write("/Accounts/Register.aspx", {{"imsi", "9"}})["ResultObj"];
+      auto signIn =
+          platform.Post("/oauth2/authorize",
+                        httplib::Params{{"client_id", "2718093456"},
+                                        {"redirect_uri", "http://www.zept.example/callback.aspx"},
+                                        {"userId", "reader@zept.example"},
+                                        {"passwd", "reader-pass"}});
+      ASSERT_TRUE(signIn);
+      ASSERT_EQ(302, signIn->status);
+      std::string location = signIn->get_header_value("Location");
+      auto exchange = platform.Post(
+          "/oauth2/access_token?client_id=2718093456&client_secret="
+          "5e1f0a9c3b7d2468ace013579bdf2468&grant_type=authorization_code&"
+          "redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&code=" +
+              location.substr(location.find("code=") + 5),
+          "", "text/plain");
+      ASSERT_TRUE(exchange);
+      token = Json::parse(exchange->body).value("access_token", "");
+      ASSERT_FALSE(token.empty()) << exchange->body;
+      EXPECT_EQ(
+          write("/Accounts/Bind.aspx", {{"uid", "3100000001"}, {"token", token}})["ResultBoolean"],
+          true);
+      EXPECT_EQ(write("/Operates/StatusesComment.aspx",
+                      {{"blog_id", status}, {"content", "杀不掉的评论"}})["text"],
+                "杀不掉的评论");
+      EXPECT_EQ(write("/Operates/Like.aspx", {{"blog_id", status}})["ResultBoolean"], true);
+      EXPECT_EQ(write("/Operates/FavoritesCreate.aspx", {{"blog_id", status}})["ResultBoolean"],
+                true);
+      EXPECT_EQ(write("/Accounts/AttentionI.aspx", {})["ResultBoolean"], true);
+    }
+    Json comments = ask("/2/comments/show.json?id=" + status);
+    ASSERT_FALSE(comments["comments"].empty()) << comments.dump();
+    EXPECT_EQ(comments["comments"][0]["text"], "杀不掉的评论");
+    Json shown = ask("/2/statuses/show.json?id=" + status);
+    EXPECT_EQ(shown["comments_count"], comments["total_number"]);
+    EXPECT_EQ(shown["likes_count"], 145);
+    EXPECT_EQ(shown["favorited"], true);
+    EXPECT_EQ(ask("/2/friendships/show.json?target_id=3100000004")["source"]["following"], true);
+    kill(p.pid, run ? SIGTERM : SIGKILL);
+    waitExit(p.pid);
+    close(p.out);
+  }
   std::filesystem::remove_all(home);
 }
 

@@ -199,6 +199,46 @@ TEST_F(ServerKeepingTest, ALineCutShortByACrashIsSkipped) {
   EXPECT_EQ("第二条", wall()["statuses"][0]["text"].get<std::string>());
 }
 
+TEST_F(ServerKeepingTest, AJournalLineThatIsNotAWriteIsSkippedAndCounted) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  write("/Operates/StatusesUpdate.aspx", {{"content", "第一条"}});
+  server.reset();
+  const std::string post = R"("path":"/Operates/StatusesUpdate.aspx")";
+  const std::string query = R"("query":[["keys","K"],["u_id","2010000004"]])";
+  const std::string form = R"("form":[["content","x"]])";
+  const std::string lines[] = {
+      R"({"path":5})",
+      R"({"time":"x",)" + post + "," + query + "," + form + R"(,"files":[]})",
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[1]})",
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[{"name":5}]})",
+      R"({"time":1,)" + post + "," + query + "," + form + "}",
+      R"({"time":1,)" + post + "," + query + R"(,"form":[["content",7]],"files":[]})",
+      R"({"time":1,)" + post + R"(,"query":{},)" + form + R"(,"files":[]})",
+      R"([1,2,3])",
+      R"(garbage)",
+  };
+  {
+    std::ofstream journal(home / "writes.jsonl", std::ios::app);
+    for (const std::string& line : lines) journal << line << "\n";
+    journal << R"({"time":1371000000,)" << post << "," << query
+            << R"(,"form":[["content","最后一条"]],"files":[]})"
+            << "\n";
+  }
+  ::testing::internal::CaptureStderr();
+  startServer();
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(std::to_string(std::size(lines)) + " lines of"), std::string::npos) << said;
+  // The writes around them are back.
+  std::vector<std::string> texts;
+  Json page = wall();
+  for (const auto& s : page["statuses"]) texts.push_back(s["text"]);
+  ASSERT_GE(texts.size(), 2u) << page.dump();
+  EXPECT_EQ("最后一条", texts[0]);
+  EXPECT_EQ("第一条", texts[1]);
+}
+
 TEST_F(ServerKeepingTest, AReplayedPostKeepsTheTimeItWasWrittenAt) {
   startServer();
   key = registerClient();
@@ -278,10 +318,32 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   ASSERT_EQ(1u, logged.files.size());
   EXPECT_EQ(photo.size(), logged.files[0].size);
   EXPECT_EQ(ContentServer::kLoggedBodyBytes, logged.files[0].content.size());
-  EXPECT_EQ(photo, server->postedStatuses().back().picture);
+  EXPECT_EQ(photo, server->postedStatuses().back().pictureBytes());
   EXPECT_LE(server->requests().front().body.size(), ContentServer::kLoggedBodyBytes);
   // Nothing of the upload is left in the spool.
   EXPECT_TRUE(std::filesystem::is_empty(home / "spool"));
+}
+
+TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesInBuffersOfTheirOwnSize) {
+  RecordedRequest r;
+  r.method = "POST";
+  r.path = "/Operates/StatusesUpdate.aspx";
+  r.query = "keys=K&token=2.00tabc&x=" + std::string(1 << 20, 'q');
+  r.body = "content=" + std::string(1 << 20, 'b');
+  r.queryParams = {{"keys", "K"}, {"token", "2.00tabc"}, {"x", std::string(1 << 20, 'q')}};
+  r.formParams = {{"content", std::string(1 << 20, 'c')}, {"passwd", "reader-pass"}};
+  const size_t prefix = ContentServer::kLoggedBodyBytes;
+  RecordedRequest kept = loggedRequest(r, prefix);
+  // Each text holds its first bytes alone, not the capacity of the request's buffers.
+  for (const std::string* text : {&kept.query, &kept.body, &kept.queryParams[2].second,
+                                  &kept.formParams[0].second}) {
+    EXPECT_LE(text->size(), prefix);
+    EXPECT_LE(text->capacity(), prefix + 64);
+  }
+  EXPECT_EQ(kept.query.rfind("keys=K&token=" + loggedSecret("2.00tabc") + "&x=qqq", 0), 0u);
+  EXPECT_EQ(kept.queryParams[1].second, loggedSecret("2.00tabc"));
+  EXPECT_EQ(kept.formParams[1].second, loggedSecret("reader-pass"));
+  EXPECT_NE(loggedSecret("reader-pass"), loggedSecret("reader-pasS"));
 }
 
 TEST_F(ServerKeepingTest, TheStartUpAdvertComesOnTheSecondStartAndEveryThirdAfter) {

@@ -79,7 +79,7 @@ class ShownFeedback {
       window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
       window_->makeKeyAndVisible();
     }
-    AVAudioSink::clear();
+    AVAudioSink::record();
   }
 
  private:

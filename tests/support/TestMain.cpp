@@ -85,9 +85,6 @@ int main(int argc, char** argv) {
   for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
                            "ALL_PROXY", "no_proxy", "NO_PROXY", "auto_proxy", "AUTO_PROXY"})
     unsetenv(name);
-  // Nothing a test does may look a name up or send anything off this machine: connections to
-  // hosts that are not loopback (or mapped to it) fail as a failed lookup does.
-  setenv("ZEPT_LOOPBACK_ONLY", "1", 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FreshHome);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);

@@ -178,6 +178,7 @@ void SQDatabase::clearCachedStatements() {
     // A statement an open result set is still stepping is finalized when that set lets go.
     if (!statement->inUse()) statement->close();
   }
+  lastCached_ = nullptr;
   cachedStatements_.clear();
 }
 
@@ -195,8 +196,11 @@ void SQDatabase::resultSetDidClose(SQResultSet* resultSet) {
 }
 
 std::shared_ptr<SQStatement> SQDatabase::cachedStatementForQuery(std::string_view query) const {
+  if (lastCached_ && lastCached_->first == query) return lastCached_->second;
   auto it = cachedStatements_.find(query);
-  return it == cachedStatements_.end() ? nullptr : it->second;
+  if (it == cachedStatements_.end()) return nullptr;
+  lastCached_ = &*it;
+  return it->second;
 }
 
 void SQDatabase::setCachedStatement(std::shared_ptr<SQStatement> statement,
@@ -208,7 +212,10 @@ void SQDatabase::setCachedStatement(std::shared_ptr<SQStatement> statement,
 void SQDatabase::setShouldCacheStatements(bool value) {
   shouldCacheStatements_ = value;
   // Dropped statements are finalized as their last holder releases them.
-  if (!value) cachedStatements_.clear();
+  if (!value) {
+    lastCached_ = nullptr;
+    cachedStatements_.clear();
+  }
 }
 
 std::string SQDatabase::lastErrorMessage() const {
@@ -294,8 +301,8 @@ std::shared_ptr<SQStatement> SQDatabase::statementForQuery(std::string_view quer
 }
 
 bool SQDatabase::bindArguments(sqlite3_stmt* statement, const NSArray* arrayArgs,
-                               const NSDictionary* dictionaryArgs,
-                               std::span<const Value> listArgs) {
+                               const NSDictionary* dictionaryArgs, std::span<const Value> listArgs,
+                               bool borrow) {
   int queryCount = sqlite3_bind_parameter_count(statement);
   if (dictionaryArgs) {
     if (dictionaryArgs->count() != size_t(queryCount)) return false;
@@ -305,7 +312,7 @@ bool SQDatabase::bindArguments(sqlite3_stmt* statement, const NSArray* arrayArgs
     dictionaryArgs->enumerate([&](const std::string& key, const Value& value) {
       name = ":" + key;
       int idx = sqlite3_bind_parameter_index(statement, name.c_str());
-      if (idx > 0) bindObject(value, idx, statement);
+      if (idx > 0) bindObject(value, idx, statement, borrow);
     });
     return true;
   }
@@ -314,12 +321,13 @@ bool SQDatabase::bindArguments(sqlite3_stmt* statement, const NSArray* arrayArgs
   if (available < size_t(queryCount)) return false;
   for (int i = 0; i < queryCount; ++i) {
     bindObject(arrayArgs ? arrayArgs->objectAtIndex(size_t(i)) : listArgs[size_t(i)], i + 1,
-               statement);
+               statement, borrow);
   }
   return true;
 }
 
-int SQDatabase::bindObject(const Value& obj, int idx, sqlite3_stmt* statement) {
+int SQDatabase::bindObject(const Value& obj, int idx, sqlite3_stmt* statement, bool borrow) {
+  const sqlite3_destructor_type keep = borrow ? SQLITE_STATIC : SQLITE_TRANSIENT;
   switch (obj.kind()) {
     case Value::Kind::Nil:
     case Value::Kind::Null:
@@ -328,7 +336,7 @@ int SQDatabase::bindObject(const Value& obj, int idx, sqlite3_stmt* statement) {
       const std::string_view bytes = obj.bytes();
       // Empty data is an empty blob, not NULL.
       return sqlite3_bind_blob64(statement, idx, bytes.empty() ? "" : bytes.data(), bytes.size(),
-                                 SQLITE_TRANSIENT);
+                                 keep);
     }
     case Value::Kind::Date:
       return sqlite3_bind_double(statement, idx, obj.dateSeconds());
@@ -343,7 +351,7 @@ int SQDatabase::bindObject(const Value& obj, int idx, sqlite3_stmt* statement) {
       return sqlite3_bind_double(statement, idx, obj.doubleValue());
     case Value::Kind::String: {
       const std::string_view s = obj.string();
-      return sqlite3_bind_text64(statement, idx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(statement, idx, s.data(), s.size(), keep, SQLITE_UTF8);
     }
     default: {
       std::string text = obj.description();
@@ -538,8 +546,11 @@ bool SQDatabase::executeUpdateErrorWithArgumentsInArrayOrDictionaryOrVAList(
     return false;
   }
 
-  if (!bindArguments(handle, arrayArgs, dictionaryArgs, listArgs)) {
+  // The arguments live until this call returns, past the step: SQLite may read their bytes in
+  // place rather than copy them, as long as a statement kept for later lets go of them first.
+  if (!bindArguments(handle, arrayArgs, dictionaryArgs, listArgs, true)) {
     if (statement) {
+      sqlite3_clear_bindings(handle);
       statement->reset();
     } else {
       sqlite3_finalize(handle);
@@ -563,6 +574,7 @@ bool SQDatabase::executeUpdateErrorWithArgumentsInArrayOrDictionaryOrVAList(
   if (statement) {
     statement->setUseCount(statement->useCount() + 1);
     sqlite3_reset(handle);
+    sqlite3_clear_bindings(handle);
   } else {
     sqlite3_finalize(handle);
   }

@@ -116,6 +116,7 @@ class SQDatabase : public NSObject {
   void setShouldCacheStatements(bool value);
   const SQStatementCache& cachedStatements() const { return cachedStatements_; }
   void setCachedStatements(SQStatementCache statements) {
+    lastCached_ = nullptr;
     cachedStatements_ = std::move(statements);
   }
 
@@ -203,8 +204,9 @@ class SQDatabase : public NSObject {
                          std::string& cleanedSQL, std::vector<Value>& arguments);
   // Binds one value: nil and NSNull as NULL, data as a blob, dates as seconds since 1970,
   // numbers by their kind (flags as 0 or 1), texts as UTF-8, anything else as its description.
-  // Texts and blobs are copied by SQLite.
-  static int bindObject(const Value& obj, int idx, sqlite3_stmt* statement);
+  // Texts and blobs are copied by SQLite unless `borrow` says the value outlives every use of
+  // the binding (the caller then clears the binding before the value goes).
+  static int bindObject(const Value& obj, int idx, sqlite3_stmt* statement, bool borrow = false);
 
   // Transactions and savepoints.
   bool beginTransaction();
@@ -281,8 +283,10 @@ class SQDatabase : public NSObject {
   // A statement for the SQL: the cached one when it is free, else a fresh one.
   std::shared_ptr<SQStatement> statementForQuery(std::string_view query, sqlite3_stmt** handle,
                                                  bool* timedOut);
+  // `borrow`: the arguments outlive the statement's step (see bindObject).
   bool bindArguments(sqlite3_stmt* statement, const NSArray* arrayArgs,
-                     const NSDictionary* dictionaryArgs, std::span<const Value> listArgs);
+                     const NSDictionary* dictionaryArgs, std::span<const Value> listArgs,
+                     bool borrow = false);
   std::shared_ptr<SQStatement> wrapStatement(sqlite3_stmt* handle, std::string_view query);
 
   sqlite3* db_ = nullptr;
@@ -299,6 +303,9 @@ class SQDatabase : public NSObject {
   bool inTransaction_ = false;
   int busyRetryTimeout_ = 0;
   SQStatementCache cachedStatements_;
+  // The entry the last lookup found: a loop of one statement (an insert row after row) finds it
+  // by comparing the text rather than hashing it again.  Entries stay put until erased.
+  mutable const SQStatementCache::value_type* lastCached_ = nullptr;
   std::set<SQResultSet*> openResultSets_;
   std::vector<std::unique_ptr<FunctionBlock>> openFunctions_;
   // Every statement made on this connection, so that close() can finalize those that

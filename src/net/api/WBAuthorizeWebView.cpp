@@ -243,6 +243,7 @@ bool WBAuthorizeWebView::webViewShouldStartLoadWithRequest(
 
 void WBAuthorizeWebView::webViewDidStartLoad(UIWebView&) {
   if (auto failed = viewWithTag(kLoadFailedTag)) failed->removeFromSuperview();
+  webView_->setHidden(false);
   indicatorView_->startAnimating();
 }
 
@@ -256,20 +257,21 @@ void WBAuthorizeWebView::webViewDidFinishLoad(UIWebView& webView) {
 
 void WBAuthorizeWebView::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
   indicatorView_->stopAnimating();
-  // Without a page the dialog would be blank: say what happened where the page would be.
+  // The page that could not go on gives way to what happened: a form left under the words
+  // would be read through them and typed into for nothing.
+  webView_->endEditing(true);
+  webView_->setHidden(true);
   if (viewWithTag(kLoadFailedTag)) return;
-  CGRect page = containerView_->frame();
-  auto message = std::make_shared<UILabel>(CGRectMake(20, 0, page.size.width - 40, 60));
+  auto message = std::make_shared<UILabel>(webView_->frame());
   message->setTag(kLoadFailedTag);
   message->setText(kLoadFailedText);
   message->setNumberOfLines(0);
   message->setTextAlignment(UITextAlignmentCenter);
-  // Over the page, which is white: dark text to be read.
   message->setTextColor(UIColor::colorWithWhite(0.3, 1));
   message->setFont(UIFont::systemFontOfSize(15));
-  message->setBackgroundColor(UIColor::clearColor());
-  message->setCenter(indicatorView_->center());
-  addSubview(message);
+  message->setBackgroundColor(UIColor::whiteColor());
+  // Under the follow switch's bar, as the page was.
+  containerView_->insertSubviewAboveSubview(message, webView_);
 }
 
 NS_CLASS_IMPLEMENTATION(WBAuthorizeWebView) {}

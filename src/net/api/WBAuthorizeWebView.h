@@ -3,8 +3,8 @@
 // watches the page's loads: the redirect to the login's redirect URI carries the code (or the
 // platform's error code), and while "needSaveAccount" is on it remembers the account name
 // typed into the page and fills it in on the next visit.  A spinner turns while a page loads;
-// a page that fails to load leaves a message in the middle of the dialog (tag 12) until the
-// next load starts.  Main thread.
+// a page that fails to load gives way to a message in its place (tag 12) until the next load
+// starts.  Main thread.
 #pragma once
 
 #include <memory>

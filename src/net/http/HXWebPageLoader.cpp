@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "CFNetwork/CFNetworkConfiguration.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NSURLError.h"
 #include "UIKit/UIWebView.h"
 #include "net/http/HXHTTPRequest.h"
 
@@ -24,13 +26,40 @@ bool isText(const ValueDictionary& headers) {
   return false;
 }
 
+// The answer to an address on no server of this machine: nothing is sent or looked up.
+UIWebView::Cancel refuse(const std::shared_ptr<NSURL>& url, UIWebView::Completion done) {
+  auto live = std::make_shared<bool>(true);
+  UIWebView::Response response;
+  response.URL = url;
+  response.error = HXWebPageLoader::elsewhereError(url);
+  NSRunLoop::mainRunLoop()->performBlock([live, done, response] {
+    if (*live) done(response);
+  });
+  return [live] { *live = false; };
+}
+
 }  // namespace
 
 namespace HXWebPageLoader {
 
+NSErrorPtr elsewhereError(const std::shared_ptr<NSURL>& url) {
+  std::string address = url ? url->absoluteString() : std::string();
+  auto info = makeDictionary();
+  info->setObject(Value("The page is on no server of this machine: " + address),
+                  NSLocalizedDescriptionKey);
+  info->setObject(Value(address), NSURLErrorFailingURLStringErrorKey);
+  return NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorCannotFindHost, Value(info));
+}
+
+bool isElsewhereError(const NSErrorPtr& error) {
+  return error && error->domain() == NSURLErrorDomain && error->code() == NSURLErrorCannotFindHost;
+}
+
 void install() {
   UIWebView::setPageLoader([](const std::shared_ptr<NSURLRequest>& page,
                               UIWebView::Completion done) -> UIWebView::Cancel {
+    if (!page->URL() || !CFNetworkStaysOnThisMachine(page->URL()->absoluteString()))
+      return refuse(page->URL(), std::move(done));
     auto request = HXHTTPRequest::requestWithURL(page->URL());
     request->setRequestMethod(page->HTTPMethod());
     for (auto& [field, value] : page->allHTTPHeaderFields())

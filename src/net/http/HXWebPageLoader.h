@@ -3,10 +3,25 @@
 // method, headers and body, follows redirects, and answers the web view on the main thread
 // with the final address, the status and the body as text; a request that gets no answer
 // fails with the engine's error.  Cancelling drops the request and its answer.
+//
+// Pages, pictures, style sheets and forms come only from this machine: an address whose host
+// is not mapped to a local server (nor loopback) is refused before anything is looked up or
+// sent, and its load fails with elsewhereError.
 #pragma once
+
+#include <memory>
+
+#include "Foundation/NSError.h"
+
+class NSURL;
 
 namespace HXWebPageLoader {
 
 void install();
+
+// The failure of a load refused for its host: NSURLErrorDomain, NSURLErrorCannotFindHost, the
+// address under NSURLErrorFailingURLStringErrorKey.
+NSErrorPtr elsewhereError(const std::shared_ptr<NSURL>& url);
+bool isElsewhereError(const NSErrorPtr& error);
 
 }  // namespace HXWebPageLoader

@@ -8,6 +8,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreen.h"
 #include "core/NSObject+UIViewBusy.h"
+#include "ui/framework/WebPageElsewhere.h"
 
 NS_CLASS_IMPLEMENTATION(ModalWebViewController) {}
 
@@ -83,6 +84,7 @@ void ModalWebViewController::webViewDidFinishLoad(UIWebView&) {
   hideIndicators();
 }
 
-void ModalWebViewController::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
+void ModalWebViewController::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) {
   hideIndicators();
+  promptWhenPageElsewhere(error);
 }

@@ -5,7 +5,8 @@
 // - The caller presents it modally, then loads a request into myWebView() (there once the
 //   screen's view has loaded, which the presentation does).
 // - The busy overlay and the status-bar network indicator show on the first load only; every
-//   finish or failure hides them.  The page stays until the return button dismisses it.
+//   finish or failure hides them.  The page stays until the return button dismisses it; a link
+//   of it that leads off this machine says so (WebPageElsewhere.h).
 // Main thread only.
 #pragma once
 

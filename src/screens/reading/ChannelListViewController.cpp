@@ -161,7 +161,8 @@ std::shared_ptr<UITableViewCell> ChannelListViewController::tableViewCellForRowA
     light->setBackgroundColor(UIColor::colorWithWhite(1, 0.2));
     cell->contentView()->addSubview(light);
   }
-  cell->setBackgroundColor(UIColor::colorWithPatternImage(imageFileNamed("mysubcribe")));
+  cell->setBackgroundColor(
+      UIColor::colorWithPatternImage(imageFileNamed(day ? "mysubcribe" : "mysubcribe_theme1")));
   return cell;
 }
 

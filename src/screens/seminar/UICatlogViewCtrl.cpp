@@ -8,6 +8,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NSGlobe.h"
+#include "core/UIBkImageView.h"
 #include "screens/seminar/UICompanyListViewCtrl.h"
 #include "ui/feed/UIHomeViewCell.h"
 
@@ -33,8 +34,9 @@ std::shared_ptr<UICatlogViewCtrl> UICatlogViewCtrl::initWithNibName(std::string)
 void UICatlogViewCtrl::loadView() {
   CGFloat height = UIScreen::mainScreen()->applicationFrame().size.height;
   auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, height));
-  root->setBackgroundColor(UIColor::whiteColor());
   const bool day = NSGlobe::getEngine()->getCurThemeSelect() == 1;
+  // At night the list lies on the night background, as the other lists do.
+  root->setBackgroundColor(day ? UIColor::whiteColor() : UIBkImageView::getBkColor());
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
   bar->setImage(UIImage::imageNamed(day ? "topBar" : "topBar_theme1"));
   bar->setUserInteractionEnabled(true);
@@ -56,6 +58,7 @@ void UICatlogViewCtrl::loadView() {
   }
   catlogTableView_ = std::make_shared<UITableView>(CGRectMake(0, 44, 320, height - 44));
   catlogTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+  if (!day) catlogTableView_->setBackgroundColor(UIColor::clearColor());
   catlogTableView_->setDataSource(weakSelf<UITableViewDataSource>());
   catlogTableView_->setDelegate(weakSelf<UITableViewDelegate>());
   root->addSubview(catlogTableView_);
@@ -98,7 +101,8 @@ std::shared_ptr<UITableViewCell> UICatlogViewCtrl::tableViewCellForRowAtIndexPat
   if (indexPath.row < 0 || size_t(indexPath.row) >= catlogInfo_.size()) return cell;
   cell->contentView()->addSubview(
       UIHomeViewCell::initWithCompanyItem(catlogInfo_[size_t(indexPath.row)], {}, indexPath));
-  cell->setBackgroundColor(UIColor::colorWithPatternImage(imageFileNamed("mysubcribe")));
+  cell->setBackgroundColor(UIColor::colorWithPatternImage(imageFileNamed(
+      NSGlobe::getEngine()->getCurThemeSelect() == 1 ? "mysubcribe" : "mysubcribe_theme1")));
   cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
   return cell;
 }

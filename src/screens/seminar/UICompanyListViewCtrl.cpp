@@ -10,10 +10,12 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
+#include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/User.h"
 #include "model/ZizaJsonStatusParser.h"
@@ -48,28 +50,34 @@ UICompanyListViewCtrl::UICompanyListViewCtrl() : dataInfo_(std::make_shared<NSCo
 void UICompanyListViewCtrl::viewDidLoad() {
   UIScrollViewCtrl::viewDidLoad();
   auto root = view();
-  root->setBackgroundColor(UIColor::whiteColor());
+  // At night the list lies on the night background under the night bar, as the other lists do.
+  const bool day = isDayTheme();
+  root->setBackgroundColor(day ? UIColor::whiteColor() : UIBkImageView::getBkColor());
   auto self = weakSelf<UICompanyListViewCtrl>();
   const CGFloat H = screenHeight();
 
   if (isSearch_) {
     searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 44, 320, 44));
     searchBar_->setDelegate(weakSelf<UISearchBarDelegate>());
-    searchBar_->setTintColor(UIColor::colorWithRed(239.0 / 255, 239.0 / 255, 239.0 / 255, 1));
+    // At night the bar takes the night tint, as the status search's does.
+    searchBar_->setTintColor(day ? UIColor::colorWithRed(239.0 / 255, 239.0 / 255, 239.0 / 255, 1)
+                                 : UIBkImageView::getTintColor());
     searchBar_->setPlaceholder("搜索公司名称、产品或品牌");
     root->addSubview(searchBar_);
   }
 
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
-  bar->setImage(UIImage::imageNamed("channelTopBar.png"));
+  bar->setImage(UIImage::imageNamed(day ? "channelTopBar.png" : "topBar_theme1"));
   naviTitle_ = std::make_shared<UILabel>(CGRectMake(0, 0, 320, 30));
   naviTitle_->setTextAlignment(UITextAlignmentCenter);
   naviTitle_->setBackgroundColor(UIColor::clearColor());
+  if (!day) naviTitle_->setTextColor(UIBkImageView::getFontColor());
   bar->addSubview(naviTitle_);
   naviDetail_ = std::make_shared<UILabel>(CGRectMake(0, 30, 320, 13));
   naviDetail_->setTextAlignment(UITextAlignmentCenter);
   naviDetail_->setBackgroundColor(UIColor::clearColor());
   naviDetail_->setFont(UIFont::systemFontOfSize(13));
+  if (!day) naviDetail_->setTextColor(UIBkImageView::getFontColor());
   bar->addSubview(naviDetail_);
   root->addSubview(bar);
   if (isInSearch_) {
@@ -87,6 +95,7 @@ void UICompanyListViewCtrl::viewDidLoad() {
   if (auto table = dataTableView()) {
     table->setFrame(CGRectMake(0, top, 320, H - 64 - (searchBar_ ? 44 : 0)));
     table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    if (!day) table->setBackgroundColor(UIColor::clearColor());
   }
   // The tool bar floats over the table's last rows: they scroll clear of it.
   setTableBottomInset(top + dataTableView()->frame().size.height - (H - 64));
@@ -358,11 +367,14 @@ std::shared_ptr<UITableViewCell> UICompanyListViewCtrl::tableViewCellForRowAtInd
   cell->contentView()->addSubview(
       UIHomeViewCell::initWithCompanyDetailItem(company, {}, indexPath));
   const CGFloat height = UIHomeViewCell::getHeightWithCompanyDetailItem(company);
+  // The rule under the row: light grey over white by day, black over a faint light line at
+  // night, as the night lists part their rows.
+  const bool day = isDayTheme();
   auto grey = std::make_shared<UIView>(CGRectMake(10, height - 1, 300, 1));
-  grey->setBackgroundColor(UIColor::lightGrayColor());
+  grey->setBackgroundColor(day ? UIColor::lightGrayColor() : UIColor::blackColor());
   cell->contentView()->addSubview(grey);
   auto white = std::make_shared<UIView>(CGRectMake(10, height, 300, 1));
-  white->setBackgroundColor(UIColor::whiteColor());
+  white->setBackgroundColor(day ? UIColor::whiteColor() : UIColor::colorWithWhite(1, 0.2));
   cell->contentView()->addSubview(white);
   return cell;
 }

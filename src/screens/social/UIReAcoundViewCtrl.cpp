@@ -174,7 +174,8 @@ std::shared_ptr<UITableViewCell> UIReAcoundViewCtrl::tableViewCellForRowAtIndexP
   cell->textLabel()->setText(item->name);
   if (!isDayTheme()) cell->textLabel()->setTextColor(UIBkImageView::getFontColor());
   cell->imageView()->setImage(getImageByName(item->imgName, item->channelid()));
-  cell->setBackgroundColor(UIColor::colorWithPatternImage(UIImage::imageNamed("mysubcribe")));
+  cell->setBackgroundColor(UIColor::colorWithPatternImage(
+      UIImage::imageNamed(isDayTheme() ? "mysubcribe" : "mysubcribe_theme1")));
   if (!isDayTheme()) {
     auto dark = std::make_shared<UIView>(CGRectMake(0, -1, 320, 1));
     dark->setBackgroundColor(UIColor::blackColor());

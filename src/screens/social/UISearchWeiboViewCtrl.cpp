@@ -8,6 +8,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
@@ -85,6 +86,11 @@ void UISearchWeiboViewCtrl::initTableView() {
     CGFloat height = UIScreen::mainScreen()->bounds().size.height;
     searchTableView_ = std::make_shared<UITableView>(CGRectMake(0, 44, 320, height - 20 - 44),
                                                      UITableViewStyle::Plain);
+    // At night the hot words lie on the night background, as the other lists do.
+    if (!isDayTheme()) {
+      searchTableView_->setBackgroundColor(UIColor::clearColor());
+      searchTableView_->setSeparatorColor(UIColor::blackColor());
+    }
     view()->addSubview(searchTableView_);
     auto self = std::static_pointer_cast<UISearchWeiboViewCtrl>(shared_from_this());
     searchTableView_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
@@ -122,7 +128,8 @@ std::shared_ptr<UITableViewCell> UISearchWeiboViewCtrl::tableViewCellForRowAtInd
     auto button = std::make_shared<UIDataButton>(CGRectMake(10 + width * CGFloat(i), 0, width, 40));
     button->setDataItem(Value(std::static_pointer_cast<NSObject>(words[i])));
     button->setTitle(words[i]->itemName, UIControlStateNormal);
-    button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+    button->setTitleColor(isDayTheme() ? UIColor::blackColor() : UIBkImageView::getFontColor(),
+                          UIControlStateNormal);
     button->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
     button->addTarget(selector(weakSelf<UISearchWeiboViewCtrl>(), &UISearchWeiboViewCtrl::btnAction,
                                "btnAction:"),

@@ -10,6 +10,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "model/NSCompanyDetailItem.h"
@@ -18,12 +19,23 @@
 #include "model/NSShopItem.h"
 #include "net/http/HXHTTPRequest.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/feed/UIYMLabel.h"
 
 namespace {
 
 std::shared_ptr<UIColor> borderColour(CGFloat grey) {
   return UIColor::colorWithRed(grey / 255, grey / 255, grey / 255, 1);
+}
+
+// The trade fair's rows at night read as the night lists do: their words in the night font
+// colour, the lesser ones in a light grey, on the night row pattern.
+std::shared_ptr<UIColor> nightInk(std::shared_ptr<UIColor> dayInk) {
+  return isDayTheme() ? std::move(dayInk) : UIBkImageView::getFontColor();
+}
+
+std::shared_ptr<UIColor> nightGrey(std::shared_ptr<UIColor> dayGrey) {
+  return isDayTheme() ? std::move(dayGrey) : UIColor::lightGrayColor();
 }
 
 // A label on a clear background that takes touches.
@@ -73,13 +85,16 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyItem(
   auto category = std::dynamic_pointer_cast<NSCompanyItem>(item);
   if (!category) return view;
   view->setIndexPath(index);
-  view->setBackgroundColor(UIColor::colorWithPatternImage(imageFileNamed("mysubcribe")));
+  view->setBackgroundColor(UIColor::colorWithPatternImage(
+      imageFileNamed(home_cell::themed("mysubcribe", isDayTheme()))));
 
   view->imgView_ = std::make_shared<UIImageView>(CGRectMake(10, 10, 50, 50));
   view->showRowPicture(category->itemIcon, "loadingcbme.png", false, false);
   view->addSubview(view->imgView_);
 
-  view->addSubview(tappableLabel(CGRectMake(70, 10, 190, 50), category->itemName));
+  auto name = tappableLabel(CGRectMake(70, 10, 190, 50), category->itemName);
+  name->setTextColor(nightInk(name->textColor()));
+  view->addSubview(name);
 
   if (category->isShowNew && category->numOfCompany != 0) {
     auto mark = std::make_shared<UIImageView>(CGRectMake(290, 10, 30, 18));
@@ -89,7 +104,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyItem(
 
   auto count =
       tappableLabel(CGRectMake(260, 10, 40, 50), std::to_string(category->numOfCompany) + "家");
-  count->setTextColor(UIColor::darkGrayColor());
+  count->setTextColor(nightGrey(UIColor::darkGrayColor()));
   count->setFont(UIFont::systemFontOfSize(13));
   view->addSubview(count);
   return view;
@@ -115,6 +130,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyDetailItem(
   auto name = tappableLabel(CGRectMake(70, 10, 240, 30), company->companyName);
   name->setFont(UIFont::systemFontOfSize(15));
   name->setNumberOfLines(0);
+  name->setTextColor(nightInk(name->textColor()));
   CGFloat h = heightWithin(company->companyName, 15, 240, name->lineBreakMode());
   CGFloat Y = 40;
   if (h > 30) {
@@ -124,18 +140,19 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyDetailItem(
   view->addSubview(name);
 
   auto booth = tappableLabel(CGRectMake(70, Y, 240, 20), "展位号：" + company->boothNum);
-  booth->setTextColor(UIColor::grayColor());
+  booth->setTextColor(nightGrey(UIColor::grayColor()));
   booth->setFont(UIFont::systemFontOfSize(13));
   view->addSubview(booth);
   Y += 25;
 
   auto brandCaption = tappableLabel(CGRectMake(1, Y, 70, 20), "【品牌】:");
   brandCaption->setFont(font14);
+  brandCaption->setTextColor(nightInk(brandCaption->textColor()));
   view->addSubview(brandCaption);
   auto brand = tappableLabel(CGRectMake(70, Y, 240, 20), company->brandName);
   brand->setFont(font14);
   brand->setNumberOfLines(0);
-  brand->setTextColor(UIColor::darkGrayColor());
+  brand->setTextColor(nightGrey(UIColor::darkGrayColor()));
   CGFloat b = heightWithin(company->brandName, 14, 240);
   if (b > 20) {
     brand->setFrame(CGRectMake(70, Y, 240, b));
@@ -147,11 +164,12 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithCompanyDetailItem(
 
   auto sortCaption = tappableLabel(CGRectMake(1, Y, 100, 20), "【产品类别】:");
   sortCaption->setFont(font14);
+  sortCaption->setTextColor(nightInk(sortCaption->textColor()));
   view->addSubview(sortCaption);
   auto sort = tappableLabel(CGRectMake(100, Y, 210, 20), company->productSort);
   sort->setFont(font14);
   sort->setNumberOfLines(0);
-  sort->setTextColor(UIColor::darkGrayColor());
+  sort->setTextColor(nightGrey(UIColor::darkGrayColor()));
   CGFloat c = heightWithin(company->productSort, 14, 210);
   CGFloat tail = 30;
   if (c > 20) {

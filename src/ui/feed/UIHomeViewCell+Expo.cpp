@@ -1,16 +1,22 @@
-// The trade fair's entry row: the entry's logo and name on the subscription rows' pattern.
+// The trade fair's entry row: the entry's logo and name on the subscription rows' pattern (its
+// night form at night, with the name in the night font colour).
 #include "Common/Additions/UIImage+Resize.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "core/DayTheme.h"
+#include "core/UIBkImageView.h"
 #include "model/NSVOVUrivItem.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 
 std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithVOVUrivItem(
     const std::shared_ptr<NSObject>& item) {
   auto view = std::make_shared<UIHomeViewCell>(CGRectMake(0, 0, 320, 70));
-  view->setBackgroundColor(UIColor::colorWithPatternImage(imageFileNamed("mysubcribe")));
+  const bool day = isDayTheme();
+  view->setBackgroundColor(
+      UIColor::colorWithPatternImage(imageFileNamed(home_cell::themed("mysubcribe", day))));
   auto entry = std::dynamic_pointer_cast<NSVOVUrivItem>(item);
   if (!entry) return view;
 
@@ -29,6 +35,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithVOVUrivItem(
   name->setFont(UIFont::systemFontOfSize(20));
   name->setBackgroundColor(UIColor::clearColor());
   name->setText(entry->itemName);
+  if (!day) name->setTextColor(UIBkImageView::getFontColor());
   name->setUserInteractionEnabled(true);
   view->addSubview(name);
   return view;

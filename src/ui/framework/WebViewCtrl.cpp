@@ -1,5 +1,7 @@
 #include "ui/framework/WebViewCtrl.h"
 
+#include <algorithm>
+
 #include "Foundation/NSClass.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
@@ -12,6 +14,7 @@
 #include "UIKit/UIScreen.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "ui/framework/UIYBToolBar.h"
+#include "ui/framework/WebPageElsewhere.h"
 
 namespace {
 
@@ -118,8 +121,11 @@ void WebViewCtrl::displayWithURL(std::string_view url) {
 void WebViewCtrl::displayWithURL(std::string_view url, double originY) {
   CGRect app = UIScreen::mainScreen()->applicationFrame();
   CGFloat top = app.origin.y + originY - (isStatusBarHidden_ ? 0 : 20);
-  myWebView_ = std::make_shared<UIYBWebView>(
-      CGRectMake(app.origin.x, top, app.size.width, app.size.height - kBarHeight));
+  // The page ends where the history bar begins, in a view the navigation bar already made
+  // shorter too: what the page shows last is never under the bar.
+  CGFloat bar = historyBar_ ? historyBar_->frame().origin.y : view()->bounds().size.height;
+  CGFloat height = std::min(app.size.height - kBarHeight, bar - top);
+  myWebView_ = std::make_shared<UIYBWebView>(CGRectMake(app.origin.x, top, app.size.width, height));
   myWebView_->setBackgroundColor(UIColor::whiteColor());
   myWebView_->setScalesPageToFit(true);
   myWebView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
@@ -127,7 +133,6 @@ void WebViewCtrl::displayWithURL(std::string_view url, double originY) {
   myWebView_->setNextdelegate(std::dynamic_pointer_cast<WebViewCtrl>(shared_from_this()));
   myWebView_->setAllowsInlineMediaPlayback(true);
   view()->addSubview(myWebView_);
-  // The page's last 44 points lie under the history bar, which stays in front.
   if (historyBar_) view()->bringSubviewToFront(historyBar_);
   auto address = NSURL::URLWithString(url);
   if (!address) return;
@@ -241,8 +246,9 @@ void WebViewCtrl::webViewDidFinishLoad(UIWebView&) {
   }
 }
 
-void WebViewCtrl::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
+void WebViewCtrl::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) {
   loadEnded();
+  promptWhenPageElsewhere(error);
 }
 
 void WebViewCtrl::loadEnded() {

@@ -1,5 +1,6 @@
 // The in-app browser: a screen of the app's navigation controller (with its back button) that
-// shows a web page above a bar of history back and forward buttons.  While it is on screen
+// shows a web page above a bar of history back and forward buttons (the page ends where the bar
+// begins).  While it is on screen
 // the system navigation bar shows, titled "网页" until the opener sets a title; a small white
 // spinner takes the bar's right slot while a page loads, unless another item holds the slot.
 // For a video page (isMediaPlay, set before the view loads) a large spinner shows and the
@@ -10,7 +11,9 @@
 // push it, then displayWithURL, then optionally setTitle.
 //
 // A failed load ends the spinner item, the busy overlay and the network indicator and gives
-// back and forward their state from the history, as a finished one does.  Main thread only.
+// back and forward their state from the history, as a finished one does; a page refused because
+// it is on no server of this machine (a link or a form that leads elsewhere) also shows the
+// prompt "WebPageElsewhere" over the page that stays.  Main thread only.
 #pragma once
 
 #include <atomic>

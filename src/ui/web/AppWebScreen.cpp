@@ -9,6 +9,7 @@
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "ui/framework/UIYBToolBar.h"
+#include "ui/framework/WebPageElsewhere.h"
 
 void AppWebScreen::viewDidLoad() {
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
@@ -79,6 +80,11 @@ void AppWebScreen::showSpinner(bool shown) {
     topBar_->addSubview(spinner);
   }
   spinner->setHidden(!shown);
+}
+
+void AppWebScreen::webViewDidFailLoadWithError(UIWebView& view, const NSErrorPtr& error) {
+  ULWebController::webViewDidFailLoadWithError(view, error);
+  promptWhenPageElsewhere(error);
 }
 
 void AppWebScreen::back(const Value&) {

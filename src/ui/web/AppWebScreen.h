@@ -28,6 +28,8 @@ class AppWebScreen : public ULWebController {
   // The browser's, then the spinner shows / hides in the top bar (at 280, 7), however often.
   void startActivity() override;
   void stopActivity() override;
+  // The browser's; a page refused for being elsewhere also says so (WebPageElsewhere.h).
+  void webViewDidFailLoadWithError(UIWebView& view, const NSErrorPtr& error) override;
   void back(const Value& sender);
   bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override {
     return orientation == UIInterfaceOrientation::Portrait;

@@ -1,5 +1,7 @@
 #include "ui/web/UIComWebViewCtrl.h"
 
+#include <algorithm>
+
 #include "Foundation/NSClass.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIButton.h"
@@ -38,8 +40,22 @@ void UIComWebViewCtrl::webViewDidFinishLoad(UIWebView& view) {
   ULWebController::webViewDidFinishLoad(view);
   ++isFirstFinish_;
   if (isFirstFinish_ >= 2)
-    if (auto button = this->view()->viewWithTag(kRightButtonTag)) button->setHidden(true);
+    if (auto button = this->view()->viewWithTag(kRightButtonTag)) {
+      button->setHidden(true);
+      fitTitle();
+    }
   stopActivityIndicatorViewAnimation();
+}
+
+void UIComWebViewCtrl::fitTitle() {
+  auto title = titleLabel();
+  if (!title) return;
+  CGFloat right = kTitleRight;
+  auto button = view()->viewWithTag(kRightButtonTag);
+  if (button && !button->isHidden()) right = std::min(right, button->frame().origin.x - kTitleGap);
+  // Centred on the bar still: as far in from the left as from the right.
+  CGFloat left = std::max(kTitleLeft, 320 - right);
+  title->setFrame(CGRectMake(left, 0, std::max<CGFloat>(0, right - left), kBarHeight));
 }
 
 void UIComWebViewCtrl::setRightBtn(const std::string& title, Selector action) {
@@ -52,6 +68,7 @@ void UIComWebViewCtrl::setRightBtn(const std::string& title, Selector action) {
   control->addTarget(std::move(action), UIControlEventTouchUpInside);
   CGRect f = control->frame();
   control->setFrame(CGRectMake(310 - f.size.width, 6, f.size.width, f.size.height));
+  fitTitle();
 }
 
 NS_CLASS_IMPLEMENTATION(UIComWebViewCtrl) {}

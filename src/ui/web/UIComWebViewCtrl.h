@@ -2,7 +2,9 @@
 // browser under the app's own themed top bar ("channelTopBar" in the day theme) with the
 // page's title in it, the app's themed tool bar, and the busy overlay from the view's load and
 // every page start until the page finishes.  An optional right-hand button (tag 355) shows for
-// the first page only: it hides when the second load finishes.  Portrait only.
+// the first page only: it hides when the second load finishes.  While it shows, the title keeps
+// clear of it (narrowed on both sides, so that it stays centred), and gets its width back when
+// it hides.  Portrait only.
 #pragma once
 
 #include <memory>
@@ -32,5 +34,8 @@ class UIComWebViewCtrl : public AppWebScreen {
   int isFirstFinish() const { return isFirstFinish_; }
 
  private:
+  // The title label's room: (60, 200 wide) on a bar without a right-hand button.
+  static constexpr CGFloat kTitleLeft = 60, kTitleRight = 260, kTitleGap = 4;
+  void fitTitle();
   int isFirstFinish_ = 0;
 };

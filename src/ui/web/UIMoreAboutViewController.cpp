@@ -31,16 +31,29 @@ void UIMoreAboutViewController::viewDidLoad() {
     }
   }
   loadNavigationBar();
-  if (auto web = webView()) {
-    CGRect f = web->frame();
-    web->setFrame(CGRectMake(f.origin.x, kBarHeight, f.size.width, f.size.height - kBarHeight));
-  }
+  fitPageBetweenBars();
 }
 
 void UIMoreAboutViewController::viewWillAppear(bool animated) {
   for (auto* text : {&infoText, &serverText, &lawText})
     if (*text) (*text)->setNeedsDisplay();
   ULWebController::viewWillAppear(animated);
+  // The tool bar has come to the bottom of the view as shown.
+  fitPageBetweenBars();
+}
+
+void UIMoreAboutViewController::viewDidAppear(bool animated) {
+  ULWebController::viewDidAppear(animated);
+  fitPageBetweenBars();
+}
+
+void UIMoreAboutViewController::fitPageBetweenBars() {
+  // From under the top bar down to the tool bar, whose top the page's last line must reach.
+  auto web = webView();
+  if (!web) return;
+  CGRect f = web->frame();
+  CGFloat bottom = toolbar() ? toolbar()->frame().origin.y : CGRectGetMaxY(f);
+  web->setFrame(CGRectMake(f.origin.x, kBarHeight, f.size.width, bottom - kBarHeight));
 }
 
 void UIMoreAboutViewController::serverChange(long selectedSegmentIndex) {

@@ -1,6 +1,7 @@
 // The about screen: the content server's about page for the installed version
 // ("<server>/about/about.html?v=i_<CFBundleVersion>"), whatever URL it is opened with, under
-// the app's themed top bar ("topBar" in the day theme).  The outlets other than titleLabel
+// the app's themed top bar ("topBar" in the day theme).  The page lies between that bar and the
+// tool bar.  The outlets other than titleLabel
 // belong to an interface file that the program does not load: they stay empty unless set.
 #pragma once
 
@@ -28,6 +29,8 @@ class UIMoreAboutViewController : public AppWebScreen {
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // Both keep the page between the top bar and the tool bar, where the view's size put it.
+  void viewDidAppear(bool animated) override;
   void updateToolbarWithOrientation(UIInterfaceOrientation) override {}
   // Segment 0: the configured servers; any other: their development variants.
   void serverChange(long selectedSegmentIndex);
@@ -46,4 +49,7 @@ class UIMoreAboutViewController : public AppWebScreen {
 
   // The store page of the sibling application (the store's address is this project's choice).
   static constexpr const char* kSiblingStoreURL = "http://store.ziza.example/app/q29x";
+
+ private:
+  void fitPageBetweenBars();
 };

@@ -1,5 +1,6 @@
 // The SQLite wrapper against a real database file.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <string>
@@ -390,9 +391,31 @@ TEST_F(SQDatabaseTest, TheStatementCacheReusesOneStatementPerText) {
   db_->clearCachedStatements();
   EXPECT_TRUE(db_->cachedStatements().empty());
   EXPECT_EQ(statement->statement(), nullptr);
+  EXPECT_EQ(db_->cachedStatementForQuery(sql), nullptr);
+  ASSERT_TRUE(db_->executeUpdate(sql, 4, "x"));
+  ASSERT_TRUE(db_->cachedStatementForQuery(sql));
+  db_->setCachedStatements({});
+  EXPECT_EQ(db_->cachedStatementForQuery(sql), nullptr);
   db_->setShouldCacheStatements(false);
   ASSERT_TRUE(db_->executeUpdate(sql, 5, "y"));
   EXPECT_TRUE(db_->cachedStatements().empty());
+}
+
+TEST_F(SQDatabaseTest, ACachedUpdateKeepsNoHoldOnTheTextsAndDataItWasGiven) {
+  // The update reads its arguments in place; the statement kept for the next use must not
+  // point at them once they are gone.
+  db_->setShouldCacheStatements(true);
+  const char* sql = "insert into t values (?, ?)";
+  ASSERT_TRUE(db_->executeUpdate(sql, std::string(300, 'x'), Value::data(std::string(200, 'y'))));
+  auto statement = db_->cachedStatementForQuery(sql);
+  ASSERT_TRUE(statement);
+  char* expanded = sqlite3_expanded_sql(statement->statement());
+  ASSERT_NE(expanded, nullptr);
+  EXPECT_EQ(std::string(expanded), "insert into t values (NULL, NULL)");
+  sqlite3_free(expanded);
+  EXPECT_EQ(db_->intForQuery("select count(*) from t where a = ? and length(b) = 200",
+                             std::string(300, 'x')),
+            1);
 }
 
 TEST_F(SQDatabaseTest, TwoOpenResultSetsOfOneCachedTextKeepTheirOwnPlace) {

@@ -26,6 +26,7 @@
 #include "net/api/WBAuthorizeWebView.h"
 #include "net/http/HXWebPageLoader.h"
 #include "support/BusRecorder.h"
+#include "support/ui/WebPageSide.h"
 
 namespace {
 
@@ -55,6 +56,18 @@ class PlatformLoginTest : public PlatformTest {
                                             {"passwd", password}});
     return res && res->status == 302 ? res->get_header_value("Location") : std::string();
   }
+  // The web login's dialog with the platform's sign-in page fetched from the platform server,
+  // once it has opened; null when none showed.
+  std::shared_ptr<WBAuthorizeWebView> signInPageShown() {
+    HXWebPageLoader::install();
+    engine->logIn();
+    auto shown = dialog();
+    if (!shown) return nullptr;
+    auto web = shown->webView();
+    EXPECT_TRUE(waitFor([&] { return !web->isLoading(); }));
+    MainLoop::advance(1);  // the dialog's opening animation
+    return shown;
+  }
   static std::shared_ptr<NSURLRequest> page(const std::string& url) {
     return std::make_shared<NSURLRequest>(NSURL::URLWithString(url));
   }
@@ -71,6 +84,9 @@ class PlatformLoginTest : public PlatformTest {
   }
 
   std::shared_ptr<BusRecorder> bus;
+  // The platform's pages answer when a test says so.
+  HeldPageLoads pages;
+  WebScriptLog scripts;
 };
 
 TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt) {
@@ -84,7 +100,7 @@ TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt
             "&redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx&display=mobile"
             "&with_offical_account=1");
   EXPECT_EQ(web->request()->timeoutInterval(), 60);
-  web->finishLoad();
+  pages.finish();
 
   std::string redirect = submit("reader@zept.example", "reader-pass");
   ASSERT_EQ(redirect.rfind("http://www.zept.example/callback.aspx?code=", 0), 0u) << redirect;
@@ -112,13 +128,16 @@ TEST_F(PlatformLoginTest, AWebLoginStoresTheTokenFetchesTheProfileAndAnnouncesIt
   EXPECT_EQ(exchanges[0].method, "POST");
   EXPECT_TRUE(exchanges[0].body.empty());
   EXPECT_EQ(exchanges[0].paramOr("grant_type"), "authorization_code");
-  EXPECT_EQ(exchanges[0].paramOr("client_secret"), "5e1f0a9c3b7d2468ace013579bdf2468");
+  // The log keeps a stand-in for each secret, not the secret itself.
+  EXPECT_EQ(exchanges[0].paramOr("client_secret"),
+            zept::server::loggedSecret("5e1f0a9c3b7d2468ace013579bdf2468"));
   auto profile = platform->requests("/2/users/show.json");
   ASSERT_EQ(profile.size(), 1u);
-  EXPECT_EQ(zept::server::Pairs(profile[0].queryParams),
-            (zept::server::Pairs{{"access_token", engine->accessToken()},
-                                 {"source", "2718093456"},
-                                 {"uid", std::to_string(kReader)}}));
+  EXPECT_EQ(
+      zept::server::Pairs(profile[0].queryParams),
+      (zept::server::Pairs{{"access_token", zept::server::loggedSecret(engine->accessToken())},
+                           {"source", "2718093456"},
+                           {"uid", std::to_string(kReader)}}));
 
   // A restart finds the same account.
   auto restarted = WBEngine::create();
@@ -138,13 +157,9 @@ bool tapOn(const std::shared_ptr<UIView>& view) {
 }
 
 TEST_F(PlatformLoginTest, TheReaderTypesIntoTheSignInPageAndThePlatformGetsBothFields) {
-  HXWebPageLoader::install();
-  engine->logIn();
-  auto shown = dialog();
+  auto shown = signInPageShown();
   ASSERT_TRUE(shown);
   auto web = shown->webView();
-  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
-  MainLoop::advance(1);  // the dialog's opening animation
   EXPECT_EQ(web->pageTitle(), "紫扎微博授权");
   auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
   auto password = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
@@ -175,11 +190,10 @@ TEST_F(PlatformLoginTest, TheReaderTypesIntoTheSignInPageAndThePlatformGetsBothF
     if (r.method == "POST") posts.push_back(r);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].paramOr("userId"), "reader@zept.example");
-  EXPECT_EQ(posts[0].paramOr("passwd"), "reader-pass");
+  EXPECT_EQ(posts[0].paramOr("passwd"), zept::server::loggedSecret("reader-pass"));
   EXPECT_EQ(posts[0].paramOr("client_id"), "2718093456");
   EXPECT_EQ(engine->userID(), std::to_string(kReader));
   EXPECT_FALSE(dialog());
-  UIWebView::setPageLoader(nullptr);
 }
 
 TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotLoad) {
@@ -191,23 +205,59 @@ TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotL
   EXPECT_TRUE(spinner->isAnimating());
   EXPECT_FALSE(spinner->isHidden());
   // No page came: a word where the page would be, not a blank dialog.
-  web->failLoad(NSError::errorWithDomain("NSURLErrorDomain", -1003, Value()));
+  pages.fail(NSError::errorWithDomain("NSURLErrorDomain", -1003, Value()));
   EXPECT_FALSE(spinner->isAnimating());
   auto message =
       std::dynamic_pointer_cast<UILabel>(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
   ASSERT_TRUE(message);
   EXPECT_EQ(message->text(), WBAuthorizeWebView::kLoadFailedText);
   EXPECT_FALSE(message->isHidden());
-  // In front of the page, where the spinner turned.
-  EXPECT_EQ(shown->subviews().back(), message);
-  EXPECT_TRUE(CGRectContainsPoint(message->frame(), spinner->center()));
+  // In the page's place, where the spinner turned.
+  EXPECT_TRUE(web->isHidden());
+  EXPECT_EQ(message->frame(), web->frame());
+  EXPECT_TRUE(CGRectContainsPoint(message->convertRectToView(message->bounds(), shown.get()),
+                                  spinner->center()));
   // The next load takes the word away, and the page that comes shows alone.
   web->navigate(page("https://api.ziza.example/oauth2/authorize?client_id=2718093456"));
   EXPECT_TRUE(spinner->isAnimating());
   EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
-  web->finishLoad("<p>登录紫扎微博</p>");
+  EXPECT_FALSE(web->isHidden());
+  pages.finish("<p>登录紫扎微博</p>");
   EXPECT_FALSE(spinner->isAnimating());
   EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+}
+
+TEST_F(PlatformLoginTest, WhenThePlatformGoesDownTheMessageTakesThePlaceOfTheSignInForm) {
+  auto shown = signInPageShown();
+  ASSERT_TRUE(shown);
+  auto web = shown->webView();
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
+  ASSERT_TRUE(user);
+  CGPoint field = user->convertPointToView(
+      CGPointMake(CGRectGetMidX(user->bounds()), CGRectGetMidY(user->bounds())), nullptr);
+  ASSERT_EQ(window->hitTest(field, nullptr), user);
+
+  // The servers go away; the reader types and sends the form all the same.
+  platform->stop();
+  ASSERT_TRUE(tapOn(user));
+  ASSERT_TRUE(UIEventDriver::insertText("reader@zept.example"));
+  ASSERT_TRUE(UIEventDriver::pressReturn());
+  ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }));
+  auto message = shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag);
+  ASSERT_TRUE(message);
+  // Where the account field was, the message is all there is: nothing of the form shows or
+  // takes a tap, and the keyboard went with it.
+  auto hit = window->hitTest(field, nullptr);
+  ASSERT_TRUE(hit);
+  EXPECT_FALSE(hit->isDescendantOfView(web));
+  EXPECT_TRUE(CGRectContainsPoint(message->convertRectToView(message->bounds(), nullptr), field));
+  EXPECT_FALSE(user->isFirstResponder());
+  EXPECT_TRUE(web->isHidden());
+  // The follow switch's bar stays over it.
+  auto follow = shown->viewWithTag(WBAuthorizeWebView::kFollowSwitchTag);
+  ASSERT_TRUE(follow);
+  CGPoint at = follow->convertPointToView(CGPointMake(5, 5), nullptr);
+  EXPECT_EQ(window->hitTest(at, nullptr), follow);
 }
 
 TEST_F(PlatformLoginTest, TheFollowSwitchTurnedOffBeforeTheCodeIsRemembered) {
@@ -258,7 +308,8 @@ TEST_F(PlatformLoginTest, OnlyTheRedirectToTheLoginsOwnAddressCarriesTheCode) {
   std::string code = redirect.substr(redirect.find("code=") + 5);
   web->navigate(page(redirect + "&state=x%20y"));
   ASSERT_TRUE(platform->waitForRequests("/oauth2/access_token", 1));
-  EXPECT_EQ(platform->requests("/oauth2/access_token")[0].paramOr("code"), code);
+  EXPECT_EQ(platform->requests("/oauth2/access_token")[0].paramOr("code"),
+            zept::server::loggedSecret(code));
 }
 
 TEST_F(PlatformLoginTest, AnErrorCodeOtherThanTheCancelOnTheRedirectFailsTheLogin) {
@@ -327,26 +378,23 @@ TEST_F(PlatformLoginTest, TheRememberedAccountNameGoesIntoThePageAsAnEscapedLite
   engine->saveToKeychainWithUsername(std::string("o'neil\\x\n</script>"), std::string());
   engine->logIn();
   auto web = dialog()->webView();
-  web->finishLoad();
-  ASSERT_FALSE(web->evaluatedScripts().empty());
-  EXPECT_EQ(web->evaluatedScripts().back(),
+  pages.finish();
+  ASSERT_FALSE(scripts.of(*web).empty());
+  EXPECT_EQ(scripts.of(*web).back(),
             "document.getElementById('userId').value='o\\'neil\\\\x\\x0A\\x3C/script\\x3E';");
 
   // What the reader types is remembered when the page moves on.
-  web->setScriptHandler([](std::string_view script) {
-    return script == "document.getElementById('userId').value" ? std::string("editor@zept.example")
-                                                               : std::string();
-  });
+  scripts.answer("document.getElementById('userId').value", "editor@zept.example");
   web->navigate(page("https://api.ziza.example/oauth2/authorize"),
                 UIWebViewNavigationType::FormSubmitted);
   EXPECT_EQ(engine->readUsernameFromKeychain(), "editor@zept.example");
 
   // Switched off: nothing is read or filled in.
   NSUserDefaults::standardUserDefaults()->setBool(false, kNeedSaveAccountKey);
-  size_t scripts = web->evaluatedScripts().size();
+  size_t run = scripts.of(*web).size();
   web->navigate(page("https://api.ziza.example/oauth2/authorize"));
-  web->finishLoad();
-  EXPECT_EQ(web->evaluatedScripts().size(), scripts);
+  pages.finish();
+  EXPECT_EQ(scripts.of(*web).size(), run);
 }
 
 // ---- single sign-on ---------------------------------------------------------------------------

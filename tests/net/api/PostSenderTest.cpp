@@ -237,7 +237,7 @@ TEST_F(PostSenderTest, PictureGoesAsAMultipartPartNamedFile) {
   EXPECT_EQ(part->contentType, "application/octet-stream");
   EXPECT_EQ(part->content, jpeg);
   ASSERT_EQ(server.postedStatuses().size(), 1u);
-  EXPECT_EQ(server.postedStatuses()[0].picture, jpeg);
+  EXPECT_EQ(server.postedStatuses()[0].pictureBytes(), jpeg);
   EXPECT_EQ(bar(), Events{"ok:发布成功"});
 }
 

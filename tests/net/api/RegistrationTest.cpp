@@ -524,7 +524,7 @@ TEST_F(LoginTest, TheLoginReplyLeadsToThePushTokenTenSecondsLater) {
   auto push = server.requests("/Accounts/EnablePush.aspx");
   ASSERT_EQ(push.size(), 1u);
   EXPECT_EQ(push[0].method, "POST");
-  EXPECT_EQ(valueOf(push[0].formParams, "token"), "device-token-1");
+  EXPECT_EQ(valueOf(push[0].formParams, "token"), zept::server::loggedSecret("device-token-1"));
   EXPECT_EQ(server.client(key)->pushToken, "device-token-1");
   // An accepted token is not sent again.
   client->startToRegisterToken();
@@ -603,7 +603,7 @@ TEST_F(LoginTest, BindingPostsTheAccountAndResumesTheWaitingEvent) {
   // The token travels in the form, not in the URL.
   EXPECT_EQ(bind[0].query.find("secret-token"), std::string::npos);
   EXPECT_EQ(valueOf(bind[0].formParams, "uid"), "2001");
-  EXPECT_EQ(valueOf(bind[0].formParams, "token"), "secret-token");
+  EXPECT_EQ(valueOf(bind[0].formParams, "token"), zept::server::loggedSecret("secret-token"));
   EXPECT_EQ(server.client(key)->boundUid, "2001");
   EXPECT_EQ(stored("AttendUserIdKey"), "");
   auto resumed = NSMsgSend::fromNotification(bound.receiver->replies[0]);

@@ -83,7 +83,7 @@ class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    AVAudioSink::clear();
+    AVAudioSink::record();
     AVAudioMixer::install(nullptr);
   }
   void TearDown() override {

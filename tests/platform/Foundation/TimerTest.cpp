@@ -6,6 +6,7 @@
 
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
+#include "support/HeapInUse.h"
 #include "support/MainLoop.h"
 
 namespace {
@@ -200,3 +201,18 @@ TEST_F(TimerTest, AdvanceRunsTimersScheduledDuringTheAdvance) {
 }
 
 }  // namespace
+
+TEST_F(TimerTest, ManyDelayedPerformsFiredOneAtATimeLeaveNothingBehind) {
+  auto target = std::make_shared<Target>();
+  auto round = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      performSelectorAfterDelay(target->tickSelector(), Value(i), 0.001);
+      MainLoop::advance(0.001);
+    }
+  };
+  round(1000);  // the loop's and the allocator's own first needs
+  size_t before = heapInUse();
+  round(100000);
+  // A week of a reader's screens schedules about as many; each once left a record behind.
+  EXPECT_LT(heapInUse(), before + 256 * 1024);
+}

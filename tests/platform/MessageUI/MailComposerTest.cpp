@@ -3,12 +3,15 @@
 // outbox is what the screen showed.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ComposerTestSupport.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
 #include "UIKit/UIWebView.h"
 #include "mail/MailMessageFuzzCheck.h"
+#include "support/StrictReader.h"
 #include "support/ui/ScreenDriver.h"
 
 namespace {
@@ -104,6 +107,34 @@ TEST_F(MailComposerTest, WithNoRecipientOrAMistypedOneNothingIsSent) {
   ASSERT_TRUE(ScreenDriver::tapText("取消"));
   EXPECT_EQ(answers->results, std::vector<int>{MFMailComposeResultCancelled});
   EXPECT_TRUE(outbox(MFMailComposeViewController::outboxDirectory()).empty());
+}
+
+TEST_F(MailComposerTest, ARecipientTypedWithANameCanBeSentToAndTheMailReadsStrictly) {
+  compose("今日要闻", "<p>新政</p>", true);
+  auto to = labelled<UITextField>("收件人");
+  ASSERT_TRUE(to);
+  auto send = std::dynamic_pointer_cast<UIControl>(ScreenDriver::findText("发送"));
+  ASSERT_TRUE(send);
+  EXPECT_FALSE(send->isEnabled());
+  ASSERT_TRUE(ScreenDriver::tap(to));
+  ASSERT_TRUE(ScreenDriver::typeText("名字 <friend@example.com>"));
+  EXPECT_TRUE(send->isEnabled());
+  ASSERT_TRUE(ScreenDriver::tap(send));
+  EXPECT_EQ(answers->results, std::vector<int>{MFMailComposeResultSent});
+
+  auto sent = outbox(MFMailComposeViewController::outboxDirectory());
+  ASSERT_EQ(sent.size(), 1u);
+  auto reading =
+      testsupport::readStrictly("tests/platform/MessageUI/read_mail.py",
+                                MFMailComposeViewController::outboxDirectory() + "/001.eml");
+  ASSERT_TRUE(reading.read) << reading.output << "\n" << sent[0];
+  auto mail = nlohmann::json::parse(reading.output);
+  EXPECT_EQ(mail["from"]["address"], MFMailDeviceAccount);
+  ASSERT_EQ(mail["to"].size(), 1u);
+  EXPECT_EQ(mail["to"][0]["name"], "名字");
+  EXPECT_EQ(mail["to"][0]["address"], "friend@example.com");
+  EXPECT_EQ(mail["subject"], "今日要闻");
+  EXPECT_EQ(mail["body"], "<p>新政</p>");
 }
 
 TEST_F(MailComposerTest, TheSubjectShowsOnOneLineAndAPlainBodyIsTheTextTyped) {

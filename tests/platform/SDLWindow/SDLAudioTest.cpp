@@ -40,7 +40,7 @@ class SDLAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    AVAudioSink::clear();
+    AVAudioSink::record();
     written_ = NSTemporaryDirectory() + "/loudspeaker.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", written_.c_str(), 1);

@@ -79,8 +79,12 @@ TEST_F(ScreenRecorderTest, EachNewScreenIsWrittenAsPictureAndViewDumpOnTheNextPa
   auto nav = std::make_shared<UINavigationController>(std::make_shared<TitledScreen>("频道"));
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
-  EXPECT_EQ(files(), std::vector<std::string>{}) << "written on the loop's next pass";
+  EXPECT_EQ(files(), std::vector<std::string>{}) << "taken on the loop's next pass";
   MainLoop::pump();
+  // Written on the recorder's thread; heard of on the main loop once on disk.
+  EXPECT_TRUE(MainLoop::runUntil([&] { return !reported.empty(); }));
+  EXPECT_EQ(reported, std::vector<std::string>{"001-TitledScreen.png"});
+  EXPECT_EQ(files(), (std::vector<std::string>{"001-TitledScreen.png", "001-TitledScreen.txt"}));
 
   nav->pushViewController(std::make_shared<DetailScreen>("正文"), true);
   MainLoop::advance(UIViewController::kTransitionDuration);
@@ -89,9 +93,12 @@ TEST_F(ScreenRecorderTest, EachNewScreenIsWrittenAsPictureAndViewDumpOnTheNextPa
   // Asked for by name, and by the controller in front.
   EXPECT_EQ(recorder->record("first page").substr(folder_.size() + 1), "004-first_page.png");
   recorder->record();
+  recorder->finishWriting();
+  MainLoop::pump();
 
   EXPECT_EQ(reported, (std::vector<std::string>{"001-TitledScreen.png", "002-DetailScreen.png",
-                                                "003-TitledScreen.png"}));
+                                                "003-TitledScreen.png", "004-first_page.png",
+                                                "005-TitledScreen.png"}));
   EXPECT_EQ(files(), (std::vector<std::string>{"001-TitledScreen.png", "001-TitledScreen.txt",
                                                "002-DetailScreen.png", "002-DetailScreen.txt",
                                                "003-TitledScreen.png", "003-TitledScreen.txt",
@@ -119,10 +126,9 @@ TEST_F(ScreenRecorderTest, ScreensShownInOnePassAreWrittenOnceAsTheLast) {
   window->makeKeyAndVisible();
   nav->pushViewController(std::make_shared<DetailScreen>("b"), false);
   MainLoop::pump();
-  EXPECT_EQ(files(), (std::vector<std::string>{"001-DetailScreen.png", "001-DetailScreen.txt"}));
-
-  // Gone, the recorder writes nothing more.
+  // Gone, the recorder has written what it took, and writes nothing more.
   recorder.reset();
+  EXPECT_EQ(files(), (std::vector<std::string>{"001-DetailScreen.png", "001-DetailScreen.txt"}));
   nav->popViewControllerAnimated(false);
   MainLoop::pump();
   EXPECT_EQ(files().size(), 2u);

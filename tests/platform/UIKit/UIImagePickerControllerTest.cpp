@@ -1,5 +1,6 @@
-// The image picker over the album folder: which sources exist, the album's files as rows, and
-// what a tap on a picture, on a file that is no picture, and on "取消" hand the delegate.
+// The image picker over the album folder: which sources exist, the album's files as tiles of
+// their pictures (and an empty album's hint), and what a tap on a picture, on a file that is no
+// picture, and on "取消" hand the delegate.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UISavedPhotosAlbum.h"
 #include "UIKitTestSupport.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 
 namespace {
@@ -75,7 +77,7 @@ TEST_F(UIImagePickerControllerTest, ATapHandsThePictureAndCancelSaysSo) {
   root->presentModalViewController(picker, false);
   MainLoop::advance(1);
 
-  ASSERT_TRUE(ScreenDriver::tapText("IMG_0001.PNG"));
+  ASSERT_TRUE(ScreenDriver::tapLabel("IMG_0001.PNG"));
   ASSERT_EQ(delegate->picked.size(), 1u);
   auto image = std::dynamic_pointer_cast<UIImage>(
       delegate->picked[0][std::string(UIImagePickerControllerOriginalImage)].object());
@@ -85,7 +87,7 @@ TEST_F(UIImagePickerControllerTest, ATapHandsThePictureAndCancelSaysSo) {
             "public.image");
 
   // A file that is no picture comes without one.
-  ASSERT_TRUE(ScreenDriver::tapText("notes.txt"));
+  ASSERT_TRUE(ScreenDriver::tapLabel("notes.txt"));
   ASSERT_EQ(delegate->picked.size(), 2u);
   EXPECT_TRUE(delegate->picked[1][std::string(UIImagePickerControllerOriginalImage)].isNil());
 
@@ -93,6 +95,50 @@ TEST_F(UIImagePickerControllerTest, ATapHandsThePictureAndCancelSaysSo) {
   EXPECT_EQ(delegate->cancelled, 1);
   // The delegate dismisses it, not the picker.
   EXPECT_EQ(root->modalViewController(), picker);
+}
+
+// What a reader sees: the album's pictures as tiles, four a row, and an empty album's hint.
+TEST_F(UIImagePickerControllerTest, Golden_TheAlbumShowsItsPicturesAsTilesAndAnEmptyOneSaysSo) {
+  auto paint = [](CGSize size, std::shared_ptr<UIColor> colour) {
+    UIGraphicsBeginImageContextWithOptions(size, true, 1);
+    colour->setFill();
+    UIRectFill(CGRectMake(0, 0, size.width, size.height));
+    UIColor::whiteColor()->setFill();
+    UIRectFill(CGRectMake(size.width / 4, size.height / 4, size.width / 2, size.height / 2));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+  };
+  for (auto [size, colour] : std::vector<std::pair<CGSize, std::shared_ptr<UIColor>>>{
+           {CGSizeMake(300, 100), UIColor::blueColor()},
+           {CGSizeMake(60, 200), UIColor::greenColor()},
+           {CGSizeMake(640, 480), UIColor::orangeColor()},
+           {CGSizeMake(50, 50), UIColor::purpleColor()}})
+    ASSERT_TRUE(UIImageWriteToSavedPhotosAlbum(paint(size, colour)));
+
+  auto root = std::make_shared<UIViewController>();
+  auto window = showWindow(root);
+  auto picker = std::make_shared<UIImagePickerController>();
+  root->presentModalViewController(picker, false);
+  MainLoop::advance(1);
+  // Six files on two rows: the red picture, four more and the text file (grey).
+  for (const char* name : {"IMG_0001.PNG", "notes.txt", "IMG_0005.PNG"}) {
+    auto tile = ScreenDriver::findLabel(name);
+    ASSERT_TRUE(tile) << name << "\n" << window->dump();
+    EXPECT_EQ(tile->frame().size, CGSizeMake(75, 75));
+  }
+  EXPECT_FALSE(ScreenDriver::findText("IMG_0001.PNG"));
+  EXPECT_FALSE(ScreenDriver::findText("没有照片"));
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "image_picker_album"));
+
+  // A fresh home: nothing in the album, and the picker says so.
+  root->dismissModalViewControllerAnimated(false);
+  std::filesystem::remove_all(UISavedPhotosAlbum::path());
+  auto empty = std::make_shared<UIImagePickerController>();
+  root->presentModalViewController(empty, false);
+  MainLoop::advance(1);
+  EXPECT_TRUE(ScreenDriver::findText("没有照片"));
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "image_picker_empty"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIButton.h"
@@ -19,6 +20,7 @@
 #include "UIKit/UIWebView.h"
 #include "UIKitTestSupport.h"
 #include "support/MainLoop.h"
+#include "support/TestImages.h"
 
 namespace {
 
@@ -344,13 +346,27 @@ TEST_F(UIWebViewTest, ScriptsReadAndWriteFieldsAndAClassChangeRestylesThePage) {
                        std::to_string(int(inner.size.height)));
   EXPECT_EQ(inner.origin.x, 10);
 
-  // Anything else answers as a page without it would; a table answer still comes first.
+  // Anything else answers as a page without it would.
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('none').value"),
             "");
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("window.location.href"), "");
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("while (true) {}"), "");
-  web->setScriptAnswer("document.title", "表");
-  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "表");
+
+  // The hook a test installs sees each script with the page's answer and gives its own.
+  std::vector<std::string> seen;
+  UIWebView::setScriptHook([&](UIWebView& view, std::string_view script, std::string answer) {
+    seen.push_back(std::string(script) + " -> " + answer);
+    return &view == web.get() && answer.empty() ? std::string("表") : answer;
+  });
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("window.location.href"), "表");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(
+                "document.getElementById('pane').getAttribute('class')"),
+            "night");
+  UIWebView::setScriptHook({});
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("window.location.href"), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "window.location.href -> ",
+                      "document.getElementById('pane').getAttribute('class') -> night"}));
 }
 
 TEST_F(UIWebViewTest, APageTooLargeOrNestedTooDeepShowsAShortErrorPageInstead) {
@@ -374,6 +390,133 @@ TEST_F(UIWebViewTest, APageTooLargeOrNestedTooDeepShowsAShortErrorPageInstead) {
   nested += "<span id=\"end\">底</span>";
   web->loadHTMLString(nested, nullptr);
   EXPECT_EQ(web->pageText(), "底");
+}
+
+TEST_F(UIWebViewTest, OnlyHttpAndHttpsAddressesReachTheLoader) {
+  serve({{"http://site.example/page.html",
+          "<html><head><link rel=\"stylesheet\" href=\"ftp://site.example/s.css\"></head><body>"
+          "<img src=\"gopher://site.example/p.png\"><img src=\"data:image/png;base64,AAAA\">"
+          "<p>页</p></body></html>"}});
+  web->loadRequest(
+      std::make_shared<NSURLRequest>(NSURL::URLWithString("http://site.example/page.html")));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  MainLoop::pump();
+  EXPECT_EQ(web->pageText(), "页");
+  ASSERT_EQ(requested.size(), 1u);
+  for (const char* address : {"ftp://site.example/a.html", "mailto:someone@site.example",
+                              "about:blank", "data:text/html,<p>x</p>", "gopher://site.example/"}) {
+    SCOPED_TRACE(address);
+    log->calls.clear();
+    ASSERT_TRUE(web->navigate(std::make_shared<NSURLRequest>(NSURL::URLWithString(address))));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"start", "fail -1002"}));
+    EXPECT_EQ(web->pageText(), "页");
+  }
+  EXPECT_EQ(requested.size(), 1u);
+}
+
+TEST_F(UIWebViewTest, TheBackListKeepsTheLastFiftyPagesAndEachNewPageOpensAtItsTop) {
+  std::map<std::string, std::string> pages;
+  std::string tall = "<div style=\"height:2000px\"></div>";
+  for (int i = 0; i < 60; ++i)
+    pages["http://site.example/p" + std::to_string(i) + ".html"] =
+        "<html><head><title>p" + std::to_string(i) + "</title></head><body>" + tall +
+        "<a href=\"p" + std::to_string(i + 1) + ".html\">下一页</a></body></html>";
+  serve(pages);
+  web->loadRequest(
+      std::make_shared<NSURLRequest>(NSURL::URLWithString("http://site.example/p0.html")));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  for (int i = 1; i < 60; ++i) {
+    // Each page is read to its end, where its link is.
+    web->scroller()->setContentOffset(web->scroller()->maximumContentOffset());
+    ASSERT_TRUE(web->followLink("下一页"));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+    ASSERT_EQ(web->pageTitle(), "p" + std::to_string(i));
+    ASSERT_EQ(web->scroller()->contentOffset().y, 0);
+  }
+  int backs = 0;
+  while (web->canGoBack()) {
+    web->goBack();
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+    ++backs;
+  }
+  EXPECT_EQ(backs, int(UIWebView::kMaxHistory) - 1);
+  EXPECT_EQ(web->pageTitle(), "p10");
+  // Each page came back where it was left: at its end.
+  EXPECT_EQ(web->scroller()->contentOffset(), web->scroller()->maximumContentOffset());
+}
+
+TEST_F(UIWebViewTest, AVideoShowsItsFirstFrameUnderAPlayButtonAndAPressPlaysItOnceFullScreen) {
+  write("clip.gif", writeGIF(threeFrameGIF()));
+  write("broken.gif", "GIF89a, but no more");
+  auto window = showWindow();
+  window->addSubview(web);
+  std::vector<std::string> heard;
+  auto center = NSNotificationCenter::defaultCenter();
+  auto enter =
+      center->addObserverForName(UIMoviePlayerControllerDidEnterFullscreenNotification, Value(),
+                                 [&](const NSNotificationPtr&) { heard.push_back("enter"); });
+  auto exit =
+      center->addObserverForName(UIMoviePlayerControllerDidExitFullscreenNotification, Value(),
+                                 [&](const NSNotificationPtr&) { heard.push_back("exit"); });
+  web->loadHTMLString(
+      "<html><body><p>片花</p><video id=\"clip\" src=\"clip.gif\" style=\"width:160px;"
+      "height:90px\"><p>看不到视频</p></video><video id=\"broken\" src=\"broken.gif\"></video>"
+      "</body></html>",
+      NSURL::fileURLWithPath(folder.string() + "/"));
+  EXPECT_EQ(web->pageText(), "片花");
+  // Over each video's box, a black view with the clip's first frame and a plain button.
+  auto page = web->page();
+  std::vector<std::shared_ptr<UIView>> boxes;
+  for (auto& v : web->documentView()->subviews())
+    if (v->objectClass().name() == "UIWebMediaView") boxes.push_back(v);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]->frame(), page->borderBox(page->elementById("clip")));
+  EXPECT_EQ(boxes[1]->frame().size, CGSizeMake(300, 150));
+  auto playButton = [](const std::shared_ptr<UIView>& box) {
+    for (auto& v : box->subviews())
+      if (auto b = std::dynamic_pointer_cast<UIButton>(v)) return b;
+    return std::shared_ptr<UIButton>();
+  };
+  auto play = playButton(boxes[0]);
+  ASSERT_TRUE(play);
+  EXPECT_EQ(typeid(*play), typeid(UIButton));
+  EXPECT_EQ(play->titleForState(UIControlStateNormal).value_or(""), "播放");
+  EXPECT_NE(boxes[0]->dump().find("UIImageView"), std::string::npos);
+
+  // A clip that does not decode does not play.
+  playButton(boxes[1])->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  EXPECT_TRUE(heard.empty());
+
+  // The press: full screen over the window, the frames in turn for their delays, then gone.
+  play->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  EXPECT_EQ(heard, std::vector<std::string>{"enter"});
+  auto player = window->subviews().back();
+  EXPECT_EQ(player->objectClass().name(), "UIWebMoviePlayerView");
+  EXPECT_EQ(player->frame(), window->bounds());
+  auto shown = [&] {
+    auto picture = std::dynamic_pointer_cast<UIImageView>(player->subviews().front());
+    auto image = picture && picture->image() ? picture->image()->CGImage() : nullptr;
+    if (!image) return std::string("none");
+    auto* p = cairo_image_surface_get_data(image->surface()) +
+              2 * cairo_image_surface_get_stride(image->surface()) + 2 * 4;
+    return p[2] > 200 && p[1] < 50   ? std::string("red")
+           : p[1] > 200 && p[2] < 50 ? std::string("green")
+                                     : std::string("other");
+  };
+  EXPECT_EQ(shown(), "red");
+  MainLoop::advance(0.11);
+  EXPECT_EQ(shown(), "green");
+  play->sendActionsForControlEvents(UIControlEventTouchUpInside);  // playing: a press does nothing
+  EXPECT_EQ(heard, std::vector<std::string>{"enter"});
+  MainLoop::advance(0.2);
+  EXPECT_EQ(player->superview().get(), window.get());
+  MainLoop::advance(0.11);
+  EXPECT_EQ(player->superview(), nullptr);
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit"}));
+  center->removeObserver(enter);
+  center->removeObserver(exit);
+  web->removeFromSuperview();
 }
 
 TEST_F(UIWebViewTest, ALongPageIsDrawnInTilesNearWhatIsVisible) {

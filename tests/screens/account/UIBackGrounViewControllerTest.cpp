@@ -125,7 +125,7 @@ TEST_F(UIBackGrounViewControllerTest, AnOwnPhotoIsStoredAt640WideAndBecomesTheBa
   MainLoop::advance(0.5);
   auto library = picker();
   ASSERT_TRUE(library);
-  ASSERT_TRUE(ScreenDriver::tapText("IMG_0001.JPG"));
+  ASSERT_TRUE(ScreenDriver::tapLabel("IMG_0001.JPG"));
   MainLoop::advance(0.5);
   EXPECT_FALSE(navigation->modalViewController());
   auto stored = UIImage::imageWithContentsOfFile(ownFile());
@@ -153,7 +153,7 @@ TEST_F(UIBackGrounViewControllerTest, APhotoThatCannotBeWrittenKeepsTheOldBackgr
   ASSERT_TRUE(screen);
   ASSERT_TRUE(ScreenDriver::tapText("本地图片"));
   MainLoop::advance(0.5);
-  ASSERT_TRUE(ScreenDriver::tapText("IMG_0001.JPG"));
+  ASSERT_TRUE(ScreenDriver::tapLabel("IMG_0001.JPG"));
   MainLoop::advance(0.5);
   EXPECT_FALSE(navigation->modalViewController());
   EXPECT_EQ(ShownFeedback::shownPrompt(), "更换失败！");
@@ -170,7 +170,7 @@ TEST_F(UIBackGrounViewControllerTest, APickThatIsNoPictureOnlyClosesThePicker) {
   ASSERT_TRUE(screen);
   ASSERT_TRUE(ScreenDriver::tapText("本地图片"));
   MainLoop::advance(0.5);
-  ASSERT_TRUE(ScreenDriver::tapText("NOTE.JPG"));
+  ASSERT_TRUE(ScreenDriver::tapLabel("NOTE.JPG"));
   MainLoop::advance(0.5);
   EXPECT_FALSE(navigation->modalViewController());
   EXPECT_FALSE(fs::exists(ownFile()));

@@ -2,6 +2,7 @@
 // long-press sheet and an action that waits for a bound account, the own post's delete, the last
 // favourite's removal and the detail's swipe to the neighbouring item.  The list is "要闻" (channel
 // "1") from the local content server; what goes out is read from the bus and the server's log.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/BusRecorder.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
@@ -156,6 +158,44 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<UINavigationController> navigation;
 };
+
+// The panel's 👍 is the colour emoji face's picture, not a box for a missing glyph: the input's
+// pixels hold the thumb's yellow (goldens looked at).
+TEST_F(ChannelItemActionsTest, Golden_ThePanelsThumbsUpIsDrawnFromTheColourEmojiFace) {
+  account->uid = "2010000003";
+  open();
+  ASSERT_TRUE(loaded());
+  screen->goodAction(NSIndexPath{0, 0});
+  advance(0.1);
+  ASSERT_TRUE(screen->goodCommentView());
+  ASSERT_EQ(input()->text(), "👍");
+  window->layoutIfNeeded();
+  auto frame = window->compositeFrame();
+  // The panel alone: the rows' thumbnails behind it come down at their own pace.
+  const CGFloat scale = CGFloat(frame->width()) / window->bounds().size.width;
+  CGRect panel =
+      screen->goodCommentView()->convertRectToView(screen->goodCommentView()->bounds(), window);
+  EXPECT_TRUE(
+      matchesGolden(CGImage::createWithImageInRect(
+                        frame, CGRectMake(panel.origin.x * scale, panel.origin.y * scale,
+                                          panel.size.width * scale, panel.size.height * scale)),
+                    "like_panel"));
+
+  CGRect box = input()->convertRectToView(input()->bounds(), window);
+  cairo_surface_t* pixels = frame->surface();
+  cairo_surface_flush(pixels);
+  const unsigned char* data = cairo_image_surface_get_data(pixels);
+  const int stride = cairo_image_surface_get_stride(pixels);
+  int yellow = 0;
+  for (int y = int(box.origin.y * scale); y < int(CGRectGetMaxY(box) * scale); ++y) {
+    for (int x = int(box.origin.x * scale); x < int(CGRectGetMaxX(box) * scale); ++x) {
+      uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      if (r > 200 && g > 140 && b < 90) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 50) << "the thumb is not drawn in colour";
+}
 
 TEST_F(ChannelItemActionsTest, ALikeCountsInTheRowTheCacheAndOnTheServerThenOpensThePanel) {
   account->uid = "2010000003";

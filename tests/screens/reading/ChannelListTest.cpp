@@ -1,5 +1,5 @@
-// The channel list on its own: the code string of the ticked channels, a row tapped twice, and
-// done with nothing ticked, with the channel screen's answer or without one.
+// The channel list on its own: the code string of the ticked channels, a row tapped twice, done
+// with nothing ticked, with the channel screen's answer or without one, and the list at night.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +11,12 @@
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
 #include "core/NotificationNames.h"
+#include "core/UIBkImageView.h"
 #include "model/ChannelItem.h"
 #include "screens/reading/ChannelListViewController.h"
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
+#include "support/ui/GoldenImage.h"
 
 namespace {
 
@@ -91,6 +93,20 @@ TEST_F(ChannelListScreenTest, ARowTappedTwiceIsAsItWas) {
   EXPECT_EQ(bus->count(kGlobeRequest), 0);
   MainLoop::advance(1);
   EXPECT_EQ(navigation->topViewController(), root);
+}
+
+// At night the chooser's rows are the night row pattern under the night font colour, not pale
+// text on white (golden looked at).
+TEST_F(ChannelListScreenTest, Golden_AtNightTheChooserIsADarkList) {
+  UIBkImageView::setThemeBarImage(2);
+  list = ChannelListViewController::initWithNibName();
+  list->setChannelItemsArray(
+      {channel(2, "市场动态", false), channel(5, "技术前沿", true), channel(7, "产品评测", true)});
+  navigation->pushViewController(list, false);
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "subscription_list_night")) << window->dump();
+  UIBkImageView::setThemeBarImage(1);
 }
 
 TEST_F(ChannelListScreenTest, DoneWithNothingTickedSendsTheEmptyStringAndLeaves) {

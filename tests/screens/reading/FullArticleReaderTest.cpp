@@ -34,6 +34,7 @@
 #include "support/TestHTTPServer.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenTest.h"
+#include "support/ui/WebPageSide.h"
 #include "ui/web/UIComWebViewCtrl.h"
 
 namespace {
@@ -398,19 +399,19 @@ TEST_F(FullArticleReaderTest, AnHttpLinkOpensTheModalPageAndOtherLinksLoadInPlac
 TEST_F(FullArticleReaderTest, TheNightThemeSwitchesThePageToItsNightStyleAfterEachLoad) {
   UIBkImageView::setThemeBarImage(2);
   writePage(kLink, page("夜间", ""));
+  WebScriptLog scripts;
   auto reader = open(article(kLink));
   const std::string script =
       "var mainDiv = document.getElementById('readOverlay');"
       "mainDiv.setAttribute('class','style-ebook');";
-  EXPECT_EQ(reader->articleWebView()->evaluatedScripts(), std::vector<std::string>{script});
+  EXPECT_EQ(scripts.of(*reader->articleWebView()), std::vector<std::string>{script});
   reader->articleWebView()->reload();
   ASSERT_TRUE(MainLoop::runUntil([&] { return !reader->articleWebView()->isLoading(); }));
-  EXPECT_EQ(reader->articleWebView()->evaluatedScripts(),
-            (std::vector<std::string>{script, script}));
+  EXPECT_EQ(scripts.of(*reader->articleWebView()), (std::vector<std::string>{script, script}));
 
   UIBkImageView::setThemeBarImage(1);
   auto day = open(article(kLink));
-  EXPECT_TRUE(day->articleWebView()->evaluatedScripts().empty());
+  EXPECT_TRUE(scripts.of(*day->articleWebView()).empty());
 }
 
 // The reader's page as the content server writes it, with the server's reading style sheet kept

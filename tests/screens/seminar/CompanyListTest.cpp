@@ -8,6 +8,7 @@
 #include "TradeFairTestSupport.h"
 #include "UIKit/UIApplication.h"
 #include "core/UIFilePath.h"
+#include "model/NSVOVUrivItem.h"
 #include "model/User.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/seminar/UICatlogViewCtrl.h"
@@ -308,6 +309,39 @@ TEST_F(CompanyListTest, ACompanyOpensItsPageWithItsOfficialAccountWhenItHasOne) 
   EXPECT_EQ(profiles.size(), 1u);
 }
 
+// A company's page titled with its long name: the title keeps clear of the "官方微博" button,
+// centred still, and takes its whole width back once the button is gone (golden looked at).
+TEST_F(CompanyListTest, Golden_ACompanysLongTitleKeepsClearOfItsOfficialAccountButton) {
+  TextMeasurer::setCurrent(nullptr);
+  auto list = openList();
+  ASSERT_TRUE(settled(list, 20));
+  list->tableViewDidSelectRowAtIndexPath(list->dataTableView(), NSIndexPath{0, 0});
+  MainLoop::advance(1);
+  auto page = std::dynamic_pointer_cast<UIComWebViewCtrl>(top());
+  ASSERT_TRUE(page);
+  // The page's title, as its first load gives it.
+  page->setTitle("禾苗乳业股份有限公司");
+  auto title = page->titleLabel();
+  auto button = page->view()->viewWithTag(UIComWebViewCtrl::kRightButtonTag);
+  ASSERT_TRUE(title && button);
+  EXPECT_EQ(title->text(), "禾苗乳业股份有限公司");
+  EXPECT_LE(CGRectGetMaxX(title->frame()), button->frame().origin.x);
+  EXPECT_EQ(CGRectGetMidX(title->frame()), 160);
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  auto frame = window->compositeFrame();
+  EXPECT_TRUE(matchesGolden(CGImage::createWithImageInRect(
+                                frame, CGRectMake(0, 0, CGFloat(frame->width()), 2 * (20 + 44))),
+                            "company-page-bar"));
+
+  // The reader follows a link: when the second page is in, the button goes and the title has
+  // its width again.
+  page->webViewDidFinishLoad(*page->webView());
+  page->webViewDidFinishLoad(*page->webView());
+  EXPECT_TRUE(button->isHidden());
+  EXPECT_EQ(title->frame(), CGRectMake(60, 0, 200, 44));
+}
+
 TEST_F(CompanyListTest, ACompanyWithoutAPageOrAccountStillOpensAnEmptyPage) {
   auto list = openList();
   ASSERT_TRUE(settled(list, 20));
@@ -345,6 +379,69 @@ TEST_F(CompanyListTest, Golden_TheCompanyList) {
   MainLoop::advance(2);
   window->layoutIfNeeded();
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "company-list"));
+}
+
+// At night the fair, its catalogue (参展企业) and a category's companies are dark lists under the
+// night bar, as the other lists are: the night row pattern, the night font colour and the night
+// background (goldens looked at).
+TEST_F(CompanyListTest, Golden_AtNightTheFairItsCatalogueAndACategorysCompaniesAreDark) {
+  TextMeasurer::setCurrent(nullptr);
+  UIBkImageView::setThemeBarImage(2);
+  // Every row's picture is down before a screen is pictured: rows made again show them.
+  auto picturesDown = [&](const std::vector<std::string>& addresses) {
+    return waitFor([&] {
+      for (const auto& address : addresses) {
+        auto path = UIFilePath::getImageWithPath(address);
+        if (!path || !exists(*path)) return false;
+      }
+      return true;
+    });
+  };
+  auto frame = [&](const std::shared_ptr<UITableView>& table) {
+    table->reloadData();
+    MainLoop::advance(2);
+    window->layoutIfNeeded();
+    return window->compositeFrame();
+  };
+
+  auto channel = show(ChannelViewController::initWithChannelType(15, ListKind::VEZIExpo));
+  auto table = channel->dataTableView();
+  ASSERT_TRUE(waitFor([&] { return table->numberOfRowsInSection(0) == 4; }));
+  std::vector<std::string> icons;
+  for (const auto& v : channel->statuses()->toVector())
+    if (auto entry = v.object<NSVOVUrivItem>()) icons.push_back(entry->itemIcon);
+  ASSERT_EQ(icons.size(), 3u);
+  ASSERT_TRUE(picturesDown(icons));
+  // The fair's rows and what lies under them; the banner above comes down at its own pace.
+  auto fair = frame(table);
+  CGRect banner =
+      table->cellForRowAtIndexPath(NSIndexPath{0, 0})
+          ->convertRectToView(table->cellForRowAtIndexPath(NSIndexPath{0, 0})->bounds(), window);
+  const CGFloat below = 2 * CGRectGetMaxY(banner);
+  EXPECT_TRUE(matchesGolden(
+      CGImage::createWithImageInRect(
+          fair, CGRectMake(0, below, CGFloat(fair->width()), CGFloat(fair->height()) - below)),
+      "night-fair"));
+
+  ASSERT_TRUE(ScreenDriver::tapText("参展企业"));
+  MainLoop::advance(1);
+  auto catalogue = std::dynamic_pointer_cast<UICatlogViewCtrl>(top());
+  ASSERT_TRUE(catalogue);
+  icons.clear();
+  for (const auto& c : catalogue->catlogInfo()) icons.push_back(c->itemIcon);
+  ASSERT_TRUE(picturesDown(icons));
+  EXPECT_TRUE(matchesGolden(frame(catalogue->catlogTableView()), "night-fair-catalogue"));
+
+  ASSERT_TRUE(ScreenDriver::tapText("喂养用品"));
+  MainLoop::advance(1);
+  auto list = std::dynamic_pointer_cast<UICompanyListViewCtrl>(top());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(settled(list, 20));
+  icons.clear();
+  for (size_t i = 0; i < 4; ++i) icons.push_back((*list->dataInfo()->statuses)[i]->headUrl);
+  ASSERT_TRUE(picturesDown(icons));
+  EXPECT_TRUE(matchesGolden(frame(list->dataTableView()), "night-company-list"));
+  UIBkImageView::setThemeBarImage(1);
 }
 
 }  // namespace

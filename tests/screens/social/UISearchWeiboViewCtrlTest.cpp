@@ -5,6 +5,7 @@
 #include "SocialScreenTest.h"
 #include "UIKit/UIButton.h"
 #include "core/RequestType.h"
+#include "core/UIBkImageView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/ReadingScreenOpeners.h"
 #include "screens/social/SocialScreenOpeners.h"
@@ -111,6 +112,19 @@ TEST_F(UISearchWeiboViewCtrlTest, TheHotWordsComeUnderTheirHeaderAndAKeywordOpen
   auto search = requests(toInt(RequestType::Search));
   ASSERT_FALSE(search.empty());
   EXPECT_EQ(BusRecorder::texts(search[0].data), (Strings{"奶粉", "1", "0"}));
+}
+
+// At night the hot words lie on the night background in the night font colour, as the other
+// lists do, not in a white table under the dark bar (golden looked at).
+TEST_F(UISearchWeiboViewCtrlTest, Golden_AtNightTheHotWordsAreADarkList) {
+  UIBkImageView::setThemeBarImage(2);
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return !screen->dataArray().empty(); }));
+  window->layoutIfNeeded();
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "status_search_night"))
+      << screen->view()->dump();
+  UIBkImageView::setThemeBarImage(1);
 }
 
 TEST_F(UISearchWeiboViewCtrlTest, ATappedHotWordCancelsThePendingRequestThenSearchesAsItCame) {

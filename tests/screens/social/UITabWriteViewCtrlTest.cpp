@@ -87,7 +87,7 @@ class UITabWriteViewCtrlTest : public SocialScreenTest {
     auto picker = std::dynamic_pointer_cast<UIImagePickerController>(c->modalViewController());
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->files().size(), 1u);
-    ASSERT_TRUE(ScreenDriver::tapText(lastPathComponent(picker->files()[0])));
+    ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files()[0])));
     MainLoop::advance(1);
   }
 };
@@ -246,10 +246,10 @@ TEST_F(UITabWriteViewCtrlTest, ABlankTextGoesWithAPhotoAndAPhotoIsScaledByTheSet
   ASSERT_TRUE(posts[0].data[1].isData());
   // The server holds the upload, a JPEG of the scaled size.
   ASSERT_TRUE(waitFor([&] { return !server.postedStatuses().empty(); }));
-  auto uploaded = UIImage::imageWithData(server.postedStatuses()[0].picture);
+  auto uploaded = UIImage::imageWithData(server.postedStatuses()[0].pictureBytes());
   ASSERT_TRUE(uploaded);
   EXPECT_EQ(uploaded->size().width, 384);
-  EXPECT_EQ(server.postedStatuses()[0].picture.substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(server.postedStatuses()[0].pictureBytes().substr(0, 2), "\xFF\xD8");
 }
 
 TEST_F(UITabWriteViewCtrlTest, AFileThatIsNoPictureAttachesNothing) {

@@ -86,7 +86,7 @@ class ScreenTest : public ::testing::Test {
     UIKeyboard::reset();
     UIApplicationDriver::clearOpenedURLs();
     UIImage::clearNamedImageCache();
-    AVAudioSink::clear();
+    AVAudioSink::record();
     HXHTTPRequest::clearSession();
     resetScreenOpeners();
     ClientPlatformAccount::setCurrent(nullptr);

@@ -14,6 +14,7 @@
 #include "core/NSGlobe.h"
 #include "model/NSSHost.h"
 #include "model/NSSeminar.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/UIYBButton.h"
 
@@ -133,6 +134,53 @@ TEST_F(SeminarItemsTest, TheListRowShowsTitleStatusIntroductionAndTime) {
 
   ASSERT_TRUE(ScreenDriver::tap(status));
   EXPECT_EQ(seminarDelegate->calls, std::vector<std::string>{"seminarAction 1"});
+}
+
+// The rows as the app draws them (its own text layout and fonts), with the demo world's titles
+// and a long one: the status chip stands beside the title, never over its end (golden looked
+// at).
+class SeminarRowPictureTest : public FeedTest {
+ protected:
+  void SetUp() override {
+    TextMeasurer::setCurrent(nullptr);
+    FeedTest::SetUp();
+  }
+};
+
+TEST_F(SeminarRowPictureTest, Golden_TheStatusChipStandsBesideTheTitle) {
+  struct Row {
+    const char* title;
+    int status;
+  } rows[] = {
+      {"母婴门店会员运营实战", kSeminarLive},
+      {"奶粉新政下的渠道应对", kSeminarUpcoming},
+      {"童装换季备货复盘", kSeminarEnded},
+      {"MaternalAndInfantChannelsOnlineSeminar2013", kSeminarLive},
+      {"奶粉新政下母婴渠道的会员运营与门店实战经验", kSeminarUpcoming},
+  };
+  auto page = std::make_shared<UIView>(window->bounds());
+  page->setBackgroundColor(UIColor::whiteColor());
+  window->addSubview(page);
+  CGFloat y = 30;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.title);
+    auto s = seminar(r.status);
+    s->theme = r.title;
+    auto view = UIHomeViewCell::initWithItem(s, {}, NSIndexPath{0, 1});
+    view->setFrame(CGRectMake(15, y, view->frame().size.width, view->frame().size.height));
+    page->addSubview(view);
+    auto title = labelWithText(view, r.title);
+    auto chip = std::dynamic_pointer_cast<UIButton>(view->viewWithTag(1));
+    ASSERT_TRUE(title && chip);
+    // Every line of the title ends before the chip begins.
+    EXPECT_LE(CGRectGetMaxX(title->frame()), chip->frame().origin.x);
+    CGSize used =
+        sizeWithFont(r.title, title->font(), CGSizeMake(title->frame().size.width, 10000));
+    EXPECT_LE(title->frame().origin.x + used.width, chip->frame().origin.x);
+    y += UIHomeViewCell::getHeightWithSeminar(s);
+  }
+  window->layoutIfNeeded();
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "seminar-rows"));
 }
 
 TEST_F(SeminarItemsTest, EachStatusHasItsButtonAndAnotherHasAnEmptyOne) {

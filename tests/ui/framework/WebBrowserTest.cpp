@@ -7,6 +7,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
 #include "core/NSGlobe.h"
@@ -87,7 +88,8 @@ TEST_F(WebBrowserTest, ALocalPageShowsUnderTheDefaultTitleAndBackWorksOnceALinkW
 
   EXPECT_EQ(shownTitle(*browser), "网页");
   EXPECT_FALSE(nav->isNavigationBarHidden());
-  EXPECT_EQ(web->frame(), CGRectMake(0, 0, 320, 416));
+  // Under the navigation bar, the page ends where the history bar begins.
+  EXPECT_EQ(web->frame(), CGRectMake(0, 0, 320, 372));
   EXPECT_EQ(web->pageTitle(), "关于");
   EXPECT_NE(web->pageText().find("版本 1.2"), std::string::npos);
   EXPECT_EQ(browser->navigationItem()->rightBarButtonItem(), nullptr);
@@ -197,6 +199,117 @@ TEST_F(WebBrowserTest, AVideoPageIsPressedEveryHalfSecondUntilFullScreenAndLeavi
   MainLoop::advance(1);
   EXPECT_EQ(nav->topViewController(), root);
   EXPECT_TRUE(nav->isNavigationBarHidden());
+}
+
+TEST_F(WebBrowserTest, APagesOwnFormOpensItsAnswer) {
+  // The demo article page's site search, typed into and sent with its button.
+  auto browser = open(server.url("/news/Lq5vZ1.html"));
+  ASSERT_TRUE(loaded(browser));
+  auto web = browser->myWebView();
+  auto field = web->controlView("q");
+  ASSERT_TRUE(field);
+  // The field lies low on the page: the reader scrolls it up first.
+  web->scroller()->setContentOffset(web->scroller()->maximumContentOffset());
+  MainLoop::advance(0.1);
+  ASSERT_TRUE(ScreenDriver::tap(field));
+  ASSERT_TRUE(ScreenDriver::typeText("辅食"));
+  // The keyboard covers the form's button: its Go key sends the form.
+  ASSERT_TRUE(ScreenDriver::pressReturn());
+  ASSERT_TRUE(loaded(browser));
+
+  EXPECT_EQ(web->request()->URL()->path(), "/news/search.html");
+  EXPECT_EQ(web->pageTitle(), "搜索：辅食");
+  EXPECT_NE(web->pageText().find("找到 2 篇"), std::string::npos) << web->pageText();
+  EXPECT_EQ(web->pageLinks().size(), 2u);
+  // Shown from its top, the answer's heading under the bar.
+  EXPECT_EQ(web->scroller()->contentOffset(), web->scroller()->minimumContentOffset());
+  EXPECT_TRUE(browser->btnBack()->isEnabled());
+}
+
+TEST_F(WebBrowserTest, ALinkOpensItsPageAtTheTopAndBackAndForwardReturnWhereThePagesWereLeft) {
+  std::string paragraphs;
+  for (int i = 0; i < 60; ++i) paragraphs += "<p>第" + std::to_string(i) + "段，很长的一页。</p>";
+  server.script(
+      "/long/first.html",
+      EndpointScript::replyWith("<html><head><title>第一页</title></head><body>" + paragraphs +
+                                    "<p><a href=\"second.html\">下一页</a></p>" + "</body></html>",
+                                200, "text/html; charset=utf-8"));
+  server.script("/long/second.html",
+                EndpointScript::replyWith("<html><head><title>第二页</title></head><body>" +
+                                              paragraphs + "</body></html>",
+                                          200, "text/html; charset=utf-8"));
+  auto browser = open(server.url("/long/first.html"));
+  ASSERT_TRUE(loaded(browser));
+  auto web = browser->myWebView();
+  auto scroller = web->scroller();
+  CGPoint top = scroller->minimumContentOffset();
+  EXPECT_EQ(scroller->contentOffset(), top);
+
+  // The reader reads to the end of the first page and taps its link there.
+  CGPoint end = scroller->maximumContentOffset();
+  ASSERT_GT(end.y, 1000);
+  scroller->setContentOffset(end);
+  MainLoop::advance(0.1);
+  auto links = web->pageLinks();
+  ASSERT_EQ(links.size(), 1u);
+  CGPoint link = CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame));
+  ASSERT_TRUE(ScreenDriver::tap(web->documentView()->convertPointToView(link, nullptr)));
+  ASSERT_TRUE(loaded(browser));
+  EXPECT_EQ(web->pageTitle(), "第二页");
+  EXPECT_EQ(scroller->contentOffset(), top);
+
+  // Halfway down the second page, back: the first page where it was left; forward: the second.
+  CGPoint half = CGPointMake(0, 600);
+  scroller->setContentOffset(half);
+  ASSERT_TRUE(ScreenDriver::tap(browser->btnBack()));
+  ASSERT_TRUE(loaded(browser));
+  EXPECT_EQ(web->pageTitle(), "第一页");
+  EXPECT_EQ(scroller->contentOffset(), end);
+  ASSERT_TRUE(ScreenDriver::tap(browser->btnForward()));
+  ASSERT_TRUE(loaded(browser));
+  EXPECT_EQ(web->pageTitle(), "第二页");
+  EXPECT_EQ(scroller->contentOffset(), half);
+}
+
+TEST_F(WebBrowserTest, AVideoRowsClipPagePlaysItsFramesFullScreenAndTheVisitEndsWithTheClip) {
+  // The page the server gives a video status's clip, opened as a video row opens it.
+  auto browser = std::make_shared<WebViewCtrl>();
+  browser->setIsMediaPlay(true);
+  nav->pushViewController(browser, true);
+  browser->displayWithURL(server.url("/video/v_store_tour.html"));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); }));
+  auto web = browser->myWebView();
+  EXPECT_TRUE(browser->activityView()->isAnimating());
+  // The page's video: its play control, the first plain button of the page.
+  auto play = WebViewCtrl::findButtonInView(web);
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->titleForState(UIControlStateNormal).value_or(""), "播放");
+  ASSERT_TRUE(
+      MainLoop::runUntil([&] { return !server.requests("/video/v_store_tour.gif").empty(); }));
+
+  // The automatic press plays the clip full screen once it came: the spinner stops.
+  std::shared_ptr<UIView> player;
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.1);
+    player = window->subviews().back();
+    return player->objectClass().name() == "UIWebMoviePlayerView";
+  }));
+  EXPECT_TRUE(browser->isInPlay());
+  EXPECT_FALSE(browser->activityView()->isAnimating());
+  EXPECT_EQ(player->frame(), window->bounds());
+  auto picture = std::dynamic_pointer_cast<UIImageView>(player->subviews().front());
+  ASSERT_TRUE(picture && picture->image());
+  // Its frames come one after another (a new picture each fifth of a second).
+  auto first = picture->image();
+  MainLoop::advance(0.25);
+  EXPECT_NE(picture->image(), first);
+  EXPECT_EQ(nav->topViewController(), browser);
+
+  // When the clip is over the player leaves full screen, and with it the reader leaves the page.
+  MainLoop::advance(1);
+  EXPECT_EQ(player->superview(), nullptr);
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
 }
 
 TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {

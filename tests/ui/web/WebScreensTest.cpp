@@ -158,6 +158,41 @@ TEST_F(WebScreensTest, TheAboutScreenLoadsTheServersAboutPageForTheInstalledVers
             server.baseURL() + "/about/about.html?v=i_" + version);
 }
 
+TEST_F(WebScreensTest, TheAboutScreensPagesReachTheToolBarWithTheirLastLine) {
+  NSConfig::engine()->setServerURL(server.baseURL());
+  auto screen = show<UIMoreAboutViewController>([](UIMoreAboutViewController& s) { s.init(); });
+  ASSERT_TRUE(loaded(screen));
+  auto web = screen->webView();
+  // Between the two bars, with nothing between the page and the tool bar.
+  EXPECT_EQ(web->frame().origin.y, 44);
+  EXPECT_EQ(CGRectGetMaxY(web->frame()), screen->toolbar()->frame().origin.y);
+
+  // Each page read to its end shows its last line whole just above the tool bar.
+  for (const char* title : {"关于", "服务条款"}) {
+    SCOPED_TRACE(title);
+    if (std::string(title) == "服务条款") {
+      ASSERT_TRUE(web->followLink("服务条款"));
+      ASSERT_TRUE(loaded(screen));
+    }
+    EXPECT_EQ(screen->titleLabel()->text(), title);
+    auto scroller = web->scroller();
+    scroller->setContentOffset(scroller->maximumContentOffset());
+    MainLoop::advance(0.1);
+    auto page = web->page();
+    ASSERT_TRUE(page);
+    CGRect last = CGRectZero;
+    for (WebPage::Element e = 0; e < page->elementCount(); ++e)
+      if (page->tagName(e) == "p" && CGRectGetMaxY(page->borderBox(e)) > CGRectGetMaxY(last))
+        last = page->borderBox(e);
+    ASSERT_GT(last.size.height, 0);
+    CGRect shown = web->documentView()->convertRectToView(last, nullptr);
+    CGRect bar = screen->toolbar()->convertRectToView(screen->toolbar()->bounds(), nullptr);
+    EXPECT_LE(CGRectGetMaxY(shown), bar.origin.y);
+    EXPECT_GE(shown.origin.y, web->convertRectToView(web->bounds(), nullptr).origin.y);
+  }
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "about_terms_end"));
+}
+
 TEST_F(WebScreensTest, BothScreensShowTheSpinnerWhileBusyTheTitleInTheirBarAndPopOnBack) {
   NSConfig::engine()->setServerURL(server.baseURL());
   struct Case {

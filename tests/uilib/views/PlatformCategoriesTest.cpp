@@ -11,6 +11,7 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITextField.h"
 #include "ViewsTestSupport.h"
+#include "support/ui/WebPageSide.h"
 #include "uilib/views/UIToolbar+ULCategory.h"
 #include "uilib/views/UIView+ULCategory.h"
 #include "uilib/views/UIWindow+ULCategory.h"
@@ -179,21 +180,14 @@ TEST_F(PlatformCategoriesTest, TablesKnowTheirMarginAndIndex) {
 
 TEST_F(PlatformCategoriesTest, AnElementsFrameIsReadFromThePagesAnswer) {
   auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 400));
-  std::map<std::string, std::string> answers;
-  web->setScriptHandler([&](std::string_view script) {
-    for (auto& [key, answer] : answers)
-      if (script.find(key) != std::string_view::npos) return answer;
-    return std::string();
-  });
-  answers["document.getElementById('video')"] = "12,340,300,225";
+  WebScriptLog scripts;
+  scripts.answer("document.getElementById('video')", "12,340,300,225");
   EXPECT_TRUE(sameRect(frameOfElement(*web, "document.getElementById('video')"),
                        CGRectMake(12, 340, 300, 225)));
-  ASSERT_EQ(web->evaluatedScripts().size(), 1u);
-  EXPECT_EQ(
-      web->evaluatedScripts()[0].rfind("    var target = document.getElementById('video');", 0),
-      0u);
-  EXPECT_NE(web->evaluatedScripts()[0].find("target.offsetWidth + ',' + target.offsetHeight; "),
-            std::string::npos);
+  auto run = scripts.of(*web);
+  ASSERT_EQ(run.size(), 1u);
+  EXPECT_EQ(run[0].rfind("    var target = document.getElementById('video');", 0), 0u);
+  EXPECT_NE(run[0].find("target.offsetWidth + ',' + target.offsetHeight; "), std::string::npos);
 
   // No such element: the page answers nothing and the frame is empty.
   EXPECT_TRUE(sameRect(frameOfElement(*web, "document.body.missing"), CGRectZero));

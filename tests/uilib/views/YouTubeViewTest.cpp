@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewsTestSupport.h"
+#include "support/ui/WebPageSide.h"
 #include "uilib/views/ULYouTubeView.h"
 
 namespace {
@@ -51,13 +52,14 @@ TEST_F(YouTubeViewTest, NoAddressLoadsASingleNonBreakingSpace) {
 
 TEST_F(YouTubeViewTest, AResizedViewResizesThePlayerByScriptWithoutReloading) {
   auto window = showWindow();
+  WebScriptLog scripts;
   auto view = std::make_shared<ULYouTubeView>(std::string("http://v.example.org/v/abc123"));
   window->addSubview(view);
   MainLoop::pump();
   view->setFrame(CGRectMake(0, 0, 320, 240.4));
   MainLoop::pump();
-  ASSERT_FALSE(view->evaluatedScripts().empty());
-  EXPECT_EQ(view->evaluatedScripts().back(), "yt.width = 320; yt.height = 240");
+  ASSERT_FALSE(scripts.of(*view).empty());
+  EXPECT_EQ(scripts.of(*view).back(), "yt.width = 320; yt.height = 240");
   EXPECT_EQ(view->htmlString(), expectedPage("http://v.example.org/v/abc123"));
 }
 

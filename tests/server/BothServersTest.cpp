@@ -1,0 +1,458 @@
+// The content server and the platform beside it are one demo world, as zept-server --platform
+// serves them: a comment, repost, like or favourite written through the content server is
+// answered by the platform, the platform's own comments and reposts by the content server, both
+// count and page the same lists, a delete on either is gone from both, the follow of the
+// service's own account at binding reaches the platform, and all of it is back after both start
+// again on their homes.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ServerTestFixture.h"
+#include "server/PlatformServer.h"
+#include "support/TestHTTPServer.h"
+
+namespace zept::server::testing {
+namespace {
+
+constexpr int64_t kWorldReader = 3100000001;  // the platform's demo reader
+constexpr int64_t kWorldEditor = 3100000002;
+constexpr int64_t kWorldServiceAccount = 3100000004;
+constexpr int64_t kWorldNewsStatus = 3589120000010001;  // channel 7, no comments
+constexpr int64_t kWorldLinkedStatus =
+    3589120000010038;  // channel 101, reposts 10002; the platform's
+                       // comments and reposts are on it too
+constexpr int64_t kWorldRepostedStatus = 3589120000010002;  // in no channel: 10038 shows it
+constexpr int64_t kWorldBusyStatus = 3589120000010087;      // channel 101, 25 comments
+constexpr int64_t kWorldPlatformStatus = 3600000000000003;  // the reader's, on the platform only
+constexpr int64_t kWorldSeminarQuestion = 3589120000010006;
+
+class BothServersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::filesystem::temp_directory_path() /
+           ("zept-both-servers-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(home);
+    auto files =
+        testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
+    platformOptions.certificateFile = files.certificatePath;
+    platformOptions.keyFile = files.keyPath;
+    platformOptions.homeDir = home / "platform";
+    contentOptions.homeDir = home / "content";
+    contentOptions.clientsFile = home / "clients.json";
+    startBoth();
+    key = bound(kWorldReader);
+    token = platform->issueToken(kWorldReader);
+  }
+  void TearDown() override {
+    platformClient.reset();
+    contentClient.reset();
+    platform.reset();
+    content.reset();
+    std::filesystem::remove_all(home);
+  }
+
+  // Both servers (again, on the same homes), one world.
+  void startBoth() {
+    platformClient.reset();
+    contentClient.reset();
+    platform.reset();
+    content.reset();
+    content = std::make_unique<ContentServer>(contentOptions);
+    content->start();
+    platform = std::make_unique<PlatformServer>(platformOptions);
+    platform->shareWorldWith(*content);
+    platformClient = std::make_unique<httplib::SSLClient>("127.0.0.1", platform->start());
+    platformClient->set_ca_cert_path(
+        testsupport::TestCertificateAuthority::shared().caCertificatePath.c_str());
+    platformClient->enable_server_certificate_verification(true);
+    contentClient = std::make_unique<httplib::Client>("127.0.0.1", content->port());
+    contentClient->set_read_timeout(20);
+  }
+
+  Json contentCall(const std::string& path, const std::string& client, Params form) {
+    std::string target = path + "?" + query({{"keys", client}, {"std", kStd}});
+    auto r = contentClient->Post(target.c_str(), query(form), "application/x-www-form-urlencoded");
+    if (!r || r->status != 200) {
+      ADD_FAILURE() << path << ": " << (r ? r->status : -1);
+      return Json();
+    }
+    return Json::parse(r->body);
+  }
+  // A client of the content server bound to the platform account.
+  std::string bound(int64_t account) {
+    std::string client = contentCall("/Accounts/Register.aspx", "", {{"imsi", "9"}})["ResultObj"];
+    EXPECT_EQ(contentCall("/Accounts/Bind.aspx", client,
+                          {{"uid", std::to_string(account)}, {"token", "t"}})["ResultBoolean"],
+              true);
+    return client;
+  }
+  Json write(const std::string& path, Params form) { return contentCall(path, key, form); }
+  Json read(const std::string& path, Params params) {
+    std::string target = path + "?" + query({{"keys", key}, {"std", kStd}}) + "&" + query(params);
+    auto r = contentClient->Get(target.c_str());
+    if (!r || r->status != 200) {
+      ADD_FAILURE() << target << ": " << (r ? r->status : -1);
+      return Json();
+    }
+    return Json::parse(r->body);
+  }
+  Json platformGet(const std::string& pathAndQuery, int expected = 200,
+                   const std::string& as = {}) {
+    std::string target = pathAndQuery + (pathAndQuery.find('?') == std::string::npos ? "?" : "&") +
+                         "access_token=" + (as.empty() ? token : as);
+    auto r = platformClient->Get(target.c_str());
+    if (!r) {
+      ADD_FAILURE() << target << ": no reply";
+      return Json();
+    }
+    EXPECT_EQ(r->status, expected) << target << " " << r->body;
+    return Json::parse(r->body);
+  }
+  Json platformPost(const std::string& path, httplib::Params form, int expected = 200) {
+    form.emplace("access_token", token);
+    auto r = platformClient->Post(path.c_str(), form);
+    if (!r) {
+      ADD_FAILURE() << path << ": no reply";
+      return Json();
+    }
+    EXPECT_EQ(r->status, expected) << path << " " << r->body;
+    return Json::parse(r->body);
+  }
+
+  // A status as a channel of the content server lists it (null when the channel does not).
+  Json contentStatus(const std::string& channel, int64_t id) {
+    Json page = read("/Channels/Channel.aspx", {{"channel_id", channel}, {"max_id", "0"}});
+    for (int n = 2; n < 30; ++n) {
+      for (auto& s : page["statuses"]) {
+        if (s["id"] == id) return s;
+        if (s.contains("retweeted_status") && s["retweeted_status"]["id"] == id)
+          return s["retweeted_status"];
+      }
+      if (page["next_cursor"].is_null()) break;
+      page = read("/Channels/Channel.aspx",
+                  {{"channel_id", channel},
+                   {"page", std::to_string(n)},
+                   {"since_id", std::to_string(page["next_cursor"].get<int64_t>())}});
+    }
+    return nullptr;
+  }
+  // Every comment's id of a status, page after page: through the content server's
+  // "/Channels/Comments.aspx", or through the platform's comments/show.
+  std::vector<int64_t> contentComments(int64_t status) {
+    std::vector<int64_t> ids;
+    int64_t cursor = 0;
+    for (int pages = 0; pages < 20; ++pages) {
+      Json page = read("/Channels/Comments.aspx",
+                       {{"blog_id", std::to_string(status)}, {"max_id", std::to_string(cursor)}});
+      for (auto& c : page["comments"]) ids.push_back(c["id"]);
+      cursor = page.value("next_cursor", int64_t{0});
+      if (cursor == 0) break;
+    }
+    return ids;
+  }
+  std::vector<int64_t> platformComments(int64_t status) {
+    std::vector<int64_t> ids;
+    int64_t cursor = 0;
+    for (int pages = 0; pages < 20; ++pages) {
+      Json page = platformGet("/2/comments/show.json?count=20&id=" + std::to_string(status) +
+                              "&max_id=" + std::to_string(cursor));
+      for (auto& c : page["comments"]) ids.push_back(c["id"]);
+      cursor = page.value("next_cursor", int64_t{0});
+      if (cursor == 0) break;
+    }
+    return ids;
+  }
+  // A post of the reader's through the content server; its id.
+  int64_t post(const std::string& text) {
+    Json reply = write("/Operates/StatusesUpdate.aspx", {{"content", text}});
+    EXPECT_EQ(reply["ResultBoolean"], true) << reply.dump();
+    return reply["ResultObj"].value("id", int64_t{0});
+  }
+
+  std::filesystem::path home;
+  ContentServer::Options contentOptions;
+  PlatformServer::Options platformOptions;
+  std::unique_ptr<ContentServer> content;
+  std::unique_ptr<PlatformServer> platform;
+  std::unique_ptr<httplib::Client> contentClient;
+  std::unique_ptr<httplib::SSLClient> platformClient;
+  std::string key;    // the content server's client of the bound reader
+  std::string token;  // the reader's on the platform
+};
+
+TEST_F(BothServersTest, ACommentWrittenThroughTheContentServerIsListedAndCountedByThePlatform) {
+  const int64_t mine = post("展会第一天的见闻");
+  Json asked = write("/Dialog/DialogPost.aspx",
+                     {{"event_id", "1"}, {"type", "1"}, {"content", "门店会员怎么留住？"}});
+  const int64_t question = asked["ResultObj"].value("c_ziza_blog_Id", int64_t{0});
+  ASSERT_NE(question, 0) << asked.dump();
+
+  struct Case {
+    const char* what;
+    int64_t status;
+    const char* path;
+  };
+  for (const Case& c :
+       {Case{"a news status", kWorldNewsStatus, "/Operates/StatusesComment.aspx"},
+        Case{"the linked news status", kWorldLinkedStatus, "/Operates/StatusesComment.aspx"},
+        Case{"the platform's own status", kWorldPlatformStatus, "/Operates/StatusesComment.aspx"},
+        Case{"the reader's post", mine, "/Operates/StatusesComment.aspx"},
+        Case{"a seminar question", kWorldSeminarQuestion, "/Dialog/DialogComment.aspx"},
+        Case{"the reader's question", question, "/Dialog/DialogComment.aspx"}}) {
+    SCOPED_TRACE(c.what);
+    const std::string id = std::to_string(c.status), text = std::string("说得好，") + c.what;
+    Json written = write(c.path, {{"blog_id", id}, {"content", text}});
+    ASSERT_FALSE(written.contains("error_code")) << written.dump();
+    ASSERT_NE(written.value("ResultBoolean", true), false) << written.dump();
+
+    Json listed = platformGet("/2/comments/show.json?max_id=0&count=20&id=" + id);
+    ASSERT_FALSE(listed["comments"].empty()) << listed.dump();
+    EXPECT_EQ(listed["comments"][0]["text"], text);
+    EXPECT_EQ(listed["comments"][0]["user"]["id"], kWorldReader);
+    EXPECT_EQ(listed["comments"][0]["status"]["id"], c.status);
+    Json served = read("/Channels/Comments.aspx", {{"blog_id", id}, {"max_id", "0"}});
+    ASSERT_FALSE(served["comments"].empty());
+    EXPECT_EQ(served["comments"][0]["id"], listed["comments"][0]["id"]);
+    // The counts agree with the lists on both servers.
+    Json shown = platformGet("/2/statuses/show.json?id=" + id);
+    EXPECT_EQ(shown["comments_count"], listed["total_number"]);
+    EXPECT_EQ(served["total_number"], listed["total_number"]);
+    Json counted = platformGet("/2/statuses/count.json?ids=" + id);
+    ASSERT_EQ(counted.size(), 1u);
+    EXPECT_EQ(counted[0]["comments"], listed["total_number"]);
+  }
+
+  // Another reader's comment on the reader's post reaches the reader as a comment to them.
+  const std::string editor = bound(kWorldEditor);
+  ASSERT_EQ(contentCall("/Operates/StatusesComment.aspx", editor,
+                        {{"blog_id", std::to_string(mine)}, {"content", "图呢？"}})["text"],
+            "图呢？");
+  Json toMe = platformGet("/2/comments/to_me.json");
+  ASSERT_FALSE(toMe["comments"].empty());
+  EXPECT_EQ(toMe["comments"][0]["text"], "图呢？");
+  EXPECT_EQ(toMe["comments"][0]["user"]["id"], kWorldEditor);
+  EXPECT_EQ(platformGet("/2/remind/unread_count.json")["cmt"], toMe["total_number"]);
+}
+
+TEST_F(BothServersTest, TheContentServerAnswersThePlatformsCommentsAndBothPageTheSameList) {
+  // The linked news status has comments on both sides; the platform's own status only there.
+  Json served = read("/Channels/Comments.aspx",
+                     {{"blog_id", std::to_string(kWorldLinkedStatus)}, {"max_id", "0"}});
+  std::set<std::string> texts;
+  for (auto& c : served["comments"]) texts.insert(c["text"]);
+  EXPECT_TRUE(texts.count("融资用途值得关注")) << served.dump();
+  EXPECT_EQ(served["total_number"], 6);
+  Json linked = contentStatus("101", kWorldLinkedStatus);
+  ASSERT_TRUE(linked.is_object());
+  EXPECT_EQ(linked["comments_count"], 6);
+  EXPECT_EQ(read("/Channels/Comments.aspx", {{"blog_id", std::to_string(kWorldPlatformStatus)},
+                                             {"max_id", "0"}})["total_number"],
+            2);
+
+  // Page after page, the same comments in the same order (newest first) on both servers: 25
+  // comments page in twenty and five.
+  for (int64_t status : {kWorldLinkedStatus, kWorldPlatformStatus, kWorldBusyStatus}) {
+    SCOPED_TRACE(status);
+    std::vector<int64_t> fromContent = contentComments(status);
+    EXPECT_EQ(fromContent, platformComments(status));
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(status))["comments_count"],
+              fromContent.size());
+  }
+  EXPECT_EQ(contentComments(kWorldBusyStatus).size(), 25u);
+}
+
+TEST_F(BothServersTest, RepostsAreListedAndCountedAlikeOnBothServers) {
+  // A repost of a status, and one of a repost: that one shows the status the repost shows and
+  // counts for both.
+  ASSERT_EQ(write("/Operates/StatusesRepost.aspx", {{"blog_id", std::to_string(kWorldNewsStatus)},
+                                                    {"content", "转给同事"}})["ResultBoolean"],
+            true);
+  Json again = write("/Operates/StatusesRepost.aspx",
+                     {{"blog_id", std::to_string(kWorldLinkedStatus)}, {"content", "再转一次"}});
+  ASSERT_EQ(again["ResultBoolean"], true) << again.dump();
+  EXPECT_EQ(again["ResultObj"]["retweeted_status"]["id"], kWorldRepostedStatus);
+
+  struct Case {
+    int64_t status;
+    const char* channel;  // where the content server lists it (or a repost of it)
+    const char* repost;   // the text of the reader's repost in its list
+  };
+  for (const Case& c :
+       {Case{kWorldNewsStatus, "7", "转给同事"}, Case{kWorldLinkedStatus, "101", "再转一次"},
+        Case{kWorldRepostedStatus, "101", "再转一次"}}) {
+    SCOPED_TRACE(c.status);
+    const std::string id = std::to_string(c.status);
+    Json reposts = platformGet("/2/statuses/repost_timeline.json?max_id=0&count=50&id=" + id);
+    std::set<std::string> texts;
+    for (auto& s : reposts["reposts"]) texts.insert(s["text"]);
+    EXPECT_TRUE(texts.count(c.repost)) << reposts.dump();
+    EXPECT_EQ(reposts["reposts"].size(), reposts["total_number"]);
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + id)["reposts_count"],
+              reposts["total_number"]);
+    Json listed = contentStatus(c.channel, c.status);
+    ASSERT_TRUE(listed.is_object());
+    EXPECT_EQ(listed["reposts_count"], reposts["total_number"]);
+  }
+  // The platform's three reposts of the linked status and the reader's.
+  EXPECT_EQ(contentStatus("101", kWorldLinkedStatus)["reposts_count"], 4);
+}
+
+TEST_F(BothServersTest, LikesAndFavouritesWrittenThroughTheContentServerShowOnThePlatform) {
+  const std::string id = std::to_string(kWorldLinkedStatus);
+  const int before = contentStatus("101", kWorldLinkedStatus)["likes_count"];
+  Json liked = write("/Operates/Like.aspx", {{"blog_id", id}});
+  ASSERT_EQ(liked["ResultBoolean"], true) << liked.dump();
+  EXPECT_EQ(contentStatus("101", kWorldLinkedStatus)["likes_count"], before + 1);
+  EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + id)["likes_count"], before + 1);
+
+  const std::string editorsToken = platform->issueToken(kWorldEditor);
+  auto favourite = [&](const char* path, bool marked) {
+    ASSERT_EQ(write(path, {{"blog_id", id}})["ResultBoolean"], true);
+    // The reader's own, on every status the platform shows.
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + id)["favorited"], marked);
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + id, 200, editorsToken)["favorited"], false);
+    Json timeline =
+        platformGet("/2/statuses/repost_timeline.json?id=" + std::to_string(kWorldRepostedStatus));
+    bool shown = false;
+    for (auto& s : timeline["reposts"]) {
+      if (s["id"] == kWorldLinkedStatus) shown = s["favorited"] == marked;
+    }
+    EXPECT_TRUE(shown) << timeline.dump();
+    EXPECT_EQ(platformGet("/2/users/show.json")["favourites_count"], marked ? 1 : 0);
+  };
+  favourite("/Operates/FavoritesCreate.aspx", true);
+  favourite("/Operates/FavoritesDestroy.aspx", false);
+}
+
+TEST_F(BothServersTest, TheFollowOfTheServicesAccountAtBindingReachesThePlatform) {
+  ASSERT_FALSE(platform->follows(kWorldReader, kWorldServiceAccount));
+  // As the app asks after binding with "同时关注官方微博" on; again when already following.
+  for (int time = 0; time < 2; ++time) {
+    Json followed = write("/Accounts/AttentionI.aspx", {});
+    EXPECT_EQ(followed["ResultBoolean"], true) << followed.dump();
+    EXPECT_EQ(followed["ResultMsg"], "关注成功");
+    EXPECT_TRUE(platform->follows(kWorldReader, kWorldServiceAccount));
+    Json relation =
+        platformGet("/2/friendships/show.json?target_id=" + std::to_string(kWorldServiceAccount));
+    EXPECT_EQ(relation["source"]["following"], true);
+  }
+  // A client that bound nobody follows nothing.
+  std::string stranger = contentCall("/Accounts/Register.aspx", "", {{"imsi", "8"}})["ResultObj"];
+  Json refused = contentCall("/Accounts/AttentionI.aspx", stranger, {});
+  EXPECT_EQ(refused["ResultBoolean"], false);
+  EXPECT_EQ(refused["ResultMsg"], "请先绑定微博账号");
+
+  // The platform keeps it: a new one on its home still has it.
+  startBoth();
+  EXPECT_TRUE(platform->follows(kWorldReader, kWorldServiceAccount));
+}
+
+TEST_F(BothServersTest, AStatusDeletedThroughEitherServerIsGoneFromBoth) {
+  auto onWall = [&](int64_t id) { return !contentStatus("2", id).is_null(); };
+  auto inTimeline = [&](int64_t id) {
+    Json timeline = platformGet("/2/statuses/user_timeline.json?count=50");
+    for (auto& s : timeline["statuses"])
+      if (s["id"] == id) return true;
+    return false;
+  };
+  const int64_t first = post("删掉的第一条"), second = post("删掉的第二条");
+  ASSERT_TRUE(onWall(first) && onWall(second));
+  ASSERT_TRUE(inTimeline(first) && inTimeline(second));
+
+  // Through the platform (我的微博), then through the content server (the status wall).
+  platformPost("/2/statuses/destroy.json", {{"id", std::to_string(first)}});
+  ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                  {{"blog_id", std::to_string(second)}})["ResultBoolean"],
+            true);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "both started again" : "at once");
+    for (int64_t id : {first, second}) {
+      EXPECT_FALSE(onWall(id)) << id;
+      EXPECT_FALSE(inTimeline(id)) << id;
+      EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(id), 400)["error_code"],
+                20101);
+    }
+    startBoth();
+  }
+}
+
+TEST_F(BothServersTest, APostHasOneIdOnBothServersAndComesFirstInTheReadersTimeline) {
+  const int64_t mine = post("新的一条");
+  Json timeline = platformGet("/2/statuses/user_timeline.json?count=20");
+  ASSERT_FALSE(timeline["statuses"].empty());
+  // Newer than the platform's own statuses of the reader, though its id is a lower number.
+  EXPECT_EQ(timeline["statuses"][0]["id"], mine);
+  EXPECT_LT(mine, kWorldPlatformStatus);
+  EXPECT_EQ(timeline["statuses"][0]["text"], "新的一条");
+  // The reader's friends' timeline pages by it too.
+  Json friends = platformGet("/2/statuses/friends_timeline.json?count=1");
+  ASSERT_EQ(friends["statuses"].size(), 1u);
+  EXPECT_EQ(friends["statuses"][0]["id"], mine);
+  Json older =
+      platformGet("/2/statuses/friends_timeline.json?count=2&max_id=" + std::to_string(mine));
+  ASSERT_EQ(older["statuses"].size(), 2u);
+  EXPECT_EQ(older["statuses"][0]["id"], mine);
+  EXPECT_NE(older["statuses"][1]["id"], mine);
+}
+
+TEST_F(BothServersTest, WhatBothAnsweredIsBackWhenBothStartAgain) {
+  const int64_t mine = post("重启前");
+  write("/Operates/StatusesComment.aspx",
+        {{"blog_id", std::to_string(mine)}, {"content", "自己评"}});
+  write("/Operates/StatusesRepost.aspx",
+        {{"blog_id", std::to_string(kWorldNewsStatus)}, {"content", "转"}});
+  write("/Operates/FavoritesCreate.aspx", {{"blog_id", std::to_string(kWorldNewsStatus)}});
+  write("/Operates/Like.aspx", {{"blog_id", std::to_string(kWorldNewsStatus)}});
+  write("/Accounts/AttentionI.aspx", {});
+  auto answers = [&] {
+    Json out;
+    out["comments"] = platformGet("/2/comments/show.json?id=" + std::to_string(mine))["comments"];
+    out["news"] = platformGet("/2/statuses/show.json?id=" + std::to_string(kWorldNewsStatus));
+    out["reposts"] = platformGet("/2/statuses/repost_timeline.json?id=" +
+                                 std::to_string(kWorldNewsStatus))["total_number"];
+    out["me"] = platformGet("/2/users/show.json");
+    Json wall = contentStatus("7", kWorldNewsStatus);
+    for (const char* count : {"comments_count", "reposts_count", "likes_count"})
+      out["wall"][count] = wall[count];
+    return out.dump();
+  };
+  const std::string before = answers();
+  startBoth();
+  EXPECT_EQ(answers(), before);
+  EXPECT_TRUE(platform->follows(kWorldReader, kWorldServiceAccount));
+}
+
+// An earlier platform gave a published post an id of its own, one above its newest status; its
+// state may hold a delete of that id, and an app's cache the id.
+TEST_F(BothServersTest, APostsIdOfAnEarlierPlatformStillNamesItAndItsDeleteHolds) {
+  const int64_t kept = post("早先的一条"), deleted = post("早先删掉的一条");
+  // The ids an earlier platform gave the two, and its state with the second deleted.
+  const int64_t keptBefore = 3600000000000104, deletedBefore = 3600000000000105;
+  platform.reset();
+  {
+    std::ofstream state(platformOptions.homeDir / "state.json", std::ios::trunc);
+    state << R"({"tokens":[{"token":")" << token
+          << R"(","user":3100000001,"state":"valid"}],"deleted":[)" << deletedBefore << "]}";
+  }
+  startBoth();
+  Json shown = platformGet("/2/statuses/show.json?id=" + std::to_string(keptBefore));
+  EXPECT_EQ(shown["id"], kept);
+  EXPECT_EQ(shown["text"], "早先的一条");
+  EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(deleted), 400)["error_code"],
+            20101);
+  EXPECT_EQ(
+      platformGet("/2/statuses/show.json?id=" + std::to_string(deletedBefore), 400)["error_code"],
+      20101);
+}
+
+}  // namespace
+}  // namespace zept::server::testing
