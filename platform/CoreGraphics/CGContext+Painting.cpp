@@ -105,34 +105,34 @@ Repeating repeatingSurface(cairo_surface_t* tile, int times) {
 }
 
 // A picture at half its size each way, each pixel the mean of four (rounded down, as Cairo's
-// filter gives them at exactly half the size): drawn at half its size square to the pixels,
-// a picture is laid on from this copy, made once and kept with it, rather than filtered on
-// every draw (a screen of one pixel a point draws every layer's picture so).  nullptr when it
-// has no such copy (an odd size, no room).
+// filter gives them at exactly half the size; an odd last column or row takes its own pixels
+// twice): drawn at half its size square to the pixels, a picture is laid on from this copy,
+// made once and kept with it, rather than filtered on every draw (a screen of one pixel a point
+// draws every layer's picture so).  nullptr when it has no such copy (no room).
 cairo_surface_t* halfSurface(cairo_surface_t* image) {
   if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
   const cairo_format_t format = cairo_image_surface_get_format(image);
   const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w < 2 || h < 2 || w % 2 ||
-      h % 2)
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w < 2 || h < 2)
     return nullptr;
   static cairo_user_data_key_t key;
   return keptWith(image, &key, [&]() -> cairo_surface_t* {
     cairo_surface_flush(image);
     const uint8_t* from = cairo_image_surface_get_data(image);
     const int fromStride = cairo_image_surface_get_stride(image);
-    cairo_surface_t* half = from ? newPixels(format, w / 2, h / 2) : nullptr;
+    cairo_surface_t* half = from ? newPixels(format, (w + 1) / 2, (h + 1) / 2) : nullptr;
     if (!half) return nullptr;
     uint8_t* to = cairo_image_surface_get_data(half);
     const int toStride = cairo_image_surface_get_stride(half);
-    for (int y = 0; y < h / 2; ++y) {
+    for (int y = 0; y < (h + 1) / 2; ++y) {
       const auto* top =
           reinterpret_cast<const uint32_t*>(from + size_t(2 * y) * size_t(fromStride));
-      const auto* bottom =
-          reinterpret_cast<const uint32_t*>(from + size_t(2 * y + 1) * size_t(fromStride));
+      const auto* bottom = reinterpret_cast<const uint32_t*>(
+          from + size_t(std::min(2 * y + 1, h - 1)) * size_t(fromStride));
       auto* out = reinterpret_cast<uint32_t*>(to + size_t(y) * size_t(toStride));
-      for (int x = 0; x < w / 2; ++x) {
-        const uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+      for (int x = 0; x < (w + 1) / 2; ++x) {
+        const int right = std::min(2 * x + 1, w - 1);
+        const uint32_t a = top[2 * x], b = top[right], c = bottom[2 * x], d = bottom[right];
         // Alpha and green, then red and blue, summed side by side in one word each.
         const uint32_t ag = ((a >> 8) & 0xff00ff) + ((b >> 8) & 0xff00ff) + ((c >> 8) & 0xff00ff) +
                             ((d >> 8) & 0xff00ff);
@@ -770,8 +770,9 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
     return d;
   });
   double iw = double(image->width()), ih = double(image->height());
-  // Where the image's pixels land on the device: at exactly half their size, upright and on
-  // whole pixels, they come from the copy of their means.
+  // Where the image's pixels land on the device: at exactly half their size and upright, they
+  // come from the copy of their means (off whole pixels, or of an odd size, spread over their
+  // neighbours as any picture's filter spreads them).
   const cairo_filter_t filter =
       cgcontext::filterFor(state().interpolation, image->shouldInterpolate());
   const CGAffineTransform onDevice = CGAffineTransformConcat(
@@ -781,19 +782,30 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
   auto whole = [](CGFloat v) { return std::fabs(v - std::round(v)) < 1e-9; };
   cairo_surface_t* half = nullptr;
   if (!tiled && !image->isMask() && filter == CAIRO_FILTER_GOOD && onDevice.a == 0.5 &&
-      onDevice.d == 0.5 && onDevice.b == 0 && onDevice.c == 0 && whole(onDevice.tx) &&
-      whole(onDevice.ty))
+      onDevice.d == 0.5 && onDevice.b == 0 && onDevice.c == 0)
     half = halfSurface(surface);
+  const bool halfOnPixels =
+      half && whole(onDevice.tx) && whole(onDevice.ty) && int(iw) % 2 == 0 && int(ih) % 2 == 0;
   paint(
       [&] {
         const GState& g = state();
-        if (half) {
+        if (halfOnPixels) {
           cairo_identity_matrix(cr_);
           cairo_translate(cr_, std::round(onDevice.tx), std::round(onDevice.ty));
           cairo_rectangle(cr_, 0, 0, iw / 2, ih / 2);
           cairo_clip(cr_);
           cairo_set_source_surface(cr_, half, 0, 0);
           cairo_paint_with_alpha(cr_, g.alpha);
+          return;
+        }
+        if (half) {
+          cairo_identity_matrix(cr_);
+          cairo_translate(cr_, onDevice.tx, onDevice.ty);
+          cairo_pattern_t* p = cairo_pattern_create_for_surface(half);
+          cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+          cairo_set_source(cr_, p);
+          cairo_paint_with_alpha(cr_, g.alpha);
+          cairo_pattern_destroy(p);
           return;
         }
         applyUserMatrix();
