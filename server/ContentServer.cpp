@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "server/ContentService.h"
+#include "server/DemoData.h"
 #include "server/HttplibRequest.h"
 #include "server/loopback/LoopbackHost.h"
 
@@ -418,7 +420,7 @@ ReaderRecords& ContentServer::records() {
   return impl_->service;
 }
 
-void ContentServer::followOnPlatformWith(ContentService::PlatformFollow follow) {
+void ContentServer::followOnPlatformWith(PlatformFollow follow) {
   impl_->service.followOnPlatformWith(std::move(follow));
 }
 

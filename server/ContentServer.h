@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "server/ClientRegistry.h"
-#include "server/ContentService.h"
-#include "server/DemoData.h"
+#include "server/DemoDataFolder.h"
+#include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
+#include "server/ServiceRecords.h"
 
 namespace zept::server {
+
+class DemoData;
 
 // How the server answers requests to one path instead of (or before) its normal reply.
 struct EndpointScript {
@@ -72,7 +75,7 @@ struct EndpointScript {
 class ContentServer {
  public:
   struct Options {
-    std::filesystem::path dataDir = DemoData::defaultDataDir();
+    std::filesystem::path dataDir = demoDataFolder();
     // Where registered clients are kept across runs; none when empty.
     std::filesystem::path clientsFile;
     // The most threads serving connections at once; more connections wait their turn.  Each
@@ -161,7 +164,7 @@ class ContentServer {
   // How the follow of the service's own account at binding ("/Accounts/AttentionI.aspx")
   // reaches the platform beside this server; an empty function when none serves (then the
   // follow is answered and goes nowhere).
-  void followOnPlatformWith(ContentService::PlatformFollow follow);
+  void followOnPlatformWith(PlatformFollow follow);
   // With the platform beside this server: whether a token is one the platform gave that account
   // and is still good (PlatformServer::tokenBelongsTo).  A binding whose token is not is refused
   // (ResultCode 21332), so that a client binds only an account its reader signed in to.

@@ -25,52 +25,9 @@
 #include "server/PictureFactory.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
+#include "server/ServiceRecords.h"
 
 namespace zept::server {
-
-// A feedback report or usage-log upload as the log host received it.
-struct LogUpload {
-  std::string path;  // "/feedback.aspx", "/upLoad.aspx" or "/post.aspx" as requested
-  // Every parameter, query first; the enciphered ones ("body", "Id", "Actionlogs") deciphered.
-  Pairs fields;
-  // The uploaded log file ("/upLoad.aspx"), deciphered.
-  std::string file;
-
-  std::string field(std::string_view name) const;
-};
-
-// A status the post host accepted, text or picture.
-struct PostedStatus {
-  std::string key;  // the client's key
-  std::string uid;  // the platform account it was posted for
-  std::string content;
-  // The file the uploaded picture ("/Operates/StatusesUpload.aspx") is kept in; empty for a
-  // text post.  Its bytes are read only when asked for.
-  std::filesystem::path pictureFile;
-  int64_t id = 0;  // the id the post host gave it
-  // For a repost, the platform id of the status it shows: the first of a chain of reposts; 0 for
-  // a post of its own.
-  int64_t repostOf = 0;
-  int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
-  // For a repost, the platform id of the status the reader reposted (a repost itself, or the
-  // same as repostOf): it counts the repost too.
-  int64_t repostParent = 0;
-
-  // The picture's bytes; empty for a text post or when its file is gone.
-  std::string pictureBytes() const;
-};
-
-// A platform account as the platform beside the content server names it, so that what its
-// reader writes here carries the name the platform shows.
-struct PlatformAccount {
-  int64_t id = 0;
-  std::string name;
-  std::string screenName;
-  std::string gender = "n";
-  std::string location;
-  std::string description;
-  bool verified = false;
-};
 
 class ContentService : public ReaderRecords {
  public:
@@ -122,7 +79,7 @@ class ContentService : public ReaderRecords {
   // How a follow of the service's own account reaches the platform beside the service: the
   // follower's and the followed account's ids.  Called without the service's lock held; none
   // (an empty function) when no platform serves beside it.
-  using PlatformFollow = std::function<void(int64_t follower, int64_t followed)>;
+  using PlatformFollow = server::PlatformFollow;
   void followOnPlatformWith(PlatformFollow follow);
 
   // ReaderRecords, for the platform beside the service.

@@ -150,7 +150,7 @@ int64_t parsePlatformTime(std::string_view text) {
          kBeijingOffset;
 }
 
-std::filesystem::path DemoData::defaultDataDir() {
+std::filesystem::path demoDataFolder() {
   return ZEPT_SERVER_DATA_DIR;
 }
 

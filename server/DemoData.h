@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/DemoDataFolder.h"
+
 namespace zept::server {
 
 using Json = nlohmann::ordered_json;
@@ -89,7 +91,7 @@ class DemoData {
   explicit DemoData(const std::filesystem::path& dataDir, bool withPlatform = true);
 
   // The folder of the project's own demo data.
-  static std::filesystem::path defaultDataDir();
+  static std::filesystem::path defaultDataDir() { return demoDataFolder(); }
 
   const std::vector<DemoChannel>& channels() const { return channels_; }
   const DemoChannel* channel(int id) const;

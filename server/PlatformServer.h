@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "server/DemoDataFolder.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -31,9 +32,9 @@ class PlatformService;
 class PlatformServer {
  public:
   struct Options {
-    std::filesystem::path dataFile = DemoData::defaultDataDir() / "platform.json";
+    std::filesystem::path dataFile = demoDataFolder() / "platform.json";
     // The content server's data, whose authors are platform accounts too (none when empty).
-    std::filesystem::path contentDataDir = DemoData::defaultDataDir();
+    std::filesystem::path contentDataDir = demoDataFolder();
     // Both set: https with this certificate (chain) and private key.
     std::filesystem::path certificateFile;
     std::filesystem::path keyFile;

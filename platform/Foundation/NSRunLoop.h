@@ -274,6 +274,8 @@ class NSRunLoop : public std::enable_shared_from_this<NSRunLoop> {
     std::function<void()> block;
     RunLoopModeSet modes;
   };
+  // Queues a perform; the caller holds mutex_.
+  void queuePerform(Perform perform);
   static void setCurrent(std::shared_ptr<NSRunLoop> loop);
   // `limit` is a date on the loop's clock, or with relativeLimit seconds from the first pass.
   CFRunLoopRunResult runInternal(std::string_view mode, double limit, bool relativeLimit,

@@ -6,10 +6,13 @@
 
 #include <initializer_list>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "server/ContentServer.h"
+#include "server/ContentService.h"
+#include "server/DemoData.h"
 
 namespace zept::server::testing {
 

@@ -14,6 +14,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "support/MainLoop.h"
 
 namespace {
@@ -312,6 +313,19 @@ TEST_F(RunLoopTest, NestedRunsReportTheInnermostMode) {
             (std::vector<std::string>{std::string(NSDefaultRunLoopMode), std::string(kPrivateMode),
                                       std::string(NSDefaultRunLoopMode)}));
   EXPECT_EQ(main_->currentMode(), "");
+}
+
+TEST_F(RunLoopTest, WhatAnotherThreadQueuedBeforeARestartDoesNotRunAfterIt) {
+  // A transfer of one start of the process's state that failed as it ended: its report is
+  // queued for the main loop, and must not reach the next start.
+  bool ranOld = false, ranNew = false;
+  std::thread([&] { main_->performBlock([&] { ranOld = true; }); }).join();
+  ProcessState::restart();
+  MainLoop::install();
+  std::thread([&] { main_->performBlock([&] { ranNew = true; }); }).join();
+  MainLoop::pump();
+  EXPECT_FALSE(ranOld);
+  EXPECT_TRUE(ranNew);
 }
 
 // Polls a condition set by other threads, up to a generous real-time bound.
