@@ -14,12 +14,18 @@
 
 namespace {
 
+// Guards the copies kept with pictures (their user data): contexts on other threads may draw
+// the same picture.
+std::mutex& keptCopiesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // A picture made from another once and kept with it (it goes when that one goes): `make`
-// gives it, or nullptr.  Contexts on other threads may draw the same picture.
+// gives it, or nullptr.
 cairo_surface_t* keptWith(cairo_surface_t* owner, const cairo_user_data_key_t* key,
                           const std::function<cairo_surface_t*()>& make) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(keptCopiesMutex());
   if (auto* kept = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(owner, key)))
     return kept;
   cairo_surface_t* made = make();
@@ -143,6 +149,76 @@ cairo_surface_t* halfSurface(cairo_surface_t* image) {
     cairo_surface_mark_dirty(half);
     return half;
   });
+}
+
+// A picture at its size and upright but a fraction (fx, fy) of a pixel right of and below whole
+// pixels, filtered as drawing it there filters it (`edged`: clipped to its box, its edge pixels
+// spread; else bilinear, fading into nothing), one pixel wider and taller: laid on at whole
+// pixels it gives the same pixels without being filtered again (a list's rows resting between
+// pixels are laid on in every frame that repaints part of them).  Made at the second draw at
+// the same fraction, so that a picture drawn once costs no copy; one fraction is kept at a
+// time.  A reference the caller lets go of (another thread may put another fraction in its
+// place meanwhile); nullptr when there is none yet (or no room).
+cairo_surface_t* shiftedSurface(cairo_surface_t* image, double fx, double fy, bool edged) {
+  if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  struct Shifted {
+    double fx = 0, fy = 0;
+    cairo_surface_t* pixels = nullptr;  // none at the first draw
+  };
+  static cairo_user_data_key_t key;
+  std::lock_guard lock(keptCopiesMutex());
+  auto* kept = static_cast<Shifted*>(cairo_surface_get_user_data(image, &key));
+  if (kept && kept->fx == fx && kept->fy == fy && kept->pixels)
+    return cairo_surface_reference(kept->pixels);
+  cairo_surface_t* made = nullptr;
+  if (kept && kept->fx == fx && kept->fy == fy) {
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    made = newPixels(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+    if (!made) return nullptr;
+    cairo_t* cr = cairo_create(made);
+    cairo_translate(cr, fx, fy);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(image);
+    if (edged) {
+      cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+      cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+      cairo_rectangle(cr, 0, 0, w, h);
+      cairo_clip(cr);
+    } else {
+      cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+    }
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    cairo_destroy(cr);
+    cairo_surface_flush(made);
+  }
+  auto* next = new Shifted{fx, fy, made};
+  if (cairo_surface_set_user_data(image, &key, next, [](void* data) {
+        auto* s = static_cast<Shifted*>(data);
+        if (s->pixels) cairo_surface_destroy(s->pixels);
+        delete s;
+      }) != CAIRO_STATUS_SUCCESS) {
+    if (made) cairo_surface_destroy(made);
+    delete next;
+    return nullptr;
+  }
+  return made ? cairo_surface_reference(made) : nullptr;
+}
+
+// Whether the clip in force is made of boxes on whole device pixels.
+bool clipOnWholePixels(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  auto whole = [](double v) { return v == std::floor(v); };
+  bool onPixels = boxes->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; onPixels && i < boxes->num_rectangles; ++i) {
+    const cairo_rectangle_t& b = boxes->rectangles[i];
+    onPixels = whole(b.x) && whole(b.y) && whole(b.width) && whole(b.height);
+  }
+  cairo_rectangle_list_destroy(boxes);
+  return onPixels;
 }
 
 // Renders the coverage of the current Cairo path into an A8 surface of the target's size.
@@ -786,6 +862,16 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
     half = halfSurface(surface);
   const bool halfOnPixels =
       half && whole(onDevice.tx) && whole(onDevice.ty) && int(iw) % 2 == 0 && int(ih) % 2 == 0;
+  // Off whole pixels, at its size (or half of it, from the copy of its means) and upright: laid
+  // on from a copy filtered once, where no clip cuts through pixels (the copy's edge is cut
+  // alone).
+  const double fx = onDevice.tx - std::floor(onDevice.tx),
+               fy = onDevice.ty - std::floor(onDevice.ty);
+  const bool mayShift = !tiled && !image->isMask() && filter == CAIRO_FILTER_GOOD &&
+                        onDevice.b == 0 && onDevice.c == 0 && (fx != 0 || fy != 0) &&
+                        state().alpha == 1 && state().blend == CGBlendMode::Normal &&
+                        ((half && !halfOnPixels) || (!half && onDevice.a == 1 && onDevice.d == 1));
+  cairo_surface_t* shifted = nullptr;
   paint(
       [&] {
         const GState& g = state();
@@ -796,6 +882,15 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
           cairo_clip(cr_);
           cairo_set_source_surface(cr_, half, 0, 0);
           cairo_paint_with_alpha(cr_, g.alpha);
+          return;
+        }
+        if (mayShift && clipOnWholePixels(cr_))
+          shifted =
+              half ? shiftedSurface(half, fx, fy, false) : shiftedSurface(surface, fx, fy, true);
+        if (shifted) {
+          cairo_identity_matrix(cr_);
+          cairo_set_source_surface(cr_, shifted, std::floor(onDevice.tx), std::floor(onDevice.ty));
+          cairo_paint(cr_);
           return;
         }
         if (half) {
@@ -829,6 +924,7 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
         cairo_pattern_destroy(p);
       },
       tiled ? std::nullopt : std::optional<CGRect>(device));
+  if (shifted) cairo_surface_destroy(shifted);
 }
 
 void CGContext::flush() {

@@ -579,6 +579,47 @@ TEST(CGContextTest, APatternBlownUpAWholeNumberOfTimesPaintsEachTilePixelAsASqua
   }
 }
 
+// At its own size or half of it but off whole pixels (a list's row resting between them), a
+// picture drawn again and again over the same backdrop lays the same pixels as the first time
+// (it is laid on from a copy filtered once), wherever the fraction falls, with or without alpha,
+// and under a clip that cuts through the same pixels as its edge.
+TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
+  struct Case {
+    cairo_format_t format;
+    CGFloat size;  // of the picture's own
+    bool clipped;
+  };
+  std::vector<Case> cases;
+  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+    for (CGFloat size : {1.0, 0.5})
+      for (bool clipped : {false, true}) cases.push_back({format, size, clipped});
+  for (const Case& c : cases) {
+    for (CGPoint corner : {CGPoint{3.5, 2}, CGPoint{2, 4.5}, CGPoint{3.25, 4.75}}) {
+      CGImageRef image = tileOf(c.format, 10, 8, 1, c.format == CAIRO_FORMAT_ARGB32);
+      auto draw = [&] {
+        // y up, as a layer's picture is laid on: upright.
+        auto ctx = rgbaContext(20, 16);
+        ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+        ctx->fillRect(CGRectMake(0, 0, 20, 16));
+        const CGRect box = CGRectMake(corner.x, corner.y, 10 * c.size, 8 * c.size);
+        if (c.clipped) ctx->clipToRect(box);
+        ctx->drawImage(box, image);
+        return ctx;
+      };
+      auto first = draw();
+      for (int again = 1; again <= 2; ++again) {
+        auto later = draw();
+        for (size_t y = 0; y < 16; ++y)
+          for (size_t x = 0; x < 20; ++x)
+            ASSERT_EQ(at(later, x, y), at(first, x, y))
+                << c.format << " at " << corner.x << ", " << corner.y << " times " << c.size
+                << (c.clipped ? " clipped" : "") << ", drawn " << again << " more, pixel " << x
+                << ", " << y;
+      }
+    }
+  }
+}
+
 // At exactly half its size, square to the pixels and on whole ones, a picture shows the mean
 // of each four of its pixels (rounded down, premultiplied), with or without alpha; elsewhere it
 // is filtered as any picture is.
