@@ -16,19 +16,20 @@
 //                              wall time, so that other processes' load on the machine does not
 //                              count as the window's work.  The app's clock is virtual: each
 //                              sixtieth moves it on by a sixtieth after the frame.  Afterwards
-//                              the window must show exactly what a frame of the screen made
-//                              from scratch shows (else the run is an error)
+//                              the window must show exactly what the screen composed from
+//                              scratch at the window's density shows (else the run is an
+//                              error)
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
-// Its instructions, apart from the machine's load (the dump named "scrolling"):
+// Its instructions, apart from the machine's load (the dump named "scrolling", of every
+// thread, over 120 frames an iteration: 240 in the short mode's two):
 //   ZEPT_BENCH_SHORT=1 xvfb-run -a -s '-screen 0 1024x1100x24' valgrind --tool=callgrind
 //     --callgrind-out-file=cg.%p build/default/bench/window/window_bench
 //     --benchmark_filter=ChannelListScrolling/window_scale:1
 //
 // The X headers come last: their macros clash with the platform's names.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -44,7 +45,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "SDLWindow/SDLWindow.h"
 #include "UIKit/UIScreen.h"
-#include "UIKit/UIScreenCapture.h"
+#include "UIKit/UIScreenCompositor.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
@@ -176,41 +177,23 @@ double threadCPUSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Pixels of the window that differ from the screen's own frame made from scratch (at 1 window
-// pixel a point, from the rounded means of its four), after the loop has drawn; -1 when there
-// is nothing to compare.
+// Pixels of the window that differ from the screen composed from scratch at the window's
+// density, after the loop has drawn; -1 when there is nothing to compare.
 int pixelsNotAsTheScreen(const SDLWindow& window) {
-  CGImageRef frame = UIScreenCaptureFrame();
   SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(window.windowID()));
-  if (!frame || !shown || !shown->pixels) return -1;
-  cairo_surface_t* s = frame->surface();
-  cairo_surface_flush(s);
-  const auto* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const int k = window.scale() == 1 ? 2 : 1;
-  if (cairo_image_surface_get_width(s) != shown->w * k ||
-      cairo_image_surface_get_height(s) != shown->h * k)
+  if (!shown || !shown->pixels) return -1;
+  std::vector<uint32_t> fresh(size_t(shown->w) * size_t(shown->h), 0);
+  UIScreenCompositor anew;
+  if (anew.compose({reinterpret_cast<uint8_t*>(fresh.data()), shown->w, shown->h, shown->w * 4})
+          .empty())
     return -1;
-  auto screen = [&](int x, int y) {
-    return reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x] & 0xffffff;
-  };
   int differing = 0;
   for (int y = 0; y < shown->h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) +
                                                         size_t(y) * size_t(shown->pitch));
-    for (int x = 0; x < shown->w; ++x) {
-      uint32_t want = 0;
-      if (k == 1) {
-        want = screen(x, y);
-      } else {
-        for (int shift = 0; shift < 24; shift += 8) {
-          uint32_t sum = 0;
-          for (int j = 0; j < 4; ++j) sum += (screen(2 * x + j % 2, 2 * y + j / 2) >> shift) & 0xff;
-          want |= ((sum + 2) / 4) << shift;
-        }
-      }
-      differing += (row[x] & 0xffffff) != want;
-    }
+    for (int x = 0; x < shown->w; ++x)
+      differing +=
+          (row[x] & 0xffffff) != (fresh[size_t(y) * size_t(shown->w) + size_t(x)] & 0xffffff);
   }
   return differing;
 }

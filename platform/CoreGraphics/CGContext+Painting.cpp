@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "CoreGraphics/CGBlur.h"
@@ -13,60 +14,211 @@
 
 namespace {
 
-// A small tile repeats through many short copies, one for each time it fits; the same tile laid
-// side by side and one above the other into a larger one repeats as the same pixels in far
-// fewer.  An opaque tile becomes RGB24, which is copied rather than blended.  Kept with the
-// tile's own surface (so it goes with it); the tile itself when there is no gain or no room.
-cairo_surface_t* repeatingSurface(cairo_surface_t* tile) {
+// Guards the copies kept with pictures (their user data): contexts on other threads may draw
+// the same picture.
+std::mutex& keptCopiesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// A picture made from another once and kept with it (it goes when that one goes): `make`
+// gives it, or nullptr.
+cairo_surface_t* keptWith(cairo_surface_t* owner, const cairo_user_data_key_t* key,
+                          const std::function<cairo_surface_t*()>& make) {
+  std::lock_guard lock(keptCopiesMutex());
+  if (auto* kept = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(owner, key)))
+    return kept;
+  cairo_surface_t* made = make();
+  if (made && cairo_surface_set_user_data(owner, key, made, [](void* s) {
+                cairo_surface_destroy(static_cast<cairo_surface_t*>(s));
+              }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(made);
+    return nullptr;
+  }
+  return made;
+}
+
+// New pixels to write such a picture into, or nullptr.
+cairo_surface_t* newPixels(cairo_format_t format, int w, int h) {
+  cairo_surface_t* s = CGImageSurfaceCreate(format, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  return s;
+}
+
+// A tile as it repeats on the device: `times` pixels for each of its own each way (its pixels
+// blown up a whole number of times), so that it repeats without a transformation, whose
+// per-pixel lookup costs many times a copy.  A small tile also goes side by side and one above
+// the other into a larger one: it repeats as the same pixels in far fewer, shorter copies.  An
+// opaque tile becomes RGB24, which is copied rather than blended.  Kept with the tile's own
+// surface; the tile itself (scale 1) when there is no gain or no room.
+struct Repeating {
+  cairo_surface_t* surface;
+  int scale;
+};
+
+Repeating repeatingSurface(cairo_surface_t* tile, int times) {
   constexpr int kWide = 256, kTall = 64;
-  if (cairo_surface_get_type(tile) != CAIRO_SURFACE_TYPE_IMAGE) return tile;
+  constexpr int kMostTimes = 4;
+  constexpr size_t kLargest = size_t(4) << 20;  // bytes
+  const Repeating itself{tile, 1};
+  if (cairo_surface_get_type(tile) != CAIRO_SURFACE_TYPE_IMAGE) return itself;
   const cairo_format_t format = cairo_image_surface_get_format(tile);
   const int w = cairo_image_surface_get_width(tile), h = cairo_image_surface_get_height(tile);
   if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w <= 0 || h <= 0 ||
-      w * 4 >= kWide)
-    return tile;
-  static cairo_user_data_key_t key;
-  // Contexts on other threads may draw the same pattern.
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  if (auto* kept = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(tile, &key)))
-    return kept;
-  cairo_surface_flush(tile);
-  const uint8_t* from = cairo_image_surface_get_data(tile);
-  const int fromStride = cairo_image_surface_get_stride(tile);
-  if (!from) return tile;
-  bool opaque = format == CAIRO_FORMAT_RGB24;
-  if (!opaque) {
-    opaque = true;
-    for (int y = 0; y < h && opaque; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
-      for (int x = 0; x < w && opaque; ++x) opaque = (row[x] >> 24) == 0xff;
+      times < 1 || times > kMostTimes || (times == 1 && w * 4 >= kWide))
+    return itself;
+  const int across = std::max(1, (kWide + w * times - 1) / (w * times));
+  const int down = std::max(1, (kTall + h * times - 1) / (h * times));
+  const int wideW = w * times * across, wideH = h * times * down;
+  if (size_t(wideW) * size_t(wideH) * 4 > kLargest) return itself;
+  static cairo_user_data_key_t keys[kMostTimes];
+  cairo_surface_t* wide = keptWith(tile, &keys[times - 1], [&]() -> cairo_surface_t* {
+    cairo_surface_flush(tile);
+    const uint8_t* from = cairo_image_surface_get_data(tile);
+    const int fromStride = cairo_image_surface_get_stride(tile);
+    if (!from) return nullptr;
+    bool opaque = format == CAIRO_FORMAT_RGB24;
+    if (!opaque) {
+      opaque = true;
+      for (int y = 0; y < h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
+        for (int x = 0; x < w && opaque; ++x) opaque = (row[x] >> 24) == 0xff;
+      }
     }
+    cairo_surface_t* made = newPixels(opaque ? CAIRO_FORMAT_RGB24 : format, wideW, wideH);
+    if (!made) return nullptr;
+    uint8_t* to = cairo_image_surface_get_data(made);
+    const int toStride = cairo_image_surface_get_stride(made);
+    // Each of the tile's rows widened once, then copied to the rows it fills.
+    for (int y = 0; y < h; ++y) {
+      const auto* source = reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
+      auto* first = reinterpret_cast<uint32_t*>(to + size_t(y) * size_t(times) * size_t(toStride));
+      for (int x = 0; x < wideW; ++x) first[x] = source[(x / times) % w];
+      for (int r = 1; r < times; ++r)
+        std::memcpy(to + size_t(y * times + r) * size_t(toStride), first, size_t(wideW) * 4);
+    }
+    for (int y = h * times; y < wideH; ++y)
+      std::memcpy(to + size_t(y) * size_t(toStride),
+                  to + size_t(y % (h * times)) * size_t(toStride), size_t(wideW) * 4);
+    cairo_surface_mark_dirty(made);
+    return made;
+  });
+  return wide ? Repeating{wide, times} : itself;
+}
+
+// A picture at half its size each way, each pixel the mean of four (rounded down, as Cairo's
+// filter gives them at exactly half the size; an odd last column or row takes its own pixels
+// twice): drawn at half its size square to the pixels, a picture is laid on from this copy,
+// made once and kept with it, rather than filtered on every draw (a screen of one pixel a point
+// draws every layer's picture so).  nullptr when it has no such copy (no room).
+cairo_surface_t* halfSurface(cairo_surface_t* image) {
+  if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  const cairo_format_t format = cairo_image_surface_get_format(image);
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w < 2 || h < 2)
+    return nullptr;
+  static cairo_user_data_key_t key;
+  return keptWith(image, &key, [&]() -> cairo_surface_t* {
+    cairo_surface_flush(image);
+    const uint8_t* from = cairo_image_surface_get_data(image);
+    const int fromStride = cairo_image_surface_get_stride(image);
+    cairo_surface_t* half = from ? newPixels(format, (w + 1) / 2, (h + 1) / 2) : nullptr;
+    if (!half) return nullptr;
+    uint8_t* to = cairo_image_surface_get_data(half);
+    const int toStride = cairo_image_surface_get_stride(half);
+    for (int y = 0; y < (h + 1) / 2; ++y) {
+      const auto* top =
+          reinterpret_cast<const uint32_t*>(from + size_t(2 * y) * size_t(fromStride));
+      const auto* bottom = reinterpret_cast<const uint32_t*>(
+          from + size_t(std::min(2 * y + 1, h - 1)) * size_t(fromStride));
+      auto* out = reinterpret_cast<uint32_t*>(to + size_t(y) * size_t(toStride));
+      for (int x = 0; x < (w + 1) / 2; ++x) {
+        const int right = std::min(2 * x + 1, w - 1);
+        const uint32_t a = top[2 * x], b = top[right], c = bottom[2 * x], d = bottom[right];
+        // Alpha and green, then red and blue, summed side by side in one word each.
+        const uint32_t ag = ((a >> 8) & 0xff00ff) + ((b >> 8) & 0xff00ff) + ((c >> 8) & 0xff00ff) +
+                            ((d >> 8) & 0xff00ff);
+        const uint32_t rb = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
+        out[x] = (((ag >> 2) & 0xff00ff) << 8) | ((rb >> 2) & 0xff00ff);
+      }
+    }
+    cairo_surface_mark_dirty(half);
+    return half;
+  });
+}
+
+// A picture at its size and upright but a fraction (fx, fy) of a pixel right of and below whole
+// pixels, filtered as drawing it there filters it (`edged`: clipped to its box, its edge pixels
+// spread; else bilinear, fading into nothing), one pixel wider and taller: laid on at whole
+// pixels it gives the same pixels without being filtered again (a list's rows resting between
+// pixels are laid on in every frame that repaints part of them).  Made at the second draw at
+// the same fraction, so that a picture drawn once costs no copy; one fraction is kept at a
+// time.  A reference the caller lets go of (another thread may put another fraction in its
+// place meanwhile); nullptr when there is none yet (or no room).
+cairo_surface_t* shiftedSurface(cairo_surface_t* image, double fx, double fy, bool edged) {
+  if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  struct Shifted {
+    double fx = 0, fy = 0;
+    cairo_surface_t* pixels = nullptr;  // none at the first draw
+  };
+  static cairo_user_data_key_t key;
+  std::lock_guard lock(keptCopiesMutex());
+  auto* kept = static_cast<Shifted*>(cairo_surface_get_user_data(image, &key));
+  if (kept && kept->fx == fx && kept->fy == fy && kept->pixels)
+    return cairo_surface_reference(kept->pixels);
+  cairo_surface_t* made = nullptr;
+  if (kept && kept->fx == fx && kept->fy == fy) {
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    made = newPixels(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+    if (!made) return nullptr;
+    cairo_t* cr = cairo_create(made);
+    cairo_translate(cr, fx, fy);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(image);
+    if (edged) {
+      cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+      cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+      cairo_rectangle(cr, 0, 0, w, h);
+      cairo_clip(cr);
+    } else {
+      cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+    }
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    cairo_destroy(cr);
+    cairo_surface_flush(made);
   }
-  const int across = (kWide + w - 1) / w, down = (kTall + h - 1) / h;
-  cairo_surface_t* wide =
-      CGImageSurfaceCreate(opaque ? CAIRO_FORMAT_RGB24 : format, w * across, h * down);
-  if (cairo_surface_status(wide) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(wide);
-    return tile;
-  }
-  cairo_surface_flush(wide);
-  uint8_t* to = cairo_image_surface_get_data(wide);
-  const int toStride = cairo_image_surface_get_stride(wide);
-  for (int y = 0; y < h * down; ++y) {
-    const uint8_t* source = from + size_t(y % h) * size_t(fromStride);
-    uint8_t* row = to + size_t(y) * size_t(toStride);
-    for (int i = 0; i < across; ++i)
-      std::memcpy(row + size_t(i) * size_t(w) * 4, source, size_t(w) * 4);
-  }
-  cairo_surface_mark_dirty(wide);
-  if (cairo_surface_set_user_data(tile, &key, wide, [](void* s) {
-        cairo_surface_destroy(static_cast<cairo_surface_t*>(s));
+  auto* next = new Shifted{fx, fy, made};
+  if (cairo_surface_set_user_data(image, &key, next, [](void* data) {
+        auto* s = static_cast<Shifted*>(data);
+        if (s->pixels) cairo_surface_destroy(s->pixels);
+        delete s;
       }) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(wide);
-    return tile;
+    if (made) cairo_surface_destroy(made);
+    delete next;
+    return nullptr;
   }
-  return wide;
+  return made ? cairo_surface_reference(made) : nullptr;
+}
+
+// Whether the clip in force is made of boxes on whole device pixels.
+bool clipOnWholePixels(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  auto whole = [](double v) { return v == std::floor(v); };
+  bool onPixels = boxes->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; onPixels && i < boxes->num_rectangles; ++i) {
+    const cairo_rectangle_t& b = boxes->rectangles[i];
+    onPixels = whole(b.x) && whole(b.y) && whole(b.width) && whole(b.height);
+  }
+  cairo_rectangle_list_destroy(boxes);
+  return onPixels;
 }
 
 // Renders the coverage of the current Cairo path into an A8 surface of the target's size.
@@ -150,13 +302,15 @@ void CGContext::setSource(bool fill, double extraAlpha) const {
     // Tiles blown up a whole number of times stay sharp, as the platform draws them.
     const CGAffineTransform& t = g.ctm;
     double k = std::sqrt(std::fabs(t.a * t.d - t.b * t.c)) / c->patternScale();
-    bool whole = std::fabs(k - std::round(k)) < 1e-6 && t.b == 0 && t.c == 0;
+    bool whole = std::fabs(k - std::round(k)) < 1e-6 && std::round(k) >= 1 && t.b == 0 && t.c == 0;
     // A sharp tile takes each pixel from one of its own, whichever copy of it repeats.
     cairo_surface_t* tile = c->patternImage()->surface();
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(whole ? repeatingSurface(tile) : tile);
+    const Repeating source =
+        whole ? repeatingSurface(tile, int(std::round(k))) : Repeating{tile, 1};
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(source.surface);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, c->patternScale(), c->patternScale());
+    cairo_matrix_init_scale(&m, c->patternScale() * source.scale, c->patternScale() * source.scale);
     cairo_pattern_set_matrix(p, &m);
     cairo_pattern_set_filter(p, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_set_source(cr_, p);
@@ -350,6 +504,7 @@ void CGContext::strokeLineSegments(const std::vector<CGPoint>& points) {
 void CGContext::clearRect(CGRect rect) {
   CGRect device = deviceRectFromUser(rect);
   log("clearRect", device, [] { return std::string(); });
+  if (pixelsPending_) takePixels();
   willPaint();
   ++paintCount_;
   cairo_save(cr_);
@@ -372,6 +527,7 @@ void CGContext::clearRect(CGRect rect) {
 // ---- the painting core: shadow, mask clip and blend mode
 
 void CGContext::paint(const std::function<void()>& draw, std::optional<CGRect> deviceBounds) {
+  if (pixelsPending_) takePixels();
   willPaint();
   ++paintCount_;
   const GState& g = state();
@@ -456,6 +612,8 @@ void CGContext::clip() {
   emitPath(path_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_clip(cr_);
+  if (pixelsPending_)
+    state().clips = std::make_shared<const ClipStep>(ClipStep{path_, false, state().clips});
   path_ = CGPath();
 }
 
@@ -470,6 +628,8 @@ void CGContext::eoClip() {
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
   cairo_clip(cr_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  if (pixelsPending_)
+    state().clips = std::make_shared<const ClipStep>(ClipStep{path_, true, state().clips});
   path_ = CGPath();
 }
 
@@ -686,15 +846,68 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
     return d;
   });
   double iw = double(image->width()), ih = double(image->height());
+  // Where the image's pixels land on the device: at exactly half their size and upright, they
+  // come from the copy of their means (off whole pixels, or of an odd size, spread over their
+  // neighbours as any picture's filter spreads them).
+  const cairo_filter_t filter =
+      cgcontext::filterFor(state().interpolation, image->shouldInterpolate());
+  const CGAffineTransform onDevice = CGAffineTransformConcat(
+      CGAffineTransformMake(rect.size.width / iw, 0, 0, -rect.size.height / ih, rect.origin.x,
+                            rect.origin.y + rect.size.height),
+      state().ctm);
+  auto whole = [](CGFloat v) { return std::fabs(v - std::round(v)) < 1e-9; };
+  cairo_surface_t* half = nullptr;
+  if (!tiled && !image->isMask() && filter == CAIRO_FILTER_GOOD && onDevice.a == 0.5 &&
+      onDevice.d == 0.5 && onDevice.b == 0 && onDevice.c == 0)
+    half = halfSurface(surface);
+  const bool halfOnPixels =
+      half && whole(onDevice.tx) && whole(onDevice.ty) && int(iw) % 2 == 0 && int(ih) % 2 == 0;
+  // Off whole pixels, at its size (or half of it, from the copy of its means) and upright: laid
+  // on from a copy filtered once, where no clip cuts through pixels (the copy's edge is cut
+  // alone).
+  const double fx = onDevice.tx - std::floor(onDevice.tx),
+               fy = onDevice.ty - std::floor(onDevice.ty);
+  const bool mayShift = !tiled && !image->isMask() && filter == CAIRO_FILTER_GOOD &&
+                        onDevice.b == 0 && onDevice.c == 0 && (fx != 0 || fy != 0) &&
+                        state().alpha == 1 && state().blend == CGBlendMode::Normal &&
+                        ((half && !halfOnPixels) || (!half && onDevice.a == 1 && onDevice.d == 1));
+  cairo_surface_t* shifted = nullptr;
   paint(
       [&] {
         const GState& g = state();
+        if (halfOnPixels) {
+          cairo_identity_matrix(cr_);
+          cairo_translate(cr_, std::round(onDevice.tx), std::round(onDevice.ty));
+          cairo_rectangle(cr_, 0, 0, iw / 2, ih / 2);
+          cairo_clip(cr_);
+          cairo_set_source_surface(cr_, half, 0, 0);
+          cairo_paint_with_alpha(cr_, g.alpha);
+          return;
+        }
+        if (mayShift && clipOnWholePixels(cr_))
+          shifted =
+              half ? shiftedSurface(half, fx, fy, false) : shiftedSurface(surface, fx, fy, true);
+        if (shifted) {
+          cairo_identity_matrix(cr_);
+          cairo_set_source_surface(cr_, shifted, std::floor(onDevice.tx), std::floor(onDevice.ty));
+          cairo_paint(cr_);
+          return;
+        }
+        if (half) {
+          cairo_identity_matrix(cr_);
+          cairo_translate(cr_, onDevice.tx, onDevice.ty);
+          cairo_pattern_t* p = cairo_pattern_create_for_surface(half);
+          cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+          cairo_set_source(cr_, p);
+          cairo_paint_with_alpha(cr_, g.alpha);
+          cairo_pattern_destroy(p);
+          return;
+        }
         applyUserMatrix();
         cairo_translate(cr_, rect.origin.x, rect.origin.y + rect.size.height);
         cairo_scale(cr_, rect.size.width / iw, -rect.size.height / ih);
         cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
-        cairo_pattern_set_filter(p,
-                                 cgcontext::filterFor(g.interpolation, image->shouldInterpolate()));
+        cairo_pattern_set_filter(p, filter);
         cairo_pattern_set_extend(p, tiled ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
         if (!tiled) {
           cairo_rectangle(cr_, 0, 0, iw, ih);
@@ -711,6 +924,7 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
         cairo_pattern_destroy(p);
       },
       tiled ? std::nullopt : std::optional<CGRect>(device));
+  if (shifted) cairo_surface_destroy(shifted);
 }
 
 void CGContext::flush() {
@@ -720,6 +934,7 @@ void CGContext::flush() {
 // ---- drawing by others on this context
 
 cairo_t* CGContext::beginCairoDrawing(std::optional<CGRect> userBounds) {
+  if (pixelsPending_) takePixels();
   willPaint();
   ++paintCount_;
   ++externalDepth_;

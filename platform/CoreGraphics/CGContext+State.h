@@ -131,6 +131,13 @@ inline const CGColorRef& opaqueBlack() {
 
 }  // namespace cgcontext
 
+// A clip a deferred context made before it painted: to be set again on its pixels.
+struct CGContext::ClipStep {
+  CGPath devicePath;
+  bool evenOdd = false;
+  std::shared_ptr<const ClipStep> before;  // the clips made before it
+};
+
 struct CGContext::GState {
   CGAffineTransform ctm;  // user -> Cairo device
   CGColorRef fill = cgcontext::opaqueBlack();
@@ -150,6 +157,8 @@ struct CGContext::GState {
   CGFloat shadowBlur = 0;
   CGColorRef shadowColor;      // nullptr: no shadow
   cgcontext::SurfacePtr mask;  // A8 over the whole surface; nullptr: no mask clip
+  // The clips in force, newest first, while a deferred context has no pixels yet.
+  std::shared_ptr<const ClipStep> clips;
 
   bool shadowActive() const {
     return shadowColor && shadowColor->alpha() > 0 &&

@@ -57,7 +57,45 @@ std::shared_ptr<CGContext> CGContext::createRecording(CGSize size, CGFloat scale
 std::shared_ptr<CGContext> CGContext::createDeferred(CGSize size, CGFloat scale) {
   auto ctx = createRecording(size, scale);
   ctx->recording_ = false;
+  ctx->pixelsPending_ = ctx->pixelWidth_ > 0 && ctx->pixelHeight_ > 0 &&
+                        ctx->pixelWidth_ <= 32767 && ctx->pixelHeight_ <= 32767;
   return ctx;
+}
+
+void CGContext::takePixels() {
+  pixelsPending_ = false;
+  // A group begun on the recording stays there.
+  cairo_surface_t* s = layers_.empty() ? CGImageSurfaceCreate(CAIRO_FORMAT_ARGB32, int(pixelWidth_),
+                                                              int(pixelHeight_))
+                                       : nullptr;
+  if (s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_t* recording = cr_;
+    cairo_surface_destroy(target_);
+    target_ = s;
+    cr_ = cairo_create(s);
+    cairo_destroy(recording);
+    // Each saved state's clips on top of those of the state below it, as they were made.
+    cairo_identity_matrix(cr_);
+    const ClipStep* below = nullptr;
+    for (size_t i = 0; i < states_.size(); ++i) {
+      if (i > 0) cairo_save(cr_);
+      std::vector<const ClipStep*> added;
+      for (const ClipStep* c = states_[i].clips.get(); c && c != below; c = c->before.get())
+        added.push_back(c);
+      for (auto c = added.rbegin(); c != added.rend(); ++c) {
+        cairo_new_path(cr_);
+        emitPath((*c)->devicePath);
+        cairo_set_fill_rule(cr_,
+                            (*c)->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr_);
+      }
+      cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+      below = states_[i].clips.get();
+    }
+  } else if (s) {
+    cairo_surface_destroy(s);
+  }
+  for (GState& g : states_) g.clips.reset();
 }
 
 std::shared_ptr<CGContext> CGContext::createImageContext(CGSize size, CGFloat scale, bool opaque) {

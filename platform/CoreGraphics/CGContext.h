@@ -100,8 +100,10 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
   // tests that check what is drawn without comparing pixels.  Its base space is flipped
   // (top-left origin, y down) in points of `scale` pixels, as a view's context.
   static std::shared_ptr<CGContext> createRecording(CGSize size, CGFloat scale = 1);
-  // The same flipped context without the log: it keeps its drawing as a recording to be
-  // turned into pixels by makeImage only when something was painted (a layer's drawing pass).
+  // The same flipped context without the log, for a drawing pass that may paint nothing (a
+  // layer's): it takes pixels of its own at its first painting call and draws straight into
+  // them, so that a pass that paints nothing costs none.  (A transparency layer begun before
+  // anything was painted keeps the pass a recording, turned into pixels by makeImage.)
   static std::shared_ptr<CGContext> createDeferred(CGSize size, CGFloat scale);
   // A flipped context drawing into pixels of its own (ARGB, or RGB when opaque), for one
   // drawing pass that ends with makeImage: a view's drawing, a window's frame.
@@ -283,6 +285,7 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
   struct GState;
   struct Layer;
   struct StrokedArea;
+  struct ClipStep;
 
   GState& state();
   const GState& state() const;
@@ -293,6 +296,9 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
   // it) under the shadow, mask clip and blend mode in force.
   void paint(const std::function<void()>& draw, std::optional<CGRect> deviceBounds);
   void compositeGroup(cairo_pattern_t* content, std::optional<CGRect> deviceBounds);
+  // A deferred context's first painting call: pixels of its own replace the recording, with
+  // the clips in force set again on them.
+  void takePixels();
   void applyUserMatrix() const;
   void emitPath(const CGPath& devicePath) const;
   void setSource(bool fill, double extraAlpha = 1) const;
@@ -320,6 +326,8 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
   int externalDepth_ = 0;
   std::optional<CGRect> cairoBounds_;  // of the drawing between beginCairoDrawing and its end
   bool recording_ = false;
+  // A deferred context that has not painted yet (its clips are kept in the states meanwhile).
+  bool pixelsPending_ = false;
   std::vector<CGDrawingRecord> records_;
 
   friend class CGBitmapContext;

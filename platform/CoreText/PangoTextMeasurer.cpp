@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <list>
@@ -293,33 +294,79 @@ struct PangoTextMeasurer::Impl {
   // The shaped lines looked in for a text that lies within one of them.
   static constexpr size_t kWithinLookback = 8;
 
-  // The carets of a text that is part of a line shaped lately in the same upright font, taken
-  // from that line's where shaping the part alone gives the same: a cut between two characters
-  // neither of which the face kerns or joins with its neighbours.  The pages' texts are
-  // measured whole and then in parts (what fits beside a picture, the rest below it), so
-  // most parts are found here rather than shaped again.
-  bool caretsWithin(std::string_view text, const TextFont& font, std::vector<Caret>& out) {
+  // A line shaped lately in the same upright font that holds the text, and where, when
+  // shaping the text alone gives the same glyphs: both its ends are cuts between two
+  // characters neither of which the face kerns or joins with its neighbours.  The pages' texts
+  // are measured whole and then in parts (what fits beside a picture, the rest below it), and
+  // drawn line by line, so most parts are found here rather than shaped again.  `measured`
+  // asks for a line whose pen positions are known.
+  struct Within {
+    Shaped* whole = nullptr;
+    size_t at = 0;
+  };
+  Within within(std::string_view text, const TextFont& font, bool measured) {
     auto [size, bold, italic] = fontKey(font);
-    if (text.empty() || italic) return false;
+    if (text.empty() || italic) return {};
     size_t looked = 0;
     for (auto it = recent.begin(); it != recent.end() && looked < kWithinLookback; ++it, ++looked) {
       const auto& [s, b, i, whole] = it->key;
-      if (s != size || b != bold || i || !it->oneLine || whole.size() <= text.size()) continue;
+      if (s != size || b != bold || i || whole.size() <= text.size()) continue;
+      if (measured ? !it->oneLine : (it->layout != nullptr)) continue;
       const size_t at = whole.find(text);
       if (at == std::string::npos) continue;
-      auto byByte = [](const UnitCaret& c, size_t byte) { return c.byte < byte; };
-      auto first = std::lower_bound(it->units.begin(), it->units.end(), at, byByte);
-      auto last = std::lower_bound(first, it->units.end(), at + text.size(), byByte);
-      if (first == it->units.end() || first->byte != at || last == it->units.end() ||
-          last->byte != at + text.size() || !isolatedCut(whole, it->units, first) ||
-          !isolatedCut(whole, it->units, last))
-        return false;
-      for (auto c = first; c != last; ++c)
-        out.push_back({c->byte - at, fromPango(c->x - first->x), c == first || c->cuttable});
-      out.push_back({text.size(), fromPango(last->x - first->x), true});
-      return true;
+      if (!isolatedCut(whole, at) || !isolatedCut(whole, at + text.size())) return {};
+      return {&*it, at};
     }
-    return false;
+    return {};
+  }
+
+  // The carets of a text within a line shaped lately, taken from that line's.
+  bool caretsWithin(std::string_view text, const TextFont& font, std::vector<Caret>& out) {
+    const Within found = within(text, font, true);
+    if (!found.whole) return false;
+    const std::vector<UnitCaret>& units = found.whole->units;
+    auto byByte = [](const UnitCaret& c, size_t byte) { return c.byte < byte; };
+    auto first = std::lower_bound(units.begin(), units.end(), found.at, byByte);
+    auto last = std::lower_bound(first, units.end(), found.at + text.size(), byByte);
+    if (first == units.end() || first->byte != found.at || last == units.end() ||
+        last->byte != found.at + text.size())
+      return false;
+    for (auto c = first; c != last; ++c)
+      out.push_back({c->byte - found.at, fromPango(c->x - first->x), c == first || c->cuttable});
+    out.push_back({text.size(), fromPango(last->x - first->x), true});
+    return true;
+  }
+
+  // Draws a text within a line shaped lately from that line's glyphs, as drawLine draws a
+  // line's own; false when there is none.
+  bool drawWithin(cairo_t* cr, std::string_view text, const TextFont& font, CGFloat x,
+                  CGFloat baseline) {
+    const Within found = within(text, font, false);
+    if (!found.whole) return false;
+    const std::string& whole = std::get<3>(found.whole->key);
+    const size_t from = found.at, to = found.at + text.size();
+    int before = 0;
+    for (const PangoGlyphItem& run : found.whole->runs) {
+      const size_t start = size_t(run.item->offset), end = start + size_t(run.item->length);
+      if (end <= from || start >= to) continue;
+      PangoGlyphItem* piece = pango_glyph_item_copy(const_cast<PangoGlyphItem*>(&run));
+      if (start < from)
+        pango_glyph_item_free(pango_glyph_item_split(piece, whole.c_str(), int(from - start)));
+      if (end > to) {
+        PangoGlyphItem* head =
+            pango_glyph_item_split(piece, whole.c_str(), int(to - size_t(piece->item->offset)));
+        pango_glyph_item_free(piece);
+        piece = head;
+      }
+      PangoGlyphString* glyphs = piece->glyphs;
+      for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset += before;
+      cairo_move_to(cr, x, baseline);
+      pango_cairo_show_glyph_item(cr, whole.c_str(), piece);
+      for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset -= before;
+      before += pango_glyph_string_get_width(glyphs);
+      pango_glyph_item_free(piece);
+    }
+    return true;
   }
 
   // Characters whose glyphs this face neither kerns (its pair kerning covers Latin, Greek,
@@ -331,12 +378,13 @@ struct PangoTextMeasurer::Impl {
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
   }
-  // Whether the text can be cut before the caret without changing how either side shapes.
-  static bool isolatedCut(std::string_view whole, const std::vector<UnitCaret>& units,
-                          std::vector<UnitCaret>::const_iterator at) {
-    if (at == units.begin() || at->byte >= whole.size()) return true;
-    return standsAlone(textscan::decode(whole, (at - 1)->byte).cp) &&
-           standsAlone(textscan::decode(whole, at->byte).cp);
+  // Whether the text can be cut before the byte without changing how either side shapes.
+  static bool isolatedCut(std::string_view whole, size_t byte) {
+    if (byte == 0 || byte >= whole.size()) return true;
+    size_t previous = byte - 1;
+    while (previous > 0 && (uint8_t(whole[previous]) & 0xC0) == 0x80) --previous;
+    return standsAlone(textscan::decode(whole, previous).cp) &&
+           standsAlone(textscan::decode(whole, byte).cp);
   }
 };
 
@@ -467,6 +515,7 @@ void PangoTextMeasurer::drawLine(cairo_t* cr, std::string_view line, const TextF
                                  CGFloat x, CGFloat baseline) {
   if (line.empty()) return;
   std::lock_guard lock(impl_->mutex);
+  if (impl_->drawWithin(cr, line, font, x, baseline)) return;
   Impl::Shaped& entry = impl_->shapedEntry(line, font);
   if (entry.layout) {
     cairo_move_to(cr, x, baseline);

@@ -302,11 +302,8 @@ void CALayer::display() {
   if (!owner_) {
     if (auto d = delegate(); d && d->displayLayer(*this)) return;
   }
-  // A layer that painted last time draws straight into pixels; one that did not (or never
-  // drew) into a recording, turned into pixels only when something was painted.
-  auto ctx = contentsFromDisplay_
-                 ? CGContext::createImageContext(bounds_.size, contentsScale_, false)
-                 : CGContext::createDeferred(bounds_.size, contentsScale_);
+  // Pixels are taken only when something is painted.
+  auto ctx = CGContext::createDeferred(bounds_.size, contentsScale_);
   ctx->translateCTM(-bounds_.origin.x, -bounds_.origin.y);
   drawInContext(ctx);
   if (ctx->paintCount() > 0) {

@@ -2,9 +2,6 @@
 
 #include <cairo.h>
 #include <strings.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -198,18 +195,8 @@ bool SDLWindow::takeSurface() {
   if (!s || !s->pixels || !s->format || s->format->format != SDL_PIXELFORMAT_RGB888 ||
       SDL_MUSTLOCK(s))
     return false;
-  // The screen's pixels are the window's, or twice as many each way.
-  auto screen = UIScreen::mainScreen();
-  CGSize points = screen->bounds().size;
-  int width = int(std::lround(points.width * screen->scale()));
-  int height = int(std::lround(points.height * screen->scale()));
-  if (s->w == width && s->h == height) {
-    frame_.clear();
-  } else if (2 * s->w == width && 2 * s->h == height) {
-    frame_.assign(size_t(width) * size_t(height), 0);
-  } else {
-    return false;
-  }
+  // Screen pixels at the window's density.
+  if (UIScreenPixelsAPoint(s->w, s->h) != scale_) return false;
   surface_ = s;
   if (!compositor_) compositor_ = std::make_unique<UIScreenCompositor>();
   compositor_->invalidate();
@@ -287,92 +274,19 @@ void dim(uint8_t* pixels, int width, int height, int pitch, Uint8 level) {
   }
 }
 
-// Each window pixel of the box (in screen pixels, twice the window's) the mean of its four
-// screen pixels (rounded), times level / 255.  Red and blue are summed side by side in one
-// word, green in another.
-void halve(const uint32_t* frame, int frameWidth, const UIPixelBox& box, uint8_t* window, int pitch,
-           Uint8 level) {
-  int x0 = box.x / 2, y0 = box.y / 2;
-  int x1 = (box.x + box.width + 1) / 2, y1 = (box.y + box.height + 1) / 2;
-  for (int y = y0; y < y1; ++y) {
-    const uint32_t* top = frame + size_t(2 * y) * size_t(frameWidth);
-    const uint32_t* bottom = top + frameWidth;
-    auto* out = reinterpret_cast<uint32_t*>(window + size_t(y) * size_t(pitch));
-    int x = x0;
-#if defined(__SSE2__)
-    // Four window pixels a step: the channels of eight screen pixels of each row widened to
-    // sixteen bits, summed down and across, rounded and narrowed again (the same means).
-    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-    const __m128i rgb = _mm_set1_epi32(0xffffff);
-    auto pairs = [&](__m128i t, __m128i b) {
-      __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
-      __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
-      lo = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
-      hi = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
-      return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), two), 2);
-    };
-    for (; x + 4 <= x1; x += 4) {
-      const auto* t = reinterpret_cast<const __m128i*>(top + 2 * x);
-      const auto* b = reinterpret_cast<const __m128i*>(bottom + 2 * x);
-      __m128i first = pairs(_mm_loadu_si128(t), _mm_loadu_si128(b));
-      __m128i second = pairs(_mm_loadu_si128(t + 1), _mm_loadu_si128(b + 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                       _mm_and_si128(_mm_packus_epi16(first, second), rgb));
-    }
-#endif
-    for (; x < x1; ++x) {
-      uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
-      uint32_t redBlue = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
-      uint32_t green = (a & 0xff00) + (b & 0xff00) + (c & 0xff00) + (d & 0xff00);
-      out[x] = (((redBlue + 0x20002) >> 2) & 0xff00ff) | (((green + 0x200) >> 2) & 0xff00);
-    }
-    if (level != 255) dim(reinterpret_cast<uint8_t*>(out + x0), x1 - x0, 1, pitch, level);
-  }
-}
-
 }  // namespace
 
 void SDLWindow::drawIntoSurface() {
   bool background =
       UIApplication::sharedApplication()->applicationState() == UIApplicationState::Background;
-  Uint8 level = background ? kBackgroundDim : 255;
   auto* pixels = static_cast<uint8_t*>(surface_->pixels);
-  std::vector<UIPixelBox> boxes;
-  if (frame_.empty()) {
-    // The surface holds the last frame, unless it was dimmed.
-    if (surfaceDimmed_) compositor_->invalidate();
-    boxes = compositor_->compose({pixels, surface_->w, surface_->h, surface_->pitch});
-    if (background) {
-      dim(pixels, surface_->w, surface_->h, surface_->pitch, level);
-      boxes = {{0, 0, surface_->w, surface_->h}};
-    }
-  } else {
-    int width = 2 * surface_->w, height = 2 * surface_->h;
-    boxes =
-        compositor_->compose({reinterpret_cast<uint8_t*>(frame_.data()), width, height, width * 4});
-    const auto& move = compositor_->lastMove();
-    if (background != surfaceDimmed_) {
-      boxes = {{0, 0, width, height}};
-      for (const auto& box : boxes)
-        halve(frame_.data(), width, box, pixels, surface_->pitch, level);
-    } else if (move && move->dx % 2 == 0 && move->dy % 2 == 0 && move->to.x % 2 == 0 &&
-               move->to.y % 2 == 0 && move->to.width % 2 == 0 && move->to.height % 2 == 0) {
-      // Pixels the screen moved by whole pairs are the window's own moved by half as much:
-      // only what was painted is halved again.
-      UIMovePixels({pixels, surface_->w, surface_->h, surface_->pitch},
-                   {{move->to.x / 2, move->to.y / 2, move->to.width / 2, move->to.height / 2},
-                    move->dx / 2,
-                    move->dy / 2});
-      for (const auto& box : compositor_->lastPainted())
-        halve(frame_.data(), width, box, pixels, surface_->pitch, level);
-    } else {
-      for (const auto& box : boxes)
-        halve(frame_.data(), width, box, pixels, surface_->pitch, level);
-    }
-    for (auto& box : boxes) {
-      int x1 = (box.x + box.width + 1) / 2, y1 = (box.y + box.height + 1) / 2;
-      box = {box.x / 2, box.y / 2, x1 - box.x / 2, y1 - box.y / 2};
-    }
+  // The surface holds the last frame, unless it was dimmed.
+  if (surfaceDimmed_) compositor_->invalidate();
+  std::vector<UIPixelBox> boxes =
+      compositor_->compose({pixels, surface_->w, surface_->h, surface_->pitch});
+  if (background) {
+    dim(pixels, surface_->w, surface_->h, surface_->pitch, kBackgroundDim);
+    boxes = {{0, 0, surface_->w, surface_->h}};
   }
   surfaceDimmed_ = background;
   showState();

@@ -20,9 +20,9 @@
 //
 // The window has the device profile's screen size in points, at 1 or 2 window pixels a point.
 // A frame is drawn on the main loop's next pass after any layer changed (CALayer's change
-// observer).  Frames are composed into the window's own surface (at 2 pixels a point; at 1
-// into a buffer of the screen's pixels, each changed box then halved into the surface), only
-// where something changed (UIScreenCompositor), and only those boxes go to the display: no
+// observer).  Frames are composed into the window's own surface at its density (at 1 pixel a
+// point the layers' pictures are shrunk as they are laid on), only where something changed
+// (UIScreenCompositor), and only those boxes go to the display: no
 // renderer, no texture, no copy of the whole screen a frame.  Where SDL gives no such surface
 // the frame goes through its software renderer as a texture.  Text input is on while the
 // keyboard shows, with the input method's box placed at the first responder.  While the window
@@ -108,8 +108,7 @@ class SDLWindow {
   // Frames go to the window's surface (SDL's) ...
   SDL_Surface* surface_ = nullptr;
   std::unique_ptr<UIScreenCompositor> compositor_;
-  std::vector<uint32_t> frame_;  // the screen's pixels, at 1 window pixel a point
-  bool surfaceDimmed_ = false;   // what the surface shows is dimmed
+  bool surfaceDimmed_ = false;  // what the surface shows is dimmed
   // ... or through a renderer.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -321,6 +321,19 @@ void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move) {
   }
 }
 
+CGFloat UIScreenPixelsAPoint(int width, int height) {
+  auto screen = UIScreen::mainScreen();
+  const CGSize points = screen->bounds().size;
+  auto fits = [&](CGFloat k) {
+    return width > 0 && height > 0 && width == int(std::ceil(points.width * k)) &&
+           height == int(std::ceil(points.height * k));
+  };
+  if (fits(screen->scale())) return screen->scale();
+  for (CGFloat k = 1; k < screen->scale(); ++k)
+    if (fits(k)) return k;
+  return 0;
+}
+
 void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
                       const CALayer::RenderFilter& draws) {
   CGRect bounds = UIScreen::mainScreen()->bounds();
@@ -346,6 +359,7 @@ constexpr size_t kNotDrawn = SIZE_MAX;
 }  // namespace
 
 struct UIScreenCompositor::State {
+  CGFloat scale = 0;  // pixels a point
   Frame last;
   std::optional<UIStatusBar::Look> lastBar;
   size_t lastBarIndex = 0;
@@ -493,11 +507,12 @@ const std::vector<UIPixelBox>& UIScreenCompositor::lastPainted() const {
 std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels) {
   auto screen = UIScreen::mainScreen();
   CGRect bounds = screen->bounds();
-  CGFloat scale = screen->scale();
-  int width = int(std::ceil(bounds.size.width * scale));
-  int height = int(std::ceil(bounds.size.height * scale));
-  if (!pixels.data || pixels.width != width || pixels.height != height || width <= 0 || height <= 0)
-    return {};
+  const CGFloat scale = UIScreenPixelsAPoint(pixels.width, pixels.height);
+  if (!pixels.data || scale <= 0) return {};
+  const int width = pixels.width, height = pixels.height;
+  // Pixels of another density hold nothing this compositor kept.
+  if (scale != state_->scale) state_->valid = false;
+  state_->scale = scale;
   const CGRect whole = CGRectMake(0, 0, width, height);
   const CGAffineTransform points = CGAffineTransformMakeScale(scale, scale);
   state_->move.reset();

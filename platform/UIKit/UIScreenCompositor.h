@@ -3,9 +3,12 @@
 // since the frame before, and saying where, so that the backend hands its window only that.
 //
 // What callers rely on:
-// - After compose() the pixels are exactly what UIWindow::compositeFrame makes of the shown
-//   windows (UIScreenCaptureFrame), provided they held this compositor's last frame (or
-//   invalidate() was called since).
+// - The pixels are of the screen's size at its scale, or at fewer whole pixels a point (a
+//   window at one pixel a point): the windows are composed at that density, the layers'
+//   pictures (drawn at the screen's scale) shrunk to it.
+// - After compose() the pixels are exactly what composing the shown windows from scratch at
+//   their density makes (at the screen's scale: UIWindow::compositeFrame, UIScreenCaptureFrame),
+//   provided they held this compositor's last frame (or invalidate() was called since).
 // - What changed is found by comparing every drawn layer with the last frame: where it lands on
 //   the screen, its clip, its place among its siblings and everything that decides its look
 //   (geometry, colours, border, shadow, opacity, contents picture, gradient).  Its place among
@@ -62,7 +65,7 @@ class UIScreenCompositor {
   UIScreenCompositor& operator=(const UIScreenCompositor&) = delete;
 
   // Brings the pixels up to what the shown windows look like now; the boxes repainted, none
-  // when nothing changed.  Pixels of another size than the screen's are left alone (no boxes).
+  // when nothing changed.  Pixels of any other size are left alone (no boxes).
   std::vector<UIPixelBox> compose(const UIScreenPixels& pixels);
   // The next compose() repaints everything (someone else changed the pixels, or they are new).
   void invalidate();
@@ -76,12 +79,17 @@ class UIScreenCompositor {
   std::unique_ptr<State> state_;
 };
 
+// How many pixels a point pixels of this size hold: the screen's scale, or a smaller whole
+// number; 0 when they are no screen's.
+CGFloat UIScreenPixelsAPoint(int width, int height);
+
 // Moves the pixels of `move.to` from where they were, (dx, dy) away (both boxes within the
 // pixels).
 void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move);
 
 // Draws `lowest` and the windows above it, with the status bar among them at its level, over
-// black, into a context of the screen's size in points (what UIWindow::compositeFrame draws);
+// black, into a context of the screen's size in points, at any density (what
+// UIWindow::compositeFrame draws at the screen's);
 // the windows' layers as CALayer::renderInContext draws them with `draws`.
 void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
                       const CALayer::RenderFilter& draws = nullptr);

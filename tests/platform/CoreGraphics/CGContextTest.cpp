@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -484,20 +485,22 @@ CGImageRef tileOf(cairo_format_t format, int w, int h, int copies, bool seeThrou
   return image;
 }
 
+// The tiles the pattern tests paint.
+struct PatternCase {
+  const char* name;
+  cairo_format_t format;
+  bool seeThrough;
+  CGFloat alpha;
+};
+const PatternCase kPatternCases[] = {{"opaque", CAIRO_FORMAT_ARGB32, false, 1},
+                                     {"opaque at 60 %", CAIRO_FORMAT_ARGB32, false, 0.6},
+                                     {"see-through", CAIRO_FORMAT_ARGB32, true, 1},
+                                     {"no alpha", CAIRO_FORMAT_RGB24, false, 1}};
+
 // However the tile repeats inside, a pattern paints the pixels of its tile laid end to end: a
 // small tile the same as the same tile already laid side by side.
 TEST(CGContextTest, APatternPaintsItsTileRepeatedPixelForPixel) {
-  struct Case {
-    const char* name;
-    cairo_format_t format;
-    bool seeThrough;
-    CGFloat alpha;
-  };
-  const Case cases[] = {{"opaque", CAIRO_FORMAT_ARGB32, false, 1},
-                        {"opaque at 60 %", CAIRO_FORMAT_ARGB32, false, 0.6},
-                        {"see-through", CAIRO_FORMAT_ARGB32, true, 1},
-                        {"no alpha", CAIRO_FORMAT_RGB24, false, 1}};
-  for (const auto& c : cases) {
+  for (const auto& c : kPatternCases) {
     auto fill = [&](int copies) {
       auto ctx = flippedContext(150, 20);
       ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
@@ -512,6 +515,207 @@ TEST(CGContextTest, APatternPaintsItsTileRepeatedPixelForPixel) {
     for (size_t y = 0; y < 20; ++y)
       for (size_t x = 0; x < 150; ++x)
         ASSERT_EQ(at(small, x, y), at(wide, x, y)) << c.name << " at " << x << ", " << y;
+  }
+}
+
+// Blown up a whole number of times (a tile of one pixel a point on a screen of two or three),
+// a pattern paints each pixel of its tile as a square of that many pixels each way: the same
+// as the tile blown up by hand and painted at its own size.
+TEST(CGContextTest, APatternBlownUpAWholeNumberOfTimesPaintsEachTilePixelAsASquare) {
+  // The tile with each pixel a square of `times` pixels.
+  auto blownUp = [](const CGImageRef& tile, int times) {
+    cairo_surface_t* from = tile->surface();
+    const int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+    cairo_surface_t* s =
+        cairo_image_surface_create(cairo_image_surface_get_format(from), w * times, h * times);
+    cairo_surface_flush(s);
+    for (int y = 0; y < h * times; ++y)
+      for (int x = 0; x < w * times; ++x)
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                    y * cairo_image_surface_get_stride(s))[x] =
+            reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(from) +
+                                              (y / times) *
+                                                  cairo_image_surface_get_stride(from))[x / times];
+    cairo_surface_mark_dirty(s);
+    CGImageRef image = CGImage::createWithSurface(s);
+    cairo_surface_destroy(s);
+    return image;
+  };
+  for (const auto& c : kPatternCases) {
+    for (int times : {2, 3}) {
+      CGImageRef tile = tileOf(c.format, 5, 3, 1, c.seeThrough);
+      auto fill = [&](const CGImageRef& pattern, CGFloat scale) {
+        auto ctx = flippedContext(150, 40);
+        ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+        ctx->fillRect(CGRectMake(0, 0, 150, 40));
+        // The tile's corner at (3, 7) points of the scaled space either way.
+        ctx->scaleCTM(scale, scale);
+        const CGFloat k = CGFloat(times) / scale;
+        ctx->translateCTM(3 * k, 7 * k);
+        ctx->setFillColorWithColor(CGColor::createPattern(pattern, 1, c.alpha));
+        ctx->fillRect(CGRectMake(-3 * k, -7 * k, 150, 40));
+        return ctx;
+      };
+      auto scaled = fill(tile, times), byHand = fill(blownUp(tile, times), 1);
+      // An opaque tile's own pixels, each a square, from its corner on.
+      auto own = [&](size_t x, size_t y) {
+        const int tx = ((int(x) - 3 * times) / times % 5 + 5) % 5;
+        const int ty = ((int(y) - 7 * times) / times % 3 + 3) % 3;
+        cairo_surface_t* t = tile->surface();
+        const uint32_t p = reinterpret_cast<const uint32_t*>(
+            cairo_image_surface_get_data(t) + ty * cairo_image_surface_get_stride(t))[tx];
+        return Pixel{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff), 255};
+      };
+      const bool opaque = !c.seeThrough && c.alpha == 1;
+      for (size_t y = 0; y < 40; ++y) {
+        for (size_t x = 0; x < 150; ++x) {
+          ASSERT_EQ(at(scaled, x, y), at(byHand, x, y))
+              << c.name << " " << times << " times, at " << x << ", " << y;
+          if (opaque && x >= size_t(3 * times) && y >= size_t(7 * times))
+            ASSERT_EQ(at(scaled, x, y), own(x, y)) << c.name << " " << times << " times";
+        }
+      }
+    }
+  }
+}
+
+// At its own size or half of it but off whole pixels (a list's row resting between them), a
+// picture drawn again and again over the same backdrop lays the same pixels as the first time
+// (it is laid on from a copy filtered once), wherever the fraction falls, with or without alpha,
+// and under a clip that cuts through the same pixels as its edge.
+TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
+  struct Case {
+    cairo_format_t format;
+    CGFloat size;  // of the picture's own
+    bool clipped;
+  };
+  std::vector<Case> cases;
+  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+    for (CGFloat size : {1.0, 0.5})
+      for (bool clipped : {false, true}) cases.push_back({format, size, clipped});
+  for (const Case& c : cases) {
+    for (CGPoint corner : {CGPoint{3.5, 2}, CGPoint{2, 4.5}, CGPoint{3.25, 4.75}}) {
+      CGImageRef image = tileOf(c.format, 10, 8, 1, c.format == CAIRO_FORMAT_ARGB32);
+      auto draw = [&] {
+        // y up, as a layer's picture is laid on: upright.
+        auto ctx = rgbaContext(20, 16);
+        ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+        ctx->fillRect(CGRectMake(0, 0, 20, 16));
+        const CGRect box = CGRectMake(corner.x, corner.y, 10 * c.size, 8 * c.size);
+        if (c.clipped) ctx->clipToRect(box);
+        ctx->drawImage(box, image);
+        return ctx;
+      };
+      auto first = draw();
+      for (int again = 1; again <= 2; ++again) {
+        auto later = draw();
+        for (size_t y = 0; y < 16; ++y)
+          for (size_t x = 0; x < 20; ++x)
+            ASSERT_EQ(at(later, x, y), at(first, x, y))
+                << c.format << " at " << corner.x << ", " << corner.y << " times " << c.size
+                << (c.clipped ? " clipped" : "") << ", drawn " << again << " more, pixel " << x
+                << ", " << y;
+      }
+    }
+  }
+}
+
+// At exactly half its size, square to the pixels and on whole ones, a picture shows the mean
+// of each four of its pixels (rounded down, premultiplied), with or without alpha; elsewhere it
+// is filtered as any picture is.
+TEST(CGContextTest, AnImageDrawnAtHalfItsSizeShowsTheMeansOfItsFours) {
+  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
+    CGImageRef image = tileOf(format, 8, 6, 1, format == CAIRO_FORMAT_ARGB32);
+    cairo_surface_t* s = image->surface();
+    auto source = [&](int x, int y) {
+      uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                     y * cairo_image_surface_get_stride(s))[x];
+      return format == CAIRO_FORMAT_RGB24 ? p | 0xff000000u : p;
+    };
+    auto drawn = rgbaContext(12, 10);
+    // y up: the picture's top row lands on the context's top pixel row (memory row 0) + 2.
+    drawn->drawImage(CGRectMake(3, 5, 4, 3), image);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        Pixel want{};
+        for (int channel = 0; channel < 4; ++channel) {
+          // ARGB words; the context holds R G B A.
+          const int shift = channel == 3 ? 24 : 16 - 8 * channel;
+          int sum = 0;
+          for (int k = 0; k < 4; ++k) sum += (source(2 * x + k % 2, 2 * y + k / 2) >> shift) & 0xff;
+          want[size_t(channel)] = sum / 4;
+        }
+        EXPECT_EQ(at(drawn, size_t(3 + x), size_t(2 + y)), want) << format << " " << x << ", " << y;
+      }
+    }
+    // Half a pixel off the pixels: filtered, it spreads over one more column.
+    auto off = rgbaContext(12, 10);
+    off->drawImage(CGRectMake(3.5, 5, 4, 3), image);
+    EXPECT_GT(at(off, 7, 3)[3], 0);
+    EXPECT_EQ(at(drawn, 7, 3)[3], 0);
+  }
+}
+
+// A deferred pass paints into pixels of its own from its first painting call: what it draws
+// is what an image context draws, with the clips made before it painted (saved and restored,
+// even-odd too) in force.  A transparency layer begun before anything was painted, and a pass
+// that paints nothing, draw the same too.
+TEST(CGContextTest, ADeferredPassDrawsWhatAnImageContextDraws) {
+  const std::vector<std::pair<std::string, std::function<void(CGContext&)>>> passes = {
+      {"clips made before the first paint",
+       [](CGContext& c) {
+         c.clipToRect(CGRectMake(2, 2, 36, 26));
+         c.saveGState();
+         c.beginPath();
+         c.addRect(CGRectMake(0, 0, 30, 30));
+         c.addEllipseInRect(CGRectMake(6, 6, 14, 14));
+         c.eoClip();
+         c.saveGState();
+         c.clipToRect(CGRectMake(0, 0, 4, 4));  // undone before anything is painted
+         c.restoreGState();
+         c.setRGBFillColor(0.9, 0.2, 0.1, 0.8);
+         c.fillRect(CGRectMake(0, 0, 40, 30));
+         c.restoreGState();
+         c.setRGBFillColor(0.1, 0.3, 0.9, 0.5);
+         c.fillEllipseInRect(CGRectMake(20, 5, 20, 20));
+       }},
+      {"a transparency layer first",
+       [](CGContext& c) {
+         c.setAlpha(0.5);
+         c.beginTransparencyLayer();
+         c.setRGBFillColor(0, 0.6, 0.2, 1);
+         c.fillRect(CGRectMake(3, 3, 20, 20));
+         c.fillRect(CGRectMake(13, 13, 20, 12));
+         c.endTransparencyLayer();
+         c.setRGBFillColor(0.5, 0.5, 0.5, 1);
+         c.fillRect(CGRectMake(30, 0, 10, 10));
+       }},
+      {"nothing painted",
+       [](CGContext& c) {
+         c.clipToRect(CGRectMake(2, 2, 3, 3));
+         c.setRGBFillColor(1, 0, 0, 1);
+       }},
+  };
+  for (const auto& [what, pass] : passes) {
+    auto deferred = CGContext::createDeferred(CGSizeMake(20, 15), 2);
+    auto pixels = CGContext::createImageContext(CGSizeMake(20, 15), 2, false);
+    deferred->scaleCTM(0.5, 0.5);
+    pixels->scaleCTM(0.5, 0.5);
+    pass(*deferred);
+    pass(*pixels);
+    EXPECT_EQ(deferred->paintCount(), pixels->paintCount()) << what;
+    CGImageRef a = deferred->makeImage(), b = pixels->makeImage();
+    ASSERT_TRUE(a && b) << what;
+    cairo_surface_t *sa = a->surface(), *sb = b->surface();
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) +
+                                                    y * cairo_image_surface_get_stride(sa))[x],
+                  reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) +
+                                                    y * cairo_image_surface_get_stride(sb))[x])
+            << what << " at " << x << ", " << y;
   }
 }
 

@@ -175,7 +175,24 @@ TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
   EXPECT_EQ(draw(), fresh);
 }
 
-TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAsIfShapedAlone) {
+// The pixels of a drawing in points at a scale, on a surface of the size in points.
+std::string pixelsOf(CGSize size, double scale, const std::function<void(cairo_t*)>& draw) {
+  const int width = int(std::ceil(size.width * scale)),
+            height = int(std::ceil(size.height * scale));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  std::string pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
+                     size_t(cairo_image_surface_get_stride(s)) * size_t(height));
+  cairo_surface_destroy(s);
+  return pixels;
+}
+
+TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAndDrawsAsIfShapedAlone) {
   const std::string news =
       "【行业信用评价结果公布】孕婴童行业首批企业信用评价结果公布，86家企业获评AAA级。";
   const std::string latin = "中AV中To。」「ＡＢ";
@@ -205,6 +222,13 @@ TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAsIfShapedAlone) {
       PangoTextMeasurer alone, after;
       after.caretPositions(c.whole, font);
       after.measure(c.whole, font, {120, 0}, kCTLineBreakByWordWrapping);
+      // Drawn first, as a wrapped text's lines are, then measured.
+      auto drawn = [&](TextMeasurer& m) {
+        return pixelsOf({400, 24}, 2, [&](cairo_t* cr) {
+          m.drawAtPoint(cr, c.part, font, {3.25, 2}, 0, kCTLineBreakByClipping);
+        });
+      };
+      EXPECT_EQ(drawn(after), drawn(alone)) << c.part << (bold ? " bold" : "");
       EXPECT_EQ(after.caretPositions(c.part, font), alone.caretPositions(c.part, font))
           << c.part << (bold ? " bold" : "");
       for (CTLineBreakMode mode : {kCTLineBreakByWordWrapping, kCTLineBreakByCharWrapping}) {
@@ -339,23 +363,6 @@ class MeasurerWithCarets : public PangoTextMeasurer {
     return out;
   }
 };
-
-// The pixels of a drawing in points at a scale, on a surface of the size in points.
-std::string pixelsOf(CGSize size, double scale, const std::function<void(cairo_t*)>& draw) {
-  const int width = int(std::ceil(size.width * scale)),
-            height = int(std::ceil(size.height * scale));
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, scale, scale);
-  cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
-  draw(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  std::string pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
-                     size_t(cairo_image_surface_get_stride(s)) * size_t(height));
-  cairo_surface_destroy(s);
-  return pixels;
-}
 
 TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
   const std::string texts[] = {

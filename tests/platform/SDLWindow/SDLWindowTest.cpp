@@ -16,7 +16,7 @@
 #include "UIKit/UIEventDriver.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
-#include "UIKit/UIScreenCapture.h"
+#include "UIKit/UIScreenCompositor.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITouch.h"
@@ -144,37 +144,17 @@ class SDLWindowTest : public ::testing::Test {
     ASSERT_TRUE(SDLWindow::pushEvent(e));
   }
 
-  // How many pixels the window shows otherwise than a frame made from scratch does (at one
-  // pixel a point, each the mean of four).
+  // How many pixels the window shows otherwise than the screen composed from scratch at the
+  // window's density does.
   int pixelsNotAsTheScreen() {
-    CGImageRef frame = UIScreenCaptureFrame();
-    if (!frame) return -1;
-    cairo_surface_t* s = frame->surface();
-    cairo_surface_flush(s);
-    const auto* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    auto screenPixel = [&](int x, int y) {
-      return reinterpret_cast<const Uint32*>(data + y * stride)[x] & 0xffffff;
-    };
+    const int w = 320 * window_->scale(), h = 480 * window_->scale();
+    std::vector<uint32_t> fresh(size_t(w) * size_t(h), 0);
+    UIScreenCompositor anew;
+    if (anew.compose({reinterpret_cast<uint8_t*>(fresh.data()), w, h, w * 4}).empty()) return -1;
     int differing = 0;
-    if (window_->scale() == 2) {
-      for (int y = 0; y < 960; ++y)
-        for (int x = 0; x < 640; ++x) differing += shownPixel(x, y) != screenPixel(x, y);
-      return differing;
-    }
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        Uint32 mean = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          Uint32 sum = 0;
-          for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx)
-              sum += (screenPixel(2 * x + dx, 2 * y + dy) >> shift) & 0xff;
-          mean |= ((sum + 2) / 4) << shift;
-        }
-        differing += shownPixel(x, y) != mean;
-      }
-    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        differing += shownPixel(x, y) != (fresh[size_t(y) * size_t(w) + size_t(x)] & 0xffffff);
     return differing;
   }
 
@@ -289,7 +269,9 @@ TEST_F(SDLWindowTest, TheWindowShowsTheScreenAndRedrawsWhenAViewChanges) {
   EXPECT_EQ(shownPixel(10, 30), 0x00ff00u);
 }
 
-TEST_F(SDLWindowTest, TheSurfaceHoldsTheScreensPixelsAtTwoAPointAndTheirMeansOfFourAtOne) {
+// At two pixels a point the window holds the screen's own frame; at one, the screen composed
+// at one pixel a point, each layer's picture at the means of its fours.
+TEST_F(SDLWindowTest, TheSurfaceHoldsTheScreenComposedAtTheWindowsDensity) {
   screen_->setBackgroundColor(UIColor::colorWithRed(0.9, 0.8, 0.7, 1));
   auto label = std::make_shared<UILabel>(CGRectMake(10, 40, 300, 40));
   label->setText("行业新闻 Industry news");
@@ -302,6 +284,10 @@ TEST_F(SDLWindowTest, TheSurfaceHoldsTheScreensPixelsAtTwoAPointAndTheirMeansOfF
   window_.reset();
   open(1);
   EXPECT_EQ(pixelsNotAsTheScreen(), 0);
+  // The label's picture at one pixel a point: its text shows, in the means of its pixels.
+  int inked = 0;
+  for (int x = 10; x < 310; ++x) inked += shownPixel(x, 60) != shownPixel(5, 60);
+  EXPECT_GT(inked, 20);
 }
 
 // The window moves what it shows of a scrolled list, as the screen's pixels move: at either

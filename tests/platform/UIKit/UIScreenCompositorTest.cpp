@@ -1,5 +1,6 @@
 // The screen kept between frames: after every kind of change the kept pixels are exactly the
-// frame UIScreenCaptureFrame composes from scratch, and only the changed part is repainted.
+// frame UIScreenCaptureFrame composes from scratch (at one pixel a point, what a composition
+// from scratch at that density makes), and only the changed part is repainted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -324,10 +325,166 @@ TEST_F(UIScreenCompositorTest, AListOverATiledBackdropMovesOnlyByWholeTiles) {
 }
 
 TEST_F(UIScreenCompositorTest, PixelsOfAnotherSizeAreLeftAlone) {
-  std::vector<uint32_t> small(320 * 480, 7);
-  EXPECT_EQ(compositor.compose({reinterpret_cast<uint8_t*>(small.data()), 320, 480, 320 * 4}),
-            std::vector<UIPixelBox>{});
-  EXPECT_EQ(small[1000], 7u);
+  for (auto [w, h] : {std::pair{300, 480}, {320, 400}, {960, 1440}}) {
+    std::vector<uint32_t> other(size_t(w) * size_t(h), 7);
+    EXPECT_EQ(compositor.compose({reinterpret_cast<uint8_t*>(other.data()), w, h, w * 4}),
+              std::vector<UIPixelBox>{});
+    EXPECT_EQ(other[1000], 7u);
+  }
 }
+
+// The same screen kept at one pixel a point (a window that small) or at the screen's two.
+class UIScreenCompositorDensityTest : public UIScreenCompositorTest,
+                                      public ::testing::WithParamInterface<int> {
+ protected:
+  int density() const { return GetParam(); }
+  int width() const { return 320 * density(); }
+  int height() const { return 480 * density(); }
+  std::vector<UIPixelBox> composeKept() {
+    if (kept.empty()) kept.assign(size_t(width()) * size_t(height()), 0x5a5a5a5a);
+    return compositor.compose(
+        {reinterpret_cast<uint8_t*>(kept.data()), width(), height(), width() * 4});
+  }
+  // Where the kept pixels differ from the screen composed from scratch at their density by a
+  // compositor that kept nothing (none: "").
+  std::string differenceFromAFreshComposition() {
+    std::vector<uint32_t> fresh(kept.size(), 0);
+    UIScreenCompositor anew;
+    anew.compose({reinterpret_cast<uint8_t*>(fresh.data()), width(), height(), width() * 4});
+    for (int y = 0; y < height(); ++y) {
+      for (int x = 0; x < width(); ++x) {
+        const size_t i = size_t(y) * size_t(width()) + size_t(x);
+        if ((fresh[i] & 0xffffff) != (kept[i] & 0xffffff)) {
+          char what[96];
+          std::snprintf(what, sizeof what, "pixel (%d, %d): kept %06x, fresh %06x", x, y,
+                        kept[i] & 0xffffff, fresh[i] & 0xffffff);
+          return what;
+        }
+      }
+    }
+    return "";
+  }
+  std::vector<uint32_t> kept;
+};
+
+// A list scrolled step by step, with rows that overlap and see through, pictures, a shadow and
+// views over it, some of them changing as it scrolls: after every step the kept pixels are
+// those of a composition from scratch, at either density, and a step by whole pixels moves the
+// pixels and paints little.
+TEST_P(UIScreenCompositorDensityTest, AListScrolledStepByStepShowsWhatAFreshCompositionShows) {
+  window->setBackgroundColor(UIColor::colorWithRed(0.9, 0.85, 0.8, 1));
+  auto rows = std::make_shared<UIScrollView>(CGRectMake(0, 40, 320, 380));
+  rows->setBackgroundColor(UIColor::whiteColor());
+  rows->setContentSize(CGSizeMake(320, 4000));
+  std::vector<std::shared_ptr<UILabel>> labels;
+  for (int i = 0; i < 70; ++i) {
+    // Each row reaches 6 points into the next; every third sees through.
+    auto row = std::make_shared<UILabel>(CGRectMake(4, i * 54, 312, 60));
+    row->setText("第" + std::to_string(i) + "行 row " + std::to_string(i) + " 行业新闻");
+    row->setBackgroundColor(i % 3 ? UIColor::colorWithRed(1, 0.95, 0.9, 1)
+                                  : UIColor::colorWithRed(0.3, 0.6, 0.9, 0.5));
+    rows->addSubview(row);
+    labels.push_back(row);
+    auto picture = std::make_shared<UIImageView>(CGRectMake(240, i * 54 + 8, 40, 30));
+    picture->setImage(tile(40, 30));
+    picture->setAlpha(i % 2 ? 1 : 0.7);
+    rows->addSubview(picture);
+  }
+  window->addSubview(rows);
+  // Over the list: a half see-through bar across its top, a card whose shadow falls on it,
+  // and a see-through button near its foot.
+  auto bar = std::make_shared<UIView>(CGRectMake(100, 44, 120, 24));
+  bar->setBackgroundColor(UIColor::colorWithRed(0.7, 0.2, 0.2, 0.8));
+  bar->layer()->setCornerRadius(6);
+  window->addSubview(bar);
+  card->setFrame(CGRectMake(20, 380, 100, 60));
+  window->bringSubviewToFront(card);
+  auto button = std::make_shared<UIView>(CGRectMake(260, 380, 44, 44));
+  button->setBackgroundColor(UIColor::colorWithRed(0.2, 0.3, 0.4, 0.6));
+  window->addSubview(button);
+  composeKept();
+  ASSERT_EQ(differenceFromAFreshComposition(), "");
+
+  const int whole = width() * 380 * density();  // the list's box in pixels
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    bool movesAtOne, movesAtTwo;
+  };
+  auto to = [&](CGFloat y) { return [&, y] { rows->setContentOffset({0, y}); }; };
+  const std::vector<Step> steps = {
+      {"down by 40 points", to(40), true, true},
+      {"down by 40 more", to(80), true, true},
+      {"down by 7", to(87), true, true},
+      {"up by 30", to(57), true, true},
+      {"down by half a point", to(57.5), false, true},
+      {"down by 20 and a half", to(78), false, true},
+      {"down with a row's new text",
+       [&] {
+         rows->setContentOffset({0, 118});
+         labels[3]->setText("改了 changed");
+       },
+       true, true},
+      {"down with a row made see-through",
+       [&] {
+         rows->setContentOffset({0, 158});
+         labels[4]->setAlpha(0.4);
+       },
+       true, true},
+      {"down with a row taken away and one added",
+       [&] {
+         rows->setContentOffset({0, 198});
+         labels[5]->removeFromSuperview();
+         auto added = std::make_shared<UILabel>(CGRectMake(30, 560, 200, 30));
+         added->setText("新的 added");
+         added->setBackgroundColor(UIColor::colorWithRed(0.5, 0.9, 0.5, 0.6));
+         rows->addSubview(added);
+       },
+       true, true},
+      {"down while the button over it moves",
+       [&] {
+         rows->setContentOffset({0, 238});
+         button->setFrame(CGRectMake(250, 360, 44, 44));
+       },
+       true, true},
+      {"up while the bar over it fades",
+       [&] {
+         rows->setContentOffset({0, 208});
+         bar->setAlpha(0.5);
+       },
+       true, true},
+      {"down while the card's shadow changes",
+       [&] {
+         rows->setContentOffset({0, 248});
+         card->layer()->setShadowOpacity(0.8);
+       },
+       true, true},
+      {"further than it shows", to(2000), false, false},
+      {"back by 40", to(1960), true, true},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    composeKept();
+    EXPECT_EQ(differenceFromAFreshComposition(), "") << step.what;
+    const bool moves = density() == 1 ? step.movesAtOne : step.movesAtTwo;
+    EXPECT_EQ(compositor.lastMove().has_value(), moves) << step.what;
+    if (moves) EXPECT_LT(paintedArea(compositor), whole / 2) << step.what;
+  }
+}
+
+// Composing at another density than the last repaints everything at the new one.
+TEST_P(UIScreenCompositorDensityTest, ADensityOtherThanTheLastRepaintsEverything) {
+  std::vector<uint32_t> other(size_t(640 / density()) * size_t(960 / density()), 0);
+  compositor.compose({reinterpret_cast<uint8_t*>(other.data()), 640 / density(), 960 / density(),
+                      640 / density() * 4});
+  EXPECT_EQ(composeKept(), (std::vector<UIPixelBox>{{0, 0, width(), height()}}));
+  EXPECT_EQ(differenceFromAFreshComposition(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, UIScreenCompositorDensityTest, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                           return info.param == 1 ? std::string("OnePixelAPoint")
+                                                  : std::string("TwoPixelsAPoint");
+                         });
 
 }  // namespace
