@@ -15,7 +15,7 @@ if ! command -v ip >/dev/null; then
 fi
 log=$(mktemp "${TMPDIR:-/tmp}/zept-off-loopback-XXXXXX")
 trap 'rm -f "$log"' EXIT
-# The part runs as the suite does (each test in a process of its own), the guard in every one.
+# The part runs as the suite does (each test suite in a process of its own), the guard in every one.
 # The one route, the default one, leads into loopback: the app, which reads the routes for its
 # reachability, believes it is online, yet nothing can leave.
 unshare -rn sh -c 'ip link set lo up && ip route add default dev lo || exit 1
