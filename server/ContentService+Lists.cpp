@@ -282,7 +282,13 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
   Json others = Json::array();
   others.push_back({{"cids", "others"}, {"updt", channelListStamp()}});
   others.push_back({{"cids", "topics"}, {"updt", DemoData::stamp(topical)}});
+  // A client shows a new service message at its next start and then passes over that start's
+  // advert: the message is announced only to a client whose next start brings none.
+  int starts = 0;
+  if (auto c = clients_.find(r.paramOr("keys"))) starts = c->logins + c->sessions;
+  const bool advertNext = showsStartUpAdvert(starts + 1);
   for (const char* kind : {"bannerdt", "dialog", "vezi", "iad"}) {
+    if (advertNext && std::string_view(kind) == "iad") continue;
     if (stamps.contains(kind)) others.push_back({{"cids", kind}, {"updt", stamps[kind]}});
   }
   Json j = envelope(true, "");

@@ -250,6 +250,14 @@ namespace {
 
 constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
 
+// A refusal with the platform's code for a token that is no good (21332): the app logs its
+// account out and asks its reader to bind again, which tells this server whom the app writes as.
+ServerReply bindAgain(std::string_view message) {
+  Json refused = envelope(false, message);
+  refused["ResultCode"] = 21332;
+  return jsonReply(refused);
+}
+
 }  // namespace
 
 ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) {
@@ -295,22 +303,20 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
         problem = "客户端未注册";
       }
     }
-    // A write is its client's: a client that bound an account writes as that one alone, and
-    // an account some client bound is written by its own clients alone.  (An account no client
-    // bound, such as a demo author, may still be named: the app's tests write so.)
+    // A write is its client's: the account it names is the one its client bound, and none
+    // other, whether another client bound that account or none did.  A write that names no
+    // account is its client's bound account's (or, for likes and closed adverts, its key's).
+    bool notYours = false;
     if (!problem && writes) {
       if (auto uid = r.param("u_id"); uid && !uid->empty()) {
         auto c = clients_.find(r.paramOr("keys"));
-        if (!c || c->boundUid != *uid) {
-          bool claimed = c && !c->boundUid.empty();
-          for (const auto& other : claimed ? std::vector<RegisteredClient>() : clients_.all())
-            claimed = claimed || other.boundUid == *uid;
-          if (claimed) problem = kNotYourAccount;
-        }
+        notYours = !c || c->boundUid != *uid;
       }
     }
     if (problem) {
       reply = refuse(*problem);
+    } else if (notYours) {
+      reply = bindAgain(kNotYourAccount);
     } else if (writes) {
       // What a write keeps outlives the request: its files move to the uploads, and the write
       // goes to the journal that a restart replays.
@@ -444,12 +450,7 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
     std::lock_guard<std::mutex> lock(mutex_);
     check = bindingCheck_;
   }
-  if (check && !check(integerOf(uid), token)) {
-    // The platform's code for a token that is not good: the app asks its reader to bind again.
-    Json refused = envelope(false, "微博授权无效，请重新绑定");
-    refused["ResultCode"] = 21332;
-    return jsonReply(refused);
-  }
+  if (check && !check(integerOf(uid), token)) return bindAgain("微博授权无效，请重新绑定");
   clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
     c.boundUid = uid;
     c.boundToken = token;

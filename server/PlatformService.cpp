@@ -432,6 +432,8 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   }
 }
 
+// A refused form comes back with the address the reader typed; a password is never written
+// into a page.
 ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
   std::string back = r.param("backURL").value_or("/");
   ServerReply reply;
@@ -445,7 +447,9 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::s
       "<input type=\"hidden\" name=\"backURL\" value=\"" +
       htmlEscape(back) +
       "\">"
-      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\">"
+      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
+      htmlEscape(r.paramOr("email")) +
+      "\">"
       "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
       "<input type=\"submit\" value=\"立即注册\"></form>"
       "<p class=\"links\"><a href=\"" +

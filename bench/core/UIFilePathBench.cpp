@@ -1,5 +1,8 @@
-// Cache paths are computed on every list refresh and for every download; target: at least one
-// million getFilePath calls a second on one core, with the folder memory warm.
+// Cache paths are computed on every list refresh and for every download; target: a warm call
+// (the folder memory warm) costs what building the path costs plus one system call, the read
+// of the kernel's folder-removal notices that keeps a removed folder from being trusted.  That
+// call is the whole price of the check; where the tests run, any system call (getppid
+// included) costs about 2 us.
 //
 // Peer: the same calls with the folder memory forgotten before each one (cold), so that every
 // call asks the file system about its folder as the first call after a cache clearing does;

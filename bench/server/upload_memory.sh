@@ -38,6 +38,8 @@ echo "after start:            resident $(mb VmRSS) MB"
 
 key=$(curl -s -X POST "$base/Accounts/Register.aspx?std=2.0" -d imsi=1 |
   sed -n 's/.*"ResultObj":"\([^"]*\)".*/\1/p')
+# The posts name the account the client bound.
+curl -s -o /dev/null -X POST "$base/Accounts/Bind.aspx?keys=$key&std=2.0" -d uid=2010000004 -d token=T
 
 # 300 MB in one body: refused (413) by a server with a limit, read whole by one without.
 head -c $((300 * 1024 * 1024)) /dev/zero |

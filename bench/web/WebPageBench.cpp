@@ -4,10 +4,12 @@
 //   BM_ArticleToFirstFrame  wall_ratio, cpu_ratio <= 1.6: ours over litehtml alone, making and
 //                           laying out the same page with a container that measures text by
 //                           counting characters and draws nothing (the least litehtml costs).
-//   BM_MainThreadFirstFrame main_thread_ms <= 16: what the web view does on the main thread
-//                           for a large page, whose making and layout run on a worker: the
-//                           page's text and controls read, its background, its first tile
-//                           drawn.
+//   BM_MainThreadFirstFrame main_thread_ms <= 16: the CPU time the web view spends on the main
+//                           thread for a large page, whose making and layout run on a worker:
+//                           the page's text and controls read, its background, its first tile
+//                           drawn (the thread's own CPU clock, so a busy machine does not count).
+// Before timing, both sides are checked to have read the whole article: the same text, less
+// blanks, and a page taller than a screen; a side that did less stops the benchmark.
 // Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
 // sides by instructions:
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg
@@ -16,8 +18,10 @@
 //   callgrind_annotate --inclusive=yes web.cg | grep -E "oursFirstFrame|peerFirstFrame"
 #include <benchmark/benchmark.h>
 #include <litehtml.h>
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -157,6 +161,37 @@ void drawFirstTile(WebPage& page) {
   benchmark::DoNotOptimize(ctx->makeImage());
 }
 
+// The text without its blanks, to compare what each side read.
+std::string withoutBlanks(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [](unsigned char c) { return std::isspace(c) != 0; }),
+             text.end());
+  return text;
+}
+
+// Empty when both sides made the whole page; else what is wrong.
+std::string checkSides(Fixture& f, NullContainer& container) {
+  auto ours = makeOurs(f);
+  auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
+  doc->render(320);
+  litehtml::tstring peerText;
+  if (auto body = doc->root() ? doc->root()->select_one("body") : nullptr) body->get_text(peerText);
+  std::string oursText = withoutBlanks(ours->text());
+  if (oursText.size() < 100 * 1024 / 2 || oursText != withoutBlanks(peerText))
+    return "the two sides read different texts (" + std::to_string(oursText.size()) + " and " +
+           std::to_string(withoutBlanks(peerText).size()) + " bytes without blanks)";
+  if (ours->height() <= 480 || doc->height() <= 480)
+    return "a side laid out less than a screen (" + std::to_string(ours->height()) + " and " +
+           std::to_string(doc->height()) + " px)";
+  return {};
+}
+
+double threadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // The two sides as functions of their own, for callgrind's counts of each.
 __attribute__((noinline)) void oursFirstFrame(Fixture& f) {
   auto page = makeOurs(f);
@@ -175,6 +210,10 @@ void BM_ArticleToFirstFrame(benchmark::State& state) {
   Fixture& f = fixture();
   NullContainer container;
   container.sheet = f.sheet;
+  if (auto wrong = checkSides(f, container); !wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   zeptbench::sideBySide(
       state, [&] { oursFirstFrame(f); }, [&] { peerFirstFrame(f, container); });
 }
@@ -184,19 +223,23 @@ BENCHMARK(BM_ArticleToFirstFrame)
 
 void BM_MainThreadFirstFrame(benchmark::State& state) {
   Fixture& f = fixture();
+  NullContainer container;
+  container.sheet = f.sheet;
+  if (auto wrong = checkSides(f, container); !wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::vector<double> times;
   for (auto _ : state) {
     state.PauseTiming();
     auto page = makeOurs(f);  // the worker's part
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
+    double start = threadMilliseconds();
     benchmark::DoNotOptimize(page->text());
     benchmark::DoNotOptimize(page->controls());
     benchmark::DoNotOptimize(page->backgroundColor());
     drawFirstTile(*page);
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    times.push_back(threadMilliseconds() - start);
   }
   state.counters["main_thread_ms"] = zeptbench::median(times);
 }

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "Foundation/NSPropertyList.h"
+#include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIPasteboard.h"
 #include "model/Status.h"
 #include "model/User.h"
 #include "screens/social/UISendMailViewCtrl.h"
+#include "screens/social/lumi/AppCommunicateData.h"
 #include "screens/social/lumi/LMApi.h"
 
 namespace {
@@ -45,6 +47,24 @@ std::string lumiMessageFuzzCheck(const uint8_t* data, size_t size) {
   Value plist = NSPropertyListSerialization::propertyListWithData(split[0]);
   Value entry = plist.isDictionary() ? plist[kFuzzAppId] : Value();
   bool hasCommand = entry.isDictionary() && !entry["command"].isNil();
+
+  // The internal forms read from the same message hold to the rules they are read by.
+  if (entry.isDictionary()) {
+    AppCommunicateData message(entry.dictionary());
+    message.setFileData(split[1]);
+    auto over = [](const LMText& text, size_t limit) { return text && utf16Length(*text) > limit; };
+    if (auto media = message.mediaInternalMessage()) {
+      if (over(media->title, 512) || over(media->description, 1024) || over(media->extInfo, 2048) ||
+          over(media->mediaUrl, 10240) || over(media->mediaLowBandDataUrl, 10240) ||
+          (media->thumbData && media->thumbData->size() > 32768))
+        return "an internal media message over its limits";
+      if (!media->mediaUrl && !media->fileData && !media->extInfo)
+        return "an internal media message with nothing to show";
+    }
+    if (auto auth = message.authRequest();
+        auth && (!auth->scope || over(auth->scope, 1024) || over(auth->state, 1024)))
+      return "an authorisation request that breaks its rule";
+  }
 
   auto delegate = std::make_shared<CountingDelegate>();
   bool handled =

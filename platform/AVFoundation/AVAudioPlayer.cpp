@@ -50,7 +50,8 @@ std::optional<std::string> readSoundFile(std::string_view path) {
 }  // namespace
 
 void AVAudioSink::record() {
-  if (!sink().recording) ProcessState::forgetOnRestart([] { sink() = Sink(); });
+  static ProcessState::Forgetter stopRecording([] { sink() = Sink(); });
+  stopRecording.arm();
   sink().recording = true;
   sink().playbacks.clear();
 }

@@ -1,6 +1,5 @@
 #include "CFNetwork/CFProxySupport.h"
 
-#include <duktape.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "CFNetwork/CFNetworkErrors.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "JavaScript/ScriptHeap.h"
 
 namespace {
 
@@ -218,52 +218,6 @@ function dateRange() {
 }
 )JS";
 
-struct ScriptBudget {
-  std::chrono::steady_clock::time_point deadline;
-  int checks = 0;
-  size_t allocated = 0;
-};
-
-// The allocator keeps a size header so that the budget can count what is freed.
-void* budgetAlloc(void* udata, duk_size_t size) {
-  auto* budget = static_cast<ScriptBudget*>(udata);
-  if (budget->allocated + size > kScriptMemoryLimit) return nullptr;
-  auto* p = static_cast<size_t*>(std::malloc(size + sizeof(std::max_align_t)));
-  if (!p) return nullptr;
-  *p = size;
-  budget->allocated += size;
-  return reinterpret_cast<char*>(p) + sizeof(std::max_align_t);
-}
-
-void budgetFree(void* udata, void* ptr) {
-  if (!ptr) return;
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(ptr) - sizeof(std::max_align_t));
-  static_cast<ScriptBudget*>(udata)->allocated -= *p;
-  std::free(p);
-}
-
-void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
-  if (!ptr) return budgetAlloc(udata, size);
-  if (size == 0) {
-    budgetFree(udata, ptr);
-    return nullptr;
-  }
-  auto* budget = static_cast<ScriptBudget*>(udata);
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(ptr) - sizeof(std::max_align_t));
-  size_t old = *p;
-  if (size > old && budget->allocated + (size - old) > kScriptMemoryLimit) return nullptr;
-  auto* q = static_cast<size_t*>(std::realloc(p, size + sizeof(std::max_align_t)));
-  if (!q) return nullptr;
-  budget->allocated = budget->allocated - old + size;
-  *q = size;
-  return reinterpret_cast<char*>(q) + sizeof(std::max_align_t);
-}
-
-[[noreturn]] void scriptFatal(void*, const char* message) {
-  std::fprintf(stderr, "PAC script engine: fatal error: %s\n", message ? message : "");
-  std::abort();
-}
-
 bool isIPv4Literal(const std::string& s) {
   int parts = 0;
   size_t i = 0;
@@ -292,6 +246,33 @@ duk_ret_t nativeDnsResolve(duk_context* ctx) {
 
 duk_ret_t nativeMyIpAddress(duk_context* ctx) {
   duk_push_string(ctx, "127.0.0.1");
+  return 1;
+}
+
+struct PACRun {
+  std::string_view script;
+  const std::string& shown;
+  const std::string& host;
+};
+
+// Defines the helpers, runs the script and leaves FindProxyForURL's answer on the stack.
+duk_ret_t runPAC(duk_context* ctx, void* udata) {
+  auto& run = *static_cast<PACRun*>(udata);
+  duk_push_c_function(ctx, nativeDnsResolve, 1);
+  duk_put_global_string(ctx, "dnsResolve");
+  duk_push_c_function(ctx, nativeMyIpAddress, 0);
+  duk_put_global_string(ctx, "myIpAddress");
+  duk_eval_string_noresult(ctx, kPACHelpers);
+  duk_push_lstring(ctx, run.script.data(), run.script.size());
+  duk_push_string(ctx, "proxy.pac");
+  duk_compile(ctx, 0);
+  duk_call(ctx, 0);
+  duk_pop(ctx);
+  if (!duk_get_global_string(ctx, "FindProxyForURL") || !duk_is_function(ctx, -1))
+    return duk_type_error(ctx, "the script defines no FindProxyForURL");
+  duk_push_lstring(ctx, run.shown.data(), run.shown.size());
+  duk_push_lstring(ctx, run.host.data(), run.host.size());
+  duk_call(ctx, 2);
   return 1;
 }
 
@@ -331,17 +312,6 @@ ValueArray parsePACAnswer(const std::string& answer) {
   }
   return list;
 }
-
-}  // namespace
-
-extern "C" int zept_pac_timeout_check(void* udata) {
-  auto* budget = static_cast<ScriptBudget*>(udata);
-  if (!budget) return 0;
-  return ++budget->checks > kScriptStepChecks ||
-         std::chrono::steady_clock::now() > budget->deadline;
-}
-
-namespace {
 
 ValueDictionary settingsFrom(const ProxyVariables& environment) {
   auto settings = makeDictionary();
@@ -465,33 +435,14 @@ ValueArray CFNetworkCopyProxiesForAutoConfigurationScript(std::string_view scrip
     shown += "/";
   }
 
-  ScriptBudget budget;
-  budget.deadline = std::chrono::steady_clock::now() + kScriptTimeLimit;
-  duk_context* ctx = duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &budget, scriptFatal);
+  ScriptHeap heap({kScriptMemoryLimit, kScriptTimeLimit, kScriptStepChecks});
+  duk_context* ctx = heap.context();
   if (!ctx) return fail("no memory for the script");
-  struct Heap {
-    duk_context* ctx;
-    ~Heap() { duk_destroy_heap(ctx); }
-  } heap{ctx};
-
-  duk_push_c_function(ctx, nativeDnsResolve, 1);
-  duk_put_global_string(ctx, "dnsResolve");
-  duk_push_c_function(ctx, nativeMyIpAddress, 0);
-  duk_put_global_string(ctx, "myIpAddress");
-  if (duk_peval_string(ctx, kPACHelpers) != 0) return fail(duk_safe_to_string(ctx, -1));
-  duk_pop(ctx);
-
-  duk_push_lstring(ctx, script.data(), script.size());
-  duk_push_string(ctx, "proxy.pac");
-  if (duk_pcompile(ctx, 0) != 0) return fail(duk_safe_to_string(ctx, -1));
-  if (duk_pcall(ctx, 0) != 0) return fail(duk_safe_to_string(ctx, -1));
-  duk_pop(ctx);
-
-  if (!duk_get_global_string(ctx, "FindProxyForURL") || !duk_is_function(ctx, -1))
-    return fail("the script defines no FindProxyForURL");
-  duk_push_string(ctx, shown.c_str());
-  duk_push_string(ctx, host.c_str());
-  if (duk_pcall(ctx, 2) != 0) return fail(duk_safe_to_string(ctx, -1));
+  // Everything that can fail runs inside the protected call: an error outside one would end
+  // the process.
+  PACRun run{script, shown, host};
+  if (duk_safe_call(ctx, runPAC, &run, 0, 1) != DUK_EXEC_SUCCESS)
+    return fail(duk_safe_to_string(ctx, -1));
   if (!duk_is_string(ctx, -1)) return fail("FindProxyForURL answered no text");
   return parsePACAnswer(duk_get_string(ctx, -1));
 }

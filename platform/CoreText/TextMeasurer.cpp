@@ -75,8 +75,8 @@ std::shared_ptr<TextMeasurer> TextMeasurer::current() {
 void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
   std::lock_guard lock(currentMutex());
   // An installed measurer lasts until the process's state restarts.
-  if (!currentMeasurer() && measurer)
-    ProcessState::forgetOnRestart([] { TextMeasurer::setCurrent(nullptr); });
+  static ProcessState::Forgetter uninstall([] { TextMeasurer::setCurrent(nullptr); });
+  if (measurer) uninstall.arm();
   currentMeasurer() = std::move(measurer);
 }
 

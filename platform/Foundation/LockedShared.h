@@ -46,7 +46,7 @@ class LockedSingleton {
     std::lock_guard<std::recursive_mutex> guard(lock());
     if (instance()) return nullptr;
     instance() = std::make_shared<T>();
-    ProcessState::forgetOnRestart(&forget);
+    forgetter().arm();
     if (setUp) setUp(*instance());
     return instance();
   }
@@ -65,6 +65,10 @@ class LockedSingleton {
       std::lock_guard<std::recursive_mutex> guard(lock());
       old = std::move(instance());
     }
+  }
+  static ProcessState::Forgetter& forgetter() {
+    static ProcessState::Forgetter f(&forget);
+    return f;
   }
   static std::recursive_mutex& lock() {
     static std::recursive_mutex m;

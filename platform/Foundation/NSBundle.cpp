@@ -214,13 +214,14 @@ std::shared_ptr<NSBundle> NSBundle::mainBundle() {
   // Found once per start of the process's state (ProcessState).
   static std::mutex lock;
   static std::shared_ptr<NSBundle> bundle;
+  static ProcessState::Forgetter forget([] {
+    std::lock_guard<std::mutex> again(lock);
+    bundle.reset();
+  });
   std::lock_guard<std::mutex> guard(lock);
   if (!bundle) {
     bundle = std::make_shared<NSBundle>(findMainResources());
-    ProcessState::forgetOnRestart([] {
-      std::lock_guard<std::mutex> again(lock);
-      bundle.reset();
-    });
+    forget.arm();
   }
   return bundle;
 }

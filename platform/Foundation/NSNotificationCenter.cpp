@@ -91,17 +91,13 @@ std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
 void NSNotificationCenter::add(std::shared_ptr<Registration> registration) {
   // The default centre's observers belong to this start of the process's state: a restart
   // forgets them, as a new process has none (whoever still lives there observes anew).
-  static std::atomic<bool> armed{false};
-  if (this == defaultCenter().get() && !armed.exchange(true))
-    ProcessState::forgetOnRestart([] {
-      auto center = defaultCenter();
-      std::vector<std::shared_ptr<Registration>> forgotten;  // released outside the lock
-      {
-        std::lock_guard<std::mutex> lock(center->mutex_);
-        forgotten.swap(center->registrations_);
-      }
-      armed = false;
-    });
+  static ProcessState::Forgetter forgetObservers([] {
+    auto center = defaultCenter();
+    std::vector<std::shared_ptr<Registration>> forgotten;  // released outside the lock
+    std::lock_guard<std::mutex> lock(center->mutex_);
+    forgotten.swap(center->registrations_);
+  });
+  if (this == defaultCenter().get()) forgetObservers.arm();
   std::lock_guard<std::mutex> lock(mutex_);
   registrations_.push_back(std::move(registration));
 }

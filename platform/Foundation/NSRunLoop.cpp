@@ -391,18 +391,14 @@ void NSRunLoop::performBlock(std::function<void()> block, std::vector<std::strin
 void NSRunLoop::queuePerform(Perform perform) {
   // What another thread handed the main loop in one start of the process's state (a transfer's
   // failure, say) is not run in the next: a new process has nothing queued.
-  static bool recorded = false;  // the main loop's, under its lock
-  if (isMain_ && !recorded) {
-    recorded = true;
-    ProcessState::forgetOnRestart([] {
-      const auto& loop = mainRunLoop();
-      std::vector<Perform> dropped;  // destroyed after unlocking: what they hold may go with them
-      std::lock_guard<std::mutex> again(loop->mutex_);
-      dropped.swap(loop->performs_);
-      loop->performsQueued_ = 0;
-      recorded = false;
-    });
-  }
+  static ProcessState::Forgetter dropMainPerforms([] {
+    const auto& loop = mainRunLoop();
+    std::vector<Perform> dropped;  // destroyed after unlocking: what they hold may go with them
+    std::lock_guard<std::mutex> again(loop->mutex_);
+    dropped.swap(loop->performs_);
+    loop->performsQueued_ = 0;
+  });
+  if (isMain_) dropMainPerforms.arm();
   performs_.push_back(std::move(perform));
   performsQueued_ = performs_.size();
 }
@@ -426,21 +422,17 @@ void NSRunLoop::addDelayedPerform(DelayedPerform perform) {
   // The main loop's requests (and the targets they keep alive) belong to this start of the
   // process's state: a restart cancels them, as a new process has none.  One record per start
   // of the state, however many performs come and go in it.
-  static bool recorded = false;  // the main loop's, under its lock
-  if (isMain_ && !recorded) {
-    recorded = true;
-    ProcessState::forgetOnRestart([] {
-      const auto& loop = mainRunLoop();
-      std::vector<DelayedPerform> cancelled;
-      {
-        std::lock_guard<std::mutex> again(loop->mutex_);
-        cancelled.swap(loop->delayed_);
-        recorded = false;
-      }
-      for (auto& c : cancelled)
-        if (c.timer) c.timer->invalidate();
-    });
-  }
+  static ProcessState::Forgetter cancelMainPerforms([] {
+    const auto& loop = mainRunLoop();
+    std::vector<DelayedPerform> cancelled;
+    {
+      std::lock_guard<std::mutex> again(loop->mutex_);
+      cancelled.swap(loop->delayed_);
+    }
+    for (auto& c : cancelled)
+      if (c.timer) c.timer->invalidate();
+  });
+  if (isMain_) cancelMainPerforms.arm();
   delayed_.push_back(std::move(perform));
 }
 

@@ -18,9 +18,15 @@ std::vector<std::function<void()>>& forgetters() {
 
 }  // namespace
 
-void ProcessState::forgetOnRestart(std::function<void()> forget) {
+void ProcessState::Forgetter::record() {
   std::lock_guard<std::mutex> guard(processStateLock());
-  forgetters().push_back(std::move(forget));
+  // Under the lock: two threads arming at once record one forgetter between them.
+  if (armed_.exchange(true)) return;
+  forgetters().push_back([this] {
+    // Disarmed first: state the forgetter makes again belongs to the next start.
+    armed_.store(false, std::memory_order_release);
+    forget_();
+  });
 }
 
 void ProcessState::restart() {

@@ -24,16 +24,6 @@ ValueText ValueText::make(std::string_view text) {
   return t;
 }
 
-ValueText ValueText::borrowPlaced(void* memory, Owner* owner, std::string_view text) {
-  if (text.empty()) return ValueText();
-  auto* b = new (memory) Block{owner, {0}, text.size()};
-  std::memcpy(b->bytes(), text.data(), text.size());
-  b->bytes()[text.size()] = 0;
-  ValueText t;
-  t.bits_ = reinterpret_cast<uintptr_t>(b) | kBorrowed;
-  return t;
-}
-
 void ValueText::release() const {
   Block* b = block();
   if (b->owner) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -71,8 +72,23 @@ class ValueText {
   // A counted heap copy of `text`.
   static ValueText make(std::string_view text);
   // Fills a block that `owner` placed in `memory` (blockSize(text.size()) bytes, aligned for
-  // a pointer) with `text` and returns a borrowed reference to it.
-  static ValueText borrowPlaced(void* memory, Owner* owner, std::string_view text);
+  // a pointer) with `text`; null, and `memory` left as it is, for an empty text.
+  static Block* place(void* memory, Owner* owner, std::string_view text) {
+    if (text.empty()) return nullptr;
+    auto* b = new (memory) Block{owner, {0}, text.size()};
+    std::memcpy(b->bytes(), text.data(), text.size());
+    b->bytes()[text.size()] = 0;
+    return b;
+  }
+  // A borrowed reference to a block that place() filled (the empty text for null).
+  static ValueText borrow(Block* placed) {
+    ValueText t;
+    if (placed) t.bits_ = reinterpret_cast<uintptr_t>(placed) | kBorrowed;
+    return t;
+  }
+  static ValueText borrowPlaced(void* memory, Owner* owner, std::string_view text) {
+    return borrow(place(memory, owner, text));
+  }
 
   ValueText() = default;
   ValueText(const ValueText& o) : bits_(reinterpret_cast<uintptr_t>(o.block())) { retain(); }
@@ -196,9 +212,7 @@ class Value {
   Value(const NSDataBytes& d) : v_(DataBox{ValueText::make(d.bytes)}) {}
   // A string value holding `text` as it is (a borrowed one only inside its owner's containers).
   static Value fromText(ValueText text) {
-    Value v;
-    v.v_ = TextBox{std::move(text)};
-    return v;
+    return Value(std::in_place_type<TextBox>, TextBox{std::move(text)});
   }
   Value(NSDateValue d) : v_(d) {}
   Value(ValueArray a);
@@ -227,14 +241,10 @@ class Value {
   // A container held borrowed (see ValueContainerRef): only for its owner's own containers and
   // the reader's stack.
   static Value borrowedContainer(NSArray* placed) {
-    Value v;
-    v.v_.emplace<ArrayRef>(ArrayRef::borrow(placed));
-    return v;
+    return Value(std::in_place_type<ArrayRef>, ArrayRef::borrow(placed));
   }
   static Value borrowedContainer(NSDictionary* placed) {
-    Value v;
-    v.v_.emplace<DictionaryRef>(DictionaryRef::borrow(placed));
-    return v;
+    return Value(std::in_place_type<DictionaryRef>, DictionaryRef::borrow(placed));
   }
 
   static Value null() { return Value(NSNullValue{}); }
@@ -362,6 +372,10 @@ class Value {
   };
   using ArrayRef = ValueContainerRef<NSArray>;
   using DictionaryRef = ValueContainerRef<NSDictionary>;
+  // A value of the alternative Box, built in place: where a factory assigned to a nil value
+  // instead, the variant would first destroy the nil it held.
+  template <class Box, class Made>
+  Value(std::in_place_type_t<Box> box, Made&& made) : v_(box, std::forward<Made>(made)) {}
   std::variant<std::monostate, NSNullValue, bool, CharBox, int64_t, uint64_t, double, TextBox,
                DataBox, NSDateValue, ArrayRef, DictionaryRef, std::shared_ptr<NSObject>>
       v_;

@@ -7,10 +7,12 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSRunLoop.h"
@@ -48,6 +50,27 @@ bool askedFor(const char* driver) {
   return wanted && ::strcasecmp(wanted, driver) == 0;
 }
 
+std::string currentDriver() {
+  const char* name = sdl().SDL_GetCurrentVideoDriver();
+  return name ? name : "";
+}
+
+// Starts SDL's video.  An X server that has just seen this process's last window go may refuse
+// the next connection for a moment, and SDL then falls back to a driver without a display: with
+// a display named, it is asked again a few times, a little later each time.
+bool initVideo() {
+  const char* display = std::getenv("DISPLAY");
+  bool named = display && *display;
+  for (int attempt = 1;; ++attempt) {
+    if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string driver = currentDriver();
+    bool displayless = (driver == "offscreen" || driver == "dummy") && !askedFor(driver.c_str());
+    if (!displayless || !named || attempt == 5) return true;
+    sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) {
@@ -65,7 +88,7 @@ std::unique_ptr<SDLWindow> SDLWindow::open(Options options, std::string* error) 
   sdl().SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window's surface is the display's own (shared memory on X11), not a GL texture.
   sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(sdl().SDL_GetError());
+  if (!initVideo()) return fail(sdl().SDL_GetError());
   std::unique_ptr<SDLWindow> w(new SDLWindow);
   gOpen = true;
   w->options_ = std::move(options);
@@ -149,8 +172,7 @@ uint32_t SDLWindow::windowID() const {
 }
 
 std::string SDLWindow::driver() const {
-  const char* name = sdl().SDL_GetCurrentVideoDriver();
-  return name ? name : "";
+  return currentDriver();
 }
 
 std::string SDLWindow::presenter() const {

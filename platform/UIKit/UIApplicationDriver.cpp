@@ -71,7 +71,8 @@ bool UIApplicationDriver::launch(std::shared_ptr<UIApplicationDelegate> delegate
   if (app().launched_) return false;
   // A launched app lasts until the process's state restarts: then its windows, prompts and
   // delegate go, and it may be launched again.
-  ProcessState::forgetOnRestart(&UIApplicationDriver::reset);
+  static ProcessState::Forgetter endApp(&UIApplicationDriver::reset);
+  endApp.arm();
   app().setDelegate(std::move(delegate));
   return app().launch(launchOptions);
 }

@@ -128,7 +128,8 @@ void UIDevice::setProfile(UIDeviceProfile profile) {
   ProfileState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   // A set profile lasts until the process's state restarts (ProcessState).
-  if (!s.set) ProcessState::forgetOnRestart(&UIDevice::resetProfile);
+  static ProcessState::Forgetter forgetSet(&UIDevice::resetProfile);
+  forgetSet.arm();
   s.set = std::move(profile);
 }
 

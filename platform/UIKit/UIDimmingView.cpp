@@ -34,14 +34,14 @@ std::shared_ptr<UIWindow> UIDimmingView::showWindowWith(const std::shared_ptr<UI
   // Shown, not made key: the application's window keeps the keyboard and its first responder.
   window->setHidden(false);
   // A restart of the process's state takes every prompt away.
-  if (promptWindows().empty())
-    ProcessState::forgetOnRestart([] {
-      UIAlertView::removeAllVisibleAlerts();
-      UIActionSheet::removeAllVisibleActionSheets();
-      auto left = std::move(promptWindows());
-      promptWindows().clear();
-      for (const auto& w : left) w->setHidden(true);
-    });
+  static ProcessState::Forgetter takeAway([] {
+    UIAlertView::removeAllVisibleAlerts();
+    UIActionSheet::removeAllVisibleActionSheets();
+    auto left = std::move(promptWindows());
+    promptWindows().clear();
+    for (const auto& w : left) w->setHidden(true);
+  });
+  takeAway.arm();
   promptWindows().push_back(window);
   return window;
 }

@@ -25,16 +25,14 @@ struct KeyboardState {
   std::shared_ptr<UIView> shown;  // the keyboard or the responder's input view
   CGRect frame = CGRectZero;      // on screen while up
   bool up = false;
-  unsigned generation = 0;    // a slide that is overtaken reports nothing
-  bool restartArmed = false;  // a restart of the process's state puts the keyboard away
+  unsigned generation = 0;  // a slide that is overtaken reports nothing
 };
 
 KeyboardState& state() {
   static KeyboardState s;
-  if (!s.restartArmed) {
-    s.restartArmed = true;
-    ProcessState::forgetOnRestart(&UIKeyboard::reset);
-  }
+  // A restart of the process's state puts the keyboard away.
+  static ProcessState::Forgetter putAway(&UIKeyboard::reset);
+  putAway.arm();
   return s;
 }
 

@@ -28,12 +28,12 @@ PasteboardRegistry& registry() {
 // read again from its file after a restart.
 void rememberBoard(PasteboardRegistry& r, std::string_view name,
                    const std::shared_ptr<UIPasteboard>& board) {
-  if (r.boards.empty())
-    ProcessState::forgetOnRestart([] {
-      PasteboardRegistry& again = registry();
-      std::lock_guard<std::mutex> guard(again.lock);
-      again.boards.clear();
-    });
+  static ProcessState::Forgetter forgetBoards([] {
+    PasteboardRegistry& again = registry();
+    std::lock_guard<std::mutex> guard(again.lock);
+    again.boards.clear();
+  });
+  forgetBoards.arm();
   r.boards.emplace(std::string(name), board);
 }
 

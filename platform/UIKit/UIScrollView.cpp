@@ -56,6 +56,12 @@ class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
     scrollView_.tracking_ = false;
     UIPanGestureRecognizer::touchesCancelled(touches, event);
   }
+  // A recogniser that failed (another one took the touch) hears no more of its touches: its
+  // reset is the end of the finger on the content.
+  void reset() override {
+    scrollView_.tracking_ = false;
+    UIPanGestureRecognizer::reset();
+  }
 
  protected:
   bool canBeginWithMovement(CGPoint m) const override {

@@ -36,18 +36,13 @@ struct State {
   LastTap lastTap;
   int settling = 0;
   bool again = false;
-  bool restartArmed = false;  // a restart of the process's state lifts every finger
 };
 
 State& state() {
   static State s;
-  if (!s.restartArmed) {
-    s.restartArmed = true;
-    ProcessState::forgetOnRestart([] {
-      state().restartArmed = false;
-      UITouchDelivery::reset();
-    });
-  }
+  // A restart of the process's state lifts every finger.
+  static ProcessState::Forgetter liftAll(&UITouchDelivery::reset);
+  liftAll.arm();
   return s;
 }
 

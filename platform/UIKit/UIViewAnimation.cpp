@@ -1,5 +1,6 @@
-// The animation class methods of UIView.  There is nothing to interpolate while views are not
-// drawn: a committed animation is a timer on the main run loop that reports its end.
+// The animation class methods of UIView.  Changes made inside an animation block take effect
+// at once and are drawn in their final state, with no frames in between: a committed animation
+// is a timer on the main run loop that reports its end when its duration has passed.
 #include <algorithm>
 
 #include "Foundation/Clock.h"
@@ -29,22 +30,19 @@ struct AnimationState {
   std::vector<OpenBlock> open;
   std::vector<Running> running;
   uint64_t nextId = 1;
-  bool restartArmed = false;
 };
 
 AnimationState& animationState() {
   static AnimationState s;
   // Animations belong to this start of the process's state: a restart ends them without their
   // completions, as a new process has none running.
-  if (!s.restartArmed) {
-    s.restartArmed = true;
-    ProcessState::forgetOnRestart([] {
-      auto ended = std::move(s.running);
-      s = AnimationState{};
-      for (auto& r : ended)
-        if (r.timer) r.timer->invalidate();
-    });
-  }
+  static ProcessState::Forgetter endAll([] {
+    auto ended = std::move(s.running);
+    s = AnimationState{};
+    for (auto& r : ended)
+      if (r.timer) r.timer->invalidate();
+  });
+  endAll.arm();
   return s;
 }
 

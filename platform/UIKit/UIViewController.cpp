@@ -75,15 +75,14 @@ void UIViewController::observeMemoryWarnings() {
 // ---- title
 
 namespace {
+// A restart of the process's state takes an installed hook away with the app that set it.
 UIViewController::TitleHook& titleHook() {
-  static UIViewController::TitleHook hook;
-  return hook;
+  static ProcessState::Slot<UIViewController::TitleHook> hook;
+  return *hook;
 }
 }  // namespace
 
 void UIViewController::setTitleHook(TitleHook hook) {
-  // A restart of the process's state takes an installed hook away with the app that set it.
-  if (hook && !titleHook()) ProcessState::forgetSlotOnRestart(titleHook());
   titleHook() = std::move(hook);
 }
 

@@ -1,10 +1,9 @@
 // The web view's page on show: made by WebCore with its style sheets (on a worker thread for a
-// large page), drawn in tiles, its pictures fetched, its form controls as platform views, its
-// links and forms taken to the delegate.
+// page that takes more than a frame's work), drawn in tiles, its pictures fetched, its form
+// controls as platform views, its links and forms taken to the delegate.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSRunLoop.h"
@@ -22,8 +21,22 @@
 
 namespace {
 
-// Pages larger than this are made on a worker thread.
+// Pages larger than this go to a worker at once: they would not fit a frame.
 constexpr size_t kWorkerBytes = 48 * 1024;
+
+// About a frame's work of the page engine, in the steps its budget counts (about ten
+// milliseconds on a busy machine here); a page whose making or layout takes more is made on a
+// worker.
+constexpr size_t kFrameSteps = 100'000;
+
+WebPage::Budget frameBudget() {
+  WebPage::Budget budget;
+  budget.steps = kFrameSteps;
+  // Steps alone bound the main thread's work: time would also count the one-time loading of
+  // fonts, and make a page here or there by chance.
+  budget.time = std::chrono::hours(24);
+  return budget;
+}
 
 // What stands in for a page too large or too deep to lay out.
 constexpr std::string_view kTooLargePage =
@@ -177,14 +190,45 @@ std::shared_ptr<NSURL> UIWebView::pageBase() const {
   return htmlBaseURL_;
 }
 
-std::shared_ptr<WebPage> UIWebView::makePage(const std::string& html,
-                                             const std::shared_ptr<NSURL>& base,
-                                             const WebPage::Overrides& overrides) {
-  WebPage::Environment env;
-  env.baseURL = base ? base->absoluteString() : std::string();
-  env.viewport = bounds().size;
-  auto sheets = state_->sheets;
-  env.styleSheet = [sheets](const std::string& url) -> std::optional<std::string> {
+namespace {
+
+// What a page is made from, copied from the view so that it may be made on any thread.
+struct PageRecipe {
+  std::string html;
+  WebPage::Environment environment;
+  WebPage::Overrides overrides;
+  std::map<std::string, CGImageRef> pictures;
+  int width = 0;
+};
+
+std::shared_ptr<WebPage> makeFrom(const PageRecipe& recipe, WebPage::Budget budget) {
+  WebPage::Environment environment = recipe.environment;
+  environment.budget = std::move(budget);
+  auto page = std::make_shared<WebPage>(recipe.html, std::move(environment), recipe.overrides);
+  if (page->isTooLarge()) return page;
+  for (const auto& [url, image] : recipe.pictures)
+    if (image) page->setPicture(url, image);
+  page->layout(recipe.width);
+  return page;
+}
+
+std::shared_ptr<WebPage> orTooLarge(std::shared_ptr<WebPage> page, int width) {
+  if (!page->isTooLarge()) return page;
+  auto shown = std::make_shared<WebPage>(kTooLargePage, WebPage::Environment{});
+  shown->layout(width);
+  return shown;
+}
+
+}  // namespace
+
+void UIWebView::makeSoon(const std::string& html, const std::shared_ptr<NSURL>& base,
+                         const WebPage::Overrides& overrides, bool shownPage, bool tryHere,
+                         PageReady ready) {
+  PageRecipe recipe{html, {}, overrides, state_->pictures, int(bounds().size.width)};
+  recipe.environment.baseURL = base ? base->absoluteString() : std::string();
+  recipe.environment.viewport = bounds().size;
+  recipe.environment.styleSheet =
+      [sheets = state_->sheets](const std::string& url) -> std::optional<std::string> {
     if (isFileAddress(url)) {
       auto file = NSURL::URLWithString(url);
       // A sheet outside the app's folders, or missing, is an empty one.
@@ -194,64 +238,49 @@ std::shared_ptr<WebPage> UIWebView::makePage(const std::string& html,
     if (known != sheets.end()) return known->second;
     return std::nullopt;
   };
-  auto page = std::make_shared<WebPage>(html, std::move(env), overrides);
-  if (page->isTooLarge()) page = std::make_shared<WebPage>(kTooLargePage, WebPage::Environment{});
-  for (const auto& [url, image] : state_->pictures)
-    if (image) page->setPicture(url, image);
-  page->layout(int(bounds().size.width));
-  return page;
+  int width = recipe.width;
+  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+  // A view that shows a page while it is being made cannot be found again by an answer: its
+  // page is made here, whatever it costs.
+  bool here = self.expired() || (tryHere && html.size() < kWorkerBytes);
+  if (here) {
+    auto page = makeFrom(recipe, self.expired() ? WebPage::Budget{} : frameBudget());
+    if (!page->outgrewBudget()) {
+      ready(*this, orTooLarge(std::move(page), width));
+      return;
+    }
+  }
+  auto& worker = shownPage ? state_->relayer : state_->builder;
+  worker.make(
+      [recipe = std::move(recipe)](const WebPage::Budget& budget) {
+        return orTooLarge(makeFrom(recipe, budget), recipe.width);
+      },
+      [self, ready = std::move(ready)](std::shared_ptr<WebPage> page) {
+        if (auto view = self.lock()) ready(*view, std::move(page));
+      });
 }
 
 void UIWebView::build(std::string html, std::shared_ptr<NSURL> base,
                       std::function<void(std::shared_ptr<WebPage>)> ready) {
   uint64_t build = ++state_->builds;
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
-  auto made = [self, build, html, base, ready](std::shared_ptr<WebPage> page) {
-    auto view = self.lock();
-    if (!view || build != view->state_->builds) return;
+  auto made = [self, build, html, base, ready](UIWebView& view, std::shared_ptr<WebPage> page) {
+    if (build != view.state_->builds) return;
     // Style sheets not yet fetched are fetched once; the page is made again with them.
     std::vector<std::string> missing;
     for (const auto& url : page->missingStyleSheets())
-      if (!view->state_->sheets.count(url)) missing.push_back(url);
+      if (!view.state_->sheets.count(url)) missing.push_back(url);
     if (missing.empty() || !hasPageLoader()) {
       ready(std::move(page));
       return;
     }
-    view->fetchStyleSheets(missing, [self, build, html, base, ready] {
+    view.fetchStyleSheets(missing, [self, build, html, base, ready] {
       auto view = self.lock();
       if (!view || build != view->state_->builds) return;
       view->build(html, base, ready);
     });
   };
-  if (html.size() < kWorkerBytes) {
-    made(makePage(html, base, {}));
-    return;
-  }
-  // A large page is parsed and laid out on a worker with what the view knows now; only its
-  // drawing falls to the main thread.
-  WebPage::Environment env;
-  env.baseURL = base ? base->absoluteString() : std::string();
-  env.viewport = bounds().size;
-  auto sheets = state_->sheets;
-  auto pictures = state_->pictures;
-  int width = int(bounds().size.width);
-  std::thread([env, sheets, pictures, width, html, self, made]() mutable {
-    env.styleSheet = [&sheets](const std::string& url) -> std::optional<std::string> {
-      if (isFileAddress(url)) {
-        auto file = NSURL::URLWithString(url);
-        return file ? readReadableFile(file->path()).value_or("") : std::string();
-      }
-      auto known = sheets.find(url);
-      if (known != sheets.end()) return known->second;
-      return std::nullopt;
-    };
-    auto page = std::make_shared<WebPage>(html, env);
-    if (page->isTooLarge()) page = std::make_shared<WebPage>(kTooLargePage, WebPage::Environment{});
-    for (const auto& [url, image] : pictures)
-      if (image) page->setPicture(url, image);
-    page->layout(width);
-    NSRunLoop::mainRunLoop()->performBlock([made, page] { made(page); });
-  }).detach();
+  makeSoon(html, base, {}, false, true, made);
 }
 
 void UIWebView::fetchStyleSheets(const std::vector<std::string>& urls, std::function<void()> done) {
@@ -282,25 +311,30 @@ void UIWebView::show(const std::string& html, const std::shared_ptr<NSURL>& base
   state_->sheets.clear();
   state_->pictures.clear();
   state_->values.clear();
-  ++state_->builds;
-  auto page = makePage(html, base, {});
-  present(page, html, base);
-  // Style sheets from elsewhere restyle the page when they come.
-  std::vector<std::string> missing = page->missingStyleSheets();
-  if (missing.empty() || !hasPageLoader()) return;
-  std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
-  if (self.expired()) return;
-  uint64_t shown = shownGeneration_;
-  fetchStyleSheets(missing, [self, shown] {
-    auto view = self.lock();
-    if (view && shown == view->shownGeneration_) view->restyle();
-  });
+  uint64_t build = ++state_->builds;
+  makeSoon(html, base, {}, false, true,
+           [build, html, base](UIWebView& view, std::shared_ptr<WebPage> page) {
+             if (build != view.state_->builds) return;
+             view.present(page, html, base);
+             // Style sheets from elsewhere restyle the page when they come.
+             std::vector<std::string> missing = page->missingStyleSheets();
+             if (missing.empty() || !hasPageLoader()) return;
+             std::weak_ptr<UIWebView> self =
+                 std::static_pointer_cast<UIWebView>(view.weak_from_this().lock());
+             if (self.expired()) return;
+             uint64_t shown = view.shownGeneration_;
+             view.fetchStyleSheets(missing, [self, shown] {
+               auto view = self.lock();
+               if (view && shown == view->shownGeneration_) view->restyle();
+             });
+           });
 }
 
 void UIWebView::present(std::shared_ptr<WebPage> page, const std::string& html,
                         const std::shared_ptr<NSURL>& base, bool restyled) {
   if (!restyled) {
     cancelPictures();
+    state_->relayer.cancel();
     ++shownGeneration_;
     for (auto& [element, control] : state_->controls) control->removeFromSuperview();
     state_->controls.clear();
@@ -314,8 +348,10 @@ void UIWebView::present(std::shared_ptr<WebPage> page, const std::string& html,
   if (&html != &shown_) shown_ = html;
   shownBase_ = base;
   title_ = page->title();
-  if (page->width() != int(bounds().size.width)) page->layout(int(bounds().size.width));
+  // What the page is laid out again with on the main thread stays within a frame.
+  page->setBudget(frameBudget());
   document_->setPage(page);
+  if (page->width() != int(bounds().size.width)) layOutAgain();
   fitDocument();
   // A new page shows from its top; a restyled one stays where the reader is.
   if (!restyled) scroller_->setContentOffset(scroller_->minimumContentOffset());
@@ -329,8 +365,28 @@ void UIWebView::restyle() {
   auto page = document_->page();
   if (!page) return;
   state_->restyleDue = false;
-  auto made = makePage(shown_, shownBase_, page->overrides());
-  present(made, shown_, shownBase_, true);
+  uint64_t shown = shownGeneration_;
+  makeSoon(shown_, shownBase_, page->overrides(), true, true,
+           [shown](UIWebView& view, std::shared_ptr<WebPage> made) {
+             if (shown == view.shownGeneration_)
+               view.present(std::move(made), view.shown_, view.shownBase_, true);
+           });
+}
+
+bool UIWebView::layOutAgain() {
+  auto page = document_->page();
+  if (!page) return true;
+  if (page->layoutSteps() <= kFrameSteps / 2) {
+    page->layout(int(bounds().size.width));
+    if (!page->outgrewBudget()) return true;
+  }
+  uint64_t shown = shownGeneration_;
+  makeSoon(shown_, shownBase_, page->overrides(), true, false,
+           [shown](UIWebView& view, std::shared_ptr<WebPage> made) {
+             if (shown == view.shownGeneration_)
+               view.present(std::move(made), view.shown_, view.shownBase_, true);
+           });
+  return false;
 }
 
 // ---- pictures
@@ -370,8 +426,7 @@ void UIWebView::pictureArrived(const std::string& url, CGImageRef image) {
   auto page = document_->page();
   if (!image || !page) return;
   state_->pictures[url] = image;
-  if (!page->setPicture(url, image)) return;
-  page->layout(int(bounds().size.width));
+  if (!page->setPicture(url, image) || !layOutAgain()) return;
   fitDocument();
   placeControls();
   document_->redrawTiles();
@@ -410,10 +465,16 @@ void UIWebView::layoutSubviews() {
   CGRect f = document_->frame();
   auto page = document_->page();
   if (f.size.width != b.size.width && page) {
-    // The page laid out again at the new width, its pictures kept.
-    page->layout(int(b.size.width));
+    // The page laid out again at the new width, its pictures kept (or, when that is a worker's
+    // work, shown as it is until then).
+    layOutAgain();
     fitDocument();
     placeControls();
+    document_->redrawTiles();
+  } else if (page && f.size.height != std::max(CGFloat(page->height()), b.size.height)) {
+    // A page shorter than the view fills it at any height the view is given: a screen that
+    // fits the view between its bars after the page came leaves no band of white under it.
+    fitDocument();
     document_->redrawTiles();
   }
   scrollerDidScroll();

@@ -13,6 +13,7 @@
 #include "CoreGraphics/CGImage.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
+#include "WebCore/WebPageWorker.h"
 
 // Return in a field of the page sends the field's form; a field being edited is kept above the
 // keyboard.
@@ -38,6 +39,10 @@ struct UIWebView::Shown {
   std::map<std::string, CGImageRef> pictures;
   std::vector<Cancel> loads;
   uint64_t builds = 0;  // a newer build makes the answer of an older one late
+  // The threads pages too costly for the main thread are made on: pages being loaded, and the
+  // page on show made again (restyled, or laid out at a new width or with new pictures).
+  WebPageWorker builder;
+  WebPageWorker relayer;
   // The platform view over each form control, by element.
   std::map<WebPage::Element, std::shared_ptr<UIView>> controls;
   // The platform view over each <video>, by element; the clips by address once they came (""

@@ -16,9 +16,15 @@
 // for scripts, or fails (webViewDidFailLoadWithError) from the main run loop.  A load that a new
 // one, stopLoading or the view's end interrupts reports nothing.  A page the server answers
 // with an error status still finishes (it shows the server's page); only a load that gets no
-// answer fails.  A page too large or nested too deep to lay out finishes with a short error
-// page in its place.  Large pages are parsed and laid out on a worker thread; everything the
-// app sees happens on the main thread.
+// answer fails.  A page the engine refuses (too large, too deep, or beyond its work or time
+// budget: WebPage.h) finishes with a short error page in its place.
+//
+// Threads.  The main thread spends at most about a frame's work on a page (making it, laying it
+// out again for a new width or picture, restyling it after a script): a page that needs more is
+// made on one of the view's own worker threads (one for pages being loaded, one for the page on
+// show), and the main thread goes on meanwhile.  Only the newest page a worker was asked for
+// counts; the view's end stops the workers' pages and joins their threads.  Everything the app
+// sees happens on the main thread.
 //
 // Showing.  The scroller ("UIScroller") holds the document view ("UIWebDocumentView"), as tall
 // as the page, which draws the part of the page near the visible area in tiles.  Form controls
@@ -269,12 +275,20 @@ class UIWebView : public UIView {
   static PageLoader& loader();
   // Shows the page at once, built here.
   void show(const std::string& html, const std::shared_ptr<NSURL>& base);
-  // Builds the page (on a worker for a large one) with its style sheets, then calls `ready`
-  // on the main thread with it, unless another page came first.
+  // Builds the page with its style sheets, then calls `ready` on the main thread with it, unless
+  // another page came first.
   void build(std::string html, std::shared_ptr<NSURL> base,
              std::function<void(std::shared_ptr<WebPage>)> ready);
-  std::shared_ptr<WebPage> makePage(const std::string& html, const std::shared_ptr<NSURL>& base,
-                                    const WebPage::Overrides& overrides);
+  // Makes the page with the view's style sheets and pictures: here within a frame's work when
+  // it fits (`tryHere`), else on a worker (`shownPage`: the one for the page on show); `ready`
+  // gets it on the main thread (the short error page in place of a refused one), unless a newer
+  // request to the same worker came first.
+  using PageReady = std::function<void(UIWebView& view, std::shared_ptr<WebPage> page)>;
+  void makeSoon(const std::string& html, const std::shared_ptr<NSURL>& base,
+                const WebPage::Overrides& overrides, bool shownPage, bool tryHere, PageReady ready);
+  // Lays the page on show out again at the view's width: here when its last layout took little
+  // work (true), else on the worker, the page staying as it is until the new one comes.
+  bool layOutAgain();
   void fetchStyleSheets(const std::vector<std::string>& urls, std::function<void()> done);
   void present(std::shared_ptr<WebPage> page, const std::string& html,
                const std::shared_ptr<NSURL>& base, bool restyled = false);

@@ -420,9 +420,25 @@ void DocumentContainer::set_cursor(const char*) {}
 
 void DocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url,
                                    litehtml::tstring& baseurl) {
-  std::string address = resolve(url, baseurl);
+  // The engine hands `@import "x.css"` over with its quotes.
+  std::string_view written = url;
+  if (written.size() >= 2 && (written.front() == '"' || written.front() == '\'') &&
+      written.back() == written.front())
+    written = written.substr(1, written.size() - 2);
+  std::string address = resolve(written, baseurl);
+  // The sheet that imports this one: its address, "" for the page (a link or a style element).
+  std::string importer = baseurl;
   text.clear();
-  if (address.empty()) return;
+  if (address.empty() || ++imports_ > WebPage::kMaxImports) return;
+  // Imports are read depth first, so the chain of the importing sheet is the one under way.
+  size_t depth = 1;
+  for (std::string at = importer; !at.empty(); ++depth) {
+    if (at == address || depth >= WebPage::kMaxImportDepth) return;
+    auto up = importedBy_.find(at);
+    if (up == importedBy_.end()) break;
+    at = up->second;
+  }
+  importedBy_[address] = importer;
   baseurl = address;
   std::optional<std::string> sheet;
   if (environment_.styleSheet) sheet = environment_.styleSheet(address);
@@ -432,6 +448,21 @@ void DocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstr
              missingSheets_.end()) {
     missingSheets_.push_back(address);
   }
+}
+
+void DocumentContainer::beginWork(const WebPage::Budget& budget) {
+  budget_ = budget;
+  stop_ = budget_.stop.get();
+  deadline_ = std::chrono::steady_clock::now() + budget_.time;
+  steps_ = 0;
+  if (overrun_ == Overrun::Steps) overrun_ = Overrun::None;
+}
+
+bool DocumentContainer::addNodes(size_t count) {
+  nodes_ += count;
+  if (nodes_ > std::min(budget_.nodes, WebPage::kMaxNodes) && overrun_ == Overrun::None)
+    overrun_ = Overrun::Nodes;
+  return spend(count);
 }
 
 void DocumentContainer::get_client_rect(litehtml::position& client) const {

@@ -6,6 +6,8 @@
 
 #include <litehtml.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -41,7 +43,12 @@ class DocumentContainer : public litehtml::document_container {
                     std::shared_ptr<TextMeasurer> measurer);
 
   // ---- what the page collected while it was made
-  std::vector<litehtml::element*>& elements() { return elements_; }
+  // The page's elements by number, read from the document's tree once it is made: litehtml
+  // drops some of the elements it asks for (those its tree builder moves or replaces), so only
+  // those the tree holds are kept; a number whose element was dropped holds null.  The pointers
+  // live as long as the document and its tree stay as they are.  Answers how deep boxes laid
+  // out as tables (by tag or by style) nest.
+  size_t collectElements(litehtml::element& root);
   const std::vector<litehtml::element*>& elements() const { return elements_; }
   const std::string& caption() const { return caption_; }
   const std::string& baseURL() const { return baseURL_; }
@@ -55,6 +62,31 @@ class DocumentContainer : public litehtml::document_container {
   }
   std::string resolve(std::string_view href, std::string_view base = {}) const;
   void setViewport(CGSize viewport) { viewport_ = viewport; }
+
+  // ---- the budget of the work under way (making the page or a layout)
+  enum class Overrun { None, Steps, Nodes };
+  void beginWork(const WebPage::Budget& budget);
+  // Takes steps of the budget; false once it ran out (every later call is then false at once,
+  // so that what the engine still asks is answered without work).
+  bool spend(size_t steps = 1) {
+    if (overrun_ != Overrun::None) return false;
+    steps_ += steps;
+    if (steps_ > budget_.steps || (stop_ && stop_->load(std::memory_order_relaxed))) {
+      overrun_ = Overrun::Steps;
+      return false;
+    }
+    if ((steps_ & 1023) < steps && std::chrono::steady_clock::now() > deadline_) {
+      overrun_ = Overrun::Steps;
+      return false;
+    }
+    return true;
+  }
+  // Counts elements and words made: what the page keeps.
+  bool addNodes(size_t count);
+  Overrun overrun() const { return overrun_; }
+  size_t steps() const { return steps_; }
+  // The elements are let go with the document.
+  void forgetElements() { elements_.clear(); }
   // Drawing goes to the context between these two (clips litehtml sets are undone at the end).
   void beginDrawing(CGContext* context);
   void endDrawing();
@@ -114,6 +146,17 @@ class DocumentContainer : public litehtml::document_container {
   const WebPage::Overrides& overrides_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::vector<std::unique_ptr<Font>> fonts_;
+  size_t created_ = 0;  // elements made for the page, numbered in order
+  size_t nodes_ = 0;    // elements and words made
+  WebPage::Budget budget_;
+  const std::atomic<bool>* stop_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+  size_t steps_ = 0;
+  Overrun overrun_ = Overrun::None;
+  // Imports under way, by the address of each sheet: the sheet that imported it ("" for the
+  // page's own), so that the chain of a sheet can be read back.
+  std::map<std::string, std::string> importedBy_;
+  size_t imports_ = 0;
   std::vector<litehtml::element*> elements_;
   std::string caption_;
   std::string baseURL_;

@@ -19,11 +19,13 @@
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "CoreText/TextScan.h"
 #include "WebCore/WebDocumentContainer.h"
+#include "WebCore/WebPageShape.h"
 
 namespace webcore {
 
@@ -31,33 +33,71 @@ namespace {
 
 using Attributes = std::map<std::string, std::string>;
 
+// Spans are read as browsers read them (a table's grid holds a cell for every column spanned).
+std::string clampedAttribute(const char* name, const char* value) {
+  if (!name || !value) return value ? value : "";
+  if (std::strcmp(name, "colspan") == 0) return std::to_string(clampedColumnSpan(value));
+  if (std::strcmp(name, "rowspan") == 0) return std::to_string(clampedRowSpan(value));
+  return value;
+}
+
+// A box laid out, or an element's styles read, costs about as much as four selectors tried on
+// an element.
+constexpr size_t kBoxSteps = 4;
+
+// Every element carries its number, keeps what a script set over the page's own attributes and
+// spends the page's budget on the work the engine does for it: once the budget ran out, styling
+// and layout answer at once without work, and the page is dropped.
 template <class Base>
 class Numbered : public Base, public NumberedElement {
  public:
   Numbered(const std::shared_ptr<litehtml::document>& doc, WebPage::Element number,
-           const Attributes* overrides)
-      : Base(doc), NumberedElement(number), overrides_(overrides) {
+           const Attributes* overrides, DocumentContainer& container)
+      : Base(doc), NumberedElement(number), overrides_(overrides), container_(container) {
     if (overrides_)
-      for (const auto& [name, value] : *overrides_) Base::set_attr(name.c_str(), value.c_str());
+      for (const auto& [name, value] : *overrides_)
+        Base::set_attr(name.c_str(), clampedAttribute(name.c_str(), value.c_str()).c_str());
   }
   void set_attr(const char* name, const char* value) override {
     // What a script set stays: the page's own value comes after it while the page is made.
     if (overrides_ && name && overrides_->count(name)) return;
-    Base::set_attr(name, value);
+    Base::set_attr(name, clampedAttribute(name, value).c_str());
+  }
+  void apply_stylesheet(const litehtml::css& stylesheet) override {
+    if (container_.spend()) Base::apply_stylesheet(stylesheet);
+  }
+  void parse_styles(bool reparse) override {
+    // Reading an element's styles looks up its ancestors for each inherited property.
+    if (container_.spend(kBoxSteps)) Base::parse_styles(reparse);
+  }
+  int select(const litehtml::css_selector& selector, bool pseudo) override {
+    return container_.spend() ? Base::select(selector, pseudo) : 0;
+  }
+  int select(const litehtml::css_element_selector& selector, bool pseudo) override {
+    return container_.spend() ? Base::select(selector, pseudo) : 0;
+  }
+  int render(int x, int y, int maxWidth, bool secondPass) override {
+    return container_.spend(kBoxSteps) ? Base::render(x, y, maxWidth, secondPass) : 0;
+  }
+  int render_inline(const litehtml::element::ptr& container, int maxWidth) override {
+    return container_.spend(kBoxSteps) ? Base::render_inline(container, maxWidth) : 0;
   }
 
  private:
   const Attributes* overrides_;
+  DocumentContainer& container_;
 };
 
 template <class Base>
 std::shared_ptr<litehtml::element> make(const std::shared_ptr<litehtml::document>& doc,
-                                        WebPage::Element number, const Attributes* overrides) {
-  return std::make_shared<Numbered<Base>>(doc, number, overrides);
+                                        WebPage::Element number, const Attributes* overrides,
+                                        DocumentContainer& container) {
+  return std::make_shared<Numbered<Base>>(doc, number, overrides, container);
 }
 
 using Maker = std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document>&,
-                                                     WebPage::Element, const Attributes*);
+                                                     WebPage::Element, const Attributes*,
+                                                     DocumentContainer&);
 
 // litehtml's own classes for the tags that have one.
 Maker makerFor(std::string_view tag) {
@@ -98,11 +138,11 @@ std::shared_ptr<litehtml::element> DocumentContainer::create_element(
     const char* tag_name, const litehtml::string_map& attributes,
     const std::shared_ptr<litehtml::document>& doc) {
   std::string_view tag = tag_name ? tag_name : "";
-  WebPage::Element number = elements_.size();
+  WebPage::Element number = created_++;
   auto found = overrides_.find(number);
   const Attributes* overrides = found == overrides_.end() ? nullptr : &found->second;
-  auto element = makerFor(tag)(doc, number, overrides);
-  elements_.push_back(element.get());
+  addNodes(1);
+  auto element = makerFor(tag)(doc, number, overrides, *this);
   if (tag == "input") {
     // A button input shows its value as its label: the label's text sizes its box.
     const std::string* type = find(attributes, "type");
@@ -117,6 +157,25 @@ std::shared_ptr<litehtml::element> DocumentContainer::create_element(
   return element;
 }
 
+size_t DocumentContainer::collectElements(litehtml::element& root) {
+  elements_.assign(created_, nullptr);
+  size_t deepestTable = 0;
+  // Without recursion: the tree may be as deep as the depth guard lets a page be.
+  std::vector<std::pair<litehtml::element*, size_t>> open{{&root, 0}};
+  while (!open.empty()) {
+    auto [element, tables] = open.back();
+    open.pop_back();
+    WebPage::Element number = numberOf(element);
+    if (number < elements_.size()) elements_[number] = element;
+    auto display = element->get_display();
+    if (display == litehtml::display_table || display == litehtml::display_inline_table)
+      deepestTable = std::max(deepestTable, ++tables);
+    for (size_t i = element->get_children_count(); i-- > 0;)
+      if (auto child = element->get_child(int(i))) open.push_back({child.get(), tables});
+  }
+  return deepestTable;
+}
+
 void DocumentContainer::split_text(const char* text,
                                    const std::function<void(const char*)>& on_word,
                                    const std::function<void(const char*)>& on_space) {
@@ -124,8 +183,11 @@ void DocumentContainer::split_text(const char* text,
   std::string_view all(text);
   std::string word;
   // Words run between the places a line may start; blanks stand on their own.
+  // Every word and blank is an element of the page: a page of endless words is dropped, and
+  // what is left of its text is no longer split.
+  bool room = true;
   auto flush = [&] {
-    if (!word.empty()) on_word(word.c_str());
+    if (!word.empty() && (room = room && addNodes(1))) on_word(word.c_str());
     word.clear();
   };
   size_t start = 0;
@@ -138,7 +200,7 @@ void DocumentContainer::split_text(const char* text,
       if (blank) {
         flush();
         std::string space(part.substr(i, length));
-        on_space(space.c_str());
+        if ((room = room && addNodes(1))) on_space(space.c_str());
       } else {
         if (k < starts.size() && starts[k]) flush();
         word.append(part.substr(i, length));
@@ -152,7 +214,7 @@ void DocumentContainer::split_text(const char* text,
     paragraph(all.substr(start, i - start));
     if (i < all.size()) {
       flush();
-      on_space("\n");
+      if ((room = room && addNodes(1))) on_space("\n");
     }
     start = i + 1;
   }

@@ -11,10 +11,15 @@
 #include "Foundation/NSURL.h"
 #include "WebCore/WebDocumentContainer.h"
 #include "WebCore/WebMasterStyleSheet.h"
+#include "WebCore/WebPageShape.h"
 
 namespace {
 
 using webcore::numberOf;
+using Overrun = webcore::DocumentContainer::Overrun;
+
+// What the parser may take to measure a page (its tree, many times the page's bytes).
+constexpr size_t kParseMemory = size_t(128) << 20;
 
 // The master sheet parsed once: every page starts from the same context.
 litehtml::context& masterContext() {
@@ -29,57 +34,6 @@ litehtml::context& masterContext() {
 std::mutex& masterMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-bool isVoidElement(std::string_view name) {
-  static constexpr std::string_view kVoid[] = {"area",  "base",   "br",    "col",  "embed",
-                                               "hr",    "img",    "input", "link", "meta",
-                                               "param", "source", "track", "wbr"};
-  return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
-}
-
-// Elements whose opening closes an open one of their kind: they never nest deeper.
-bool closesItsKind(std::string_view name) {
-  static constexpr std::string_view kKinds[] = {"p",  "li", "dt",    "dd",    "option", "tr",
-                                                "td", "th", "tbody", "thead", "tfoot"};
-  return std::find(std::begin(kKinds), std::end(kKinds), name) != std::end(kKinds);
-}
-
-// How deep the page's elements nest at most, reading its tags (an upper bound of what the
-// parser builds): litehtml walks the tree by recursion, so a page nested too deep is refused
-// before it is parsed.
-size_t nestingDepth(std::string_view html, size_t limit) {
-  size_t depth = 0, deepest = 0;
-  for (size_t i = html.find('<'); i != std::string_view::npos && i + 1 < html.size();
-       i = html.find('<', i + 1)) {
-    if (html.compare(i, 4, "<!--") == 0) {
-      size_t end = html.find("-->", i + 4);
-      if (end == std::string_view::npos) break;
-      i = end;
-      continue;
-    }
-    bool closing = html[i + 1] == '/';
-    size_t start = i + (closing ? 2 : 1), end = start;
-    while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
-    if (end == start) continue;
-    std::string name(html.substr(start, end - start));
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    size_t close = html.find('>', end);
-    if (close == std::string_view::npos) break;
-    bool selfClosing = html[close - 1] == '/';
-    if (closing) {
-      if (depth > 0 && !closesItsKind(name)) --depth;
-    } else if (name == "script" || name == "style" || name == "textarea" || name == "title") {
-      size_t end = html.find("</", close);
-      if (end == std::string_view::npos) break;
-      close = end - 1;
-    } else if (!selfClosing && !isVoidElement(name) && !closesItsKind(name)) {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
-    }
-    i = close;
-  }
-  return deepest;
 }
 
 std::string lowercase(std::string text) {
@@ -184,16 +138,43 @@ WebPage::WebPage(std::string_view html, Environment environment, Overrides overr
   impl_->environment = std::move(environment);
   impl_->container =
       std::make_unique<webcore::DocumentContainer>(impl_->environment, overrides_, impl_->measurer);
-  if (html.size() > kMaxBytes || nestingDepth(html, kMaxDepth) > kMaxDepth) {
+  if (html.size() > kMaxBytes) {
     tooLarge_ = true;
     return;
   }
   std::string text = textscan::repaired(html);
+  const Budget& budget = impl_->environment.budget;
+  size_t nodes = std::min(budget.nodes, kMaxNodes);
+  // The parser's tree takes far less than this a node.
+  auto shape = webcore::measurePage(text, std::min(kParseMemory, (1 << 20) + nodes * 512),
+                                    budget.stop.get());
+  if (!shape) {
+    tooLarge_ = true;
+    outgrewBudget_ = budget.stop && budget.stop->load();
+    return;
+  }
+  if (shape->depth > kMaxDepth || shape->elements > kMaxElements ||
+      shape->elements + shape->textNodes > nodes || shape->tableDepth > kMaxTableDepth ||
+      shape->largestTable > kMaxTableCells) {
+    tooLarge_ = true;
+    return;
+  }
+  impl_->container->beginWork(budget);
   {
     // The master context is shared: pages made on two threads take turns reading it.
     std::lock_guard<std::mutex> lock(masterMutex());
     impl_->document =
         litehtml::document::createFromUTF8(text.c_str(), impl_->container.get(), &masterContext());
+  }
+  if (auto overrun = impl_->container->overrun(); overrun != Overrun::None) {
+    refuse(overrun == Overrun::Steps);
+    return;
+  }
+  // Tables nest in style sheets too (display: table): those are bounded as tables of tags are.
+  if (impl_->document && impl_->document->root() &&
+      impl_->container->collectElements(*impl_->document->root()) > kMaxTableDepth) {
+    refuse(false);
+    return;
   }
   impl_->title = impl_->container->caption();
 }
@@ -201,6 +182,18 @@ WebPage::WebPage(std::string_view html, Environment environment, Overrides overr
 WebPage::~WebPage() {
   // The document goes before the container it calls.
   if (impl_) impl_->document.reset();
+}
+
+void WebPage::refuse(bool outgrew) {
+  impl_->container->forgetElements();
+  impl_->document.reset();
+  impl_->height = 0;
+  tooLarge_ = true;
+  outgrewBudget_ = outgrew;
+}
+
+void WebPage::setBudget(Budget budget) {
+  impl_->environment.budget = std::move(budget);
 }
 
 const std::vector<std::string>& WebPage::missingStyleSheets() const {
@@ -211,7 +204,13 @@ int WebPage::layout(int width) {
   if (!impl_->document) return 0;
   impl_->width = std::max(width, 0);
   impl_->container->setViewport(CGSizeMake(impl_->width, impl_->environment.viewport.height));
+  impl_->container->beginWork(impl_->environment.budget);
   impl_->document->render(impl_->width);
+  layoutSteps_ = impl_->container->steps();
+  if (impl_->container->overrun() != Overrun::None) {
+    refuse(true);
+    return 0;
+  }
   impl_->height = impl_->document->height();
   return impl_->height;
 }
@@ -289,6 +288,7 @@ std::vector<WebPage::Link> WebPage::links() const {
   const auto& elements = impl_->container->elements();
   for (Element e = 0; e < elements.size(); ++e) {
     litehtml::element* el = elements[e];
+    if (!el) continue;
     const char* tag = el->get_tagName();
     const char* href = el->get_attr("href");
     if (!tag || std::strcmp(tag, "a") != 0 || !href) continue;
@@ -327,7 +327,7 @@ size_t WebPage::elementCount() const {
 WebPage::Element WebPage::elementById(std::string_view id) const {
   const auto& elements = impl_->container->elements();
   for (Element e = 0; e < elements.size(); ++e) {
-    const char* value = elements[e]->get_attr("id");
+    const char* value = elements[e] ? elements[e]->get_attr("id") : nullptr;
     if (value && id == value) return e;
   }
   return kNoElement;
@@ -378,6 +378,7 @@ std::vector<WebPage::Control> WebPage::controls() const {
   const auto& elements = impl_->container->elements();
   for (Element e = 0; e < elements.size(); ++e) {
     litehtml::element* el = elements[e];
+    if (!el) continue;
     std::string tag = el->get_tagName() ? el->get_tagName() : "";
     Control control;
     control.element = e;

@@ -16,13 +16,22 @@
 //   <button>s) take room in the layout but draw nothing: the web view puts platform controls
 //   over their boxes (controls()).  A form's submission (URL-encoded, GET or POST) is built by
 //   submission() from the values the caller's controls hold.
-// - Bounds: a page deeper than kMaxDepth elements or larger than kMaxBytes is not laid out
-//   (isTooLarge()); the web view shows an error page for it instead.
+// - Bounds: a page larger than kMaxBytes, whose elements (those the parser implies included)
+//   nest deeper than kMaxDepth or number more than kMaxElements, or whose tables nest deeper
+//   than kMaxTableDepth or would hold a grid of more than kMaxTableCells, is refused before the
+//   engine builds it.  A cell spans at most 1,000 columns and 65,534 rows, as in browsers.  Style
+//   sheets import one another at most kMaxImportDepth deep and kMaxImports in all; a sheet
+//   already on the chain of imports is not imported again.  Making the page and each layout
+//   spend from the environment's budget (elements and words kept, steps of work and time, and a
+//   flag another thread may set to stop it); a page that outgrows it is dropped at once.  A refused
+//   page (isTooLarge()) lays out and draws nothing; the web view shows an error page in its place.
 //
 // Not thread-safe: one page belongs to one thread at a time (it may be made on one thread and
 // used on another afterwards).
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -45,6 +54,30 @@ class WebPage {
   // The largest page laid out, in bytes of HTML, and the deepest nesting of elements.
   static constexpr size_t kMaxBytes = 2 * 1024 * 1024;
   static constexpr size_t kMaxDepth = 1000;
+  static constexpr size_t kMaxElements = 100'000;
+  // Elements and the words of their text: what the engine keeps of a page.
+  static constexpr size_t kMaxNodes = 400'000;
+  // Table layout measures every cell of a table several times over for each table around it.
+  static constexpr size_t kMaxTableDepth = 10;
+  static constexpr size_t kMaxTableCells = 200'000;
+  static constexpr size_t kMaxImportDepth = 4;
+  static constexpr size_t kMaxImports = 64;
+
+  // What making the page, and each layout of it, may spend.
+  struct Budget {
+    // Elements and the words of their text together (kMaxNodes at most).
+    size_t nodes = kMaxNodes;
+    // Steps of work: an element or a word made and a selector tried on an element are a step, a
+    // box laid out is four.
+    size_t steps = kMaxSteps;
+    std::chrono::milliseconds time = kMaxTime;
+    // Set from any thread to stop the work at once.
+    std::shared_ptr<const std::atomic<bool>> stop;
+  };
+  // Many times what real pages take (the largest documentation pages with their style sheets
+  // take about twenty million steps, two seconds).
+  static constexpr size_t kMaxSteps = 200'000'000;
+  static constexpr std::chrono::milliseconds kMaxTime{5000};
 
   struct Environment {
     // The page's address: links, pictures and style sheets resolve against it ("" for none).
@@ -58,6 +91,7 @@ class WebPage {
     CGSize viewport = {320, 480};
     // The size of the page's default font (CSS "medium"), in points.
     int defaultFontSize = 16;
+    Budget budget;
   };
 
   // Attributes set by scripts, by element: they win over the page's own.
@@ -68,8 +102,16 @@ class WebPage {
   WebPage(const WebPage&) = delete;
   WebPage& operator=(const WebPage&) = delete;
 
-  // The page was refused as too large or too deep: nothing is laid out or drawn.
+  // The page was refused (too large, too deep, or beyond its budget): nothing is laid out or
+  // drawn.
   bool isTooLarge() const { return tooLarge_; }
+  // The page was refused for outgrowing its budget (or being stopped): with a larger one it may
+  // yet be made.
+  bool outgrewBudget() const { return outgrewBudget_; }
+  // The budget of the layouts to come.
+  void setBudget(Budget budget);
+  // The steps the last layout took.
+  size_t layoutSteps() const { return layoutSteps_; }
   // Linked style sheets that the environment could not give, by absolute address.
   const std::vector<std::string>& missingStyleSheets() const;
 
@@ -150,6 +192,10 @@ class WebPage {
   std::unique_ptr<Impl> impl_;
   Overrides overrides_;
   bool tooLarge_ = false;
+  bool outgrewBudget_ = false;
+  size_t layoutSteps_ = 0;
+  // Drops what the engine made of the page: it outgrew its budget.
+  void refuse(bool outgrew);
 };
 
 // "application/x-www-form-urlencoded" of one name or value.

@@ -2,68 +2,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "duktape.h"
+#include "JavaScript/ScriptHeap.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kScriptTime{1000};
 constexpr size_t kScriptMemory = 64u << 20;
-
-struct RunBudget {
-  std::chrono::steady_clock::time_point deadline;
-  size_t used = 0;
-};
-
-// Each block carries its size in front, so that the budget knows what a free gives back.
-constexpr size_t kHeader = 16;
-
-void* budgetAlloc(void* udata, duk_size_t size) {
-  auto* budget = static_cast<RunBudget*>(udata);
-  if (size == 0) return nullptr;
-  if (budget->used + size > kScriptMemory) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (!block) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  budget->used += size;
-  return block + kHeader;
-}
-
-void budgetFree(void* udata, void* ptr) {
-  if (!ptr) return;
-  auto* budget = static_cast<RunBudget*>(udata);
-  auto* block = static_cast<unsigned char*>(ptr) - kHeader;
-  size_t size;
-  std::memcpy(&size, block, sizeof size);
-  budget->used -= size;
-  std::free(block);
-}
-
-void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
-  if (!ptr) return budgetAlloc(udata, size);
-  if (size == 0) {
-    budgetFree(udata, ptr);
-    return nullptr;
-  }
-  auto* budget = static_cast<RunBudget*>(udata);
-  auto* block = static_cast<unsigned char*>(ptr) - kHeader;
-  size_t old;
-  std::memcpy(&old, block, sizeof old);
-  if (budget->used - old + size > kScriptMemory) return nullptr;
-  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
-  if (!grown) return nullptr;
-  std::memcpy(grown, &size, sizeof size);
-  budget->used = budget->used - old + size;
-  return grown + kHeader;
-}
-
-void scriptFatal(void*, const char*) {
-  // Only reached by an error outside any protected call, which a run never makes.
-  std::abort();
-}
 
 // ---- the bridge from the script's objects to the host
 
@@ -212,8 +158,10 @@ void defineMethod(duk_context* ctx, const char* name, duk_c_function method, duk
 }
 
 // The page's objects, made once a run: `document` and the prototype of its elements.
-duk_ret_t installPage(duk_context* ctx, void*) {
+duk_ret_t installPage(duk_context* ctx, void* host) {
   duk_push_heap_stash(ctx);
+  duk_push_pointer(ctx, host);
+  duk_put_prop_string(ctx, -2, kHostKey);
   duk_push_object(ctx);
   defineAccessor(ctx, "value", getValue, setValue);
   defineAccessor(ctx, "id", getId);
@@ -242,31 +190,21 @@ duk_ret_t installPage(duk_context* ctx, void*) {
 
 }  // namespace
 
-extern "C" int zept_web_script_timeout_check(void* udata) {
-  auto* budget = static_cast<RunBudget*>(udata);
-  return budget && std::chrono::steady_clock::now() > budget->deadline;
-}
-
 std::string WebRunScript(std::string_view script, WebScriptHost& host) {
-  RunBudget budget;
-  budget.deadline = std::chrono::steady_clock::now() + kScriptTime;
-  duk_context* ctx = duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &budget, scriptFatal);
+  ScriptHeap heap({kScriptMemory, kScriptTime, 0});
+  duk_context* ctx = heap.context();
   if (!ctx) return {};
-  duk_push_heap_stash(ctx);
-  duk_push_pointer(ctx, &host);
-  duk_put_prop_string(ctx, -2, kHostKey);
-  duk_pop(ctx);
   std::string answer;
-  if (duk_safe_call(ctx, installPage, nullptr, 0, 1) == DUK_EXEC_SUCCESS) {
-    duk_pop(ctx);
-    if (duk_peval_lstring(ctx, script.data(), script.size()) == 0) {
-      if (duk_is_string(ctx, -1) || duk_is_number(ctx, -1) || duk_is_boolean(ctx, -1)) {
-        duk_size_t length = 0;
-        const char* text = duk_safe_to_lstring(ctx, -1, &length);
-        if (text) answer.assign(text, length);
-      }
+  // Everything that can fail runs inside protected calls: an error outside one would end the
+  // process.
+  if (duk_safe_call(ctx, installPage, &host, 0, 1) != DUK_EXEC_SUCCESS) return {};
+  duk_pop(ctx);
+  if (duk_peval_lstring(ctx, script.data(), script.size()) == 0) {
+    if (duk_is_string(ctx, -1) || duk_is_number(ctx, -1) || duk_is_boolean(ctx, -1)) {
+      duk_size_t length = 0;
+      const char* text = duk_safe_to_lstring(ctx, -1, &length);
+      if (text) answer.assign(text, length);
     }
   }
-  duk_destroy_heap(ctx);
   return answer;
 }

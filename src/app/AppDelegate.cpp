@@ -397,6 +397,11 @@ void AppDelegate::loginCallBack(const Value&) {
   removeObserverWithName(weakThis(), kLoginClientCallBack);
   auto data = loginData();
   if (data && data->errorLogEnable) InstallUncaughtExceptionHandler();
+  // A reply within the first half second comes before the network is watched, with the status
+  // not yet read: the guide, which shows only online, reads it now.
+  if (!hostReach_)
+    if (auto reach = Reachability::reachabilityWithHostName(NSConfig::getCurDomain()))
+      NSGlobe::getEngine()->setCurNetStatus(reach->currentReachabilityStatus());
   if (auto home = homeScreen()) home->loadGuideView();
   if (!isShowServerAdOk() && !NSConfig::engine()->isAppUpdata() && data && data->isAdInfoExit()) {
     showLoginAdView();

@@ -182,11 +182,12 @@ std::string SharedUDID::valueWithError(NSErrorPtr* error) {
     if (error) *error = makeError(kSharedUDIDErrorNone, "SharedUDID in cache from first call");
     return sessionCache();
   }
-  sessionCache() = compute(error);
-  ProcessState::forgetOnRestart([] {
+  static ProcessState::Forgetter forget([] {
     std::lock_guard<std::mutex> again(cacheLock());
     sessionCache().clear();
   });
+  sessionCache() = compute(error);
+  forget.arm();
   return sessionCache();
 }
 

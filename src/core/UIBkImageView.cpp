@@ -2,10 +2,15 @@
 
 #include <cstdio>
 
+#include "Common/Additions/UIImage+Resize.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIWindow.h"
 #include "core/NSGlobe.h"
 #include "core/UIFilePath.h"
 
@@ -94,6 +99,15 @@ std::string bundleImage(std::string_view name) {
     if (!retina.empty()) return retina;
   }
   return bundle->pathForResource(name, "png");
+}
+
+constexpr long kBlackBKViewTag = 75;
+
+std::shared_ptr<UIWindow> readerWindow() {
+  auto app = UIApplication::sharedApplication();
+  if (auto delegate = app->delegate())
+    if (auto window = delegate->window()) return window;
+  return app->keyWindow();
 }
 
 }  // namespace
@@ -254,4 +268,21 @@ std::string UIBkImageView::navigationThemeImage() {
 
 std::string UIBkImageView::tabBarThemeImage() {
   return storedInt(kNaviToolBarThemeKey) == 2 ? "topBar_theme1" : "aboutBar";
+}
+
+void UIBkImageView::addBlackBKView() {
+  auto window = readerWindow();
+  if (!window) return;
+  auto view = std::make_shared<UIImageView>(imageFileNamed("readBKdraw"));
+  view->setFrame(CGRectMake(0, 0, 320, 480));
+  view->setTag(kBlackBKViewTag);
+  view->setUserInteractionEnabled(true);
+  window->addSubview(view);
+}
+
+void UIBkImageView::removeBlackBKView() {
+  auto window = readerWindow();
+  if (!window) return;
+  if (auto view = window->viewWithTag(kBlackBKViewTag); view && view != window)
+    view->removeFromSuperview();
 }

@@ -59,4 +59,10 @@ class UIBkImageView {
   static std::string backgroundThemeImage();
   static std::string navigationThemeImage();
   static std::string tabBarThemeImage();
+
+  // A full-screen (320 x 480) image view of "readBKdraw", tag 75, taking touches, on top of the
+  // application window (the delegate's, else the key window); nothing without a window.
+  static void addBlackBKView();
+  // Takes the window's view of tag 75 away.
+  static void removeBlackBKView();
 };

@@ -275,9 +275,36 @@ void UIFilePath::updateLikeCount(std::string_view reply, std::string_view filePa
     }
     merged->addObject(Value(copy));
   }
+  // The page's own counters ("CountInfo") are applied whenever it is read again: they take
+  // the same counts, or a later read would turn the statuses back.
+  auto counts = makeArray();
+  Value pageCounts = page["CountInfo"];
+  if (pageCounts.isArray()) {
+    for (const Value& entry : *pageCounts.array()) {
+      Value match;
+      if (entry.isDictionary()) {
+        for (const Value& fresh : *counters.array()) {
+          if (fresh.isDictionary() && fresh["id"].longLongValue() == entry["id"].longLongValue()) {
+            match = fresh;
+            break;
+          }
+        }
+      }
+      if (match.isNil()) {
+        counts->addObject(entry);
+        continue;
+      }
+      ValueDictionary copy = entry.dictionary()->mutableCopy();
+      setCount(copy, "likes", match["likes"].intValue());
+      setCount(copy, "C_rt_num", match["C_rt_num"].intValue());
+      setCount(copy, "C_cmt_num", match["C_cmt_num"].intValue());
+      counts->addObject(Value(copy));
+    }
+  }
   if (!changed) return;
   ValueDictionary out = page.dictionary();
   out->setObject(Value(merged), "statuses");
+  if (pageCounts.isArray()) out->setObject(Value(counts), "CountInfo");
   Value text = JSONString(out);
   if (text.isString()) writeFile(path, text.string());
 }

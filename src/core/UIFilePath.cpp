@@ -14,7 +14,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 #include <unordered_map>
 
 #include "Foundation/Clock.h"
@@ -43,15 +42,14 @@ bool fileExists(const std::string& path) {
 
 // Folders known to exist, each with the time it was last seen.  Asking the file system costs
 // more than building the path, and list screens ask for the same few folders over and over:
-// a folder seen within the last second is taken as present.  Every remembered folder is also
-// watched (FolderWatch): when it is removed or moved away, by this process or another, the
-// memory is forgotten at once, so that the next look-up makes the folder again.  Removals made
-// here forget it themselves (forgetKnownFolders).  Never destroyed: the watch's thread may
-// forget the memory while the process ends.
+// a folder seen within the last second is taken as present.  Every remembered folder, and each
+// folder above it up to <Library>, is also watched (FolderWatch): when one is removed or moved
+// away, by this process or another, the kernel has queued its notice by the time the removal
+// returns, and the next look-up reads the notice before it trusts the memory, so it makes the
+// folder again.  Removals made here forget the memory themselves (forgetKnownFolders).
 struct KnownFolders {
   std::mutex lock;
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> seen;
-  uint64_t forgettings = 0;  // how many times the memory was forgotten
 };
 
 KnownFolders& knownFolders() {
@@ -59,17 +57,10 @@ KnownFolders& knownFolders() {
   return k;
 }
 
-void forgetFolders() {
-  KnownFolders& k = knownFolders();
-  std::lock_guard<std::mutex> guard(k.lock);
-  k.seen.clear();
-  ++k.forgettings;
-}
-
-// The kernel's notices of removed folders (inotify), read on a thread of their own.  Adding a
-// watch costs no more than the look at the file system it replaces, and the common path asks
-// nothing.  Where the kernel gives no notices (no inotify, no watches left), folders are
-// looked at and remembered for their second only.  Never destroyed, as above.
+// The kernel's notices of removed folders (inotify), read by the look-ups themselves: one
+// read that finds nothing is what the common path costs.  Where the kernel gives no notices (no
+// inotify, no watches left), folders are looked at and remembered for their second only.  Never
+// destroyed, as above.
 class FolderWatch {
  public:
   enum class Result { Watched, Missing, Unwatched };
@@ -79,34 +70,43 @@ class FolderWatch {
     return w;
   }
 
-  // Whether the folder exists, watching it from now on when it does.
-  Result watch(const std::string& dir) {
+  // Whether the folder exists, watching it and the folders above it up to `top` from now on
+  // when it does.
+  Result watch(const std::string& dir, std::string_view top) {
     if (fd_ < 0) return Result::Unwatched;
-    if (::inotify_add_watch(fd_, dir.c_str(), IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) >= 0)
-      return Result::Watched;
-    return errno == ENOENT || errno == ENOTDIR ? Result::Missing : Result::Unwatched;
+    if (!add(dir)) return errno == ENOENT || errno == ENOTDIR ? Result::Missing : Result::Unwatched;
+    std::string_view above(dir);
+    if (above.substr(0, top.size()) != top) return Result::Watched;
+    for (size_t slash;
+         (slash = above.rfind('/')) != std::string_view::npos && slash > top.size();) {
+      above = above.substr(0, slash);
+      if (!add(std::string(above))) return Result::Unwatched;
+    }
+    return Result::Watched;
   }
 
- private:
-  FolderWatch() : fd_(::inotify_init1(IN_CLOEXEC)) {
-    if (fd_ < 0) return;
-    std::thread([fd = fd_] { readNotices(fd); }).detach();
-  }
-
-  static void readNotices(int fd) {
+  // Whether a watched folder was removed or moved away since the last call (or notices were
+  // lost).  Called with the memory's lock held.
+  bool removalsNoticed() {
+    if (fd_ < 0) return false;
     alignas(inotify_event) char buffer[4096];
+    bool removed = false;
     for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      bool removed = false;
+      if (n <= 0) return removed;
       for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         removed |= (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0;
         at += ssize_t(sizeof(inotify_event) + event->len);
       }
-      if (removed) forgetFolders();
     }
+  }
+
+ private:
+  FolderWatch() : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {}
+  bool add(const std::string& dir) {
+    return ::inotify_add_watch(fd_, dir.c_str(), IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) >= 0;
   }
 
   int fd_;
@@ -116,7 +116,7 @@ constexpr auto kFolderRecheck = std::chrono::seconds(1);
 
 // Whether the folder exists, watched for removal from now on where the kernel allows.
 bool folderPresent(const std::string& dir) {
-  switch (FolderWatch::shared().watch(dir)) {
+  switch (FolderWatch::shared().watch(dir, UIFilePath::libraryPath())) {
     case FolderWatch::Result::Watched:
       return true;
     case FolderWatch::Result::Missing:
@@ -133,21 +133,17 @@ void ensureDir(const std::string& dir, bool trustMemory = true) {
   if (dir.empty()) return;
   auto now = std::chrono::steady_clock::now();
   KnownFolders& k = knownFolders();
-  uint64_t forgettings;
-  {
-    std::lock_guard<std::mutex> guard(k.lock);
-    auto it = k.seen.find(dir);
-    if (trustMemory && it != k.seen.end() && now - it->second < kFolderRecheck) return;
-    forgettings = k.forgettings;
-  }
+  // Held throughout, so that a removal noticed by another look-up meanwhile cannot leave this
+  // folder remembered.
+  std::lock_guard<std::mutex> guard(k.lock);
+  if (FolderWatch::shared().removalsNoticed()) k.seen.clear();
+  auto it = k.seen.find(dir);
+  if (trustMemory && it != k.seen.end() && now - it->second < kFolderRecheck) return;
   if (!folderPresent(dir)) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!folderPresent(dir)) return;
   }
-  std::lock_guard<std::mutex> guard(k.lock);
-  // A removal noticed meanwhile may have been this folder's: it is looked at again next time.
-  if (k.forgettings != forgettings) return;
   if (k.seen.size() > 4096) k.seen.clear();
   k.seen[dir] = now;
 }
@@ -406,7 +402,9 @@ std::string UIFilePath::libraryPath() {
 }
 
 void UIFilePath::forgetKnownFolders() {
-  forgetFolders();
+  KnownFolders& k = knownFolders();
+  std::lock_guard<std::mutex> guard(k.lock);
+  k.seen.clear();
 }
 
 std::string UIFilePath::modifyFilePath(std::string_view path) {

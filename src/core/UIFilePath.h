@@ -143,8 +143,8 @@ class UIFilePath {
   // ---- cached list pages and the update-check document
   // Merges a counters reply (a JSON array of {"id", "closed", "likes", "C_rt_num",
   // "C_cmt_num"}) into the cached list page at the path: a status whose "eid" matches an entry
-  // takes its counts, or goes when the entry is closed.  A malformed reply or page changes
-  // nothing.
+  // takes its counts, or goes when the entry is closed, and the page's own "CountInfo" entry
+  // of that id takes them too.  A malformed reply or page changes nothing.
   static void updateLikeCount(std::string_view reply, std::string_view filePath);
   // The "updt" stamps of the update-check document's "otherchannels" entries "topics",
   // "dialog" and "vezi"; "" when the document or the entry is missing.
@@ -178,12 +178,12 @@ class UIFilePath {
   static int64_t folderSizeAtPath3(std::string_view folderPath);
   // Folders are remembered as present for a second after they were seen (asking the file
   // system costs more than building a path).  A remembered folder removed or moved away by any
-  // hand (the platform clearing caches) is forgotten as soon as the kernel reports it, within
-  // about a millisecond, and the next look-up makes it again; code that deletes folders under
-  // <Library> calls this so that the next path makes them again at once.
+  // hand (the platform clearing caches), or whose parent under <Library> was, is forgotten by
+  // the next look-up, which makes it again before it hands the path out.  Code that deletes
+  // folders under <Library> calls this so that the next path makes them again without asking.
   static void forgetKnownFolders();
-  // For the moment before such a report, or a folder whose parent was moved away, the files
-  // the look-ups name are written through these two:
+  // For a folder held open elsewhere while it is removed (the kernel tells of its removal only
+  // when it is let go), the files the look-ups name are written through these two:
   // Makes sure, asking the file system, that the folder of the path exists, made when missing;
   // true when it does.  For a path handed on to a writer, such as a download's destination.
   static bool makeSureFolderOf(std::string_view path);

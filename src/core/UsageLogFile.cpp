@@ -4,9 +4,10 @@
 
 namespace {
 
+// Installed for this start of the process's state.
 std::shared_ptr<UsageLogFile>& slot() {
-  static std::shared_ptr<UsageLogFile> file;
-  return file;
+  static ProcessState::Slot<std::shared_ptr<UsageLogFile>> file;
+  return *file;
 }
 
 }  // namespace
@@ -16,6 +17,5 @@ std::shared_ptr<UsageLogFile> UsageLogFile::current() {
 }
 
 void UsageLogFile::setCurrent(std::shared_ptr<UsageLogFile> file) {
-  if (!slot()) ProcessState::forgetSlotOnRestart(slot());
   slot() = std::move(file);
 }

@@ -15,16 +15,8 @@ namespace {
 // Built from the file on first use and kept for the life of the process (until its state
 // restarts); every change the store makes to the file it makes here too.
 std::optional<OriginalArticleArray>& memoryList() {
-  static std::optional<OriginalArticleArray> list;
-  static bool armed = false;
-  if (!armed) {
-    armed = true;
-    ProcessState::forgetOnRestart([] {
-      list.reset();
-      armed = false;
-    });
-  }
-  return list;
+  static ProcessState::Slot<std::optional<OriginalArticleArray>> list;
+  return *list;
 }
 
 bool fileExists(const std::string& path) {

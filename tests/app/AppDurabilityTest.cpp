@@ -99,11 +99,12 @@ TEST_F(AppDurabilityTest, KillingTheAppAtRandomMomentsLeavesEveryFileReadable) {
   startsAndShowsAPage();
   const double wholeRun = steadySeconds() - started;
   std::mt19937 random(44);
-  // 30 rounds, within a bound of time; every sixth starts from an empty home (a first run).
-  const double until = steadySeconds() + 30;
-  int rounds = 0;
-  for (; rounds < 30 && steadySeconds() < until; ++rounds) {
-    if (rounds % 6 == 5) fs::remove_all(home);
+  // A fixed number of rounds, however long a start takes on this machine: each kills the app
+  // at a random moment of a start and waits until it is gone.  Every sixth starts from an empty
+  // home (a first run).
+  constexpr int kRounds = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round % 6 == 5) fs::remove_all(home);
     double after = std::uniform_real_distribution<double>(0, wholeRun * 1.2)(random);
     int out = -1;
     pid_t pid = spawn(args, env, &out);
@@ -111,12 +112,11 @@ TEST_F(AppDurabilityTest, KillingTheAppAtRandomMomentsLeavesEveryFileReadable) {
     std::this_thread::sleep_for(std::chrono::duration<double>(after));
     kill(pid, SIGKILL);
     int status = 0;
-    reap(pid, steadySeconds() + 10, &status);
+    ASSERT_TRUE(reap(pid, steadySeconds() + 60, &status)) << "round " << round;
     close(out);
     EXPECT_EQ(unreadableFiles(home), std::vector<std::string>{})
-        << "round " << rounds << ", killed after " << after << " s";
+        << "round " << round << ", killed after " << after << " s";
   }
-  EXPECT_GE(rounds, 10);
   startsAndShowsAPage();
   EXPECT_EQ(unreadableFiles(home), std::vector<std::string>{});
 }

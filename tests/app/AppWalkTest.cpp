@@ -119,7 +119,9 @@ class AppWalkTest : public AppTest {
   ScreenWalker::Conventions conventions() {
     ScreenWalker::Conventions c;
     c.backTags = {UIViewCtrl::kLeftButtonTag};
-    c.backTitles = {"返回", "关闭", "取消"};
+    // A video page plays its clip full screen over the window once its first press lands, at a
+    // moment of its own: the player's 完成 leaves it, and the page with it.
+    c.backTitles = {"返回", "关闭", "取消", "完成"};
     c.backImages = {"returnBtn", "barReturn",      "barReturn_theme1",
                     "leftBtn",   "leftBtn_theme1", "backBtn"};
     c.helpTags = {ChannelViewController::kHelpTag, kChannelHelpViewTag, UIContentView::kHelpTag};

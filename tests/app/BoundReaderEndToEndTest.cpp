@@ -25,6 +25,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
 #include "core/UIFilePath.h"
+#include "model/NSTopic.h"
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/KeychainUtils.h"
@@ -485,6 +486,120 @@ TEST_F(BoundReaderTest,
   EXPECT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
       << shown();
   EXPECT_FALSE(shows("微博用户")) << shown();
+}
+
+// What the reader wrote is counted at once: the tab over the new comment and, after a repost,
+// the reposts tab, without the item being opened again.
+TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerTookThem) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
+  auto tabs = detail->headContentView();
+  auto item = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
+  ASSERT_TRUE(item);
+  const int comments = item->commentsCount, reposts = item->retweetsCount;
+  auto title = [&](int tag) {
+    auto button = std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(tag));
+    return button ? button->titleForState(UIControlStateNormal).value_or("") : std::string();
+  };
+  ASSERT_EQ(title(3), "评论:" + std::to_string(comments));
+
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conComment")));
+  bindFromPrompt();
+  const std::string words = "计数跟上了吗";
+  auto composer = composerTakingTyping(words);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
+      << shown();
+  settle(0.5);
+  EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 1)) << shown();
+  ASSERT_TRUE(detail->commentArray());
+  EXPECT_GE(item->commentsCount, static_cast<int>(detail->commentArray()->size()));
+
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
+  composer = composerTakingTyping("转发计数");
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != composer && server.requests("/Operates/StatusesRepost.aspx").size() == 1u &&
+           server.requests("/Operates/StatusesRepost.aspx").back().status == 200;
+  })) << shown();
+  EXPECT_TRUE(settleUntil([&] { return title(2) == "转发:" + std::to_string(reposts + 1); }, 20))
+      << title(2);
+  // The comments stay shown, with their count.
+  EXPECT_FALSE(detail->isShowRet());
+  EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 1));
+
+  // Closed, and the channel opened again from the home screen: its cached page counts them.
+  ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
+  settle(1);
+  app->navigationController()->popToRootViewControllerAnimated(false);
+  settle(0.5);
+  ASSERT_TRUE(tapTile("要闻")) << shown();
+  std::shared_ptr<ChannelViewController> again;
+  StatusPtr listed;
+  ASSERT_TRUE(settleUntil([&] {
+    again = std::dynamic_pointer_cast<ChannelViewController>(front());
+    if (!again) return false;
+    for (const auto& entry : *again->statuses())
+      if (auto s = entry.object<Status>(); s && s->statusId == item->statusId) listed = s;
+    return listed != nullptr;
+  })) << shown();
+  EXPECT_NE(listed, item);
+  EXPECT_EQ(listed->commentsCount, comments + 1);
+  EXPECT_EQ(listed->retweetsCount, reposts + 1);
+}
+
+// 参与话题 on a topic from the topic list: the composer names the topic above an empty text, and
+// the post the server takes carries the topic once, in front of what the reader typed.
+TEST_F(BoundReaderTest, TakingPartInATopicPostsTheTopicOnceBeforeTheReadersWords) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  app->navigationController()->popToRootViewControllerAnimated(false);
+  settle(0.5);
+  ASSERT_TRUE(tapTile("热门话题")) << shown();
+  std::shared_ptr<ChannelViewController> topics;
+  ASSERT_TRUE(settleUntil([&] {
+    topics = std::dynamic_pointer_cast<ChannelViewController>(front());
+    return topics && topics->statusCount() > 0;
+  })) << shown();
+  tapAwayHelp();
+  auto topic = topics->statuses()->objectAtIndex(0).object<NSTopic>();
+  ASSERT_TRUE(topic);
+  ASSERT_FALSE(topic->name.empty());
+  // The first topic's row (the list may lead with a banner row).
+  std::shared_ptr<UIView> row;
+  for (const auto& cell : topics->dataTableView()->visibleCells())
+    if (!row && cell->dump().find(" " + topic->name + " ") != std::string::npos) row = cell;
+  ASSERT_TRUE(row) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(row));
+  std::shared_ptr<ChannelViewController> timeline;
+  ASSERT_TRUE(settleUntil([&] {
+    timeline = std::dynamic_pointer_cast<ChannelViewController>(front());
+    return timeline && timeline != topics;
+  })) << shown();
+  tapAwayHelp();
+  auto join = buttonTitled(app->window(), "参与话题");
+  ASSERT_TRUE(join) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(join));
+  auto writer = frontAs<UITabWriteViewCtrl>();
+  ASSERT_TRUE(writer) << shown();
+  settle(1);
+  EXPECT_EQ(writer->bodyTextView()->text(), "");
+  EXPECT_NE(shown().find(topic->name), std::string::npos) << shown();
+
+  const std::string words = "我也来说两句";
+  if (!writer->bodyTextView()->isFirstResponder())
+    ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText(words));
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  ASSERT_TRUE(settleUntil([&] {
+    auto asked = server.requests("/Operates/StatusesUpdate.aspx");
+    return front() != writer && asked.size() == 1u && asked.back().status == 200;
+  })) << shown();
+  auto posted = server.postedStatuses();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].content, "#" + topic->name + "# " + words);
 }
 
 TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved) {

@@ -4,10 +4,14 @@
 // slides away and leaves nothing over the status strip.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "screens/reading/ChannelViewController.h"
@@ -86,6 +90,109 @@ class ChannelRefreshEndToEndTest : public AppTest {
     EXPECT_EQ(screen.dataTableView()->contentOffset().y, 0);
   }
 };
+
+// A like counts in the list, and goes on counting when the channel is opened again from its
+// cached page and when a pull-down finds nothing new.
+TEST_F(ChannelRefreshEndToEndTest, ALikedItemKeepsItsCountWhenTheChannelIsOpenedAgainAndRefreshed) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  const NSIndexPath second = NSIndexPath::indexPathForRow(1, 0);
+  auto status =
+      std::dynamic_pointer_cast<Status>(screen->statuses()->objectAtIndex(1).object<NSObject>());
+  ASSERT_TRUE(status);
+  const int64_t id = status->statusId;
+  const int liked = status->likeCount + 1;
+  // What the second row shows: its like count and whether its heart is filled.
+  auto shownCount = [&](const std::shared_ptr<ChannelViewController>& list) {
+    auto cell = list->dataTableView()->cellForRowAtIndexPath(second);
+    auto label =
+        cell ? std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(UIHomeViewCell::kLikeCountTag))
+             : nullptr;
+    return label ? label->text() : std::string("(none)");
+  };
+  auto heartFilled = [&](const std::shared_ptr<ChannelViewController>& list) {
+    auto cell = list->dataTableView()->cellForRowAtIndexPath(second);
+    auto icon = cell ? std::dynamic_pointer_cast<UIImageView>(
+                           cell->viewWithTag(UIHomeViewCell::kLikeIconTag))
+                     : nullptr;
+    return icon && icon->image() && icon->image()->name() == "goodAlreadyIcon";
+  };
+  std::shared_ptr<UIView> heart;
+  std::function<void(const std::shared_ptr<UIView>&)> look = [&](const std::shared_ptr<UIView>& v) {
+    if (v->accessibilityIdentifier() == "likeArea") heart = v;
+    for (const auto& sub : v->subviews()) look(sub);
+  };
+  look(screen->dataTableView()->cellForRowAtIndexPath(second));
+  ASSERT_TRUE(heart);
+  CGRect at = heart->convertRectToView(heart->bounds(), nullptr);
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(at), CGRectGetMidY(at))));
+  ASSERT_TRUE(server.waitForRequests("/Operates/Like.aspx", 1));
+  advance(1);
+  EXPECT_EQ(shownCount(screen), std::to_string(liked));
+  EXPECT_TRUE(heartFilled(screen));
+
+  // Back home and into the channel again: its cached page is shown.
+  app->navigationController()->popToRootViewControllerAnimated(true);
+  advance(1);
+  ASSERT_TRUE(tapTile("要闻"));
+  auto again = std::dynamic_pointer_cast<ChannelViewController>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(again);
+  ASSERT_NE(again, screen);
+  ASSERT_TRUE(advanceUntil([&] { return again->statusCount() > 1; }, 0.2));
+  advance(1);
+  auto item =
+      std::dynamic_pointer_cast<Status>(again->statuses()->objectAtIndex(1).object<NSObject>());
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->statusId, id);
+  EXPECT_EQ(item->likeCount, liked);
+  EXPECT_EQ(shownCount(again), std::to_string(liked));
+  EXPECT_TRUE(heartFilled(again));
+
+  // A pull-down that finds nothing new leaves the count as it is.
+  pullDown();
+  ASSERT_TRUE(untilStripIdle(*again));
+  advance(1);
+  EXPECT_EQ(item->likeCount, liked);
+  EXPECT_EQ(shownCount(again), std::to_string(liked));
+}
+
+// At the end of the list, at rest, the last row lies above the floating buttons and nothing of
+// the load-more strip shows behind them; pulled up, the strip rises above the buttons.
+TEST_F(ChannelRefreshEndToEndTest, TheLoadMoreStripShowsOnlyWhenPulledAboveTheFloatingButtons) {
+  auto screen = openByItsTile("要闻");
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  auto strip = screen->downRefresh();
+  ASSERT_TRUE(strip);
+  auto atRestAtTheEnd = [&] {
+    return table->contentOffset().y + table->frame().size.height >=
+               table->contentSize().height + table->contentInset().bottom - 1 &&
+           !table->isDragging() && !table->isDecelerating();
+  };
+  // Down the pages until the server has no more and the list rests at its end.
+  for (int i = 0; i < 30 && !(screen->isEnd() && atRestAtTheEnd()); ++i) {
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 60), 0.3));
+    advance(3);
+    MainLoop::runUntil([] { return false; }, 0.3);
+    advance(2);
+  }
+  ASSERT_TRUE(screen->isEnd());
+  ASSERT_TRUE(atRestAtTheEnd());
+  const CGFloat room = table->contentInset().bottom;
+  ASSERT_GT(room, 0);
+  EXPECT_EQ(strip->alpha(), 0);
+  EXPECT_FALSE(ScreenDriver::findText(NSLocalizedString("Pull up to refresh...")));
+
+  // Pulled up past the end and let go: the strip shows above the buttons while it loads, and
+  // goes again when the list is back at rest.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 380), CGPointMake(160, 60), 0.5));
+  EXPECT_EQ(strip->alpha(), 1);
+  EXPECT_EQ(strip->state(), PRState::Loading);
+  advance(3);
+  EXPECT_TRUE(atRestAtTheEnd());
+  EXPECT_EQ(strip->alpha(), 0);
+}
 
 TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheReplyIsInThenCloses) {
   auto screen = openByItsTile("要闻");

@@ -383,3 +383,61 @@ TEST_F(AppTest, WithNoAccountBoundTheDetailsRepostAndCommentButtonsAskToBindInAD
   advance(0.9);
   EXPECT_FALSE(screen->contentView());
 }
+
+// The reader reads the comments to their end and turns to the reposts tab of an item nobody
+// reposted: under the tabs, which stay at the top, it says why the list is empty.
+TEST_F(AppTest, AnEmptyRepostsTabSaysSoUnderItsTabsAtTheEndOfALongCommentList) {
+  auto screen = openNewsChannel();
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  table->layoutIfNeeded();
+  std::shared_ptr<UITableViewCell> tapped;
+  for (const auto& cell : table->visibleCells()) {
+    auto item = itemViewOf(cell);
+    auto s = item ? std::dynamic_pointer_cast<Status>(item->weiboitem()) : nullptr;
+    if (s && s->commentsCount >= 10 && s->retweetsCount == 0) {
+      tapped = cell;
+      break;
+    }
+  }
+  ASSERT_TRUE(tapped);
+  ASSERT_TRUE(ScreenDriver::tap(tapped->convertPointToView(CGPointMake(6, 90), nullptr)));
+  auto detail = screen->contentView();
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(advanceUntil([&] { return detail->ctableView() != nullptr; }, 0.1));
+  if (auto help = ScreenDriver::findIdentifier("detailHelp")) ASSERT_TRUE(ScreenDriver::tap(help));
+  ASSERT_TRUE(waitFor([&] { return detail->commentArray().has_value() && !detail->isInLoad(); }));
+  // The first detail opens its menu by itself once, to show it: the tool button puts it away.
+  advance(1.5);
+  auto bar = detail->toolBar();
+  if (bar->frame().size.height > 44) {
+    ASSERT_TRUE(ScreenDriver::tap(bar->viewWithTag(UINaviComView::kToolTag)));
+    advance(1);
+  }
+  ASSERT_EQ(bar->frame().size.height, 44);
+  // To the end of the comments, as far as the list scrolls at rest (a pull past it would ask to
+  // bind for the next page).
+  auto list = detail->ctableView();
+  list->layoutIfNeeded();
+  list->setContentOffset(CGPointMake(
+      0, list->contentSize().height + list->contentInset().bottom - list->frame().size.height));
+  advance(1);
+  ASSERT_GE(list->contentOffset().y + list->frame().size.height,
+            list->contentSize().height + list->contentInset().bottom - 1);
+
+  auto tabs = detail->headContentView();
+  ASSERT_TRUE(tabs);
+  ASSERT_TRUE(ScreenDriver::tap(tabs->viewWithTag(2)));
+  advance(0.5);
+  ASSERT_TRUE(detail->isShowRet());
+  ASSERT_FALSE(detail->isInLoad());
+  advance(1);
+  auto said = ScreenDriver::findText("点击绑定紫扎微博查看更多转发");
+  ASSERT_TRUE(said) << app->window()->dump();
+  CGRect text = said->convertRectToView(said->bounds(), nullptr);
+  CGRect header = tabs->convertRectToView(tabs->bounds(), nullptr);
+  CGRect buttons = bar->convertRectToView(bar->bounds(), nullptr);
+  EXPECT_GE(text.origin.y, CGRectGetMaxY(header)) << app->window()->dump();
+  EXPECT_LE(CGRectGetMaxY(text), buttons.origin.y);
+  EXPECT_EQ(header.origin.y, 20);
+}

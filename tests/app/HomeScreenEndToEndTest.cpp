@@ -35,3 +35,19 @@ TEST_F(AppTest, TheHomeScreenShowsItsBackgroundAndATappedTileBecomesTheChannelSc
   EXPECT_EQ(screen->channelItem()->name, "要闻");
   EXPECT_EQ(app->channelViewController(), screen);
 }
+
+// A first start on a new machine, with a server that answers at once: the guide that shows that
+// shaking the phone changes the background lies over the tiles, as docs/home.png shows it.
+TEST_F(AppTest, AFirstStartShowsTheShakeGuideHoweverSoonTheServerAnswers) {
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  EXPECT_EQ(server.requests("/Accounts/Register.aspx").size(), 1u);
+  auto home = app->homeScreen();
+  ASSERT_TRUE(home);
+  std::string dump = app->window()->dump();
+  EXPECT_NE(dump.find("image=\"guideHome1\""), std::string::npos) << dump;
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("loadGuideHome"), Value("1"));
+  // It goes by itself a few seconds later.
+  advance(3.5);
+  EXPECT_EQ(app->window()->dump().find("guideHome"), std::string::npos);
+}

@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "UIKit/UIAlertView.h"
+#include "UIKit/UIEventDriver.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
@@ -141,6 +142,37 @@ TEST_F(SidePanelsEndToEndTest, APanPastTheEdgeShowsTheSettingsAndEachControlChan
   EXPECT_FALSE(UIBkImageView::getCurSelect(9));
   ASSERT_TRUE(tapSegment("sounds", 0));
   EXPECT_TRUE(UIBkImageView::getCurSelect(9));
+}
+
+// The desktop's wheel over the list scrolls it, before the settings panel was uncovered and
+// after the panel was put away by a tap on the slid list.
+TEST_F(SidePanelsEndToEndTest, TheWheelScrollsTheListAgainOnceTheSettingsPanelIsPutAway) {
+  auto screen = openNewsChannel();
+  ASSERT_TRUE(screen);
+  auto table = screen->dataTableView();
+  auto panel = app->myViewController();
+  ASSERT_TRUE(panel);
+  // One notch down over the list, then the wheel at rest.
+  auto wheel = [&] {
+    CGFloat before = table->contentOffset().y;
+    bool taken = UIEventDriver::scrollWheel(CGPointMake(100, 300), CGPointMake(0, -40));
+    advance(1);
+    return taken && table->contentOffset().y > before;
+  };
+  ASSERT_TRUE(wheel());
+
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(290, 300), CGPointMake(110, 302), 0.4));
+  advance(1);
+  ASSERT_TRUE(panel->isVisible());
+  auto back = ScreenDriver::findLabel("返回频道");
+  ASSERT_TRUE(back) << app->window()->dump();
+  ASSERT_TRUE(ScreenDriver::tap(back));
+  advance(1);
+  ASSERT_EQ(screen->view()->convertPointToView(CGPointMake(0, 0), nullptr).x, 0);
+  EXPECT_FALSE(ScreenDriver::findLabel("返回频道"));
+
+  EXPECT_TRUE(wheel()) << table->contentOffset().y;
+  EXPECT_TRUE(wheel()) << table->contentOffset().y;
 }
 
 class LeftPanelTest : public SidePanelsEndToEndTest {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "Foundation/NSURL.h"
+#include "ProgramRunner.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIWebView.h"
 #include "model/NSLoginData.h"
@@ -159,6 +163,51 @@ TEST_P(GivenUpAdvert, StartUpGoesOnOnce) {
   server.releaseSilent();
   advance(UILoginAdView::kDownloadSeconds);
   EXPECT_EQ(posted(), 1);
+}
+
+// A new reader's second start, from a fresh home, against the demo's own rhythm of adverts (the
+// server's --advert-every 3): the first start runs past its update checks, as a reader's first
+// look around does, and the second start, the program as scripts/run starts it, shows the
+// advert.
+class StartUpAdvertRhythmTest : public AppTest {};
+
+TEST_F(StartUpAdvertRhythmTest, ANewReaderMeetsTheAdvertOnTheSecondStart) {
+  zept::server::ContentServer::Options options;
+  options.startUpAdvertEvery = 3;
+  zept::server::ContentServer demo(options);
+  const int demoPort = demo.start();
+  mapServiceHostsTo(demoPort);
+
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startUpOver(); }));
+  EXPECT_EQ(demo.requests("/Accounts/Register.aspx").size(), 1u);
+  // A few minutes of the first start: its update checks come and go.
+  for (int i = 0; i < 400; ++i) {
+    MainLoop::runUntil([] { return false; }, 0.005);
+    advance(0.5);
+  }
+  ASSERT_GE(demo.requests("/UnRead/CheckUpdate.aspx").size(), 2u);
+  NSUserDefaults::standardUserDefaults()->synchronize();
+
+  const std::string home = std::getenv("ZEPT_HOME");
+  const std::string screens = home + "/second-start";
+  ProgramResult second =
+      runProgram({appProgram(), "--server-port", std::to_string(demoPort), "--network", "wifi",
+                  "--exit-after-first-page", "--headless", "--screens", screens},
+                 {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
+  ASSERT_TRUE(second.ended) << second.output;
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_EQ(demo.requests("/Accounts/Register.aspx").size(), 1u);
+  // What the second start showed when its first page was there.
+  std::string shown;
+  for (const auto& entry : std::filesystem::directory_iterator(screens))
+    if (entry.path().extension() == ".txt") {
+      std::ifstream in(entry.path());
+      shown += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  EXPECT_NE(shown.find("UILoginAdView"), std::string::npos) << shown;
+  EXPECT_FALSE(demo.requests("/img/startup/startup_expo.jpg").empty());
+  demo.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUpAdvertTest, GivenUpAdvert, ::testing::Values(false, true),

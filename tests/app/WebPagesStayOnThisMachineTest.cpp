@@ -1,8 +1,8 @@
 // A page that names hosts off this machine in every way a page can (a style sheet and one it
-// imports, pictures, a video, links by name and by number, a form, a redirect), opened in the
-// app's in-app browser and tapped as a reader does: nothing is
-// fetched from them, no name is looked up, and each tapped link or sent form says why it did
-// not open.
+// imports, pictures, a video, links by name and by number, a form, a redirect), opened in each
+// of the app's web screens (the in-app browser, the general web page screen, the modal web
+// page) and tapped as a reader does: nothing is fetched from them, no name is looked up, and
+// each tapped link or sent form says why it did not open.
 //
 // It names outside addresses, so it runs only inside the off-loopback test's network namespace
 // (tests/offloopback), where nothing can leave and a guard notes every lookup and connection
@@ -24,13 +24,17 @@
 #include "Foundation/NSURL.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UITextField.h"
+#include "screens/account/AccountScreenOpeners.h"
+#include "screens/account/ModalWebViewController.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
 #include "support/TestHTTPServer.h"
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/ScreenTest.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UINaviCtrl.h"
 #include "ui/framework/WebViewCtrl.h"
+#include "ui/web/UIComWebViewCtrl.h"
 
 namespace {
 
@@ -135,8 +139,7 @@ class WebPagesStayOnThisMachineTest : public ScreenTest {
   bool started = false;
 };
 
-// How each of the app's web screens opens a page: the screen and its web view (the in-app
-// browser, where pages from elsewhere are met).
+// How each of the app's web screens opens a page: the screen and its web view.
 struct WebScreen {
   const char* name;
   std::function<std::pair<std::shared_ptr<UIViewController>, std::shared_ptr<UIWebView>>(
@@ -153,6 +156,24 @@ const std::vector<WebScreen>& webScreens() {
          browser->displayWithURL(url);
          return std::make_pair(std::static_pointer_cast<UIViewController>(browser),
                                std::static_pointer_cast<UIWebView>(browser->myWebView()));
+       }},
+      {"the general web page screen",
+       [](UINaviCtrl& navigation, const std::string& url) {
+         auto screen = std::make_shared<UIComWebViewCtrl>();
+         screen->initWithNavigatorString(url);
+         navigation.pushViewController(screen, true);
+         screen->view();
+         return std::make_pair(std::static_pointer_cast<UIViewController>(screen),
+                               screen->webView());
+       }},
+      {"the modal web page",
+       [](UINaviCtrl& navigation, const std::string& url) {
+         registerAccountScreenOpeners();
+         auto shown = openScreen(navigation.topViewController(),
+                                 OpenModalWebPage{.request = std::make_shared<NSURLRequest>(
+                                                      NSURL::URLWithString(url))});
+         auto page = std::dynamic_pointer_cast<ModalWebViewController>(shown);
+         return std::make_pair(shown, page ? page->myWebView() : nullptr);
        }},
   };
   return screens;
@@ -198,9 +219,12 @@ TEST_F(WebPagesStayOnThisMachineTest, APageNamingOtherHostsFetchesNothingFromThe
     EXPECT_EQ(web->pageTitle(), "本机");
     EXPECT_EQ(ShownFeedback::shownPrompt(), "");
 
-    if (navigation->modalViewController()) navigation->dismissModalViewControllerAnimated(false);
-    navigation->popToRootViewControllerAnimated(false);
-    MainLoop::advance(1);
+    // The reader leaves as a reader does, with the screen's own back button.
+    ASSERT_TRUE(ScreenDriver::tapLabel("返回"));
+    ASSERT_TRUE(MainLoop::runUntil([&] {
+      MainLoop::advance(0.1);
+      return navigation->topViewController() == root && !navigation->modalViewController();
+    }));
   }
 
   // Only this machine's pages were asked for.

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIApplicationDelegate.h"
+#include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIWindow.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 
@@ -146,6 +150,42 @@ TEST(UIBkImageView, ImagesAndColours) {
   EXPECT_DOUBLE_EQ(UIBkImageView::getTintColor()->blue(), 82 / 255.0);
   EXPECT_DOUBLE_EQ(UIBkImageView::getFontColor()->green(), 220 / 255.0);
   EXPECT_EQ(UIBkImageView::tabBarThemeImage(), "topBar_theme1");
+}
+
+// An application whose delegate holds the window, as the app's does.
+class WindowedApp : public UIApplicationDelegate {
+ public:
+  std::shared_ptr<UIWindow> window() const override { return window_; }
+  std::shared_ptr<UIWindow> window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+};
+
+TEST(UIBkImageView, TheBlackBackgroundCoversTheWindowAndTakesTouchesUntilRemoved) {
+  UIApplicationDriver::reset();
+  auto app = std::make_shared<WindowedApp>();
+  UIApplicationDriver::launch(app);
+  auto window = app->window();
+  window->makeKeyAndVisible();
+  auto below = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+  window->addSubview(below);
+
+  UIBkImageView::addBlackBKView();
+  ASSERT_FALSE(window->subviews().empty());
+  auto cover = std::dynamic_pointer_cast<UIImageView>(window->subviews().back());
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->tag(), 75);
+  EXPECT_TRUE(CGRectEqualToRect(cover->frame(), CGRectMake(0, 0, 320, 480)));
+  ASSERT_TRUE(cover->image());
+  EXPECT_TRUE(cover->isUserInteractionEnabled());
+  // On top: a touch anywhere on the screen reaches it, not the view below.
+  EXPECT_EQ(window->hitTest(CGPointMake(300, 460), nullptr), cover);
+
+  UIBkImageView::removeBlackBKView();
+  EXPECT_FALSE(window->viewWithTag(75));
+  EXPECT_EQ(window->hitTest(CGPointMake(300, 460), nullptr), below);
+  // Nothing left to remove: the window's other views stay.
+  UIBkImageView::removeBlackBKView();
+  EXPECT_EQ(window->subviews().size(), 1u);
+  UIApplicationDriver::reset();
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Foundation/NSPathUtilities.h"
@@ -263,16 +261,10 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainByTheNextLookU
       {"channel images", [] { return UIFilePath::getChannelFileDir(3) + "icon.png"; }},
       {"home background", [] { return UIFilePath::getMainBackGroundImagePath(10); }},
   };
-  // Well within the second the folder is remembered for: the kernel's notice of the removal
-  // takes about a millisecond to arrive.
-  auto madeAgainSoon = [](const Case& c, const fs::path& folder) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < deadline) {
-      c.lookUp();
-      if (fs::is_directory(folder)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+  // At once, well within the second the folder is remembered for.
+  auto madeAgain = [](const Case& c, const fs::path& folder) {
+    c.lookUp();
+    return fs::is_directory(folder);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,14 +273,13 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainByTheNextLookU
     fs::path folder = fs::path(path).parent_path();
     ASSERT_TRUE(fs::is_directory(folder));
     fs::remove_all(folder);
-    EXPECT_TRUE(madeAgainSoon(c, folder));
+    EXPECT_TRUE(madeAgain(c, folder));
     // Moved away, as a cleaner that empties folders into the bin does.
     fs::rename(folder, libraryFolder() + "/moved-away");
-    EXPECT_TRUE(madeAgainSoon(c, folder));
+    EXPECT_TRUE(madeAgain(c, folder));
     fs::remove_all(libraryFolder() + "/moved-away");
-    // Before the notice arrives, a write still finds or makes its folder.
+    // A write finds or makes its folder, whatever made it go.
     fs::remove_all(folder);
-    ASSERT_EQ(c.lookUp(), path);
     EXPECT_TRUE(UIFilePath::writeFile(path, "bytes"));
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -303,6 +294,42 @@ TEST(UIFilePath, EveryLookUpsFolderRemovedBehindItsBackIsMadeAgainByTheNextLookU
   EXPECT_FALSE(UIFilePath::writeFile(libraryFolder() + "/Caches/blocked.txt", "x"));
   std::ofstream(libraryFolder() + "/Caches/plain.txt") << "x";
   EXPECT_FALSE(UIFilePath::makeSureFolderOf(libraryFolder() + "/Caches/plain.txt/x/y"));
+}
+
+// A look-up hands out a path into a folder that exists, also when another hand removed the
+// folder, or moved its parent away, just before: nothing waits for the kernel's notice.
+TEST(UIFilePath, AFolderRemovedJustBeforeALookUpIsThereWhenThePathIsHandedOut) {
+  const std::string platform = "https://api.ziza.example/2/statuses/mentions.json";
+  const std::vector<std::function<std::string()>> lookUps = {
+      [] { return *UIFilePath::getFilePath(kBase + "/Channels/Hot.aspx?page=1"); },
+      [] { return *UIFilePath::getImageWithPath(kBase + "/img/a/p.jpg"); },
+      [&] { return *UIFilePath::localFilePath(platform); },
+      [] { return UIFilePath::cacheCommentPath("12"); },
+      [] { return UIFilePath::getNetLogPath(); },
+  };
+  const std::string movedAway = libraryFolder() + "/moved-away";
+  int missing = 0, missingAfterMove = 0;
+  for (int round = 0; round < 60; ++round) {
+    for (const auto& lookUp : lookUps) {
+      fs::path folder = fs::path(lookUp()).parent_path();  // seen, and remembered
+      fs::remove_all(folder);
+      lookUp();
+      missing += !fs::is_directory(folder);
+    }
+    if (round % 10 != 0) continue;
+    // The whole cache folder moved away, as a cleaner that empties it into the bin does.
+    for (const auto& lookUp : lookUps) {
+      fs::path folder = fs::path(lookUp()).parent_path();
+      fs::remove_all(movedAway);
+      std::error_code ec;  // missing when the look-up before did not make it again
+      fs::rename(libraryFolder() + "/Caches", movedAway, ec);
+      lookUp();
+      missingAfterMove += !fs::is_directory(folder);
+    }
+  }
+  fs::remove_all(movedAway);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(missingAfterMove, 0);
 }
 
 TEST(UIFilePath, RemovingPicturesKeepsReplies) {

@@ -313,10 +313,19 @@ TEST_F(PlatformServerTest, TheRegistrationFormMakesAnAccountThatSignsInOrSaysWha
                            Refused{"reader@zept.example", "secret-1", "该邮箱已注册"}}) {
     std::string page = submit(c.email, c.password);
     EXPECT_NE(page.find(c.says), std::string::npos) << c.email;
-    // The page again, with its way back kept.
+    // The page again, with its way back and the typed address kept; the password to type again.
     EXPECT_NE(page.find("value=\"http://m.ziza.example/\""), std::string::npos) << c.email;
+    EXPECT_NE(page.find("name=\"email\" type=\"email\" value=\"" + std::string(c.email) + "\""),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("value=\"" + std::string(c.password)), std::string::npos) << page;
     EXPECT_EQ(login(c.email, c.password)->status, 200) << c.email;
   }
+
+  // What comes back of a hostile address is text, not markup.
+  std::string hostile = submit("\"><script>x</script>@zept.example", "secret-1");
+  EXPECT_EQ(hostile.find("<script>"), std::string::npos) << hostile;
+  EXPECT_NE(hostile.find("value=\"&quot;&gt;&lt;script&gt;"), std::string::npos) << hostile;
 
   std::string done = submit("newcomer@zept.example", "secret-1");
   EXPECT_NE(done.find("注册成功"), std::string::npos) << done;

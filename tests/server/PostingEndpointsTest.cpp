@@ -3,7 +3,9 @@
 // and reads running side by side lose nothing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "ServerTestFixture.h"
 
@@ -112,50 +114,119 @@ TEST_F(PostingEndpointsTest, WritingAboutAMissingStatusOrCommentIsAnsweredWithTh
   }
 }
 
-TEST_F(PostingEndpointsTest, AWriteNamesTheAccountItsClientBoundOrIsRefused) {
+TEST_F(PostingEndpointsTest, EveryWriteNamesTheAccountItsClientBoundOrIsRefused) {
+  // Two clients bound to two readers, one that never bound, and a demo author nobody bound.
+  const std::string first = key;
   bind(kReader);
-  Json posted = write("/Operates/StatusesUpdate.aspx", {{"u_id", kReader}, {"content", "试营业"}});
-  std::string id = std::to_string(posted["ResultObj"]["id"].get<int64_t>());
-  EXPECT_EQ("试营业", wallTexts().front());
-
-  // Another client, bound to another reader, writing as itself and as the author; and a client
-  // that never bound, naming the author.
-  const std::string author = key;
-  const std::string other = registerClient();
-  key = other;
+  const std::string second = registerClient();
+  key = second;
   bind(kOtherReader);
   const std::string stranger = registerClient();
-  struct Attempt {
-    const std::string& key;
-    const char* uid;
-    const char* says;
+  const std::string demoAuthor = "2010000002";  // wrote kStatus
+  const int64_t status = std::stoll(kStatus);
+  const int demoComments = [&] {
+    int n = 0;
+    for (auto& c : server.records().commentsOn(status)) n += c.userId == std::stoll(demoAuthor);
+    return n;
+  }();
+
+  // Every route that writes; "{own}" stands for a status of the account the write names.
+  struct Route {
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> form;
+    bool picture = false;
   };
-  const char* notTheirs = "只能以本机绑定的微博帐号操作";
-  for (const Attempt& a :
-       {Attempt{other, kOtherReader, "只能删除自己发布的微博"}, Attempt{other, kReader, notTheirs},
-        Attempt{stranger, kReader, notTheirs},
-        Attempt{kFallbackKeyText, kReader, "客户端未注册"}}) {
-    key = a.key;
-    Json refused = write("/Operates/StatusesDestroy.aspx", {{"blog_id", id}, {"u_id", a.uid}});
-    EXPECT_EQ(false, refused["ResultBoolean"]) << a.uid;
-    EXPECT_EQ(a.says, refused["ResultMsg"]) << a.key << " " << a.uid;
-  }
-  EXPECT_EQ("试营业", wallTexts().front());
-  // Nor may they comment, favourite or like in the author's name.
-  key = other;
-  for (const char* path : {"/Operates/StatusesComment.aspx", "/Operates/FavoritesCreate.aspx",
-                           "/Operates/Like.aspx", "/Operates/StatusesRepost.aspx"}) {
-    Json refused = write(path, {{"blog_id", kStatus}, {"u_id", kReader}, {"content", "冒名"}});
-    EXPECT_EQ(notTheirs, refused.value("ResultMsg", "")) << path;
+  const std::vector<Route> routes = {
+      {"/Operates/StatusesUpdate.aspx", {{"content", "冒名"}}},
+      {"/Operates/StatusesUpload.aspx", {{"content", "冒名"}}, true},
+      {"/Operates/StatusesRepost.aspx", {{"blog_id", kStatus}, {"content", "冒名"}}},
+      {"/Operates/StatusesComment.aspx", {{"blog_id", kStatus}, {"content", "冒名"}}},
+      {"/Operates/StatusesCommentReply.aspx",
+       {{"blog_id", kStatus}, {"content", "冒名"}, {"cid", "4000000000000001"}}},
+      {"/Operates/FavoritesCreate.aspx", {{"blog_id", kStatus}}},
+      {"/Operates/FavoritesDestroy.aspx", {{"blog_id", kStatus}}},
+      {"/Operates/Like.aspx", {{"blog_id", kStatus}, {"channelID", "2"}}},
+      {"/Operates/LikeProduct.aspx", {{"pro_id", "20001"}}},
+      {"/Operates/LikeProductDestroy.aspx", {{"pro_id", "20001"}}},
+      {"/operates/ShareToZizaWeibo.aspx", {{"pro_id", "20001"}}},
+      {"/Channels/PostProductFeedback.aspx",
+       {{"is_open", "0"}, {"content", "冒名"}, {"product_id", "20001"}}},
+      {"/Dialog/DialogPost.aspx", {{"content", "冒名"}, {"type", "1"}, {"event_id", "1"}}},
+      {"/Dialog/DialogComment.aspx",
+       {{"blog_id", kStatus}, {"content", "冒名"}, {"type", "1"}, {"event_id", "1"}}},
+      {"/Dialog/DialogRepost.aspx",
+       {{"blog_id", kStatus}, {"content", "冒名"}, {"type", "1"}, {"event_id", "1"}}},
+      {"/Dialog/WatchDialogPost.aspx", {{"ziza_blog_id", "3589120000010006"}, {"event_id", "1"}}},
+      {"/Dialog/UnWatchDialogPost.aspx", {{"id", "1"}}},
+      {"/AD/AD_Hide.aspx", {{"id", "702"}, {"channelID", "104"}}},
+      {"/Operates/StatusesDestroy.aspx", {{"blog_id", "{own}"}}},
+  };
+  std::map<std::string, std::string> own = {{demoAuthor, kStatus}};
+  auto send = [&](const std::string& client, const Route& route, const std::string& uid) {
+    std::string target = std::string(route.path) + "?" + query({{"keys", client}, {"std", kStd}});
+    auto sent = [&] {
+      if (route.picture) {
+        httplib::MultipartFormDataItems items = {{"u_id", uid, "", ""}};
+        for (auto& [k, v] : route.form) items.push_back({k, v, "", ""});
+        items.push_back({"imgfile", std::string("\xFF\xD8\xFF\xE0 not much of a photo"), "a.jpg",
+                         "image/jpeg"});
+        return this->client->Post(target.c_str(), items);
+      }
+      httplib::Params form = {{"u_id", uid}};
+      for (auto& [k, v] : route.form) form.emplace(k, v == "{own}" ? own[uid] : v);
+      return this->client->Post(target.c_str(), form);
+    }();
+    EXPECT_TRUE(sent && sent->status == 200) << route.path;
+    return sent ? Json::parse(sent->body, nullptr, false) : Json();
+  };
+
+  struct Attempt {
+    const std::string& client;
+    std::string uid;
+  };
+  const Attempt refused[] = {{first, kOtherReader},  {second, kReader},   {stranger, kReader},
+                             {stranger, demoAuthor}, {first, demoAuthor}, {second, demoAuthor}};
+  const Attempt accepted[] = {{first, kReader}, {second, kOtherReader}};
+  for (const Route& route : routes) {
+    for (const Attempt& a : refused) {
+      SCOPED_TRACE(std::string(route.path) + " as " + a.uid);
+      Json reply = send(a.client, route, a.uid);
+      EXPECT_EQ(false, reply["ResultBoolean"]);
+      // The code the app takes for a binding that is no good: it asks its reader to bind again.
+      EXPECT_EQ(21332, reply["ResultCode"]);
+      EXPECT_EQ("只能以本机绑定的微博帐号操作", reply["ResultMsg"]);
+    }
+    for (const Attempt& a : accepted) {
+      SCOPED_TRACE(std::string(route.path) + " as itself, " + a.uid);
+      Json reply = send(a.client, route, a.uid);
+      EXPECT_TRUE(reply.value("ResultBoolean", false) || reply.contains("id")) << reply.dump();
+      if (&route == &routes.front())
+        own[a.uid] = std::to_string(reply["ResultObj"]["id"].get<int64_t>());
+    }
   }
 
-  key = author;
-  Json deleted = write("/Operates/StatusesDestroy.aspx", {{"blog_id", id}, {"u_id", kReader}});
-  EXPECT_EQ(true, deleted["ResultBoolean"]);
-  EXPECT_NE("试营业", wallTexts().front());
-  // Its comments went with it.
-  Json comments = read("/Channels/Comments.aspx", {{"blog_id", id}});
-  EXPECT_EQ(false, comments["ResultBoolean"]);
+  // Nothing was written in another's name: the demo author's status stands with its comments,
+  // it is nobody's favourite, and every post is its own client's.
+  EXPECT_TRUE(server.records().holdsStatus(status));
+  int demoCommentsNow = 0;
+  for (auto& c : server.records().commentsOn(status))
+    demoCommentsNow += c.userId == std::stoll(demoAuthor);
+  EXPECT_EQ(demoComments, demoCommentsNow);
+  EXPECT_TRUE(server.records().favouritesOf(std::stoll(demoAuthor)).empty());
+  for (const PostedStatus& p : server.postedStatuses())
+    EXPECT_EQ(p.key == first ? kReader : kOtherReader, p.uid);
+  // Each deleted its own post: it is gone, its comment list too.
+  EXPECT_FALSE(server.records().holdsStatus(std::stoll(own[kReader])));
+  EXPECT_FALSE(server.records().holdsStatus(std::stoll(own[kOtherReader])));
+  key = first;
+  EXPECT_EQ(false, read("/Channels/Comments.aspx", {{"blog_id", own[kReader]}})["ResultBoolean"]);
+  // Writing as itself, a client still deletes only its own account's posts.
+  Json kept = write("/Operates/StatusesUpdate.aspx", {{"u_id", kReader}, {"content", "留着"}});
+  Json notTheirs = postJSON("/Operates/StatusesDestroy.aspx", {{"keys", second}, {"std", kStd}},
+                            {{"blog_id", std::to_string(kept["ResultObj"]["id"].get<int64_t>())},
+                             {"u_id", kOtherReader}});
+  EXPECT_EQ("只能删除自己发布的微博", notTheirs["ResultMsg"]);
+  EXPECT_EQ("留着", wallTexts().front());
 }
 
 TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWithItsLists) {

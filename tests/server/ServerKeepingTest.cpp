@@ -378,5 +378,28 @@ TEST_F(ServerKeepingTest, TheStartUpAdvertComesOnTheSecondStartAndEveryThirdAfte
   EXPECT_TRUE(call("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}}).contains("adInfo"));
 }
 
+// The app shows a new service message at the start after it fetched it, and passes over that
+// start's advert: the update check leaves the message out for a client whose next start brings
+// the advert.
+TEST_F(ServerKeepingTest, TheServiceMessageIsAnnouncedOnlyToAClientWhoseNextStartHasNoAdvert) {
+  auto announced = [&](int every) {
+    ContentServer::Options options;
+    options.startUpAdvertEvery = every;
+    startServer(options);
+    key = registerClient();
+    std::vector<int> starts;
+    for (int start = 1; start <= 7; ++start) {
+      call("/Accounts/Login.aspx", {{"keys", key}, {"std", kStd}});
+      Json stamps = call("/UnRead/CheckUpdate.aspx", {{"keys", key}, {"std", kStd}});
+      EXPECT_TRUE(stamps.contains("otherchannels")) << stamps.dump();
+      for (const Json& entry : stamps["otherchannels"])
+        if (entry.value("cids", "") == "iad") starts.push_back(start);
+    }
+    return starts;
+  };
+  EXPECT_EQ((std::vector<int>{2, 3, 5, 6}), announced(3));
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7}), announced(0));
+}
+
 }  // namespace
 }  // namespace zept::server::testing

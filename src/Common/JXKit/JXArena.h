@@ -38,9 +38,12 @@ class JXArena final : public ValueText::Owner {
   void* allocate(size_t size);
   // A text placed here, borrowed (see ValueText): only for the reply's own containers and the
   // reader's stack.
-  ValueText borrowedText(std::string_view text) {
-    if (text.empty()) return ValueText();
-    return ValueText::borrowPlaced(allocateText(ValueText::blockSize(text.size())), this, text);
+  ValueText borrowedText(std::string_view text) { return ValueText::borrow(placedText(text)); }
+  // The same block, for a borrowed reference made later (ValueText::borrow); null for an empty
+  // text.
+  ValueText::Block* placedText(std::string_view text) {
+    if (text.empty()) return nullptr;
+    return ValueText::place(allocateText(ValueText::blockSize(text.size())), this, text);
   }
   // A text placed here, counted: it keeps the arena.  The arena takes no lock, so only a thread
   // that holds the whole reply alone (as the one that just read it) places more in it; so do

@@ -99,9 +99,9 @@ std::string internalError(std::string_view what, int line) {
 
 struct JXParseState : JXLexer {
   // A value read and not yet in its container: plain data, so that the stack moves bytes and
-  // the value is built once, in its container's room (valueOf).  A string's text, placed in the
-  // arena as soon as it is read, waits on a stack of its own, as does each container of a
-  // mutable reply; a container takes its members' from the top of those stacks, in order.
+  // the value is built once, in its container's room (valueOf).  A string's text is placed in
+  // the arena as soon as it is read.  Each container of a mutable reply waits on a stack of its
+  // own; a container takes its members' from the top of that stack, in order.
   struct Pending {
     enum class Kind : uint8_t {
       Null,
@@ -120,13 +120,14 @@ struct JXParseState : JXLexer {
       int64_t signedNumber;
       uint64_t unsignedNumber;
       double doubleNumber;
+      ValueText::Block* text;
       JXArray* array;
       JXDictionary* dictionary;
     };
   };
   // Where a container's members start on each stack.
   struct Marks {
-    size_t values, texts, counted, keys;
+    size_t values, counted, keys;
   };
 
   // Where the pairs of the last object under a key went (see parseObject), by the key's entry.
@@ -141,7 +142,6 @@ struct JXParseState : JXLexer {
 
   // Members of the open containers, shared by all levels, and the keys of the open objects.
   Stack<Pending> values;
-  Stack<ValueText> texts;
   Stack<Value> counted;
   Stack<const JXKey*> keys;
   unsigned depth = 0;
@@ -164,9 +164,10 @@ struct JXParseState : JXLexer {
     return cache.key(bytes, length, JXStringHash(bytes, length), *arena, parseNumber, entry);
   }
 
-  // The key at p when it is the one of cache entry `expected` (the key that followed the same
-  // one last time) or the one after that (as when a record leaves out a member); p then stands
-  // after it, and `entry` is its cache entry.  Null otherwise.
+  // The key at p, with the colon right behind it, when it is the one of cache entry `expected`
+  // (the key that followed the same one last time) or the one after that (as when a record
+  // leaves out a member); p then stands after the colon, and `entry` is the key's cache entry.
+  // Null otherwise.
   const JXKey* foreseenKey(uint16_t expected, uint16_t& entry) {
     if (p >= end || *p != '"' || expected == JXTokenCache::kNone) return nullptr;
     if (const JXKey* key = keyInQuotesAt(expected)) {
@@ -180,15 +181,15 @@ struct JXParseState : JXLexer {
     return key;
   }
 
-  // The key of cache entry `entry` when the input at p is that key in quotes.
+  // The key of cache entry `entry` when the input at p is that key in quotes and a colon.
   const JXKey* keyInQuotesAt(uint16_t entry) {
     const JXTokenCacheItem& item = cache.items[entry];
     const size_t length = item.length;
-    if (!item.plain || size_t(end - p) < length + 2 || p[length + 1] != '"' ||
+    if (!item.plain || size_t(end - p) < length + 3 || p[length + 1] != '"' ||
+        p[length + 2] != ':' ||
         !JXSameBytes(reinterpret_cast<const char*>(p) + 1, item.bytes, length))
       return nullptr;
-    tokBegin = p;
-    p += length + 2;
+    p += length + 3;
     return cache.found(entry, *arena, parseNumber);
   }
 
@@ -210,13 +211,14 @@ struct JXParseState : JXLexer {
     using Kind = Pending::Kind;
     for (;;) {
       if (p >= end) return Read::NoValue;
-      tokBegin = p;
+      // Strings first, the values most replies hold most of.
+      if (*p == '"') {
+        if (!scanString()) return Read::Failed;
+        ValueText::Block* text = arena->placedText(std::string_view(strBytes, strLength));
+        pushed(Kind::Text).text = text;
+        return Read::Value;
+      }
       switch (*p) {
-        case '"':
-          if (!scanString()) return Read::Failed;
-          texts.emplace_back(arena->borrowedText(std::string_view(strBytes, strLength)));
-          pushed(Kind::Text);
-          return Read::Value;
         case '-':
         case '0':
         case '1':
@@ -272,10 +274,9 @@ struct JXParseState : JXLexer {
     return Read::Value;
   }
 
-  // The value of a pending item, its text or counted container the next at `text` or `counted`.
-  // Built where the caller's prvalue goes: in a container's room, without a move.
-  [[gnu::always_inline]] static Value valueOf(const Pending& item, ValueText*& text,
-                                              Value*& counted) {
+  // The value of a pending item, its counted container the next at `counted`.  Built where the
+  // caller's prvalue goes: in a container's room, without a move.
+  [[gnu::always_inline]] static Value valueOf(const Pending& item, Value*& counted) {
     using Kind = Pending::Kind;
     switch (item.kind) {
       case Kind::Null:
@@ -291,7 +292,7 @@ struct JXParseState : JXLexer {
       case Kind::Double:
         return Value(item.doubleNumber);
       case Kind::Text:
-        return Value::fromText(std::move(*text++));
+        return Value::fromText(ValueText::borrow(item.text));
       case Kind::Array:
         return Value::borrowedContainer(item.array);
       case Kind::Dictionary:
@@ -302,11 +303,10 @@ struct JXParseState : JXLexer {
     return std::move(*counted++);
   }
 
-  Marks marks() const { return {values.size(), texts.size(), counted.size(), keys.size()}; }
+  Marks marks() const { return {values.size(), counted.size(), keys.size()}; }
   // Drops what an open container had pushed.
   void dropTo(const Marks& m) {
     values.shrink(m.values);
-    texts.shrink(m.texts);
     counted.shrink(m.counted);
     keys.shrink(m.keys);
   }
@@ -373,10 +373,9 @@ struct JXParseState : JXLexer {
       array = JXArray::place(JXArray::Token(), arena, count);
     }
     Value* member = array->unbuiltMembers(JXArray::Token());
-    ValueText* text = texts.data() + start.texts;
     Value* countedMember = counted.data() + start.counted;
     for (size_t i = 0; i < count; ++i)
-      ::new (member + i) Value(valueOf(values[start.values + i], text, countedMember));
+      ::new (member + i) Value(valueOf(values[start.values + i], countedMember));
     dropTo(start);
     if (made) {
       counted.emplace_back(std::move(made));
@@ -412,13 +411,15 @@ struct JXParseState : JXLexer {
           ok = false;
           break;
         }
+        // A foreseen key was read with its colon.
+        Tok colon = Tok::Colon;
         if (!key) {
           key = keyFor(strBytes, strLength, &entry);
           *expectedEntry = entry;
+          colon = nextIf(':', Tok::Colon);
         }
         keys.push() = key;
         expectedEntry = &cache.keyAfter[entry];
-        const Tok colon = nextIf(':', Tok::Colon);
         if (colon == Tok::None) {
           ok = false;
         } else if (colon != Tok::Colon) {
@@ -470,7 +471,6 @@ struct JXParseState : JXLexer {
     } else {
       dictionary = JXDictionary::place(JXDictionary::Token(), arena, capacity);
     }
-    ValueText* text = texts.data() + start.texts;
     Value* countedMember = counted.data() + start.counted;
     const JXKey* const* pairKeys = keys.data() + start.keys;
     // The keys go where those of the last object under the same key went when they are the same
@@ -491,8 +491,7 @@ struct JXParseState : JXLexer {
       else
         shape.slots[i] = slot = dictionary->slotForBorrowedKey(pairKeys[i]);
       // The slot holds nil, which needs no destruction before the value is built over it.
-      ::new (&dictionary->valueAt(slot))
-          Value(valueOf(values[start.values + i], text, countedMember));
+      ::new (&dictionary->valueAt(slot)) Value(valueOf(values[start.values + i], countedMember));
     }
     // A key given twice moves pairs about: such an object's slots are not for the next one.
     if (dictionary->count() != pairs) shape.under = JXShape::kUnknown;
@@ -516,7 +515,6 @@ struct JXParseState : JXLexer {
     depth = 0;
     mutableCollections = mutableResults;
     values.clear();
-    texts.clear();
     counted.clear();
     keys.clear();
     // The shapes name keys by address, which only this parse keeps from being reused.
@@ -533,7 +531,6 @@ struct JXParseState : JXLexer {
       result = Value();
     }
     values.clear();
-    texts.clear();
     counted.clear();
     keys.clear();
     // The result holds the arena from here on; a failed parse frees it now.
@@ -541,7 +538,6 @@ struct JXParseState : JXLexer {
     arena = nullptr;
     // The stacks keep their room for the next reply, unless this one was unusually deep or wide.
     if (values.capacity() > kKeptStackSlots) values.release();
-    if (texts.capacity() > kKeptStackSlots) texts.release();
     if (counted.capacity() > kKeptStackSlots) counted.release();
     if (keys.capacity() > kKeptStackSlots) keys.release();
     if (decoded.capacity() > kKeptStackSlots) decoded.release();
@@ -571,9 +567,8 @@ struct JXParseState : JXLexer {
       fail("Unable to parse JSON.");
       return Value();
     }
-    ValueText* text = texts.data();
     Value* countedRoot = counted.data();
-    const Value root = valueOf(values.back(), text, countedRoot);
+    const Value root = valueOf(values.back(), countedRoot);
     values.pop_back();
     counted.clear();
     // A copy: the caller gets a counted reference, where the reader holds the root borrowed.

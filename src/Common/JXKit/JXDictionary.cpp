@@ -64,7 +64,8 @@ JXDictionary::JXDictionary(InlineTable table, size_t capacity, bool isMutable)
   setCapacity(capacity);
   if (capacity_) {
     entry_ = static_cast<JXHashTableEntry*>(*table.table);
-    std::uninitialized_value_construct_n(entry_, capacity_);
+    // Each slot empty: no key, and nil, which needs no zeroed bytes.
+    std::uninitialized_default_construct_n(entry_, capacity_);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -22,6 +23,23 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSString.h"
 #include "Foundation/Value.h"
+
+// What each one-letter escape in a string stands for; 0 where the letter makes none (\u among
+// them).
+struct JXEscapeTable {
+  char byte[256];
+  constexpr JXEscapeTable() : byte() {
+    byte['"'] = '"';
+    byte['\\'] = '\\';
+    byte['/'] = '/';
+    byte['b'] = '\b';
+    byte['f'] = '\f';
+    byte['n'] = '\n';
+    byte['r'] = '\r';
+    byte['t'] = '\t';
+  }
+};
+inline constexpr JXEscapeTable kJXEscaped;
 
 struct JXLexer {
   using Scan = jxscan::Native;
@@ -133,7 +151,8 @@ struct JXLexer {
   const unsigned char* p = nullptr;
   size_t lineNumber = 1;
 
-  // The current token: its bytes, and its decoded string or number.
+  // The current token: where the last token next() read starts (for the messages that quote
+  // it), and the decoded string or number of the last one read.
   const unsigned char* tokBegin = nullptr;
   const char* strBytes = nullptr;
   size_t strLength = 0;
@@ -302,7 +321,7 @@ struct JXLexer {
   // anything else is read by next().
   Tok nextIf(unsigned char c, Tok t) {
     if (p < end && *p == c) {
-      tokBegin = p++;
+      ++p;
       return t;
     }
     return next();
@@ -342,28 +361,27 @@ struct JXLexer {
     out.clear();
     out.append(reinterpret_cast<const char*>(start), size_t(q - start));
     for (;;) {
-      // Plain ASCII, as between the escapes of a link, is copied a block at a time; the rest of
-      // a run is looked at closer.
-      const unsigned char* limit = end - q > kPlainStep ? q + kPlainStep : end;
-      const unsigned char* stop = Scan::copyPlainASCII(q, limit, out.room(size_t(limit - q)));
-      out.advance(size_t(stop - q));
-      q = stop;
-      if (q == limit && q < end) continue;
-      if (q < end && *q >= 0x80) {
-        const unsigned char* run = q;
-        q = Scan::stringContent(q, end);
-        out.append(reinterpret_cast<const char*>(run), size_t(q - run));
-      }
-      if (q >= end) return failAt(q, kInvalidString);
-      const unsigned char c = *q;
-      if (c == '"') {
-        strBytes = out.data();
-        strLength = out.size();
-        p = q + 1;
-        return true;
-      }
-      if (c < 0x20) return controlCharacter(q);
-      if (c >= 0x80) {
+      // q stands where a run stopped: mostly at a backslash.
+      if (q < end && *q == '\\') {
+        if (++q >= end) return failAt(q, kInvalidString);
+        const unsigned char e = *q++;
+        if (const char c = kJXEscaped.byte[e]) {
+          out += c;
+        } else if (e == 'u') {
+          if (!unicodeEscape(q, out)) return false;
+        } else {
+          return failAt(q - 1, "Invalid escape sequence found in \"\" string.");
+        }
+      } else {
+        if (q >= end) return failAt(q, kInvalidString);
+        const unsigned char c = *q;
+        if (c == '"') {
+          strBytes = out.data();
+          strLength = out.size();
+          p = q + 1;
+          return true;
+        }
+        if (c < 0x20) return controlCharacter(q);
         const jxutf8::Fault fault = jxutf8::classify(q, end);
         if (fault.truncated)
           return failAt(q, "End of buffer reached while parsing UTF8 in \"\" string.");
@@ -371,40 +389,20 @@ struct JXLexer {
           return failAt(q, "Illegal UTF8 sequence found in \"\" string.");
         out.append(kReplacementCharacter);
         q += fault.length;
-        continue;
       }
-      // A backslash.
-      if (++q >= end) return failAt(q, kInvalidString);
-      switch (*q++) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u':
-          if (!unicodeEscape(q, out)) return false;
-          break;
-        default:
-          return failAt(q - 1, "Invalid escape sequence found in \"\" string.");
+      // The next run: plain ASCII, as between the escapes of a link, copied a block at a time,
+      // and the rest of the run looked at closer.
+      for (;;) {
+        const unsigned char* limit = end - q > kPlainStep ? q + kPlainStep : end;
+        const unsigned char* stop = Scan::copyPlainASCII(q, limit, out.room(size_t(limit - q)));
+        out.advance(size_t(stop - q));
+        q = stop;
+        if (q < limit || q == end) break;
+      }
+      if (q < end && *q >= 0x80) {
+        const unsigned char* run = q;
+        q = Scan::stringContent(q, end);
+        out.append(reinterpret_cast<const char*>(run), size_t(q - run));
       }
     }
   }
@@ -580,8 +578,49 @@ struct JXLexer {
     return true;
   }
 
+  // A number token m × 10^e whose digits make m ≤ 2^53 and |e| ≤ 22 is one exact number times
+  // or over another: the one rounding of that step gives the nearest double, as from_chars
+  // would.  False for any other token, left to from_chars.
+  static bool exactDouble(const char* text, size_t length, double& value) {
+#if FLT_EVAL_METHOD == 0
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* c = text;
+    const char* e = text + length;
+    const bool negative = *c == '-';
+    if (negative) ++c;
+    uint64_t m = 0;
+    int digits = 0, exponent = 0;
+    for (; c < e && isDigit(*c); ++c, ++digits) m = m * 10 + unsigned(*c - '0');
+    if (c < e && *c == '.') {
+      for (++c; c < e && isDigit(*c); ++c, ++digits, --exponent) m = m * 10 + unsigned(*c - '0');
+    }
+    if (c < e) {  // 'e' or 'E', a sign perhaps, and digits
+      const bool down = *++c == '-';
+      if (*c == '-' || *c == '+') ++c;
+      int written = 0;
+      for (; c < e; ++c)
+        if (written < 1000) written = written * 10 + (*c - '0');
+      exponent += down ? -written : written;
+    }
+    if (digits > 19 || m > uint64_t(1) << 53 || exponent < -22 || exponent > 22) return false;
+    const double exact =
+        exponent < 0 ? double(m) / kExact[-exponent] : double(m) * kExact[exponent];
+    value = negative ? -exact : exact;
+    return true;
+#else
+    return false;
+#endif
+  }
+
   bool convertDouble(const char* text, size_t length) {
     double value = 0;
+    if (exactDouble(text, length, value)) {
+      numberKind = NumberKind::Double;
+      doubleNumber = value;
+      return true;
+    }
     const auto [ptr, ec] = std::from_chars(text, text + length, value);
     if (ec == std::errc::result_out_of_range) {
       // Tell underflow from overflow by the conversion the platform would use; a finite

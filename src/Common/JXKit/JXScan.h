@@ -79,21 +79,43 @@ struct Portable {
 #if defined(__SSE2__)
 struct SSE2 {
   static const unsigned char* stringContent(const unsigned char* q, const unsigned char* end) {
+    // The places at the start of this block that sequences begun in the block before ask to
+    // hold continuation bytes.
+    unsigned carried = 0;
     while (end - q >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const unsigned special = unsigned(_mm_movemask_epi8(specialBytes(v)));
       const unsigned high = unsigned(_mm_movemask_epi8(v));
-      if (!high) {
+      if (!(high | carried)) {
         if (special) return q + std::countr_zero(special);
         q += 16;
         continue;
       }
-      const size_t n = multibyteRun(q, end, v, high, special);
-      if (n == kRefused) return Portable::stringContent(q, end);
-      if (n < 16 && ((special >> n) & 1)) return q + n;
-      q += n;
+      // Bits 6, 5 and 4 of each byte, shifted into its top bit: the leads of two bytes or more
+      // (C0 and up), of three or more (E0 and up) and of four (F0 and up).  C0 and C1 lead no
+      // accepted sequence, nor do F5 to FF: the closer look below refuses them.
+      const unsigned c0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 1))) & high;
+      const unsigned e0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 2))) & c0;
+      const unsigned f0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 3))) & e0;
+      // The places that must hold continuation bytes, and only those; bits 16 to 18 are places
+      // of the next block.
+      const unsigned wanted = carried | c0 << 1 | e0 << 2 | f0 << 3;
+      const unsigned continuation = high & ~c0;
+      // The content runs to the first special byte, which counts too: a lead it cuts short
+      // wants it for a continuation byte.
+      const unsigned counted = special ? special ^ (special - 1) : 0xFFFF;
+      if ((wanted ^ continuation) & counted) return refused(q, end, carried);
+      // Leads whose second byte has a narrower range, those of noncharacters and those of no
+      // sequence, one by one.
+      unsigned narrow = (unsigned(_mm_movemask_epi8(closerLeads(v))) | f0) & counted;
+      for (; narrow; narrow &= narrow - 1)
+        if (!jxutf8::sequenceLength(q + std::countr_zero(narrow), end))
+          return refused(q, end, carried);
+      if (special) return q + std::countr_zero(special);
+      carried = wanted >> 16;
+      q += 16;
     }
-    return Portable::stringContent(q, end);
+    return Portable::stringContent(carried ? sequenceStart(q) : q, end);
   }
 
   // A block is stored whole before its bytes are looked at: the room asked for covers it.
@@ -134,8 +156,6 @@ struct SSE2 {
   }
 
  private:
-  static constexpr size_t kRefused = size_t(-1);
-
   // The quotes, backslashes and control bytes of a block.
   static __m128i specialBytes(__m128i v) {
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
@@ -144,41 +164,31 @@ struct SSE2 {
         control);
   }
 
-  // How many bytes of the block v at q (with bytes of 0x80 and above at the bits of `high`, and
-  // quotes, backslashes and control bytes at those of `special`) are well-formed, accepted
-  // UTF-8 and plain ASCII, up to the first special byte or the start of a sequence that runs
-  // past the block; kRefused when a sequence before that is refused (the portable walk then
-  // finds which).
-  [[gnu::always_inline]] static size_t multibyteRun(const unsigned char* q,
-                                                    const unsigned char* end, __m128i v,
-                                                    unsigned high, unsigned special) {
-    // Bits 6, 5 and 4 of each byte, shifted into its top bit.
-    const unsigned c0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 1))) & high;
-    const unsigned e0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 2))) & c0;
-    const unsigned f0 = unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 3))) & e0;
-    const unsigned continuation = high & ~c0;
-    // A lead (C0 and up) asks for one continuation byte, one of E0 and up for another, one of
-    // F0 and up for a third.  C0 and C1 lead no accepted sequence, nor do F5 to FF: the closer
-    // look below refuses them.
-    const unsigned crossing = (c0 & 0x8000) | (e0 & 0x4000) | (f0 & 0x2000);
-    unsigned n = crossing ? unsigned(std::countr_zero(crossing)) : 16;
-    if (special) n = std::min(n, unsigned(std::countr_zero(special)));
-    const unsigned before = (1u << n) - 1;
-    // The continuation bytes the leads before n ask for, and only those, stand behind them.
-    const unsigned wanted = (c0 & before) << 1 | (e0 & before) << 2 | (f0 & before) << 3;
-    if ((wanted ^ continuation) & (before | wanted)) return kRefused;
-    // Leads whose second byte has a narrower range, those of noncharacters and those of no
-    // sequence, one by one.
-    const auto is = [&](__m128i bytes, int c) {
+  // The leads below F0 that the structure of a sequence does not settle: C0 and C1, E0, ED
+  // and EF.
+  static __m128i closerLeads(__m128i v) {
+    const auto is = [](__m128i bytes, int c) {
       return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(c)));
     };
-    const __m128i closer = _mm_or_si128(
+    return _mm_or_si128(
         _mm_or_si128(is(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), 0xC0), is(v, 0xE0)),
         _mm_or_si128(is(v, 0xED), is(v, 0xEF)));
-    unsigned narrow = (unsigned(_mm_movemask_epi8(closer)) | f0) & before;
-    for (; narrow; narrow &= narrow - 1)
-      if (!jxutf8::sequenceLength(q + std::countr_zero(narrow), end)) return kRefused;
-    return n;
+  }
+
+  // Where the sequence that runs from the block before into the one at q starts: the bytes
+  // before q back to its lead were taken as its continuation bytes.
+  static const unsigned char* sequenceStart(const unsigned char* q) {
+    do --q;
+    while ((*q & 0xC0) == 0x80);
+    return q;
+  }
+
+  // A block with a refused sequence (or one cut short): the portable walk from the block's
+  // first sequence finds where the content stops.
+  [[gnu::noinline]] static const unsigned char* refused(const unsigned char* q,
+                                                        const unsigned char* end,
+                                                        unsigned carried) {
+    return Portable::stringContent(carried ? sequenceStart(q) : q, end);
   }
 };
 #endif

@@ -4,9 +4,10 @@
 
 namespace {
 
+// Installed for this start of the process's state.
 std::shared_ptr<ClientPlatformAccount>& slot() {
-  static std::shared_ptr<ClientPlatformAccount> account;
-  return account;
+  static ProcessState::Slot<std::shared_ptr<ClientPlatformAccount>> account;
+  return *account;
 }
 
 }  // namespace
@@ -16,6 +17,5 @@ std::shared_ptr<ClientPlatformAccount> ClientPlatformAccount::current() {
 }
 
 void ClientPlatformAccount::setCurrent(std::shared_ptr<ClientPlatformAccount> account) {
-  if (!slot()) ProcessState::forgetSlotOnRestart(slot());
   slot() = std::move(account);
 }

@@ -209,12 +209,9 @@ Value asValue(const std::optional<std::string>& text) {
 std::shared_ptr<ClientRequest> ClientRequest::engine() {
   // Made once per start of the process's state: it reads the configuration and the client's key
   // when made.
-  static std::shared_ptr<ClientRequest> shared;
-  if (!shared) {
-    shared = create();
-    ProcessState::forgetSlotOnRestart(shared);
-  }
-  return shared;
+  static ProcessState::Slot<std::shared_ptr<ClientRequest>> shared;
+  if (!*shared) *shared = create();
+  return *shared;
 }
 
 std::shared_ptr<ClientRequest> ClientRequest::create() {

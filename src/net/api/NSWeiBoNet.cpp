@@ -471,15 +471,19 @@ void NSWeiBoNet::init() {
   readLocalData();
   weiboEngine_ = WBEngine::create();
   checkEngine_ = WBEngine::create();
-  // A restart of the process's state ends this dispatcher's work even while something still
-  // holds it: the next one made takes the bus alone.
-  ProcessState::forgetOnRestart([self] {
-    if (auto net = self.lock()) {
+  // A restart of the process's state ends the shared dispatcher's work even while something
+  // still holds it: the next one made takes the bus alone.
+  static std::weak_ptr<NSWeiBoNet> working;
+  static ProcessState::Forgetter endWork([] {
+    if (auto net = working.lock()) {
       removeObserver(net);
       if (net->logTimer_) net->logTimer_->invalidate();
       net->logTimer_.reset();
     }
+    working.reset();
   });
+  working = self;
+  endWork.arm();
 }
 
 void NSWeiBoNet::setWeiboEngine(std::shared_ptr<WBEngine> engine) {

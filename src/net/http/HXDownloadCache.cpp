@@ -95,14 +95,15 @@ HXDownloadCache::HXDownloadCache() = default;
 std::shared_ptr<HXDownloadCache> HXDownloadCache::sharedCache() {
   static std::mutex lock;
   static std::shared_ptr<HXDownloadCache> shared;
+  static ProcessState::Forgetter forget([] {
+    std::lock_guard<std::mutex> again(lock);
+    shared.reset();
+  });
   std::lock_guard<std::mutex> guard(lock);
   if (!shared) {
     shared = std::make_shared<HXDownloadCache>();
     shared->setStoragePath(NSCachesDirectory() + "/HXHTTPRequestCache");
-    ProcessState::forgetOnRestart([] {
-      std::lock_guard<std::mutex> again(lock);
-      shared.reset();
-    });
+    forget.arm();
   }
   return shared;
 }

@@ -18,6 +18,7 @@
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
+#include "screens/account/AccountBarButton.h"
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
 
@@ -34,17 +35,6 @@ void reloadRootBackground(const std::shared_ptr<UINavigationController>& navigat
   if (!navigation || navigation->viewControllers().empty()) return;
   auto home = std::dynamic_pointer_cast<NSObject>(navigation->viewControllers().front());
   if (home && home->respondsToSelector("changeOk")) home->performSelector("changeOk");
-}
-
-std::shared_ptr<UIButton> barButton(CGRect frame, std::string_view image, const std::string& title,
-                                    CGFloat fontSize) {
-  auto button = UIButton::buttonWithType(UIButtonType::Custom);
-  button->setFrame(frame);
-  button->setBackgroundImage(UIImage::imageNamed(image), UIControlStateNormal);
-  button->setTitle(title, UIControlStateNormal);
-  button->titleLabel()->setFont(UIFont::systemFontOfSize(fontSize));
-  button->setTitleColor(UIBkImageView::getFontColor(), UIControlStateNormal);
-  return button;
 }
 
 }  // namespace
@@ -96,7 +86,8 @@ void UIBackGrounViewController::viewDidLoad() {
   bool day = isDayTheme();
   auto bar = std::make_shared<UIImageView>(UIImage::imageNamed(day ? "topBar" : "topBar_theme1"));
   root->addSubview(bar);
-  auto back = barButton(CGRectMake(5, 6, 56, 32), day ? "leftBtn" : "leftBtn_theme1", "返回", 14);
+  auto back = account_screens::barButton(CGRectMake(5, 6, 56, 32),
+                                         day ? "leftBtn" : "leftBtn_theme1", "返回", 14);
   back->addTarget(
       selector(weakSelf<UIBackGrounViewController>(), &UIBackGrounViewController::back, "back:"),
       UIControlEventTouchUpInside);
@@ -108,8 +99,8 @@ void UIBackGrounViewController::viewDidLoad() {
   title->setTextAlignment(UITextAlignmentCenter);
   title->setTextColor(UIBkImageView::getFontColor());
   root->addSubview(title);
-  auto local =
-      barButton(CGRectMake(262, 6, 56, 32), day ? "sendBtn" : "sendBtn_theme1", "本地图片", 12);
+  auto local = account_screens::barButton(CGRectMake(262, 6, 56, 32),
+                                          day ? "sendBtn" : "sendBtn_theme1", "本地图片", 12);
   local->addTarget(freeSelector("selectFromLocal",
                                 [weak = weakSelf<UIBackGrounViewController>()](const Value&) {
                                   if (auto self = weak.lock()) self->selectFromLocal();

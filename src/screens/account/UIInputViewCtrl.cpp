@@ -11,27 +11,13 @@
 #include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
+#include "screens/account/AccountBarButton.h"
 #include "ui/framework/PHProgressHUD.h"
 
 NS_CLASS_IMPLEMENTATION(UIInputViewCtrl) {
   c.method("save:", &UIInputViewCtrl::save);
   c.method("back:", &UIInputViewCtrl::back);
 }
-
-namespace {
-
-std::shared_ptr<UIButton> barButton(CGRect frame, std::string_view image, const std::string& title,
-                                    CGFloat fontSize) {
-  auto button = UIButton::buttonWithType(UIButtonType::Custom);
-  button->setFrame(frame);
-  button->setBackgroundImage(UIImage::imageNamed(image), UIControlStateNormal);
-  button->setTitle(title, UIControlStateNormal);
-  button->titleLabel()->setFont(UIFont::systemFontOfSize(fontSize));
-  button->setTitleColor(UIBkImageView::getFontColor(), UIControlStateNormal);
-  return button;
-}
-
-}  // namespace
 
 std::shared_ptr<UIInputViewCtrl> UIInputViewCtrl::initWithNibName() {
   return std::make_shared<UIInputViewCtrl>();
@@ -60,13 +46,13 @@ void UIInputViewCtrl::loadView() {
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
   bar->setImage(UIImage::imageNamed(isDayTheme() ? "topBar" : "topBar_theme1"));
   root->addSubview(bar);
-  auto back =
-      barButton(CGRectMake(5, 6, 56, 32), isDayTheme() ? "leftBtn" : "leftBtn_theme1", "返回", 14);
+  auto back = account_screens::barButton(CGRectMake(5, 6, 56, 32),
+                                         isDayTheme() ? "leftBtn" : "leftBtn_theme1", "返回", 14);
   back->addTarget(selector(weakSelf<UIInputViewCtrl>(), &UIInputViewCtrl::back, "back:"),
                   UIControlEventTouchUpInside);
   root->addSubview(back);
-  auto save = barButton(CGRectMake(262, 6, 56, 32), isDayTheme() ? "sendBtn" : "sendBtn_theme1",
-                        "保存", 14);
+  auto save = account_screens::barButton(CGRectMake(262, 6, 56, 32),
+                                         isDayTheme() ? "sendBtn" : "sendBtn_theme1", "保存", 14);
   save->addTarget(selector(weakSelf<UIInputViewCtrl>(), &UIInputViewCtrl::save, "save:"),
                   UIControlEventTouchUpInside);
   root->addSubview(save);

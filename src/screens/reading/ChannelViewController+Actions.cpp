@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Common/Additions/UIImage+Resize.h"
+#include "Common/JXKit/NSArray+JXKitSerializing.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
@@ -184,6 +185,17 @@ StatusPtr selectedStatus(const ChannelViewController& screen) {
   return path ? std::dynamic_pointer_cast<Status>(screen.getCurSelectItem(*path)) : nullptr;
 }
 
+// The status's counts as a counters reply of one entry (UIFilePath::updateLikeCount).
+std::string countersOf(const Status& status) {
+  auto entry = makeDictionary();
+  entry->setObject(Value(int64_t(status.vorluId)), "id");
+  entry->setObject(Value(int64_t(0)), "closed");
+  entry->setObject(Value(int64_t(status.likeCount)), "likes");
+  entry->setObject(Value(int64_t(status.retweetsCount)), "C_rt_num");
+  entry->setObject(Value(int64_t(status.commentsCount)), "C_cmt_num");
+  return JSONString(makeArray({Value(entry)})).description();
+}
+
 // The index of the listed status with the id; -1 when none is listed.
 long indexOfStatus(ChannelViewController& screen, int64_t statusId) {
   long i = 0;
@@ -228,9 +240,11 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
   PHProgressHUD::showPrompt("赞 +1");
   if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
   int fileKind = listKind() == ListKind::MySubscription ? kFileFeed : kFileChannel;
-  ZizaJsonStatusParser::updateStatus(
-      status->statusId, "likes_count", Value(int64_t(status->likeCount)),
-      UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0));
+  std::string cache = UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0);
+  ZizaJsonStatusParser::updateStatus(status->statusId, "likes_count",
+                                     Value(int64_t(status->likeCount)), cache);
+  // The page's counters are applied whenever it is read again: they count the like too.
+  UIFilePath::updateLikeCount(countersOf(*status), cache);
   status->haveLiked = true;
   auto net = NSWeiBoNet::getNetEngine();
   net->addGood(std::to_string(status->statusId));
@@ -737,15 +751,7 @@ void ChannelViewController::removeWriteFav(int index) {
 }
 
 void ChannelViewController::deleteCallBack(int64_t statusId, const Value& reply) {
-  NSStatusShow::engine()->removeView();
-  std::string text = textOf(reply);
-  auto result = ServerResult::resultWithJSONString(text);
-  if (!result || !result->resultSuccess) {
-    if (!NSWeiBoNet::weiboBindProcess(text)) PHProgressHUD::showPrompt("删除失败！");
-    return;
-  }
-  PHProgressHUD::showPrompt("删除成功！");
-  if (soundsOn()) NSStatusShow::engine()->delectSound();
+  if (!deleteSucceeded(reply)) return;
   if (contentView()) {
     contentAction(1);
     performSelectorAfterDelay(
@@ -788,6 +794,8 @@ void ChannelViewController::refreshStatues(const StatusPtr& fresh) {
     item->retweetedStatus->commentsCount = fresh->retweetedStatus->commentsCount;
     item->retweetedStatus->retweetsCount = fresh->retweetedStatus->retweetsCount;
   }
+  // The cached page opens the list next time: it counts what this one counts.
+  UIFilePath::updateLikeCount(countersOf(*item), baseCachePath());
 }
 
 void ChannelViewController::articleDidDeleted(const Value&) {

@@ -446,9 +446,9 @@ void ChannelViewController::favReadAction(const Value& sender) {
 void ChannelViewController::joinTopic() {
   if (!NSWeiBoNet::isLogined(kJoinTopicEvent)) return;
   auto topic = selfItem_.object<NSTopic>();
+  // The topic composer puts the topic in front of what is typed when it sends.
   openScreen(selfPtr(), OpenStatusComposer{.type = 3,
                                            .title = "参与话题",
-                                           .text = topic ? topic->name : std::string(),
                                            .defaultText = topic ? topic->name : std::string()});
 }
 

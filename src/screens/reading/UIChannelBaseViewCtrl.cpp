@@ -23,8 +23,10 @@
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
+#include "screens/reading/ChannelScreenShared.h"
 #include "screens/reading/UIContentView.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/WebViewCtrl.h"
@@ -517,4 +519,17 @@ void UIChannelBaseViewCtrl::insertSubviewAboveSubview(const std::shared_ptr<UIVi
 
 void UIChannelBaseViewCtrl::sendEmailOver(int) {
   mailVC_.reset();
+}
+
+bool UIChannelBaseViewCtrl::deleteSucceeded(const Value& reply) {
+  NSStatusShow::engine()->removeView();
+  std::string text = textOf(reply);
+  auto result = ServerResult::resultWithJSONString(text);
+  if (!result || !result->resultSuccess) {
+    if (!NSWeiBoNet::weiboBindProcess(text)) PHProgressHUD::showPrompt("删除失败！");
+    return false;
+  }
+  PHProgressHUD::showPrompt("删除成功！");
+  if (channel_screen::soundsOn()) NSStatusShow::engine()->delectSound();
+  return true;
 }

@@ -184,6 +184,9 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   // The detail view went with the views of a memory warning: the screen is out of the detail,
   // without the rows' frames and the reloads kept for it.
   void forgetOpenDetail();
+  // Takes the reply to deleting a status: the status bar's spinner goes, then a failure's prompt
+  // (or the bind prompt) and false, or the success prompt and sound and true.
+  static bool deleteSucceeded(const Value& reply);
   // Opens the reader for the article, observing "article_added" when it is not the
   // read-later copy.
   void pushArticleReader(const std::shared_ptr<OriginalArticle>& article, bool fromChannel);

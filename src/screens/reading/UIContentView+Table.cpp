@@ -111,7 +111,7 @@ CGFloat UIContentView::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UI
     }
   }
   size_t n = shownCount().value_or(0);
-  if (n == 0) return kSectionMinHeight;
+  if (n == 0) return sectionMinHeight();
   long row = indexPath.row;
   if (row == 0) section2Height_ = 0;
   CGFloat h = kOtherRowHeight;
@@ -123,8 +123,8 @@ CGFloat UIContentView::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UI
       record = (*commentArray_)[row];
     h = UIHomeViewCell::getHeightWithComment(record, actionType_);
   }
-  if (row == section2Num_ - 1 && section2Height_ + h < kSectionMinHeight)
-    h = kSectionMinHeight - section2Height_;
+  if (row == section2Num_ - 1 && section2Height_ + h < sectionMinHeight())
+    h = sectionMinHeight() - section2Height_;
   section2Height_ += h;
   return h;
 }

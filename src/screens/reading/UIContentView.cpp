@@ -3,6 +3,8 @@
 // actions are in UIContentView+Table.cpp.
 #include "screens/reading/UIContentView.h"
 
+#include <algorithm>
+
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
@@ -232,6 +234,7 @@ void UIContentView::startLoadTableView() {
   CGRect bar = toolBar_->frame();
   bar.origin.y = h - 20 - 44;
   toolBar_->setFrame(bar);
+  barRoom_ = bar.size.height;
 
   if (whole)
     loadContent();
@@ -245,10 +248,10 @@ void UIContentView::startLoadTableView() {
   initView();
   // The floating bar lies over the table's end: the last row scrolls up above it.
   UIEdgeInsets insets = ctableView_->contentInset();
-  insets.bottom = bar.size.height;
+  insets.bottom = barRoom_;
   ctableView_->setContentInset(insets);
   for (const auto& strip : {refreshHeaderView(), downRefresh()})
-    if (strip) strip->setRestingBottomInset(bar.size.height);
+    if (strip) strip->setRestingBottomInset(barRoom_);
   if (!hasRecord_) {
     hasRecord_ = true;
     postReadEvent();
@@ -752,15 +755,19 @@ void UIContentView::CommentRequest(const Value& notification) {
       if (!comment) return;
       if (!commentArray_) commentArray_.emplace();
       commentArray_->insert(commentArray_->begin(), comment);
+      countWrite(1, 0);
       if (ctableView_) ctableView_->reloadData();
       ZizaJsonStatusParser::addInComment(commentCachePath(), json);
       break;
     }
     case 31:
+      // The comment that may come with the repost is counted when its list comes again.
+      countWrite(0, 1);
       (isShowRet_ ? needRefreshCom_ : needRefreshRet_) = true;
       refresh();
       break;
     case 11:
+      countWrite(0, 1);
       if (isShowRet_)
         refresh();
       else
@@ -770,6 +777,21 @@ void UIContentView::CommentRequest(const Value& notification) {
       // 117 (a product feedback was sent) has no list to reload here.
       break;
   }
+}
+
+void UIContentView::countWrite(int comments, int reposts) {
+  auto s = status();
+  if (!s) return;
+  // A count below 0 is not a count; it stays as it is.
+  if (comments > 0 && s->commentsCount >= 0) {
+    s->commentsCount += comments;
+    if (commentArray_)
+      s->commentsCount = std::max(s->commentsCount, static_cast<int>(commentArray_->size()));
+  }
+  if (reposts > 0 && s->retweetsCount >= 0) s->retweetsCount += reposts;
+  if (contentCell_) contentCell_->reFreshContentCount();
+  if (headContentView_) headContentView_->refreshCount(s->retweetsCount, s->commentsCount);
+  if (auto d = conDelegate()) d->refreshStatues(s);
 }
 
 void UIContentView::bindAccountOk(const Value& notification) {

@@ -91,7 +91,8 @@ class UIContentView : public UIBaseView,
   static constexpr long kReadLaterTag = 91;
   // Download tag of the advert picture (shared with the channel screen's advert).
   static constexpr long kAdDownloadTag = 7;
-  // Section 1 always fills at least this much.
+  // Section 1 always fills at least this much, less the room kept at the table's end for the
+  // floating toolbar (sectionMinHeight).
   static constexpr CGFloat kSectionMinHeight = 430;
   // The events a button or list waits under for a platform binding ("bind_account_ok" comes
   // back with them): the toolbar, more comments or reposts, a tap in section 1, the repost tab.
@@ -277,6 +278,14 @@ class UIContentView : public UIBaseView,
   // Count of the shown list; nullopt when it was never loaded.
   std::optional<size_t> shownCount() const;
   void postReadEvent();
+  // A comment or repost the server took: the item's counts, its count bar and the tab titles
+  // take it at once, so that no count says less than the list under it until the next load;
+  // the screen hears that the item changed (refreshStatues).
+  void countWrite(int comments, int reposts);
+  // What section 1 fills at least: the screen under its header less the toolbar's room, so that
+  // at the table's end the header sits in its place with the first row's text below it, not
+  // floating over it.
+  CGFloat sectionMinHeight() const { return kSectionMinHeight - barRoom_; }
   enum class Section0Row { Banner, Item, Article, Other };
   Section0Row section0Row(long row) const;
   void addTextLabel(const std::shared_ptr<UIView>& cell, const std::string& text,
@@ -294,6 +303,8 @@ class UIContentView : public UIBaseView,
   std::shared_ptr<UIActivityIndicatorView> indicatorMoreView_;
   std::shared_ptr<UITabContentView> headContentView_;
   CGFloat section2Height_ = 0;
+  // The room kept at the table's end for the floating toolbar.
+  CGFloat barRoom_ = 0;
   int section2Num_ = 0;
   bool hasOriginalArticle_ = false;
   OriginalArticlePtr article_;

@@ -210,7 +210,6 @@ void UISeminarBaseView::startDetailAnimal(const std::shared_ptr<UITableView>& ta
   }
   setBarsHidden(viewCtrl(), true);
   PHProgressHUD::hideBar(weakSelf<UIView>().lock());
-  animalLock_.lock();  // until animatedStop
   anmiDic_.clear();
 
   const CGFloat o = tableView->contentOffset().y;
@@ -260,7 +259,6 @@ void UISeminarBaseView::startDetailAnimal(const std::shared_ptr<UITableView>& ta
 
 void UISeminarBaseView::endDetailAnimation() {
   setBarsHidden(viewCtrl(), false);
-  animalLock_.lock();  // until animatedStop
   UIView::beginAnimations(kCloseAnimation);
   UIView::setAnimationDuration(kDetailSeconds);
   UIView::setAnimationCurve(UIViewAnimationCurve::EaseInOut);
@@ -284,7 +282,6 @@ void UISeminarBaseView::animatedStop(const Value& animationName) {
   } else if (contentView_) {
     contentView_->startLoadTableView();
   }
-  animalLock_.unlock();
 }
 
 void UISeminarBaseView::DownloadOver(const NSIndexPath& indexPath) {
@@ -301,17 +298,14 @@ void UISeminarBaseView::DownloadOver(const NSIndexPath& indexPath) {
 }
 
 void UISeminarBaseView::reloadDownImageCell() {
-  {
-    std::lock_guard<std::recursive_mutex> hold(animalLock_);
-    auto rows = std::move(reFreshArray_);
-    reFreshArray_.clear();
-    if (ctableView_) {
-      std::vector<NSIndexPath> present;
-      for (const auto& path : rows)
-        if (path.row < ctableView_->numberOfRowsInSection(0)) present.push_back(path);
-      if (!present.empty())
-        ctableView_->reloadRowsAtIndexPaths(present, UITableViewRowAnimation::None);
-    }
+  auto rows = std::move(reFreshArray_);
+  reFreshArray_.clear();
+  if (ctableView_) {
+    std::vector<NSIndexPath> present;
+    for (const auto& path : rows)
+      if (path.row < ctableView_->numberOfRowsInSection(0)) present.push_back(path);
+    if (!present.empty())
+      ctableView_->reloadRowsAtIndexPaths(present, UITableViewRowAnimation::None);
   }
   if (needLaterRefresh_) {
     needLaterRefresh_ = false;

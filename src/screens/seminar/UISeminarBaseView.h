@@ -14,12 +14,13 @@
 // libraries open through the screen openers from `viewCtrl`.
 //
 // Subclasses fill `mutiArray` and the table; loading is theirs (refresh, loadMoreData).
-// Main thread only.
+// Main thread only: the detail's animations, their stop handler and the deferred reloads all
+// run there, so nothing is locked across an animation (a restart that ends one without its
+// stop leaves nothing held).
 #pragma once
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,7 +194,6 @@ class UISeminarBaseView : public UIBaseView,
   bool isInDetail_ = false;
   std::map<NSIndexPath, CGRect> anmiDic_;
   std::vector<NSIndexPath> reFreshArray_;
-  std::recursive_mutex animalLock_;
   bool needLaterRefresh_ = false;
   OriginalArticlePtr tempArticle_;
   int needAttend_ = 0;

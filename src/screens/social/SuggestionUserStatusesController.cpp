@@ -484,15 +484,7 @@ void SuggestionUserStatusesController::contentAction(int code) {
 // The delete reply, handled as the channel screen handles it: the detail closes and the row of
 // the deleted status goes.
 void SuggestionUserStatusesController::deleteCallBack(int64_t statusId, const Value& reply) {
-  NSStatusShow::engine()->removeView();
-  std::string text = textOf(reply);
-  auto result = ServerResult::resultWithJSONString(text);
-  if (!result || !result->resultSuccess) {
-    if (!NSWeiBoNet::weiboBindProcess(text)) PHProgressHUD::showPrompt("删除失败！");
-    return;
-  }
-  PHProgressHUD::showPrompt("删除成功！");
-  if (soundsOn()) NSStatusShow::engine()->delectSound();
+  if (!deleteSucceeded(reply)) return;
   if (contentView()) {
     contentAction(1);
     performSelectorAfterDelay(call(weakSelf<SuggestionUserStatusesController>(), "reFreshDeleRow",

@@ -501,14 +501,7 @@ void UIHomeViewCell::initWithZiViQuanImagePath(const StatusLayout& in) {
   } else if (ownPicture || (!PM && !in.retweets.empty())) {
     addPictureMark(time);
   }
-  auto text = std::make_shared<UIDrawLabel>(CGRectMake(20, 10, S, 100));
-  text->setTag(kTextTag);
-  text->setLabelDelegate(cellDelegate_);
-  if (item) text->setHttpLinkTypes(item->httpLinkTypes);
-  text->setBackgroundColor(UIColor::clearColor());
-  text->setText(in.content);
-  text->setFont(textFont);
-  if (!day) text->setTextColor(UIBkImageView::getFontColor());
+  auto text = makeStatusText(CGRectMake(20, 10, S, 100), in.content, textFont, day);
   CGFloat H;
   if (picBtn_) {
     CGRect pf = picBtn_->frame();

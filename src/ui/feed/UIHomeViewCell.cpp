@@ -144,6 +144,21 @@ std::shared_ptr<UIButtonView> UIHomeViewCell::makePictureButton(CGPoint origin,
   return button;
 }
 
+std::shared_ptr<UIDrawLabel> UIHomeViewCell::makeStatusText(CGRect frame,
+                                                            const std::string& content,
+                                                            const std::shared_ptr<UIFont>& font,
+                                                            bool day) {
+  auto text = std::make_shared<UIDrawLabel>(frame);
+  text->setTag(kTextTag);
+  text->setLabelDelegate(cellDelegate_);
+  if (auto item = status()) text->setHttpLinkTypes(item->httpLinkTypes);
+  text->setBackgroundColor(UIColor::clearColor());
+  text->setText(content);
+  text->setFont(font);
+  if (!day) text->setTextColor(UIBkImageView::getFontColor());
+  return text;
+}
+
 std::shared_ptr<UILabel> UIHomeViewCell::makeNameLabel(const std::string& text, CGFloat x) {
   auto globe = NSGlobe::getEngine();
   auto name = std::make_shared<UILabel>(CGRectMake(x, 0, 110, 20));
@@ -284,15 +299,7 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
     }
   }
 
-  auto text = std::make_shared<UIDrawLabel>(CGRectMake(P, 30, W, 100));
-  text->setTag(kTextTag);
-  text->setLabelDelegate(cellDelegate_);
-  const Status* item = status().get();
-  if (item) text->setHttpLinkTypes(item->httpLinkTypes);
-  text->setBackgroundColor(UIColor::clearColor());
-  text->setText(in.content);
-  text->setFont(textFont);
-  if (!day) text->setTextColor(UIBkImageView::getFontColor());
+  auto text = makeStatusText(CGRectMake(P, 30, W, 100), in.content, textFont, day);
   CGFloat H;
   if (picBtn_) {
     CGRect pf = picBtn_->frame();

@@ -30,6 +30,7 @@
 
 class HXHTTPRequest;
 class UIButtonView;
+class UIDrawLabel;
 class UIFont;
 class UIImage;
 class UIImageView;
@@ -431,6 +432,10 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
                         ListKind actionType, NSIndexPath index, bool picIsInLeft, bool retweent,
                         bool startDownload);
   static StatusLayout layoutInputs(const Status& item);
+  // The status's text as the rows draw it (tag kTextTag, its links live, the font colour at
+  // night), its frame still to be fitted to the picture.
+  std::shared_ptr<UIDrawLabel> makeStatusText(CGRect frame, const std::string& content,
+                                              const std::shared_ptr<UIFont>& font, bool day);
   // The author's name label at x, tappable, before its width is set.
   std::shared_ptr<UILabel> makeNameLabel(const std::string& text, CGFloat x);
   // What a shown repost adds to a row's height, its text measured at the width.
@@ -461,6 +466,21 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   void addPictureMark(const std::shared_ptr<UILabel>& time);
 
  private:
+  // The detail layout's steps (reloadCell), in their order; DetailRun carries what they share.
+  struct DetailRun;
+  void dropListOnlyViews();
+  void showDetailHead(DetailRun& run);
+  void placeDetailNameRow(DetailRun& run);
+  void showDetailLikeRow(bool liked, int likeCount);
+  void fitDetailName(const DetailRun& run);
+  void startDetailBody(DetailRun& run);
+  void addDetailActionBar(const DetailRun& run);
+  void layoutDetailText(DetailRun& run);
+  void layoutDetailPicture(DetailRun& run);
+  void layoutDetailQuote(DetailRun& run, const Status& quoted);
+  void layoutDetailQuotePicture(DetailRun& run, const Status& quoted, UIView& bubble);
+  void addDetailQuoteCounts(const DetailRun& run, const Status& quoted);
+
   void recordDownload(const std::string& path);
   // A finished own or reposted picture: recorded, the row reported, the field cleared.
   void pictureFinished(const std::shared_ptr<HXHTTPRequest>& request,

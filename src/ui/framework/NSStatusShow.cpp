@@ -41,10 +41,11 @@ std::shared_ptr<NSStatusShow> NSStatusShow::engine() {
                             kMainTimerAnimal);
     return made;
   }();
-  ProcessState::forgetOnRestart([] {
+  static ProcessState::Forgetter putAway([] {
     if (shared) shared->removeView();
     shared.reset();
   });
+  putAway.arm();
   return shared;
 }
 

@@ -164,7 +164,15 @@ bool PRRefreshTableHeaderView::sourceIsLoading() {
                    : delegate->prRefreshTableHeaderDataSourceIsLoading(*this);
 }
 
+void PRRefreshTableHeaderView::followTable(const UIScrollView& scrollView) {
+  if (!pullsUp() || restingBottom_ <= 0) return;
+  CGFloat shownEnd = scrollView.contentOffset().y + scrollView.frame().size.height;
+  bool aboveBar = shownEnd - restingBottom_ > frame().origin.y;
+  setAlpha(state_ == PRState::Loading || aboveBar ? 1 : 0);
+}
+
 void PRRefreshTableHeaderView::prRefreshScrollViewDidScroll(UIScrollView& scrollView) {
+  followTable(scrollView);
   CGFloat y = scrollView.contentOffset().y;
   CGFloat H = scrollView.frame().size.height;
   // The end of the content as a pull sees it: past the room kept for a floating bar.
@@ -205,6 +213,7 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDidEndDragging(UIScrollView& s
   // The strip shows it is loading before the owner hears of it: an owner that has nothing to
   // load finishes at once, and its finish must be the last word.
   setState(PRState::Loading);
+  followTable(scrollView);
   UIEdgeInsets open = pullsUp() ? UIEdgeInsetsMake(0, 0, restingBottom_ + kThreshold, 0)
                                 : UIEdgeInsetsMake(kLoadingTop, 0, restingBottom_, 0);
   auto keep = std::static_pointer_cast<UIScrollView>(scrollView.shared_from_this());
@@ -223,6 +232,8 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDataSourceDidFinishedLoading(
   UIView::animateWithDuration(kInsetCloseSeconds,
                               [keep, rest = resting()] { keep->setContentInset(rest); });
   setState(PRState::Normal);
+  // The table goes back to rest: the strip behind a bar with it.
+  if (!scrollView.isDragging() && pullsUp() && restingBottom_ > 0) setAlpha(0);
 }
 
 void PRRefreshTableHeaderView::prRefreshScrollViewDataSourceDidFinishedLoadingNoAnimations() {

@@ -84,6 +84,10 @@ class PRRefreshTableHeaderView : public UIView {
   // rows): the strip opens beyond it, pulls are measured past it, and it is what comes back.
   CGFloat restingBottomInset() const { return restingBottom_; }
   void setRestingBottomInset(CGFloat inset) { restingBottom_ = inset; }
+  // A pull-up strip beside such a bar lies behind the bar's buttons while the table rests at
+  // its end: it shows only while some of it is pulled above the bar, or while it loads.  Its
+  // owner calls this after placing it; the scroll events call it too.
+  void followTable(const UIScrollView& scrollView);
 
   PRState state() const { return state_; }
   void setState(PRState state);

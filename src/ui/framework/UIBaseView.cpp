@@ -36,6 +36,7 @@ void UIBaseView::resetMoveView() {
   CGFloat height = table->frame().size.height;
   downRefresh_->setFrame(CGRectMake(0, content, kStripWidth, kStripHeight));
   if (content < height) downRefresh_->setFrame(CGRectMake(0, height, kStripWidth, kStripHeight));
+  downRefresh_->followTable(*table);
 }
 
 void UIBaseView::reloadTableViewDataSource() {

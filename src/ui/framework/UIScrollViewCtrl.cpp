@@ -122,6 +122,7 @@ void UIScrollViewCtrl::setTableBottomInset(CGFloat inset) {
   }
   for (auto* strip : {&refreshHeaderView_, &downRefresh_})
     if (*strip) (*strip)->setRestingBottomInset(inset);
+  if (downRefresh_ && dataTableView_) downRefresh_->followTable(*dataTableView_);
 }
 
 // ---- the table
@@ -303,6 +304,7 @@ void UIScrollViewCtrl::refreshMoreView() {
   CGFloat height = dataTableView_->frame().size.height;
   downRefresh_->setFrame(
       CGRectMake(0, content > height ? content : height, kStripWidth, kStripHeight));
+  downRefresh_->followTable(*dataTableView_);
 }
 
 void UIScrollViewCtrl::removeMoreView(bool hide) {

@@ -11,10 +11,9 @@ namespace {
 
 // The formatter of a pattern, made on first use (main thread only, as every caller is).
 const NSDateFormatter& formatter(const char* pattern) {
-  static std::map<std::string, std::unique_ptr<NSDateFormatter>> formatters;
   // Made in the user's language of the time: a restart makes them again.
-  if (formatters.empty()) ProcessState::forgetOnRestart([] { formatters.clear(); });
-  auto& f = formatters[pattern];
+  static ProcessState::Slot<std::map<std::string, std::unique_ptr<NSDateFormatter>>> formatters;
+  auto& f = (*formatters)[pattern];
   if (!f) {
     f = std::make_unique<NSDateFormatter>();
     f->setDateFormat(ULLibraryLocalizedString(pattern));

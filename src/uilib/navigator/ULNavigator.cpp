@@ -80,8 +80,8 @@ std::shared_ptr<ULBaseNavigator> ULBaseNavigator::globalNavigator() {
 }
 
 void ULBaseNavigator::setGlobalNavigator(const std::shared_ptr<ULBaseNavigator>& navigator) {
-  if (navigator && !theGlobalNavigator())
-    ProcessState::forgetOnRestart([] { setGlobalNavigator(nullptr); });
+  static ProcessState::Forgetter uninstall([] { setGlobalNavigator(nullptr); });
+  if (navigator) uninstall.arm();
   theGlobalNavigator() = navigator;
   ULControllerRegisters::globalURLMap = navigator ? &navigator->URLMap() : nullptr;
 }

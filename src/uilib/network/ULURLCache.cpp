@@ -21,24 +21,13 @@ constexpr unsigned long long kLargeImagePixels = 240000;
 // The caches hold their folders' paths, which lie in the app's home of the time: a restart of
 // the process's state lets them go.
 std::shared_ptr<ULURLCache>& sharedSlot() {
-  static std::shared_ptr<ULURLCache> cache;
-  return cache;
+  static ProcessState::Slot<std::shared_ptr<ULURLCache>> cache;
+  return *cache;
 }
 
 std::map<std::string, std::shared_ptr<ULURLCache>, std::less<>>& namedCaches() {
-  static std::map<std::string, std::shared_ptr<ULURLCache>, std::less<>> caches;
-  return caches;
-}
-
-void forgetCachesOnRestart() {
-  static bool armed = false;
-  if (armed) return;
-  armed = true;
-  ProcessState::forgetOnRestart([] {
-    sharedSlot().reset();
-    namedCaches().clear();
-    armed = false;
-  });
+  static ProcessState::Slot<std::map<std::string, std::shared_ptr<ULURLCache>, std::less<>>> caches;
+  return *caches;
 }
 
 // The running number of temporary URLs, for the whole process.
@@ -65,16 +54,12 @@ bool replaceWith(const std::string& source, const std::string& destination) {
 
 std::shared_ptr<ULURLCache> ULURLCache::sharedCache() {
   auto& cache = sharedSlot();
-  if (!cache) {
-    cache = initWithName("ULKit");
-    forgetCachesOnRestart();
-  }
+  if (!cache) cache = initWithName("ULKit");
   return cache;
 }
 
 void ULURLCache::setSharedCache(std::shared_ptr<ULURLCache> cache) {
   sharedSlot() = std::move(cache);
-  forgetCachesOnRestart();
 }
 
 std::shared_ptr<ULURLCache> ULURLCache::cacheWithName(std::string_view name) {
@@ -82,7 +67,6 @@ std::shared_ptr<ULURLCache> ULURLCache::cacheWithName(std::string_view name) {
   auto it = caches.find(name);
   if (it != caches.end()) return it->second;
   auto cache = initWithName(name);
-  forgetCachesOnRestart();
   caches.emplace(std::string(name), cache);
   return cache;
 }

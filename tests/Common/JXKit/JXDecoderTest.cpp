@@ -2,6 +2,8 @@
 // kinds, strings and escapes, the options and the decoder object.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -352,6 +354,61 @@ TEST(JXDecoderTest, DoublesAndNegativeZero) {
   EXPECT_EQ(r.value[11].doubleValue(), 0.1);
 }
 
+// Every decimal reads as the nearest double, the one from_chars gives: those the reader
+// computes in one exact step (up to 2^53 times or over a power of ten up to 10^22) and those
+// just past either limit alike.
+TEST(JXDecoderTest, DoublesAreTheNearestDoubleOnBothSidesOfTheExactRange) {
+  std::vector<std::string> numbers = {
+      "9007199254740992.0",
+      "9007199254740993.0",
+      "9007199254740993e-22",
+      "9007199254740991e22",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "-4.9e22",
+      "8.5e-23",
+      "0.30000000000000004",
+      "1234567890123456789e-5",
+      "12345678901234567890e-5",
+      "0.5e0",
+      "-0.0e22",
+      "7e0",
+      "1.5E+22",
+      "1.5E-22",
+      "2.2250738585072014e-308",
+      "123456.789e-3",
+      "0.000000000000000000001",
+  };
+  // Mantissas of up to twenty digits with exponents around the exact range, from a fixed
+  // sequence.
+  JXFixedSequence sequence;
+  const auto next = [&] { return uint64_t(sequence.next()) << 32 | sequence.next(); };
+  for (int n = 0; n < 2000; ++n) {
+    std::string digits =
+        std::to_string(1 + next() % 99999999999999999u) + std::to_string(next() % 1000);
+    digits.resize(1 + next() % digits.size());
+    const size_t point = next() % (digits.size() + 1);
+    std::string text =
+        (n % 3 == 0 ? "-" : "") + digits.substr(0, point) +
+        (point < digits.size() && point ? "." + digits.substr(point) : digits.substr(point));
+    if (n % 2 || text.find('.') == std::string::npos)
+      text += "e" + std::to_string(int(next() % 60) - 30);
+    numbers.push_back(text);
+  }
+  for (const std::string& text : numbers) {
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const JXParsed r = jxParse("[" + text + "]");
+    ASSERT_TRUE(r.value.isArray()) << text << ": " << r.message();
+    EXPECT_EQ(r.value[0].kind(), Value::Kind::Double) << text;
+    const double read = r.value[0].doubleValue();
+    EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(expected))
+        << text << " read as " << read << ", not " << expected;
+  }
+}
+
 TEST(JXDecoderTest, NumberEndsAtTheFirstByteThatCannotContinueIt) {
   // "-0" alone is the double; "-01" is -0 followed by the value 1.
   EXPECT_EQ(jxParse("[-01]").message(), "Unexpected value.");
@@ -637,6 +694,9 @@ TEST(JXDecoderTest, ObjectsReadTheSameWhateverObjectsCameBefore) {
       R"([{"a":1},{"a":1,"b":2},{"a":1,"b":2,"c":3},{"a":1,"b":2}])",
       R"({"":1,"":2})",
       R"({"":1,"k":2})",
+      // Keys foreseen from the record before, with blanks before their colons or without.
+      "[{\"a\":1,\"b\":2},{\"a\" :3,\"b\":4},{\"a\":5,\"b\" : 6},{\"a\":7,\"b\"\n:8}]",
+      R"([{"id":1,"idx":2},{"id":3,"idx":4},{"idx":5,"id":6},{"id":7,"idx":8}])",
   };
   JXDecoder decoder;
   for (int pass = 0; pass < 2; ++pass) {
@@ -649,6 +709,24 @@ TEST(JXDecoderTest, ObjectsReadTheSameWhateverObjectsCameBefore) {
       EXPECT_TRUE(read.isEqual(expected));
       EXPECT_EQ(read.description(), expected.description());
     }
+  }
+  // A fault right after a key the decoder foresees is told as a fresh decoder tells it.
+  const std::string faults[] = {
+      R"([{"a":1,"b":2},{"a"}])",
+      R"([{"a":1,"b":2},{"a":}])",
+      R"([{"a":1,"b":2},{"a" 1}])",
+      R"([{"a":1,"b":2},{"a":1,"b"])",
+  };
+  for (const std::string& json : faults) {
+    SCOPED_TRACE(json);
+    NSErrorPtr warm, cold;
+    EXPECT_TRUE(decoder.objectWithUTF8String(json.data(), json.size(), &warm).isNil());
+    JXDecoder fresh;
+    EXPECT_TRUE(fresh.objectWithUTF8String(json.data(), json.size(), &cold).isNil());
+    ASSERT_TRUE(warm && cold);
+    EXPECT_EQ(warm->localizedDescription(), cold->localizedDescription());
+    EXPECT_EQ(warm->userInfo()[JXAtIndexKey].unsignedLongLongValue(),
+              cold->userInfo()[JXAtIndexKey].unsignedLongLongValue());
   }
   const Value list = decoder.objectWithUTF8String(documents[0].data(), documents[0].size());
   EXPECT_EQ(list[2].count(), 2u);

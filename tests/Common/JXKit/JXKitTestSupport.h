@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,20 @@ inline JXParsed jxParseMutable(std::string_view json, JXParseOptionFlags options
   r.value = mutableObjectFromJSONStringWithParseOptions(json, options, &r.error);
   return r;
 }
+
+// A fixed sequence of numbers (xorshift), the same on every machine, for generated inputs.
+class JXFixedSequence {
+ public:
+  uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  uint32_t state_ = 2463534242u;
+};
 
 // Runs `f` and gives the NSException it raised; fails the test when it raises nothing.
 template <class F>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/JXKit/JXKitTestSupport.h"
 #include "Common/JXKit/JXScan.h"
 #include "Common/JXKit/JXUTF8.h"
 
@@ -189,13 +190,8 @@ TEST(JXScanTest, StringContentRunsToTheEndAndStopsAtASequenceTheEndCuts) {
 
 // Mixed text from a fixed sequence of pieces, each text cut at every length.
 TEST(JXScanTest, StringContentAgreesOnMixedText) {
-  uint32_t state = 2463534242u;
-  const auto next = [&] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  JXFixedSequence sequence;
+  const auto next = [&] { return sequence.next(); };
   for (int n = 0; n < 3000; ++n) {
     std::string text;
     const uint32_t pieces = 1 + next() % 24;

@@ -60,17 +60,19 @@ class PlatformOnLoopback {
   }
 
   // `user` bound as a login leaves it: the three token items, read again by both clients.
-  void bind(int64_t user) {
+  // Returns the access token the platform issued.
+  std::string bind(int64_t user) {
     auto net = NSWeiBoNet::getNetEngine();
     auto engine = net->weiboEngine();
     ClientPlatformAccount::setCurrent(engine);
     const std::string service = engine->serviceName();
     KeychainUtils::storeUsername(std::string("WeiBoUserID"), std::to_string(user), service, true);
-    KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), server_->issueToken(user),
-                                 service, true);
+    std::string token = server_->issueToken(user);
+    KeychainUtils::storeUsername(std::string("WeiBoAccessToken"), token, service, true);
     KeychainUtils::storeUsername(std::string("WeiBoExpireTime"), "1900000000", service, true);
     engine->readAuthorizeDataFromKeychain();
     net->checkEngine()->readAuthorizeDataFromKeychain();
+    return token;
   }
 
   // Stops the server (when it runs) and forgets its mapping, its trust and its data file.

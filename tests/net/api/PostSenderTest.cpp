@@ -15,6 +15,7 @@
 #include "net/api/ServerResult.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXNetworkQueue.h"
+#include "support/ContentServerBinding.h"
 #include "ui/framework/CHStatusBar.h"
 
 namespace {
@@ -23,6 +24,8 @@ using apitest::params;
 using apitest::Receiver;
 using zept::server::EndpointScript;
 using Events = std::vector<std::string>;
+
+constexpr const char* kWriter = "1750000001";
 
 class TokenCheck : public apitest::BoundAccount {
  public:
@@ -34,6 +37,8 @@ class PostSenderTest : public apitest::ServerClientTest {
  protected:
   void SetUp() override {
     ServerClientTest::SetUp();
+    // The account the posts name, bound at the server as the app's binding leaves it.
+    bindAtContentServer(server, key, kWriter);
     post = ClientPostRequest::create();
     receiver = Receiver::make();
     setSounds(true);
@@ -47,7 +52,7 @@ class PostSenderTest : public apitest::ServerClientTest {
     NSUserDefaults::standardUserDefaults()->setInteger(on ? 1 : 2, kVoiceKey);
   }
   ValueDictionary statusParams(const std::string& content = "今日钢材现货价格小幅上涨") {
-    return params({{"keys", key}, {"u_id", "1750000001"}, {"std", "2.0"}, {"content", content}});
+    return params({{"keys", key}, {"u_id", kWriter}, {"std", "2.0"}, {"content", content}});
   }
   // The status-bar messages on screen now.
   Events bar() const { return ShownFeedback::shownStatusBars(); }
@@ -84,7 +89,7 @@ TEST_F(PostSenderTest, StatusPostShowsSendingThenTheVerdictAndHides) {
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].query, "keys=" + key + "&std=2.0");
   EXPECT_EQ(seen[0].formParams,
-            (zept::server::Pairs{{"u_id", "1750000001"}, {"content", "今日钢材现货价格小幅上涨"}}));
+            (zept::server::Pairs{{"u_id", kWriter}, {"content", "今日钢材现货价格小幅上涨"}}));
   EXPECT_EQ(seen[0].header("User-Agent"), "ZeptMobileAgent_iphone");
   ASSERT_EQ(server.postedStatuses().size(), 1u);
 
@@ -227,10 +232,9 @@ TEST_F(PostSenderTest, PictureGoesAsAMultipartPartNamedFile) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].query, "");
   EXPECT_EQ(seen[0].header("Content-Type").rfind("multipart/form-data", 0), 0u);
-  EXPECT_EQ(
-      seen[0].formParams,
-      (zept::server::Pairs{
-          {"keys", key}, {"u_id", "1750000001"}, {"std", "2.0"}, {"content", "看看这台新设备"}}));
+  EXPECT_EQ(seen[0].formParams,
+            (zept::server::Pairs{
+                {"keys", key}, {"u_id", kWriter}, {"std", "2.0"}, {"content", "看看这台新设备"}}));
   auto* part = seen[0].file("imgfile");
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(part->filename, "file");

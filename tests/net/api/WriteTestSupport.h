@@ -1,6 +1,7 @@
 // The fixture of the writing endpoints' and reply handlers' tests: a registered client with a
-// bound platform account (a demo user), the dispatcher with an open usage section, a sender
-// that records its replies, and observers of the bus notifications the client posts.
+// bound platform account (a demo user, bound at the content server too), the dispatcher with an
+// open usage section, a sender that records its replies, and observers of the bus notifications the
+// client posts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
+#include "support/ContentServerBinding.h"
 
 namespace writetest {
 
@@ -101,6 +103,9 @@ class WriteTest : public apitest::ServerClientTest {
     NSUserDefaults::standardUserDefaults()->setObject(Value(key), "registerClientKey");
     account = std::make_shared<Account>();
     ClientPlatformAccount::setCurrent(account);
+    // Bound in an earlier run: the server knows it too, and its request log starts empty.
+    bindAtContentServer(server, key, account->uid);
+    server.clearRequests();
     NSGlobe::getEngine()->setCurChannel("10-1");
     net = NSWeiBoNet::getNetEngine();
     postNotification(kLogAction, Value(), 901);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSTimer.h"
+#include "HeldHandlers.h"
 #include "UIKit/UIApplication.h"
 #include "net/http/HXCacheDelegate.h"
 #include "net/http/HXHTTPRequest.h"
@@ -22,6 +22,7 @@
 
 using enginetest::Exchange;
 using enginetest::filesIn;
+using enginetest::HeldHandlers;
 using enginetest::RecordingDelegate;
 using enginetest::runMainLoopFor;
 using enginetest::runMainLoopUntil;
@@ -657,25 +658,18 @@ TEST(HXHTTPRequest, WithoutAccurateProgressADownloadDelegateHearsOneUnit) {
 
 TEST(HXHTTPRequest, MoreThanFourAsynchronousRequestsRunFourAtATime) {
   TestHTTPServer server;
-  std::atomic<int> running{0}, peak{0};
-  server.on("/wait", [&](const TestHTTPRequest&) {
-    int now = ++running;
-    int p = peak;
-    while (now > p && !peak.compare_exchange_weak(p, now)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    --running;
-    return TestHTTPReply::text("done");
-  });
+  HeldHandlers held;  // goes first: lets every request still held go
+  server.on("/wait", held.handler());
   std::vector<Exchange> exchanges;
   for (int i = 0; i < 7; ++i) exchanges.emplace_back(server.url("/wait"));
   for (auto& x : exchanges) x.request->startAsynchronous();
+  ASSERT_TRUE(held.letThroughOneAtATime(7, 4));
   ASSERT_TRUE(runMainLoopUntil([&] {
     for (auto& x : exchanges)
       if (!x.delegate->done()) return false;
     return true;
   }));
-  EXPECT_EQ(peak.load(), 4);
+  EXPECT_EQ(held.peak(), 4);
 }
 
 TEST(HXHTTPRequest, TheNetworkThreadIsMadeOnceForEveryone) {

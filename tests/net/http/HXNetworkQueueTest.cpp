@@ -1,15 +1,13 @@
 // The request queue against scripted servers on loopback.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "EngineTestSupport.h"
 #include "Foundation/NSException.h"
+#include "HeldHandlers.h"
 #include "net/http/HXNetworkQueue.h"
 #include "support/TestHTTPServer.h"
 
+using enginetest::HeldHandlers;
 using enginetest::RecordingDelegate;
 using enginetest::RecordingProgress;
 using enginetest::runMainLoopFor;
@@ -62,22 +60,6 @@ std::shared_ptr<HXHTTPRequest> tagged(const std::string& u, int tag) {
   r->setTag(tag);
   return r;
 }
-
-// Counts the requests the server is answering at once.
-struct Concurrency {
-  std::atomic<int> running{0}, peak{0};
-  TestHTTPServer::Handler handler(int millis) {
-    return [this, millis](const TestHTTPRequest&) {
-      int now = ++running;
-      int p = peak;
-      while (now > p && !peak.compare_exchange_weak(p, now)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(millis));
-      --running;
-      return TestHTTPReply::text("done");
-    };
-  }
-};
 
 }  // namespace
 
@@ -183,9 +165,9 @@ TEST(HXNetworkQueue, OnlyRequestsMayBeAdded) {
 
 TEST(HXNetworkQueue, SixSlowRequestsRunFourAtATime) {
   TestHTTPServer server;
-  Concurrency shared, queued;
-  server.on("/shared", shared.handler(300));
-  server.on("/queued", queued.handler(300));
+  HeldHandlers shared, queued;  // go first: let every request still held go
+  server.on("/shared", shared.handler());
+  server.on("/queued", queued.handler());
 
   std::vector<std::shared_ptr<RecordingDelegate>> delegates;
   auto queue = HXNetworkQueue::queue();
@@ -200,13 +182,16 @@ TEST(HXNetworkQueue, SixSlowRequestsRunFourAtATime) {
     queue->addOperation(viaQueue);
   }
   queue->go();
+  // The two limits are apart: the queue's four stay held while the shared queue's go through.
+  ASSERT_TRUE(shared.letThroughOneAtATime(6, 4));
+  ASSERT_TRUE(queued.letThroughOneAtATime(6, 4));
   ASSERT_TRUE(runMainLoopUntil([&] {
     for (auto& d : delegates)
       if (!d->finished) return false;
     return true;
   }));
-  EXPECT_EQ(shared.peak.load(), 4);
-  EXPECT_EQ(queued.peak.load(), 4);
+  EXPECT_EQ(shared.peak(), 4);
+  EXPECT_EQ(queued.peak(), 4);
 }
 
 TEST(HXNetworkQueue, WithAccurateProgressASuspendedQueueSendsAHeadRequestFirst) {

@@ -180,6 +180,25 @@ TEST(CFProxySupport, OfAnHttpsURLTheScriptSeesOnlySchemeHostAndPort) {
   EXPECT_EQ(run("http://a.m.r/open?q=1", "http://a.m.r/open?q=1"), "HTTP origin:1");
 }
 
+TEST(CFProxySupport, AScriptThatFailsWhereTheAppReadsItFailsTheLookupAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"a getter that throws",
+       "Object.defineProperty(this, 'FindProxyForURL', { get: function () { throw 1; } });"},
+      {"more text than the script may hold",
+       "function FindProxyForURL(u, h) { return 'DIRECT'; }\n//" + std::string(40 << 20, 'x')},
+  };
+  for (const auto& c : cases) {
+    NSErrorPtr error;
+    EXPECT_FALSE(CFNetworkCopyProxiesForAutoConfigurationScript(c.script, "http://a/", &error))
+        << c.name;
+    EXPECT_TRUE(error) << c.name;
+  }
+  EXPECT_EQ(pac("return 'DIRECT';", "http://a/"), "None");
+}
+
 TEST(CFProxySupport, AScriptThatRunsOnIsStoppedAndFails) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UIPanGestureRecognizer.h"
 #include "UIKit/UIPinchGestureRecognizer.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKitTestSupport.h"
@@ -406,6 +407,28 @@ TEST_F(UIScrollViewTest, TheWheelPullsPastTheTopAtHalfSpeedAndTheContentSpringsB
   MainLoop::advance(2);
   EXPECT_EQ(s.scroll->contentOffset(), CGPointMake(0, 0));
   EXPECT_EQ(s.delegate->log.back(), "didEndDecelerating");
+}
+
+// A sideways pan of a view above the list (a screen slid aside) takes the finger from the list:
+// once the finger is up the list is not held, and the wheel scrolls it again.
+TEST_F(UIScrollViewTest, AFingerTakenByAPanAboveTheListLeavesTheListFreeForTheWheel) {
+  Scroller s;
+  auto screen = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+  s.window->addSubview(screen);
+  auto list = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  list->setContentSize({320, 2000});
+  screen->addSubview(list);
+  int slides = 0;
+  screen->addGestureRecognizer(std::make_shared<UIPanGestureRecognizer>(
+      freeSelector("slide:", [&](const Value&) { ++slides; })));
+
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(290, 300), CGPointMake(110, 302), 0.4));
+  MainLoop::advance(1);
+  EXPECT_GT(slides, 0);
+  EXPECT_EQ(list->contentOffset(), CGPointMake(0, 0));
+  EXPECT_FALSE(list->isTracking());
+  EXPECT_TRUE(UIEventDriver::scrollWheel({100, 300}, {0, -40}));
+  EXPECT_EQ(list->contentOffset(), CGPointMake(0, 40));
 }
 
 TEST_F(UIScrollViewTest, TheWheelGoesToTheInnermostScrollViewThatScrollsItsWay) {

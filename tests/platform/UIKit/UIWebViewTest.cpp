@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -389,7 +390,7 @@ TEST_F(UIWebViewTest, APageTooLargeOrNestedTooDeepShowsAShortErrorPageInstead) {
   for (int i = 0; i < 500; ++i) nested += "<div style=\"padding-left:1px\">";
   nested += "<span id=\"end\">底</span>";
   web->loadHTMLString(nested, nullptr);
-  EXPECT_EQ(web->pageText(), "底");
+  EXPECT_TRUE(MainLoop::runUntil([&] { return web->pageText() == "底"; }));
 }
 
 TEST_F(UIWebViewTest, OnlyHttpAndHttpsAddressesReachTheLoader) {
@@ -536,6 +537,123 @@ TEST_F(UIWebViewTest, ALongPageIsDrawnInTilesNearWhatIsVisible) {
   web->scroller()->setContentOffset(CGPointMake(0, 4000));
   EXPECT_EQ(tiles(), (std::vector<CGFloat>{3072, 3584, 4096, 4608}));
   EXPECT_LT(pixelBrightness(CGPointMake(200, 10)), 0.6);
+}
+
+TEST_F(UIWebViewTest, APageShorterThanTheViewFillsItAlsoOnceTheViewHasGrown) {
+  // As a screen shows a page, then fits the view between its bars: the page (and its ground)
+  // goes down to the view's new bottom, with no band of the view's own white under it.
+  web->setFrame(CGRectMake(0, 0, 320, 300));
+  web->layoutIfNeeded();
+  web->loadHTMLString("<html><body style=\"margin:0;background:#000\"><p>短</p></body></html>",
+                      nullptr);
+  ASSERT_EQ(web->documentView()->frame().size.height, 300);
+  for (CGFloat height : {480.0, 200.0, 420.0}) {
+    SCOPED_TRACE(height);
+    web->setFrame(CGRectMake(0, 0, 320, height));
+    web->layoutIfNeeded();
+    EXPECT_EQ(web->documentView()->frame().size.height, height);
+    EXPECT_EQ(web->scroller()->contentSize().height, height);
+  }
+}
+
+// More than a frame's work: tens of thousands of paragraphs.
+std::string costlyPage(const std::string& last) {
+  std::string html = "<html><body>";
+  for (int i = 0; i < 4000; ++i) html += "<p>第" + std::to_string(i) + "段</p>";
+  return html + "<p id=\"last\">" + last + "</p></body></html>";
+}
+
+TEST_F(UIWebViewTest, APageMoreCostlyThanAFrameIsMadeOnTheViewsWorkerAndTheNewestPageWins) {
+  web->loadHTMLString("<p>先</p>", nullptr);
+  EXPECT_EQ(web->pageText(), "先");
+  // The view gives the costly page to its worker and returns; the page shows once made.
+  web->loadHTMLString(costlyPage("完"), nullptr);
+  EXPECT_EQ(web->pageText(), "先");
+  ASSERT_TRUE(MainLoop::runUntil([&] { return web->pageText().ends_with("完"); }));
+  EXPECT_EQ(web->page()->width(), 320);
+  // A page given after it wins over one still being made.
+  web->loadHTMLString(costlyPage("旧"), nullptr);
+  web->loadHTMLString("<p>新</p>", nullptr);
+  EXPECT_EQ(web->pageText(), "新");
+  MainLoop::advance(1);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return MainLoop::pump() == 0; }));
+  EXPECT_EQ(web->pageText(), "新");
+  // A load of a costly page finishes once it is made.
+  serve({{"http://site.example/long.html", costlyPage("尾")}});
+  web->loadRequest(
+      std::make_shared<NSURLRequest>(NSURL::URLWithString("http://site.example/long.html")));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(log->calls.back(), "finish");
+  EXPECT_TRUE(web->pageText().ends_with("尾"));
+  // Tables nine deep are made here, within a frame, but laid out again at a new width on the
+  // worker (more than half a frame's work): the page stays as it was until then.
+  std::string tables = "<p>表</p>";
+  for (int i = 0; i < 9; ++i) tables = "<table><tr><td>" + tables + "</td></tr></table>";
+  web->loadHTMLString(tables, nullptr);
+  auto wide = web->page();
+  ASSERT_EQ(web->pageText(), "表");
+  web->setFrame(CGRectMake(0, 0, 200, 480));
+  web->layoutIfNeeded();
+  EXPECT_EQ(web->page(), wide);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return web->page()->width() == 200; }));
+  EXPECT_EQ(web->pageText(), "表");
+  EXPECT_EQ(web->documentView()->frame().size.width, 200);
+}
+
+TEST_F(UIWebViewTest, AStyleSheetThatImportsItselfIsReadOnceFromAFileAndFromTheLoader) {
+  write("self.css", "@import url(\"self.css\"); p { margin-left: 30px }");
+  write("page.html",
+        "<html><head><link rel=\"stylesheet\" href=\"self.css\"></head>"
+        "<body style=\"margin:0\"><p id=\"p\">段</p></body></html>");
+  loadFile("page.html");
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(web->page()->borderBox(web->page()->elementById("p")).origin.x, 30);
+
+  serve(
+      {{"http://site.example/page.html",
+        "<html><head><link rel=\"stylesheet\" href=\"a.css\"></head>"
+        "<body style=\"margin:0\"><p id=\"p\">段</p></body></html>"},
+       {"http://site.example/a.css", "@import \"b.css\"; p { margin-left: 10px }"},
+       {"http://site.example/b.css", "@import \"a.css\"; @import \"b.css\"; p { padding: 2px }"}});
+  web->loadRequest(
+      std::make_shared<NSURLRequest>(NSURL::URLWithString("http://site.example/page.html")));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(log->calls.back(), "finish");
+  EXPECT_EQ(web->page()->borderBox(web->page()->elementById("p")).origin.x, 10);
+  std::vector<std::string> asked;
+  for (auto& r : requested) asked.push_back(r->URL()->absoluteString());
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"http://site.example/page.html", "http://site.example/a.css",
+                                      "http://site.example/b.css"}));
+}
+
+TEST_F(UIWebViewTest, RealPagesThatOnceEndedTheAppAreShownWithTheirControls) {
+  // Documentation that Debian packages ship (scripts/setup installs them): their tables' column
+  // elements are dropped by the engine once read.
+  const char* pages[] = {
+      "/usr/share/doc/ccache/manual.html",
+      "/usr/share/doc/ninja-build/manual.html",
+      "/usr/share/doc/shared-mime-info/shared-mime-info-spec.html/x34.html",
+      "/usr/share/doc/xtrans-dev/xtrans.html",
+  };
+  for (const char* path : pages) {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path << " is missing: scripts/setup installs it";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    // The page is read from the app's own folders, as a page the app keeps.
+    write("real.html", bytes.str() + "<form><input name=\"q\" value=\"问\"></form>");
+    web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
+    web->setDelegate(log);
+    log->calls.clear();
+    loadFile("real.html");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"start", "finish"})) << path;
+    EXPECT_GT(web->pageText().size(), 1000u) << path;
+    EXPECT_FALSE(web->pageLinks().empty()) << path;
+    auto field = std::dynamic_pointer_cast<UITextField>(web->controlView("q"));
+    ASSERT_TRUE(field) << path;
+    EXPECT_EQ(field->text(), "问") << path;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // and pages too large or too deep refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+
 #include "WebCore/WebPage.h"
 
 namespace {
@@ -150,21 +153,211 @@ TEST(WebPageTest, AttributesAScriptSetStayOverThePagesOwnWhenThePageIsMadeAgain)
   EXPECT_EQ(again.offsetParent(again.offsetParent(box)), WebPage::kNoElement);
 }
 
-TEST(WebPageTest, APageTooLargeOrNestedTooDeepIsRefusedBeforeItIsParsed) {
-  std::string deep;
-  for (size_t i = 0; i <= WebPage::kMaxDepth; ++i) deep += "<span>";
-  EXPECT_TRUE(WebPage(deep, at("")).isTooLarge());
-  // Paragraphs and list items close their kind: a long list is not deep.
-  std::string flat;
-  for (size_t i = 0; i <= 3 * WebPage::kMaxDepth; ++i) flat += "<p>段<li>项";
-  WebPage list(flat, at(""));
-  EXPECT_FALSE(list.isTooLarge());
-  EXPECT_GT(list.layout(320), 0);
-  std::string large(WebPage::kMaxBytes + 1, 'x');
-  WebPage refused(large, at(""));
-  EXPECT_TRUE(refused.isTooLarge());
-  EXPECT_EQ(refused.layout(320), 0);
-  EXPECT_EQ(refused.text(), "");
+std::string repeated(std::string_view piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string nestedTables(size_t depth) {
+  return repeated("<table><tr><td>", depth) + "底" + repeated("</td></tr></table>", depth);
+}
+
+TEST(WebPageTest, AnyPageTheEngineCannotBearIsRefusedBeforeItIsBuilt) {
+  // What the parser reopens: a paragraph's end closes its formatting elements, and the text of
+  // each paragraph after it opens them all again.
+  std::string reopened = "<p>";
+  for (int i = 0; i < 120; ++i) reopened += "<b id=\"b" + std::to_string(i) + "\">";
+  reopened += repeated("<p>x", 900);
+  struct Case {
+    const char* name;
+    std::string html;
+    bool refused;
+  } cases[] = {
+      {"elements nested too deep", repeated("<span>", WebPage::kMaxDepth + 1), true},
+      {"list items the parser nests", repeated("<ul><li>", 600), true},
+      {"table parts the parser implies", repeated("<table><td>", 300), true},
+      {"tables nested 25 deep", nestedTables(25), true},
+      {"tables nested by style",
+       repeated("<div style=\"display:table\"><div style=\"display:table-cell\">", 12), true},
+      {"a grid of two million cells", "<table>" + repeated("<tr><td colspan=1000>x", 2000), true},
+      {"elements the parser reopens by the hundred thousand", reopened, true},
+      {"more words than a page keeps", repeated("a ", 250'000), true},
+      {"more bytes than a page may have", std::string(WebPage::kMaxBytes + 1, 'x'), true},
+      // What real pages do.
+      {"paragraphs and list items that close their kind",
+       repeated("<p>段<li>项", WebPage::kMaxDepth + 200), false},
+      {"tables nested ten deep", nestedTables(WebPage::kMaxTableDepth), false},
+      {"a long table", "<table>" + repeated("<tr><td>1<td>2<td>3", 1000), false},
+  };
+  for (const auto& c : cases) {
+    WebPage page(c.html, at(""));
+    EXPECT_EQ(page.isTooLarge(), c.refused) << c.name;
+    EXPECT_FALSE(page.outgrewBudget()) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(page.layout(320), 0) << c.name;
+      EXPECT_EQ(page.text(), "") << c.name;
+      EXPECT_EQ(page.elementCount(), 0u) << c.name;
+    } else {
+      EXPECT_GT(page.layout(320), 0) << c.name;
+    }
+  }
+}
+
+TEST(WebPageTest, ACellSpansAtMostAThousandColumnsAndRowsAsBrowsersHaveIt) {
+  struct Case {
+    const char* written;
+    const char* colspan;
+    const char* rowspan;
+  } cases[] = {
+      {"2147483647", "1000", "65534"},
+      {"99999999999999999999", "1000", "65534"},
+      {"1000", "1000", "1000"},
+      {" +7 cells", "7", "7"},
+      {"0", "1", "1"},
+      {"-3", "1", "1"},
+      {"many", "1", "1"},
+      {"", "1", "1"},
+  };
+  for (const auto& c : cases) {
+    std::string w = c.written;
+    WebPage page("<table><tr><td id=\"c\" colspan=\"" + w + "\" rowspan=\"" + w +
+                     "\">格</td><td>二</td></tr><tr><td>三</td></tr></table>",
+                 at(""));
+    ASSERT_FALSE(page.isTooLarge()) << w;
+    WebPage::Element cell = page.elementById("c");
+    EXPECT_EQ(page.attribute(cell, "colspan"), c.colspan) << w;
+    EXPECT_EQ(page.attribute(cell, "rowspan"), c.rowspan) << w;
+    EXPECT_GT(page.layout(320), 0) << w;
+    EXPECT_EQ(page.text(), "格\n二\n三") << w;
+  }
+  // A script's span is read the same way.
+  WebPage page("<table><tr><td id=\"c\">格</td></tr></table>", at(""));
+  page.setAttribute(page.elementById("c"), "colspan", "2147483647");
+  WebPage again("<table><tr><td id=\"c\">格</td></tr></table>", at(""), page.overrides());
+  EXPECT_FALSE(again.isTooLarge());
+  EXPECT_GT(again.layout(320), 0);
+  EXPECT_EQ(again.text(), "格");
+}
+
+TEST(WebPageTest, APageThatOutgrowsItsBudgetOrIsStoppedIsDropped) {
+  std::string html = "<h1>标题</h1>" + repeated("<p>一段 <a href=\"x\">链接</a></p>", 200);
+  // Making the page, then laying it out, past the budget.
+  WebPage::Environment small = at("");
+  small.budget.steps = 1000;
+  WebPage made(html, small);
+  EXPECT_TRUE(made.isTooLarge());
+  EXPECT_TRUE(made.outgrewBudget());
+  EXPECT_EQ(made.elementCount(), 0u);
+  WebPage laidOut(html, at(""));
+  ASSERT_FALSE(laidOut.isTooLarge());
+  WebPage::Budget layoutBudget;
+  layoutBudget.steps = 100;
+  laidOut.setBudget(layoutBudget);
+  EXPECT_EQ(laidOut.layout(320), 0);
+  EXPECT_TRUE(laidOut.outgrewBudget());
+  EXPECT_EQ(laidOut.text(), "");
+  EXPECT_TRUE(laidOut.links().empty());
+  EXPECT_EQ(laidOut.elementById("x"), WebPage::kNoElement);
+  auto ctx = CGContext::createRecording(CGSizeMake(320, 480), 1);
+  laidOut.draw(*ctx, CGRectMake(0, 0, 320, 480));
+  EXPECT_TRUE(ctx->records().empty());
+  // A page stopped from another thread is dropped at once.
+  WebPage::Environment stopped = at("");
+  auto stop = std::make_shared<std::atomic<bool>>(true);
+  stopped.budget.stop = stop;
+  WebPage never(html, stopped);
+  EXPECT_TRUE(never.outgrewBudget());
+  // The same page within its budget.
+  WebPage whole(html, at(""));
+  EXPECT_GT(whole.layout(320), 0);
+  EXPECT_GT(whole.layoutSteps(), 100u);
+  EXPECT_EQ(whole.links().size(), 200u);
+}
+
+TEST(WebPageTest, StyleSheetsImportOthersAFewDeepAndNeverOneOnTheirOwnChain) {
+  // Each sheet indents the paragraph of its name.
+  auto sheet = [](const char* name, std::string imports) {
+    return imports + " #" + name + " { margin-left: 5px }";
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> sheets;
+    std::vector<std::string> asked;
+    std::string applied;
+  } cases[] = {
+      {"a sheet that imports itself",
+       {{"a.css", sheet("a", "@import url(\"a.css\");")}},
+       {"a.css"},
+       "a"},
+      {"two that import each other",
+       {{"a.css", sheet("a", "@import \"b.css\";")}, {"b.css", sheet("b", "@import 'a.css';")}},
+       {"a.css", "b.css"},
+       "ab"},
+      {"a chain deeper than sheets may lie",
+       {{"a.css", sheet("a", "@import \"b.css\";")},
+        {"b.css", sheet("b", "@import \"c.css\";")},
+        {"c.css", sheet("c", "@import \"d.css\";")},
+        {"d.css", sheet("d", "@import \"e.css\";")},
+        {"e.css", sheet("e", "")}},
+       {"a.css", "b.css", "c.css", "d.css"},
+       "abcd"},
+  };
+  for (const auto& c : cases) {
+    WebPage::Environment env = at("http://site.example/");
+    std::vector<std::string> asked;
+    env.styleSheet = [&](const std::string& url) -> std::optional<std::string> {
+      std::string name = url.substr(url.rfind('/') + 1);
+      asked.push_back(name);
+      auto found = c.sheets.find(name);
+      if (found == c.sheets.end()) return std::nullopt;
+      return found->second;
+    };
+    WebPage page(
+        "<link rel=\"stylesheet\" href=\"a.css\"><body style=\"margin:0\">"
+        "<p id=\"a\">a</p><p id=\"b\">b</p><p id=\"c\">c</p><p id=\"d\">d</p><p id=\"e\">e</p>",
+        env);
+    EXPECT_EQ(asked, c.asked) << c.name;
+    page.layout(320);
+    std::string applied;
+    for (const char* id : {"a", "b", "c", "d", "e"})
+      if (page.borderBox(page.elementById(id)).origin.x == 5) applied += id;
+    EXPECT_EQ(applied, c.applied) << c.name;
+  }
+  // A sheet that imports a thousand others: a bounded number is read.
+  WebPage::Environment env = at("http://site.example/");
+  size_t asked = 0;
+  env.styleSheet = [&](const std::string&) -> std::optional<std::string> {
+    ++asked;
+    return repeated("@import url(\"x.css\");", 1000);
+  };
+  WebPage wide("<link rel=\"stylesheet\" href=\"a.css\"><p>段</p>", env);
+  EXPECT_FALSE(wide.isTooLarge());
+  EXPECT_LE(asked, WebPage::kMaxImports);
+}
+
+TEST(WebPageTest, ElementsTheEngineLeavesOutOfItsTreeAreNoElementsOfThePage) {
+  // The engine drops a table's column elements once it has read them: the page's lists hold
+  // only what its tree holds.
+  WebPage page(
+      "<table><colgroup><col id=\"c\" span=\"2\"><col></colgroup><col>"
+      "<tr><td><a id=\"a\" href=\"x.html\">链接</a></td>"
+      "<td><form id=\"f\"><input name=\"q\"></form></td></tr></table>",
+      at("http://site.example/"));
+  page.layout(320);
+  EXPECT_EQ(page.elementById("c"), WebPage::kNoElement);
+  EXPECT_EQ(page.tagName(page.elementById("a")), "a");
+  auto links = page.links();
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].text, "链接");
+  auto controls = page.controls();
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(controls[0].form, page.elementById("f"));
+  for (WebPage::Element e = 0; e < page.elementCount(); ++e) {
+    EXPECT_NE(page.tagName(e), "col") << e;
+    EXPECT_NE(page.tagName(e), "colgroup") << e;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/BusRecorder.h"
+#include "support/ContentServerBinding.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -355,7 +356,9 @@ TEST_F(ChannelItemActionsTest, AnOwnPostDeletedLeavesTheListAndTheOwnTimelineCac
   open();
   ASSERT_TRUE(loaded());
   auto own = item(3);
+  // The reader is the post's author, bound as the app binds.
   account->uid = idText(own->user->userId);
+  bindAtContentServer(server, key, account->uid);
   int64_t id = own->statusId;
   size_t before = screen->statusCount();
   // The own timeline's cache holds the post too.

@@ -43,6 +43,7 @@
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
 #include "support/BusRecorder.h"
+#include "support/ContentServerBinding.h"
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
 #include "support/ui/GoldenImage.h"
@@ -343,7 +344,8 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
     EXPECT_FALSE(view->commentArray().has_value());
     EXPECT_EQ(view->isInLoad(), c.loading);
     EXPECT_EQ(rows(1), 1);
-    EXPECT_EQ(height(1, 0), 430);
+    // The screen under the tabs, less the room kept for the floating toolbar at the end.
+    EXPECT_EQ(height(1, 0), 430 - view->toolBar()->frame().size.height);
     EXPECT_EQ(rowTexts(1, 0), c.texts);
     if (c.loading) {
       ASSERT_TRUE(view->indicatorView());
@@ -467,6 +469,7 @@ TEST_F(UIContentViewTest, SearchIsOnlyForTheThirdKind) {
 
 TEST_F(UIContentViewTest, TheFavouriteButtonAsksTheServerAndTellsTheScreen) {
   account->uid = "2010000001";
+  bindAtContentServer(server, key, account->uid);
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   auto button = UIButton::buttonWithType(UIButtonType::Custom);
   button->setTag(4);

@@ -4,6 +4,7 @@
 // detail's follow action.
 #include <gtest/gtest.h>
 
+#include "Foundation/ProcessState.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NotificationNames.h"
 #include "model/NSDialogPost.h"
@@ -111,6 +112,34 @@ TEST_F(SeminarDetailTest, TheRowsFlyApartAndTheDetailFillsTheView) {
       EXPECT_EQ(cell(row)->frame(), before[row]) << row;
     }
   }
+}
+
+// A restart of the process's state ends running animations without their stop handlers: the
+// list is left with nothing held and opens and closes its detail again, and goes when let go.
+TEST_F(SeminarDetailTest, AnOpeningEndedByARestartLeavesTheDetailWorking) {
+  list->tableViewDidSelectRowAtIndexPath(list->ctableView(), NSIndexPath{0, 4});
+  ASSERT_TRUE(list->isInDetail());
+  MainLoop::advance(0.4);
+  ProcessState::restart();
+  MainLoop::advance(1);
+  EXPECT_FALSE(list->contentView()->ctableView());  // its stop never came
+
+  list->contentAction(1);
+  MainLoop::advance(0.9);
+  EXPECT_FALSE(list->isInDetail());
+  EXPECT_FALSE(list->contentView());
+  list->tableViewDidSelectRowAtIndexPath(list->ctableView(), NSIndexPath{0, 4});
+  ASSERT_TRUE(list->isInDetail());
+  MainLoop::advance(0.9);
+  EXPECT_TRUE(list->contentView()->ctableView());
+
+  ProcessState::restart();  // the opening's stop came: nothing is running
+  list->contentAction(1);
+  ProcessState::restart();  // and the closing ends without its stop too
+  list->removeFromSuperview();
+  std::weak_ptr<PostList> watch = list;
+  list.reset();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(SeminarDetailTest, PreviousAndNextStopAtTheEnds) {

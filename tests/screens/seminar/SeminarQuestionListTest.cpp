@@ -29,6 +29,7 @@
 #include "screens/seminar/UIQuestionSendView.h"
 #include "screens/seminar/UISQuestionView.h"
 #include "support/BusRecorder.h"
+#include "support/ContentServerBinding.h"
 #include "support/ui/GoldenImage.h"
 
 namespace {
@@ -57,14 +58,19 @@ class SeminarQuestionListTest : public seminartest::SeminarScreenTest {
     SeminarScreenTest::SetUp();
     // A client the server knows: a client registering anew forgets the bound account.
     auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(Value(content.addClient()), "registerClientKey");
+    key = content.addClient();
+    defaults->setObject(Value(key), "registerClientKey");
     defaults->setObject(Value(NSGlobe::getMacAddressOrIdentifier()), "register_key");
     defaults->synchronize();
     UIAlertView::removeAllVisibleAlerts();
     UIActionSheet::removeAllVisibleActionSheets();
     bus = BusRecorder::observing({kGlobeRequest});
   }
-  void bind() { seminartest::bindReader(kReader); }
+  // The reader's account, bound in the app and at the server, as the app's binding leaves it.
+  void bind() {
+    seminartest::bindReader(kReader);
+    bindAtContentServer(content, key, kReader);
+  }
   std::shared_ptr<UISQuestionView> list() {
     return std::dynamic_pointer_cast<UISQuestionView>(screen->seminarView());
   }
@@ -100,6 +106,7 @@ class SeminarQuestionListTest : public seminartest::SeminarScreenTest {
   }
   static std::string watchFile() { return UIFilePath::getSeminarFilePath(0, int64_t{1}); }
 
+  std::string key;
   std::shared_ptr<BusRecorder> bus;
   std::shared_ptr<UISeminarToolViewCtrl> screen;
 };

@@ -33,6 +33,7 @@
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
 #include "support/BusRecorder.h"
+#include "support/ContentServerBinding.h"
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
 #include "support/ui/ScreenDriver.h"
@@ -76,10 +77,10 @@ class SocialScreenTest : public apitest::ServerClientTest {
   static nlohmann::json platformData() { return platformtest::PlatformOnLoopback::demoData(); }
 
   // Starts the platform server on the data and binds the reader ("阅读者小周") as a login
-  // leaves it.
+  // and the app's binding at the content server leave it.
   void bindReader(const nlohmann::json& data) {
     platform.start(data, "social");
-    platform.bind(kReader);
+    bindAtContentServer(server, key, std::to_string(kReader), platform.bind(kReader));
   }
 
   std::vector<BusRecorder::Post> requests(int type) const {

@@ -3,6 +3,8 @@
 // item beside someone else's, a failed load, and the automatic play presses of a video page.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarButtonItem.h"
@@ -325,6 +327,70 @@ TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {
   top->addSubview(later);
   EXPECT_EQ(WebViewCtrl::findButtonInView(top), deep);
   EXPECT_EQ(WebViewCtrl::findButtonInView(fancy), nullptr);
+}
+
+// Pages the engine cannot bear end at once, and the reader can leave: tables nested 25 deep and
+// a grid of two million cells show the short error page within a second; a cell spanning
+// 2,147,483,647 columns is clamped as browsers clamp it, and its table shows.
+TEST_F(WebBrowserTest, APageTheEngineCannotBearEndsAtOnceInTheShortErrorPageAndBackAnswers) {
+  auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* path;
+    std::string html;
+    const char* shown;
+  } cases[] = {
+      {"/nested.html",
+       "<html><body>" + repeated("<table><tr><td>", 25) + "底" +
+           repeated("</td></tr></table>", 25) + "</body></html>",
+       "网页太大，无法显示。"},
+      {"/wide.html",
+       "<html><body><table><tr><td colspan=2147483647>宽</td></tr></table></body></html>", "宽"},
+      {"/grid.html", "<table>" + repeated("<tr><td colspan=1000>格", 2000) + "</table>",
+       "网页太大，无法显示。"},
+  };
+  for (const auto& c : cases) {
+    server.script(c.path, EndpointScript::replyWith(c.html, 200, "text/html; charset=utf-8"));
+    // From the tap that opens the page to what stands in its place, in real time: the fetch on
+    // loopback and the engine's refusal take a small part of it.
+    auto start = std::chrono::steady_clock::now();
+    auto browser = open(server.url(c.path));
+    EXPECT_TRUE(MainLoop::runUntil([&] {
+      window->layoutIfNeeded();
+      return browser->myWebView()->pageText() == c.shown;
+    })) << c.path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.path;
+    EXPECT_FALSE(browser->myWebView()->isLoading()) << c.path;
+    ASSERT_TRUE(ScreenDriver::tapText("返回")) << window->dump();
+    MainLoop::advance(0.5);
+    EXPECT_EQ(nav->topViewController(), root) << c.path;
+  }
+}
+
+// A page that takes the engine seconds is made off the main thread: the reader leaves while it
+// is made, and the browser goes with its page.
+TEST_F(WebBrowserTest, TheReaderLeavesWhileACostlyPageIsMadeAndItGoesWithTheBrowser) {
+  std::string costly = "<html><body>";
+  for (int i = 0; i < 60000; ++i) costly += "<p>第" + std::to_string(i) + "段</p>";
+  server.script("/costly.html", EndpointScript::replyWith(costly, 200, "text/html; charset=utf-8"));
+  std::weak_ptr<WebViewCtrl> gone;
+  std::weak_ptr<UIWebView> web;
+  {
+    auto browser = open(server.url("/costly.html"));
+    gone = browser;
+    web = browser->myWebView();
+    ASSERT_TRUE(MainLoop::runUntil([&] { return server.requests("/costly.html").size() == 1; }));
+    MainLoop::advance(0.5);
+    EXPECT_TRUE(browser->myWebView()->isLoading());
+  }
+  ASSERT_TRUE(ScreenDriver::tapText("返回")) << window->dump();
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(web.expired());
 }
 
 TEST(WebBrowserOnATallScreen, ThePageTakesTheTallerScreen) {

@@ -18,6 +18,11 @@ bool longer(const LMText& text, size_t limit) {
   return text && utf16Length(*text) > limit;
 }
 
+// An authorisation request needs a scope; scope and state are held to the same limit.
+bool validAuth(const LMText& scope, const LMText& state) {
+  return scope && !longer(scope, kAuthLimit) && !longer(state, kAuthLimit);
+}
+
 }  // namespace
 
 AppCommunicateData::AppCommunicateData(const ValueDictionary& propertList) {
@@ -40,6 +45,13 @@ LMText AppCommunicateData::text(std::string_view key) const {
   if (!dictionaryData_) return std::nullopt;
   Value v = dictionaryData_->objectForKey(key);
   if (v.isString()) return std::string(v.string());
+  return std::nullopt;
+}
+
+LMData AppCommunicateData::data(std::string_view key) const {
+  if (!dictionaryData_) return std::nullopt;
+  Value v = dictionaryData_->objectForKey(key);
+  if (v.isData()) return std::string(v.bytes());
   return std::nullopt;
 }
 
@@ -128,9 +140,7 @@ bool AppCommunicateData::MakeLinkObject(const std::shared_ptr<LMMediaObject>& ob
 }
 
 bool AppCommunicateData::MakeAuthRequest(const std::shared_ptr<SendAuthReq>& request) {
-  if (!request || !request->scope || longer(request->scope, kAuthLimit) ||
-      longer(request->state, kAuthLimit))
-    return false;
+  if (!request || !validAuth(request->scope, request->state)) return false;
   put("scope", request->scope);
   put("state", request->state);
   return true;
@@ -238,14 +248,66 @@ std::shared_ptr<LMMediaMessage> AppCommunicateData::mediaMessage() const {
   auto message = LMMediaMessage::message();
   message->title = text("title");
   message->description = text("description");
-  Value thumb = dictionaryData_->objectForKey("thumbData");
-  if (thumb.isData()) message->thumbData = std::string(thumb.bytes());
+  message->thumbData = data("thumbData");
   message->mediaObject = object;
   return message;
 }
 
 LMText AppCommunicateData::textMessage() const {
   return text("title");
+}
+
+bool AppCommunicateData::MakeMediaInternalMessage(
+    const std::shared_ptr<LMMediaInternalMessage>& message) {
+  if (!message) return false;
+  initCommonField(kMediaMessage);
+  put("title", message->title);
+  put("description", message->description);
+  if (message->thumbData) dictionaryData_->setObject(Value::data(*message->thumbData), "thumbData");
+  dictionaryData_->setObject(Value(std::to_string(message->objectType)), "objectType");
+  put("mediaUrl", message->mediaUrl);
+  put("mediaLowBandUrl", message->mediaLowBandUrl);
+  put("mediaDataUrl", message->mediaDataUrl);
+  put("mediaLowBandDataUrl", message->mediaLowBandDataUrl);
+  put("extInfo", message->extInfo);
+  put("fileExt", message->fileExt);
+  fileData_ = message->fileData;
+  return true;
+}
+
+std::shared_ptr<LMMediaInternalMessage> AppCommunicateData::mediaInternalMessage() const {
+  if (command_ != kMediaMessage || !dictionaryData_) return nullptr;
+  auto message = LMMediaInternalMessage::message();
+  message->title = text("title");
+  message->description = text("description");
+  message->thumbData = data("thumbData");
+  message->objectType = uint32_t(dictionaryData_->objectForKey("objectType").longLongValue());
+  message->mediaUrl = text("mediaUrl");
+  message->mediaLowBandUrl = text("mediaLowBandUrl");
+  message->mediaDataUrl = text("mediaDataUrl");
+  message->mediaLowBandDataUrl = text("mediaLowBandDataUrl");
+  message->extInfo = text("extInfo");
+  message->fileExt = text("fileExt");
+  // Empty file data is how the pasteboard carries none.
+  if (fileData_ && !fileData_->empty()) message->fileData = fileData_;
+  if (longer(message->title, kTitleLimit) || longer(message->description, kDescriptionLimit) ||
+      longer(message->extInfo, kExtInfoLimit))
+    return nullptr;
+  for (const LMText* url : {&message->mediaUrl, &message->mediaLowBandUrl, &message->mediaDataUrl,
+                            &message->mediaLowBandDataUrl})
+    if (longer(*url, kURLLimit)) return nullptr;
+  if (message->thumbData && message->thumbData->size() > kThumbLimit) return nullptr;
+  if (message->fileData && message->fileData->size() > kFileLimit) return nullptr;
+  if (!message->mediaUrl && !message->fileData && !message->extInfo) return nullptr;
+  return message;
+}
+
+std::shared_ptr<LMAuthInternal> AppCommunicateData::authRequest() const {
+  if (command_ != kAuthRequest) return nullptr;
+  auto request = std::make_shared<LMAuthInternal>();
+  request->scope = text("scope");
+  request->state = text("state");
+  return validAuth(request->scope, request->state) ? request : nullptr;
 }
 
 std::shared_ptr<BaseReq> AppCommunicateData::DataToReq() const {

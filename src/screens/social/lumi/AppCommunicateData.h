@@ -2,7 +2,9 @@
 // message dictionary Lumi reads and writes: "command", "returnFromApp", "result", "account",
 // "sdkver" "1.2" and the keys of its kind, every number as decimal text.  Writing applies the
 // limits Lumi holds to (texts counted in UTF-16 units, data in bytes) and refuses what breaks
-// them; reading takes what it finds.
+// them; reading takes what it finds.  The internal forms (the internal media message, the
+// authorisation request read back) go the other way: written as they are, held to the limits
+// when read.
 // Main thread only.
 #pragma once
 
@@ -47,6 +49,17 @@ class AppCommunicateData {
   // The media message of a 1010 message; nullptr otherwise or for an unknown object type.
   std::shared_ptr<LMMediaMessage> mediaMessage() const;
   LMText textMessage() const;
+  // The internal form of a media message: starts a new 1010 message (common fields) and writes
+  // every field that is present, with no limits; the file data becomes `fileData`.  False for
+  // none.
+  bool MakeMediaInternalMessage(const std::shared_ptr<LMMediaInternalMessage>& message);
+  // Reads it back from a 1010 message; nullptr otherwise, when a field breaks its limit (title
+  // 512, description 1024, extInfo 2048, each URL 10240, in UTF-16 units; thumbnail 32768 and
+  // file data 10485760 bytes), or when it has no media URL, file data or extInfo.
+  std::shared_ptr<LMMediaInternalMessage> mediaInternalMessage() const;
+  // The authorisation request of a 1030 message; nullptr otherwise, or when it breaks the
+  // rule a request is written by (a scope, scope and state of at most 1024 units).
+  std::shared_ptr<LMAuthInternal> authRequest() const;
 
   uint32_t command() const { return command_; }
   const ValueDictionary& propertList() const { return dictionaryData_; }
@@ -63,6 +76,7 @@ class AppCommunicateData {
 
  private:
   LMText text(std::string_view key) const;
+  LMData data(std::string_view key) const;
   void put(std::string_view key, const LMText& value);
 
   uint32_t command_ = 0;

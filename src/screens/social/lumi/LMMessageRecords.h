@@ -122,3 +122,26 @@ struct ShowMessageFromLMReq : BaseReq {
 };
 
 struct ShowMessageFromLMResp : BaseResp {};
+
+// ---- internal forms of the format, which the application never makes
+
+// A media message with its object already taken apart into the format's fields: what command
+// 1010 carries, including "mediaLowBandDataUrl" and "fileExt" that the media objects lack.
+struct LMMediaInternalMessage {
+  LMText title;
+  LMText description;
+  LMData thumbData;
+  uint32_t objectType = 0;
+  LMText extInfo;
+  LMData fileData;
+  LMText mediaUrl, mediaLowBandUrl, mediaDataUrl, mediaLowBandDataUrl, fileExt;
+
+  static std::shared_ptr<LMMediaInternalMessage> message() {
+    return std::make_shared<LMMediaInternalMessage>();
+  }
+};
+
+// An authorisation request as read back from a 1030 message.
+struct LMAuthInternal {
+  LMText scope, state;
+};
