@@ -157,16 +157,17 @@ function(zept_finish_layers)
   endforeach()
 endfunction()
 
-# zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [GOLDENS dir] [LABELS ...]): a GoogleTest
-# program; each test suite runs in a process of its own, each test with a fresh app home and a
-# restarted process state (TZ=Asia/Shanghai, the C locale, ZEPT_RESOURCES naming the bundle: see
-# tests/support).  TIMEOUT: the seconds one test may take (120).  SERIAL: its tests run with no
-# other test beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
+# zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [APART suite...] [GOLDENS dir]
+# [LABELS ...]): a GoogleTest program; each test suite runs in a process of its own, each test
+# with a fresh app home and a restarted process state (TZ=Asia/Shanghai, the C locale,
+# ZEPT_RESOURCES naming the bundle: see tests/support).  TIMEOUT: the seconds one test may take
+# (120).  APART: suites whose tests each run in a process of their own, side by side (parts of
+# one long check).  SERIAL: its tests run with no other test beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
 # and its tests carry the label "golden", so that
 #   ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden
 # re-makes every golden; a golden read by a test without the label fails (GoldenImage.cpp).
 function(zept_test name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS" "SOURCES;DEPS;LABELS;APART" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} zept_test_support)
@@ -210,6 +211,8 @@ set(TARGET ${name})
 set(LIST_FILE [==[${list_file}]==])
 set(TIMEOUT ${A_TIMEOUT})
 set(SERIAL ${serial})
+set(APART [==[${A_APART}]==])
+set(SETTINGS \"\${CMAKE_CURRENT_LIST_FILE}\")
 set(PROPERTIES [==[${properties}]==])
 if(EXISTS \"\${PROGRAM}\")
   include([==[${PROJECT_SOURCE_DIR}/cmake/ZeptTestSuites.cmake]==])
