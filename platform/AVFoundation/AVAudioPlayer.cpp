@@ -16,7 +16,15 @@ namespace {
 
 struct Sink {
   bool recording = false;
+  // The number of the list's first playback: a playback dropped from the list keeps its number,
+  // so that its end does not close one recorded after it.
+  size_t first = 0;
   std::vector<AVAudioPlayback> playbacks;
+
+  void drop() {
+    first += playbacks.size();
+    playbacks.clear();
+  }
 };
 
 Sink& sink() {
@@ -50,10 +58,13 @@ std::optional<std::string> readSoundFile(std::string_view path) {
 }  // namespace
 
 void AVAudioSink::record() {
-  static ProcessState::Forgetter stopRecording([] { sink() = Sink(); });
+  static ProcessState::Forgetter stopRecording([] {
+    sink().recording = false;
+    sink().drop();
+  });
   stopRecording.arm();
   sink().recording = true;
-  sink().playbacks.clear();
+  sink().drop();
 }
 
 std::vector<AVAudioPlayback> AVAudioSink::playbacks() {
@@ -61,18 +72,20 @@ std::vector<AVAudioPlayback> AVAudioSink::playbacks() {
 }
 
 void AVAudioSink::clear() {
-  sink().playbacks.clear();
+  sink().drop();
 }
 
 std::optional<size_t> AVAudioSink::began(std::string resource, double start) {
   if (!sink().recording) return std::nullopt;
   sink().playbacks.push_back({std::move(resource), start, std::nullopt});
-  return sink().playbacks.size() - 1;
+  return sink().first + sink().playbacks.size() - 1;
 }
 
 void AVAudioSink::ended(size_t playback, double stop) {
   auto& list = sink().playbacks;
-  if (playback < list.size() && !list[playback].stop) list[playback].stop = stop;
+  if (playback < sink().first || playback - sink().first >= list.size()) return;
+  auto& ended = list[playback - sink().first];
+  if (!ended.stop) ended.stop = stop;
 }
 
 std::shared_ptr<AVAudioPlayer> AVAudioPlayer::playerWithContentsOfFile(std::string_view path,

@@ -31,6 +31,8 @@ void UIGestureRecognizer::removeTarget(const void* target, std::string_view acti
 }
 
 void UIGestureRecognizer::sendActions() {
+  // Touch delivery may still hold a recogniser whose view is gone: its targets belonged to it.
+  if (!view_) return;
   auto self = std::static_pointer_cast<UIGestureRecognizer>(weak_from_this().lock());
   auto targets = targets_;  // an action may change the list
   for (const auto& t : targets) t.action(Value(std::static_pointer_cast<NSObject>(self)));

@@ -38,34 +38,53 @@ double ease(double t) {
 
 // ---- the scroll view's own recognisers
 
+namespace {
+
+// The scroll view a recogniser is attached to, or null once it is gone.
+std::shared_ptr<UIScrollView> scrollViewOf(const UIGestureRecognizer& r) {
+  return std::static_pointer_cast<UIScrollView>(r.view());
+}
+
+// An action that reaches the scroll view through its recogniser (the recogniser owns the
+// selector, so the raw pointer cannot dangle).
+Selector recognizerSelector(const char* name, const UIGestureRecognizer& r,
+                            void (*handler)(UIScrollView&, const Value&)) {
+  return freeSelector(name, [r = &r, handler](const Value& v) {
+    if (auto sv = scrollViewOf(*r)) handler(*sv, v);
+  });
+}
+
+}  // namespace
+
 class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
  public:
-  UIScrollViewPanGestureRecognizer(UIScrollView& scrollView, Selector action)
-      : UIPanGestureRecognizer(std::move(action)), scrollView_(scrollView) {}
+  UIScrollViewPanGestureRecognizer() : UIPanGestureRecognizer(Selector{}) {}
   NS_CLASS(UIScrollViewPanGestureRecognizer, UIPanGestureRecognizer)
  public:
   void touchesBegan(const UITouchSet& touches, UIEvent* event) override {
-    scrollView_.tracking_ = true;
+    setTracking(true);
     UIPanGestureRecognizer::touchesBegan(touches, event);
   }
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override {
-    if (trackedTouches().size() <= touches.count()) scrollView_.tracking_ = false;
+    if (trackedTouches().size() <= touches.count()) setTracking(false);
     UIPanGestureRecognizer::touchesEnded(touches, event);
   }
   void touchesCancelled(const UITouchSet& touches, UIEvent* event) override {
-    scrollView_.tracking_ = false;
+    setTracking(false);
     UIPanGestureRecognizer::touchesCancelled(touches, event);
   }
   // A recogniser that failed (another one took the touch) hears no more of its touches: its
   // reset is the end of the finger on the content.
   void reset() override {
-    scrollView_.tracking_ = false;
+    setTracking(false);
     UIPanGestureRecognizer::reset();
   }
 
  protected:
   bool canBeginWithMovement(CGPoint m) const override {
-    UIScrollView& sv = scrollView_;
+    auto owner = scrollViewOf(*this);
+    if (!owner) return false;
+    UIScrollView& sv = *owner;
     if (!sv.scrollEnabled_) return false;
     bool across = std::fabs(m.x) > std::fabs(m.y);
     if (across ? !sv.canScrollHorizontally() : !sv.canScrollVertically()) return false;
@@ -79,14 +98,16 @@ class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
   }
 
  private:
-  UIScrollView& scrollView_;
+  void setTracking(bool tracking) {
+    if (auto sv = scrollViewOf(*this)) sv->tracking_ = tracking;
+  }
 };
 
 // Holds the content's touches back for a moment (it never recognises, except to swallow the
 // tap that stops a moving view).
 class UIScrollViewDelayGestureRecognizer : public UIGestureRecognizer {
  public:
-  explicit UIScrollViewDelayGestureRecognizer(UIScrollView& scrollView) : scrollView_(scrollView) {
+  UIScrollViewDelayGestureRecognizer() {
     setDelaysTouchesBegan(true);
     setDelaysTouchesEnded(false);
     setCancelsTouchesInView(false);
@@ -96,9 +117,10 @@ class UIScrollViewDelayGestureRecognizer : public UIGestureRecognizer {
  public:
   void touchesBegan(const UITouchSet&, UIEvent*) override {
     if (state() != UIGestureRecognizerState::Possible || timerRunning() || swallowing_) return;
-    if (scrollView_.motion_ != UIScrollView::Motion::None) {
+    auto sv = scrollViewOf(*this);
+    if (sv && sv->motion_ != UIScrollView::Motion::None) {
       // The finger stops the motion and does not reach the content.
-      scrollView_.stopMotion();
+      sv->stopMotion();
       swallowing_ = true;
       return;
     }
@@ -126,7 +148,6 @@ class UIScrollViewDelayGestureRecognizer : public UIGestureRecognizer {
   }
 
  private:
-  UIScrollView& scrollView_;
   bool swallowing_ = false;
 };
 
@@ -135,12 +156,13 @@ class UIScrollViewDelayGestureRecognizer : public UIGestureRecognizer {
 UIScrollView::UIScrollView(CGRect frame) : UIView(frame) {
   setClipsToBounds(true);
   setMultipleTouchEnabled(true);
-  // The recognisers call back through weak selectors made once the view is owned; until then
-  // they forward through this raw pointer, which they cannot outlive (the view owns them).
-  pan_ = std::make_shared<UIScrollViewPanGestureRecognizer>(
-      *this, freeSelector("handlePan:", [this](const Value& r) { panned(r); }));
+  // The recognisers may outlive the view (touch delivery keeps the ones a finger engaged), so
+  // they reach it through the view they are attached to, which is gone once the view is.
+  pan_ = std::make_shared<UIScrollViewPanGestureRecognizer>();
+  pan_->addTarget(recognizerSelector("handlePan:", *pan_,
+                                     [](UIScrollView& sv, const Value& r) { sv.panned(r); }));
   addGestureRecognizer(pan_);
-  delay_ = std::make_shared<UIScrollViewDelayGestureRecognizer>(*this);
+  delay_ = std::make_shared<UIScrollViewDelayGestureRecognizer>();
   addGestureRecognizer(delay_);
 }
 
@@ -523,8 +545,9 @@ void UIScrollView::setMaximumZoomScale(CGFloat s) {
 void UIScrollView::updateZooming() {
   bool zoomable = maximumZoomScale_ > minimumZoomScale_;
   if (zoomable && !pinch_) {
-    pinch_ = std::make_shared<UIPinchGestureRecognizer>(
-        freeSelector("handlePinch:", [this](const Value& r) { pinched(r); }));
+    pinch_ = std::make_shared<UIPinchGestureRecognizer>(Selector{});
+    pinch_->addTarget(recognizerSelector("handlePinch:", *pinch_,
+                                         [](UIScrollView& sv, const Value& r) { sv.pinched(r); }));
     addGestureRecognizer(pinch_);
   } else if (!zoomable && pinch_) {
     removeGestureRecognizer(pinch_);

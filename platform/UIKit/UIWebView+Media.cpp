@@ -191,13 +191,14 @@ void UIWebView::placeMedia() {
                                     UIControlEventTouchUpInside);
       found = state_->media.emplace(e, view).first;
       document_->addSubview(view);
-      fetchClip(view->clip());
+      // A clip that came already shows its still; one still to come sets it when it arrives.
+      if (auto clip = state_->clips.find(view->clip()); clip != state_->clips.end())
+        view->setStill(clip->second.still);
+      else
+        fetchClip(view->clip());
     }
-    auto& view = static_cast<UIWebMediaView&>(*found->second);
-    if (auto clip = state_->clips.find(view.clip()); clip != state_->clips.end())
-      view.setStill(firstFrame(clip->second));
-    view.setHidden(false);
-    view.setFrame(box);
+    found->second->setHidden(false);
+    found->second->setFrame(box);
   }
 }
 
@@ -226,7 +227,7 @@ void UIWebView::fetchClip(const std::string& url) {
 void UIWebView::clipArrived(const std::string& url, std::string bytes) {
   state_->clipLoads.erase(url);
   CGImageRef still = firstFrame(bytes);
-  state_->clips[url] = std::move(bytes);
+  state_->clips[url] = {std::move(bytes), still};
   for (auto& [element, view] : state_->media) {
     auto& media = static_cast<UIWebMediaView&>(*view);
     if (media.clip() == url) media.setStill(still);
@@ -240,7 +241,8 @@ void UIWebView::playMedia(WebPage::Element video) {
   // A clip still on its way plays at a later press.
   auto clip = state_->clips.find(static_cast<UIWebMediaView&>(*found->second).clip());
   if (clip == state_->clips.end()) return;
-  auto source = clip->second.empty() ? nullptr : CGImageSource::createWithData(clip->second);
+  auto source =
+      clip->second.bytes.empty() ? nullptr : CGImageSource::createWithData(clip->second.bytes);
   if (!source || source->count() == 0) return;
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   auto player = std::make_shared<UIWebMoviePlayerView>(win->bounds(), source, [self] {

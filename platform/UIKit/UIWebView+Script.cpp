@@ -1,14 +1,16 @@
 // Scripts in the web view's page: WebCore's small DOM over the page on show, with the values of
 // its controls and the restyle a changed attribute needs.
+#include "Foundation/ProcessState.h"
 #include "UIKit/UITextView.h"
 #include "UIKit/UIWebView+Shown.h"
 #include "WebCore/WebScript.h"
 
 namespace {
 
+// A test's hook goes with the process's state it was installed in.
 UIWebView::ScriptHook& scriptHook() {
-  static UIWebView::ScriptHook hook;
-  return hook;
+  static ProcessState::Slot<UIWebView::ScriptHook> hook;
+  return *hook;
 }
 
 }  // namespace

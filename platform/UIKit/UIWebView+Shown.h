@@ -45,10 +45,14 @@ struct UIWebView::Shown {
   WebPageWorker relayer;
   // The platform view over each form control, by element.
   std::map<WebPage::Element, std::shared_ptr<UIView>> controls;
-  // The platform view over each <video>, by element; the clips by address once they came (""
-  // when they could not be had), those on their way, and the full-screen player while one plays.
+  // The platform view over each <video>, by element; the clips by address once they came, those
+  // on their way, and the full-screen player while one plays.
   std::map<WebPage::Element, std::shared_ptr<UIView>> media;
-  std::map<std::string, std::string> clips;
+  struct Clip {
+    std::string bytes;  // "" when it could not be had
+    CGImageRef still;   // its first frame, decoded once; null when it does not decode
+  };
+  std::map<std::string, Clip> clips;
   std::set<std::string> clipLoads;
   std::shared_ptr<UIView> player;
   // Values scripts gave controls without a view (hidden inputs), by element.

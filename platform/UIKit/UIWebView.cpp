@@ -25,16 +25,6 @@ UIWebView::PageLoader& pageLoader() {
   return loader;
 }
 
-// A load that ends at once with the answer, from the main run loop as every answer comes.
-UIWebView::Cancel answerLater(std::function<void(UIWebView::Response)> done,
-                              UIWebView::Response response) {
-  auto live = std::make_shared<bool>(true);
-  NSRunLoop::mainRunLoop()->performBlock([live, done, response]() mutable {
-    if (*live) done(std::move(response));
-  });
-  return [live] { *live = false; };
-}
-
 // The page of a file URL: the file's bytes, or a failed load when it is missing or unreadable.
 UIWebView::Response readLocalPage(const std::shared_ptr<NSURL>& url) {
   UIWebView::Response response;
@@ -70,6 +60,15 @@ UIWebView::Response readLocalPage(const std::shared_ptr<NSURL>& url) {
 
 void UIWebView::setPageLoader(PageLoader loader) {
   pageLoader() = std::move(loader);
+}
+
+UIWebView::Cancel UIWebView::answerLater(Completion done, Response response) {
+  auto live = std::make_shared<bool>(true);
+  NSRunLoop::mainRunLoop()->performBlock(
+      [live, done = std::move(done), response = std::move(response)]() mutable {
+        if (*live) done(std::move(response));
+      });
+  return [live] { *live = false; };
 }
 
 bool UIWebView::isFetchedAddress(const NSURL& url) {

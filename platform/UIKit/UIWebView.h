@@ -162,6 +162,9 @@ class UIWebView : public UIView {
   using PageLoader =
       std::function<Cancel(const std::shared_ptr<NSURLRequest>& request, Completion done)>;
   static void setPageLoader(PageLoader loader);
+  // A load that ends with the answer already at hand: the completion gets it from the main run
+  // loop, as every answer comes, unless the load was cancelled first.
+  static Cancel answerLater(Completion done, Response response);
   static bool hasPageLoader();
   // Whether the file lies in the app's own folders (its home and its bundle): the only files a
   // page, its links and its forms may read.
@@ -223,7 +226,8 @@ class UIWebView : public UIView {
 
   // ---- the hook the tests install (the app installs none)
   // Sees every script run in any web view with the page's answer, and returns the answer the
-  // caller gets (a test answers there what its page cannot).  Empty: none.
+  // caller gets (a test answers there what its page cannot).  Empty: none; a restart of the
+  // process's state takes it away.
   using ScriptHook =
       std::function<std::string(UIWebView& view, std::string_view script, std::string answer)>;
   static void setScriptHook(ScriptHook hook);

@@ -5,12 +5,11 @@
 #include "Common/Additions/UIImage+Resize.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSUserDefaults.h"
-#include "UIKit/UIApplication.h"
-#include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIWindow.h"
+#include "core/ApplicationWindow.h"
 #include "core/NSGlobe.h"
 #include "core/UIFilePath.h"
 
@@ -102,13 +101,6 @@ std::string bundleImage(std::string_view name) {
 }
 
 constexpr long kBlackBKViewTag = 75;
-
-std::shared_ptr<UIWindow> readerWindow() {
-  auto app = UIApplication::sharedApplication();
-  if (auto delegate = app->delegate())
-    if (auto window = delegate->window()) return window;
-  return app->keyWindow();
-}
 
 }  // namespace
 
@@ -271,7 +263,7 @@ std::string UIBkImageView::tabBarThemeImage() {
 }
 
 void UIBkImageView::addBlackBKView() {
-  auto window = readerWindow();
+  auto window = applicationWindow();
   if (!window) return;
   auto view = std::make_shared<UIImageView>(imageFileNamed("readBKdraw"));
   view->setFrame(CGRectMake(0, 0, 320, 480));
@@ -281,7 +273,7 @@ void UIBkImageView::addBlackBKView() {
 }
 
 void UIBkImageView::removeBlackBKView() {
-  auto window = readerWindow();
+  auto window = applicationWindow();
   if (!window) return;
   if (auto view = window->viewWithTag(kBlackBKViewTag); view && view != window)
     view->removeFromSuperview();

@@ -22,6 +22,7 @@
 #include "UIKit/UITouchDelivery.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIWebView.h"
 #include "UIKit/UIWindow.h"
 #include "core/SharedUDID.h"
 #include "core/UsageLogFile.h"
@@ -163,6 +164,17 @@ std::vector<Keeper> keepers() {
            auto again = AVAudioPlayer::playerWithContentsOfFile(tink);
            if (again) again->play();
            return AVAudioSink::playbacks().empty();  // no longer recording
+         });
+       }},
+      {"the web view's script hook",
+       [] {
+         UIWebView::setScriptHook(
+             [](UIWebView&, std::string_view, std::string) { return std::string("hooked"); });
+         EXPECT_EQ(std::make_shared<UIWebView>()->stringByEvaluatingJavaScriptFromString("1"),
+                   "hooked");
+         return std::function<bool()>([] {
+           return std::make_shared<UIWebView>()->stringByEvaluatingJavaScriptFromString("1") !=
+                  "hooked";
          });
        }},
       {"articles kept for later",

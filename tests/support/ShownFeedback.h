@@ -13,7 +13,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/CHStatusBar.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/NSObject+UIViewBusy.h"

@@ -26,18 +26,6 @@ bool isText(const ValueDictionary& headers) {
   return false;
 }
 
-// The answer to an address on no server of this machine: nothing is sent or looked up.
-UIWebView::Cancel refuse(const std::shared_ptr<NSURL>& url, UIWebView::Completion done) {
-  auto live = std::make_shared<bool>(true);
-  UIWebView::Response response;
-  response.URL = url;
-  response.error = HXWebPageLoader::elsewhereError(url);
-  NSRunLoop::mainRunLoop()->performBlock([live, done, response] {
-    if (*live) done(response);
-  });
-  return [live] { *live = false; };
-}
-
 }  // namespace
 
 namespace HXWebPageLoader {
@@ -58,8 +46,13 @@ bool isElsewhereError(const NSErrorPtr& error) {
 void install() {
   UIWebView::setPageLoader([](const std::shared_ptr<NSURLRequest>& page,
                               UIWebView::Completion done) -> UIWebView::Cancel {
-    if (!page->URL() || !CFNetworkStaysOnThisMachine(page->URL()->absoluteString()))
-      return refuse(page->URL(), std::move(done));
+    // An address on no server of this machine is answered here: nothing is sent or looked up.
+    if (!page->URL() || !CFNetworkStaysOnThisMachine(page->URL()->absoluteString())) {
+      UIWebView::Response refused;
+      refused.URL = page->URL();
+      refused.error = elsewhereError(page->URL());
+      return UIWebView::answerLater(std::move(done), std::move(refused));
+    }
     auto request = HXHTTPRequest::requestWithURL(page->URL());
     request->setRequestMethod(page->HTTPMethod());
     for (auto& [field, value] : page->allHTTPHeaderFields())

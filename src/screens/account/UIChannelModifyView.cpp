@@ -25,7 +25,7 @@
 #include "model/ZizaJsonStatusParser.h"
 #include "net/api/ClientRequest.h"
 #include "net/http/Reachability.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/UIYBButton.h"

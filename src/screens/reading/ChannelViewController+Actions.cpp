@@ -185,8 +185,11 @@ StatusPtr selectedStatus(const ChannelViewController& screen) {
   return path ? std::dynamic_pointer_cast<Status>(screen.getCurSelectItem(*path)) : nullptr;
 }
 
-// The status's counts as a counters reply of one entry (UIFilePath::updateLikeCount).
+// The status's counts as a counters reply of one entry (UIFilePath::updateLikeCount); "" for a
+// status the content server did not number, as counters match statuses by that number and an
+// entry of none would match every status that has none.
 std::string countersOf(const Status& status) {
+  if (status.vorluId == 0) return {};
   auto entry = makeDictionary();
   entry->setObject(Value(int64_t(status.vorluId)), "id");
   entry->setObject(Value(int64_t(0)), "closed");
@@ -241,10 +244,13 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
   if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
   int fileKind = listKind() == ListKind::MySubscription ? kFileFeed : kFileChannel;
   std::string cache = UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0);
-  ZizaJsonStatusParser::updateStatus(status->statusId, "likes_count",
-                                     Value(int64_t(status->likeCount)), cache);
-  // The page's counters are applied whenever it is read again: they count the like too.
-  UIFilePath::updateLikeCount(countersOf(*status), cache);
+  // One rewrite of the cached page: the counters set the status's "likes_count" and the page's
+  // own counters, which are applied whenever it is read again.
+  if (std::string counters = countersOf(*status); !counters.empty())
+    UIFilePath::updateLikeCount(counters, cache);
+  else
+    ZizaJsonStatusParser::updateStatus(status->statusId, "likes_count",
+                                       Value(int64_t(status->likeCount)), cache);
   status->haveLiked = true;
   auto net = NSWeiBoNet::getNetEngine();
   net->addGood(std::to_string(status->statusId));

@@ -26,7 +26,7 @@
 #include "core/UIBkImageView.h"
 #include "model/NSTopic.h"
 #include "screens/reading/ChannelViewController.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"

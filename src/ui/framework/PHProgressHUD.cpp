@@ -23,7 +23,7 @@
 #include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/PHRoundProgressView.h"
 
 namespace {

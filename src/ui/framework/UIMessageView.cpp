@@ -8,7 +8,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
 #include "core/NSObject+UIViewBusy.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 
 std::shared_ptr<UIMessageView> UIMessageView::sharedMessageView() {
   return LockedSingleton<UIMessageView>::shared([] { LockedSingleton<UIMessageView>::alloc(); });

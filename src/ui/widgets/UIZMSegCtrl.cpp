@@ -8,7 +8,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
 #include "core/NSConfig.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/UIColorButton.h"
 
 namespace {

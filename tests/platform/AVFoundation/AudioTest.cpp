@@ -175,6 +175,21 @@ std::shared_ptr<AVAudioPCMBuffer> constant(float value, size_t frames) {
   return b;
 }
 
+// A sound that began before the record was cleared ends without closing one recorded after.
+TEST_F(AudioTest, ASoundEndingAfterTheRecordWasClearedLeavesTheNewPlaybacksOpen) {
+  auto first = AVAudioPlayer::playerWithContentsOfFile(bundleSound("Tink"));
+  auto second = AVAudioPlayer::playerWithContentsOfFile(bundleSound("Tink"));
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->play());
+  AVAudioSink::clear();
+  ASSERT_TRUE(second->play());
+  first->stop();
+  ASSERT_EQ(AVAudioSink::playbacks().size(), 1u);
+  EXPECT_FALSE(AVAudioSink::playbacks()[0].stop);
+  second->stop();
+  EXPECT_TRUE(AVAudioSink::playbacks()[0].stop);
+}
+
 TEST_F(AudioTest, OverlappingSoundsAreSummedEachAtItsVolumeAndKeptWithinFullScale) {
   AVAudioMixer mixer(8000, 1);
   mixer.start(*constant(0.25f, 4), 1, nullptr);

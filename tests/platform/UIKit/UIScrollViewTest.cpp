@@ -129,6 +129,34 @@ TEST_F(UIScrollViewTest, ADragThatRestsBeforeLettingGoDoesNotDecelerate) {
   EXPECT_FALSE(s.scroll->isDecelerating());
 }
 
+// Touch delivery keeps the recognisers a finger engaged; the scroll view they served may be
+// gone before the finger lifts (a screen closed under the finger).
+TEST_F(UIScrollViewTest, AScrollViewLetGoUnderAFingerHearsNothingMoreOfIt) {
+  for (bool dragging : {true, false}) {
+    UIApplicationDriver::reset();
+    Scroller s;
+    UIEventDriver::touchDown({160, 400});
+    if (dragging) {
+      for (int i = 1; i <= 5; ++i) {
+        ScreenDriver::wait(ScreenDriver::kFrame);
+        UIEventDriver::touchMove({160, 400 - 10.0 * i});
+      }
+    }
+    Log before = s.delegate->log;
+    std::weak_ptr<UIScrollView> gone = s.scroll;
+    s.scroll->removeFromSuperview();
+    s.scroll.reset();
+    ASSERT_TRUE(gone.expired());
+    for (int i = 1; i <= 5; ++i) {
+      ScreenDriver::wait(ScreenDriver::kFrame);
+      UIEventDriver::touchMove({160, 350 - 10.0 * i});
+    }
+    UIEventDriver::touchUp({160, 300});
+    ScreenDriver::wait(1);
+    EXPECT_EQ(s.delegate->log, before) << (dragging ? "dragging" : "held");
+  }
+}
+
 TEST_F(UIScrollViewTest, PastAnEdgeTheContentFollowsAtHalfSpeedAndSpringsBack) {
   for (bool bounces : {true, false}) {
     UIApplicationDriver::reset();

@@ -23,7 +23,7 @@
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/WebViewCtrl.h"

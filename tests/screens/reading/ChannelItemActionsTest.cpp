@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/JXKit/NSDictionary+JXKitSerializing.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
@@ -238,6 +239,40 @@ TEST_F(ChannelItemActionsTest, ALikeCountsInTheRowTheCacheAndOnTheServerThenOpen
   screen->goodBack(Value());
   EXPECT_FALSE(screen->goodCommentView()->superview());
   EXPECT_FALSE(screen->emptyView()->superview());
+}
+
+// Counters match statuses by the content server's number: a liked status without one takes its
+// count by its id, and the cached statuses without one keep theirs.
+TEST_F(ChannelItemActionsTest, ALikedStatusWithoutTheServersNumberCountsInTheCacheAlone) {
+  open();
+  ASSERT_TRUE(loaded());
+  std::string path = UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0);
+  auto cached = NSFileManager::defaultManager().contentsAtPath(path);
+  ASSERT_TRUE(cached);
+  Value doc = objectFromJSONString(*cached);
+  ASSERT_TRUE(doc.isDictionary());
+  auto page = doc.dictionary()->mutableCopy();
+  auto statuses = makeArray();
+  for (const Value& status : *doc["statuses"].array()) {
+    auto copy = status.dictionary()->mutableCopy();
+    copy->removeObjectForKey("eid");
+    statuses->addObject(Value(copy));
+  }
+  page->setObject(Value(statuses), "statuses");
+  ASSERT_TRUE(UIFilePath::writeFile(path, JSONString(page).string()));
+  auto liked = item(0);
+  liked->vorluId = 0;
+  int before = liked->likeCount;
+  Value other = statuses->objectAtIndex(1);
+
+  screen->goodAction(NSIndexPath{0, 0});
+
+  Value after = objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(path));
+  EXPECT_EQ(after["statuses"].array()->objectAtIndex(0)["likes_count"].longLongValue(), before + 1);
+  for (const char* key : {"likes_count", "reposts_count", "comments_count"})
+    EXPECT_EQ(after["statuses"].array()->objectAtIndex(1)[key].longLongValue(),
+              other[key].longLongValue())
+        << key;
 }
 
 TEST_F(ChannelItemActionsTest, UnboundALikeOpensNoPanelOfflineItOnlyPrompts) {

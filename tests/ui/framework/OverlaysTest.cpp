@@ -9,7 +9,7 @@
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/NSObject+dimension.h"
 #include "ui/framework/PHProgressHUD.h"

@@ -1,4 +1,4 @@
-#include "ui/framework/ApplicationWindow.h"
+#include "core/ApplicationWindow.h"
 
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIWindow.h"
