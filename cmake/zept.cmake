@@ -1,5 +1,4 @@
 include_guard(GLOBAL)
-include(GoogleTest)
 
 # Adds every folder under ROOT that holds a CMakeLists.txt, outermost first; a folder
 # below one that was added is left to its parent.
@@ -158,15 +157,17 @@ function(zept_finish_layers)
   endforeach()
 endfunction()
 
-# zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [GOLDENS dir] [LABELS ...]): a GoogleTest
-# program; each test runs in its own process (fresh app home, TZ=Asia/Shanghai, the C locale,
-# ZEPT_RESOURCES naming the bundle: see tests/support).  SERIAL: its tests run with no other test
-# beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
+# zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [APART suite...] [GOLDENS dir]
+# [LABELS ...]): a GoogleTest program; each test suite runs in a process of its own, each test
+# with a fresh app home and a restarted process state (TZ=Asia/Shanghai, the C locale,
+# ZEPT_RESOURCES naming the bundle: see tests/support).  TIMEOUT: the seconds one test may take
+# (120).  APART: suites whose tests each run in a process of their own, side by side (parts of
+# one long check).  SERIAL: its tests run with no other test beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
 # and its tests carry the label "golden", so that
 #   ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden
 # re-makes every golden; a golden read by a test without the label fails (GoldenImage.cpp).
 function(zept_test name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS" "SOURCES;DEPS;LABELS;APART" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} zept_test_support)
@@ -191,26 +192,37 @@ function(zept_test name)
     target_compile_definitions(${name} PRIVATE
       ZEPT_GOLDEN_DIR="${golden_dir}" ZEPT_GOLDEN_FAILURE_DIR="${failure_dir}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ${serial})
-  # The discovered tests' environment and labels are lists, which the discovery's PROPERTIES
-  # flatten into its own argument list (only the first entry would survive); they are set on
-  # the list of tests it found, in a file CTest reads after the discovery's own.
+  # One CTest entry per test suite, listed when CTest starts (cmake/ZeptTestSuites.cmake): a
+  # suite's tests share one process start, which for a program linking the screens costs more
+  # than most of its tests.  Each test still has the timeout (TestMain.cpp ends the process
+  # naming the test that overran it); the entry has the sum of its tests'.
   list(JOIN labels "," label_names)
   set(environment "TZ=Asia/Shanghai" "LC_ALL=C" "ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
                   "ZEPT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                  "ZEPT_TEST_LABELS=${label_names}")
-  set(properties "ENVIRONMENT [==[${environment}]==]")
+                  "ZEPT_TEST_LABELS=${label_names}" "ZEPT_TEST_TIMEOUT=${A_TIMEOUT}")
+  set(properties "ENVIRONMENT [=[${environment}]=]")
   if(labels)
-    string(APPEND properties " LABELS [==[${labels}]==]")
+    string(APPEND properties " LABELS [=[${labels}]=]")
   endif()
-  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-  file(WRITE "${file}.new"
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\nendif()\n")
-  file(COPY_FILE "${file}.new" "${file}" ONLY_IF_DIFFERENT)
-  file(REMOVE "${file}.new")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake" CONTENT
+    "set(PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(TARGET ${name})
+set(LIST_FILE [==[${list_file}]==])
+set(TIMEOUT ${A_TIMEOUT})
+set(SERIAL ${serial})
+set(APART [==[${A_APART}]==])
+set(SETTINGS \"\${CMAKE_CURRENT_LIST_FILE}\")
+set(PROPERTIES [==[${properties}]==])
+if(EXISTS \"\${PROGRAM}\")
+  include([==[${PROJECT_SOURCE_DIR}/cmake/ZeptTestSuites.cmake]==])
+  include(\"\${LIST_FILE}\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
 endfunction()
 
 # Whether the target links the library, directly or through the libraries it links.

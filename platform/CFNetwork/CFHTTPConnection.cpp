@@ -15,6 +15,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -266,6 +267,20 @@ void CFHTTPDriver::keepIdle(const std::string& group, const CFHTTPTarget& target
     connection->close();
     return;
   }
+  // What a driver keeps open for reuse belongs to this start of the process's state: a restart
+  // closes it (each driver on its own loop's thread, before what that loop is handed next), as
+  // a new process has no connection open, nor a socket whose server closed it.
+  static ProcessState::Forgetter closeAllIdle([] {
+    std::vector<std::shared_ptr<CFHTTPDriver>> all;
+    {
+      std::lock_guard<std::mutex> lock(gDriversMutex);
+      for (auto& [loop, entry] : drivers())
+        if (!entry.first.expired()) all.push_back(entry.second);
+    }
+    for (auto& driver : all)
+      driver->perform([driver] { driver->closeIdle([](const Idle&) { return true; }); });
+  });
+  closeAllIdle.arm();
   connection->setHandler(nullptr);
   idle_.push_back({group + '\x1e' + target.poolKey(), std::move(connection), steadySeconds()});
   if (group.empty()) {

@@ -27,6 +27,16 @@ LayoutPass& layoutPass() {
   return pass;
 }
 
+// Held by the queued pass.  A pass dropped unrun (a restart empties the main loop's queue, and
+// may do so after letting go of other state that asked for a pass) lets the next request queue
+// another, rather than leaving every window unlaid for good.
+struct QueuedLayoutPass {
+  bool ran = false;
+  ~QueuedLayoutPass() {
+    if (!ran) layoutPass().scheduled = false;
+  }
+};
+
 std::string number(CGFloat v) {
   if (v == 0) return "0";  // also -0
   char buf[32];
@@ -397,7 +407,8 @@ void UIView::requestLayoutPass() {
     list.push_back(w);
   if (pass.scheduled) return;
   pass.scheduled = true;
-  NSRunLoop::mainRunLoop()->performBlock([] {
+  NSRunLoop::mainRunLoop()->performBlock([queued = std::make_shared<QueuedLayoutPass>()] {
+    queued->ran = true;
     LayoutPass& p = layoutPass();
     p.scheduled = false;
     auto windows = std::move(p.windows);

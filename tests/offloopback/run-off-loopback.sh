@@ -46,7 +46,7 @@ if ! grep -q " lookup off-loopback-check.invalid" "$calls" ||
 fi
 : >"$calls"
 : >"$packets"
-# The part runs as the suite does (each test in a process of its own), the guard in every one.
+# The part runs as the suite does (each test suite in a process of its own), the guard in every one.
 watched "$ctest" --test-dir "$build" -R "$regex" -j 2 --output-on-failure
 status=$?
 left=0

@@ -1,9 +1,12 @@
 // Test entry point: every test process runs with TZ=Asia/Shanghai, the C locale, and every
 // test with an app home of its own that is removed afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -70,6 +73,35 @@ class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
   std::string resources_, outer_, home_;
 };
 
+// CTest runs a suite's tests in one process, so its timeout covers them all: each test gets
+// ZEPT_TEST_TIMEOUT seconds of its own, and one that overruns them ends the process naming it
+// (the alarm's handler may only write and exit).
+class TimeoutEachTest : public ::testing::EmptyTestEventListener {
+ public:
+  explicit TimeoutEachTest(unsigned seconds) : seconds_(seconds) {
+    struct sigaction action = {};
+    action.sa_handler = &TimeoutEachTest::overran;
+    sigaction(SIGALRM, &action, nullptr);
+  }
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    std::string text = "\n" + std::string(test.test_suite_name()) + "." + test.name() +
+                       " did not end within its " + std::to_string(seconds_) + " s\n";
+    std::strncpy(message_, text.c_str(), sizeof message_ - 1);
+    alarm(seconds_);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { alarm(0); }
+
+ private:
+  static void overran(int) {
+    ssize_t ignored = write(STDOUT_FILENO, message_, std::strlen(message_));
+    (void)ignored;
+    _exit(124);
+  }
+
+  unsigned seconds_;
+  static inline char message_[512] = {};
+};
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,6 +119,16 @@ int main(int argc, char** argv) {
     unsetenv(name);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FreshHome);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);
-  return RUN_ALL_TESTS();
+  auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  listeners.Append(new FreshHomeEachTest);
+  if (const char* timeout = std::getenv("ZEPT_TEST_TIMEOUT"); timeout && std::atoi(timeout) > 0)
+    listeners.Append(new TimeoutEachTest(unsigned(std::atoi(timeout))));
+  int status = RUN_ALL_TESTS();
+  // A run whose every test skipped itself (one that needs what this machine lacks) says so
+  // to CTest (SKIP_RETURN_CODE), rather than passing.
+  const auto* unit = ::testing::UnitTest::GetInstance();
+  if (status == 0 && unit->test_to_run_count() > 0 &&
+      unit->skipped_test_count() == unit->test_to_run_count())
+    return 77;
+  return status;
 }

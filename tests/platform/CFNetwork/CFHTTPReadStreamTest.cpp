@@ -7,6 +7,7 @@
 #include "CFNetwork/CFNetworkConfiguration.h"
 #include "CFNetwork/CFNetworkErrors.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/ProcessState.h"
 #include "support/TestHTTPServer.h"
 
 using testsupport::TestHTTPReply;
@@ -354,6 +355,29 @@ TEST(CFHTTPReadStream, PersistentStreamsWithTheSameKeyShareOneConnection) {
   auto third = fetch(true, 1);
   EXPECT_EQ(server.connectionCount(), 4u);
   EXPECT_EQ(server.requestCount(), 6u);
+}
+
+// A connection kept for reuse belongs to its start of the process: after a restart the same
+// key connects anew, and the old socket is closed rather than left open for good.
+TEST(CFHTTPReadStream, ARestartClosesTheConnectionsKeptForReuse) {
+  TestHTTPServer server;
+  server.on("/a", TestHTTPReply::text("a"));
+  auto fetch = [&] {
+    auto s = getStream(server.url("/a"));
+    s->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
+    s->setProperty("HXStreamID", Value(1));
+    Reader r(s);
+    EXPECT_TRUE(s->open());
+    EXPECT_TRUE(runUntil([&] { return r.ended; }));
+    EXPECT_EQ(r.body, "a");
+    s->setClient(0, nullptr);
+    return s;
+  };
+  auto first = fetch();
+  ProcessState::restart();
+  auto second = fetch();
+  EXPECT_EQ(server.connectionCount(), 2u);
+  EXPECT_EQ(server.requestCount(), 2u);
 }
 
 TEST(CFHTTPReadStream, EachRequestOnAReusedConnectionIsSentAsItsOwnMessageSays) {

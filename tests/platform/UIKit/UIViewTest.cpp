@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
+#include "support/MainLoop.h"
 
 namespace {
 
@@ -308,6 +310,19 @@ TEST_F(UIViewTest, BringingTheFrontSubviewToTheFrontAsksNoLayout) {
   MainLoop::pump();
   EXPECT_EQ(parent->layouts, layouts + 1);
   EXPECT_EQ(tagsOf(parent), (std::vector<long>{2, 1}));
+}
+
+// A restart empties the main loop's queue, the queued layout pass with it: windows of the next
+// start are laid out all the same.
+TEST_F(UIViewTest, LayoutStillRunsAfterARestartDroppedTheQueuedPass) {
+  auto before = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  before->addSubview(tagged(1));  // queues a pass
+  ProcessState::restart();
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  auto view = std::make_shared<CountingView>(CGRectMake(0, 0, 100, 100));
+  window->addSubview(view);
+  MainLoop::pump();
+  EXPECT_EQ(view->layouts, 1);
 }
 
 TEST_F(UIViewTest, LayoutRunsOnTheNextPassAfterASizeChangeInAWindow) {

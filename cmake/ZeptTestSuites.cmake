@@ -1,0 +1,89 @@
+# Run by CTest before the tests (zept_test): lists a test program's tests and registers one
+# CTest entry per GoogleTest suite, run as `program --gtest_filter=Suite.*`, so that a suite's
+# tests share one process start (the process's state restarts before each test: TestMain.cpp).
+# The list is made again when the program is newer than it.
+#
+# In: SETTINGS (the file that sets these), PROGRAM, TARGET, LIST_FILE (where the entries are written), TIMEOUT (seconds for one
+# test), SERIAL, APART (suites whose tests each get an entry of their own, so that CTest runs
+# them side by side), PROPERTIES (further properties of every entry, as set_tests_properties
+# takes them).
+#
+# A function: CTest reads every program's list in one scope, and one program's suites must not
+# be taken for another's of the same name.
+function(zept_list_suites)
+  if(EXISTS "${LIST_FILE}" AND "${LIST_FILE}" IS_NEWER_THAN "${PROGRAM}"
+     AND "${LIST_FILE}" IS_NEWER_THAN "${SETTINGS}"
+     AND "${LIST_FILE}" IS_NEWER_THAN "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    return()
+  endif()
+
+  get_filename_component(working_dir "${LIST_FILE}" DIRECTORY)
+  execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+    WORKING_DIRECTORY "${working_dir}"
+    TIMEOUT 60
+    OUTPUT_VARIABLE listing
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    # An entry that fails and says why, rather than a program whose tests silently vanish.
+    file(WRITE "${LIST_FILE}"
+      "add_test([==[${TARGET}_cannot_list_its_tests]==] [==[${PROGRAM}]==] --gtest_list_tests)\n")
+    return()
+  endif()
+
+  # "Suite." (a parameterised one followed by "  # TypeParam = ..."), then its tests indented.
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suites "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      if(suite MATCHES "^DISABLED_|/DISABLED_")
+        set(suite "")
+      endif()
+    elseif(suite AND line MATCHES "^  ([^ ]+)")
+      set(test "${CMAKE_MATCH_1}")
+      if(NOT test MATCHES "^DISABLED_")
+        if(NOT DEFINED count_${suite})
+          list(APPEND suites "${suite}")
+          set(count_${suite} 0)
+          set(first_${suite} "${test}")
+          set(tests_${suite} "")
+        endif()
+        math(EXPR count_${suite} "${count_${suite}} + 1")
+        list(APPEND tests_${suite} "${test}")
+      endif()
+    endif()
+  endforeach()
+
+  set(out "")
+  foreach(suite IN LISTS suites)
+    list(FIND APART "${suite}" apart)  # (CTest reads this without the policies IN_LIST needs)
+    if(apart GREATER -1)
+      foreach(test IN LISTS tests_${suite})
+        zept_add_entry("${suite}.${test}" "${suite}.${test}" "${TIMEOUT}")
+      endforeach()
+      continue()
+    endif()
+    # Each test has TIMEOUT (TestMain.cpp); the suite the sum of its tests'.
+    math(EXPR timeout "${TIMEOUT} * ${count_${suite}}")
+    # A suite of one test is named as the test is (the monkey's, run by its name in
+    # scripts/test, shares its suite's name with the app's tests).
+    if(count_${suite} EQUAL 1)
+      zept_add_entry("${suite}.${first_${suite}}" "${suite}.${first_${suite}}" "${timeout}")
+    else()
+      zept_add_entry("${suite}" "${suite}.*" "${timeout}")
+    endif()
+  endforeach()
+  file(WRITE "${LIST_FILE}" "${out}")
+endfunction()
+
+# Appends to `out` of the caller an entry running the tests the filter names.
+macro(zept_add_entry entry filter timeout)
+  string(APPEND out
+    "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${entry}]==] PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${SERIAL}"
+    " SKIP_RETURN_CODE 77 ${PROPERTIES})\n")
+endmacro()
+
+zept_list_suites()
