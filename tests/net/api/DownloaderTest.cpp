@@ -156,13 +156,16 @@ TEST_F(DownloaderTest, CallerDataAndItsOwnTagTravelWithTheDownload) {
 }
 
 TEST_F(DownloaderTest, RetryPresetAddsNoTimeoutRetries) {
-  downloader->startDownloadFile(picture("banner"), folder + "/banner.jpg", 2);
+  // Held, so that the request is still in the queue when it is looked at.
+  server.script("/pic/thumbnail/held.jpg", EndpointScript::goSilent());
+  downloader->startDownloadFile(picture("held"), folder + "/held.jpg", 2);
   auto ops = downloader->queue()->operations();
   ASSERT_EQ(ops.size(), 1u);
   auto request = std::dynamic_pointer_cast<NSHxHttpRequest>(ops[0]);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->retryCount(), 2);
   EXPECT_EQ(request->numberOfTimesToRetryOnTimeout(), 0);
+  server.releaseSilent();
   ASSERT_TRUE(waitFor([&] { return drained(); }));
 }
 
