@@ -15,7 +15,10 @@
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg
 //     build/default/bench/web/web_bench --benchmark_filter=ArticleToFirstFrame
 //   (one command line)
-//   callgrind_annotate --inclusive=yes web.cg | grep -E "oursFirstFrame|peerFirstFrame"
+//   for f in web.cg.*; do callgrind_annotate --inclusive=yes $f; done |
+//     grep -E "oursFirstFrame|peerFirstFrame"
+// Each side is written to a dump of its own (web.cg.1, web.cg.2, ...); web.cg holds only the
+// start-up.
 #include <benchmark/benchmark.h>
 #include <litehtml.h>
 #include <time.h>
