@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "Foundation/NSTimer.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIDevice.h"
@@ -107,14 +110,53 @@ TEST(NSGlobe, Validation) {
                           "a@b.c1", "a@@b.cn", "a@.cn"})
     EXPECT_FALSE(NSGlobe::isEmailAddress(bad)) << bad;
   EXPECT_FALSE(NSGlobe::isEmailAddress(std::nullopt));
+}
 
-  EXPECT_EQ(NSGlobe::convertToInt("ab"), 1);
-  EXPECT_EQ(NSGlobe::convertToInt("abc"), 2);
-  EXPECT_EQ(NSGlobe::convertToInt("中文"), 2);
-  EXPECT_EQ(NSGlobe::convertToInt("   "), 0);
-  EXPECT_EQ(NSGlobe::convertToInt(" \n\t"), 0);
+// Every composer counts with this one function, so its table holds the limit's edges too.
+TEST(NSGlobe, TheWeightedLengthIsAThirdOfWideBytesAndHalfOfPrintableASCIIRoundedUp) {
+  auto repeat = [](std::string_view piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string text;
+    int units;
+  } cases[] = {
+      {"", 0},
+      {"a", 1},
+      {"ab", 1},
+      {"abc", 2},
+      {"中", 1},
+      {"中文", 2},
+      {"中a", 2},
+      {"中文ab\n", 3},
+      // Wide bytes are summed over the whole text before the division.
+      {"é", 0},
+      {"éé", 1},
+      {"😀", 1},
+      {"😀😀😀", 4},
+      {"中😀a", 3},
+      // Control bytes, DEL and NUL count nothing; blanks count inside a text.
+      {"a\tb\r\n", 1},
+      {"a\x7f\x01\x1f", 1},
+      {std::string("a\0b", 3), 1},
+      {"  a  ", 3},
+      // A text that is blank after trimming counts nothing at all.
+      {"   ", 0},
+      {" \n\t", 0},
+      {std::string(300, ' '), 0},
+      // The 140 limit's edges.
+      {std::string(280, 'a'), 140},
+      {std::string(281, 'a'), 141},
+      {repeat("中", 140), 140},
+      {repeat("中", 141), 141},
+      {repeat("中", 139) + "ab", 140},
+      {repeat("中", 139) + "abc", 141},
+      {repeat("😀", 105), 140},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NSGlobe::convertToInt(c.text), c.units) << c.text;
   EXPECT_EQ(NSGlobe::convertToInt(std::nullopt), 0);
-  EXPECT_EQ(NSGlobe::convertToInt("中a"), 2);
 }
 
 TEST(NSGlobe, PinyinAndSearch) {

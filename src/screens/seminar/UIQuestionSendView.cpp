@@ -83,20 +83,9 @@ void UIQuestionSendView::build() {
   input_->setText(defaultString_);
 }
 
-int UIQuestionSendView::convertToInt(std::string_view text) {
-  int high = 0, printable = 0;
-  for (unsigned char c : text) {
-    if (c >= 0x80)
-      ++high;
-    else if (c >= 0x20 && c <= 0x7E)
-      ++printable;
-  }
-  return high / 3 + (printable + 1) / 2;
-}
-
 void UIQuestionSendView::checkText() {
   std::string text = input_->text();
-  int units = convertToInt(text);
+  int units = NSGlobe::convertToInt(text);
   counter_->setText(trimmed(text).empty() ? std::string("140") : std::to_string(kLimit - units));
   counter_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
 }
@@ -169,7 +158,7 @@ void UIQuestionSendView::reset() {
 void UIQuestionSendView::sendWatch() {
   endEditing(true);
   std::string text = input_->text();
-  if (convertToInt(text) > kLimit) {
+  if (NSGlobe::convertToInt(text) > kLimit) {
     showPrompt(NSLocalizedString("StatusTooLong"));
     return;
   }

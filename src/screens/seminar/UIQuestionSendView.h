@@ -3,8 +3,8 @@
 // that prefix puts it back, keeping what was typed after it), a counter of 140 units and a clear
 // button.  Sending posts the whole text as a new status (bus request 12) and resets the input;
 // a text over 140 units ("StatusTooLong") or with nothing after the prefix ("NoWordError") is
-// refused with a prompt.  Units: bytes from 0x80 count a third, printable ASCII a half, rounded
-// down each, the half rounded up.
+// refused with a prompt.  Units: the weighted length every composer counts
+// (NSGlobe::convertToInt).
 // Main thread only.
 #pragma once
 
@@ -33,7 +33,6 @@ class UIQuestionSendView : public UIScrollView,
   void sendWatch();
   void popKeyBoard();
   void checkText();
-  static int convertToInt(std::string_view text);
 
   bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>& textView) override;
   void textViewDidChange(const std::shared_ptr<UITextView>& textView) override;

@@ -55,17 +55,6 @@ UISeminiarWriteViewCtrl::~UISeminiarWriteViewCtrl() {
   NSNotificationCenter::defaultCenter()->removeObserver(weak_from_this());
 }
 
-int UISeminiarWriteViewCtrl::convertToInt(std::string_view text) {
-  int wide = 0, narrow = 0;
-  for (unsigned char c : text) {
-    if (c >= 0x80)
-      ++wide;
-    else if (c >= 32 && c <= 126)
-      ++narrow;
-  }
-  return wide / 3 + (narrow + 1) / 2;
-}
-
 const std::shared_ptr<UIZMTextView>& UISeminiarWriteViewCtrl::bodyTextView() {
   if (!bodyTextView_) view();
   return bodyTextView_;
@@ -182,7 +171,7 @@ bool UISeminiarWriteViewCtrl::isInAttendList() const {
 void UISeminiarWriteViewCtrl::checkText() {
   if (!bodyTextView_) return;
   std::string text = bodyTextView_->text();
-  int units = convertToInt(text);
+  int units = NSGlobe::convertToInt(text);
   restCountLabel_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
   if (trimmed(text).empty()) {
     sendButton_->setEnabled(false);
@@ -225,7 +214,7 @@ void UISeminiarWriteViewCtrl::textViewDidChange(const std::shared_ptr<UITextView
 
 void UISeminiarWriteViewCtrl::sendAction(const Value&) {
   std::string text = bodyTextView_ ? bodyTextView_->text() : std::string();
-  if (convertToInt(text) > kLimit) {
+  if (NSGlobe::convertToInt(text) > kLimit) {
     showPrompt(NSLocalizedString("StatusTooLong"));
     return;
   }

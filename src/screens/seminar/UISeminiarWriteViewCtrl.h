@@ -1,11 +1,11 @@
 // One seminar post of the reader's own: a recommendation of the seminar to friends (send type 0,
 // "推荐给好友", with an @ button for the friend picker) or a question to one host (send type 1,
-// "向TA提问").  The text counts 140 units (a Chinese character 1, printable ASCII a half each,
-// line breaks nothing); a fixed default text cannot be edited away.  "发送" posts the text
-// (bus request 48, kind "3" for a recommendation, "1" for a question) and leaves; with the
-// follow box ticked (it starts ticked, shown only to a reader who does not yet follow the
-// service's official account) it also follows that account (request 25) and remembers the
-// reader's id under "AttendUserIdKey".  A text over 140 units ("StatusTooLong") or blank after
+// "向TA提问").  The text counts 140 units (NSGlobe::convertToInt: a Chinese character 1,
+// printable ASCII a half each, line breaks nothing); a fixed default text cannot be edited away.
+// "发送" posts the text (bus request 48, kind "3" for a recommendation, "1" for a question) and
+// leaves; with the follow box ticked (it starts ticked, shown only to a reader who does not yet
+// follow the service's official account) it also follows that account (request 25) and remembers
+// the reader's id under "AttendUserIdKey".  A text over 140 units ("StatusTooLong") or blank after
 // the default text ("NoWordError") is refused with a prompt and nothing is sent.
 // After the push the caller fills bodyTextView, sets the default text and calls checkText.
 // Main thread only.
@@ -57,7 +57,6 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   void attendtionAction(const Value& button);
   void setSelectRang(NSRange) {}
   void keyboardWillShow(const Value& notification);
-  static int convertToInt(std::string_view text);
 
   bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>&) override { return true; }
   bool textViewShouldEndEditing(const std::shared_ptr<UITextView>&) override { return true; }

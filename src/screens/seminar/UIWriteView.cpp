@@ -110,17 +110,6 @@ void UIWriteView::build() {
         name);
 }
 
-int UIWriteView::convertToInt(std::string_view text) {
-  int wide = 0, narrow = 0;
-  for (unsigned char c : text) {
-    if (c >= 0x80)
-      ++wide;
-    else if (c >= 0x20 && c <= 0x7E)
-      ++narrow;
-  }
-  return wide / 3 + (narrow + 1) / 2;
-}
-
 std::string UIWriteView::fixedPart() const {
   return defaultString_ + userString_.value_or("");
 }
@@ -262,7 +251,7 @@ bool UIWriteView::sendText() {
   if (writeType_ == 0) bodyTextView_->resignFirstResponder();
   if (!NSWeiBoNet::isLogined(kBindSend)) return false;
   std::string text = bodyTextView_->text();
-  if (convertToInt(text) > kLimit) {
+  if (NSGlobe::convertToInt(text) > kLimit) {
     showPrompt(NSLocalizedString("StatusTooLong"));
     return false;
   }
@@ -306,7 +295,7 @@ void UIWriteView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
 
 void UIWriteView::checkText() {
   std::string text = bodyTextView_->text();
-  int units = convertToInt(text);
+  int units = NSGlobe::convertToInt(text);
   restCountLabel_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
   restCountLabel_->setText(trimmed(text).empty() ? std::string("140")
                                                  : std::to_string(kLimit - units));

@@ -12,8 +12,7 @@
 // - saveStatus keeps the text after the prefix under "write_seminar_id_is_<id>"; setLastStr puts
 //   it back (its kept leading blank dropped).
 // - An edit inside the prefix puts the prefix back, keeping what was typed after it.
-// Units: bytes from 0x80 count a third, printable ASCII a half (each rounded down, the half
-// rounded up), other bytes nothing.
+// Units: the weighted length every composer counts (NSGlobe::convertToInt).
 // Main thread only.
 #pragma once
 
@@ -57,7 +56,6 @@ class UIWriteView : public UIRecordBaseView, public UITextViewDelegate, public U
   void hideKeyboard();
   void checkText();
   void clearAction(const Value& button);
-  static int convertToInt(std::string_view text);
 
   void bindAccountOk(const Value& notification);
   void updateEditView(const Value& notification);

@@ -5,6 +5,7 @@
 #include "Foundation/NSBundle.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "core/NSGlobe.h"
 #include "core/NotificationNames.h"
 #include "screens/seminar/SeminarTestSupport.h"
 #include "screens/seminar/UIQuestionSendView.h"
@@ -48,15 +49,6 @@ TEST_F(QuestionInputTest, ItStartsWithTheOfficialAccountAndTheFirstCount) {
   EXPECT_EQ(frame->image()->name(), "inputFrame");
 }
 
-TEST_F(QuestionInputTest, UnitsCountHalvesOfASCIIAndThirdsOfWideBytes) {
-  struct Case {
-    std::string text;
-    int units;
-  } cases[] = {{"", 0}, {"a", 1}, {"abcdefghi", 5}, {"研讨", 2}, {"研a", 2}, {"\t\n", 0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(UIQuestionSendView::convertToInt(c.text), c.units) << c.text;
-}
-
 TEST_F(QuestionInputTest, ADamagedPrefixComesBackAndKeepsWhatFollows) {
   const size_t L = utf16Length(prefix);
   // The blank at the end of the prefix deleted: the prefix is whole again.
@@ -65,7 +57,7 @@ TEST_F(QuestionInputTest, ADamagedPrefixComesBackAndKeepsWhatFollows) {
   // Typed text after the prefix survives the blank's deletion.
   edit(prefix + "怎么备货", L + 4);
   EXPECT_EQ(input->counter()->text(),
-            std::to_string(140 - UIQuestionSendView::convertToInt(prefix + "怎么备货")));
+            std::to_string(140 - NSGlobe::convertToInt(prefix + "怎么备货")));
   edit(prefix.substr(0, prefix.size() - 1) + "怎么备货", L - 1);
   EXPECT_EQ(input->input()->text(), prefix + "怎么备货");
   // A caret put inside the prefix goes to its end.

@@ -10,6 +10,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "core/NSConfig.h"
+#include "core/NSGlobe.h"
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
@@ -60,25 +61,6 @@ class SeminarComposerTest : public seminartest::SeminarScreenTest {
   std::shared_ptr<BusRecorder> bus;
 };
 
-TEST_F(SeminarComposerTest, CountsUnitsAsTheServiceDoes) {
-  struct Case {
-    std::string text;
-    int units;
-  } cases[] = {{"abc", 2},
-               {"ab", 1},
-               {"a", 1},
-               {"中", 1},
-               {"\n", 0},
-               {"", 0},
-               {std::string(280, 'a'), 140},
-               {std::string(281, 'a'), 141},
-               {"中文ab\n", 3}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(UIWriteView::convertToInt(c.text), c.units) << c.text;
-    EXPECT_EQ(UISeminiarWriteViewCtrl::convertToInt(c.text), c.units) << c.text;
-  }
-}
-
 TEST_F(SeminarComposerTest, TheFirstGuestIsChosenAndThePrefixCannotBeEditedAway) {
   auto write = composer(1);
   auto text = [&] { return write->bodyTextView()->text(); };
@@ -94,8 +76,7 @@ TEST_F(SeminarComposerTest, TheFirstGuestIsChosenAndThePrefixCannotBeEditedAway)
   ASSERT_TRUE(write->bodyTextView()->becomeFirstResponder());
   ASSERT_TRUE(ScreenDriver::typeText("多少钱"));
   EXPECT_EQ(text(), "#在线研讨会# 提问：@童品渠道研究 多少钱");
-  EXPECT_EQ(write->restCountLabel()->text(),
-            std::to_string(140 - UIWriteView::convertToInt(text())));
+  EXPECT_EQ(write->restCountLabel()->text(), std::to_string(140 - NSGlobe::convertToInt(text())));
   size_t prefix = utf16Length("#在线研讨会# 提问：@童品渠道研究 ");
   write->bodyTextView()->setSelectedRange(NSMakeRange(prefix, 0));
   ASSERT_TRUE(ScreenDriver::deleteBackward());
@@ -170,7 +151,7 @@ TEST_F(SeminarComposerTest, SendingRefusesBlankAndLongTextsAndWaitsForABinding) 
   sendData(1);
   EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
   EXPECT_EQ(write->restCountLabel()->text(),
-            std::to_string(140 - UIWriteView::convertToInt("#在线研讨会# 提问：@童品渠道研究 ")));
+            std::to_string(140 - NSGlobe::convertToInt("#在线研讨会# 提问：@童品渠道研究 ")));
 }
 
 TEST_F(SeminarComposerTest, TheUnsentTextIsKeptPerSeminarAndPutBackOnce) {
@@ -273,6 +254,23 @@ TEST_F(SeminarComposerTest, TheRecommendationFollowsTheOfficialAccountOnce) {
   EXPECT_TRUE(question->hasAttended());
   EXPECT_FALSE(question->view()->viewWithTag(UISeminiarWriteViewCtrl::kBarTag));
   EXPECT_FALSE(question->bAttendtion());
+}
+
+TEST_F(SeminarComposerTest, ABlankTextOfAnyLengthKeepsTheWholeCountAndIsRefusedAsEmpty) {
+  seminartest::bindReader("2010000007");
+  auto write = std::make_shared<UISeminiarWriteViewCtrl>();
+  write->setSendType(1);
+  write->setEventId(42);
+  show(write);
+  // 300 blanks would be 150 units if blanks counted: over the limit, in red.
+  write->bodyTextView()->setText(std::string(300, ' '));
+  write->checkText();
+  EXPECT_EQ(write->restCountLabel()->text(), "140");
+  EXPECT_EQ(write->restCountLabel()->textColor(), UIColor::blackColor());
+  EXPECT_FALSE(write->sendButton()->isEnabled());
+  write->sendAction(Value());
+  EXPECT_EQ(feedback->shownPrompt(), "请输入内容");
+  EXPECT_TRUE(sent(RequestType::SeminarPost).empty());
 }
 
 TEST_F(SeminarComposerTest, TheUpcomingSeminarsQuestionTabHoldsTheComposer) {
