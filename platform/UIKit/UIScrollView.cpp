@@ -279,8 +279,11 @@ void UIScrollView::panned(const Value&) {
       dragStart_ = contentOffset();
       CGPoint t = pan_->translationInView(nullptr);
       lockedAxis_ = !directionalLock_ ? 0 : std::fabs(t.x) > std::fabs(t.y) ? 1 : 2;
-      pan_->setTranslation(CGPointZero, nullptr);
       if (auto d = delegate_.lock()) d->scrollViewWillBeginDragging(keep);
+      // The content catches up with the finger: the way it came before the drag began counts,
+      // however coarse the moves (a mouse's steps are larger than a finger's), so a drag of
+      // half a page moves the content half a page.
+      setOffsetInternal(draggedOffset(dragStart_, t));
       break;
     }
     case UIGestureRecognizerState::Changed:

@@ -4,11 +4,12 @@
 //
 // A finger scrolls it through its pan recogniser (panGestureRecognizer): the drag begins once
 // the finger has moved 10 points along a way the view can scroll (content larger than the
-// bounds, or alwaysBounce...); beyond an edge the content follows the finger at half speed
-// (bounces) or stops there.  Let go, it decelerates from the finger's speed, losing
-// decelerationRate of its speed every millisecond, overshoots an edge and springs back, or with
-// paging settles on the nearest page (the next one when flicked); every step runs on the main
-// run loop's clock at 60 steps a second.  A finger that comes down on a moving view stops it.
+// bounds, or alwaysBounce...), and the content then catches up with the finger; beyond an edge the
+// content follows the finger at half speed (bounces) or stops there.  Let go, it decelerates from
+// the finger's speed, losing decelerationRate of its speed every millisecond, overshoots an edge
+// and springs back, or with paging settles on the nearest page (the next one when flicked); every
+// step runs on the main run loop's clock at 60 steps a second.  A finger that comes down on a
+// moving view stops it.
 //
 // Touches on the content are held back for 0.15 s (delaysContentTouches) so that a drag does
 // not touch what it starts on; a quick tap reaches the content at once when the finger lifts.

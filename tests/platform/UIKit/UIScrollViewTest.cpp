@@ -94,8 +94,8 @@ TEST_F(UIScrollViewTest, AFlickScrollsDeceleratesOnTheClockAndComesToRest) {
   Scroller s;
   ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 100), 0.3);
   CGFloat released = s.scroll->contentOffset().y;
-  // The first frame's move (before the drag began) does not count.
-  EXPECT_NEAR(released, 300 - 300.0 / 18, 1e-9);
+  // The move before the drag began counts too: the content went as far as the finger.
+  EXPECT_NEAR(released, 300, 1e-9);
   EXPECT_EQ(s.delegate->log, (Log{"willBeginDragging", "scroll", "willEndDragging",
                                   "didEndDragging(decelerate)", "willBeginDecelerating"}));
   EXPECT_NEAR(s.delegate->velocity.y, 1.0, 0.01);  // points per millisecond
@@ -125,7 +125,7 @@ TEST_F(UIScrollViewTest, ADragThatRestsBeforeLettingGoDoesNotDecelerate) {
   UIEventDriver::touchUp({160, 200});
   EXPECT_EQ(s.delegate->log,
             (Log{"willBeginDragging", "scroll", "willEndDragging", "didEndDragging"}));
-  EXPECT_EQ(s.scroll->contentOffset(), CGPointMake(0, 180));
+  EXPECT_EQ(s.scroll->contentOffset(), CGPointMake(0, 200));
   EXPECT_FALSE(s.scroll->isDecelerating());
 }
 
@@ -167,7 +167,7 @@ TEST_F(UIScrollViewTest, PastAnEdgeTheContentFollowsAtHalfSpeedAndSpringsBack) {
       ScreenDriver::wait(ScreenDriver::kFrame);
       UIEventDriver::touchMove({160, 100 + 10.0 * i});
     }
-    EXPECT_EQ(s.scroll->contentOffset().y, bounces ? -90 : 0) << bounces;
+    EXPECT_EQ(s.scroll->contentOffset().y, bounces ? -100 : 0) << bounces;
     ScreenDriver::wait(0.3);
     UIEventDriver::touchUp({160, 300});
     EXPECT_EQ(s.delegate->log.back(), bounces ? "willBeginDecelerating" : "didEndDragging");
@@ -188,6 +188,7 @@ TEST_F(UIScrollViewTest, PagingSettlesOnTheNearestPageOrTheNextWhenFlicked) {
   const std::vector<Case> cases = {
       {"a short slow drag goes back", 100, 0.5, true, 0},
       {"past the middle goes on", 200, 0.5, true, 320},
+      {"half a page, the way before the drag began included, goes on", 160, 0.5, true, 320},
       {"a short flick goes on", 80, 0.1, false, 320},
   };
   for (const auto& c : cases) {

@@ -347,6 +347,34 @@ TEST_F(HomeScreenTest, TheDotsTurnThePageAndTheMenuBarsNumberFollows) {
   }
 }
 
+// A drag from a tile turns the page as a drag from between the tiles does, at the pace a mouse
+// drives it in the desktop window: 10-point steps 40 ms apart (250 points a second, below a
+// flick), half a page in all, so the page turns only when the content went the whole way with
+// the finger.
+TEST_F(HomeScreenTest, AHalfPageDragFromATileOrBetweenTilesTurnsThePage) {
+  MainLoop::advance(3.1);
+  auto launcher = home->launcherView();
+  CGPoint tile;
+  ASSERT_TRUE(ScreenDriver::visiblePoint(ScreenDriver::findText("我的微博"), tile));
+  const CGPoint starts[] = {tile, CGPointMake(245, tile.y)};
+  long page = 0;
+  for (CGPoint from : starts) {
+    ASSERT_TRUE(UIEventDriver::touchDown(from));
+    for (int step = 1; step <= 16; ++step) {
+      MainLoop::advance(0.04);
+      UIEventDriver::touchMove(CGPointMake(from.x - 10 * step, from.y));
+    }
+    UIEventDriver::touchUp(CGPointMake(from.x - 160, from.y));
+    MainLoop::advance(1);
+    ++page;
+    EXPECT_EQ(launcher->currentPageIndex(), page) << "from (" << from.x << ", " << from.y << ")";
+    EXPECT_EQ(home->menuBar()->curPageNo(), page + 1);
+  }
+  // The tile's touch went to the scroll: no channel opened.
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+  EXPECT_FALSE(navigation->modalViewController());
+}
+
 TEST_F(HomeScreenTest, BusMessagesMarkAndClearNewTiles) {
   post(kNewChannelsAdded, Value::arrayOf({Value::arrayOf({Value(21)})}), 125);
   EXPECT_EQ(newTiles(), (std::vector<int>{21}));

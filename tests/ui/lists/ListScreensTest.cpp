@@ -166,7 +166,7 @@ TEST_F(ListScreensTest, PullingDownPastTheThresholdRefreshesForHalfASecond) {
   // Past the top the list follows the finger at half its speed.
   pullDown(150);
   EXPECT_LE(screen->releasedAt, -65);
-  EXPECT_GT(screen->releasedAt, -75);
+  EXPECT_GE(screen->releasedAt, -75);
   EXPECT_EQ(screen->refreshes, 2);
   EXPECT_TRUE(screen->_reloading());
   EXPECT_EQ(status(), NSLocalizedString("Loading..."));
@@ -213,7 +213,8 @@ TEST_F(ListScreensTest, TheStripCountsTheItemsAboveTheOneThatWasFirst) {
   for (int i = 0; i < 3; ++i) statuses->removeObjectAtIndex(0);
   older->setObject(Value(statuses), "statuses");
   server.script(path,
-                zept::server::EndpointScript::replyWith(std::string(JSONString(older).string())).forRequests(1));
+                zept::server::EndpointScript::replyWith(std::string(JSONString(older).string()))
+                    .forRequests(1));
 
   // The first load after reSetParam shows no strip.
   screen->reSetParam();
