@@ -305,12 +305,29 @@ void CGContext::setSource(bool fill, double extraAlpha) const {
     bool whole = std::fabs(k - std::round(k)) < 1e-6 && std::round(k) >= 1 && t.b == 0 && t.c == 0;
     // A sharp tile takes each pixel from one of its own, whichever copy of it repeats.
     cairo_surface_t* tile = c->patternImage()->surface();
+    // Shrunk to exactly half, square to the pixels, from a corner on a whole one, each pixel
+    // is the mean of four of the tile's (a screen of one pixel a point): the tile's kept means
+    // repeat as plain pixels rather than being filtered pixel by pixel.
+    double shrink = 1;
+    const bool even = cairo_image_surface_get_width(tile) % 2 == 0 &&
+                      cairo_image_surface_get_height(tile) % 2 == 0;
+    if (!whole && even && std::fabs(k - 0.5) < 1e-6 && t.b == 0 && t.c == 0 &&
+        std::fabs(std::fabs(t.a) - std::fabs(t.d)) < 1e-9 && t.tx == std::floor(t.tx) &&
+        t.ty == std::floor(t.ty)) {
+      if (cairo_surface_t* half = halfSurface(tile)) {
+        tile = half;
+        shrink = 0.5;
+        whole = true;
+        k = 1;
+      }
+    }
     const Repeating source =
         whole ? repeatingSurface(tile, int(std::round(k))) : Repeating{tile, 1};
     cairo_pattern_t* p = cairo_pattern_create_for_surface(source.surface);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, c->patternScale() * source.scale, c->patternScale() * source.scale);
+    const double toTile = c->patternScale() * shrink * source.scale;
+    cairo_matrix_init_scale(&m, toTile, toTile);
     cairo_pattern_set_matrix(p, &m);
     cairo_pattern_set_filter(p, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_set_source(cr_, p);

@@ -579,6 +579,60 @@ TEST(CGContextTest, APatternBlownUpAWholeNumberOfTimesPaintsEachTilePixelAsASqua
   }
 }
 
+// Shrunk to half (a tile of two pixels a point on a screen of one), a pattern paints what the
+// filter makes of its tile, from a corner on a whole pixel or between two, of an even or an
+// odd size, over a clip that cuts its pixels or not.
+TEST(CGContextTest, APatternShrunkToHalfPaintsWhatTheFilterMakesOfItsTile) {
+  for (const auto& c : kPatternCases) {
+    for (CGSize size : {CGSize{6, 4}, CGSize{5, 3}}) {
+      for (CGPoint corner : {CGPoint{3, 7}, CGPoint{3.5, 7}}) {
+        for (bool clipped : {false, true}) {
+          CGImageRef tile = tileOf(c.format, int(size.width), int(size.height), 1, c.seeThrough);
+          auto ctx = flippedContext(60, 30);
+          ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+          ctx->fillRect(CGRectMake(0, 0, 60, 30));
+          const CGRect box = clipped ? CGRectMake(1.5, 2, 50, 20.5) : CGRectMake(0, 0, 60, 30);
+          ctx->clipToRect(box);
+          ctx->translateCTM(corner.x, corner.y);
+          ctx->setFillColorWithColor(CGColor::createPattern(tile, 2, c.alpha));
+          ctx->fillRect(CGRectMake(-corner.x, -corner.y, 60, 30));
+          // The same through Cairo's own filter, straight onto pixels of its own.
+          cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 30);
+          cairo_t* cr = cairo_create(want);
+          cairo_set_source_rgb(cr, 0.2, 0.5, 0.7);
+          cairo_paint(cr);
+          cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
+          cairo_clip(cr);
+          cairo_pattern_t* p = cairo_pattern_create_for_surface(tile->surface());
+          cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+          cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+          cairo_matrix_t m;
+          cairo_matrix_init_scale(&m, 2, 2);
+          cairo_matrix_translate(&m, -corner.x, -corner.y);
+          cairo_pattern_set_matrix(p, &m);
+          cairo_set_source(cr, p);
+          cairo_paint_with_alpha(cr, c.alpha);
+          cairo_pattern_destroy(p);
+          cairo_destroy(cr);
+          cairo_surface_flush(want);
+          auto wanted = [&](size_t x, size_t y) {
+            const uint32_t w = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(want) +
+                y * size_t(cairo_image_surface_get_stride(want)))[x];
+            return Pixel{int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff), int(w >> 24)};
+          };
+          for (size_t y = 0; y < 30; ++y)
+            for (size_t x = 0; x < 60; ++x)
+              ASSERT_EQ(at(ctx, x, y), wanted(x, y))
+                  << c.name << " " << size.width << "x" << size.height << " from " << corner.x
+                  << (clipped ? " clipped" : "") << " at " << x << ", " << y;
+          cairo_surface_destroy(want);
+        }
+      }
+    }
+  }
+}
+
 // At its own size or half of it but off whole pixels (a list's row resting between them), a
 // picture drawn again and again over the same backdrop lays the same pixels as the first time
 // (it is laid on from a copy filtered once), wherever the fraction falls, with or without alpha,
