@@ -405,6 +405,50 @@ bool isOpaqueImage(const CGImage& image) {
   return true;
 }
 
+// The smallest steps, across and down, by which a picture's pixels repeat within it (each a
+// divisor of its size; its size when they do not).  Large pictures are not searched.
+std::pair<int, int> repeatsEvery(const CGImage& image) {
+  cairo_surface_t* s = image.surface();
+  const int w = int(image.width()), h = int(image.height());
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || w <= 0 || h <= 0 ||
+      long(w) * h > 128 * 128)
+    return {w, h};
+  cairo_surface_flush(s);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  auto pixel = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(data + long(y) * stride)[x];
+  };
+  auto repeats = [&](int dx, int dy) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (pixel(x, y) != pixel((x + dx) % w, (y + dy) % h)) return false;
+    return true;
+  };
+  int across = w, down = h;
+  for (int p = 1; p < w; ++p)
+    if (w % p == 0 && repeats(p, 0)) {
+      across = p;
+      break;
+    }
+  for (int p = 1; p < h; ++p)
+    if (h % p == 0 && repeats(0, p)) {
+      down = p;
+      break;
+    }
+  return {across, down};
+}
+
+// The smallest step in whole device pixels by which a tile repeating every `own` of its
+// `size` pixels repeats on the device at `scale` device pixels to one of its own; 0 when none.
+int deviceStep(int own, int size, double scale) {
+  for (int step = own; step > 0 && step <= size; step += own) {
+    const double device = step * scale;
+    if (size % step == 0 && isWhole(device) && device >= 1) return int(std::round(device));
+  }
+  return 0;
+}
+
 // A list scrolled since the last frame: a layer that clips to its bounds and differs from
 // then only in its bounds' origin, by whole pixels, over a backdrop that repeats by that step
 // (one colour, or a picture tiled in steps that divide it).  The pixels of its box are the
@@ -428,14 +472,15 @@ std::pair<int, int> backdropStep(const Record& b, CGRect box) {
       !within(box, b.exactClip))
     return {0, 0};
   if (!fill->isPattern()) return fill->alpha() >= 1 ? std::pair{1, 1} : std::pair{0, 0};
-  // A tile repeats at its size on the device, from a corner that stays where the layer is.
+  // A tile repeats at its size on the device, from a corner that stays where the layer is, or
+  // at a smaller step its own pixels repeat by (a line every few rows).
   const auto& tile = fill->patternImage();
   if (!tile || fill->alpha() < 1 || fill->patternScale() <= 0 || !isOpaqueImage(*tile))
     return {0, 0};
-  double across = double(tile->width()) / fill->patternScale() * b.toDevice.a;
-  double down = double(tile->height()) / fill->patternScale() * b.toDevice.d;
-  if (!isWhole(across) || !isWhole(down) || across < 1 || down < 1) return {0, 0};
-  return {int(std::round(across)), int(std::round(down))};
+  const auto [ownAcross, ownDown] = repeatsEvery(*tile);
+  const int across = deviceStep(ownAcross, int(tile->width()), b.toDevice.a / fill->patternScale());
+  const int down = deviceStep(ownDown, int(tile->height()), b.toDevice.d / fill->patternScale());
+  return across && down ? std::pair{across, down} : std::pair{0, 0};
 }
 
 // Whether the layer of `r` (`o` in the last frame) is a list that scrolled, over what.

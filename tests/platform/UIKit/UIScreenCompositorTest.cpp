@@ -472,6 +472,51 @@ TEST_P(UIScreenCompositorDensityTest, AListScrolledStepByStepShowsWhatAFreshComp
   }
 }
 
+// A tile of 8 points whose look repeats every 4 down (a line every 4 points) and every pixel
+// across, as a backdrop's lines do.
+std::shared_ptr<UIImage> linedTile() {
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(8, 8), true, 2);
+  UIColor::colorWithRed(0.95, 0.94, 0.92, 1)->setFill();
+  UIRectFill(CGRectMake(0, 0, 8, 8));
+  UIColor::colorWithRed(0.9, 0.89, 0.86, 1)->setFill();
+  UIRectFill(CGRectMake(0, 3.5, 8, 0.5));
+  UIRectFill(CGRectMake(0, 7.5, 8, 0.5));
+  auto image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  return image;
+}
+
+// A see-through list over a tiled backdrop, pulled past either end and back, moves its pixels
+// by every step its backdrop's look repeats by (less than the tile where the tile repeats
+// within itself); every frame is a fresh composition's, at either density.
+TEST_P(UIScreenCompositorDensityTest, AListOverALinedBackdropMovesByTheStepItsLinesRepeatBy) {
+  struct Case {
+    std::string backdrop;
+    std::shared_ptr<UIImage> image;
+  };
+  for (const auto& c : {Case{"lined", linedTile()}, Case{"every row its own", tile(8)}}) {
+    window->setBackgroundColor(UIColor::colorWithPatternImage(c.image));
+    list->setBackgroundColor(UIColor::clearColor());
+    list->setContentOffset({0, 0});
+    kept.clear();
+    compositor.invalidate();
+    composeKept();
+    ASSERT_EQ(differenceFromAFreshComposition(), "") << c.backdrop;
+    const bool lined = c.backdrop == "lined";
+    // The list's content is 1000 points tall in a box of 200: its end at 800.
+    const std::vector<std::pair<CGFloat, bool>> steps = {
+        {20, lined},  {780, false}, {800, lined}, {820, lined}, {840, lined},
+        {842, false}, {822, lined}, {800, false}, {760, true},  {0, false},
+        {-20, lined}, {-40, lined}, {-42, false}, {0, false},   {8, true}};
+    for (auto [y, moves] : steps) {
+      list->setContentOffset({0, y});
+      composeKept();
+      EXPECT_EQ(differenceFromAFreshComposition(), "") << c.backdrop << " at " << y;
+      EXPECT_EQ(compositor.lastMove().has_value(), moves) << c.backdrop << " at " << y;
+    }
+  }
+}
+
 // Composing at another density than the last repaints everything at the new one.
 TEST_P(UIScreenCompositorDensityTest, ADensityOtherThanTheLastRepaintsEverything) {
   std::vector<uint32_t> other(size_t(640 / density()) * size_t(960 / density()), 0);
