@@ -6,6 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CoreGraphics/CGBlur.h"
 #include "CoreGraphics/CGContext+State.h"
@@ -136,7 +139,23 @@ cairo_surface_t* halfSurface(cairo_surface_t* image) {
       const auto* bottom = reinterpret_cast<const uint32_t*>(
           from + size_t(std::min(2 * y + 1, h - 1)) * size_t(fromStride));
       auto* out = reinterpret_cast<uint32_t*>(to + size_t(y) * size_t(toStride));
-      for (int x = 0; x < (w + 1) / 2; ++x) {
+      int x = 0;
+#if defined(__SSE2__)
+      // Two at a time where four whole pixels of each row lie under them: each channel of
+      // the four summed in sixteen bits, then a quarter of it.
+      const __m128i zero = _mm_setzero_si128();
+      for (; 2 * x + 3 < w; x += 2) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * x));
+        const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+        const __m128i sum =
+            _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_srli_epi16(sum, 2), zero));
+      }
+#endif
+      for (; x < (w + 1) / 2; ++x) {
         const int right = std::min(2 * x + 1, w - 1);
         const uint32_t a = top[2 * x], b = top[right], c = bottom[2 * x], d = bottom[right];
         // Alpha and green, then red and blue, summed side by side in one word each.

@@ -679,34 +679,40 @@ TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
 // is filtered as any picture is.
 TEST(CGContextTest, AnImageDrawnAtHalfItsSizeShowsTheMeansOfItsFours) {
   for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
-    CGImageRef image = tileOf(format, 8, 6, 1, format == CAIRO_FORMAT_ARGB32);
-    cairo_surface_t* s = image->surface();
-    auto source = [&](int x, int y) {
-      uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                     y * cairo_image_surface_get_stride(s))[x];
-      return format == CAIRO_FORMAT_RGB24 ? p | 0xff000000u : p;
-    };
-    auto drawn = rgbaContext(12, 10);
-    // y up: the picture's top row lands on the context's top pixel row (memory row 0) + 2.
-    drawn->drawImage(CGRectMake(3, 5, 4, 3), image);
-    for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 4; ++x) {
-        Pixel want{};
-        for (int channel = 0; channel < 4; ++channel) {
-          // ARGB words; the context holds R G B A.
-          const int shift = channel == 3 ? 24 : 16 - 8 * channel;
-          int sum = 0;
-          for (int k = 0; k < 4; ++k) sum += (source(2 * x + k % 2, 2 * y + k / 2) >> shift) & 0xff;
-          want[size_t(channel)] = sum / 4;
+    // Of 8 columns, and of 10 (the means are taken two at a time where they can be).
+    for (int width : {8, 10}) {
+      CGImageRef image = tileOf(format, width, 6, 1, format == CAIRO_FORMAT_ARGB32);
+      cairo_surface_t* s = image->surface();
+      auto source = [&](int x, int y) {
+        uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                       y * cairo_image_surface_get_stride(s))[x];
+        return format == CAIRO_FORMAT_RGB24 ? p | 0xff000000u : p;
+      };
+      auto drawn = rgbaContext(12, 10);
+      // y up: the picture's top row lands on the context's top pixel row (memory row 0) + 2.
+      drawn->drawImage(CGRectMake(3, 5, width / 2, 3), image);
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
+          Pixel want{};
+          for (int channel = 0; channel < 4; ++channel) {
+            // ARGB words; the context holds R G B A.
+            const int shift = channel == 3 ? 24 : 16 - 8 * channel;
+            int sum = 0;
+            for (int k = 0; k < 4; ++k)
+              sum += (source(2 * x + k % 2, 2 * y + k / 2) >> shift) & 0xff;
+            want[size_t(channel)] = sum / 4;
+          }
+          EXPECT_EQ(at(drawn, size_t(3 + x), size_t(2 + y)), want)
+              << format << " of " << width << ", " << x << ", " << y;
         }
-        EXPECT_EQ(at(drawn, size_t(3 + x), size_t(2 + y)), want) << format << " " << x << ", " << y;
       }
+      if (width != 8) continue;
+      // Half a pixel off the pixels: filtered, it spreads over one more column.
+      auto off = rgbaContext(12, 10);
+      off->drawImage(CGRectMake(3.5, 5, 4, 3), image);
+      EXPECT_GT(at(off, 7, 3)[3], 0);
+      EXPECT_EQ(at(drawn, 7, 3)[3], 0);
     }
-    // Half a pixel off the pixels: filtered, it spreads over one more column.
-    auto off = rgbaContext(12, 10);
-    off->drawImage(CGRectMake(3.5, 5, 4, 3), image);
-    EXPECT_GT(at(off, 7, 3)[3], 0);
-    EXPECT_EQ(at(drawn, 7, 3)[3], 0);
   }
 }
 
