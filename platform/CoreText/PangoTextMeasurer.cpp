@@ -221,11 +221,15 @@ struct PangoTextMeasurer::Impl {
                  std::vector<bool>* cursorPositions) {
     const int length = int(text.size());
     if (text.empty()) return true;
-    for (unsigned char c : text)
+    // The text is valid UTF-8 (the layout checked it where it came in): one look at its bytes
+    // finds the control characters and the line and paragraph separators (E2 80 A8, E2 80 A9).
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
       if (c < 0x20 || c == 0x7F) return false;
-    if (text.find("\xE2\x80\xA8") != text.npos || text.find("\xE2\x80\xA9") != text.npos ||
-        !g_utf8_validate(text.data(), length, nullptr))
-      return false;
+      if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+          (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8)
+        return false;
+    }
     // The context's weak left-to-right direction resolves a paragraph as a layout does: by its
     // first strong character, left to right where there is none.
     GList* items = pango_itemize(context, text.data(), 0, length, attributes(font), nullptr);

@@ -101,24 +101,44 @@ std::shared_ptr<const TextLayout> TextMeasurer::layout(std::string_view text, co
   if (std::isnan(font.pointSize) || text.size() > kLongestCachedText)
     return std::make_shared<const TextLayout>(makeLayout(text, font, constraint, mode));
   KeyView key{text, &font, constraint, mode};
+  // A layout within a height that the whole text fits is the layout without one: a label
+  // measured within its lines and then drawn in the height it measured, or a text measured
+  // with room to spare and drawn in its own height, is laid out once.
+  KeyView unlimited{text, &font, {constraint.width, 0}, mode};
+  auto fits = [&](const TextLayout& whole) {
+    const CGFloat lineHeight = whole.lineHeight > 0 ? whole.lineHeight : 1;
+    const size_t room =
+        std::max<size_t>(1, size_t(std::floor(constraint.height / lineHeight + 1e-9)));
+    return whole.lines.size() <= room;
+  };
   {
     std::lock_guard lock(cacheMutex_);
     if (auto it = index_.find(key); it != index_.end()) {
       recent_.splice(recent_.begin(), recent_, it->second);
       return it->second->layout;
     }
+    if (constraint.height > 0)
+      if (auto it = index_.find(unlimited); it != index_.end() && fits(*it->second->layout)) {
+        recent_.splice(recent_.begin(), recent_, it->second);
+        return it->second->layout;
+      }
   }
   auto built = std::make_shared<const TextLayout>(makeLayout(text, font, constraint, mode));
   std::lock_guard lock(cacheMutex_);
   if (auto it = index_.find(key); it != index_.end()) return it->second->layout;
-  recent_.push_front(Entry{std::string(text), font, constraint, mode, built});
-  const Entry& e = recent_.front();
-  index_.emplace(KeyView{e.text, &e.font, e.constraint, e.mode}, recent_.begin());
-  if (recent_.size() > kCacheCapacity) {
-    const Entry& old = recent_.back();
-    index_.erase(KeyView{old.text, &old.font, old.constraint, old.mode});
-    recent_.pop_back();
-  }
+  auto remember = [&](CGSize under) {
+    recent_.push_front(Entry{std::string(text), font, under, mode, built});
+    const Entry& e = recent_.front();
+    index_.emplace(KeyView{e.text, &e.font, e.constraint, e.mode}, recent_.begin());
+    if (recent_.size() > kCacheCapacity) {
+      const Entry& old = recent_.back();
+      index_.erase(KeyView{old.text, &old.font, old.constraint, old.mode});
+      recent_.pop_back();
+    }
+  };
+  remember(constraint);
+  if (constraint.height > 0 && !built->truncated && !index_.count(unlimited))
+    remember({constraint.width, 0});
   return built;
 }
 

@@ -240,16 +240,23 @@ std::optional<std::string> dataWithContentsOfFile(std::string_view path, NSError
     fail(error, readCode(e), e, path, "Cannot read");
     return std::nullopt;
   }
-  struct stat st;
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     fail(error, NSFileReadUnknownError, EISDIR, path, "Cannot read");
     return std::nullopt;
   }
+  // Read straight into the result, sized by the file's size where it has one: no copy from a
+  // buffer on the way, and no memory given twice as the text grows.  What lies past that size
+  // (a file of the kernel's, one growing while it is read) comes through a small buffer.
   std::string out;
-  char buf[65536];
+  if (st.st_size > 0) out.resize(size_t(st.st_size));
+  size_t used = 0;
+  char more[4096];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const bool inside = used < out.size();
+    ssize_t n =
+        inside ? ::read(fd, out.data() + used, out.size() - used) : ::read(fd, more, sizeof more);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -258,9 +265,11 @@ std::optional<std::string> dataWithContentsOfFile(std::string_view path, NSError
       return std::nullopt;
     }
     if (n == 0) break;
-    out.append(buf, size_t(n));
+    if (!inside) out.append(more, size_t(n));
+    used += size_t(n);
   }
   ::close(fd);
+  out.resize(used);
   return out;
 }
 

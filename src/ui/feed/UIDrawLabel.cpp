@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
+#include "CoreText/TextMeasurer.h"
 #include "CoreText/TextScan.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 
@@ -46,6 +49,30 @@ size_t backToLineStart(std::string_view text, size_t n) {
   return n;
 }
 
+// Fitting lengths found lately.  A row's text is fitted beside its picture when the table asks
+// the row's height (again at each reload) and once more when the row's view is made; the search
+// measures many heads of the text, so each text is fitted once while it is on the page.  The
+// lengths hold for one measurer: another one installed empties the list.
+struct FittedHead {
+  std::string text;
+  TextFont font;
+  CGSize size;
+  UILineBreakMode mode;
+  size_t length;
+};
+struct FittedHeads {
+  std::weak_ptr<TextMeasurer> measurer;
+  std::deque<FittedHead> recent;  // most recent first
+};
+constexpr size_t kFittedHeadsKept = 128;
+
+FittedHeads& fittedHeads() {
+  static ProcessState::Slot<FittedHeads> heads;
+  auto measurer = TextMeasurer::current();
+  if (heads->measurer.lock() != measurer) *heads = {measurer, {}};
+  return *heads;
+}
+
 }  // namespace
 
 UIDrawLabel::UIDrawLabel(CGRect frame)
@@ -68,8 +95,20 @@ void UIDrawLabel::setHttpLinkTypes(std::string_view types) {
 
 size_t UIDrawLabel::getLenByStr(std::string_view text, CGSize size,
                                 const std::shared_ptr<UIFont>& font, UILineBreakMode mode) {
+  if (!font || text.empty()) return utf16Length(text);
+  FittedHeads& heads = fittedHeads();
+  for (const FittedHead& h : heads.recent)
+    if (h.size == size && h.mode == mode && h.text == text && h.font == font->textFont())
+      return h.length;
+  const size_t length = fitHead(text, size, font, mode);
+  if (heads.recent.size() >= kFittedHeadsKept) heads.recent.pop_back();
+  heads.recent.push_front({std::string(text), font->textFont(), size, mode, length});
+  return length;
+}
+
+size_t UIDrawLabel::fitHead(std::string_view text, CGSize size, const std::shared_ptr<UIFont>& font,
+                            UILineBreakMode mode) {
   size_t length = utf16Length(text);
-  if (!font || length == 0) return length;
   CGFloat leading = font->leading();
   if (measuredHeight(text, font, size.width, mode) <= size.height) return length;
   size_t lines = leading > 0 ? size_t(std::floor(size.height / leading)) : 0;

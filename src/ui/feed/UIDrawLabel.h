@@ -96,6 +96,10 @@ class UIDrawLabel : public UIView {
   void describeAttributes(std::string& line) const override;
 
  private:
+  // getLenByStr's search, without the list of lengths found lately.
+  static size_t fitHead(std::string_view text, CGSize size, const std::shared_ptr<UIFont>& font,
+                        UILineBreakMode mode);
+
   std::string text_;
   std::shared_ptr<UIFont> font_;
   UILineBreakMode lineBreakMode_ = UILineBreakModeWordWrap;

@@ -70,9 +70,11 @@ std::shared_ptr<UIImage> readKeptThumbnail(const std::string& picture,
       h.bytesPerRow < size_t(h.width) * 4 ||
       bytes->size() - sizeof h != size_t(h.bytesPerRow) * h.height)
     return nullptr;
+  // The pixels stay in the bytes read: a copy would be as large again in fresh memory.
+  bytes->erase(0, sizeof h);
   auto image = CGImage::create(h.width, h.height, 8, h.bitsPerPixel, h.bytesPerRow,
                                CGColorSpace::createDeviceRGB(), CGBitmapInfo(h.bitmapInfo),
-                               CGDataProvider::createWithData(bytes->substr(sizeof h)));
+                               CGDataProvider::createWithData(std::move(*bytes)));
   return image ? UIImage::imageWithCGImage(image, 1) : nullptr;
 }
 

@@ -304,6 +304,29 @@ TEST_F(FixedMetricsTextMeasurerTest, ServesARepeatedLayoutFromTheCache) {
   EXPECT_EQ(again->size, first->size);
 }
 
+// A text laid out within a height it fits, or without one, is that layout within any height it
+// still fits; within a height it does not fit, it is laid out again and cut by the mode.
+TEST_F(FixedMetricsTextMeasurerTest, ServesALayoutWithinAHeightItsTextFitsFromTheCache) {
+  const std::string text = "中文中文中文中文中文";  // 15 pt in 60 points: 4 a line, 3 lines of 18
+  const auto W = kCTLineBreakByWordWrapping, T = kCTLineBreakByTruncatingTail;
+  for (CTLineBreakMode mode : {W, T}) {
+    measurer->clearCache();
+    auto roomy = measurer->layout(text, font(15), {60, 10000}, mode);
+    ASSERT_EQ(roomy->lines.size(), 3u);
+    EXPECT_EQ(measurer->layout(text, font(15), {60, 54}, mode), roomy);
+    EXPECT_EQ(measurer->layout(text, font(15), {60, 0}, mode), roomy);
+    auto cut = measurer->layout(text, font(15), {60, 53}, mode);
+    EXPECT_TRUE(cut->truncated);
+    EXPECT_EQ(joined(*cut), mode == W ? "中文中文|中文中文" : "中文中文|中文中…");
+    // A cut layout stands for its own height only.
+    measurer->clearCache();
+    cut = measurer->layout(text, font(15), {60, 36}, mode);
+    EXPECT_TRUE(cut->truncated);
+    EXPECT_EQ(joined(*measurer->layout(text, font(15), {60, 0}, mode)), "中文中文|中文中文|中文");
+    EXPECT_EQ(joined(*measurer->layout(text, font(15), {60, 40}, mode)), joined(*cut));
+  }
+}
+
 TEST(TextMeasurer, IsPangoUntilATestSetsAnother) {
   EXPECT_TRUE(std::dynamic_pointer_cast<PangoTextMeasurer>(TextMeasurer::current()));
   auto fixed = std::make_shared<FixedMetricsTextMeasurer>();

@@ -221,6 +221,29 @@ TEST(FileManager, AtomicWritesLeaveNoPartialFiles) {
   EXPECT_FALSE(dataWithContentsOfFile(folder + "/nothing").has_value());
 }
 
+// A file is read whole whatever its size says: sizes on either side of a read's usual step, an
+// empty file, and files whose size the kernel gives as 0 or less than they hold.
+TEST(FileManager, AFileIsReadWholeWhateverItsSizeSays) {
+  std::string folder = NSDocumentDirectory() + "/sizes";
+  ASSERT_TRUE(fm().createDirectoryAtPath(folder, true));
+  for (size_t size :
+       {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(200000)}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + i / 251);
+    std::string path = folder + "/f" + std::to_string(size);
+    ASSERT_TRUE(writeToFile(path, bytes, false));
+    EXPECT_EQ(dataWithContentsOfFile(path), bytes) << size;
+  }
+  // Files of the kernel's own: a size of 0, or of one page whatever they hold.
+  auto status = dataWithContentsOfFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+  auto maps = dataWithContentsOfFile("/proc/self/maps");
+  ASSERT_TRUE(maps.has_value());
+  EXPECT_EQ(maps->back(), '\n');
+}
+
 TEST(FileManager, TemporariesOfAWriteKilledMidwayAreRemovedByTheNextSweepAndNothingElse) {
   std::string folder = NSDocumentDirectory() + "/killed";
   std::string deep = folder + "/Library/Preferences";

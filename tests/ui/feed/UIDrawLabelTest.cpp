@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGContext.h"
+#include "CoreText/FixedMetricsTextMeasurer.h"
 #include "Foundation/NSString.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
@@ -94,6 +95,24 @@ TEST(UIDrawLabelTest, FittingLengthsCountUTF16UnitsAndNeverSplitAPair) {
   EXPECT_EQ(utf16Length(head), n);
   EXPECT_EQ(head.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD from a cut pair
   EXPECT_EQ(utf16Length(substringFromIndex(text, n)) + n, utf16Length(text));
+}
+
+// A text is fitted once while its row is on the page; what is found holds only for the measurer
+// that found it.
+TEST(UIDrawLabelTest, AFittingLengthIsFoundAgainWithAnotherMeasurerOrBox) {
+  auto font = UIFont::systemFontOfSize(15);
+  std::string text = repeated("母婴行业上半年增速放缓，细分品类分化明显。", 4);
+  const CGSize box = CGSizeMake(225, 57.5);
+  const size_t pango = UIDrawLabel::getLenByStr(text, box, font);
+  EXPECT_EQ(UIDrawLabel::getLenByStr(text, box, font), pango);
+  // Fixed metrics: 15 points an ideograph, 18-point lines, so 15 characters a line and three
+  // lines fit 57.5 + 5 points.
+  TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
+  EXPECT_EQ(UIDrawLabel::getLenByStr(text, box, font), 45u);
+  EXPECT_EQ(UIDrawLabel::getLenByStr(text, CGSizeMake(150, 57.5), font),
+            27u);  // no line opens with "。"
+  TextMeasurer::setCurrent(nullptr);
+  EXPECT_EQ(UIDrawLabel::getLenByStr(text, box, font), pango);
 }
 
 TEST(UIDrawLabelTest, TheTextBelowThePictureNeverStartsWithAStopOrInsideANumber) {
