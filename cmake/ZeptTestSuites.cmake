@@ -98,8 +98,8 @@ function(zept_list_suites)
   file(WRITE "${LIST_FILE}" "${out}")
 endfunction()
 
-set(kSmallSuite 5)
-set(kSmallEntry 10)
+set(kSmallSuite 10)
+set(kSmallEntry 20)
 
 # Appends to `out` of the caller an entry running the tests the filter names.
 macro(zept_add_entry entry filter timeout)
