@@ -1,6 +1,10 @@
 # Run by CTest before the tests (zept_test): lists a test program's tests and registers one
 # CTest entry per GoogleTest suite, run as `program --gtest_filter=Suite.*`, so that a suite's
 # tests share one process start (the process's state restarts before each test: TestMain.cpp).
+# Small suites (fewer than kSmallSuite tests) share an entry with the program's next small ones
+# until it holds kSmallEntry tests: a start of a program that links the screens costs more CPU
+# than most such suites' tests, nearly half of it in the kernel.  A shared entry is named with
+# its suites' names joined by "+", so `ctest -R Suite` still finds it.
 # The list is made again when the program is newer than it.
 #
 # In: SETTINGS (the file that sets these), PROGRAM, TARGET, LIST_FILE (where the entries are written), TIMEOUT (seconds for one
@@ -57,6 +61,9 @@ function(zept_list_suites)
   endforeach()
 
   set(out "")
+  set(shared_names "")
+  set(shared_filters "")
+  set(shared_count 0)
   foreach(suite IN LISTS suites)
     list(FIND APART "${suite}" apart)  # (CTest reads this without the policies IN_LIST needs)
     if(apart GREATER -1)
@@ -65,18 +72,34 @@ function(zept_list_suites)
       endforeach()
       continue()
     endif()
-    # Each test has TIMEOUT (TestMain.cpp); the suite the sum of its tests'.
-    math(EXPR timeout "${TIMEOUT} * ${count_${suite}}")
     # A suite of one test is named as the test is (the monkey's, run by its name in
     # scripts/test, shares its suite's name with the app's tests).
     if(count_${suite} EQUAL 1)
-      zept_add_entry("${suite}.${first_${suite}}" "${suite}.${first_${suite}}" "${timeout}")
+      set(name "${suite}.${first_${suite}}")
+      set(filter "${suite}.${first_${suite}}")
     else()
-      zept_add_entry("${suite}" "${suite}.*" "${timeout}")
+      set(name "${suite}")
+      set(filter "${suite}.*")
     endif()
+    if(count_${suite} LESS kSmallSuite)
+      list(APPEND shared_names "${name}")
+      list(APPEND shared_filters "${filter}")
+      math(EXPR shared_count "${shared_count} + ${count_${suite}}")
+      if(NOT shared_count LESS kSmallEntry)
+        zept_add_shared_entry()
+      endif()
+      continue()
+    endif()
+    # Each test has TIMEOUT (TestMain.cpp); the entry the sum of its tests'.
+    math(EXPR timeout "${TIMEOUT} * ${count_${suite}}")
+    zept_add_entry("${name}" "${filter}" "${timeout}")
   endforeach()
+  zept_add_shared_entry()
   file(WRITE "${LIST_FILE}" "${out}")
 endfunction()
+
+set(kSmallSuite 10)
+set(kSmallEntry 20)
 
 # Appends to `out` of the caller an entry running the tests the filter names.
 macro(zept_add_entry entry filter timeout)
@@ -84,6 +107,20 @@ macro(zept_add_entry entry filter timeout)
     "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${entry}]==] PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${SERIAL}"
     " SKIP_RETURN_CODE 77 ${PROPERTIES})\n")
+endmacro()
+
+# Appends to `out` of the caller the entry of the small suites gathered so far, if any, and
+# starts gathering again.
+macro(zept_add_shared_entry)
+  if(shared_names)
+    list(JOIN shared_names "+" shared_name)
+    list(JOIN shared_filters ":" shared_filter)
+    math(EXPR timeout "${TIMEOUT} * ${shared_count}")
+    zept_add_entry("${shared_name}" "${shared_filter}" "${timeout}")
+  endif()
+  set(shared_names "")
+  set(shared_filters "")
+  set(shared_count 0)
 endmacro()
 
 zept_list_suites()

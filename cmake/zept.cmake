@@ -158,9 +158,9 @@ function(zept_finish_layers)
 endfunction()
 
 # zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [APART suite...] [GOLDENS dir]
-# [LABELS ...]): a GoogleTest program; each test suite runs in a process of its own, each test
-# with a fresh app home and a restarted process state (TZ=Asia/Shanghai, the C locale,
-# ZEPT_RESOURCES naming the bundle: see tests/support).  TIMEOUT: the seconds one test may take
+# [LABELS ...]): a GoogleTest program; each test suite runs in a process of its own (small ones
+# together), each test with a fresh app home and a restarted process state (TZ=Asia/Shanghai,
+# the C locale, ZEPT_RESOURCES naming the bundle: see tests/support).  TIMEOUT: the seconds one test may take
 # (120).  APART: suites whose tests each run in a process of their own, side by side (parts of
 # one long check).  SERIAL: its tests run with no other test beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
 # and its tests carry the label "golden", so that
@@ -192,10 +192,11 @@ function(zept_test name)
     target_compile_definitions(${name} PRIVATE
       ZEPT_GOLDEN_DIR="${golden_dir}" ZEPT_GOLDEN_FAILURE_DIR="${failure_dir}")
   endif()
-  # One CTest entry per test suite, listed when CTest starts (cmake/ZeptTestSuites.cmake): a
-  # suite's tests share one process start, which for a program linking the screens costs more
-  # than most of its tests.  Each test still has the timeout (TestMain.cpp ends the process
-  # naming the test that overran it); the entry has the sum of its tests'.
+  # One CTest entry per test suite, small suites sharing one, listed when CTest starts
+  # (cmake/ZeptTestSuites.cmake): a suite's tests share one process start, which for a program
+  # linking the screens costs more than most of its tests.  Each test still has the timeout
+  # (TestMain.cpp ends the process naming the test that overran it); the entry has the sum of
+  # its tests'.
   list(JOIN labels "," label_names)
   set(environment "TZ=Asia/Shanghai" "LC_ALL=C" "ZEPT_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
                   "ZEPT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

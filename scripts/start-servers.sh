@@ -14,7 +14,10 @@ start_zept_server() {
   "$@" >>"$out" 2>>"$err" &
   server_pid=$!
   port="" platform_port="" platform_site_port="" authority="" account=""
-  local deadline=$((SECONDS + ${server_wait:-60})) word a b c d ended=""
+  local deadline=$((SECONDS + ${server_wait:-60})) word a b c d ended="" pause
+  # The looks are 50 ms apart, waited out by a read that times out on a pipe no one writes to:
+  # a sleep started for each would cost a process start every time.
+  exec {pause}<> <(:)
   while :; do
     # Whole lines only: a line still being written has no line break yet and waits its turn.
     while read -r word a b c d; do
@@ -29,8 +32,9 @@ start_zept_server() {
     if [[ -n "$account" || -n "$ended" ]] || ((SECONDS >= deadline)); then break; fi
     # A server that ended has said all it will: its lines are read once more.
     kill -0 "$server_pid" 2>/dev/null || ended=1
-    [[ -n "$ended" ]] || sleep 0.05
+    [[ -n "$ended" ]] || read -rt 0.05 -u "$pause" || :
   done
+  exec {pause}>&-
   [[ -n "$port" && -n "$platform_port" && -n "$platform_site_port" && -n "$authority" &&
     -n "$account" ]]
 }

@@ -12,6 +12,17 @@ lanes=5
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
+# Whether the content server on the port answers the path with 200, asked through bash's own
+# socket rather than a curl started for each look.
+answers() {
+  local fd status
+  exec {fd}<>"/dev/tcp/127.0.0.1/$1" || return 1
+  printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$2" >&"$fd"
+  read -rt 10 -u "$fd" _ status _
+  exec {fd}>&-
+  [[ "$status" == 200 ]]
+}
+
 # One lane's starts, one after another; its exit status is how many failed.
 lane() {
   local home="$root/lane$1" failed=0 i
@@ -29,7 +40,7 @@ lane() {
     elif [[ -s "$root/said$1" ]]; then
       echo "lane $1, start $i: $(cat "$root/said$1")" >&2
       failed=$((failed + 1))
-    elif ! curl -sf -o /dev/null "http://127.0.0.1:$port/lookup?id=1" ||
+    elif ! answers "$port" "/lookup?id=1" ||
       ! curl -sf -o /dev/null --cacert "$authority" \
         --resolve "api.ziza.example:$platform_port:127.0.0.1" \
         "https://api.ziza.example:$platform_port/oauth2/authorize?client_id=2718093456&redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx"
