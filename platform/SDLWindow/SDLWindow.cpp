@@ -213,12 +213,11 @@ bool SDLWindow::pushEvent(SDL_Event& event) {
 // ---- drawing
 
 void SDLWindow::scheduleDraw() {
-  if (drawScheduled_) return;
-  drawScheduled_ = true;
-  NSRunLoop::mainRunLoop()->performBlock([self = this, events = events_] {
+  auto draw = drawQueued_.take([self = this, events = events_] {
     // The window may have closed meanwhile: its source is invalid then.
     if (events->isValid()) self->draw();
   });
+  if (draw) NSRunLoop::mainRunLoop()->performBlock(std::move(draw));
 }
 
 void SDLWindow::drawIfChanged() {
@@ -227,7 +226,6 @@ void SDLWindow::drawIfChanged() {
 }
 
 void SDLWindow::draw() {
-  drawScheduled_ = false;
   if (!surface_ && !renderer_) return;
   if (surface_) {
     drawIntoSurface();
