@@ -138,4 +138,41 @@ TEST(ProcessStateTest, AQueuedFlagWhoseWorkARestartDroppedQueuesAgain) {
   EXPECT_TRUE(MainLoop::runUntil([&] { return rounds == 3; }, 2));
 }
 
+// A step of a restart that makes again what an earlier step let go, or queues work behind the
+// queue an earlier step emptied, leaves nothing of it to the next start.
+TEST(ProcessStateTest, WhatAStepOfARestartMakesAgainIsLetGoByTheSameRestart) {
+  MainLoop::install();
+  static ProcessState::Slot<std::shared_ptr<int>> made;
+  static bool queueing = false;
+  static ProcessState::Forgetter remakes([] {
+    *made = std::make_shared<int>(1);
+    if (queueing) NSRunLoop::mainRunLoop()->performBlock([] { ADD_FAILURE() << "ran"; });
+  });
+  // Recorded before the slot and the main loop's queue, so let go after them.
+  remakes.arm();
+  *made = std::make_shared<int>(0);
+  NSRunLoop::mainRunLoop()->performBlock([] {});
+  queueing = true;
+  ProcessState::restart();
+  queueing = false;
+  EXPECT_EQ(*made, nullptr);
+  MainLoop::pump();
+}
+
+// One that only touches its own state as it lets go is done in one round, and lets go again at
+// the next restart.
+TEST(ProcessStateTest, AForgetterTouchingItsOwnStateAsItForgetsForgetsOncePerRestart) {
+  static int forgotten;
+  forgotten = 0;
+  static ProcessState::Forgetter self([] {
+    ++forgotten;
+    self.arm();
+  });
+  self.arm();
+  ProcessState::restart();
+  EXPECT_EQ(forgotten, 1);
+  ProcessState::restart();
+  EXPECT_EQ(forgotten, 2);
+}
+
 }  // namespace
