@@ -774,21 +774,22 @@ TEST(HXHTTPRequest, TheActivityIndicatorShowsWhileStreamsRunAndHidesHalfASecondA
 // A restart empties the main loop's queue, the block that would have brought the application's
 // indicator in line with it: the next change still reaches the application.
 TEST(HXHTTPRequest, TheIndicatorFollowsAgainAfterARestartDroppedItsWaitingChange) {
-  // Whatever ran before has gone quiet, its delayed hide with it.
-  ASSERT_TRUE(runMainLoopUntil(
-      [] {
-        return !HXHTTPRequest::isNetworkInUse() &&
-               !HXHTTPRequest::networkActivityIndicatorVisible();
-      },
-      5));
+  // What the application shows catches up with what the engine wants (a delayed hide that an
+  // earlier test's request left may change the latter meanwhile).
+  auto caughtUp = [] {
+    return runMainLoopUntil(
+        [] {
+          return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible() ==
+                 HXHTTPRequest::networkActivityIndicatorVisible();
+        },
+        2);
+  };
   std::thread([] { HXHTTPRequest::showNetworkActivityIndicator(); }).join();
   ProcessState::restart();
   std::thread([] { HXHTTPRequest::showNetworkActivityIndicator(); }).join();
-  EXPECT_TRUE(runMainLoopUntil(
-      [] { return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }, 2));
+  EXPECT_TRUE(caughtUp());
   std::thread([] { HXHTTPRequest::hideNetworkActivityIndicator(); }).join();
-  EXPECT_TRUE(runMainLoopUntil(
-      [] { return !UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }, 2));
+  EXPECT_TRUE(caughtUp());
 }
 
 TEST(HXHTTPRequest, AFiveDigitStatusFinishesNormallyWithItsBody) {
