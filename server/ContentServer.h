@@ -82,7 +82,7 @@ class ContentServer {
     // silent or delayed reply holds one while it waits.
     size_t connectionThreads = 64;
     // The request log keeps the newest this many requests, each with no more than the first
-    // kLoggedBodyBytes of its body and of each uploaded file.
+    // kLoggedBodyBytes of its body (a form's as its fields) and of each uploaded file.
     size_t requestLogLimit = 10000;
     // The largest request body taken; a larger one is answered 413 without being read on.
     // Uploads larger than a few kilobytes stream to files, not to memory.

@@ -290,6 +290,35 @@ Pairs maskedPairs(const Pairs& pairs, size_t prefix) {
   return out;
 }
 
+// A form's fields in order while their names and values together come to no more than `prefix`
+// bytes, the field at the border cut: however many fields a large body holds, the log keeps
+// about as much of it as of any other body.
+Pairs maskedFields(const Pairs& fields, size_t prefix) {
+  Pairs out;
+  size_t left = prefix;
+  for (const auto& [name, value] : fields) {
+    if (left == 0) break;
+    std::string kept = prefixOf(name, left);
+    left -= kept.size();
+    std::string shown;
+    if (!isSecretName(name)) {
+      shown = prefixOf(value, left);
+    } else if (loggedSecret(value).size() <= left) {
+      shown = loggedSecret(value);
+    } else {
+      break;  // a stand-in is never cut
+    }
+    left -= shown.size();
+    out.emplace_back(std::move(kept), std::move(shown));
+  }
+  return out;
+}
+
+bool isURLEncodedForm(const RecordedRequest& r) {
+  return lowercaseASCII(r.header("Content-Type")).rfind("application/x-www-form-urlencoded", 0) ==
+         0;
+}
+
 }  // namespace
 
 RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
@@ -298,9 +327,11 @@ RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
   copy.path = prefixOf(r.path, prefix);
   copy.query = maskedURLEncoded(r.query, prefix);
   copy.headers = maskedPairs(r.headers, prefix);
-  copy.body = maskedURLEncoded(std::string_view(r.body).substr(0, prefix), prefix);
+  // A form is kept as its fields alone: its text beside them would keep each byte twice.
+  if (!isURLEncodedForm(r))
+    copy.body = maskedURLEncoded(std::string_view(r.body).substr(0, prefix), prefix);
   copy.queryParams = maskedPairs(r.queryParams, prefix);
-  copy.formParams = maskedPairs(r.formParams, prefix);
+  copy.formParams = maskedFields(r.formParams, prefix);
   for (const auto& f : r.files) {
     RecordedRequest::FilePart part;
     part.name = prefixOf(f.name, prefix);

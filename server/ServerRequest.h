@@ -101,8 +101,10 @@ bool isSecretName(std::string_view name);
 // (the key drawn once a process), so that a test can tell which secret came while the log holds
 // none.
 std::string loggedSecret(std::string_view secret);
-// The request as a log keeps it: no more than the first `prefix` bytes of its body, of each
-// parameter and of each file (read from the spool file when it went there), every secret
+// The request as a log keeps it: its body once, a URL-encoded form as its decoded fields (no
+// more than `prefix` bytes of names and values together, the text left empty), any other body
+// as its first `prefix` bytes of text; no more than the first `prefix` bytes of each query
+// parameter and of each file (read from the spool file when it went there); every secret
 // replaced by its loggedSecret, and each text in a string of its own size, so that nothing of
 // the request's larger buffers stays behind.
 RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix);

@@ -18,7 +18,10 @@
 namespace ProcessState {
 
 // Lets go of everything recorded, newest first, then forgets the records: state used again
-// afterwards records itself again.  Main thread, with no transfer or timer using the state.
+// afterwards records itself again.  What one step makes again of what another let go (or
+// queues behind a queue another emptied) is let go in another round of the same restart; a
+// forgetter touching only its own state as it lets go is recorded for the next start.  Main
+// thread, with no transfer or timer using the state.
 void restart();
 
 // How to let go of one piece of process state.  arm() when the state is made or used (any

@@ -213,12 +213,21 @@ bool SDLWindow::pushEvent(SDL_Event& event) {
 // ---- drawing
 
 void SDLWindow::scheduleDraw() {
-  if (drawScheduled_) return;
-  drawScheduled_ = true;
-  NSRunLoop::mainRunLoop()->performBlock([self = this, events = events_] {
-    // The window may have closed meanwhile: its source is invalid then.
-    if (events->isValid()) self->draw();
-  });
+  // The layers tell of changes once until a frame takes them: a frame dropped unrun (a restart
+  // empties the main loop's queue) takes them as it goes, so that the next change asks again.
+  struct OwedFrame {
+    bool ran = false;
+    ~OwedFrame() {
+      if (!ran) CALayer::takeChanges();
+    }
+  };
+  auto draw =
+      drawQueued_.take([self = this, events = events_, owed = std::make_shared<OwedFrame>()] {
+        owed->ran = true;
+        // The window may have closed meanwhile: its source is invalid then.
+        if (events->isValid()) self->draw();
+      });
+  if (draw) NSRunLoop::mainRunLoop()->performBlock(std::move(draw));
 }
 
 void SDLWindow::drawIfChanged() {
@@ -227,7 +236,6 @@ void SDLWindow::drawIfChanged() {
 }
 
 void SDLWindow::draw() {
-  drawScheduled_ = false;
   if (!surface_ && !renderer_) return;
   if (surface_) {
     drawIntoSurface();

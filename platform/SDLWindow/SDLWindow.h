@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/QueuedOnce.h"
+
 union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -119,7 +121,8 @@ class SDLWindow {
   std::shared_ptr<RunLoopSource> events_;
   std::shared_ptr<SDLEventWaiter> waiter_;
   std::shared_ptr<void> keyboardObserver_;
-  bool drawScheduled_ = false;
+  // A frame queued on the main loop; one a restart dropped unrun lets the next change queue one.
+  QueuedOnce drawQueued_;
   bool fingerDown_ = false;
   bool statusBarPress_ = false;
   bool closing_ = false;

@@ -131,14 +131,12 @@ void ScreenRecorder::watchScreens() {
 
 void ScreenRecorder::screenShown(const std::shared_ptr<UIViewController>& screen) {
   pending_ = screen->className();
-  if (scheduled_) return;
-  scheduled_ = true;
-  NSRunLoop::mainRunLoop()->performBlock([this, alive = alive_] {
+  auto pass = queued_.take([this, alive = alive_] {
     if (!*alive) return;
-    scheduled_ = false;
     std::string error;
     if (record(pending_, &error).empty()) report({}, error);
   });
+  if (pass) NSRunLoop::mainRunLoop()->performBlock(std::move(pass));
 }
 
 std::string ScreenRecorder::record(std::string_view name, std::string* error) {

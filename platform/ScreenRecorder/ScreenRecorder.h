@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "CoreGraphics/CGImage.h"
+#include "Foundation/QueuedOnce.h"
 
 class UIViewController;
 
@@ -82,9 +83,9 @@ class ScreenRecorder {
 
   std::string folder_;
   int next_ = 1;
-  // The screen to write on the next pass (its name), and whether that pass is scheduled.
+  // The screen to write on the next pass (its name), and whether that pass is queued.
   std::string pending_;
-  bool scheduled_ = false;
+  QueuedOnce queued_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::function<void(const std::string&, const std::string&)> reporter_;
   // The records taken and not yet written, oldest first; `writing_` while the writer has one.

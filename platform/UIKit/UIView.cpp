@@ -7,6 +7,7 @@
 #include "Foundation/MainThread.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/QueuedOnce.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIGraphics.h"
@@ -19,23 +20,13 @@ namespace {
 // Windows waiting for the layout pass of the next main-loop pass (main thread only).
 struct LayoutPass {
   std::vector<std::weak_ptr<UIView>> windows;
-  bool scheduled = false;
+  QueuedOnce queued;
 };
 
 LayoutPass& layoutPass() {
   static LayoutPass pass;
   return pass;
 }
-
-// Held by the queued pass.  A pass dropped unrun (a restart empties the main loop's queue, and
-// may do so after letting go of other state that asked for a pass) lets the next request queue
-// another, rather than leaving every window unlaid for good.
-struct QueuedLayoutPass {
-  bool ran = false;
-  ~QueuedLayoutPass() {
-    if (!ran) layoutPass().scheduled = false;
-  }
-};
 
 std::string number(CGFloat v) {
   if (v == 0) return "0";  // also -0
@@ -405,17 +396,16 @@ void UIView::requestLayoutPass() {
   std::erase_if(list, [](const auto& weak) { return weak.expired(); });
   if (std::none_of(list.begin(), list.end(), [&](const auto& weak) { return weak.lock() == w; }))
     list.push_back(w);
-  if (pass.scheduled) return;
-  pass.scheduled = true;
-  NSRunLoop::mainRunLoop()->performBlock([queued = std::make_shared<QueuedLayoutPass>()] {
-    queued->ran = true;
+  // A pass dropped unrun (a restart empties the main loop's queue) lets the next request queue
+  // another, rather than leaving every window unlaid for good.
+  auto run = pass.queued.take([] {
     LayoutPass& p = layoutPass();
-    p.scheduled = false;
     auto windows = std::move(p.windows);
     p.windows.clear();
     for (auto& weak : windows)
       if (auto win = weak.lock()) win->layoutIfNeeded();
   });
+  if (run) NSRunLoop::mainRunLoop()->performBlock(std::move(run));
 }
 
 void UIView::layoutIfNeeded() {

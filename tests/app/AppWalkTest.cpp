@@ -761,7 +761,15 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
       },
       30))
       << app->window()->dump();
-  auto posted = server.postedStatuses();
+  // The composer closes at once; the post goes on to the server.
+  decltype(server.postedStatuses()) posted;
+  EXPECT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        posted = server.postedStatuses();
+        return !posted.empty();
+      },
+      10));
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].content, post);
   EXPECT_EQ(posted[0].uid, "3100000001");

@@ -175,7 +175,11 @@ TEST_F(ServerControlTest, TheRequestLogRecordsQueryFormHeadersFilesAndStatus) {
   EXPECT_TRUE(rec.hasFormParam("page"));
   EXPECT_FALSE(rec.hasQueryParam("page"));
   EXPECT_EQ("10040", rec.paramOr("since_id"));
-  EXPECT_EQ("page=2&since_id=10040&channel_id=101&temp_id=10041", rec.body);
+  // A form is kept as its fields, not its text as well.
+  EXPECT_EQ(
+      rec.formParams,
+      (Pairs{{"page", "2"}, {"since_id", "10040"}, {"channel_id", "101"}, {"temp_id", "10041"}}));
+  EXPECT_EQ("", rec.body);
   EXPECT_EQ("ZeptMobileAgent_iphone", rec.header("user-agent"));
   EXPECT_EQ(200, rec.status);
   // A POST reads its parameters from the form like a GET from its query.
@@ -238,9 +242,13 @@ TEST_F(ServerControlTest, TheLogHostDeciphersFeedbackAndUsageSections) {
   EXPECT_EQ("1", uploads[0].field("type"));
   EXPECT_EQ("2010000007", uploads[1].field("Id"));
   EXPECT_EQ(actions, uploads[1].field("Actionlogs"));
-  // The log keeps the first bytes of a body only; the upload itself was read whole.
-  EXPECT_EQ(ContentServer::kLoggedBodyBytes, server.requests("/post.aspx")[0].body.size());
-  EXPECT_GT(server.requests("/post.aspx")[0].bodySize, 16000u);
+  // The log keeps the first bytes of a form's fields only; the upload itself was read whole.
+  auto logged = server.requests("/post.aspx");
+  size_t kept = 0;
+  for (const auto& [name, value] : logged[0].formParams) kept += name.size() + value.size();
+  EXPECT_EQ(ContentServer::kLoggedBodyBytes, kept);
+  EXPECT_EQ("", logged[0].body);
+  EXPECT_GT(logged[0].bodySize, 16000u);
   EXPECT_EQ("KEY1", uploads[1].field("key"));
 }
 

@@ -415,26 +415,51 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   EXPECT_TRUE(std::filesystem::is_empty(home / "spool"));
 }
 
-TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesInBuffersOfTheirOwnSize) {
+// A form is kept once, as its fields: their names and values together within the prefix however
+// many there are, the secrets replaced; any other body as its first bytes of text.
+TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesOnceInBuffersOfTheirOwnSize) {
+  const size_t prefix = ContentServer::kLoggedBodyBytes;
+  auto fieldBytes = [](const Pairs& fields) {
+    size_t n = 0;
+    for (const auto& [name, value] : fields) n += name.size() + value.size();
+    return n;
+  };
   RecordedRequest r;
   r.method = "POST";
   r.path = "/Operates/StatusesUpdate.aspx";
   r.query = "keys=K&token=2.00tabc&x=" + std::string(1 << 20, 'q');
-  r.body = "content=" + std::string(1 << 20, 'b');
   r.queryParams = {{"keys", "K"}, {"token", "2.00tabc"}, {"x", std::string(1 << 20, 'q')}};
-  r.formParams = {{"content", std::string(1 << 20, 'c')}, {"passwd", "reader-pass"}};
-  const size_t prefix = ContentServer::kLoggedBodyBytes;
+  r.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+  r.body = "passwd=reader-pass&content=" + std::string(1 << 20, 'c') + "&after=1";
+  r.formParams = {
+      {"passwd", "reader-pass"}, {"content", std::string(1 << 20, 'c')}, {"after", "1"}};
   RecordedRequest kept = loggedRequest(r, prefix);
+  EXPECT_EQ(kept.body, "");
+  ASSERT_EQ(kept.formParams.size(), 2u);
+  EXPECT_EQ(kept.formParams[0].second, loggedSecret("reader-pass"));
+  EXPECT_EQ(fieldBytes(kept.formParams), prefix);
   // Each text holds its first bytes alone, not the capacity of the request's buffers.
   for (const std::string* text :
-       {&kept.query, &kept.body, &kept.queryParams[2].second, &kept.formParams[0].second}) {
+       {&kept.query, &kept.queryParams[2].second, &kept.formParams[1].second}) {
     EXPECT_LE(text->size(), prefix);
     EXPECT_LE(text->capacity(), prefix + 64);
   }
   EXPECT_EQ(kept.query.rfind("keys=K&token=" + loggedSecret("2.00tabc") + "&x=qqq", 0), 0u);
   EXPECT_EQ(kept.queryParams[1].second, loggedSecret("2.00tabc"));
-  EXPECT_EQ(kept.formParams[1].second, loggedSecret("reader-pass"));
   EXPECT_NE(loggedSecret("reader-pass"), loggedSecret("reader-pasS"));
+
+  // Many small fields come to no more than a large one.
+  r.formParams.clear();
+  for (int i = 0; i < 100000; ++i) r.formParams.emplace_back("f", "1");
+  EXPECT_EQ(fieldBytes(loggedRequest(r, prefix).formParams), prefix);
+
+  // Another body is kept as text.
+  r.headers = {{"Content-Type", "text/plain"}};
+  r.formParams.clear();
+  kept = loggedRequest(r, prefix);
+  EXPECT_EQ(kept.body.size(), prefix);
+  EXPECT_LE(kept.body.capacity(), prefix + 64);
+  EXPECT_EQ(kept.body.rfind("passwd=" + loggedSecret("reader-pass") + "&content=ccc", 0), 0u);
 }
 
 TEST_F(ServerKeepingTest, TheStartUpAdvertComesOnTheSecondStartAndEveryThirdAfter) {

@@ -343,16 +343,17 @@ void syncApplicationIndicator() {
   }
   // Every attached stream asks again: when the application shows what the engine wants already,
   // or a waiting block will bring it in line, the main thread is spared a wake-up.
-  if (!cls().indicatorSyncPending &&
+  if (!cls().indicatorSync.isQueued() &&
       UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible() ==
           cls().networkActivityIndicatorVisible)
     return;
-  if (cls().indicatorSyncPending.exchange(true)) return;
-  toMainThread([] {
-    cls().indicatorSyncPending = false;
-    UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(
-        cls().networkActivityIndicatorVisible);
-  });
+  // A block dropped unrun (a restart empties the main loop's queue) lets the next change queue
+  // another.
+  if (auto sync = cls().indicatorSync.take([] {
+        UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(
+            cls().networkActivityIndicatorVisible);
+      }))
+    toMainThread(std::move(sync));
 }
 }  // namespace
 

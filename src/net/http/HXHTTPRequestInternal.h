@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Foundation/NSError.h"
+#include "Foundation/QueuedOnce.h"
 #include "Foundation/Value.h"
 #include "net/http/HXHTTPRequest.h"
 
@@ -85,9 +86,9 @@ struct ClassState {
   std::optional<std::string> defaultUserAgent;
   std::atomic<double> defaultTimeOutSeconds{10.0};
   std::atomic<bool> networkActivityIndicatorVisible{false};
-  // YES while a block that brings the application's indicator in line is waiting on the main
+  // Set while a block that brings the application's indicator in line is waiting on the main
   // thread: that block reads the wanted state when it runs, so later changes need no other.
-  std::atomic<bool> indicatorSyncPending{false};
+  QueuedOnce indicatorSync;
 
   NSErrorPtr requestTimedOutError;
   NSErrorPtr authenticationError;

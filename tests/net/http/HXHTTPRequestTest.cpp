@@ -14,6 +14,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "HeldHandlers.h"
 #include "UIKit/UIApplication.h"
 #include "net/http/HXCacheDelegate.h"
@@ -768,6 +769,27 @@ TEST(HXHTTPRequest, TheActivityIndicatorShowsWhileStreamsRunAndHidesHalfASecondA
   EXPECT_TRUE(
       runMainLoopUntil([] { return !HXHTTPRequest::networkActivityIndicatorVisible(); }, 5));
   EXPECT_FALSE(UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible());
+}
+
+// A restart empties the main loop's queue, the block that would have brought the application's
+// indicator in line with it: the next change still reaches the application.
+TEST(HXHTTPRequest, TheIndicatorFollowsAgainAfterARestartDroppedItsWaitingChange) {
+  // What the application shows catches up with what the engine wants (a delayed hide that an
+  // earlier test's request left may change the latter meanwhile).
+  auto caughtUp = [] {
+    return runMainLoopUntil(
+        [] {
+          return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible() ==
+                 HXHTTPRequest::networkActivityIndicatorVisible();
+        },
+        2);
+  };
+  std::thread([] { HXHTTPRequest::showNetworkActivityIndicator(); }).join();
+  ProcessState::restart();
+  std::thread([] { HXHTTPRequest::showNetworkActivityIndicator(); }).join();
+  EXPECT_TRUE(caughtUp());
+  std::thread([] { HXHTTPRequest::hideNetworkActivityIndicator(); }).join();
+  EXPECT_TRUE(caughtUp());
 }
 
 TEST(HXHTTPRequest, AFiveDigitStatusFinishesNormallyWithItsBody) {

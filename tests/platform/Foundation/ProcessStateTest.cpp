@@ -2,6 +2,7 @@
 // used, and is recorded again when used in the next start.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,8 +11,10 @@
 #include "Foundation/LockedShared.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/ProcessState.h"
+#include "Foundation/QueuedOnce.h"
 #include "support/MainLoop.h"
 
 namespace {
@@ -102,6 +105,74 @@ TEST(ProcessStateTest, TheFoundationsStateIsLetGoAtEveryRestartAndWorksAgain) {
     MainLoop::advance(2);
     EXPECT_FALSE(performed);
   }
+}
+
+// A long-lived "queued" flag whose work a restart dropped unrun lets the next request queue
+// again; while work waits, a request queues nothing more, and one made while it runs does.
+TEST(ProcessStateTest, AQueuedFlagWhoseWorkARestartDroppedQueuesAgain) {
+  MainLoop::install();
+  static QueuedOnce queued;
+  int runs = 0;
+  auto request = [&] {
+    if (auto work = queued.take([&] { ++runs; }))
+      NSRunLoop::mainRunLoop()->performBlock(std::move(work));
+  };
+  request();
+  request();
+  EXPECT_TRUE(queued.isQueued());
+  ProcessState::restart();
+  EXPECT_FALSE(queued.isQueued());
+  request();
+  request();
+  MainLoop::pump();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(queued.isQueued());
+
+  QueuedOnce again;
+  int rounds = 0;
+  std::function<void()> more = [&] {
+    if (++rounds < 3)
+      if (auto work = again.take(more)) NSRunLoop::mainRunLoop()->performBlock(std::move(work));
+  };
+  NSRunLoop::mainRunLoop()->performBlock(again.take(more));
+  EXPECT_TRUE(MainLoop::runUntil([&] { return rounds == 3; }, 2));
+}
+
+// A step of a restart that makes again what an earlier step let go, or queues work behind the
+// queue an earlier step emptied, leaves nothing of it to the next start.
+TEST(ProcessStateTest, WhatAStepOfARestartMakesAgainIsLetGoByTheSameRestart) {
+  MainLoop::install();
+  static ProcessState::Slot<std::shared_ptr<int>> made;
+  static bool queueing = false;
+  static ProcessState::Forgetter remakes([] {
+    *made = std::make_shared<int>(1);
+    if (queueing) NSRunLoop::mainRunLoop()->performBlock([] { ADD_FAILURE() << "ran"; });
+  });
+  // Recorded before the slot and the main loop's queue, so let go after them.
+  remakes.arm();
+  *made = std::make_shared<int>(0);
+  NSRunLoop::mainRunLoop()->performBlock([] {});
+  queueing = true;
+  ProcessState::restart();
+  queueing = false;
+  EXPECT_EQ(*made, nullptr);
+  MainLoop::pump();
+}
+
+// One that only touches its own state as it lets go is done in one round, and lets go again at
+// the next restart.
+TEST(ProcessStateTest, AForgetterTouchingItsOwnStateAsItForgetsForgetsOncePerRestart) {
+  static int forgotten;
+  forgotten = 0;
+  static ProcessState::Forgetter self([] {
+    ++forgotten;
+    self.arm();
+  });
+  self.arm();
+  ProcessState::restart();
+  EXPECT_EQ(forgotten, 1);
+  ProcessState::restart();
+  EXPECT_EQ(forgotten, 2);
 }
 
 }  // namespace

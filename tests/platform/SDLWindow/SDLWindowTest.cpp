@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/ProcessState.h"
 #include "SDLWindow/SDLWindow.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDelegate.h"
@@ -267,6 +268,23 @@ TEST_F(SDLWindowTest, TheWindowShowsTheScreenAndRedrawsWhenAViewChanges) {
   EXPECT_EQ(shownPixel(10, 30), 0xff0000u) << "drawn on the loop's next pass";
   MainLoop::pump();
   EXPECT_EQ(shownPixel(10, 30), 0x00ff00u);
+}
+
+// A restart empties the main loop's queue, the frame a change queued with it: the next change
+// is drawn all the same.
+TEST_F(SDLWindowTest, AChangeAfterARestartDroppedTheQueuedFrameIsDrawn) {
+  auto box = std::make_shared<UIView>(CGRectMake(0, 0, 160, 240));
+  box->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+  screen_->addSubview(box);
+  open(1);
+  box->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
+  ProcessState::restart();
+  // The restart ended the app and took its windows away: the next start shows them again.
+  UIApplicationDriver::launch(app_);
+  screen_->makeKeyAndVisible();
+  box->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
+  MainLoop::pump();
+  EXPECT_EQ(shownPixel(10, 30), 0x0000ffu);
 }
 
 // At two pixels a point the window holds the screen's own frame; at one, the screen composed
