@@ -173,8 +173,9 @@ function(zept_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} zept_test_support)
   # A test's own code runs once and is compiled for a quick build: at -O2 most of a test
   # file's compile went to optimising it (api_tests' second batch: 55 CPU seconds at -O2, 42 at
-  # -O1).  The libraries under test keep the build's -O2.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # -O1, 35 at -O0; six of the heaviest batches 201 at -O1, 174 at -O0).  The libraries under
+  # test, the test support (image comparisons, the test server) and the benchmarks keep -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
   zept_test_precompile(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
