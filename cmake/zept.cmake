@@ -158,8 +158,8 @@ function(zept_finish_layers)
 endfunction()
 
 # zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [APART suite...] [GOLDENS dir]
-# [LABELS ...]): a GoogleTest program; each test suite runs in a process of its own (small ones
-# together), each test with a fresh app home and a restarted process state (TZ=Asia/Shanghai,
+# [LABELS ...] [BATCH n]): a GoogleTest program; each test suite runs in a process of its own (small
+# ones together), each test with a fresh app home and a restarted process state (TZ=Asia/Shanghai,
 # the C locale, ZEPT_RESOURCES naming the bundle: see tests/support).  TIMEOUT: the seconds one test may take
 # (120).  APART: suites whose tests each run in a process of their own, side by side (parts of
 # one long check).  SERIAL: its tests run with no other test beside them.  GOLDENS: it compares PNG goldens kept in that folder (beside its CMakeLists.txt),
@@ -167,14 +167,23 @@ endfunction()
 #   ZEPT_UPDATE_GOLDENS=1 ctest --preset default -L golden
 # re-makes every golden; a golden read by a test without the label fails (GoldenImage.cpp).
 function(zept_test name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS" "SOURCES;DEPS;LABELS;APART" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;GOLDENS;BATCH" "SOURCES;DEPS;LABELS;APART" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  # A test program compiles as one batch: its files share GoogleTest, the servers' and the
+  # screens' headers and the templates they instantiate (eight test programs of 18 batches: 428
+  # CPU seconds, as one batch each: 277).  Names local to a file must then differ across the
+  # program; BATCH n keeps batches of n files for a program whose files still repeat names.
+  if(NOT A_BATCH)
+    set(A_BATCH 0)
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${A_BATCH})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} zept_test_support)
   # A test's own code runs once and is compiled for a quick build: at -O2 most of a test
   # file's compile went to optimising it (api_tests' second batch: 55 CPU seconds at -O2, 42 at
-  # -O1).  The libraries under test keep the build's -O2.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # -O1, 35 at -O0; six of the heaviest batches 201 at -O1, 174 at -O0).  The libraries under
+  # test, the test support (image comparisons, the test server) and the benchmarks keep -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
   zept_test_precompile(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)

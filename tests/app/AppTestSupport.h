@@ -54,6 +54,14 @@
 
 namespace apptest {
 
+// The feed item a table row shows, if any.
+inline std::shared_ptr<UIHomeViewCell> itemViewOf(const std::shared_ptr<UITableViewCell>& cell) {
+  if (!cell) return nullptr;
+  for (const auto& sub : cell->contentView()->subviews())
+    if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) return item;
+  return nullptr;
+}
+
 inline void mapServiceHostsTo(int port) {
   // As start-up maps them.
   for (const auto& host : serviceHosts()) CFNetworkMapHost(host, 0, "127.0.0.1", port);

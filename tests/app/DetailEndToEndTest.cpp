@@ -43,13 +43,6 @@ std::vector<std::string> texts(const Value& data) {
   return BusRecorder::texts(data);
 }
 
-std::shared_ptr<UIHomeViewCell> itemViewOf(const std::shared_ptr<UITableViewCell>& cell) {
-  if (!cell) return nullptr;
-  for (const auto& sub : cell->contentView()->subviews())
-    if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) return item;
-  return nullptr;
-}
-
 bool onDisk(std::string_view address) {
   auto path = UIFilePath::getImageWithPath(address);
   return path && std::filesystem::exists(*path);

@@ -39,13 +39,6 @@ std::string barTitle(const std::shared_ptr<UIViewController>& screen,
   return label && ScreenDriver::findText(label->text()) == label ? label->text() : "";
 }
 
-std::shared_ptr<UIHomeViewCell> itemViewOf(const std::shared_ptr<UITableViewCell>& cell) {
-  if (!cell) return nullptr;
-  for (const auto& sub : cell->contentView()->subviews())
-    if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) return item;
-  return nullptr;
-}
-
 class ScreenOpenersEndToEndTest : public AppTest {
  protected:
   void TearDown() override {

@@ -28,7 +28,7 @@ std::string fixture(const std::string& name) {
 }
 
 // 2013-12-07 10:00:00 in the device's zone (Asia/Shanghai).
-constexpr int64_t kDec7At10 = 1386381600;
+constexpr int64_t kStatusDec7At10 = 1386381600;
 
 TEST(StatusReplies, ChannelPage) {
   auto page = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(fixture("channel_page.json"));
@@ -48,7 +48,7 @@ TEST(StatusReplies, ChannelPage) {
   EXPECT_EQ(list[2]->statusId, 3652866543821114LL);
 
   const Status& a = *list[0];
-  EXPECT_EQ(a.createdAt, kDec7At10);
+  EXPECT_EQ(a.createdAt, kStatusDec7At10);
   EXPECT_EQ(a.vorluId, 88120);
   EXPECT_EQ(a.text, "【光伏】多晶硅价格本周回升至¥16.5万/吨，行业库存持续下降。");
   EXPECT_EQ(a.source, "行业资讯客户端");
@@ -157,7 +157,7 @@ TEST(StatusReplies, UserReply) {
   EXPECT_EQ(user->countrycode, 0);
   ASSERT_TRUE(user->lastStatus);
   EXPECT_EQ(user->lastStatus->statusId, 3652858765432101LL);
-  EXPECT_EQ(user->lastStatus->createdAt, kDec7At10 - 3600);
+  EXPECT_EQ(user->lastStatus->createdAt, kStatusDec7At10 - 3600);
   EXPECT_EQ(user->lastStatus->text, "电网投资计划公布%EF%BC%8C同比增长");  // upper case stays
 }
 

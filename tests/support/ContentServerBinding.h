@@ -6,25 +6,18 @@
 //
 //   bindAtContentServer(server, key, "2010000004");
 //
-// Any thread; fails the test when the server does not accept the binding.
+// Any thread; fails the test when the server does not accept the binding.  The HTTP client and
+// the JSON reader stay in ContentServerBinding.cpp, out of the many test files that bind.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "server/ContentServer.h"
 
+void bindAtContentServerURL(const std::string& baseURL, const std::string& key,
+                            const std::string& uid, const std::string& token);
+
 inline void bindAtContentServer(const zept::server::ContentServer& server, const std::string& key,
                                 const std::string& uid, const std::string& token = "token") {
-  httplib::Client client(server.baseURL());
-  std::string target =
-      "/Accounts/Bind.aspx?std=2.0&keys=" + httplib::detail::encode_query_param(key);
-  auto reply = client.Post(target, httplib::Params{{"uid", uid}, {"token", token}});
-  ASSERT_TRUE(reply && reply->status == 200) << "binding " << key << " to " << uid;
-  auto answer = nlohmann::json::parse(reply->body, nullptr, false);
-  ASSERT_TRUE(answer.is_object() && answer.value("ResultBoolean", false))
-      << "binding " << key << " to " << uid << ": " << reply->body;
+  bindAtContentServerURL(server.baseURL(), key, uid, token);
 }

@@ -117,10 +117,6 @@ std::string param(const zept::server::RecordedRequest& r, std::string_view name)
   return "(none)";
 }
 
-std::vector<std::string> texts(const Value& data) {
-  return BusRecorder::texts(data);
-}
-
 // The texts of the labels under a view, depth first.
 void labelTexts(const std::shared_ptr<UIView>& view, std::vector<std::string>& out) {
   if (auto label = std::dynamic_pointer_cast<UILabel>(view)) out.push_back(label->text());
@@ -231,7 +227,7 @@ TEST_F(UIContentViewTest, OpeningAStatusWithCommentsAsksTheServerListAndLogsTheR
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   auto asked = requests(toInt(RequestType::CommentList));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(texts(asked[0].data),
+  EXPECT_EQ(BusRecorder::texts(asked[0].data),
             (std::vector<std::string>{std::to_string(kCommented), "0", "20"}));
   EXPECT_EQ(bus->count(kLogAction, 8), 1);
   ASSERT_TRUE(waitForComments());
@@ -432,7 +428,7 @@ TEST_F(UIContentViewTest, AdvertsOnAskTheWholeContentOrOnlyTheAdvertWhenComments
     open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
     auto whole = requests(toInt(RequestType::ShowContent));
     ASSERT_EQ(whole.size(), 1u);
-    EXPECT_EQ(texts(whole[0].data), c.whole);
+    EXPECT_EQ(BusRecorder::texts(whole[0].data), c.whole);
     EXPECT_EQ(requests(toInt(RequestType::CommentList)).size(), 0u);
     EXPECT_EQ(static_cast<int>(requests(toInt(RequestType::PlatformComments)).size()),
               c.platformComments);
@@ -488,14 +484,15 @@ TEST_F(UIContentViewTest, TheFavouriteButtonAsksTheServerAndTellsTheScreen) {
   view->toolBarAction(button);
   auto fav = requests(toInt(RequestType::AddFavorite));
   ASSERT_EQ(fav.size(), 1u);
-  EXPECT_EQ(texts(fav[0].data), std::vector<std::string>{std::to_string(kCommented)});
+  EXPECT_EQ(BusRecorder::texts(fav[0].data), std::vector<std::string>{std::to_string(kCommented)});
   ASSERT_TRUE(waitFor([&] { return item->favorited; }));
   EXPECT_EQ(screen->calls, std::vector<std::string>{"refreshStatues 10087"});
   // A favourite: the same button takes it back.
   view->toolBarAction(button);
   auto removed = requests(toInt(RequestType::RemoveFavorite));
   ASSERT_EQ(removed.size(), 1u);
-  EXPECT_EQ(texts(removed[0].data), std::vector<std::string>{std::to_string(kCommented)});
+  EXPECT_EQ(BusRecorder::texts(removed[0].data),
+            std::vector<std::string>{std::to_string(kCommented)});
   ASSERT_TRUE(waitFor([&] { return !item->favorited; }));
   EXPECT_EQ(requests(toInt(RequestType::AddFavorite)).size(), 1u);
 }
@@ -534,7 +531,7 @@ TEST_F(UIContentViewTest, TheLinkedArticleAddsItsRowAndAFailedLinkTriesTheNext) 
   open(demoStatus(kLinking, kLinkingText, 4, 71));
   auto asked = requests(toInt(RequestType::FullArticle));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(texts(asked[0].data),
+  EXPECT_EQ(BusRecorder::texts(asked[0].data),
             (std::vector<std::string>{"http://t.ziza.example/Rt3xP9", "1", std::to_string(kLinking),
                                       std::to_string(kLinking)}));
   ASSERT_TRUE(waitFor([&] { return view->article() != nullptr; }));
@@ -620,7 +617,7 @@ TEST_F(UIContentViewTest, AReplyStartingWithZeroTriesTheSecondLinkOfTheText) {
   view->articleCallback(Value("0abc"));
   auto asked = requests(toInt(RequestType::FullArticle));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(texts(asked[0].data)[0], "http://t.ziza.example/Hc8wN4");
+  EXPECT_EQ(BusRecorder::texts(asked[0].data)[0], "http://t.ziza.example/Hc8wN4");
   EXPECT_EQ(view->originalURL(), "http://t.ziza.example/Hc8wN4");
   EXPECT_FALSE(view->article());
   // The second link fails as well: none is left, nothing more is asked.
@@ -669,14 +666,15 @@ TEST_F(UIContentViewTest, TheAdvertBannerRowShowsOnlyOnceItsPictureIsOnDisk) {
   EXPECT_EQ(height(0, 1), view->contentCell()->frame().size.height + 20);
   auto shown = requests(toInt(RequestType::AdvertShown));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(texts(shown[0].data), std::vector<std::string>{std::to_string(view->adInfo()->adId)});
+  EXPECT_EQ(BusRecorder::texts(shown[0].data),
+            std::vector<std::string>{std::to_string(view->adInfo()->adId)});
   // Its close button: the row goes, the server hears of it, and adverts stay closed.
   long long adId = view->adInfo()->adId;
   view->adCloseAction(Value());
   EXPECT_EQ(rows(0), 1);
   auto closed = requests(toInt(RequestType::CloseAdvert));
   ASSERT_EQ(closed.size(), 1u);
-  EXPECT_EQ(texts(closed[0].data), std::vector<std::string>{std::to_string(adId)});
+  EXPECT_EQ(BusRecorder::texts(closed[0].data), std::vector<std::string>{std::to_string(adId)});
   EXPECT_TRUE(NSGlobe::getEngine()->isAdClose());
 }
 
@@ -759,10 +757,10 @@ TEST_F(UIContentViewTest, ThePageButtonsSwipeToTheNeighbouringItemAndLoadIt) {
   ASSERT_EQ(bus->count(kLogAction, 8), 1);
   auto comments = requests(toInt(RequestType::CommentList));
   ASSERT_EQ(comments.size(), 1u);
-  EXPECT_EQ(texts(comments[0].data), (std::vector<std::string>{id, "0", "20"}));
+  EXPECT_EQ(BusRecorder::texts(comments[0].data), (std::vector<std::string>{id, "0", "20"}));
   auto article = requests(toInt(RequestType::FullArticle));
   ASSERT_EQ(article.size(), 1u);
-  EXPECT_EQ(texts(article[0].data)[0], "http://t.ziza.example/Rt3xP9");
+  EXPECT_EQ(BusRecorder::texts(article[0].data)[0], "http://t.ziza.example/Rt3xP9");
   ASSERT_TRUE(waitForComments());
   ASSERT_TRUE(waitFor([&] { return view->article() != nullptr; }));
   EXPECT_EQ(rows(0), 2);
@@ -828,7 +826,7 @@ TEST_F(UIContentViewRepostTest, TheRepostTabPagesThroughThePlatformsReposts) {
   const std::string id = std::to_string(kPlatformLinked);
   auto first = requests(toInt(RequestType::PlatformReposts));
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(texts(first[0].data), (std::vector<std::string>{id, "0", "20"}));
+  EXPECT_EQ(BusRecorder::texts(first[0].data), (std::vector<std::string>{id, "0", "20"}));
 
   ASSERT_TRUE(waitFor([&] { return view->retweetArray().has_value() && !view->isInLoad(); }));
   ASSERT_EQ(view->retweetArray()->size(), 20u);
@@ -848,7 +846,7 @@ TEST_F(UIContentViewRepostTest, TheRepostTabPagesThroughThePlatformsReposts) {
   view->tableViewDidSelectRowAtIndexPath(view->ctableView(), NSIndexPath{1, 20});
   auto more = requests(toInt(RequestType::PlatformReposts));
   ASSERT_EQ(more.size(), 1u);
-  EXPECT_EQ(texts(more[0].data), (std::vector<std::string>{id, cursor, "20"}));
+  EXPECT_EQ(BusRecorder::texts(more[0].data), (std::vector<std::string>{id, cursor, "20"}));
   ASSERT_TRUE(waitFor([&] { return view->retweetArray()->size() == kReposts; }));
   auto asked = platform->requests("/2/statuses/repost_timeline.json");
   ASSERT_EQ(asked.size(), 2u);

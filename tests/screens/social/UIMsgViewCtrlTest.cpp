@@ -36,7 +36,7 @@ std::shared_ptr<Comment> commentOn(std::shared_ptr<Status> status, std::string a
   return c;
 }
 
-std::shared_ptr<Status> status(int64_t id, std::string author, std::string text) {
+std::shared_ptr<Status> statusBy(int64_t id, std::string author, std::string text) {
   auto s = std::make_shared<Status>();
   s->statusId = id;
   s->user = user(std::move(author));
@@ -91,7 +91,7 @@ class UIMsgViewCtrlTest : public SocialScreenTest {
 
 TEST_F(UIMsgViewCtrlTest, AReplyFromTheDetailGoesOutAsACommentAndAskedAlsoReposts) {
   bindReader(platformData());
-  auto c = commentOn(status(kCommented, "孕婴童观察", "原文"), "行业编辑部", "说得好");
+  auto c = commentOn(statusBy(kCommented, "孕婴童观察", "原文"), "行业编辑部", "说得好");
   auto reply = openReply(c);
   ASSERT_TRUE(reply);
   EXPECT_NE(reply->view()->dump().find("text=\"回复评论\""), std::string::npos);
@@ -127,8 +127,8 @@ TEST_F(UIMsgViewCtrlTest, AReplyFromTheDetailGoesOutAsACommentAndAskedAlsoRepost
 }
 
 TEST_F(UIMsgViewCtrlTest, EachKindSendsItsMessageAndOnlyARepostMayBeEmpty) {
-  auto repostOfRepost = status(5, "原作者", "原帖");
-  repostOfRepost->retweetedStatus = status(4, "更早", "更早的帖");
+  auto repostOfRepost = statusBy(5, "原作者", "原帖");
+  repostOfRepost->retweetedStatus = statusBy(4, "更早", "更早的帖");
   struct Case {
     int type;
     std::string text;

@@ -16,12 +16,7 @@
 namespace {
 
 using feedtest::FeedTest;
-
-std::string rect(CGRect r) {
-  char buf[80];
-  snprintf(buf, sizeof buf, "(%g %g; %g %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
-  return buf;
-}
+using feedtest::rect;
 
 StatusPtr fixture() {
   auto s = feedtest::status(

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,13 @@
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace feedtest {
+
+// A frame as text, for a failing comparison's message.
+inline std::string rect(CGRect r) {
+  char buf[80];
+  snprintf(buf, sizeof buf, "(%g %g; %g %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
+  return buf;
+}
 
 inline StatusPtr status(std::string text, std::string name = "育儿观察") {
   auto s = std::make_shared<Status>();

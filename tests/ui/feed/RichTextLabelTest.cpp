@@ -17,13 +17,9 @@
 #include "ui/feed/UIZMLabel.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
-namespace {
+using feedtest::rect;
 
-std::string rect(CGRect r) {
-  char buf[80];
-  snprintf(buf, sizeof buf, "(%g %g; %g %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
-  return buf;
-}
+namespace {
 
 struct Cut {
   std::vector<std::string> pieces;
