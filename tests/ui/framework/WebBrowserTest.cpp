@@ -318,6 +318,49 @@ TEST_F(WebBrowserTest, AVideoRowsClipPagePlaysItsFramesFullScreenAndTheVisitEnds
   EXPECT_EQ(nav->topViewController(), root);
 }
 
+// 完成 tapped as soon as the clip starts ends it there and then, and the page with it.
+TEST_F(WebBrowserTest, DoneTappedAsTheClipStartsLeavesThePlayerAndThePage) {
+  auto browser = std::make_shared<WebViewCtrl>();
+  browser->setIsMediaPlay(true);
+  nav->pushViewController(browser, true);
+  browser->displayWithURL(server.url("/video/v_store_tour.html"));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); }));
+  std::shared_ptr<UIView> player;
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.05);
+    player = window->subviews().back();
+    return player->objectClass().name() == "UIWebMoviePlayerView";
+  }));
+  ASSERT_TRUE(ScreenDriver::tapText("完成")) << window->dump();
+  EXPECT_EQ(player->superview(), nullptr) << window->dump();
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+// A reader who leaves a video page before its clip plays leaves it for good: no press goes on
+// behind, and the screen goes.
+TEST_F(WebBrowserTest, AVideoPageLeftBeforeItsClipPlaysStopsPressingAndGoes) {
+  server.script("/video/clip.html",
+                EndpointScript::replyWith(kVideoPage, 200, "text/html; charset=utf-8"));
+  auto browser = std::make_shared<WebViewCtrl>();
+  browser->setIsMediaPlay(true);
+  nav->pushViewController(browser, true);
+  browser->displayWithURL(server.url("/video/clip.html"));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); }));
+  auto play = WebViewCtrl::findButtonInView(browser->myWebView());
+  ASSERT_NE(play, nullptr);
+  int presses = 0;
+  play->addTarget(freeSelector("pressed", [&](const Value&) { ++presses; }),
+                  UIControlEventTouchUpInside);
+  nav->popViewControllerAnimated(false);
+  std::weak_ptr<WebViewCtrl> left = browser;
+  browser.reset();
+  play.reset();
+  MainLoop::advance(3);
+  EXPECT_EQ(presses, 0);
+  EXPECT_TRUE(left.expired());
+}
+
 TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {
   class FancyButton : public UIButton {};
   auto top = std::make_shared<UIView>();
