@@ -75,8 +75,10 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
     std::string id = file.substr(0, file.size() - 4);
     const Json* u = isPlainName(id) ? data_.user(integerOf(id)) : nullptr;
     if (!u) return notFound();
-    return image(pictures_.avatarPNG(id, u->value("screen_name", u->value("name", ""))),
-                 "image/png");
+    std::string name = u->value("screen_name", u->value("name", ""));
+    if (data_.isPlatformUser(integerOf(id)))
+      return image(pictures_.accountAvatarPNG(integerOf(id), name), "image/png");
+    return image(pictures_.avatarPNG(id, name), "image/png");
   }
   // /img/channel/<id>/<kind>.png or <kind>@2x.png
   if (parts.size() == 4 && lowercaseASCII(parts[0]) == "img" && parts[1] == "channel") {

@@ -370,6 +370,10 @@ const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_
   return it->second;
 }
 
+const std::string& PictureFactory::accountAvatarPNG(int64_t id, std::string_view screenName) {
+  return avatarPNG("platform-" + std::to_string(id), screenName, 50);
+}
+
 const std::string& PictureFactory::channelPNG(std::string_view kind, int channelId,
                                               std::string_view label, int scale, int edition) {
   std::string key = "channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +

@@ -4,6 +4,7 @@
 // the files served.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +24,9 @@ class PictureFactory {
   const std::string& videoClipGIF(std::string_view name, int width, int height);
   // A square avatar of `size` pixels showing the first character of the label.
   const std::string& avatarPNG(std::string_view name, std::string_view label, int size = 100);
+  // A platform account's avatar, the same picture whichever server names it (the platform's
+  // own "/avatar/<id>.png" and the content server's for a reader who wrote there).
+  const std::string& accountAvatarPNG(int64_t id, std::string_view screenName);
   // A channel image: kind is "icon", "background", "navigation", "tuijian" or "tuijian_theme1";
   // scale 2 gives the "@2x" size.  Each edition of an image is drawn in other colours.
   const std::string& channelPNG(std::string_view kind, int channelId, std::string_view label,

@@ -44,7 +44,6 @@ constexpr const char* kSignInPageHead =
     "</style>";
 constexpr int kDefaultCount = 20;
 // The platform's profile pictures are 50 pixels square.
-constexpr int kAvatarSize = 50;
 constexpr int kMostCount = 200;
 // The platform's own error codes.
 constexpr int kErrAuthFailed = 21301;
@@ -364,8 +363,8 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
     ServerReply reply;
     reply.contentType = "image/png";
-    reply.body = pictures_.avatarPNG("platform-" + std::to_string(user->at("id").get<int64_t>()),
-                                     user->value("screen_name", ""), kAvatarSize);
+    reply.body =
+        pictures_.accountAvatarPNG(user->at("id").get<int64_t>(), user->value("screen_name", ""));
     return reply;
   }
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {

@@ -16,6 +16,10 @@ class UILayoutContainerView : public UIView {
   void layoutSubviews() override {
     if (owner_) owner_->layoutChildren();
   }
+  std::shared_ptr<UIView> hitTest(CGPoint point, UIEvent* event) override {
+    if (owner_ && owner_->isMovingScreens()) return nullptr;
+    return UIView::hitTest(point, event);
+  }
   UINavigationController* owner_;
 };
 NS_CLASS_IMPLEMENTATION(UILayoutContainerView) {}
@@ -146,6 +150,16 @@ void UINavigationController::showTop(const std::shared_ptr<UIViewController>& ol
   layoutChildren();
 }
 
+void UINavigationController::moveScreens(bool animated, std::function<void()> end) {
+  std::weak_ptr<NSObject> weakSelf = weak_from_this();
+  movingScreens_ = animated && !weakSelf.expired();
+  runTransition(animated, [weakSelf, end = std::move(end)] {
+    if (auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock()))
+      self->movingScreens_ = false;
+    if (end) end();
+  });
+}
+
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller,
                                                 bool animated) {
   if (!controller || isContained(*controller)) return;
@@ -164,7 +178,7 @@ void UINavigationController::pushViewController(const std::shared_ptr<UIViewCont
   showTop(oldTop);
   if (!onScreen) return;
   std::weak_ptr<NSObject> weakOld = weakOf(oldTop), weakNew = weakOf(controller);
-  runTransition(animated, [weakOld, weakNew] {
+  moveScreens(animated, [weakOld, weakNew] {
     if (auto c = lockController(weakOld)) c->endAppearanceTransition();
     if (auto c = lockController(weakNew)) {
       c->endAppearanceTransition();
@@ -193,7 +207,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popTo(siz
   if (onScreen) {
     std::weak_ptr<NSObject> weakNew = weakOf(newTop);
     // The old top lives until its viewDidDisappear.
-    runTransition(animated, [oldTop, weakNew] {
+    moveScreens(animated, [oldTop, weakNew] {
       oldTop->endAppearanceTransition();
       if (auto c = lockController(weakNew)) {
         c->endAppearanceTransition();

@@ -3,7 +3,9 @@
 //   old viewWillDisappear, new viewWillAppear, (views swap), old viewDidDisappear,
 //   new viewDidAppear
 // the did-calls coming kTransitionDuration later when animated.  A controller taken off the
-// stack loses its navigationController before its viewDidDisappear.
+// stack loses its navigationController before its viewDidDisappear.  While an animated push or
+// pop runs, the navigation controller's view takes no touches (a tap lands on neither the
+// screen going nor the one coming until they stand still).
 //
 // The bar shows the navigation items of the stack (the top one's left item, title and right
 // item).  A tool bar, hidden until asked for, stands along the bottom of the view.  A subclass
@@ -61,12 +63,16 @@ class UINavigationController : public UIViewController {
   void loadView() override;
   // Places the bar and the top controller's view in the view's bounds.
   void layoutChildren();
+  // An animated push or pop is running.
+  bool isMovingScreens() const { return movingScreens_; }
 
  protected:
   std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;
 
  private:
   void showTop(const std::shared_ptr<UIViewController>& oldTop);
+  // Runs the push's or pop's transition; touches wait until it ends.
+  void moveScreens(bool animated, std::function<void()> end);
   // Pops down to stack index `keep` (kept), with the transition.
   std::vector<std::shared_ptr<UIViewController>> popTo(size_t keep, bool animated);
 
@@ -78,4 +84,5 @@ class UINavigationController : public UIViewController {
   bool navigationBarHidden_ = false;
   std::shared_ptr<UIToolbar> toolbar_;
   bool toolbarHidden_ = true;
+  bool movingScreens_ = false;
 };

@@ -367,6 +367,10 @@ CGPoint UIScrollView::pageTarget(CGPoint v) const {
   auto settle = [](CGFloat offset, CGFloat speed, CGFloat size, CGFloat min, CGFloat max) {
     if (size <= 0) return offset;
     CGFloat index = std::round(offset / size);
+    // Half-way between two pages, the one the content moves toward: a half-page drag turns
+    // back as it turns forward.
+    if (std::abs(offset / size - std::floor(offset / size) - 0.5) < 1e-6 && speed < 0)
+      index = std::floor(offset / size);
     // A flick goes on to the next page in its direction.
     if (speed > 300) index = std::floor(offset / size) + 1;
     if (speed < -300) index = std::ceil(offset / size) - 1;

@@ -705,7 +705,7 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
       [&] {
         ScreenWalker::settle(0.25);
         composer = std::dynamic_pointer_cast<UIMsgViewCtrl>(nav->topViewController());
-        return composer != nullptr;
+        return composer != nullptr && !nav->isMovingScreens();  // a tap would be lost
       },
       30))
       << app->window()->dump();
@@ -727,7 +727,8 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   ASSERT_TRUE(MainLoop::runUntil(
       [&] {
         ScreenWalker::settle(0.25);
-        return nav->topViewController() == list && shows("阅读者小周: " + comment);
+        return nav->topViewController() == list && !nav->isMovingScreens() &&
+               shows("阅读者小周: " + comment);
       },
       30))
       << app->window()->dump();
@@ -744,7 +745,7 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
       [&] {
         ScreenWalker::settle(0.25);
         writer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(nav->topViewController());
-        return writer != nullptr;
+        return writer != nullptr && !nav->isMovingScreens();
       },
       10))
       << app->window()->dump();
@@ -757,7 +758,7 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   ASSERT_TRUE(MainLoop::runUntil(
       [&] {
         ScreenWalker::settle(0.25);
-        return nav->topViewController() == list;
+        return nav->topViewController() == list && !nav->isMovingScreens();
       },
       30))
       << app->window()->dump();

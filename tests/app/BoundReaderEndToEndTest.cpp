@@ -72,9 +72,17 @@ class BoundReaderTest : public AppTest {
       MainLoop::advance(0.25);
     }
   }
+  // The condition holds and no push or pop still moves the screens (a tap would be lost).
   static bool settleUntil(const std::function<bool()>& done, int steps = 120) {
+    auto still = [] {
+      auto window = UIApplication::sharedApplication()->keyWindow();
+      auto nav =
+          window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController())
+                 : nullptr;
+      return !nav || !nav->isMovingScreens();
+    };
     for (int i = 0; i < steps; ++i) {
-      if (done()) return true;
+      if (done() && still()) return true;
       settle(0.25);
     }
     return done();

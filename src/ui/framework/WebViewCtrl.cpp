@@ -92,6 +92,14 @@ void WebViewCtrl::viewWillAppear(bool animated) {
 
 void WebViewCtrl::viewWillDisappear(bool animated) {
   UIViewCtrl::viewWillDisappear(animated);
+  // A screen taken off its navigation stack, by whatever way, is closing: the automatic play
+  // presses end, which also lets the screen go.
+  auto navigation = navigationController();
+  auto self = selfPtr();
+  if (!navigation ||
+      std::find(navigation->viewControllers().begin(), navigation->viewControllers().end(), self) ==
+          navigation->viewControllers().end())
+    isInPlay_ = true;
   if (myWebView_) {
     myWebView_->stopLoading();
     myWebView_->setNextdelegate(nullptr);

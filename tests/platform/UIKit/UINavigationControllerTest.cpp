@@ -7,6 +7,7 @@
 #include "UIKit/UIToolbar.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
+#include "support/ui/ScreenDriver.h"
 
 namespace {
 
@@ -102,6 +103,34 @@ TEST_F(NavigationTest, AnimatedPushCallsTheDidMethodsWhenTheTransitionEnds) {
   EXPECT_TRUE(take().empty());
   MainLoop::advance(0.02);
   EXPECT_EQ(take(), (Log{"home.viewDidDisappear(animated)", "detail.viewDidAppear(animated)"}));
+}
+
+// A tap on a spot where a push or pop began lands on a screen only once the transition has
+// ended, not on the screen coming nor the one going while it runs.
+TEST_F(NavigationTest, TouchesWaitWhileAPushOrPopMovesTheScreens) {
+  showNavigation();
+  int taps = 0;
+  auto withButton = [&](const std::shared_ptr<UIViewController>& screen) {
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 320, 100));
+    button->addTarget(freeSelector("tapped:", [&](const Value&) { ++taps; }),
+                      UIControlEventTouchUpInside);
+    screen->view()->addSubview(button);
+    return screen;
+  };
+  withButton(home);
+  const CGPoint spot = CGPointMake(160, 100);  // on the top screen's button, below the bar
+  for (bool push : {true, false}) {
+    SCOPED_TRACE(push ? "push" : "pop");
+    nav->pushViewController(withButton(make("detail")), push);
+    if (!push) nav->popViewControllerAnimated(true);
+    taps = 0;
+    ASSERT_TRUE(ScreenDriver::tap(spot));
+    EXPECT_EQ(taps, 0);
+    ScreenDriver::wait(UIViewController::kTransitionDuration);
+    ASSERT_TRUE(ScreenDriver::tap(spot));
+    EXPECT_EQ(taps, 1);
+    if (push) nav->popViewControllerAnimated(false);
+  }
 }
 
 TEST_F(NavigationTest, PopTakesTheTopOffAndTheRootStays) {

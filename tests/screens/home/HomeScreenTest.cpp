@@ -375,6 +375,35 @@ TEST_F(HomeScreenTest, AHalfPageDragFromATileOrBetweenTilesTurnsThePage) {
   EXPECT_FALSE(navigation->modalViewController());
 }
 
+// Back from the last page, a half-page drag turns the page as the same drag forward does:
+// from the empty area under its few tiles and from a tile alike.
+TEST_F(HomeScreenTest, AHalfPageDragBackFromTheLastPageTurnsItFromAnywhere) {
+  MainLoop::advance(3.1);
+  auto launcher = home->launcherView();
+  const long last = long(launcher->pages().size()) - 1;
+  ASSERT_GE(last, 1);
+  // Under the tiles, then on the page's first tile.
+  const CGPoint starts[] = {CGPointMake(160, 380), CGPointMake(70, 80)};
+  for (CGPoint from : starts) {
+    launcher->setCurrentPageIndex(last);
+    MainLoop::advance(1);
+    ASSERT_EQ(
+        window->hitTest(from, nullptr) == launcher->buttonForItem(*launcher->pages()[last][0]),
+        from.y < 200);
+    ASSERT_TRUE(UIEventDriver::touchDown(from));
+    for (int step = 1; step <= 16; ++step) {
+      MainLoop::advance(0.04);
+      UIEventDriver::touchMove(CGPointMake(from.x + 10 * step, from.y));
+    }
+    UIEventDriver::touchUp(CGPointMake(from.x + 160, from.y));
+    MainLoop::advance(1);
+    EXPECT_EQ(launcher->currentPageIndex(), last - 1)
+        << "from (" << from.x << ", " << from.y << ")";
+    EXPECT_EQ(home->menuBar()->curPageNo(), last);
+  }
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(HomeScreenTest, BusMessagesMarkAndClearNewTiles) {
   post(kNewChannelsAdded, Value::arrayOf({Value::arrayOf({Value(21)})}), 125);
   EXPECT_EQ(newTiles(), (std::vector<int>{21}));

@@ -52,6 +52,19 @@ class WebBrowserTest : public WebWindowTest {
     MainLoop::advance(0.5);
     return browser;
   }
+  // Opens a video page as a video row opens it, without moving the clock.
+  std::shared_ptr<WebViewCtrl> openVideo(const std::string& path) {
+    auto browser = std::make_shared<WebViewCtrl>();
+    browser->setIsMediaPlay(true);
+    nav->pushViewController(browser, true);
+    browser->displayWithURL(server.url(path));
+    return browser;
+  }
+  // The page's own play button once the page has loaded (its clip may still be on its way).
+  std::shared_ptr<UIButton> playButtonOnceLoaded(const std::shared_ptr<WebViewCtrl>& browser) {
+    if (!MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); })) return nullptr;
+    return WebViewCtrl::findButtonInView(browser->myWebView());
+  }
   bool loaded(const std::shared_ptr<WebViewCtrl>& browser) {
     bool done = MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); });
     MainLoop::advance(0.5);
@@ -174,14 +187,10 @@ TEST_F(WebBrowserTest, AVideoPageIsPressedEveryHalfSecondUntilFullScreenAndLeavi
   server.script("/video/clip.html",
                 EndpointScript::replyWith(kVideoPage, 200, "text/html; charset=utf-8"));
   // Opened without moving the clock, so that the presses count from the finished load.
-  auto browser = std::make_shared<WebViewCtrl>();
-  browser->setIsMediaPlay(true);
-  nav->pushViewController(browser, true);
-  browser->displayWithURL(server.url("/video/clip.html"));
+  auto browser = openVideo("/video/clip.html");
   ASSERT_NE(browser->activityView(), nullptr);
   EXPECT_EQ(browser->activityView()->frame(), CGRectMake(130, 173, 60, 60));
-  ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); }));
-  auto play = WebViewCtrl::findButtonInView(browser->myWebView());
+  auto play = playButtonOnceLoaded(browser);
   ASSERT_NE(play, nullptr);
   int presses = 0;
   play->addTarget(freeSelector("pressed", [&](const Value&) { ++presses; }),
@@ -275,10 +284,7 @@ TEST_F(WebBrowserTest, ALinkOpensItsPageAtTheTopAndBackAndForwardReturnWhereTheP
 
 TEST_F(WebBrowserTest, AVideoRowsClipPagePlaysItsFramesFullScreenAndTheVisitEndsWithTheClip) {
   // The page the server gives a video status's clip, opened as a video row opens it.
-  auto browser = std::make_shared<WebViewCtrl>();
-  browser->setIsMediaPlay(true);
-  nav->pushViewController(browser, true);
-  browser->displayWithURL(server.url("/video/v_store_tour.html"));
+  auto browser = openVideo("/video/v_store_tour.html");
   ASSERT_TRUE(MainLoop::runUntil([&] { return !browser->myWebView()->isLoading(); }));
   auto web = browser->myWebView();
   EXPECT_TRUE(browser->activityView()->isAnimating());
@@ -316,6 +322,42 @@ TEST_F(WebBrowserTest, AVideoRowsClipPagePlaysItsFramesFullScreenAndTheVisitEnds
   EXPECT_EQ(player->superview(), nullptr);
   MainLoop::advance(1);
   EXPECT_EQ(nav->topViewController(), root);
+}
+
+// 完成 tapped as soon as the clip starts ends it there and then, and the page with it.
+TEST_F(WebBrowserTest, DoneTappedAsTheClipStartsLeavesThePlayerAndThePage) {
+  auto browser = openVideo("/video/v_store_tour.html");
+  ASSERT_TRUE(playButtonOnceLoaded(browser));
+  std::shared_ptr<UIView> player;
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.05);
+    player = window->subviews().back();
+    return player->objectClass().name() == "UIWebMoviePlayerView";
+  }));
+  ASSERT_TRUE(ScreenDriver::tapText("完成")) << window->dump();
+  EXPECT_EQ(player->superview(), nullptr) << window->dump();
+  MainLoop::advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+// A reader who leaves a video page before its clip plays leaves it for good: no press goes on
+// behind, and the screen goes.
+TEST_F(WebBrowserTest, AVideoPageLeftBeforeItsClipPlaysStopsPressingAndGoes) {
+  server.script("/video/clip.html",
+                EndpointScript::replyWith(kVideoPage, 200, "text/html; charset=utf-8"));
+  auto browser = openVideo("/video/clip.html");
+  auto play = playButtonOnceLoaded(browser);
+  ASSERT_NE(play, nullptr);
+  int presses = 0;
+  play->addTarget(freeSelector("pressed", [&](const Value&) { ++presses; }),
+                  UIControlEventTouchUpInside);
+  nav->popViewControllerAnimated(false);
+  std::weak_ptr<WebViewCtrl> left = browser;
+  browser.reset();
+  play.reset();
+  MainLoop::advance(3);
+  EXPECT_EQ(presses, 0);
+  EXPECT_TRUE(left.expired());
 }
 
 TEST_F(WebBrowserTest, TheButtonSearchTakesTheFirstPlainButtonDepthFirst) {
