@@ -434,20 +434,26 @@ TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedA
   auto openFirst = [&] {
     settle(1);
     tapAwayHelp();
-    // The first question's row (the list opens with a line about the seminar's papers), on its
-    // margin, clear of the follow button.
-    for (const auto& cell : questions->ctableView()->visibleCells()) {
-      const auto& inside = cell->contentView()->subviews();
-      if (std::none_of(inside.begin(), inside.end(), [](const auto& v) {
-            return std::dynamic_pointer_cast<UIHomeViewCell>(v) != nullptr;
-          }))
-        continue;
-      EXPECT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 40), nullptr)));
-      break;
-    }
-    EXPECT_TRUE(settleUntil([&] {
+    auto opened = [&] {
       return questions->contentView() && questions->contentView()->ctableView();
-    })) << shown();
+    };
+    // The first question's row (the list opens with a line about the seminar's papers), on its
+    // margin, clear of the follow button.  The list's help picture may come up after the rows
+    // (on a busy machine, after the first tap): a tap it takes away is tapped again.
+    for (int tries = 0; tries < 3 && !opened(); ++tries) {
+      tapAwayHelp();
+      for (const auto& cell : questions->ctableView()->visibleCells()) {
+        const auto& inside = cell->contentView()->subviews();
+        if (std::none_of(inside.begin(), inside.end(), [](const auto& v) {
+              return std::dynamic_pointer_cast<UIHomeViewCell>(v) != nullptr;
+            }))
+          continue;
+        EXPECT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 40), nullptr)));
+        break;
+      }
+      settleUntil(opened, tries < 2 ? 40 : 120);
+    }
+    EXPECT_TRUE(opened()) << shown();
     tapAwayHelp();
     return questions->contentView();
   };
