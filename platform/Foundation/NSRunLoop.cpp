@@ -311,6 +311,20 @@ void NSRunLoop::detach(const std::shared_ptr<T>& item, std::vector<std::shared_p
 
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, std::string_view mode) {
   if (!timer) return;
+  // The main loop's timers (and the targets they keep alive) belong to this start of the
+  // process's state, as its delayed performs do: a restart invalidates them, or a repeating one
+  // would keep its target, and what that target holds, for the life of the process and fire in
+  // the next start.
+  static ProcessState::Forgetter invalidateMainTimers([] {
+    const auto& loop = mainRunLoop();
+    std::vector<std::shared_ptr<NSTimer>> scheduled;
+    {
+      std::lock_guard<std::mutex> again(loop->mutex_);
+      scheduled = loop->timers_;
+    }
+    for (auto& t : scheduled) t->invalidate();
+  });
+  if (isMain_) invalidateMainTimers.arm();
   // An unscheduled timer counts its interval from the moment it joins a loop, on that loop's
   // clock.
   std::shared_ptr<Clock> hold;

@@ -12,6 +12,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIView.h"
@@ -124,6 +125,22 @@ TEST_F(AppTest, ColdStartOnlineRegistersOnceAndRemovesTheSplashWhenItEnds) {
   advance(5);
   EXPECT_EQ(server.requests("/Accounts/Register.aspx").size(), 1u);
   EXPECT_TRUE(exits.empty());
+}
+
+// The next test in the same process finds no trace of this one's app: once the test lets go of
+// it and the process's state restarts, the delegate, its window and its screens go.
+TEST_F(AppTest, AStartedAppIsGoneAfterTheRestartThatEndsItsTest) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  std::weak_ptr<AppDelegate> delegate = app;
+  std::weak_ptr<UIWindow> window = app->window();
+  app.reset();
+  UIApplicationDriver::reset();
+  ProcessState::restart();
+  EXPECT_TRUE(delegate.expired()) << delegate.use_count();
+  EXPECT_TRUE(window.expired()) << window.use_count();
 }
 
 TEST_F(AppTest, EmptyStoredKeyCountsAsNone) {

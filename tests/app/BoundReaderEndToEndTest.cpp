@@ -118,8 +118,22 @@ class BoundReaderTest : public AppTest {
     PlatformBeside::signIn("reader@zept.example", "reader-pass");
     if (!settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }))
       return ::testing::AssertionFailure() << "not bound: " << shown();
+    // The content server's answer to the bind brings its own message, on a busy machine after
+    // the timeline: it has come and gone before a picture is taken.
+    if (!settleUntil([&] { return messageCameAndWent("绑定成功!"); }))
+      return ::testing::AssertionFailure() << "no end to the bind's message: " << shown();
     tapAwayHelp();
     return ::testing::AssertionSuccess();
+  }
+  // A window (the status bar's message) showed the text and is hidden again.
+  static bool messageCameAndWent(const std::string& text) {
+    bool came = false;
+    for (const auto& window : UIApplication::sharedApplication()->windows())
+      if (window->dump().find(text) != std::string::npos) {
+        if (!window->isHidden()) return false;
+        came = true;
+      }
+    return came;
   }
   // A first-time reader's help pictures, tapped away once they show.
   static void tapAwayHelp() {
@@ -364,11 +378,23 @@ TEST_F(BoundReaderTest, ACommentAndARepostStayListedAndTheCountsAgreeWithTheList
   // Later pages come as the reader drags to the end of the comments.
   for (int drags = 0; drags < 12 && int(detail->commentArray()->size()) < comments; ++drags) {
     const size_t shownNow = detail->commentArray()->size();
+    const size_t pagesAsked = platform->server->requests("/2/comments/show.json").size();
     ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 100), 0.3));
-    settleUntil([&] { return detail->commentArray()->size() > shownNow; }, 40);
+    auto grew = [&] { return detail->commentArray()->size() > shownNow; };
+    // A drag short of the end asks for nothing; one that asked waits for the page, however
+    // slowly a busy machine brings it.
+    if (!settleUntil(grew, 40) &&
+        platform->server->requests("/2/comments/show.json").size() > pagesAsked)
+      settleUntil(grew, 400);
   }
   EXPECT_EQ(int(detail->commentArray()->size()), comments) << shown();
-  EXPECT_TRUE(settleUntil([&] { return shows("已经是最后一条"); }, 40)) << shown();
+  // The last page lands below what is shown once the list has come to rest: the reader drags
+  // on to the end of the list.
+  for (int drags = 0; drags < 4 && !shows("已经是最后一条"); ++drags) {
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 100), 0.3));
+    settleUntil([&] { return shows("已经是最后一条"); }, 40);
+  }
+  EXPECT_TRUE(shows("已经是最后一条")) << shown();
 
   auto tabs = detail->headContentView();
   ASSERT_TRUE(tabs);
@@ -416,20 +442,26 @@ TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedA
   auto openFirst = [&] {
     settle(1);
     tapAwayHelp();
-    // The first question's row (the list opens with a line about the seminar's papers), on its
-    // margin, clear of the follow button.
-    for (const auto& cell : questions->ctableView()->visibleCells()) {
-      const auto& inside = cell->contentView()->subviews();
-      if (std::none_of(inside.begin(), inside.end(), [](const auto& v) {
-            return std::dynamic_pointer_cast<UIHomeViewCell>(v) != nullptr;
-          }))
-        continue;
-      EXPECT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 40), nullptr)));
-      break;
-    }
-    EXPECT_TRUE(settleUntil([&] {
+    auto opened = [&] {
       return questions->contentView() && questions->contentView()->ctableView();
-    })) << shown();
+    };
+    // The first question's row (the list opens with a line about the seminar's papers), on its
+    // margin, clear of the follow button.  The list's help picture may come up after the rows
+    // (on a busy machine, after the first tap): a tap it takes away is tapped again.
+    for (int tries = 0; tries < 3 && !opened(); ++tries) {
+      tapAwayHelp();
+      for (const auto& cell : questions->ctableView()->visibleCells()) {
+        const auto& inside = cell->contentView()->subviews();
+        if (std::none_of(inside.begin(), inside.end(), [](const auto& v) {
+              return std::dynamic_pointer_cast<UIHomeViewCell>(v) != nullptr;
+            }))
+          continue;
+        EXPECT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 40), nullptr)));
+        break;
+      }
+      settleUntil(opened, tries < 2 ? 40 : 120);
+    }
+    EXPECT_TRUE(opened()) << shown();
     tapAwayHelp();
     return questions->contentView();
   };

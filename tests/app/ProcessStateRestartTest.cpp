@@ -12,6 +12,7 @@
 #include "CoreText/PangoTextMeasurer.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSTimer.h"
 #include "Foundation/ProcessState.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
@@ -141,6 +142,13 @@ std::vector<Keeper> keepers() {
          EXPECT_EQ(UITouchDelivery::activeTouchCount(), 1u);
          return std::function<bool()>(
              [window] { return UITouchDelivery::activeTouchCount() == 0; });
+       }},
+      {"a scheduled repeating timer and what it keeps",
+       [] {
+         auto kept = std::make_shared<int>(0);
+         NSTimer::scheduledTimerWithTimeInterval(
+             60, true, [kept](const std::shared_ptr<NSTimer>&) { ++*kept; });
+         return expires(kept);
        }},
       {"the launched app",
        [] {

@@ -16,6 +16,7 @@
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXHTTPRequestDelegate.h"
@@ -372,6 +373,10 @@ bool HXHTTPRequest::networkActivityIndicatorVisible() {
 }
 
 void HXHTTPRequest::hideNetworkActivityIndicatorAfterDelay() {
+  // A restart invalidates the main loop's timers: the hide it dropped unrun happens then, or the
+  // indicator would stay shown for the rest of the process.
+  static ProcessState::Forgetter hideDropped([] { hideNetworkActivityIndicatorIfNeeeded(); });
+  if (NSThread::isMainThread()) hideDropped.arm();
   performAfterDelay([] { hideNetworkActivityIndicatorIfNeeeded(); }, 0.5);
 }
 
