@@ -74,6 +74,10 @@ TEST_F(PostSenderTest, StatusPostShowsSendingThenTheVerdictAndHides) {
   auto tokens = std::make_shared<TokenCheck>();
   ClientPlatformAccount::setCurrent(tokens);
   post->setPostAction(receiver->action(), receiver);
+  // The reply's last part comes a second later, so the request is still queued when it is
+  // looked at, however fast the server answers.
+  server.script("/Operates/StatusesUpdate.aspx",
+                EndpointScript::paced(2, std::chrono::seconds(1)).forRequests(1));
   post->reQuestUrl("/Operates/StatusesUpdate.aspx", statusParams());
   // The pending receiver went with this request.
   EXPECT_EQ(post->clientdelegate(), nullptr);
@@ -249,6 +253,9 @@ TEST_F(PostSenderTest, FeedbackGoesToTheLogHostAndClearsItsDraft) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setObject(Value("反馈草稿"), kWriteTextKeyUserFeedBack);
   post->setPostAction(receiver->action(), receiver);
+  // The reply's last part comes a second later, so the request is still queued when it is
+  // looked at, however fast the server answers.
+  server.script("/feedback.aspx", EndpointScript::paced(2, std::chrono::seconds(1)).forRequests(1));
   post->postInfo("/feedback.aspx",
                  params({{"keys", key}, {"std", "2.0"}, {"type", "1"}, {"appid", "586471234"}}),
                  "enciphered body");
