@@ -4,6 +4,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "ImageIO/CGImageSource.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
@@ -14,6 +15,15 @@ constexpr double kSecondsPerFrame = 0.2;
 
 GifAnimatedShow& GifAnimatedShow::sharedInstance() {
   static GifAnimatedShow* shared = new GifAnimatedShow;
+  // A restart drops the queued decoding pass with the main loop's queue: the files waiting for
+  // it and its busy flag go too, or the flag would stay set and no later file be decoded.
+  static ProcessState::Forgetter forget([] {
+    shared->imageQueue_.clear();
+    shared->imageView_.reset();
+    shared->framesData_.clear();
+    shared->busyDecoding_ = false;
+  });
+  forget.arm();
   return *shared;
 }
 

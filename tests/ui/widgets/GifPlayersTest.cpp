@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Common/Additions/UIImage+RawData.h"
+#include "Foundation/ProcessState.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIImageView.h"
 #include "support/MainLoop.h"
@@ -135,5 +136,17 @@ TEST_F(GifPlayersTest, RequestsOfOnePassAreDecodedTogetherAndAnUnreadableFileLea
   EXPECT_EQ(second->animationImages().size(), 3u);
   EXPECT_TRUE(broken->animationImages().empty());
   EXPECT_EQ(broken->displayedImage(), nullptr);
+  EXPECT_FALSE(GifAnimatedShow::sharedInstance().busyDecoding());
+}
+
+TEST_F(GifPlayersTest, AFileAskedForAfterARestartDroppedTheLastPassIsStillDecoded) {
+  auto dropped =
+      GifAnimatedShow::getAnimationForGifAtName(gifPath("three", 3), CGRectMake(0, 0, 50, 50));
+  ProcessState::restart();  // as between two tests: the queued pass goes unrun
+  auto view =
+      GifAnimatedShow::getAnimationForGifAtName(gifPath("three", 3), CGRectMake(0, 0, 50, 50));
+  MainLoop::pump();
+  EXPECT_EQ(view->animationImages().size(), 3u);
+  EXPECT_TRUE(dropped->animationImages().empty());
   EXPECT_FALSE(GifAnimatedShow::sharedInstance().busyDecoding());
 }
