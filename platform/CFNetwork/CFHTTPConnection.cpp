@@ -512,7 +512,8 @@ std::shared_ptr<CFHTTPConnection> CFHTTPConnection::connect(
   };
   if (CFNetworkTakeFailedHostLookup(target.url))
     return fail(kCFURLErrorCannotFindHost, "Could not resolve host (a lookup a test made fail)");
-  if (CFNetworkRefusesOffLoopback(target.url, target.proxy))
+  CFNetworkRoute route = CFNetworkRouteOf(target.url, target.proxy);
+  if (route.refused)
     return fail(kCFURLErrorCannotFindHost, "Could not resolve host (kept to this machine)");
   impl.multi = curl_multi_init();
   impl.easy = curl_easy_init();
@@ -539,7 +540,7 @@ std::shared_ptr<CFHTTPConnection> CFHTTPConnection::connect(
   curl_easy_setopt(e, CURLOPT_PROXY, target.proxy.c_str());
   if (!target.proxy.empty() && target.proxy.rfind("http", 0) == 0)
     curl_easy_setopt(e, CURLOPT_HTTPPROXYTUNNEL, 1L);
-  impl.connectTo = CFNetworkHostMappingList();
+  impl.connectTo = std::move(route.connectTo);
   if (impl.connectTo)
     curl_easy_setopt(e, CURLOPT_CONNECT_TO, const_cast<curl_slist*>(impl.connectTo.get()));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, target.verifyPeer ? 1L : 0L);

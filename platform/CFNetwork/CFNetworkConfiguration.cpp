@@ -67,8 +67,10 @@ void CFNetworkRemoveHostMappings() {
   ++gMappingGeneration;
 }
 
-std::vector<std::string> CFNetworkHostMappingEntries() {
-  std::lock_guard<std::mutex> lock(gMutex);
+namespace {
+
+// Under gMutex.
+std::vector<std::string> mappingEntries() {
   std::vector<std::string> out;
   for (auto& e : mappings()) {
     out.push_back(e.host + ":" + (e.port ? std::to_string(e.port) : std::string()) + ":" +
@@ -77,14 +79,14 @@ std::vector<std::string> CFNetworkHostMappingEntries() {
   return out;
 }
 
-std::shared_ptr<const curl_slist> CFNetworkHostMappingList() {
+// Under gMutex: the mappings as curl reads them, built again only after they changed.
+std::shared_ptr<const curl_slist> mappingList() {
   thread_local uint64_t builtFor = 0;
   thread_local std::shared_ptr<const curl_slist> list;
-  // Read before the entries: a change in between only makes the next call build again.
   uint64_t generation = gMappingGeneration.load();
   if (generation == builtFor) return list;
   curl_slist* built = nullptr;
-  for (auto& entry : CFNetworkHostMappingEntries()) {
+  for (auto& entry : mappingEntries()) {
     curl_slist* longer = curl_slist_append(built, entry.c_str());
     if (!longer) {
       curl_slist_free_all(built);
@@ -98,6 +100,13 @@ std::shared_ptr<const curl_slist> CFNetworkHostMappingList() {
                : nullptr;
   builtFor = generation;
   return list;
+}
+
+}  // namespace
+
+std::vector<std::string> CFNetworkHostMappingEntries() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return mappingEntries();
 }
 
 uint64_t CFNetworkHostMappingGeneration() {
@@ -171,7 +180,8 @@ bool isLoopbackHost(std::string_view host) {
   return parts == 3 && digits > 0;
 }
 
-// Whether a connection to the URL's host stays here: a loopback host, or one mapped to one.
+// Whether a connection to the URL's host stays here: a loopback host, or one mapped to one
+// (under gMutex).
 bool staysHere(std::string_view url) {
   auto target = hostAndPortOf(url);
   if (!target || target->host.empty()) return false;
@@ -179,7 +189,6 @@ bool staysHere(std::string_view url) {
   std::string scheme = lowercaseASCIIString(target->scheme);
   int port = target->port ? target->port : scheme == "https" ? 443 : scheme == "http" ? 80 : 1080;
   std::string host = lowercaseASCIIString(target->host);
-  std::lock_guard<std::mutex> lock(gMutex);
   for (const Mapping& m : mappings())
     if (lowercaseASCIIString(m.host) == host && (m.port == 0 || m.port == port) &&
         isLoopbackHost(m.toHost))
@@ -187,17 +196,29 @@ bool staysHere(std::string_view url) {
   return false;
 }
 
+// Under gMutex.  A proxy is looked up here whatever the mappings say (curl maps only the
+// target), so it must be a loopback address itself; with "socks4://" and "socks5://" the
+// target is looked up here as well.
+bool refusesOffLoopback(std::string_view url, std::string_view proxy) {
+  if (proxy.empty()) return !staysHere(url);
+  auto through = hostAndPortOf(proxy);
+  if (!through || !isLoopbackHost(through->host)) return true;
+  return (proxy.starts_with("socks4://") || proxy.starts_with("socks5://")) && !staysHere(url);
+}
+
 }  // namespace
 
 bool CFNetworkStaysOnThisMachine(std::string_view url) {
+  std::lock_guard<std::mutex> lock(gMutex);
   return staysHere(url);
 }
 
-bool CFNetworkRefusesOffLoopback(std::string_view url, std::string_view proxy) {
-  if (proxy.empty()) return !staysHere(url);
-  // A proxy is looked up here; with "socks4://" and "socks5://" the target is as well.
-  if (!staysHere(proxy)) return true;
-  return (proxy.starts_with("socks4://") || proxy.starts_with("socks5://")) && !staysHere(url);
+CFNetworkRoute CFNetworkRouteOf(std::string_view url, std::string_view proxy) {
+  // One reading of the mappings for both: a mapping removed between the rule and the list
+  // would leave curl the host's name to look up.
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (refusesOffLoopback(url, proxy)) return {.refused = true};
+  return {.refused = false, .connectTo = mappingList()};
 }
 
 bool CFNetworkTakeFailedHostLookup(std::string_view url) {

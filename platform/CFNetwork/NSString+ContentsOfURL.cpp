@@ -43,7 +43,8 @@ std::optional<std::string> fetch(std::string url, NSErrorPtr* error) {
   // Redirects are followed here rather than by curl, so that each address is checked before
   // anything is looked up.
   for (long hop = 0;; ++hop) {
-    if (CFNetworkRefusesOffLoopback(url, "")) {
+    CFNetworkRoute route = CFNetworkRouteOf(url, "");
+    if (route.refused) {
       if (error)
         *error =
             urlError(kCFURLErrorCannotFindHost, "Could not resolve host (kept to this machine)");
@@ -52,6 +53,9 @@ std::optional<std::string> fetch(std::string url, NSErrorPtr* error) {
     body.clear();
     detail[0] = 0;
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    // A mapped host goes to its local server, never to a lookup of its name.
+    curl_easy_setopt(easy.get(), CURLOPT_CONNECT_TO,
+                     const_cast<curl_slist*>(route.connectTo.get()));
     CURLcode rc = curl_easy_perform(easy.get());
     if (rc != CURLE_OK) {
       if (error) {

@@ -7,6 +7,8 @@
 # usage: run-off-loopback.sh GUARD.so WATCH BUILD-DIR CTEST REGEX
 set -u
 guard=$1 watch=$2 build=$3 ctest=$4 regex=$5
+# CTest starts each test in its own folder: a relative guard would load in none of them.
+case $guard in /*) ;; *) guard=$PWD/$guard ;; esac
 if ! command -v unshare >/dev/null || ! unshare -rn true 2>/dev/null; then
   echo "skipped: this machine does not let a test make a network namespace (unshare -rn)"
   exit 77

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CFNetwork/CFNetworkConfiguration.h"
 #include "CFNetwork/NSString+ContentsOfURL.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
@@ -62,6 +63,24 @@ TEST(StringWithContentsOfURL, TextThatIsNotUTF8OrAResourceThatCannotBeReachedGiv
   EXPECT_EQ(stringWithContentsOfURL(*url("ftp://127.0.0.1/x"), &error), std::nullopt);
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->code(), -1002);
+}
+
+// The host's name is never looked up: the fetch goes to the server it is mapped to, and once
+// the mapping is gone it fails before anything is sent.
+TEST(StringWithContentsOfURL, AMappedHostIsReadFromItsLocalServerWithoutALookup) {
+  TestHTTPServer server;
+  server.on("/doc", TestHTTPReply::text("<r/>", 200, "text/xml"));
+  CFNetworkMapHost("feeds.zept.example", 0, "127.0.0.1", server.port());
+  EXPECT_EQ(stringWithContentsOfURL(*url("http://feeds.zept.example/doc")), "<r/>");
+  ASSERT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(server.lastRequest().header("Host"), "feeds.zept.example");
+
+  CFNetworkRemoveHostMappings();
+  NSErrorPtr error;
+  EXPECT_EQ(stringWithContentsOfURL(*url("http://feeds.zept.example/doc"), &error), std::nullopt);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), -1003);
+  EXPECT_EQ(server.requestCount(), 1u);
 }
 
 }  // namespace
