@@ -6,6 +6,7 @@
 #include <set>
 
 #include "server/ContentService.h"
+#include "server/ServerCipher.h"
 #include "server/ServiceReplies.h"
 
 namespace zept::server {
