@@ -571,6 +571,24 @@ TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerT
   EXPECT_FALSE(detail->isShowRet());
   EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 1));
 
+  // A repost with 同时评论 ticked: the server lists its text among the comments too, and both
+  // counts take it.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
+  composer = composerTakingTyping("转发也评论");
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->sametimeButton()));
+  ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
+  ASSERT_TRUE(settleUntil([&] {
+    auto sent = server.requests("/Operates/StatusesRepost.aspx");
+    return front() != composer && sent.size() == 2u && sent.back().status == 200;
+  })) << shown();
+  EXPECT_TRUE(settleUntil([&] { return shows("阅读者小周: 转发也评论"); }, 20)) << shown();
+  EXPECT_EQ(title(2), "转发:" + std::to_string(reposts + 2));
+  EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 2));
+  const zept::server::DemoStatus* counted = server.data().findStatus(item->statusId);
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(server.data().commentCount(counted->eid), comments + 2);
+
   // Closed, and the channel opened again from the home screen: its cached page counts them.
   ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
   settle(1);
@@ -587,8 +605,8 @@ TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerT
     return listed != nullptr;
   })) << shown();
   EXPECT_NE(listed, item);
-  EXPECT_EQ(listed->commentsCount, comments + 1);
-  EXPECT_EQ(listed->retweetsCount, reposts + 1);
+  EXPECT_EQ(listed->commentsCount, comments + 2);
+  EXPECT_EQ(listed->retweetsCount, reposts + 2);
 }
 
 // 参与话题 on a topic from the topic list: the composer names the topic above an empty text, and

@@ -764,8 +764,9 @@ void UIContentView::CommentRequest(const Value& notification) {
       break;
     }
     case 31:
-      // The comment that may come with the repost is counted when its list comes again.
-      countWrite(0, 1);
+      // The server took the repost and, from its text, a comment on the item: both count now
+      // (the comments' page that comes again need not be longer than the count).
+      countWrite(1, 1);
       (isShowRet_ ? needRefreshCom_ : needRefreshRet_) = true;
       refresh();
       break;
