@@ -467,6 +467,9 @@ TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedA
   };
   auto detail = openFirst();
   ASSERT_TRUE(detail);
+  auto item = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
+  ASSERT_TRUE(item);
+  const int comments = item->commentsCount, reposts = item->retweetsCount;
 
   ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conComment"))) << shown();
   bindFromPrompt();
@@ -477,6 +480,9 @@ TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedA
   EXPECT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
       << shown();
   ASSERT_EQ(server.requests("/Dialog/DialogComment.aspx").size(), 1u);
+  // A seminar comment answers as a repost with comment does: it counts as a comment only.
+  EXPECT_EQ(item->commentsCount, comments + 1);
+  EXPECT_EQ(item->retweetsCount, reposts);
 
   // Closed and opened again: the platform lists it.
   for (int taps = 0; taps < 3 && questions->contentView(); ++taps) {

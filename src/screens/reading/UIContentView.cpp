@@ -764,9 +764,16 @@ void UIContentView::CommentRequest(const Value& notification) {
       break;
     }
     case 31:
-      // The server took the repost and, from its text, a comment on the item: both count now
-      // (the comments' page that comes again need not be longer than the count).
-      countWrite(1, 1);
+      // The server took a comment on the item: a repost's text with 同时评论, or on a seminar's
+      // post also a plain comment, which answers with the same type. So the comment counts now
+      // (the comments' page that comes again need not be longer than the count); a seminar
+      // post's repost count waits for its list.
+      if (actionType_ == ListKind::OnlineSeminar) {
+        countWrite(1, 0);
+        needRefreshRet_ = true;
+      } else {
+        countWrite(1, 1);
+      }
       (isShowRet_ ? needRefreshCom_ : needRefreshRet_) = true;
       refresh();
       break;
