@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "CoreGraphics/CGPixelLayout.h"
@@ -116,8 +117,47 @@ CGImageRef CGImage::createWithSurface(cairo_surface_t* surface) {
   return image;
 }
 
+CGImageRef CGImage::createDecodedOnUse(size_t width, size_t height, bool opaque,
+                                       std::function<cairo_surface_t*()> decode) {
+  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+  const int stride =
+      width > 0 && width <= INT32_MAX / 4 ? cairo_format_stride_for_width(format, int(width)) : -1;
+  if (stride <= 0 || height == 0 || height > INT32_MAX || !decode) return nullptr;
+  auto image = std::make_shared<Made>();
+  image->width_ = width;
+  image->height_ = height;
+  image->bytesPerRow_ = size_t(stride);
+  image->space_ = CGColorSpace::createDeviceRGB();
+  image->bitmapInfo_ = (opaque ? kCGImageAlphaNoneSkipFirst : kCGImageAlphaPremultipliedFirst) |
+                       CGNativeByteOrder32();
+  image->decode_ = std::move(decode);
+  return image;
+}
+
+void CGImage::decodeLocked() const {
+  if (surface_ || !decode_) return;
+  const cairo_format_t format =
+      alphaInfo() == kCGImageAlphaNoneSkipFirst ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+  cairo_surface_t* s = decode_();
+  // What the decoder holds (the file's bytes) goes with it.
+  decode_ = nullptr;
+  if (s && (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(s) != format ||
+            size_t(cairo_image_surface_get_width(s)) != width_ ||
+            size_t(cairo_image_surface_get_height(s)) != height_ ||
+            size_t(cairo_image_surface_get_stride(s)) != bytesPerRow_)) {
+    cairo_surface_destroy(s);
+    s = nullptr;
+  }
+  if (!s) s = newSurface(format, width_, height_);
+  if (!s) return;
+  cairo_surface_flush(s);
+  surface_ = s;
+}
+
 CGDataProviderRef CGImage::dataProvider() const {
   std::lock_guard lock(mutex_);
+  decodeLocked();
   if (!provider_ && surface_) {
     const uint8_t* data = cairo_image_surface_get_data(surface_);
     provider_ = CGDataProvider::createWithData(
@@ -128,7 +168,8 @@ CGDataProviderRef CGImage::dataProvider() const {
 
 cairo_surface_t* CGImage::surface() const {
   std::lock_guard lock(mutex_);
-  if (surface_) return surface_;
+  decodeLocked();
+  if (surface_ || !provider_) return surface_;
   const auto* src = reinterpret_cast<const uint8_t*>(provider_->data().data());
   if (isMask_) {
     cairo_surface_t* s = newSurface(CAIRO_FORMAT_A8, width_, height_);

@@ -14,6 +14,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,12 @@ class CGImage {
   // not change afterwards).  Layout: premultiplied-first ARGB (skip-first when RGB24, alpha only
   // for A8) in native-endian 32-bit words.
   static CGImageRef createWithSurface(cairo_surface_t* surface);
+  // An image of width × height pixels made by `decode` when they are first read (drawn, or
+  // asked for as bytes), not before: ARGB32, or RGB24 when `opaque`, laid out as an image of a
+  // surface.  Where decode gives no surface of that format and size, the pixels are clear.
+  // decode runs once, under the image's lock, on whichever thread reads first.
+  static CGImageRef createDecodedOnUse(size_t width, size_t height, bool opaque,
+                                       std::function<cairo_surface_t*()> decode);
 
   size_t width() const { return width_; }
   size_t height() const { return height_; }
@@ -149,4 +156,7 @@ class CGImage {
   mutable cairo_surface_t* surface_ = nullptr;
   mutable cairo_surface_t* maskSurface_ = nullptr;
   mutable std::string sourceName_;
+  // Until an image made decoded on use has been read.
+  mutable std::function<cairo_surface_t*()> decode_;
+  void decodeLocked() const;
 };

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "CoreText/TextScan.h"
 #include "Foundation/NSBundle.h"
@@ -162,6 +164,8 @@ struct PangoTextMeasurer::Impl {
   ~Impl() {
     for (auto& [key, d] : descriptions) pango_font_description_free(d);
     for (auto& [key, a] : fontAttributes) pango_attr_list_unref(a);
+    for (auto& [key, f] : firstFonts)
+      if (f.font) g_object_unref(f.font);
     recent.clear();
     g_object_unref(context);
     g_object_unref(fontMap);
@@ -230,9 +234,11 @@ struct PangoTextMeasurer::Impl {
           (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8)
         return false;
     }
+    const bool alone = eachCharacterAlone(text);
     // The context's weak left-to-right direction resolves a paragraph as a layout does: by its
     // first strong character, left to right where there is none.
-    GList* items = pango_itemize(context, text.data(), 0, length, attributes(font), nullptr);
+    GList* items = alone ? itemizeInFace(text, font) : nullptr;
+    if (!items) items = pango_itemize(context, text.data(), 0, length, attributes(font), nullptr);
     bool leftToRight = true;
     int characters = 0;
     for (GList* i = items; i; i = i->next) {
@@ -245,7 +251,7 @@ struct PangoTextMeasurer::Impl {
       // between any two characters where each is a cluster of its own.
       logAttrs.assign(size_t(characters) + 1, PangoLogAttr{});
       int offset = 0;
-      if (eachCharacterAlone(text)) {
+      if (alone) {
         for (PangoLogAttr& a : logAttrs) a.is_cursor_position = true;
       } else {
         pango_default_break(text.data(), length, nullptr, logAttrs.data(), int(logAttrs.size()));
@@ -274,6 +280,92 @@ struct PangoTextMeasurer::Impl {
     return leftToRight;
   }
   std::vector<PangoLogAttr> logAttrs;  // scratch: the characters of the line being shaped
+
+  // The items pango_itemize gives a text of characters that each stand alone (none of them
+  // right to left, an emoji or a control) and that the pinned face all has: the text's script
+  // runs, each in the first font of the fontset for its language.  Pango's itemizer looks every
+  // character's font up in the fontset afresh for each text, most of what shaping a short line
+  // costs.  nullptr for any other text.
+  GList* itemizeInFace(std::string_view text, const TextFont& font) {
+    PangoLanguage* contextLanguage = pango_context_get_language(context);
+    PangoScriptIter* scripts = pango_script_iter_new(text.data(), int(text.size()));
+    PangoItem* rest = pango_item_new();
+    rest->offset = 0;
+    rest->length = int(text.size());
+    rest->num_chars = int(g_utf8_strlen(text.data(), gssize(text.size())));
+    GList* items = nullptr;
+    bool covered = true;
+    do {
+      const char *start = nullptr, *end = nullptr;
+      PangoScript script = PANGO_SCRIPT_COMMON;
+      pango_script_iter_get_range(scripts, &start, &end, &script);
+      // The language an item takes, as the itemizer derives it from the context's.
+      PangoLanguage* language = contextLanguage;
+      if (!pango_language_includes_script(language, script)) {
+        language = pango_script_get_sample_language(script);
+        if (!language) language = pango_language_from_string("xx");
+      }
+      const FirstFont& face = firstFont(font, language);
+      int characters = 0;
+      for (const char* p = start; p < end && covered; p = g_utf8_next_char(p), ++characters)
+        covered = face.has(g_utf8_get_char(p));
+      if (!covered) break;
+      // Split off the front, so that each item keeps its character offset as Pango's do.
+      PangoItem* item = end < text.data() + text.size()
+                            ? pango_item_split(rest, int(end - start), characters)
+                            : std::exchange(rest, nullptr);
+      item->analysis.font = PANGO_FONT(g_object_ref(face.font));
+      item->analysis.level = 0;
+      item->analysis.gravity = PANGO_GRAVITY_SOUTH;
+      item->analysis.script = guint8(script);
+      item->analysis.language = language;
+      items = g_list_prepend(items, item);
+    } while (pango_script_iter_next(scripts));
+    pango_script_iter_free(scripts);
+    if (rest) pango_item_free(rest);
+    if (!covered) {
+      g_list_free_full(items,
+                       [](gpointer item) { pango_item_free(static_cast<PangoItem*>(item)); });
+      return nullptr;
+    }
+    return g_list_reverse(items);
+  }
+
+  // The first font of the fontset for a font and language, and the characters it has (as
+  // pango_font_has_char finds them, without looking its coverage up for each character); kept
+  // for the measurer's life.
+  struct FirstFont {
+    PangoFont* font = nullptr;
+    FcCharSet* characters = nullptr;  // the font's own
+    bool has(gunichar c) const {
+      return characters ? FcCharSetHasChar(characters, c) : font && pango_font_has_char(font, c);
+    }
+  };
+  const FirstFont& firstFont(const TextFont& font, PangoLanguage* language) {
+    auto key = std::make_pair(fontKey(font), language);
+    if (auto it = firstFonts.find(key); it != firstFonts.end()) return it->second;
+    PangoFontset* fontset =
+        pango_font_map_load_fontset(fontMap, context, description(font), language);
+    FirstFont first;
+    if (fontset) {
+      pango_fontset_foreach(
+          fontset,
+          [](PangoFontset*, PangoFont* f, gpointer out) -> gboolean {
+            if (!f) return FALSE;
+            *static_cast<PangoFont**>(out) = PANGO_FONT(g_object_ref(f));
+            return TRUE;
+          },
+          &first.font);
+      g_object_unref(fontset);
+    }
+    if (first.font && PANGO_IS_FC_FONT(first.font))
+      if (FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(first.font));
+          !pattern ||
+          FcPatternGetCharSet(pattern, FC_CHARSET, 0, &first.characters) != FcResultMatch)
+        first.characters = nullptr;
+    return firstFonts.emplace(key, first).first->second;
+  }
+  std::map<std::pair<std::tuple<CGFloat, bool, bool>, PangoLanguage*>, FirstFont> firstFonts;
 
   // Whether every character of the text is a grapheme cluster of its own, whatever its
   // neighbours, in scripts that no tailoring of the breaks touches: printable ASCII, Latin up

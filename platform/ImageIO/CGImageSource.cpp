@@ -1,5 +1,7 @@
 #include "ImageIO/CGImageSource.h"
 
+#include <utility>
+
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSURL.h"
 #include "ImageIO/ImageCodecs.h"
@@ -8,10 +10,23 @@ struct CGImageSource::Made : CGImageSource {};
 
 CGImageSource::~CGImageSource() = default;
 
-CGImageSourceRef CGImageSource::createWithData(std::string data, const Value&) {
+CGImageSourceRef CGImageSource::createWithData(std::string data, const Value& options) {
   auto source = std::make_shared<Made>();
   source->dataSize_ = data.size();
-  switch (imageio::sniff(data)) {
+  const imageio::Format format = imageio::sniff(data);
+  const Value cacheNow = options.isNil() ? Value() : options[kCGImageSourceShouldCacheImmediately];
+  if (format == imageio::Format::PNG && !cacheNow.isNil() && !cacheNow.boolValue()) {
+    const auto size = imageio::sizeOfPNG(data);
+    if (!size) return nullptr;
+    source->type_ = std::string(kUTTypePNG);
+    source->still_ = CGImage::createDecodedOnUse(
+        size->width, size->height, !size->alpha, [data = std::move(data)]() -> cairo_surface_t* {
+          auto still = imageio::decodePNG(data);
+          return still ? std::exchange(still->surface.s, nullptr) : nullptr;
+        });
+    return source->still_ ? source : nullptr;
+  }
+  switch (format) {
     case imageio::Format::PNG:
     case imageio::Format::JPEG: {
       bool png = imageio::sniff(data) == imageio::Format::PNG;

@@ -3,7 +3,9 @@
 // (earlier frames, transparency and disposal applied), as the platform does.
 //
 // Data that is not one of the three formats, or that is malformed or cut short, gives no
-// source (nullptr); a GIF cut short keeps the frames read completely before the cut.  Pictures
+// source (nullptr); a GIF cut short keeps the frames read completely before the cut.  With
+// {kCGImageSourceShouldCacheImmediately: false} a PNG's header alone is checked when the source
+// is made, and its pixels are decoded when first drawn (clear where the rest is bad).  Pictures
 // above 32 megapixels or 16384 pixels a side are refused.  A source may be used from one thread
 // at a time.
 #pragma once

@@ -46,6 +46,13 @@ struct Still {
   int exifOrientation = 1;  // JPEG only: 1 ... 8
 };
 std::optional<Still> decodePNG(std::string_view data);
+// A PNG's size and whether it has alpha, from its header alone; nothing where the header is
+// bad or the picture too large to decode.
+struct StillSize {
+  uint32_t width = 0, height = 0;
+  bool alpha = false;
+};
+std::optional<StillSize> sizeOfPNG(std::string_view data);
 std::optional<Still> decodeJPEG(std::string_view data);
 
 // A GIF: its frames as read (indices, palette, placement, disposal), composited on demand.

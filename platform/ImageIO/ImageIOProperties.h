@@ -15,6 +15,12 @@ inline constexpr std::string_view kCGImagePropertyGIFUnclampedDelayTime = "Uncla
 inline constexpr std::string_view kCGImageDestinationLossyCompressionQuality =
     "kCGImageDestinationLossyCompressionQuality";
 
+// An option of image sources: false has a PNG's header checked when the source is made and
+// its pixels decoded when first drawn (the platform reads it when the image is made; here the
+// source decodes at once unless told so).
+inline constexpr std::string_view kCGImageSourceShouldCacheImmediately =
+    "kCGImageSourceShouldCacheImmediately";
+
 // Uniform type identifiers of the formats read and written.
 inline constexpr std::string_view kUTTypePNG = "public.png";
 inline constexpr std::string_view kUTTypeJPEG = "public.jpeg";

@@ -60,16 +60,35 @@ Format sniff(std::string_view d) {
   return Format::Unknown;
 }
 
-std::optional<Still> decodePNG(std::string_view data) {
-  png_image image;
+namespace {
+
+// Reads the header into `image`; false (with nothing left to free) where it is bad or the
+// picture too large.
+bool beginPNG(std::string_view data, png_image& image) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return std::nullopt;
+  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return false;
   if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
       uint64_t(image.width) * image.height > kMaxPixels) {
     png_image_free(&image);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<StillSize> sizeOfPNG(std::string_view data) {
+  png_image image;
+  if (!beginPNG(data, image)) return std::nullopt;
+  StillSize size{image.width, image.height, (image.format & PNG_FORMAT_FLAG_ALPHA) != 0};
+  png_image_free(&image);
+  return size;
+}
+
+std::optional<Still> decodePNG(std::string_view data) {
+  png_image image;
+  if (!beginPNG(data, image)) return std::nullopt;
   bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
   // Native ARGB32 words: B G R A in memory on little-endian machines.
   image.format = kHostLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;

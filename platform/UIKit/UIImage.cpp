@@ -95,10 +95,13 @@ bool hasRetinaMark(std::string_view path) {
   return base.size() >= 3 && base.compare(base.size() - 3, 3, "@2x") == 0;
 }
 
-std::shared_ptr<UIImage> decodeFile(const std::string& path, CGFloat scale, std::string name) {
+// `bundled`: a picture of a bundle, decoded when first drawn.
+std::shared_ptr<UIImage> decodeFile(const std::string& path, CGFloat scale, std::string name,
+                                    bool bundled = false) {
   auto bytes = dataWithContentsOfFile(path);
   if (!bytes) return nullptr;
-  auto image = UIImage::imageWithData(*bytes, scale);
+  auto image = bundled ? UIImage::imageWithDataDecodedOnUse(*bytes, scale)
+                       : UIImage::imageWithData(*bytes, scale);
   if (!image) return nullptr;
   if (image->CGImage()) image->CGImage()->setSourceName(name);
   return image;
@@ -118,7 +121,20 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(CGImageRef image, CGFloat sca
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, CGFloat scale) {
-  auto source = CGImageSource::createWithData(data);
+  return imageFromSource(CGImageSource::createWithData(data), scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithDataDecodedOnUse(const std::string& data,
+                                                            CGFloat scale) {
+  return imageFromSource(
+      CGImageSource::createWithData(
+          data,
+          Value::dictionaryOf({{std::string(kCGImageSourceShouldCacheImmediately), Value(false)}})),
+      scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageFromSource(const std::shared_ptr<CGImageSource>& source,
+                                                  CGFloat scale) {
   if (!source) return nullptr;
   auto cg = source->createImageAtIndex(0);
   if (!cg) return nullptr;
@@ -169,10 +185,10 @@ std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name,
   std::string twice =
       hasRetinaMark(base) ? std::string() : bundle->pathForResource(base + "@2x", type);
   std::shared_ptr<UIImage> image;
-  if (retina && !twice.empty()) image = decodeFile(twice, 2, std::string(name));
+  if (retina && !twice.empty()) image = decodeFile(twice, 2, std::string(name), true);
   if (!image && !plain.empty())
-    image = decodeFile(plain, hasRetinaMark(base) ? 2 : 1, std::string(name));
-  if (!image && !twice.empty()) image = decodeFile(twice, 2, std::string(name));
+    image = decodeFile(plain, hasRetinaMark(base) ? 2 : 1, std::string(name), true);
+  if (!image && !twice.empty()) image = decodeFile(twice, 2, std::string(name), true);
   if (!image) return nullptr;
   image = image->copyWithName(std::string(name));
   std::lock_guard lock(cache.mutex);

@@ -23,6 +23,7 @@
 #include "Foundation/NSObject.h"
 #include "UIKit/UIGeometry.h"
 
+class CGImageSource;
 class NSBundle;
 
 enum class UIImageOrientation {
@@ -54,6 +55,11 @@ class UIImage : public NSObject {
   static std::shared_ptr<UIImage> imageWithContentsOfFile(std::string_view path);
   // Scale 1, orientation from a JPEG's EXIF data.
   static std::shared_ptr<UIImage> imageWithData(const std::string& data, CGFloat scale = 1);
+  // The same for the bundle's own pictures, many of which may never show (a button's pressed
+  // state): a PNG's pixels are decoded when first drawn, and are clear if the file is bad past
+  // its header.
+  static std::shared_ptr<UIImage> imageWithDataDecodedOnUse(const std::string& data,
+                                                            CGFloat scale = 1);
   static std::shared_ptr<UIImage> imageWithCGImage(
       CGImageRef image, CGFloat scale = 1, UIImageOrientation orientation = UIImageOrientation::Up);
 
@@ -93,6 +99,8 @@ class UIImage : public NSObject {
   friend class UIWebView;
   void drawInto(const CGContextRef& ctx, CGRect rect) const;
   std::shared_ptr<UIImage> copyWithName(std::string name) const;
+  static std::shared_ptr<UIImage> imageFromSource(const std::shared_ptr<CGImageSource>& source,
+                                                  CGFloat scale);
 
   CGImageRef image_;
   CGFloat scale_ = 1;

@@ -42,7 +42,7 @@ std::shared_ptr<UIImage> loadNamed(const std::string& path, const std::string& f
   if (!bytes) return nullptr;
   std::string_view base = std::string_view(file).substr(0, file.rfind('.'));
   CGFloat scale = endsWith(base, "@2x") && UIScreen::mainScreen()->scale() >= 2 ? 2 : 1;
-  auto decoded = UIImage::imageWithData(*bytes, scale);
+  auto decoded = UIImage::imageWithDataDecodedOnUse(*bytes, scale);
   if (!decoded) return nullptr;
   // A freshly decoded picture: naming it touches nobody else's image.
   decoded->CGImage()->setSourceName(std::string(name));

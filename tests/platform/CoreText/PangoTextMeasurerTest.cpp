@@ -383,6 +383,8 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
       "soft\u00ADhyphen zero\u200Bwidth no\u00A0break",
       "   leading and trailing spaces   ",
       "ＡＢＣ１２３　全角",
+      "(2026年)AV Wa，中文abc「123」¥ 123",  // script runs opening with common characters
+      "ab\u0180中",                          // a character the face lacks
       // One of each kind of character that is a cluster of its own, and their neighbours that
       // are not.
       "~ \u00A0\u00A9\u00AD\u00FF\u01C4\u02FF \u2010\u2027\u2030\u205E \u3000\u3029\u3030"

@@ -5,8 +5,12 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "CoreGraphics/CGBitmapContext.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSURL.h"
 #include "ImageIO/CGImageDestination.h"
 #include "ImageIO/CGImageSource.h"
@@ -268,6 +272,78 @@ TEST(CGImageSourceTest, MalformedOrTruncatedDataGivesNoSource) {
   auto cut = CGImageSource::createWithData(gif.substr(0, gif.size() - 8));
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->count(), 2u);
+}
+
+const Value kDecodeOnUse =
+    Value::dictionaryOf({{std::string(kCGImageSourceShouldCacheImmediately), Value(false)}});
+
+// The bytes of a picture's surface, row by row without the rows' padding.
+std::string surfaceBytes(const CGImageRef& image) {
+  cairo_surface_t* s = image->surface();
+  if (!s) return {};
+  cairo_surface_flush(s);
+  std::string out;
+  const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(s));
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    out.append(data + size_t(y) * size_t(cairo_image_surface_get_stride(s)),
+               size_t(cairo_image_surface_get_width(s)) * 4);
+  return out;
+}
+
+TEST(CGImageSourceTest, APNGDecodedWhenFirstDrawnIsThePictureDecodedAtOnce) {
+  std::vector<std::pair<std::string, std::string>> pngs = {
+      {"with alpha", *CGImageDestination::encodePNG(samplePicture())},
+      {"opaque", *CGImageDestination::encodePNG(samplePicture(false))}};
+  // The bundle's own: a picture button's two states, a placeholder.
+  for (const char* name : {"returnBtn@2x", "returnBtnS@2x", "loadImg@2x"}) {
+    std::ifstream in(NSBundle::mainBundle()->pathForResource(name, "png"), std::ios::binary);
+    pngs.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  for (const auto& [name, png] : pngs) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(png.empty());
+    auto now = CGImageSource::createWithData(png);
+    auto later = CGImageSource::createWithData(png, kDecodeOnUse);
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->type(), kUTTypePNG);
+    EXPECT_EQ(later->copyPropertiesAtIndex(0), now->copyPropertiesAtIndex(0));
+    auto a = now->createImageAtIndex(0), b = later->createImageAtIndex(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width(), a->width());
+    EXPECT_EQ(b->height(), a->height());
+    EXPECT_EQ(b->bytesPerRow(), a->bytesPerRow());
+    EXPECT_EQ(b->bitmapInfo(), a->bitmapInfo());
+    // Read as bytes first, as drawn first: the same pixels either way.
+    auto c = CGImageSource::createWithData(png, kDecodeOnUse)->createImageAtIndex(0);
+    EXPECT_EQ(c->dataProvider()->data(), a->dataProvider()->data());
+    EXPECT_EQ(surfaceBytes(b), surfaceBytes(a));
+    EXPECT_EQ(surfaceBytes(c), surfaceBytes(a));
+  }
+}
+
+TEST(CGImageSourceTest, APNGDecodedWhenDrawnNeedsAGoodHeaderAndDrawsClearWhereItsDataIsBad) {
+  const std::string png = *CGImageDestination::encodePNG(samplePicture());
+  std::string badCRC = png;
+  badCRC[30] ^= 0x55;  // inside IHDR
+  std::string huge = png;
+  huge[16] = huge[17] = char(0x7F);  // 2 billion pixels wide
+  for (const std::string& bad : {std::string(), png.substr(0, 8), png.substr(0, 20), badCRC, huge})
+    EXPECT_EQ(CGImageSource::createWithData(bad, kDecodeOnUse), nullptr) << bad.size();
+
+  // Cut in its pixel data: the header is whole, the pixels are not.
+  std::ifstream in(NSBundle::mainBundle()->pathForResource("loadImg@2x", "png"), std::ios::binary);
+  const std::string picture(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(picture.size(), 500u);
+  EXPECT_EQ(CGImageSource::createWithData(picture.substr(0, picture.size() / 2)), nullptr);
+  auto cut = CGImageSource::createWithData(picture.substr(0, picture.size() / 2), kDecodeOnUse);
+  ASSERT_NE(cut, nullptr);
+  auto image = cut->createImageAtIndex(0);
+  EXPECT_EQ(image->width(), 100u);
+  EXPECT_EQ(image->height(), 100u);
+  EXPECT_EQ(surfaceBytes(image), std::string(100 * 100 * 4, '\0'));
+  EXPECT_EQ(at(pixelsOf(image), 50, 50), (Pixel{0, 0, 0, 0}));
+  EXPECT_EQ(image->dataProvider()->data(), std::string(image->bytesPerRow() * 100, '\0'));
 }
 
 TEST(CGImageSourceTest, FilesAreReadThroughFileURLs) {
