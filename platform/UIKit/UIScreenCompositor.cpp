@@ -860,7 +860,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         break;
       }
     }
-    if (list && !fresh) cairo_region_union(damage, over);
+    // The move carries what lies over the list: it is drawn again wherever it lies.
+    if (list && !fresh && scroll && !CGRectIsEmpty(scroll->kept)) cairo_region_union(damage, over);
   }
   if (scroll && !CGRectIsEmpty(scroll->kept)) {
     s.move = UIPixelMove{{int(scroll->kept.origin.x), int(scroll->kept.origin.y),
@@ -987,15 +988,18 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     cairo_region_subtract_rectangle(out, &box);
     outside = boxesOf(out);
     cairo_region_destroy(out);
-    cairo_region_destroy(in);
 
     const size_t listOrder = list->order, listLast = list->last;
     paintInto(pixels, under, upToTheList(listLast, under), true,
               barOrder < listOrder && meetsAny(barReach, under));
-    for (const auto& b : boxesOf(over))
+    cairo_region_t* keep = cairo_region_copy(over);
+    cairo_region_intersect(keep, in);
+    for (const auto& b : boxesOf(keep))
       for (int y = b.y; y < b.y + b.height; ++y)
         std::memcpy(s.held->under.data() + (long(y) * width + b.x) * 4,
                     pixels.data + long(y) * pixels.stride + long(b.x) * 4, size_t(b.width) * 4);
+    cairo_region_destroy(keep);
+    cairo_region_destroy(in);
     cairo_region_destroy(s.held->over);
     s.held->over = cairo_region_copy(over);
     // Its superlayers give their places and clips without painting again.

@@ -534,6 +534,10 @@ TEST_P(UIScreenCompositorDensityTest, AListOverALinedBackdropMovesByTheStepItsLi
       EXPECT_EQ(differenceFromAFreshComposition(), "") << c.backdrop << " at " << y;
       EXPECT_EQ(compositor.lastMove().has_value(), moves) << c.backdrop << " at " << y;
     }
+    EXPECT_EQ(composeKept(), std::vector<UIPixelBox>{}) << c.backdrop << " unchanged";
+    title->setText("改了 changed");
+    composeKept();
+    EXPECT_EQ(differenceFromAFreshComposition(), "") << c.backdrop << " with a new title";
   }
 }
 
