@@ -373,7 +373,10 @@ void CALayer::drawContents(const CGContextRef& ctx) {
 }
 
 void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
-  if (hidden_ || opacity_ <= 0 || (draws && !(*draws)(*this))) return;
+  if (hidden_ || opacity_ <= 0) return;
+  const Render choice = draws ? (*draws)(*this) : Render::Draw;
+  if (choice == Render::Skip) return;
+  const bool own = choice == Render::Draw;
   bool recording = ctx->isRecording();
   if (!recording) displayIfNeeded();
   ctx->saveGState();
@@ -395,7 +398,7 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
     ctx->setAlpha(opacity_);
     ctx->beginTransparencyLayer();
   }
-  if (backgroundColor_ && backgroundColor_->alpha() > 0) {
+  if (own && backgroundColor_ && backgroundColor_->alpha() > 0) {
     ctx->setFillColorWithColor(backgroundColor_);
     if (cornerRadius_ > 0) {
       ctx->beginPath();
@@ -405,15 +408,15 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
       ctx->fillRect(b);
     }
   }
-  if (!(recording && contentsFromDisplay_)) drawContents(ctx);
-  if (recording) {
+  if (own && !(recording && contentsFromDisplay_)) drawContents(ctx);
+  if (own && recording) {
     // A log shows what the layer draws, where, rather than its cached picture.
     ctx->saveGState();
     ctx->clipToRect(b);
     drawInContext(ctx);
     ctx->restoreGState();
   }
-  renderOwnContent(ctx);
+  if (own) renderOwnContent(ctx);
   if (!sublayers_.empty()) {
     ctx->saveGState();
     if (!CATransform3DIsIdentity(sublayerTransform_)) {
@@ -429,7 +432,7 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
     for (const auto& l : ordered) l->renderLayer(ctx, draws);
     ctx->restoreGState();
   }
-  if (borderWidth_ > 0) {
+  if (own && borderWidth_ > 0) {
     const CGColorRef& color = borderColor_ ? borderColor_ : opaqueBlack();
     if (color->alpha() > 0) {
       ctx->setStrokeColorWithColor(color);

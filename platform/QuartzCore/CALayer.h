@@ -200,10 +200,13 @@ class CALayer : public NSObject {
   // Draws the layer's own picture (default: the delegate's drawLayerInContext).
   virtual void drawInContext(const CGContextRef& ctx);
   // Draws the layer and its sublayers into the context, in the context's current space.
-  // `draws`, when given, is asked of each layer before it is drawn: one it turns down is left
-  // out with all its sublayers (a backend repainting part of the screen skips what lies
-  // elsewhere).
-  using RenderFilter = std::function<bool(const CALayer&)>;
+  // `draws`, when given, is asked of each layer before it is drawn: one it turns down (Skip) is
+  // left out with all its sublayers (a backend repainting part of the screen skips what lies
+  // elsewhere); one it gives SublayersOnly paints nothing of its own (colour, contents, border)
+  // but keeps its place, clip and group for its sublayers (a backend drawing the views over a
+  // list it keeps apart draws their superlayers' sublayers only).
+  enum class Render { Skip, Draw, SublayersOnly };
+  using RenderFilter = std::function<Render(const CALayer&)>;
   void renderInContext(const CGContextRef& ctx, const RenderFilter& draws = nullptr);
 
   // ---- animations

@@ -334,13 +334,17 @@ CGFloat UIScreenPixelsAPoint(int width, int height) {
   return 0;
 }
 
-void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
-                      const CALayer::RenderFilter& draws) {
-  CGRect bounds = UIScreen::mainScreen()->bounds();
-  ctx->setGrayFillColor(0, 1);
-  ctx->fillRect(bounds);
+namespace {
+
+// UIComposeWindows, over black or over what the context holds, with or without the status bar.
+void composeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
+                    const CALayer::RenderFilter& draws, bool overBlack, bool withBar) {
+  if (overBlack) {
+    ctx->setGrayFillColor(0, 1);
+    ctx->fillRect(UIScreen::mainScreen()->bounds());
+  }
   // The status bar lies over the windows below its level and under those at or above it.
-  bool statusBarDrawn = lowest->windowLevel() >= UIWindowLevelStatusBar;
+  bool statusBarDrawn = !withBar || lowest->windowLevel() >= UIWindowLevelStatusBar;
   for (const auto& window : stackFrom(lowest)) {
     if (!statusBarDrawn && window->windowLevel() >= UIWindowLevelStatusBar) {
       UIStatusBar::drawInContext(ctx);
@@ -350,6 +354,13 @@ void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRe
     window->layer()->renderInContext(ctx, draws);
   }
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
+}
+
+}  // namespace
+
+void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
+                      const CALayer::RenderFilter& draws) {
+  composeWindows(lowest, ctx, draws, true, true);
 }
 
 namespace {
@@ -366,6 +377,24 @@ struct UIScreenCompositor::State {
   bool valid = false;
   std::optional<UIPixelMove> move;
   std::vector<UIPixelBox> painted;
+  // A list kept apart from what lies over it (a title, buttons): the pixels of what is drawn up
+  // to its last sublayer (backdrop, list, rows) where the views over it paint, so that when it
+  // scrolls, the pixels those views left moved with the list are put back, and they are drawn
+  // once, over the list's pixels, rather than with everything under them, twice.
+  struct Held {
+    std::weak_ptr<CALayer> list;
+    CGRect box = CGRectNull;
+    // Of the screen's size; holds the list's pixels under `over`.
+    std::vector<uint8_t> under;
+    cairo_region_t* over = nullptr;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      if (over) cairo_region_destroy(over);
+    }
+  };
+  std::optional<Held> held;
 };
 
 namespace {
@@ -531,6 +560,32 @@ std::optional<Scroll> scrolled(const Record& r, const Record& o,
   return std::nullopt;
 }
 
+// The box of whole pixels a list kept apart fills (its bounds on the device, within its clip):
+// it and its superlayers drawn straight and square, so that what lies over it can be drawn
+// over its pixels alone; null otherwise.
+CGRect heldBox(const Record& r, CGRect whole) {
+  if (!r.look.masks || !r.straight || r.look.cornerRadius > 0 || !isAxisAligned(r.toDevice))
+    return CGRectNull;
+  CGRect box = CGRectIntersection(r.exactBox, whole);
+  if (!onWholePixels(box) || CGRectIsEmpty(box) || !within(box, r.exactClip)) return CGRectNull;
+  return box;
+}
+
+std::vector<UIPixelBox> boxesOf(cairo_region_t* region) {
+  std::vector<UIPixelBox> boxes;
+  const int count = cairo_region_num_rectangles(region);
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t b;
+    cairo_region_get_rectangle(region, i, &b);
+    boxes.push_back({b.x, b.y, b.width, b.height});
+  }
+  return boxes;
+}
+
+cairo_rectangle_int_t cairoBox(CGRect r) {
+  return {int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height)};
+}
+
 }  // namespace
 
 UIScreenCompositor::UIScreenCompositor() : state_(std::make_unique<State>()) {}
@@ -596,12 +651,16 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
 
   // What changed: the boxes of layers that came, went or changed, before and now.
   cairo_region_t* damage = cairo_region_create();
-  auto add = [&](CGRect r) {
+  // Of that, where what is drawn up to a scrolled list's last sublayer may have changed (all
+  // but what lies over the list, moved off by the move).
+  cairo_region_t* changedBelow = cairo_region_create();
+  auto add = [&](CGRect r, bool below = true) {
     r = CGRectIntersection(r, whole);
     if (CGRectIsNull(r) || CGRectIsEmpty(r)) return;
     cairo_rectangle_int_t box{int(r.origin.x), int(r.origin.y), int(r.size.width),
                               int(r.size.height)};
     cairo_region_union_rectangle(damage, &box);
+    if (below) cairo_region_union_rectangle(changedBelow, &box);
   };
   State& s = *state_;
   std::optional<Scroll> scroll;
@@ -623,10 +682,10 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         scroll = found;
     }
     // Where the move carries the last frame's pixels of an area.
-    auto addMoved = [&](CGRect area) {
+    auto addMoved = [&](CGRect area, bool below = true) {
       if (!scroll) return;
       CGRect from = CGRectIntersection(area, CGRectOffset(scroll->kept, -scroll->dx, -scroll->dy));
-      if (!CGRectIsNull(from)) add(CGRectOffset(from, scroll->dx, scroll->dy));
+      if (!CGRectIsNull(from)) add(CGRectOffset(from, scroll->dx, scroll->dy), below);
     };
     auto sameClipWhereKept = [&](CGRect a, CGRect b) {
       CGRect x = CGRectIntersection(a, scroll->kept), y = CGRectIntersection(b, scroll->kept);
@@ -644,6 +703,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         cairo_region_subtract_rectangle(strip, &kept);
       }
       cairo_region_union(damage, strip);
+      cairo_region_union(changedBelow, strip);
       cairo_region_destroy(strip);
     }
     // The layers that kept their place and look, apart from their order among their siblings:
@@ -709,8 +769,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       } else if (scroll && r.order > scroll->now->last && meets(r.paints, scroll->box)) {
         // Drawn over the list: the move carried off what it paints, where it stays (its
         // sublayers see to their own).
-        add(CGRectIntersection(r.paints, scroll->kept));
-        addMoved(o.paints);
+        add(CGRectIntersection(r.paints, scroll->kept), false);
+        addMoved(o.paints, false);
       }
     }
     for (const auto& [key, o] : s.last) {
@@ -724,8 +784,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     }
     if (scroll && barOrder != kNotDrawn && barOrder > scroll->now->last &&
         meets(barBox, scroll->box)) {
-      add(CGRectIntersection(barBox, scroll->kept));
-      addMoved(lastBarBox);
+      add(CGRectIntersection(barBox, scroll->kept), false);
+      addMoved(lastBarBox, false);
     }
     // A shadow is blurred from all its group draws: repainting part of its reach repaints it
     // whole (which may reach further shadows).
@@ -735,18 +795,74 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         if (!r.shadow || CGRectIsNull(r.area) || CGRectIsEmpty(r.area)) continue;
         cairo_rectangle_int_t box{int(r.area.origin.x), int(r.area.origin.y),
                                   int(r.area.size.width), int(r.area.size.height)};
-        if (cairo_region_contains_rectangle(damage, &box) == CAIRO_REGION_OVERLAP_PART) {
-          cairo_region_union_rectangle(damage, &box);
-          grew = true;
-        }
+        for (cairo_region_t* region : {damage, changedBelow})
+          if (cairo_region_contains_rectangle(region, &box) == CAIRO_REGION_OVERLAP_PART) {
+            cairo_region_union_rectangle(region, &box);
+            grew = true;
+          }
       }
     }
   }
   s.last = std::move(now);
   s.lastBar = std::move(bar);
   s.lastBarIndex = barIndex;
+  const bool wasValid = s.valid;
   s.valid = true;
 
+  // The list kept apart this frame: the one that scrolled, or the one kept last frame where
+  // it still stands.  Another list scrolling, or this one moving otherwise, starts afresh.
+  const Record* list = nullptr;
+  CGRect listBox = CGRectNull;
+  if (scroll) {
+    list = scroll->now;
+  } else if (s.held) {
+    auto it = s.last.find(s.held->list.lock().get());
+    if (it != s.last.end()) list = &it->second;
+  }
+  if (list) listBox = heldBox(*list, whole);
+  if (CGRectIsNull(listBox)) list = nullptr;
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  bool fresh = list && (!wasValid || !s.held || s.held->list.lock() != list->layer.lock() ||
+                        !(s.held->box == listBox) || s.held->under.size() != bytes);
+  if (!list) s.held.reset();
+
+  // What lies over the list paints these pixels of its box; the kept pixels under them are the
+  // list's own.
+  cairo_region_t* over = cairo_region_create();
+  if (list) {
+    const size_t listLast = list->last;
+    for (const auto& [key, r] : s.last)
+      if (r.order > listLast && meets(r.paints, listBox)) {
+        cairo_rectangle_int_t p = cairoBox(CGRectIntersection(r.paints, listBox));
+        cairo_region_union_rectangle(over, &p);
+      }
+    if (barOrder != kNotDrawn && barOrder > listLast && s.lastBar) {
+      CGRect reach = CGRectIntersection(deviceBox(s.lastBar->frame, points), listBox);
+      if (!CGRectIsNull(reach) && !CGRectIsEmpty(reach)) {
+        cairo_rectangle_int_t p = cairoBox(reach);
+        cairo_region_union_rectangle(over, &p);
+      }
+    }
+    // What is drawn both inside the box and outside it is drawn in two parts: a shadow (blurred
+    // from all its group draws) or a picture off whole pixels would not come out as drawn
+    // whole.  Such a frame is drawn from scratch, and the list kept afresh after.
+    for (const auto& [key, r] : s.last) {
+      if (&r == list || list->contains(r) || !meets(r.paints, listBox) || within(r.paints, listBox))
+        continue;
+      cairo_rectangle_int_t p = cairoBox(CGRectIntersection(r.paints, whole));
+      if (!fresh && cairo_region_contains_rectangle(damage, &p) == CAIRO_REGION_OVERLAP_OUT)
+        continue;
+      const bool picture = !r.look.contents.expired() || !r.look.gradient.empty();
+      if (r.shadow || (picture && !onWholePixels(r.exactBox))) {
+        list = nullptr;
+        fresh = false;
+        s.held.reset();
+        break;
+      }
+    }
+    // The move carries what lies over the list: it is drawn again wherever it lies.
+    if (list && !fresh && scroll && !CGRectIsEmpty(scroll->kept)) cairo_region_union(damage, over);
+  }
   if (scroll && !CGRectIsEmpty(scroll->kept)) {
     s.move = UIPixelMove{{int(scroll->kept.origin.x), int(scroll->kept.origin.y),
                           int(scroll->kept.size.width), int(scroll->kept.size.height)},
@@ -755,58 +871,173 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     UIMovePixels(pixels, *s.move);
   }
   std::vector<UIPixelBox>& painted = s.painted;
-  int count = cairo_region_num_rectangles(damage);
-  for (int i = 0; i < count; ++i) {
-    cairo_rectangle_int_t b;
-    cairo_region_get_rectangle(damage, i, &b);
-    painted.push_back({b.x, b.y, b.width, b.height});
-  }
+  painted = boxesOf(damage);
   // What changed: what is painted and what moved.
   if (scroll && !CGRectIsEmpty(scroll->kept)) {
-    cairo_rectangle_int_t kept{int(scroll->kept.origin.x), int(scroll->kept.origin.y),
-                               int(scroll->kept.size.width), int(scroll->kept.size.height)};
+    cairo_rectangle_int_t kept = cairoBox(scroll->kept);
     cairo_region_union_rectangle(damage, &kept);
   }
-  std::vector<UIPixelBox> boxes;
-  count = cairo_region_num_rectangles(damage);
-  for (int i = 0; i < count; ++i) {
-    cairo_rectangle_int_t b;
-    cairo_region_get_rectangle(damage, i, &b);
-    boxes.push_back({b.x, b.y, b.width, b.height});
+  std::vector<UIPixelBox> boxes = boxesOf(damage);
+  if (painted.empty()) {
+    if (fresh) s.held.reset();
+    for (cairo_region_t* r : {damage, changedBelow, over}) cairo_region_destroy(r);
+    return boxes;
   }
-  cairo_region_destroy(damage);
-  if (painted.empty()) return boxes;
 
-  auto ctx = CGBitmapContext::create(pixels.data, size_t(width), size_t(height), 8,
-                                     size_t(pixels.stride), CGColorSpace::createDeviceRGB(),
-                                     kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little);
-  if (!ctx) {
-    // Nothing painted: the next frame repaints from scratch.
+  // Draws what `draws` lets through into the boxes of `target`.
+  bool failed = false;
+  auto paintInto = [&](const UIScreenPixels& target, const std::vector<UIPixelBox>& into,
+                       const CALayer::RenderFilter& draws, bool overBlack, bool withBar) {
+    if (into.empty() || failed) return;
+    auto ctx = CGBitmapContext::create(target.data, size_t(width), size_t(height), 8,
+                                       size_t(target.stride), CGColorSpace::createDeviceRGB(),
+                                       kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little);
+    if (!ctx) {
+      failed = true;
+      return;
+    }
+    ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(height)));
+    std::vector<CGRect> clip;
+    for (const auto& b : into)
+      clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
+    ctx->clipToRects(clip);
+    if (lowest) {
+      composeWindows(lowest, ctx, draws, overBlack, withBar);
+    } else {
+      ctx->setGrayFillColor(0, 1);
+      ctx->fillRect(bounds);
+    }
+    ctx->flush();
+  };
+  auto meetsAny = [](CGRect area, const std::vector<UIPixelBox>& in) {
+    return std::any_of(in.begin(), in.end(), [&](const UIPixelBox& b) {
+      return meets(area, CGRectMake(b.x, b.y, b.width, b.height));
+    });
+  };
+  // The status bar is drawn where it may paint (its text's ink a little past its frame).
+  const CGRect barReach =
+      s.lastBar ? deviceBox(CGRectInset(s.lastBar->frame, -4, -4), points) : CGRectNull;
+  // What lies wholly outside the boxes paints nothing there: it is left out, sublayers and all.
+  // A layer this frame did not walk is drawn (left out over a list kept apart), and the next
+  // frame starts afresh.
+  bool unknown = false;
+  // What is drawn up to a list's last sublayer.
+  auto upToTheList = [&s, &unknown, meetsAny](size_t listLast, const std::vector<UIPixelBox>& in) {
+    return [&s, &unknown, &in, meetsAny, listLast](const CALayer& layer) {
+      auto it = s.last.find(&layer);
+      if (it == s.last.end()) {
+        unknown = true;
+        return CALayer::Render::Draw;
+      }
+      const Record& r = it->second;
+      return r.order <= listLast && meetsAny(r.area, in) ? CALayer::Render::Draw
+                                                         : CALayer::Render::Skip;
+    };
+  };
+  // Drawn from scratch: everything, or what the list's box does not take.
+  std::vector<UIPixelBox> outside = painted;
+  if (fresh) {
+    // The list's pixels under what lies over it, drawn apart (with every shadow that falls
+    // there whole); this frame is drawn from scratch.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [key, r] : s.last) {
+        if (!r.shadow || !meets(r.area, whole)) continue;
+        cairo_rectangle_int_t a = cairoBox(CGRectIntersection(r.area, whole));
+        if (cairo_region_contains_rectangle(over, &a) == CAIRO_REGION_OVERLAP_PART) {
+          cairo_region_union_rectangle(over, &a);
+          grew = true;
+        }
+      }
+    }
+    s.held.emplace();
+    s.held->list = list->layer;
+    s.held->box = listBox;
+    s.held->under.assign(bytes, 0);
+    s.held->over = cairo_region_copy(over);
+    const std::vector<UIPixelBox> apart = boxesOf(over);
+    paintInto({s.held->under.data(), width, height, width * 4}, apart,
+              upToTheList(list->last, apart), true,
+              barOrder < list->order && meetsAny(barReach, apart));
+  } else if (list) {
+    // In the box: the pixels moved off what lay over the list are the kept ones again; what
+    // changed up to the list's last sublayer is drawn; the pixels that lie under what is over
+    // the list are kept for the next frame; what is over the list is drawn over them.
+    const cairo_rectangle_int_t box = cairoBox(listBox);
+    cairo_region_t* in = cairo_region_copy(damage);
+    cairo_region_intersect_rectangle(in, &box);
+    cairo_region_t* back = cairo_region_copy(s.held->over);
+    const int dx = s.move ? s.move->dx : 0, dy = s.move ? s.move->dy : 0;
+    if (s.move) {
+      cairo_region_translate(back, dx, dy);
+      cairo_rectangle_int_t kept{s.move->to.x, s.move->to.y, s.move->to.width, s.move->to.height};
+      cairo_region_intersect_rectangle(back, &kept);
+    }
+    cairo_region_intersect(back, in);
+    for (const auto& b : boxesOf(back))
+      for (int y = b.y; y < b.y + b.height; ++y)
+        std::memcpy(pixels.data + long(y) * pixels.stride + long(b.x) * 4,
+                    s.held->under.data() + (long(y - dy) * width + (b.x - dx)) * 4,
+                    size_t(b.width) * 4);
+    cairo_region_destroy(back);
+    cairo_region_t* below = cairo_region_copy(in);
+    cairo_region_intersect(below, changedBelow);
+    const std::vector<UIPixelBox> inside = boxesOf(in), under = boxesOf(below);
+    cairo_region_destroy(below);
+    cairo_region_t* out = cairo_region_copy(damage);
+    cairo_region_subtract_rectangle(out, &box);
+    outside = boxesOf(out);
+    cairo_region_destroy(out);
+
+    const size_t listOrder = list->order, listLast = list->last;
+    paintInto(pixels, under, upToTheList(listLast, under), true,
+              barOrder < listOrder && meetsAny(barReach, under));
+    cairo_region_t* keep = cairo_region_copy(over);
+    cairo_region_intersect(keep, in);
+    for (const auto& b : boxesOf(keep))
+      for (int y = b.y; y < b.y + b.height; ++y)
+        std::memcpy(s.held->under.data() + (long(y) * width + b.x) * 4,
+                    pixels.data + long(y) * pixels.stride + long(b.x) * 4, size_t(b.width) * 4);
+    cairo_region_destroy(keep);
+    cairo_region_destroy(in);
+    cairo_region_destroy(s.held->over);
+    s.held->over = cairo_region_copy(over);
+    // Its superlayers give their places and clips without painting again.
+    paintInto(
+        pixels, inside,
+        [&s, &inside, &unknown, meetsAny, listLast](const CALayer& layer) {
+          auto it = s.last.find(&layer);
+          if (it == s.last.end()) {
+            unknown = true;
+            return CALayer::Render::Skip;
+          }
+          const Record& r = it->second;
+          if (r.last <= listLast || !meetsAny(r.area, inside)) return CALayer::Render::Skip;
+          return r.order > listLast ? CALayer::Render::Draw : CALayer::Render::SublayersOnly;
+        },
+        false, barOrder != kNotDrawn && barOrder > listLast && meetsAny(barReach, inside));
+  }
+  for (cairo_region_t* r : {damage, changedBelow, over}) cairo_region_destroy(r);
+  paintInto(
+      pixels, outside,
+      [&s, &outside, &unknown, meetsAny](const CALayer& layer) {
+        auto it = s.last.find(&layer);
+        if (it == s.last.end()) {
+          unknown = true;
+          return CALayer::Render::Draw;
+        }
+        return meetsAny(it->second.area, outside) ? CALayer::Render::Draw : CALayer::Render::Skip;
+      },
+      true, meetsAny(barReach, outside));
+  if (unknown || failed) {
+    // Not all drawn as it should be: the next frame repaints from scratch.
     s.valid = false;
+    s.held.reset();
+  }
+  if (failed) {
     s.move.reset();
     painted.clear();
     return {};
   }
-  ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(height)));
-  std::vector<CGRect> clip;
-  for (const auto& b : painted)
-    clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
-  ctx->clipToRects(clip);
-  if (lowest) {
-    // What lies wholly outside the boxes paints nothing there: it is left out, sublayers and
-    // all (a layer this frame did not walk is drawn).
-    UIComposeWindows(lowest, ctx, [&](const CALayer& layer) {
-      auto it = s.last.find(&layer);
-      if (it == s.last.end()) return true;
-      const CGRect& area = it->second.area;
-      return std::any_of(painted.begin(), painted.end(), [&](const UIPixelBox& b) {
-        return meets(area, CGRectMake(b.x, b.y, b.width, b.height));
-      });
-    });
-  } else {
-    ctx->setGrayFillColor(0, 1);
-    ctx->fillRect(bounds);
-  }
-  ctx->flush();
   return boxes;
 }

@@ -21,7 +21,11 @@
 //   bounds' origin, over one colour or a tile that repeats by that step, also while it rests a
 //   fraction of a pixel off them past its end) has the pixels of its box moved rather than
 //   drawn again: only the strip that comes into view and what changed otherwise are painted
-//   (lastMove, lastPainted).
+//   (lastMove, lastPainted).  What lies over such a list (a title, buttons over its box) is
+//   drawn once, over the list's pixels kept from under it, rather than repainted with
+//   everything under it where it is and where the move took its pixels; a frame where a shadow
+//   or a picture off whole pixels reaches across the list's edge is drawn as any other.
+// - The status bar is drawn only where it meets what is repainted.
 // - Layouts and drawing passes that are due run first, as for any frame.
 //
 // Main thread only.

@@ -302,10 +302,29 @@ TEST_F(CALayerTest, RenderingLeavesOutWhatTheFilterTurnsDownWithItsSublayers) {
   CATransaction::commit();
 
   auto c = canvas(30, 30);
-  box->renderInContext(c, [&](const CALayer& l) { return &l != left.get(); });
+  box->renderInContext(c, [&](const CALayer& l) {
+    return &l == left.get() ? CALayer::Render::Skip : CALayer::Render::Draw;
+  });
   EXPECT_EQ(at(c, 1, 1), kRed);     // neither the left layer ...
   EXPECT_EQ(at(c, 3, 3), kRed);     // ... nor its sublayer
   EXPECT_EQ(at(c, 25, 5), kGreen);  // the right one is drawn
+
+  // Sublayers only: the box and the left layer paint nothing of their own, in their places and
+  // clips their sublayers are drawn.
+  box->setBorderWidth(2);
+  left->setMasksToBounds(true);
+  left->setPosition(CGPointMake(3, 3));  // from -2 to 8
+  inside->setFrame(CGRectMake(2, 2, 12, 4));
+  auto under = canvas(30, 30);
+  box->renderInContext(under, [&](const CALayer& l) {
+    return &l == box.get() || &l == left.get() ? CALayer::Render::SublayersOnly
+                                               : CALayer::Render::Draw;
+  });
+  EXPECT_EQ(at(under, 15, 0), kClear);  // no border, no colour
+  EXPECT_EQ(at(under, 6, 6), kClear);   // nor the left layer's
+  EXPECT_EQ(at(under, 1, 1), kBlue);    // its sublayer, moved with it ...
+  EXPECT_EQ(at(under, 10, 1), kClear);  // ... and clipped by it
+  EXPECT_EQ(at(under, 25, 5), kGreen);
 }
 
 TEST_F(CALayerTest, AShadowFollowsTheDrawnShapeWithItsOffset) {

@@ -468,7 +468,9 @@ TEST_P(UIScreenCompositorDensityTest, AListScrolledStepByStepShowsWhatAFreshComp
     EXPECT_EQ(differenceFromAFreshComposition(), "") << step.what;
     const bool moves = density() == 1 ? step.movesAtOne : step.movesAtTwo;
     EXPECT_EQ(compositor.lastMove().has_value(), moves) << step.what;
-    if (moves) EXPECT_LT(paintedArea(compositor), whole / 2) << step.what;
+    if (moves) {
+      EXPECT_LT(paintedArea(compositor), whole / 2) << step.what;
+    }
   }
 }
 
@@ -488,12 +490,30 @@ std::shared_ptr<UIImage> linedTile() {
 
 // A see-through list over a tiled backdrop, pulled past either end and back, moves its pixels
 // by every step its backdrop's look repeats by (less than the tile where the tile repeats
-// within itself); every frame is a fresh composition's, at either density.
+// within itself); every frame is a fresh composition's, at either density.  Over the list, as
+// over the news list: a title across its top edge, round see-through buttons with pictures
+// (one across its foot) and a tag with a shadow, drawn over the list's kept pixels.
 TEST_P(UIScreenCompositorDensityTest, AListOverALinedBackdropMovesByTheStepItsLinesRepeatBy) {
   struct Case {
     std::string backdrop;
     std::shared_ptr<UIImage> image;
   };
+  auto title = std::make_shared<UILabel>(CGRectMake(90, 228, 140, 24));
+  title->setText("行业新闻 News");
+  title->setBackgroundColor(UIColor::clearColor());
+  window->addSubview(title);
+  for (CGFloat x : {150, 200, 250}) {
+    auto round = std::make_shared<UIImageView>(CGRectMake(x, x == 250 ? 420 : 396, 40, 40));
+    round->setImage(tile(40));
+    round->setAlpha(0.8);
+    round->layer()->setCornerRadius(20);
+    round->layer()->setMasksToBounds(true);
+    window->addSubview(round);
+  }
+  auto tag = std::make_shared<UIView>(CGRectMake(30, 300, 60, 30));
+  tag->setBackgroundColor(UIColor::colorWithRed(0.9, 0.3, 0.2, 0.7));
+  tag->layer()->setShadowOpacity(0.6);
+  window->addSubview(tag);
   for (const auto& c : {Case{"lined", linedTile()}, Case{"every row its own", tile(8)}}) {
     window->setBackgroundColor(UIColor::colorWithPatternImage(c.image));
     list->setBackgroundColor(UIColor::clearColor());
@@ -514,6 +534,10 @@ TEST_P(UIScreenCompositorDensityTest, AListOverALinedBackdropMovesByTheStepItsLi
       EXPECT_EQ(differenceFromAFreshComposition(), "") << c.backdrop << " at " << y;
       EXPECT_EQ(compositor.lastMove().has_value(), moves) << c.backdrop << " at " << y;
     }
+    EXPECT_EQ(composeKept(), std::vector<UIPixelBox>{}) << c.backdrop << " unchanged";
+    title->setText("改了 changed");
+    composeKept();
+    EXPECT_EQ(differenceFromAFreshComposition(), "") << c.backdrop << " with a new title";
   }
 }
 
