@@ -4,7 +4,8 @@
 # Small suites (fewer than kSmallSuite tests) share an entry with the program's next small ones
 # until it holds kSmallEntry tests: a start of a program that links the screens costs more CPU
 # than most such suites' tests, nearly half of it in the kernel.  A shared entry is named with
-# its suites' names joined by "+", so `ctest -R Suite` still finds it.
+# its suites' names joined by "+", so `ctest -R Suite` still finds it.  An entry in which a test skipped
+# itself shows as skipped (SKIP_RETURN_CODE, tests/support/TestMain.cpp), whatever ran beside it.
 # The list is made again when the program is newer than it.
 #
 # In: SETTINGS (the file that sets these), PROGRAM, TARGET, LIST_FILE (where the entries are written), TIMEOUT (seconds for one

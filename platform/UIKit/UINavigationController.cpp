@@ -152,10 +152,13 @@ void UINavigationController::showTop(const std::shared_ptr<UIViewController>& ol
 
 void UINavigationController::moveScreens(bool animated, std::function<void()> end) {
   std::weak_ptr<NSObject> weakSelf = weak_from_this();
+  // A push or pop begun inside another (by a screen as it appears) has its end run as this one
+  // starts: only the end of the last one begun lets touches through again.
+  const unsigned move = ++screenMoves_;
   movingScreens_ = animated && !weakSelf.expired();
-  runTransition(animated, [weakSelf, end = std::move(end)] {
-    if (auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock()))
-      self->movingScreens_ = false;
+  runTransition(animated, [weakSelf, move, end = std::move(end)] {
+    auto self = std::static_pointer_cast<UINavigationController>(weakSelf.lock());
+    if (self && self->screenMoves_ == move) self->movingScreens_ = false;
     if (end) end();
   });
 }

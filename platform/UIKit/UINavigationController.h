@@ -85,4 +85,6 @@ class UINavigationController : public UIViewController {
   std::shared_ptr<UIToolbar> toolbar_;
   bool toolbarHidden_ = true;
   bool movingScreens_ = false;
+  // Counts the pushes and pops begun, so that an earlier one's end leaves the flag to the last.
+  unsigned screenMoves_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "CFNetwork/CFNetworkConfiguration.h"
 #include "Foundation/NSObject.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "Foundation/Value.h"
 #include "SystemConfiguration/SCNetworkReachability.h"
 #include "UIKit/UIApplication.h"
@@ -95,6 +96,14 @@ class AppTest : public ::testing::Test {
     resetScreenOpeners();
     server.releaseSilent();
     SCNetworkReachabilitySetTestFlags(std::nullopt);
+    // The app the test let go of goes with the restart that ends it, as a quit app would:
+    // nothing it made (an observer, a block, a queued perform) keeps it for the process's life.
+    std::weak_ptr<AppDelegate> launched = app;
+    app.reset();
+    UIApplicationDriver::reset();
+    ProcessState::restart();
+    EXPECT_TRUE(launched.expired())
+        << "the app delegate outlived its test, held " << launched.use_count() << " times";
   }
 
   // A client key the server knows, stored as a registered app stores it.

@@ -23,7 +23,7 @@ struct Entry {
   int timeout = 0;
 };
 
-// A listing as `--gtest_list_tests` prints it: "Suite." and its tests indented.
+// Tests' names as `--gtest_list_tests` prints them: "Suite." and its tests indented.
 std::string listingOf(const std::vector<std::pair<std::string, int>>& suites) {
   std::string text;
   for (const auto& [suite, count] : suites) {
@@ -33,30 +33,67 @@ std::string listingOf(const std::vector<std::pair<std::string, int>>& suites) {
   return text;
 }
 
-std::vector<Entry> entriesFor(const std::string& listing, const std::string& apart = {}) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "zept-entries-XXXXXX").string();
-  const std::filesystem::path dir = mkdtemp(tmpl.data());
-  const auto program = dir / "program";
-  std::ofstream(program) << "#!/bin/sh\ncat <<'LISTING'\n" << listing << "LISTING\n";
-  chmod(program.c_str(), 0755);
-  std::ofstream(dir / "settings.cmake") << "\n";
-  std::string command = "'" ZEPT_CMAKE_COMMAND "' -DPROGRAM='" + program.string() +
-                        "' -DTARGET=stand_in" + " -DLIST_FILE='" + (dir / "list.cmake").string() +
-                        "' -DTIMEOUT=120 -DSERIAL=FALSE" + " -DAPART='" + apart + "' -DSETTINGS='" +
-                        (dir / "settings.cmake").string() + "' -DPROPERTIES= -P '" +
-                        testsupport::inSourceTree("cmake/ZeptTestSuites.cmake").string() + "' 2>&1";
-  std::vector<Entry> entries;
-  if (std::system(command.c_str()) == 0) {
-    std::stringstream text;
-    text << std::ifstream(dir / "list.cmake").rdbuf();
-    const std::string list = text.str();
-    static const std::regex added(
-        R"re(add_test\(\[==\[(.*)\]==\] \[==\[.*\]==\] \[==\[--gtest_filter=(.*)\]==\]\)\nset_tests_properties\(\[==\[.*\]==\] PROPERTIES TIMEOUT (\d+))re");
-    for (std::sregex_iterator it(list.begin(), list.end(), added), end; it != end; ++it)
-      entries.push_back({(*it)[1], (*it)[2], std::stoi((*it)[3])});
+// A folder holding a stand-in test program (a shell script) and the CTest entries
+// cmake/ZeptTestSuites.cmake made for it; removed with the object.
+class StandIn {
+ public:
+  // `script` is the program's shell text after its first line.
+  StandIn(const std::string& script, const std::string& apart = {}) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zept-entries-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    const auto program = dir_ / "program";
+    std::ofstream(program) << "#!/bin/sh\n" << script;
+    chmod(program.c_str(), 0755);
+    std::ofstream(dir_ / "settings.cmake") << "\n";
+    std::string command =
+        "'" ZEPT_CMAKE_COMMAND "' -DPROGRAM='" + program.string() + "' -DTARGET=stand_in" +
+        " -DLIST_FILE='" + listFile().string() + "' -DTIMEOUT=120 -DSERIAL=FALSE" + " -DAPART='" +
+        apart + "' -DSETTINGS='" + (dir_ / "settings.cmake").string() + "' -DPROPERTIES= -P '" +
+        testsupport::inSourceTree("cmake/ZeptTestSuites.cmake").string() + "' 2>&1";
+    listed_ = std::system(command.c_str()) == 0;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  ~StandIn() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // The entries' file; empty when the script failed.
+  std::string list() const {
+    if (!listed_) return {};
+    std::stringstream text;
+    text << std::ifstream(listFile()).rdbuf();
+    return text.str();
+  }
+  // What CTest prints running the entries.
+  std::string runCTest() const {
+    std::ofstream(dir_ / "CTestTestfile.cmake") << "include(\"" << listFile().string() << "\")\n";
+    std::string command = "cd '" + dir_.string() + "' && '" ZEPT_CTEST_COMMAND "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path listFile() const { return dir_ / "list.cmake"; }
+  std::filesystem::path dir_;
+  bool listed_ = false;
+};
+
+// A program that lists these tests.
+std::string listing(const std::string& tests) {
+  return "cat <<'LISTING'\n" + tests + "LISTING\n";
+}
+
+std::vector<Entry> entriesFor(const std::string& tests, const std::string& apart = {}) {
+  const std::string list = StandIn(listing(tests), apart).list();
+  static const std::regex added(
+      R"re(add_test\(\[==\[(.*)\]==\] \[==\[.*\]==\] \[==\[--gtest_filter=(.*)\]==\]\)\nset_tests_properties\(\[==\[.*\]==\] PROPERTIES TIMEOUT (\d+))re");
+  std::vector<Entry> entries;
+  for (std::sregex_iterator it(list.begin(), list.end(), added), end; it != end; ++it)
+    entries.push_back({(*it)[1], (*it)[2], std::stoi((*it)[3])});
   return entries;
 }
 
@@ -107,6 +144,51 @@ TEST(TestEntries, ApartSuitesRunTestByTestAndDisabledTestsNowhere) {
   EXPECT_EQ(entries[2].filter, "Small.T1:Last.*");
   EXPECT_EQ(entries[2].timeout, 3 * 120);
   EXPECT_EQ(entriesRunning(entries, "Off", "T1"), 0);
+}
+
+// Stand-ins for the test below, which runs them through a script that sets ZEPT_STAND_IN:
+// there one skips and one fails; run in this program's own entry they pass.
+TEST(EntryStandInPasses, T) {}
+TEST(EntryStandInSkips, T) {
+  if (std::getenv("ZEPT_STAND_IN")) GTEST_SKIP() << "asked to";
+}
+TEST(EntryStandInFails, T) {
+  EXPECT_EQ(std::getenv("ZEPT_STAND_IN"), nullptr) << "asked to";
+}
+
+// CTest runs the entries of this very program's stand-ins: a test that skipped shows its entry
+// as skipped even where the entry's other tests passed (small suites share one), and a failure
+// beside it still fails it.
+TEST(TestEntries, ATestThatSkipsShowsItsEntryAsSkippedWhateverRanBesideIt) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  struct Case {
+    std::vector<const char*> suites;
+    const char* shown;
+  } cases[] = {
+      {{"EntryStandInPasses"}, "Passed"},
+      {{"EntryStandInSkips"}, "Skipped"},
+      {{"EntryStandInPasses", "EntryStandInSkips"}, "Skipped"},
+      {{"EntryStandInSkips", "EntryStandInPasses"}, "Skipped"},
+      {{"EntryStandInPasses", "EntryStandInSkips", "EntryStandInFails"}, "Failed"},
+  };
+  for (const Case& c : cases) {
+    std::string tests, name;
+    for (const char* suite : c.suites) {
+      tests += std::string(suite) + ".\n  T\n";
+      name += (name.empty() ? "" : "+") + std::string(suite) + ".T";
+    }
+    SCOPED_TRACE(name);
+    // The listing when asked for it, else the real program.
+    StandIn standIn("if [ \"$1\" = --gtest_list_tests ]; then\n" + listing(tests) +
+                    "exit\nfi\nZEPT_STAND_IN=1 exec '" + self + "' \"$@\"\n");
+    ASSERT_NE(standIn.list().find("[==[" + name + "]==]"), std::string::npos) << standIn.list();
+    const std::string out = standIn.runCTest();
+    std::smatch shown;
+    static const std::regex result(R"re(Test +#1: (\S+) \.+ *\**(Passed|Skipped|Failed))re");
+    ASSERT_TRUE(std::regex_search(out, shown, result)) << out;
+    EXPECT_EQ(shown[1].str(), name);
+    EXPECT_EQ(shown[2].str(), c.shown) << out;
+  }
 }
 
 }  // namespace

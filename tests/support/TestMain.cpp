@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -124,11 +125,15 @@ int main(int argc, char** argv) {
   if (const char* timeout = std::getenv("ZEPT_TEST_TIMEOUT"); timeout && std::atoi(timeout) > 0)
     listeners.Append(new TimeoutEachTest(unsigned(std::atoi(timeout))));
   int status = RUN_ALL_TESTS();
-  // A run whose every test skipped itself (one that needs what this machine lacks) says so
-  // to CTest (SKIP_RETURN_CODE), rather than passing.
+  // A run in which a test skipped itself (one that needs what this machine lacks) says so to
+  // CTest (SKIP_RETURN_CODE) rather than passing, also where the other tests of its entry
+  // passed: small suites share an entry, whose pass would hide the test that did not run.
   const auto* unit = ::testing::UnitTest::GetInstance();
-  if (status == 0 && unit->test_to_run_count() > 0 &&
-      unit->skipped_test_count() == unit->test_to_run_count())
+  if (status == 0 && unit->skipped_test_count() > 0) {
+    if (unit->skipped_test_count() < unit->test_to_run_count())
+      std::printf("%d of %d tests skipped (listed above), the others passed\n",
+                  unit->skipped_test_count(), unit->test_to_run_count());
     return 77;
+  }
   return status;
 }

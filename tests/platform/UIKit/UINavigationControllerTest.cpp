@@ -25,6 +25,14 @@ class NavigationTest : public UIKitTest {
     window->makeKeyAndVisible();
     log->clear();
   }
+  // The screen, with a button over its top that counts its taps in `taps`.
+  std::shared_ptr<UIViewController> withButton(std::shared_ptr<UIViewController> screen) {
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 320, 100));
+    button->addTarget(freeSelector("tapped:", [this](const Value&) { ++taps; }),
+                      UIControlEventTouchUpInside);
+    screen->view()->addSubview(button);
+    return screen;
+  }
   Log take() {
     Log out = *log;
     log->clear();
@@ -35,6 +43,7 @@ class NavigationTest : public UIKitTest {
   std::shared_ptr<LoggingController> home;
   std::shared_ptr<UINavigationController> nav;
   std::shared_ptr<UIWindow> window;
+  int taps = 0;
 };
 
 TEST_F(NavigationTest, TheRootAppearsWhenTheWindowIsShown) {
@@ -109,14 +118,6 @@ TEST_F(NavigationTest, AnimatedPushCallsTheDidMethodsWhenTheTransitionEnds) {
 // ended, not on the screen coming nor the one going while it runs.
 TEST_F(NavigationTest, TouchesWaitWhileAPushOrPopMovesTheScreens) {
   showNavigation();
-  int taps = 0;
-  auto withButton = [&](const std::shared_ptr<UIViewController>& screen) {
-    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 320, 100));
-    button->addTarget(freeSelector("tapped:", [&](const Value&) { ++taps; }),
-                      UIControlEventTouchUpInside);
-    screen->view()->addSubview(button);
-    return screen;
-  };
   withButton(home);
   const CGPoint spot = CGPointMake(160, 100);  // on the top screen's button, below the bar
   for (bool push : {true, false}) {
@@ -130,6 +131,68 @@ TEST_F(NavigationTest, TouchesWaitWhileAPushOrPopMovesTheScreens) {
     ASSERT_TRUE(ScreenDriver::tap(spot));
     EXPECT_EQ(taps, 1);
     if (push) nav->popViewControllerAnimated(false);
+  }
+}
+
+// A screen that, as it starts to appear, opens another at once (as a screen that needs a
+// sign-in first does): a second push begun while the first is still being set up.
+class OpensAnotherAsItAppears : public LoggingController {
+ public:
+  using LoggingController::LoggingController;
+  std::shared_ptr<UIViewController> next;
+  void viewWillAppear(bool animated) override {
+    LoggingController::viewWillAppear(animated);
+    if (auto screen = std::exchange(next, nullptr))
+      navigationController()->pushViewController(screen, true);
+  }
+};
+
+// A push or pop begun while another still moves the screens (from code, or by a screen as it
+// appears) keeps touches away until the last of them has ended.
+TEST_F(NavigationTest, TouchesWaitForTheLastOfOverlappingPushesAndPops) {
+  showNavigation();
+  withButton(home);
+  const CGPoint spot = CGPointMake(160, 100);
+  const double half = UIViewController::kTransitionDuration / 2;
+  struct Case {
+    const char* name;
+    std::function<void()> start;  // the last transition begins as it returns
+  } cases[] = {
+      {"a pop during a push",
+       [&] {
+         nav->pushViewController(withButton(make("detail")), true);
+         ScreenDriver::wait(half);
+         nav->popViewControllerAnimated(true);
+       }},
+      {"a push during a pop",
+       [&] {
+         nav->pushViewController(withButton(make("detail")), false);
+         nav->popViewControllerAnimated(true);
+         ScreenDriver::wait(half);
+         nav->pushViewController(withButton(make("other")), true);
+       }},
+      {"a push a screen makes as it appears",
+       [&] {
+         auto opener = std::make_shared<OpensAnotherAsItAppears>("opener", log);
+         opener->next = withButton(make("sign-in"));
+         nav->pushViewController(withButton(opener), true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nav->popToRootViewControllerAnimated(false);
+    ScreenDriver::wait(UIViewController::kTransitionDuration);
+    c.start();
+    taps = 0;
+    // Past the end of the first transition, before the end of the last.
+    ScreenDriver::wait(half + ScreenDriver::kFrame);
+    EXPECT_TRUE(nav->isMovingScreens());
+    ASSERT_TRUE(ScreenDriver::tap(spot));
+    EXPECT_EQ(taps, 0);
+    ScreenDriver::wait(UIViewController::kTransitionDuration);
+    EXPECT_FALSE(nav->isMovingScreens());
+    ASSERT_TRUE(ScreenDriver::tap(spot));
+    EXPECT_EQ(taps, 1);
   }
 }
 
