@@ -46,11 +46,11 @@ std::string body() {
   return text;
 }
 
-[[gnu::noipa]] void typeOnce(ULTextView& view) {
+[[gnu::noinline]] void typeOnce(ULTextView& view) {
   view.insertText("a");
 }
 
-[[gnu::noipa]] CGFloat measureOnce(const std::string& text, const std::shared_ptr<UIFont>& font,
+[[gnu::noinline]] CGFloat measureOnce(const std::string& text, const std::shared_ptr<UIFont>& font,
                                    CGFloat width) {
   return sizeWithFont(text, font, CGSizeMake(width, 10000000), UILineBreakModeWordWrap).height;
 }
