@@ -51,7 +51,7 @@ std::string body() {
 }
 
 [[gnu::noinline]] CGFloat measureOnce(const std::string& text, const std::shared_ptr<UIFont>& font,
-                                   CGFloat width) {
+                                      CGFloat width) {
   return sizeWithFont(text, font, CGSizeMake(width, 10000000), UILineBreakModeWordWrap).height;
 }
 

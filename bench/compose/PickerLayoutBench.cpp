@@ -45,7 +45,7 @@ std::string nameOf(int i) {
 }
 
 [[gnu::noinline]] size_t measureLabelsOnce(const std::vector<std::string>& labels,
-                                        const std::shared_ptr<UIFont>& font) {
+                                           const std::shared_ptr<UIFont>& font) {
   size_t measured = 0;
   for (const auto& label : labels) measured += sizeWithFont(label, font).width > 0;
   return measured;

@@ -38,7 +38,9 @@ struct JXEscapeTable {
     set('r', '\r');
     set('t', '\t');
   }
-  constexpr void set(char letter, char stands) { byte[static_cast<unsigned char>(letter)] = stands; }
+  constexpr void set(char letter, char stands) {
+    byte[static_cast<unsigned char>(letter)] = stands;
+  }
 };
 inline constexpr JXEscapeTable kJXEscaped;
 
