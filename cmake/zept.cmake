@@ -183,7 +183,10 @@ function(zept_test name)
   # file's compile went to optimising it (api_tests' second batch: 55 CPU seconds at -O2, 42 at
   # -O1, 35 at -O0; six of the heaviest batches 201 at -O1, 174 at -O0).  The libraries under
   # test, the test support (image comparisons, the test server) and the benchmarks keep -O2.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  # Nor does it carry line tables: a failed check names its file and line itself, and a
+  # backtrace still names the test's functions (five heavy batches: 112 CPU seconds with line
+  # tables, 102 without).
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O0;-g0>")
   zept_test_precompile(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)

@@ -46,12 +46,12 @@ std::string body() {
   return text;
 }
 
-[[gnu::noipa]] void typeOnce(ULTextView& view) {
+[[gnu::noinline]] void typeOnce(ULTextView& view) {
   view.insertText("a");
 }
 
-[[gnu::noipa]] CGFloat measureOnce(const std::string& text, const std::shared_ptr<UIFont>& font,
-                                   CGFloat width) {
+[[gnu::noinline]] CGFloat measureOnce(const std::string& text, const std::shared_ptr<UIFont>& font,
+                                      CGFloat width) {
   return sizeWithFont(text, font, CGSizeMake(width, 10000000), UILineBreakModeWordWrap).height;
 }
 

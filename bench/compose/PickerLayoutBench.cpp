@@ -37,15 +37,15 @@ std::string nameOf(int i) {
 }
 
 // Each answers how many labels it gave a width: the cells placed, or the labels measured.
-[[gnu::noipa]] size_t layoutCellsOnce(ULPickerTextField& field) {
+[[gnu::noinline]] size_t layoutCellsOnce(ULPickerTextField& field) {
   if (field.layoutCells() <= 0) return 0;
   size_t placed = 0;
   for (const auto& cell : field.cellViews()) placed += cell->frame().size.width > 0;
   return placed;
 }
 
-[[gnu::noipa]] size_t measureLabelsOnce(const std::vector<std::string>& labels,
-                                        const std::shared_ptr<UIFont>& font) {
+[[gnu::noinline]] size_t measureLabelsOnce(const std::vector<std::string>& labels,
+                                           const std::shared_ptr<UIFont>& font) {
   size_t measured = 0;
   for (const auto& label : labels) measured += sizeWithFont(label, font).width > 0;
   return measured;

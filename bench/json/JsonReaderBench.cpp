@@ -162,7 +162,9 @@ BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Ours and a peer side by side on the same reply; the counters are the ratios of ours over the
 // peer's median time (wall and CPU).
 void BM_JXKitOverRapidJSON(benchmark::State& state) {
-  const auto& [text, statuses] = reply(state.range(0));
+  const Reply& r = reply(state.range(0));
+  const std::string& text = r.text;
+  const size_t statuses = r.statuses;
   bool read = true;
   zeptbench::sideBySide(
       state,
@@ -181,7 +183,9 @@ BENCHMARK(BM_JXKitOverRapidJSON)
     ->MinTime(zeptbench::minTime(2.0));
 
 void BM_JXKitOverSimdjson(benchmark::State& state) {
-  const auto& [text, statuses] = reply(state.range(0));
+  const Reply& r = reply(state.range(0));
+  const std::string& text = r.text;
+  const size_t statuses = r.statuses;
   const simdjson::padded_string padded(text);
   simdjson::dom::parser parser;
   bool read = true;

@@ -116,25 +116,25 @@ struct PlainTable {
 };
 
 // A reload answers the table's height, a scroll step the rows it shows then.
-[[gnu::noipa]] CGFloat reloadLibraryOnce(UITableView& table) {
+[[gnu::noinline]] CGFloat reloadLibraryOnce(UITableView& table) {
   table.reloadData();
   table.layoutIfNeeded();
   return table.contentSize().height;
 }
 
-[[gnu::noipa]] CGFloat reloadPlainOnce(UITableView& table) {
+[[gnu::noinline]] CGFloat reloadPlainOnce(UITableView& table) {
   table.reloadData();
   table.layoutIfNeeded();
   return table.contentSize().height;
 }
 
-[[gnu::noipa]] bool scrollStepNearOnce(UITableView& table, CGFloat y) {
+[[gnu::noinline]] bool scrollStepNearOnce(UITableView& table, CGFloat y) {
   table.setContentOffset(CGPointMake(0, y));
   table.layoutIfNeeded();
   return table.contentOffset().y == y;
 }
 
-[[gnu::noipa]] bool scrollStepFarOnce(UITableView& table, CGFloat y) {
+[[gnu::noinline]] bool scrollStepFarOnce(UITableView& table, CGFloat y) {
   table.setContentOffset(CGPointMake(0, y));
   table.layoutIfNeeded();
   return table.contentOffset().y == y;

@@ -37,7 +37,9 @@ class NumberedElement {
 // The number of an element litehtml made, kNoElement for text and anonymous boxes.
 WebPage::Element numberOf(const litehtml::element* element);
 
-class DocumentContainer : public litehtml::document_container {
+// Final: litehtml's base has no virtual destructor, and the page deletes its container by
+// this type.
+class DocumentContainer final : public litehtml::document_container {
  public:
   DocumentContainer(const WebPage::Environment& environment, const WebPage::Overrides& overrides,
                     std::shared_ptr<TextMeasurer> measurer);

@@ -63,8 +63,8 @@ TEST(UIFilePath, OrderAndPerLoginValuesDoNotChangeTheFile) {
       "/Channels/Channel.aspx?page=2&max_id=0&channel_id=7",
       "/Channels/Channel.aspx?channel_id=7&page=2&max_id=0",
       "/Channels/Channel.aspx?keys=AAA&std=2&channel_id=7&max_id=0&page=2&temp_id=3",
-      "/Channels/Channel.aspx?keys=BBB&std=3&is2x=1&u_id=9&ptype=2&lat=30.1&lon=120.2&test=1"
-      "&max_id=0&page=2&channel_id=7",
+      ("/Channels/Channel.aspx?keys=BBB&std=3&is2x=1&u_id=9&ptype=2&lat=30.1&lon=120.2&test=1"
+       "&max_id=0&page=2&channel_id=7"),
       "/Channels/Channel.aspx?&max_id=0&&page=2&channel_id=7&",
   };
   for (const char* u : urls) EXPECT_EQ(UIFilePath::getFilePath(kBase + u), expected) << u;

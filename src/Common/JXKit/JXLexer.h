@@ -29,14 +29,17 @@
 struct JXEscapeTable {
   char byte[256];
   constexpr JXEscapeTable() : byte() {
-    byte['"'] = '"';
-    byte['\\'] = '\\';
-    byte['/'] = '/';
-    byte['b'] = '\b';
-    byte['f'] = '\f';
-    byte['n'] = '\n';
-    byte['r'] = '\r';
-    byte['t'] = '\t';
+    set('"', '"');
+    set('\\', '\\');
+    set('/', '/');
+    set('b', '\b');
+    set('f', '\f');
+    set('n', '\n');
+    set('r', '\r');
+    set('t', '\t');
+  }
+  constexpr void set(char letter, char stands) {
+    byte[static_cast<unsigned char>(letter)] = stands;
   }
 };
 inline constexpr JXEscapeTable kJXEscaped;

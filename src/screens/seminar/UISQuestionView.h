@@ -68,7 +68,7 @@ class UISQuestionView : public UISeminarBaseView, public UIActionSheetDelegate {
   void actionSheetClickedButtonAtIndex(const std::shared_ptr<UIActionSheet>& sheet,
                                        long index) override;
   void bindAccountOk(const Value& notification) override;
-  void refreshDetail();
+  void refreshDetail() override;
 
   // ---- table
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>& tableView,

@@ -28,7 +28,7 @@ class ULMessageField : public NSObject {
   void setTitle(std::string title) { title_ = std::move(title); }
   bool required() const { return required_; }
   void setRequired(bool required) { required_ = required; }
-  virtual std::string description() const { return title_; }
+  std::string description() const override { return title_; }
 
   // The line's view; none here (the line is left out).
   virtual std::shared_ptr<UIView> createViewForController(ULMessageController& controller) {

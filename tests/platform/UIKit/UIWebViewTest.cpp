@@ -481,7 +481,8 @@ TEST_F(UIWebViewTest, AVideoShowsItsFirstFrameUnderAPlayButtonAndAPressPlaysItOn
   };
   auto play = playButton(boxes[0]);
   ASSERT_TRUE(play);
-  EXPECT_EQ(typeid(*play), typeid(UIButton));
+  const UIView& played = *play;
+  EXPECT_EQ(typeid(played), typeid(UIButton));
   EXPECT_EQ(play->titleForState(UIControlStateNormal).value_or(""), "播放");
   EXPECT_NE(boxes[0]->dump().find("UIImageView"), std::string::npos);
 

@@ -39,7 +39,7 @@ class ExtensionScreensTest : public TableTest {
     for (long s = 0; s < table->numberOfSections(); ++s) {
       std::string line = source->tableViewTitleForHeaderInSection(table, s) + ":";
       for (long r = 0; r < table->numberOfRowsInSection(s); ++r) {
-        Value object = source->tableViewObjectForRowAtIndexPath(table, NSIndexPath(s, r));
+        Value object = source->tableViewObjectForRowAtIndexPath(table, NSIndexPath{s, r});
         line += (r ? ", " : " ") + source->tableViewLabelForObject(table, object);
         if (auto caption = object.object<ULTableCaptionItem>())
           line += " (" + caption->caption() + ")";

@@ -308,7 +308,8 @@ TEST_F(TableControllerTest, VariableHeightRowsTakeEffectAtTheNextDisplay) {
   auto screen = openList(source);
   ASSERT_NE(screen, nullptr);
   auto table = screen->tableView();
-  EXPECT_EQ(typeid(*screen->tableDelegate()), typeid(ULTableViewDelegate));
+  const auto& delegate = *screen->tableDelegate();
+  EXPECT_EQ(typeid(delegate), typeid(ULTableViewDelegate));
   EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 44);
 
   screen->setVariableHeightRows(true);
