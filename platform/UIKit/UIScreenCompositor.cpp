@@ -367,6 +367,23 @@ namespace {
 
 constexpr size_t kNotDrawn = SIZE_MAX;
 
+// A list kept apart from what lies over it (a title, buttons): the pixels of what is drawn up
+// to its last sublayer (backdrop, list, rows) where the views over it paint, so that when it
+// scrolls, the pixels those views left moved with the list are put back, and they are drawn
+// once, over the list's pixels, rather than with everything under them, twice.
+struct HeldList {
+  std::weak_ptr<CALayer> list;
+  CGRect box = CGRectNull;
+  // Of the screen's size; holds the list's pixels under `over`.
+  std::vector<uint8_t> under;
+  cairo_region_t* over = nullptr;
+  HeldList() = default;
+  HeldList(const HeldList&) = delete;
+  HeldList& operator=(const HeldList&) = delete;
+  ~HeldList() {
+    if (over) cairo_region_destroy(over);
+  }
+};
 }  // namespace
 
 struct UIScreenCompositor::State {
@@ -377,24 +394,8 @@ struct UIScreenCompositor::State {
   bool valid = false;
   std::optional<UIPixelMove> move;
   std::vector<UIPixelBox> painted;
-  // A list kept apart from what lies over it (a title, buttons): the pixels of what is drawn up
-  // to its last sublayer (backdrop, list, rows) where the views over it paint, so that when it
-  // scrolls, the pixels those views left moved with the list are put back, and they are drawn
-  // once, over the list's pixels, rather than with everything under them, twice.
-  struct Held {
-    std::weak_ptr<CALayer> list;
-    CGRect box = CGRectNull;
-    // Of the screen's size; holds the list's pixels under `over`.
-    std::vector<uint8_t> under;
-    cairo_region_t* over = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-      if (over) cairo_region_destroy(over);
-    }
-  };
-  std::optional<Held> held;
+  // A list kept apart from what lies over it, while there is one (above).
+  std::optional<HeldList> held;
 };
 
 namespace {

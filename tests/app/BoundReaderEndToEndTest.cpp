@@ -115,6 +115,13 @@ class BoundReaderTest : public AppTest {
       return ::testing::AssertionFailure() << "no sign-in page: " << shown();
     if (!PlatformBeside::pageShown(settle))
       return ::testing::AssertionFailure() << "the sign-in page did not load";
+    // With 同时关注官方微博 left on, the service's account could be followed before or after
+    // the timeline's first page came, and its newer posts fill the screen or not: the reader
+    // turns it off (a test of its own binds with it on).
+    auto follow = std::dynamic_pointer_cast<UISwitch>(
+        PlatformBeside::dialog()->viewWithTag(WBAuthorizeWebView::kFollowSwitchTag));
+    if (!follow || !ScreenDriver::tap(follow) || follow->isOn())
+      return ::testing::AssertionFailure() << "the follow switch stays on: " << shown();
     PlatformBeside::signIn("reader@zept.example", "reader-pass");
     if (!settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("阅读者小周"); }))
       return ::testing::AssertionFailure() << "not bound: " << shown();
