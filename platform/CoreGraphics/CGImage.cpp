@@ -1,5 +1,10 @@
 #include "CoreGraphics/CGImage.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +37,33 @@ bool sizeOk(size_t width, size_t height) {
 }
 
 }  // namespace
+
+CGDataProviderRef CGDataProvider::createWithFilename(std::string_view path) {
+  const std::string p(path);
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  void* start = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    // Writable but private: a stray write (none is meant) copies its page, never reaching the
+    // file or faulting.
+    start = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (start == MAP_FAILED) return nullptr;
+  const size_t length = size_t(st.st_size);
+  std::shared_ptr<const void> mapping(
+      start, [length](const void* s) { ::munmap(const_cast<void*>(s), length); });
+  return CGDataProviderRef(
+      new CGDataProvider(std::move(mapping), {static_cast<const char*>(start), length}));
+}
+
+CGDataProviderRef CGDataProvider::createWithSubdata(const CGDataProviderRef& data, size_t offset) {
+  if (!data) return nullptr;
+  // The part shares the whole's life.
+  return CGDataProviderRef(
+      new CGDataProvider(std::shared_ptr<const void>(data, data.get()),
+                         data->data().substr(std::min(offset, data->data().size()))));
+}
 
 CGImage::~CGImage() {
   if (surface_) cairo_surface_destroy(surface_);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CoreGraphics/CGColorSpace.h"
 #include "CoreGraphics/CGGeometry.h"
@@ -52,20 +53,38 @@ enum class CGColorRenderingIntent {
   Saturation = 4
 };
 
-// Where an image's bytes come from: a block of data, kept whole.
+// Where an image's bytes come from: a block of data kept whole, or a file mapped rather than
+// read.  Immutable; any thread.
+class CGDataProvider;
+using CGDataProviderRef = std::shared_ptr<const CGDataProvider>;
+
 class CGDataProvider {
  public:
-  explicit CGDataProvider(std::string bytes) : bytes_(std::move(bytes)) {}
-  static std::shared_ptr<const CGDataProvider> createWithData(std::string bytes) {
+  explicit CGDataProvider(std::string bytes) : owned_(std::move(bytes)), bytes_(owned_) {}
+  CGDataProvider(const CGDataProvider&) = delete;
+  CGDataProvider& operator=(const CGDataProvider&) = delete;
+  static CGDataProviderRef createWithData(std::string bytes) {
     return std::make_shared<CGDataProvider>(std::move(bytes));
   }
+  // CGDataProviderCreateWithFilename: the file's bytes, mapped.  Its pages come from the file
+  // cache as they are first read, several at a fault, and take no fresh memory.  nullptr when
+  // the file cannot be opened or is empty.  The file must not shrink while mapped (reading past
+  // its end would end the process): for files written whole and replaced by a rename.
+  static CGDataProviderRef createWithFilename(std::string_view path);
+  // The bytes of `data` from `offset` on (none past its end), sharing them: a file's payload
+  // after a header of its own.
+  static CGDataProviderRef createWithSubdata(const CGDataProviderRef& data, size_t offset);
   // CGDataProviderCopyData.
-  const std::string& data() const { return bytes_; }
+  std::string_view data() const { return bytes_; }
 
  private:
-  std::string bytes_;
+  CGDataProvider(std::shared_ptr<const void> holder, std::string_view bytes)
+      : holder_(std::move(holder)), bytes_(bytes) {}
+
+  std::string owned_;
+  std::shared_ptr<const void> holder_;  // what keeps bytes_ alive when they are not owned_
+  std::string_view bytes_;
 };
-using CGDataProviderRef = std::shared_ptr<const CGDataProvider>;
 
 class CGImage;
 using CGImageRef = std::shared_ptr<const CGImage>;

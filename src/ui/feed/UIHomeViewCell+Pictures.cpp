@@ -59,22 +59,21 @@ std::optional<KeptThumbnailHeader> keptThumbnailStamp(const std::string& picture
 
 std::shared_ptr<UIImage> readKeptThumbnail(const std::string& picture,
                                            const KeptThumbnailHeader& stamp) {
-  auto bytes =
-      NSFileManager::defaultManager().contentsAtPath(UIFilePath::keptThumbnailPath(picture));
+  // Mapped, not read: the pixels stay in the file cache instead of fresh memory of their own
+  // (the file is only ever replaced whole, by keepThumbnail's atomic write).
+  auto file = CGDataProvider::createWithFilename(UIFilePath::keptThumbnailPath(picture));
   KeptThumbnailHeader h{};
-  if (!bytes || bytes->size() < sizeof h) return nullptr;
-  std::memcpy(&h, bytes->data(), sizeof h);
+  if (!file || file->data().size() < sizeof h) return nullptr;
+  std::memcpy(&h, file->data().data(), sizeof h);
   if (std::memcmp(h.magic, stamp.magic, sizeof h.magic) != 0 ||
       h.pictureSize != stamp.pictureSize || h.pictureDigest != stamp.pictureDigest ||
       h.doubled != stamp.doubled || h.width == 0 || h.height == 0 || h.bitsPerPixel != 32 ||
       h.bytesPerRow < size_t(h.width) * 4 ||
-      bytes->size() - sizeof h != size_t(h.bytesPerRow) * h.height)
+      file->data().size() - sizeof h != size_t(h.bytesPerRow) * h.height)
     return nullptr;
-  // The pixels stay in the bytes read: a copy would be as large again in fresh memory.
-  bytes->erase(0, sizeof h);
   auto image = CGImage::create(h.width, h.height, 8, h.bitsPerPixel, h.bytesPerRow,
                                CGColorSpace::createDeviceRGB(), CGBitmapInfo(h.bitmapInfo),
-                               CGDataProvider::createWithData(std::move(*bytes)));
+                               CGDataProvider::createWithSubdata(file, sizeof h));
   return image ? UIImage::imageWithCGImage(image, 1) : nullptr;
 }
 

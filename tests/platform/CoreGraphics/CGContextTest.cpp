@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,6 +121,45 @@ TEST(CGBitmapContextTest, BytesTheCallerWritesAreKeptAndDrawnOver) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->bitmapInfo(), kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
   EXPECT_EQ(image->dataProvider()->data(), std::string(memory.begin(), memory.end()));
+}
+
+TEST(CGDataProviderTest, AFilesBytesAfterItsHeaderDrawAsAnImageAndOutliveTheFilesReplacement) {
+  const std::string path = testing::TempDir() + "cg-provider-pixels";
+  const std::string newer = path + ".new";
+  // A 4-byte header, then one opaque red and one half-transparent blue pixel (RGBA, premultiplied).
+  const std::string header = "HEAD";
+  const std::string pixels = {'\xff', 0, 0, '\xff', 0, 0, '\x80', '\x80'};
+  auto write = [](const std::string& to, const std::string& bytes) {
+    FILE* f = std::fopen(to.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  write(path, header + pixels);
+  auto file = CGDataProvider::createWithFilename(path);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->data(), header + pixels);
+  auto payload = CGDataProvider::createWithSubdata(file, header.size());
+  file.reset();  // the part keeps the mapping
+  // The file replaced whole, as the app replaces its files: the mapped bytes stay the old ones.
+  write(newer, header + std::string(pixels.size(), '\0'));
+  ASSERT_EQ(std::rename(newer.c_str(), path.c_str()), 0);
+  EXPECT_EQ(payload->data(), pixels);
+  auto image = CGImage::create(2, 1, 8, 32, 8, CGColorSpace::createDeviceRGB(),
+                               kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big, payload);
+  ASSERT_NE(image, nullptr);
+  auto ctx = rgbaContext(2, 1);
+  ctx->drawImage(CGRectMake(0, 0, 2, 1), image);
+  EXPECT_EQ(at(ctx, 0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(at(ctx, 1, 0), (Pixel{0, 0, 128, 128}));
+  // Nothing to map, and a part past the end.
+  EXPECT_EQ(CGDataProvider::createWithFilename(path + ".missing"), nullptr);
+  write(newer, "");
+  EXPECT_EQ(CGDataProvider::createWithFilename(newer), nullptr);
+  EXPECT_EQ(CGDataProvider::createWithFilename(testing::TempDir()), nullptr);
+  EXPECT_EQ(CGDataProvider::createWithSubdata(payload, 100)->data(), "");
+  std::remove(path.c_str());
+  std::remove(newer.c_str());
 }
 
 TEST(CGContextTest, BitmapSpaceIsYUpAndThePlatformsOwnContextsAreFlipped) {

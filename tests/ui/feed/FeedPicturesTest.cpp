@@ -93,7 +93,8 @@ std::string stripes(int shift) {
 }
 
 std::string pixelsOf(const std::shared_ptr<UIImage>& image) {
-  return image && image->CGImage() ? image->CGImage()->dataProvider()->data() : std::string();
+  return image && image->CGImage() ? std::string(image->CGImage()->dataProvider()->data())
+                                   : std::string();
 }
 
 TEST_F(FeedPicturesTest, AThumbnailKeptBesideItsPictureIsTheSameAndFollowsAChangedPicture) {
