@@ -47,14 +47,15 @@ void* mapAligned(size_t length) {
   return start;
 }
 
-// Surfaces from 16 kB up to a huge page (a list row's picture, a bar's background) share
-// blocks of one huge page each, cut into runs of small pages: a row's picture then costs no
-// fault at all where its block is already in, instead of one for each of its small pages.  A
-// run given back is cleared when it is handed out again; a block wholly given back is unmapped,
-// but for one kept for the next surfaces.
+// Surfaces from a small page up to a huge page (a label's text, a list row's picture, a bar's
+// background) share blocks of one huge page each, cut into runs of small pages: a row's picture
+// then costs no fault at all where its block is already in, instead of one for each of its
+// small pages.  A run given back is cleared when it is handed out again; a block wholly given
+// back is unmapped, but for one kept for the next surfaces.
 class SharedBlocks {
  public:
-  static constexpr size_t kSmallest = size_t(16) << 10;
+  // Runs are whole small pages: a smaller surface would leave most of its page unused.
+  static constexpr size_t kSmallest = 4096;
 
   // Clear memory for `bytes` (less than a huge page), or nullptr when none can be mapped.
   void* take(size_t bytes) {

@@ -119,7 +119,8 @@ TEST(CGSurfaceMemory, AMiddleSizedSurfaceMadeWhereAnotherWasIsClear) {
   // Sizes around the small end, a row's picture, and just under a huge page.
   const struct {
     int width, height;
-  } sizes[] = {{64, 64}, {580, 151}, {100, 75}, {700, 700}, {724, 724}};
+  } sizes[] = {{20, 20},   {32, 32},  {40, 30},   {64, 64},
+               {580, 151}, {100, 75}, {700, 700}, {724, 724}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     for (int round = 0; round < 3; ++round) {
