@@ -346,7 +346,15 @@ void CALayer::drawContents(const CGContextRef& ctx) {
       r.origin = {b.origin.x + (b.size.width - r.size.width) / 2,
                   b.origin.y + (b.size.height - r.size.height) / 2};
     }
-  } else if (g != kCAGravityResize) {
+  } else if (g == kCAGravityResize) {
+    // A picture the layer drew for its bounds covers them rounded up to whole pixels: laid on
+    // pixel for pixel rather than stretched onto them, which would filter it (text blurred a
+    // little, its pixels depending on where the drawing starts).
+    if (contentsFromDisplay_ && contentsRect_ == CGRectMake(0, 0, 1, 1) &&
+        CGFloat(contents_->width()) == std::ceil(b.size.width * scale) &&
+        CGFloat(contents_->height()) == std::ceil(b.size.height * scale))
+      r.size = {cw, ch};
+  } else {
     r.size = {cw, ch};
     bool left = g == kCAGravityLeft || g == kCAGravityTopLeft || g == kCAGravityBottomLeft;
     bool right = g == kCAGravityRight || g == kCAGravityTopRight || g == kCAGravityBottomRight;
