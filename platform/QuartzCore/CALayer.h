@@ -149,6 +149,23 @@ class CALayer : public NSObject {
   // Pixels a point of the contents (1 by default; a view's layer has the screen's scale).
   CGFloat contentsScale() const { return contentsScale_; }
   void setContentsScale(CGFloat scale);
+  // Pixels a point of the contents as they are: a picture the layer drew itself may have been
+  // drawn at fewer than contentsScale (see DrawingScaleLimit).
+  CGFloat contentsPixelScale() const;
+  // While one lives, the pictures layers draw themselves are drawn at no more than `scale`
+  // pixels a point (a backend composing at one pixel a point draws them so, rather than drawn at
+  // the screen's scale and shrunk); a picture drawn at another scale than the one that applies
+  // is drawn again at its next display check.  They nest; main thread only.
+  class DrawingScaleLimit {
+   public:
+    explicit DrawingScaleLimit(CGFloat scale);
+    ~DrawingScaleLimit();
+    DrawingScaleLimit(const DrawingScaleLimit&) = delete;
+    DrawingScaleLimit& operator=(const DrawingScaleLimit&) = delete;
+
+   private:
+    CGFloat outer_;
+  };
   // The part of the contents shown, in unit coordinates (default (0, 0, 1, 1)).
   CGRect contentsRect() const { return contentsRect_; }
   void setContentsRect(CGRect r) { set(contentsRect_, r); }
@@ -280,6 +297,8 @@ class CALayer : public NSObject {
   void attach(std::shared_ptr<CALayer> layer, size_t index);
   void detach();
   void renderLayer(const CGContextRef& ctx, const RenderFilter* draws);
+  // The scale display() draws at now: contentsScale, within the limit in force.
+  CGFloat drawingScale() const;
   void drawContents(const CGContextRef& ctx);
   void endAnimation(uint64_t id, bool finished);
 
@@ -306,6 +325,8 @@ class CALayer : public NSObject {
   CGPathRef shadowPath_;
   CGImageRef contents_;
   bool contentsFromDisplay_ = false;
+  // The pixels a point display() drew the contents at.
+  CGFloat drawnScale_ = 1;
   std::string contentsGravity_ = std::string(kCAGravityResize);
   CGFloat contentsScale_ = 1;
   CGRect contentsRect_{{0, 0}, {1, 1}};

@@ -279,6 +279,34 @@ TEST_F(CALayerTest, APictureDrawnForBoundsOffWholePixelsIsLaidOnPixelForPixel) {
   layer->setOwner(nullptr);
 }
 
+// Under a limit a layer draws its picture at no more pixels a point than the limit allows and
+// lays it on at its size; without one, it draws it again at its own scale.
+TEST_F(CALayerTest, APictureIsDrawnAtNoMorePixelsAPointThanTheLimitInForce) {
+  Striper striper;
+  auto layer = CALayer::layer();
+  layer->setOwner(&striper);
+  layer->setContentsScale(2);
+  layer->setBounds(CGRectMake(0, 0, 4, 6));
+  layer->setAnchorPoint(CGPointMake(0, 0));
+  layer->setNeedsDisplay();
+  {
+    CALayer::DrawingScaleLimit limit(1);
+    auto c = canvas(4, 8);
+    layer->renderInContext(c);
+    ASSERT_NE(layer->contents(), nullptr);
+    EXPECT_EQ(layer->contents()->height(), 6u);
+    EXPECT_EQ(layer->contentsPixelScale(), 1);
+    for (size_t y = 0; y < 6; ++y) EXPECT_EQ(at(c, 1, y), y % 2 ? kGreen : kRed) << y;
+    layer->renderInContext(c);
+    EXPECT_EQ(striper.draws, 1);
+  }
+  layer->renderInContext(canvas(4, 8));
+  EXPECT_EQ(striper.draws, 2);
+  EXPECT_EQ(layer->contents()->height(), 12u);
+  EXPECT_EQ(layer->contentsPixelScale(), 2);
+  layer->setOwner(nullptr);
+}
+
 TEST_F(CALayerTest, RenderingDrawsBackgroundCornersBorderAndMaskedSublayers) {
   CATransaction::begin();
   CATransaction::setDisableActions(true);
