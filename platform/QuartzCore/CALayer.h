@@ -8,7 +8,8 @@
 //
 // Drawing.  A layer that must draw itself (setNeedsDisplay) does so on its next display: a
 // subclass's drawInContext, or its delegate (the view that owns it) draws into a fresh context
-// of the bounds at contentsScale pixels a point, and what was painted becomes the contents.
+// of the bounds at contentsScale pixels a point (fewer under a DrawingScaleLimit), and what was
+// painted becomes the contents, laid on pixel for pixel where the bounds are off whole pixels.
 // When nothing was painted the layer keeps no drawn contents.  renderInContext draws the layer
 // and its sublayers into a context (displaying those that need it first): background (rounded
 // by the corner radius), contents, the subclass's own drawing (gradients), sublayers, border;
