@@ -191,6 +191,33 @@ void CALayer::setContentsScale(CGFloat scale) {
   if (scale > 0) set(contentsScale_, scale);
 }
 
+namespace {
+
+// The most pixels a point layers draw their own pictures at; 0 for no limit.
+CGFloat& drawingScaleLimit() {
+  static CGFloat limit = 0;
+  return limit;
+}
+
+}  // namespace
+
+CALayer::DrawingScaleLimit::DrawingScaleLimit(CGFloat scale)
+    : outer_(std::exchange(drawingScaleLimit(), scale)) {}
+
+CALayer::DrawingScaleLimit::~DrawingScaleLimit() {
+  drawingScaleLimit() = outer_;
+}
+
+CGFloat CALayer::drawingScale() const {
+  const CGFloat limit = drawingScaleLimit();
+  return limit > 0 ? std::min(contentsScale_, limit) : contentsScale_;
+}
+
+CGFloat CALayer::contentsPixelScale() const {
+  if (contentsFromDisplay_) return drawnScale_;
+  return contentsScale_ > 0 ? contentsScale_ : 1;
+}
+
 // ---- the tree
 
 std::shared_ptr<CALayer> CALayer::superlayer() const {
@@ -291,7 +318,7 @@ void CALayer::setNeedsDisplay() {
 }
 
 void CALayer::displayIfNeeded() {
-  if (!needsDisplay_) return;
+  if (!needsDisplay_ && !(contentsFromDisplay_ && drawnScale_ != drawingScale())) return;
   needsDisplay_ = false;
   display();
 }
@@ -303,12 +330,14 @@ void CALayer::display() {
     if (auto d = delegate(); d && d->displayLayer(*this)) return;
   }
   // Pixels are taken only when something is painted.
-  auto ctx = CGContext::createDeferred(bounds_.size, contentsScale_);
+  const CGFloat scale = drawingScale();
+  auto ctx = CGContext::createDeferred(bounds_.size, scale);
   ctx->translateCTM(-bounds_.origin.x, -bounds_.origin.y);
   drawInContext(ctx);
   if (ctx->paintCount() > 0) {
     contents_ = ctx->makeImage();
     contentsFromDisplay_ = true;
+    drawnScale_ = scale;
   } else if (contentsFromDisplay_) {
     contents_ = nullptr;
     contentsFromDisplay_ = false;
@@ -333,7 +362,7 @@ void CALayer::renderInContext(const CGContextRef& ctx, const RenderFilter& draws
 void CALayer::drawContents(const CGContextRef& ctx) {
   if (!contents_) return;
   CGRect b = bounds_;
-  CGFloat scale = contentsScale_ > 0 ? contentsScale_ : 1;
+  const CGFloat scale = contentsPixelScale();
   CGFloat cw = CGFloat(contents_->width()) * contentsRect_.size.width / scale;
   CGFloat ch = CGFloat(contents_->height()) * contentsRect_.size.height / scale;
   CGRect r = b;
@@ -346,7 +375,15 @@ void CALayer::drawContents(const CGContextRef& ctx) {
       r.origin = {b.origin.x + (b.size.width - r.size.width) / 2,
                   b.origin.y + (b.size.height - r.size.height) / 2};
     }
-  } else if (g != kCAGravityResize) {
+  } else if (g == kCAGravityResize) {
+    // A picture the layer drew for its bounds covers them rounded up to whole pixels: laid on
+    // pixel for pixel rather than stretched onto them, which would filter it (text blurred a
+    // little, its pixels depending on where the drawing starts).
+    if (contentsFromDisplay_ && contentsRect_ == CGRectMake(0, 0, 1, 1) &&
+        CGFloat(contents_->width()) == std::ceil(b.size.width * scale) &&
+        CGFloat(contents_->height()) == std::ceil(b.size.height * scale))
+      r.size = {cw, ch};
+  } else {
     r.size = {cw, ch};
     bool left = g == kCAGravityLeft || g == kCAGravityTopLeft || g == kCAGravityBottomLeft;
     bool right = g == kCAGravityRight || g == kCAGravityTopRight || g == kCAGravityBottomRight;

@@ -8,7 +8,8 @@
 //
 // Drawing.  A layer that must draw itself (setNeedsDisplay) does so on its next display: a
 // subclass's drawInContext, or its delegate (the view that owns it) draws into a fresh context
-// of the bounds at contentsScale pixels a point, and what was painted becomes the contents.
+// of the bounds at contentsScale pixels a point (fewer under a DrawingScaleLimit), and what was
+// painted becomes the contents, laid on pixel for pixel where the bounds are off whole pixels.
 // When nothing was painted the layer keeps no drawn contents.  renderInContext draws the layer
 // and its sublayers into a context (displaying those that need it first): background (rounded
 // by the corner radius), contents, the subclass's own drawing (gradients), sublayers, border;
@@ -149,6 +150,23 @@ class CALayer : public NSObject {
   // Pixels a point of the contents (1 by default; a view's layer has the screen's scale).
   CGFloat contentsScale() const { return contentsScale_; }
   void setContentsScale(CGFloat scale);
+  // Pixels a point of the contents as they are: a picture the layer drew itself may have been
+  // drawn at fewer than contentsScale (see DrawingScaleLimit).
+  CGFloat contentsPixelScale() const;
+  // While one lives, the pictures layers draw themselves are drawn at no more than `scale`
+  // pixels a point (a backend composing at one pixel a point draws them so, rather than drawn at
+  // the screen's scale and shrunk); a picture drawn at another scale than the one that applies
+  // is drawn again at its next display check.  They nest; main thread only.
+  class DrawingScaleLimit {
+   public:
+    explicit DrawingScaleLimit(CGFloat scale);
+    ~DrawingScaleLimit();
+    DrawingScaleLimit(const DrawingScaleLimit&) = delete;
+    DrawingScaleLimit& operator=(const DrawingScaleLimit&) = delete;
+
+   private:
+    CGFloat outer_;
+  };
   // The part of the contents shown, in unit coordinates (default (0, 0, 1, 1)).
   CGRect contentsRect() const { return contentsRect_; }
   void setContentsRect(CGRect r) { set(contentsRect_, r); }
@@ -280,6 +298,8 @@ class CALayer : public NSObject {
   void attach(std::shared_ptr<CALayer> layer, size_t index);
   void detach();
   void renderLayer(const CGContextRef& ctx, const RenderFilter* draws);
+  // The scale display() draws at now: contentsScale, within the limit in force.
+  CGFloat drawingScale() const;
   void drawContents(const CGContextRef& ctx);
   void endAnimation(uint64_t id, bool finished);
 
@@ -306,6 +326,8 @@ class CALayer : public NSObject {
   CGPathRef shadowPath_;
   CGImageRef contents_;
   bool contentsFromDisplay_ = false;
+  // The pixels a point display() drew the contents at.
+  CGFloat drawnScale_ = 1;
   std::string contentsGravity_ = std::string(kCAGravityResize);
   CGFloat contentsScale_ = 1;
   CGRect contentsRect_{{0, 0}, {1, 1}};

@@ -154,7 +154,7 @@ CGRect contentsBox(const CALayer& l) {
   CGRect b = l.bounds();
   const CGImageRef& c = l.contents();
   if (!c) return b;
-  CGFloat scale = l.contentsScale() > 0 ? l.contentsScale() : 1;
+  CGFloat scale = l.contentsPixelScale();
   CGFloat cw = CGFloat(c->width()) * l.contentsRect().size.width / scale;
   CGFloat ch = CGFloat(c->height()) * l.contentsRect().size.height / scale;
   // Centred on the bounds, as large as the contents either way: covers every gravity's place.
@@ -618,6 +618,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   const CGAffineTransform points = CGAffineTransformMakeScale(scale, scale);
   state_->move.reset();
   state_->painted.clear();
+  // The layers' own pictures are drawn at the pixels' density, not drawn finer and shrunk.
+  CALayer::DrawingScaleLimit drawnAt(scale);
 
   // Due layouts and drawing passes, then where each drawn layer lands and how it looks.
   auto lowest = lowestShown();

@@ -4,8 +4,9 @@
 //
 // What callers rely on:
 // - The pixels are of the screen's size at its scale, or at fewer whole pixels a point (a
-//   window at one pixel a point): the windows are composed at that density, the layers'
-//   pictures (drawn at the screen's scale) shrunk to it.
+//   window at one pixel a point): the windows are composed at that density; the pictures layers
+//   draw themselves are drawn at it while compose() runs (CALayer::DrawingScaleLimit), others
+//   (images) shrunk to it.
 // - After compose() the pixels are exactly what composing the shown windows from scratch at
 //   their density makes (at the screen's scale: UIWindow::compositeFrame, UIScreenCaptureFrame),
 //   provided they held this compositor's last frame (or invalidate() was called since).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <optional>
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "QuartzCore/CAGradientLayer.h"
@@ -235,6 +237,73 @@ TEST_F(CALayerTest, ALayerDrawsOnItsNextDisplayAndKeepsItUntilToldAgain) {
   layer->setNeedsDisplay();
   layer->renderInContext(canvas(4, 4));
   EXPECT_EQ(layer->contents(), nullptr);  // nothing painted: no drawn contents
+  layer->setOwner(nullptr);
+}
+
+// Draws stripes a pixel tall at scale 1, red and green by turns, over its bounds.
+struct Striper : CALayerDelegate {
+  int draws = 0;
+  std::optional<std::shared_ptr<CAAnimation>> actionForLayer(CALayer&, std::string_view) override {
+    return std::shared_ptr<CAAnimation>();
+  }
+  void drawLayerInContext(CALayer& layer, const CGContextRef& ctx) override {
+    ++draws;
+    for (int y = 0; y < int(std::ceil(layer.bounds().size.height)); ++y) {
+      ctx->setFillColorWithColor(y % 2 ? rgb(0, 1, 0) : rgb(1, 0, 0));
+      ctx->fillRect(CGRectMake(0, y, layer.bounds().size.width, 1));
+    }
+  }
+};
+
+// A picture a layer drew for bounds off whole pixels (9.5 points tall: 10 rows) is laid on
+// pixel for pixel, not squeezed into the 9.5 points, which would blend neighbouring rows (and
+// give other pixels wherever a drawing of part of it starts).
+TEST_F(CALayerTest, APictureDrawnForBoundsOffWholePixelsIsLaidOnPixelForPixel) {
+  Striper striper;
+  auto layer = CALayer::layer();
+  layer->setOwner(&striper);
+  layer->setBounds(CGRectMake(0, 0, 4, 9.5));
+  layer->setAnchorPoint(CGPointMake(0, 0));
+  layer->setPosition(CGPointMake(0, 3));
+  layer->setNeedsDisplay();
+  auto c = canvas(4, 16);
+  layer->renderInContext(c);
+  ASSERT_NE(layer->contents(), nullptr);
+  EXPECT_EQ(layer->contents()->height(), 10u);
+  for (size_t y = 3; y < 13; ++y) EXPECT_EQ(at(c, 1, y), (y - 3) % 2 ? kGreen : kRed) << y;
+  // The same pixels when only a band of rows is drawn.
+  auto band = canvas(4, 16);
+  band->clipToRect(CGRectMake(0, 7, 4, 3));
+  layer->renderInContext(band);
+  for (size_t y = 7; y < 10; ++y) EXPECT_EQ(at(band, 1, y), at(c, 1, y)) << y;
+  layer->setOwner(nullptr);
+}
+
+// Under a limit a layer draws its picture at no more pixels a point than the limit allows and
+// lays it on at its size; without one, it draws it again at its own scale.
+TEST_F(CALayerTest, APictureIsDrawnAtNoMorePixelsAPointThanTheLimitInForce) {
+  Striper striper;
+  auto layer = CALayer::layer();
+  layer->setOwner(&striper);
+  layer->setContentsScale(2);
+  layer->setBounds(CGRectMake(0, 0, 4, 6));
+  layer->setAnchorPoint(CGPointMake(0, 0));
+  layer->setNeedsDisplay();
+  {
+    CALayer::DrawingScaleLimit limit(1);
+    auto c = canvas(4, 8);
+    layer->renderInContext(c);
+    ASSERT_NE(layer->contents(), nullptr);
+    EXPECT_EQ(layer->contents()->height(), 6u);
+    EXPECT_EQ(layer->contentsPixelScale(), 1);
+    for (size_t y = 0; y < 6; ++y) EXPECT_EQ(at(c, 1, y), y % 2 ? kGreen : kRed) << y;
+    layer->renderInContext(c);
+    EXPECT_EQ(striper.draws, 1);
+  }
+  layer->renderInContext(canvas(4, 8));
+  EXPECT_EQ(striper.draws, 2);
+  EXPECT_EQ(layer->contents()->height(), 12u);
+  EXPECT_EQ(layer->contentsPixelScale(), 2);
   layer->setOwner(nullptr);
 }
 

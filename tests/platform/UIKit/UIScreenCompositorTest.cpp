@@ -514,6 +514,15 @@ TEST_P(UIScreenCompositorDensityTest, AListOverALinedBackdropMovesByTheStepItsLi
   tag->setBackgroundColor(UIColor::colorWithRed(0.9, 0.3, 0.2, 0.7));
   tag->layer()->setShadowOpacity(0.6);
   window->addSubview(tag);
+  // In the list, see-through notes of two lines a point and a half off whole pixels in height,
+  // whose pictures the strips coming into view cut through.
+  for (int i = 0; i < 20; i += 3) {
+    auto note = std::make_shared<UILabel>(CGRectMake(120, i * 50 + 3, 180, 39.5));
+    note->setNumberOfLines(2);
+    note->setText("第" + std::to_string(i) + "条 两行的说明 a note of two lines");
+    note->setBackgroundColor(UIColor::clearColor());
+    list->addSubview(note);
+  }
   for (const auto& c : {Case{"lined", linedTile()}, Case{"every row its own", tile(8)}}) {
     window->setBackgroundColor(UIColor::colorWithPatternImage(c.image));
     list->setBackgroundColor(UIColor::clearColor());
