@@ -203,6 +203,7 @@ struct PangoTextMeasurer::Impl {
       return *it->second;
     }
     if (recent.size() >= kShapedCapacity) {
+      if (lastWhole == &recent.back()) lastWhole = nullptr;
       shaped.erase(recent.back().key);
       recent.pop_back();
     }
@@ -400,21 +401,47 @@ struct PangoTextMeasurer::Impl {
     Shaped* whole = nullptr;
     size_t at = 0;
   };
+  //
+  // A paragraph is drawn long after it was measured, when many other lines have been shaped
+  // since, but its lines come one after another: besides the lines shaped lately, the line
+  // that held the last part found and a line that begins with the text are looked in.
   Within within(std::string_view text, const TextFont& font, bool measured) {
-    auto [size, bold, italic] = fontKey(font);
+    const auto key = fontKey(font);
+    const CGFloat size = std::get<0>(key);
+    const bool bold = std::get<1>(key), italic = std::get<2>(key);
     if (text.empty() || italic) return {};
+    // The text within this line, if it lies in it: its place, or npos.
+    auto place = [&](Shaped& line) {
+      const auto& [s, b, i, whole] = line.key;
+      if (s != size || b != bold || i || whole.size() <= text.size()) return std::string::npos;
+      if (measured ? !line.oneLine : (line.layout != nullptr)) return std::string::npos;
+      return whole.find(text);
+    };
+    auto cutsAlone = [&](const Shaped& line, size_t at) {
+      const std::string& whole = std::get<3>(line.key);
+      return isolatedCut(whole, at) && isolatedCut(whole, at + text.size());
+    };
+    auto found = [&](Shaped& line, size_t at) {
+      lastWhole = &line;
+      return Within{&line, at};
+    };
+    if (lastWhole)
+      if (const size_t at = place(*lastWhole); at != std::string::npos && cutsAlone(*lastWhole, at))
+        return found(*lastWhole, at);
+    if (auto it = shaped.upper_bound(std::make_tuple(size, bold, italic, text));
+        it != shaped.end() && std::get<3>(it->first).compare(0, text.size(), text) == 0)
+      if (place(*it->second) == 0 && cutsAlone(*it->second, 0)) return found(*it->second, 0);
     size_t looked = 0;
     for (auto it = recent.begin(); it != recent.end() && looked < kWithinLookback; ++it, ++looked) {
-      const auto& [s, b, i, whole] = it->key;
-      if (s != size || b != bold || i || whole.size() <= text.size()) continue;
-      if (measured ? !it->oneLine : (it->layout != nullptr)) continue;
-      const size_t at = whole.find(text);
+      const size_t at = place(*it);
       if (at == std::string::npos) continue;
-      if (!isolatedCut(whole, at) || !isolatedCut(whole, at + text.size())) return {};
-      return {&*it, at};
+      if (!cutsAlone(*it, at)) return {};
+      return found(*it, at);
     }
     return {};
   }
+  // The line the last part found lay in (cleared when it is let go).
+  Shaped* lastWhole = nullptr;
 
   // The carets of a text within a line shaped lately, taken from that line's.
   bool caretsWithin(std::string_view text, const TextFont& font, std::vector<Caret>& out) {
