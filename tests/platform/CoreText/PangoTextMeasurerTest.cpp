@@ -216,12 +216,18 @@ TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAndDrawsAsIfShapedAlone)
       {latin, "。」"},
       {latin, "」「ＡＢ"},
   };
-  for (bool bold : {false, true}) {
+  // Right after the whole, and after a page of other lines (a list's rows are all measured
+  // before the first is drawn).
+  for (auto [bold, buried] :
+       {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     const TextFont font = pangoFont(15, bold);
     for (const auto& c : cases) {
       PangoTextMeasurer alone, after;
       after.caretPositions(c.whole, font);
       after.measure(c.whole, font, {120, 0}, kCTLineBreakByWordWrapping);
+      for (int row = 0; buried && row < 20; ++row)
+        after.measure("第" + std::to_string(row) + "条：母婴门店客流回升", font, {120, 0},
+                      kCTLineBreakByWordWrapping);
       // Drawn first, as a wrapped text's lines are, then measured.
       auto drawn = [&](TextMeasurer& m) {
         return pixelsOf({400, 24}, 2, [&](cairo_t* cr) {
