@@ -203,6 +203,7 @@ struct PangoTextMeasurer::Impl {
       return *it->second;
     }
     if (recent.size() >= kShapedCapacity) {
+      if (lastWhole == &recent.back()) lastWhole = nullptr;
       shaped.erase(recent.back().key);
       recent.pop_back();
     }
@@ -268,8 +269,11 @@ struct PangoTextMeasurer::Impl {
       for (GList* i = items; i; i = i->next) {
         auto* item = static_cast<PangoItem*>(i->data);
         PangoGlyphString* glyphs = pango_glyph_string_new();
-        pango_shape_item(item, text.data(), length, logAttrs.data() + offset, glyphs,
-                         PANGO_SHAPE_NONE);
+        if (alone)
+          shapeItemInFace(item, text, logAttrs.data() + offset, glyphs);
+        else
+          pango_shape_item(item, text.data(), length, logAttrs.data() + offset, glyphs,
+                           PANGO_SHAPE_NONE);
         offset += item->num_chars;
         runs.push_back({item, glyphs, 0, 0, 0});
       }
@@ -280,6 +284,77 @@ struct PangoTextMeasurer::Impl {
     return leftToRight;
   }
   std::vector<PangoLogAttr> logAttrs;  // scratch: the characters of the line being shaped
+
+  // Shapes an item of itemizeInFace's as pango_shape_item does, giving each character that
+  // stands alone between two others that do its glyph and advance from the face directly:
+  // shaping gives such a character nothing else (the face neither substitutes, kerns nor
+  // positions it), and what shaping costs is mostly spent on the ideographs of the news.  The
+  // rest is shaped in pieces cut where shaping the whole would not differ, between two
+  // characters that stand alone.
+  void shapeItemInFace(PangoItem* item, std::string_view text, PangoLogAttr* attrs,
+                       PangoGlyphString* glyphs) {
+    const std::string_view itemText = text.substr(size_t(item->offset), size_t(item->length));
+    hb_font_t* face = pango_font_get_hb_font(item->analysis.font);
+    std::vector<ItemCharacter>& chars = itemCharacters;
+    chars.clear();
+    for (size_t i = 0; i < itemText.size();) {
+      const textscan::Decoded d = textscan::decode(itemText, i);
+      hb_codepoint_t glyph = 0;
+      const bool alone = face && standsAlone(d.cp) && hb_font_get_nominal_glyph(face, d.cp, &glyph);
+      chars.push_back({i, glyph, alone});
+      i += d.length;
+    }
+    auto direct = [&](size_t k) {
+      return chars[k].alone && (k == 0 || chars[k - 1].alone) &&
+             (k + 1 == chars.size() || chars[k + 1].alone);
+    };
+    std::vector<PangoGlyphInfo>& infos = itemGlyphs;
+    std::vector<int>& clusters = itemClusters;
+    infos.clear();
+    clusters.clear();
+    for (size_t k = 0; k < chars.size();) {
+      if (direct(k)) {
+        PangoGlyphInfo info{};
+        info.glyph = chars[k].glyph;
+        info.geometry.width = hb_font_get_glyph_h_advance(face, chars[k].glyph);
+        info.attr.is_cluster_start = 1;
+        infos.push_back(info);
+        clusters.push_back(int(chars[k].byte));
+        ++k;
+        continue;
+      }
+      size_t end = k + 1;
+      while (end < chars.size() && !direct(end)) ++end;
+      const size_t from = chars[k].byte,
+                   to = end < chars.size() ? chars[end].byte : itemText.size();
+      PangoItem* piece = pango_item_copy(item);
+      piece->offset = item->offset + int(from);
+      piece->length = int(to - from);
+      piece->num_chars = int(end - k);
+      PangoGlyphString* shaped = pango_glyph_string_new();
+      pango_shape_item(piece, text.data(), int(text.size()), attrs + k, shaped, PANGO_SHAPE_NONE);
+      for (int g = 0; g < shaped->num_glyphs; ++g) {
+        infos.push_back(shaped->glyphs[g]);
+        clusters.push_back(shaped->log_clusters[g] + int(from));
+      }
+      pango_glyph_string_free(shaped);
+      pango_item_free(piece);
+      k = end;
+    }
+    pango_glyph_string_set_size(glyphs, int(infos.size()));
+    std::copy(infos.begin(), infos.end(), glyphs->glyphs);
+    std::copy(clusters.begin(), clusters.end(), glyphs->log_clusters);
+  }
+  // scratch: the glyphs of the item being shaped, and where their clusters begin
+  std::vector<PangoGlyphInfo> itemGlyphs;
+  std::vector<int> itemClusters;
+  // scratch: the characters of the item being shaped
+  struct ItemCharacter {
+    size_t byte;
+    hb_codepoint_t glyph;
+    bool alone;  // stands alone, and the face has it
+  };
+  std::vector<ItemCharacter> itemCharacters;
 
   // The items pango_itemize gives a text of characters that each stand alone (none of them
   // right to left, an emoji or a control) and that the pinned face all has: the text's script
@@ -400,21 +475,47 @@ struct PangoTextMeasurer::Impl {
     Shaped* whole = nullptr;
     size_t at = 0;
   };
+  //
+  // A paragraph is drawn long after it was measured, when many other lines have been shaped
+  // since, but its lines come one after another: besides the lines shaped lately, the line
+  // that held the last part found and a line that begins with the text are looked in.
   Within within(std::string_view text, const TextFont& font, bool measured) {
-    auto [size, bold, italic] = fontKey(font);
+    const auto key = fontKey(font);
+    const CGFloat size = std::get<0>(key);
+    const bool bold = std::get<1>(key), italic = std::get<2>(key);
     if (text.empty() || italic) return {};
+    // The text within this line, if it lies in it: its place, or npos.
+    auto place = [&](Shaped& line) {
+      const auto& [s, b, i, whole] = line.key;
+      if (s != size || b != bold || i || whole.size() <= text.size()) return std::string::npos;
+      if (measured ? !line.oneLine : (line.layout != nullptr)) return std::string::npos;
+      return whole.find(text);
+    };
+    auto cutsAlone = [&](const Shaped& line, size_t at) {
+      const std::string& whole = std::get<3>(line.key);
+      return isolatedCut(whole, at) && isolatedCut(whole, at + text.size());
+    };
+    auto found = [&](Shaped& line, size_t at) {
+      lastWhole = &line;
+      return Within{&line, at};
+    };
+    if (lastWhole)
+      if (const size_t at = place(*lastWhole); at != std::string::npos && cutsAlone(*lastWhole, at))
+        return found(*lastWhole, at);
+    if (auto it = shaped.upper_bound(std::make_tuple(size, bold, italic, text));
+        it != shaped.end() && std::get<3>(it->first).compare(0, text.size(), text) == 0)
+      if (place(*it->second) == 0 && cutsAlone(*it->second, 0)) return found(*it->second, 0);
     size_t looked = 0;
     for (auto it = recent.begin(); it != recent.end() && looked < kWithinLookback; ++it, ++looked) {
-      const auto& [s, b, i, whole] = it->key;
-      if (s != size || b != bold || i || whole.size() <= text.size()) continue;
-      if (measured ? !it->oneLine : (it->layout != nullptr)) continue;
-      const size_t at = whole.find(text);
+      const size_t at = place(*it);
       if (at == std::string::npos) continue;
-      if (!isolatedCut(whole, at) || !isolatedCut(whole, at + text.size())) return {};
-      return {&*it, at};
+      if (!cutsAlone(*it, at)) return {};
+      return found(*it, at);
     }
     return {};
   }
+  // The line the last part found lay in (cleared when it is let go).
+  Shaped* lastWhole = nullptr;
 
   // The carets of a text within a line shaped lately, taken from that line's.
   bool caretsWithin(std::string_view text, const TextFont& font, std::vector<Caret>& out) {

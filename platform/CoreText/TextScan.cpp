@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Foundation/NSString.h"
@@ -210,7 +211,9 @@ bool isOpeningPunctuation(char32_t cp) {
   }
 }
 
-std::vector<bool> lineStarts(std::string_view paragraph, bool byCharacter) {
+namespace {
+
+std::vector<bool> findLineStarts(std::string_view paragraph, bool byCharacter) {
   std::vector<char32_t> cps;
   std::vector<size_t> bytes;
   cps.reserve(paragraph.size());
@@ -247,6 +250,73 @@ std::vector<bool> lineStarts(std::string_view paragraph, bool byCharacter) {
     if (keep) may[k] = false;
   }
   return may;
+}
+
+// CJK unified ideographs (with extension A): each a line breaking class of its own (ID) that no
+// rule looks across, and never a digit, sign, separator or punctuation mark.
+bool isIdeograph(char32_t cp) {
+  return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF);
+}
+
+// Whether the text may be cut before byte b without changing where lines may start on either
+// side: at either end, or between two ideographs.  Both Unicode line breaking and the rules
+// above decide a place from the characters around it, looking further only across spaces,
+// marks, digits and punctuation, never across an ideograph.
+bool cutBetweenIdeographs(std::string_view text, size_t b) {
+  if (b == 0 || b == text.size()) return true;
+  if ((uint8_t(text[b]) & 0xC0) == 0x80) return false;
+  size_t before = b - 1;
+  while (before > 0 && (uint8_t(text[before]) & 0xC0) == 0x80) --before;
+  const Decoded previous = decode(text, before);
+  return before + previous.length == b && isIdeograph(previous.cp) &&
+         isIdeograph(decode(text, b).cp);
+}
+
+size_t characterCount(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++n) i += decode(text, i).length;
+  return n;
+}
+
+// Paragraphs whose line starts were found lately on this thread.  A paragraph is measured at
+// several widths, and in parts (what fits beside a picture, the rest below it): a part cut from
+// a known paragraph between ideographs takes its share of the paragraph's starts.
+struct KnownStarts {
+  std::string text;
+  bool byCharacter;
+  std::vector<bool> starts;
+};
+constexpr size_t kKnownStartsKept = 8;
+constexpr size_t kLongestKnownParagraph = 4096;
+
+}  // namespace
+
+std::vector<bool> lineStarts(std::string_view paragraph, bool byCharacter) {
+  thread_local std::vector<KnownStarts> known;  // most recent first
+  if (paragraph.empty()) return {};
+  for (const KnownStarts& k : known) {
+    if (k.byCharacter != byCharacter || k.text.size() < paragraph.size()) continue;
+    if (k.text.size() == paragraph.size()) {
+      if (k.text == paragraph) return k.starts;
+      continue;
+    }
+    const size_t at = k.text.find(paragraph);
+    if (at == std::string::npos || !cutBetweenIdeographs(k.text, at) ||
+        !cutBetweenIdeographs(k.text, at + paragraph.size()))
+      continue;
+    const size_t first = characterCount(std::string_view(k.text).substr(0, at));
+    const size_t count = characterCount(paragraph);
+    std::vector<bool> part(k.starts.begin() + std::ptrdiff_t(first),
+                           k.starts.begin() + std::ptrdiff_t(first + count));
+    part[0] = false;
+    return part;
+  }
+  std::vector<bool> starts = findLineStarts(paragraph, byCharacter);
+  if (paragraph.size() <= kLongestKnownParagraph) {
+    if (known.size() >= kKnownStartsKept) known.pop_back();
+    known.insert(known.begin(), {std::string(paragraph), byCharacter, starts});
+  }
+  return starts;
 }
 
 }  // namespace textscan

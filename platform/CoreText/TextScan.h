@@ -38,6 +38,8 @@ bool isHangingSpace(char32_t cp);
 //   number stays whole: its digits with their decimal point and thousands separators, the sign
 //   or currency before it and the percent, unit sign or measure word (an ideograph) after it.
 // Where a line cannot fit up to any of these, the layout breaks it elsewhere all the same.
+// The last few paragraphs are remembered on each thread: the same paragraph again, or a part
+// of one cut between two ideographs, is not looked at again.
 std::vector<bool> lineStarts(std::string_view paragraph, bool byCharacter);
 
 // Characters that never begin a line, and those that never end one.

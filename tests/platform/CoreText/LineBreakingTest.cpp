@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreText/FixedMetricsTextMeasurer.h"
@@ -227,6 +229,49 @@ TEST(LineBreaking, DrawingBreaksWhereMeasuringDoes) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
   }
+}
+
+// A paragraph is measured whole and then in parts (beside a picture and below it); a part cut
+// between two ideographs takes the whole's line starts.  Random paragraphs of ideographs,
+// punctuation, numbers, Latin words, spaces, marks and emoji: every part has the starts it has
+// when it comes first (on a thread of its own, which has seen no paragraph).
+TEST(LineBreaking, APartOfAParagraphStartsLinesWhereItWouldAlone) {
+  const std::vector<std::string> pieces = {
+      "中", "文", "家", "日",     "元",     "〇",     "々",    "国",     "业",     "0",  "1",
+      "9",  ".",  ",",  "%",      "¥",      "$",      "+",     "-",      "a",      "Z",  " ",
+      "(",  ")",  "【", "】",     "「",     "」",     "，",    "。",     "、",     "：", "“",
+      "”",  "…",  "/",  "\u0301", "\u3000", "\u00A0", "👍",     "\u200D", "\u200B", "か", "ー",
+      "가", "—",  "！", "％",     "１",     "两",     "\u3005"};
+  std::mt19937 random(97);
+  auto alone = [](const std::string& part, bool byCharacter) {
+    std::vector<bool> starts;
+    std::thread([&] { starts = textscan::lineStarts(part, byCharacter); }).join();
+    return starts;
+  };
+  size_t parts = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string whole;
+    std::vector<size_t> cuts{0};
+    const int length = 4 + int(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      // Ideographs half the time, so that most cuts fall between two of them.
+      whole += random() % 2 ? pieces[random() % 9] : pieces[random() % pieces.size()];
+      cuts.push_back(whole.size());
+    }
+    for (bool byCharacter : {false, true}) {
+      textscan::lineStarts(whole, byCharacter);
+      for (int k = 0; k < 6; ++k) {
+        size_t from = cuts[random() % cuts.size()], to = cuts[random() % cuts.size()];
+        if (from > to) std::swap(from, to);
+        if (from == to) continue;
+        const std::string part = whole.substr(from, to - from);
+        SCOPED_TRACE(whole + " [" + part + "]" + (byCharacter ? " by character" : ""));
+        EXPECT_EQ(textscan::lineStarts(part, byCharacter), alone(part, byCharacter));
+        ++parts;
+      }
+    }
+  }
+  EXPECT_GT(parts, 10000u);
 }
 
 }  // namespace

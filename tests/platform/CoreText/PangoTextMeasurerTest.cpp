@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -216,12 +217,18 @@ TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAndDrawsAsIfShapedAlone)
       {latin, "。」"},
       {latin, "」「ＡＢ"},
   };
-  for (bool bold : {false, true}) {
+  // Right after the whole, and after a page of other lines (a list's rows are all measured
+  // before the first is drawn).
+  for (auto [bold, buried] :
+       {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     const TextFont font = pangoFont(15, bold);
     for (const auto& c : cases) {
       PangoTextMeasurer alone, after;
       after.caretPositions(c.whole, font);
       after.measure(c.whole, font, {120, 0}, kCTLineBreakByWordWrapping);
+      for (int row = 0; buried && row < 20; ++row)
+        after.measure("第" + std::to_string(row) + "条：母婴门店客流回升", font, {120, 0},
+                      kCTLineBreakByWordWrapping);
       // Drawn first, as a wrapped text's lines are, then measured.
       auto drawn = [&](TextMeasurer& m) {
         return pixelsOf({400, 24}, 2, [&](cairo_t* cr) {
@@ -450,6 +457,52 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
 }
 
 }  // namespace
+
+// Characters that stand alone and are each a cluster of their own (CJK ideographs, symbols and
+// punctuation, kana, full-width forms) take the face's glyphs and advances without shaping:
+// lines of them in a random order, every few among Latin letters, digits and signs, shape,
+// measure and draw as Pango's own layout does.
+TEST(PangoTextMeasurer, ShapesCharactersThatStandAloneAsPangosOwnLayout) {
+  std::vector<char32_t> chars;
+  auto add = [&](char32_t from, char32_t to, char32_t step) {
+    for (char32_t c = from; c <= to; c += step) chars.push_back(c);
+  };
+  add(0x3000, 0x3029, 1);  // CJK symbols and punctuation
+  add(0x3030, 0x3098, 1);  // and kana
+  add(0x309B, 0x30FF, 1);
+  add(0x3400, 0x4DBF, 17);
+  add(0x4E00, 0x9FFF, 9);
+  add(0xFF01, 0xFF9D, 1);  // full-width forms
+  const std::vector<std::string> others = {"A", "V", "8", "12.6", "%", " ", "fi", "(", "\u2026"};
+  std::mt19937 random(97);
+  std::shuffle(chars.begin(), chars.end(), random);
+  MeasurerWithCarets m;
+  LayoutOfOneLine pango;
+  for (const TextFont& font : {pangoFont(15), pangoFont(13, true)}) {
+    const TextFontMetrics metrics = m.metrics(font);
+    for (size_t from = 0, line = 0; from < chars.size(); from += 24, ++line) {
+      std::string text;
+      for (size_t k = from; k < std::min(chars.size(), from + 24); ++k) {
+        if (line % 3 == 0 && random() % 6 == 0) text += others[random() % others.size()];
+        appendUTF8(text, chars[k]);
+      }
+      SCOPED_TRACE(text + " at " + std::to_string(font.pointSize) + (font.bold ? " bold" : ""));
+      const auto expected = pango.carets(text, font);
+      ASSERT_EQ(m.caretsOf(text, font), expected);
+      const CGSize room{10 + std::get<1>(expected.back()) + 2 * font.pointSize,
+                        3 * metrics.lineHeight};
+      auto draw = [&](bool own) {
+        return pixelsOf(room, 2, [&](cairo_t* cr) {
+          if (own)
+            pango.draw(cr, text, font, 7.3125, metrics.lineHeight + metrics.ascender);
+          else
+            m.drawAtPoint(cr, text, font, {7.3125, metrics.lineHeight}, 0, kCTLineBreakByClipping);
+        });
+      };
+      ASSERT_TRUE(draw(false) == draw(true));
+    }
+  }
+}
 
 // A long text in a few lines' room is laid out only as far as those lines, with the bundled
 // face's own advances: the lines are those of the whole text.
