@@ -281,6 +281,8 @@ function(zept_test_precompile name)
   if(NOT ZEPT_TEST_PCH)
     return()
   endif()
+  # Threads are a language option the header must share: some test programs link them, so all do.
+  target_compile_options(${name} PRIVATE -pthread)
   zept_links_to(${name} zept_uikit ui)
   if(ui)
     target_precompile_headers(${name} REUSE_FROM zept_test_pch_ui)

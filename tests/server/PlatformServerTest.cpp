@@ -170,11 +170,11 @@ TEST_F(PlatformServerTest, TheLinkedNewsStatusHasCommentAndRepostPagesForTheDeta
   // Pages of two, newest first: the cursor is the max_id of the next page.
   Json page1 = get("/2/statuses/repost_timeline.json?id=3589120000010038&max_id=0&count=2&" + t);
   ASSERT_EQ(page1["reposts"].size(), 2u);
-  EXPECT_GT(page1["reposts"][0]["id"], page1["reposts"][1]["id"]);
+  EXPECT_GT(page1["reposts"][0]["id"].get<int64_t>(), page1["reposts"][1]["id"].get<int64_t>());
   EXPECT_EQ(page1["total_number"], 3);
   Json cursor = page1["next_cursor"];
   ASSERT_TRUE(cursor.is_number_integer());
-  EXPECT_LT(cursor, page1["reposts"][1]["id"]);
+  EXPECT_LT(cursor.get<int64_t>(), page1["reposts"][1]["id"].get<int64_t>());
   EXPECT_EQ(reposts["reposts"][2]["id"], cursor);
   Json page2 =
       get("/2/statuses/repost_timeline.json?id=3589120000010038&count=2&max_id=" + cursor.dump() +

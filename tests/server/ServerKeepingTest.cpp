@@ -138,7 +138,7 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
       read("/Dialog/GetWatchDialogPost.aspx", {{"event_id", "1"}, {"u_id", kBoundReader}}).size());
   // A new post follows the ones kept, as if the server had never stopped.
   Json next = write("/Operates/StatusesUpdate.aspx", {{"content", "又一条"}});
-  EXPECT_GT(next["ResultObj"]["eid"], posted["ResultObj"]["eid"]);
+  EXPECT_GT(next["ResultObj"]["eid"].get<int64_t>(), posted["ResultObj"]["eid"].get<int64_t>());
 }
 
 // A refused write is kept in the journal as it came, and refused again when it is replayed.
