@@ -294,8 +294,9 @@ void shiftByHalves(cairo_surface_t* made, cairo_surface_t* image, double fx, dou
 // spread; else bilinear, fading into nothing), one pixel wider and taller: laid on at whole
 // pixels it gives the same pixels without being filtered again (a list's rows resting between
 // pixels are laid on in every frame that repaints part of them).  Made at the second draw at
-// the same fraction, so that a picture drawn once costs no copy; one fraction is kept at a
-// time.  A reference the caller lets go of (another thread may put another fraction in its
+// the same fraction, so that a picture drawn once costs no filtered copy, or at the first when
+// shifted by halves (averaged, its copy costs less than filtering it once); one fraction is kept
+// at a time.  A reference the caller lets go of (another thread may put another fraction in its
 // place meanwhile); nullptr when there is none yet (or no room).
 cairo_surface_t* shiftedSurface(cairo_surface_t* image, double fx, double fy, bool edged) {
   if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
@@ -309,13 +310,13 @@ cairo_surface_t* shiftedSurface(cairo_surface_t* image, double fx, double fy, bo
   if (kept && kept->fx == fx && kept->fy == fy && kept->pixels)
     return cairo_surface_reference(kept->pixels);
   cairo_surface_t* made = nullptr;
-  if (kept && kept->fx == fx && kept->fy == fy) {
+  const cairo_format_t format = cairo_image_surface_get_format(image);
+  const bool halves = (fx == 0 || fx == 0.5) && (fy == 0 || fy == 0.5) &&
+                      (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24);
+  if (halves || (kept && kept->fx == fx && kept->fy == fy)) {
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     made = newPixels(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
     if (!made) return nullptr;
-    const cairo_format_t format = cairo_image_surface_get_format(image);
-    const bool halves = (fx == 0 || fx == 0.5) && (fy == 0 || fy == 0.5) &&
-                        (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24);
     cairo_surface_flush(image);
     if (halves)
       shiftByHalves(made, image, fx, fy, edged);

@@ -702,10 +702,10 @@ CGImageRef noiseOf(cairo_format_t format, int w, int h) {
 }
 
 // At its own size or half of it but off whole pixels (a list's row resting between them), a
-// picture drawn again and again over the same backdrop lays the same pixels as the first time
-// (it is laid on from a copy filtered once), wherever the fraction falls (half a pixel across,
-// down or both, which the copy takes in halves, or elsewhere), with or without alpha, of any
-// size down to a pixel, and under a clip that cuts through the same pixels as its edge.
+// picture drawn again and again over the same backdrop lays the same pixels as when filtered
+// where it lies (it is laid on from a copy, made once), wherever the fraction falls (half a pixel
+// across, down or both, which the copy takes in halves, or elsewhere), with or without alpha, of
+// any size down to a pixel, and under a clip that cuts through the same pixels as its edge.
 TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
   struct Case {
     cairo_format_t format;
@@ -727,19 +727,21 @@ TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
                            CGPoint{3.25, 4.5}}) {
       CGImageRef image = c.noise ? noiseOf(c.format, c.w, c.h)
                                  : tileOf(c.format, c.w, c.h, 1, c.format == CAIRO_FORMAT_ARGB32);
-      auto draw = [&] {
+      auto draw = [&](bool filteredWhereItLies) {
         // y up, as a layer's picture is laid on: upright.
         auto ctx = rgbaContext(20, 16);
         ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
         ctx->fillRect(CGRectMake(0, 0, 20, 16));
+        // A clip off whole pixels, far from the picture, keeps it from being laid on from a copy.
+        if (filteredWhereItLies) ctx->clipToRect(CGRectMake(0.5, 0.5, 19, 15));
         const CGRect box = CGRectMake(corner.x, corner.y, c.w * c.size, c.h * c.size);
         if (c.clipped) ctx->clipToRect(box);
         ctx->drawImage(box, image);
         return ctx;
       };
-      auto first = draw();
-      for (int again = 1; again <= 2; ++again) {
-        auto later = draw();
+      auto first = draw(true);
+      for (int again = 1; again <= 3; ++again) {
+        auto later = draw(false);
         for (size_t y = 0; y < 16; ++y)
           for (size_t x = 0; x < 20; ++x)
             ASSERT_EQ(at(later, x, y), at(first, x, y))
