@@ -673,40 +673,80 @@ TEST(CGContextTest, APatternShrunkToHalfPaintsWhatTheFilterMakesOfItsTile) {
   }
 }
 
+// A picture of w × h pixels of every kind of alpha (clear, opaque and between, premultiplied);
+// an RGB24 one with noise in its unused byte.
+CGImageRef noiseOf(cairo_format_t format, int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+  cairo_surface_flush(s);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0xff;
+  };
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                            y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t pick = next();
+      uint32_t alpha = pick < 40 ? 0 : pick < 120 ? 0xff : next();
+      if (format == CAIRO_FORMAT_RGB24) alpha = 0xff;
+      const uint32_t top = format == CAIRO_FORMAT_RGB24 ? next() : alpha;
+      row[x] =
+          top << 24 | next() * alpha / 255 << 16 | next() * alpha / 255 << 8 | next() * alpha / 255;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  CGImageRef image = CGImage::createWithSurface(s);
+  cairo_surface_destroy(s);
+  return image;
+}
+
 // At its own size or half of it but off whole pixels (a list's row resting between them), a
-// picture drawn again and again over the same backdrop lays the same pixels as the first time
-// (it is laid on from a copy filtered once), wherever the fraction falls, with or without alpha,
-// and under a clip that cuts through the same pixels as its edge.
+// picture drawn again and again over the same backdrop lays the same pixels as when filtered
+// where it lies (it is laid on from a copy, made once), wherever the fraction falls (half a pixel
+// across, down or both, which the copy takes in halves, or elsewhere), with or without alpha, of
+// any size down to a pixel, and under a clip that cuts through the same pixels as its edge.
 TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
   struct Case {
     cairo_format_t format;
     CGFloat size;  // of the picture's own
     bool clipped;
+    bool noise;
+    int w, h;
   };
   std::vector<Case> cases;
   for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
     for (CGFloat size : {1.0, 0.5})
-      for (bool clipped : {false, true}) cases.push_back({format, size, clipped});
+      for (bool clipped : {false, true}) {
+        cases.push_back({format, size, clipped, false, 10, 8});
+        for (auto [w, h] : {std::pair{13, 9}, std::pair{1, 6}, std::pair{6, 1}, std::pair{2, 2}})
+          cases.push_back({format, size, clipped, true, w, h});
+      }
   for (const Case& c : cases) {
-    for (CGPoint corner : {CGPoint{3.5, 2}, CGPoint{2, 4.5}, CGPoint{3.25, 4.75}}) {
-      CGImageRef image = tileOf(c.format, 10, 8, 1, c.format == CAIRO_FORMAT_ARGB32);
-      auto draw = [&] {
+    for (CGPoint corner : {CGPoint{3.5, 2}, CGPoint{2, 4.5}, CGPoint{3.5, 4.5}, CGPoint{3.25, 4.75},
+                           CGPoint{3.25, 4.5}}) {
+      CGImageRef image = c.noise ? noiseOf(c.format, c.w, c.h)
+                                 : tileOf(c.format, c.w, c.h, 1, c.format == CAIRO_FORMAT_ARGB32);
+      auto draw = [&](bool filteredWhereItLies) {
         // y up, as a layer's picture is laid on: upright.
         auto ctx = rgbaContext(20, 16);
         ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
         ctx->fillRect(CGRectMake(0, 0, 20, 16));
-        const CGRect box = CGRectMake(corner.x, corner.y, 10 * c.size, 8 * c.size);
+        // A clip off whole pixels, far from the picture, keeps it from being laid on from a copy.
+        if (filteredWhereItLies) ctx->clipToRect(CGRectMake(0.5, 0.5, 19, 15));
+        const CGRect box = CGRectMake(corner.x, corner.y, c.w * c.size, c.h * c.size);
         if (c.clipped) ctx->clipToRect(box);
         ctx->drawImage(box, image);
         return ctx;
       };
-      auto first = draw();
-      for (int again = 1; again <= 2; ++again) {
-        auto later = draw();
+      auto first = draw(true);
+      for (int again = 1; again <= 3; ++again) {
+        auto later = draw(false);
         for (size_t y = 0; y < 16; ++y)
           for (size_t x = 0; x < 20; ++x)
             ASSERT_EQ(at(later, x, y), at(first, x, y))
-                << c.format << " at " << corner.x << ", " << corner.y << " times " << c.size
+                << c.format << (c.noise ? " noise " : " tile ") << c.w << "x" << c.h << " at "
+                << corner.x << ", " << corner.y << " times " << c.size
                 << (c.clipped ? " clipped" : "") << ", drawn " << again << " more, pixel " << x
                 << ", " << y;
       }
