@@ -317,8 +317,12 @@ void CALayer::setNeedsDisplay() {
   noteChange();
 }
 
+bool CALayer::displayDue() const {
+  return needsDisplay_ || (contentsFromDisplay_ && drawnScale_ != drawingScale());
+}
+
 void CALayer::displayIfNeeded() {
-  if (!needsDisplay_ && !(contentsFromDisplay_ && drawnScale_ != drawingScale())) return;
+  if (!displayDue()) return;
   needsDisplay_ = false;
   display();
 }
@@ -415,7 +419,12 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
   if (choice == Render::Skip) return;
   const bool own = choice == Render::Draw;
   bool recording = ctx->isRecording();
-  if (!recording) displayIfNeeded();
+  // A picture drawn for the bounds shows only where they meet the clip: one wholly outside it
+  // (a pull-down header above a list) is drawn when it comes into view.
+  if (!recording && displayDue() &&
+      CGRectIntersectsRect(CGRectApplyAffineTransform(bounds_, transformToSuperlayer()),
+                           ctx->getClipBoundingBox()))
+    displayIfNeeded();
   ctx->saveGState();
   ctx->concatCTM(transformToSuperlayer());
   CGRect b = bounds_;

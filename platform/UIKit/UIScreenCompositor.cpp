@@ -197,10 +197,15 @@ class Walker {
   // The area the layer and its sublayers cover; null when nothing is drawn.
   CGRect walk(const std::shared_ptr<CALayer>& layer, const Under& under, const CALayer* parent) {
     if (layer->isHidden() || layer->opacity() <= 0) return CGRectNull;
-    layer->displayIfNeeded();
     const CALayer& l = *layer;
     const size_t order = next_++;
     CGAffineTransform toDevice = CGAffineTransformConcat(l.transformToSuperlayer(), under.toDevice);
+    // Its picture shows only within its clip: one outside the window (a pull-down header above
+    // a list) is drawn in the frame it comes into view, which finds its look changed.
+    const CGRect clip = CGRectIsNull(under.exactClip) ? under.clip : under.exactClip;
+    if (layer->displayDue() &&
+        CGRectIntersectsRect(CGRectApplyAffineTransform(l.bounds(), toDevice), clip))
+      layer->displayIfNeeded();
     CGRect own = deviceBox(contentsBox(l), toDevice);
     CGRect exactBox = exactDeviceRect(l.bounds(), toDevice);
     CGRect inner = under.clip, exactInner = under.exactClip;

@@ -324,6 +324,22 @@ TEST_F(UIScreenCompositorTest, AListOverATiledBackdropMovesOnlyByWholeTiles) {
   }
 }
 
+TEST_F(UIScreenCompositorTest, ATextAboveAListsTopIsDrawnOnlyWhenPulledIntoView) {
+  // Where a pull-down header waits above a list's rows, clipped away by the list.
+  auto header = std::make_shared<UILabel>(CGRectMake(10, -40, 300, 40));
+  header->setText("下拉可以刷新...");
+  list->addSubview(header);
+  compose();
+  ASSERT_TRUE(UIScreenCaptureFrame());
+  EXPECT_FALSE(header->layer()->contents()) << "drawn where no frame shows it";
+  for (CGFloat y : {-12.0, -40.0, 0.0, -25.0}) {
+    list->setContentOffset({0, y});
+    compose();
+    EXPECT_EQ(differenceFromAFreshFrame(), "") << y;
+  }
+  EXPECT_TRUE(header->layer()->contents());
+}
+
 TEST_F(UIScreenCompositorTest, PixelsOfAnotherSizeAreLeftAlone) {
   for (auto [w, h] : {std::pair{300, 480}, {320, 400}, {960, 1440}}) {
     std::vector<uint32_t> other(size_t(w) * size_t(h), 7);
