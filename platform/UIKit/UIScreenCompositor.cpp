@@ -78,6 +78,10 @@ struct Look {
   }
 
   bool operator==(const Look& o) const {
+    return !contents.owner_before(o.contents) && !o.contents.owner_before(contents) &&
+           sameApartFromContents(o);
+  }
+  bool sameApartFromContents(const Look& o) const {
     auto same = [](const CGColorRef& a, const CGColorRef& b) {
       return CGColor::equalToColor(a, b);
     };
@@ -88,7 +92,6 @@ struct Look {
            borderWidth == o.borderWidth && same(borderColor, o.borderColor) &&
            same(shadowColor, o.shadowColor) && shadowOpacity == o.shadowOpacity &&
            shadowOffset == o.shadowOffset && shadowRadius == o.shadowRadius &&
-           !contents.owner_before(o.contents) && !o.contents.owner_before(contents) &&
            gravity == o.gravity && magnification == o.magnification &&
            minification == o.minification && contentsScale == o.contentsScale &&
            contentsRect == o.contentsRect && contentsCenter == o.contentsCenter &&
@@ -119,6 +122,8 @@ struct Record {
   CGRect paints = CGRectNull;
   CGRect exactBox = CGRectNull;
   CGRect exactClip = CGRectNull;
+  // The whole pixels its contents may touch (null when turned or sheared).
+  CGRect picture = CGRectNull;
   bool straight = true;
 
   // The same place and look, whatever its order among its siblings.
@@ -173,6 +178,13 @@ CGRect exactDeviceRect(CGRect r, const CGAffineTransform& t) {
   return isAxisAligned(t) ? CGRectApplyAffineTransform(r, t) : CGRectNull;
 }
 
+// The whole pixels a rectangle touches; null stays null.
+CGRect wholePixels(CGRect r) {
+  if (CGRectIsNull(r)) return r;
+  const double x0 = std::floor(r.origin.x), y0 = std::floor(r.origin.y);
+  return CGRectMake(x0, y0, std::ceil(CGRectGetMaxX(r)) - x0, std::ceil(CGRectGetMaxY(r)) - y0);
+}
+
 // Whether the layer paints anything of its own (a colour, a picture, a border, a shadow).
 bool paintsItself(const CALayer& l, bool shadow) {
   const CGColorRef& background = l.backgroundColor();
@@ -206,7 +218,8 @@ class Walker {
     if (layer->displayDue() &&
         CGRectIntersectsRect(CGRectApplyAffineTransform(l.bounds(), toDevice), clip))
       layer->displayIfNeeded();
-    CGRect own = deviceBox(contentsBox(l), toDevice);
+    const CGRect contents = contentsBox(l);
+    CGRect own = deviceBox(contents, toDevice);
     CGRect exactBox = exactDeviceRect(l.bounds(), toDevice);
     CGRect inner = under.clip, exactInner = under.exactClip;
     if (l.masksToBounds()) {
@@ -263,6 +276,7 @@ class Walker {
     r.paints = paints;
     r.exactBox = exactBox;
     r.exactClip = under.exactClip;
+    r.picture = wholePixels(exactDeviceRect(contents, toDevice));
     r.straight = straight;
     frame_.insert_or_assign(&l, std::move(r));
     return area;
@@ -732,7 +746,18 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         CGAffineTransform moved = o.toDevice;
         moved.tx += scroll->dx;
         moved.ty += scroll->dy;
-        kept = r.parent == o.parent && r.toDevice == moved && r.look == o.look &&
+        // A picture that changed only where the list comes into view (a row's part drawn as
+        // it comes) is painted with that strip.
+        auto reachesKept = [&](CGRect picture, CGRect clip, CGFloat dx, CGFloat dy) {
+          if (CGRectIsNull(picture)) return true;  // turned: not known
+          if (!CGRectIsNull(clip)) picture = CGRectIntersection(picture, clip);
+          return meets(CGRectOffset(picture, dx, dy), scroll->kept);
+        };
+        const bool sameLook =
+            r.look == o.look || (!r.shadow && !reachesKept(r.picture, r.exactClip, 0, 0) &&
+                                 !reachesKept(o.picture, o.exactClip, scroll->dx, scroll->dy) &&
+                                 r.look.sameApartFromContents(o.look));
+        kept = r.parent == o.parent && r.toDevice == moved && sameLook &&
                sameClipWhereKept(r.clip, CGRectOffset(o.clip, scroll->dx, scroll->dy));
       } else {
         kept = !inside && !wasInside && r.samePlace(o);

@@ -299,6 +299,18 @@ TEST_F(UIScreenCompositorTest, ARowReusedBelowPaintsOnlyWhatComesIntoView) {
   // The strip of 50 points, and a pixel of the rows' smooth edges either side.
   EXPECT_LE(paintedArea(compositor), 640 * 104);
 
+  // The reused row waited below the list undrawn; it is drawn as it comes into view, within
+  // the strip that comes with it (and a pixel of smooth edge): nothing outside the list.
+  rows->setContentOffset({0, 70});
+  compose();
+  EXPECT_EQ(differenceFromAFreshFrame(), "");
+  ASSERT_TRUE(compositor.lastMove());
+  EXPECT_LE(paintedArea(compositor), 640 * 42);
+  for (const UIPixelBox& b : compositor.lastPainted()) {
+    EXPECT_GE(b.y, 40);
+    EXPECT_LE(b.y + b.height, 840) << "painted below the list";
+  }
+
   // Two rows that overlap trade places as the list moves on.
   cells[3]->setFrame(CGRectMake(20, 180, 200, 60));
   compose();
