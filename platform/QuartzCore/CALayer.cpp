@@ -473,8 +473,10 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
       ctx->translateCTM(-c.x, -c.y);
     }
     auto ordered = sublayers_;  // drawing may change the tree (a layout in a display)
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& x, const auto& y) { return x->zPosition_ < y->zPosition_; });
+    auto byDepth = [](const auto& x, const auto& y) { return x->zPosition_ < y->zPosition_; };
+    // Nearly always at one depth: sorting them again would only cost.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byDepth))
+      std::stable_sort(ordered.begin(), ordered.end(), byDepth);
     for (const auto& l : ordered) l->renderLayer(ctx, draws);
     ctx->restoreGState();
   }

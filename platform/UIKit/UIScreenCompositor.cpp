@@ -45,7 +45,8 @@ struct Look {
   std::vector<CGFloat> locations;
   CGPoint start, end;
 
-  explicit Look(const CALayer& l)
+  // `gradientLayer`: the layer as a gradient layer, when it is one.
+  Look(const CALayer& l, const CAGradientLayer* gradientLayer)
       : bounds(l.bounds()),
         position(l.position()),
         anchor(l.anchorPoint()),
@@ -69,7 +70,7 @@ struct Look {
         contentsScale(l.contentsScale()),
         contentsRect(l.contentsRect()),
         contentsCenter(l.contentsCenter()) {
-    if (auto g = dynamic_cast<const CAGradientLayer*>(&l)) {
+    if (const CAGradientLayer* g = gradientLayer) {
       gradient = g->colors();
       locations = g->locations();
       start = g->startPoint();
@@ -186,11 +187,10 @@ CGRect wholePixels(CGRect r) {
 }
 
 // Whether the layer paints anything of its own (a colour, a picture, a border, a shadow).
-bool paintsItself(const CALayer& l, bool shadow) {
+bool paintsItself(const CALayer& l, bool shadow, bool gradient) {
   const CGColorRef& background = l.backgroundColor();
   const CGColorRef& border = l.borderColor();
-  return shadow || (background && background->alpha() > 0) || l.contents() ||
-         dynamic_cast<const CAGradientLayer*>(&l) ||
+  return shadow || (background && background->alpha() > 0) || l.contents() || gradient ||
          (l.borderWidth() > 0 && (!border || border->alpha() > 0));
 }
 
@@ -230,7 +230,8 @@ class Walker {
     const CGColorRef& shadowColor = l.shadowColor();
     bool shadow = l.shadowOpacity() > 0 && (!shadowColor || shadowColor->alpha() > 0);
     bool straight = under.straight && l.opacity() >= 1 && !shadow;
-    CGRect paints = paintsItself(l, shadow) ? area : CGRectNull;
+    const auto* gradient = dynamic_cast<const CAGradientLayer*>(&l);
+    CGRect paints = paintsItself(l, shadow, gradient) ? area : CGRectNull;
 
     const auto& sublayers = l.sublayers();
     if (!sublayers.empty()) {
@@ -246,9 +247,10 @@ class Walker {
             CGAffineTransformConcat(CGAffineTransformMakeTranslation(-c.x, -c.y), childBase);
       }
       auto ordered = sublayers;  // a drawing pass may change the tree
-      std::stable_sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) {
-        return x->zPosition() < y->zPosition();
-      });
+      auto byDepth = [](const auto& x, const auto& y) { return x->zPosition() < y->zPosition(); };
+      // Nearly always at one depth: sorting them again would only cost.
+      if (!std::is_sorted(ordered.begin(), ordered.end(), byDepth))
+        std::stable_sort(ordered.begin(), ordered.end(), byDepth);
       const Under children{childBase, inner, exactInner, straight};
       std::vector<std::pair<const CALayer*, CGRect>> drawn;
       drawn.reserve(ordered.size());
@@ -270,7 +272,7 @@ class Walker {
       area = CGRectIntersection(CGRectInset(area, -reach, -reach), under.clip);
       paints = area;
     }
-    Record r{layer, parent, {}, toDevice, under.clip, Look(l), area, shadow};
+    Record r{layer, parent, {}, toDevice, under.clip, Look(l, gradient), area, shadow};
     r.order = order;
     r.last = next_ - 1;
     r.paints = paints;
@@ -643,6 +645,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   // Due layouts and drawing passes, then where each drawn layer lands and how it looks.
   auto lowest = lowestShown();
   Frame now;
+  // About as many layers as last time: no rehashing as they are added.
+  now.reserve(state_->last.size());
   std::optional<UIStatusBar::Look> bar;
   // The status bar's place in the drawing order (none when it is not drawn).
   size_t barIndex = 0, barOrder = kNotDrawn;
