@@ -317,8 +317,12 @@ void CALayer::setNeedsDisplay() {
   noteChange();
 }
 
+bool CALayer::displayDue() const {
+  return needsDisplay_ || (contentsFromDisplay_ && drawnScale_ != drawingScale());
+}
+
 void CALayer::displayIfNeeded() {
-  if (!needsDisplay_ && !(contentsFromDisplay_ && drawnScale_ != drawingScale())) return;
+  if (!displayDue()) return;
   needsDisplay_ = false;
   display();
 }
@@ -415,7 +419,12 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
   if (choice == Render::Skip) return;
   const bool own = choice == Render::Draw;
   bool recording = ctx->isRecording();
-  if (!recording) displayIfNeeded();
+  // A picture drawn for the bounds shows only where they meet the clip: one wholly outside it
+  // (a pull-down header above a list) is drawn when it comes into view.
+  if (!recording && displayDue() &&
+      CGRectIntersectsRect(CGRectApplyAffineTransform(bounds_, transformToSuperlayer()),
+                           ctx->getClipBoundingBox()))
+    displayIfNeeded();
   ctx->saveGState();
   ctx->concatCTM(transformToSuperlayer());
   CGRect b = bounds_;
@@ -464,8 +473,10 @@ void CALayer::renderLayer(const CGContextRef& ctx, const RenderFilter* draws) {
       ctx->translateCTM(-c.x, -c.y);
     }
     auto ordered = sublayers_;  // drawing may change the tree (a layout in a display)
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& x, const auto& y) { return x->zPosition_ < y->zPosition_; });
+    auto byDepth = [](const auto& x, const auto& y) { return x->zPosition_ < y->zPosition_; };
+    // Nearly always at one depth: sorting them again would only cost.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byDepth))
+      std::stable_sort(ordered.begin(), ordered.end(), byDepth);
     for (const auto& l : ordered) l->renderLayer(ctx, draws);
     ctx->restoreGState();
   }

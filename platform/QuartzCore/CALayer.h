@@ -11,7 +11,9 @@
 // of the bounds at contentsScale pixels a point (fewer under a DrawingScaleLimit), and what was
 // painted becomes the contents, laid on pixel for pixel where the bounds are off whole pixels.
 // When nothing was painted the layer keeps no drawn contents.  renderInContext draws the layer
-// and its sublayers into a context (displaying those that need it first): background (rounded
+// and its sublayers into a context (displaying those that need it first, unless their bounds
+// lie wholly outside the context's clip: those keep their display due until they are drawn
+// where they show): background (rounded
 // by the corner radius), contents, the subclass's own drawing (gradients), sublayers, border;
 // clipped to the (rounded) bounds when masking; as one group with the opacity and shadow.
 //
@@ -212,7 +214,9 @@ class CALayer : public NSObject {
 
   void setNeedsDisplay();
   bool needsDisplay() const { return needsDisplay_; }
+  // Draws the picture when it is due: asked for, or drawn at another scale than applies now.
   void displayIfNeeded();
+  bool displayDue() const;
   // Fills the contents: the delegate's displayLayer, else a drawing pass of drawInContext.
   virtual void display();
   // Draws the layer's own picture (default: the delegate's drawLayerInContext).

@@ -45,7 +45,8 @@ struct Look {
   std::vector<CGFloat> locations;
   CGPoint start, end;
 
-  explicit Look(const CALayer& l)
+  // `gradientLayer`: the layer as a gradient layer, when it is one.
+  Look(const CALayer& l, const CAGradientLayer* gradientLayer)
       : bounds(l.bounds()),
         position(l.position()),
         anchor(l.anchorPoint()),
@@ -69,7 +70,7 @@ struct Look {
         contentsScale(l.contentsScale()),
         contentsRect(l.contentsRect()),
         contentsCenter(l.contentsCenter()) {
-    if (auto g = dynamic_cast<const CAGradientLayer*>(&l)) {
+    if (const CAGradientLayer* g = gradientLayer) {
       gradient = g->colors();
       locations = g->locations();
       start = g->startPoint();
@@ -78,6 +79,10 @@ struct Look {
   }
 
   bool operator==(const Look& o) const {
+    return !contents.owner_before(o.contents) && !o.contents.owner_before(contents) &&
+           sameApartFromContents(o);
+  }
+  bool sameApartFromContents(const Look& o) const {
     auto same = [](const CGColorRef& a, const CGColorRef& b) {
       return CGColor::equalToColor(a, b);
     };
@@ -88,7 +93,6 @@ struct Look {
            borderWidth == o.borderWidth && same(borderColor, o.borderColor) &&
            same(shadowColor, o.shadowColor) && shadowOpacity == o.shadowOpacity &&
            shadowOffset == o.shadowOffset && shadowRadius == o.shadowRadius &&
-           !contents.owner_before(o.contents) && !o.contents.owner_before(contents) &&
            gravity == o.gravity && magnification == o.magnification &&
            minification == o.minification && contentsScale == o.contentsScale &&
            contentsRect == o.contentsRect && contentsCenter == o.contentsCenter &&
@@ -119,6 +123,8 @@ struct Record {
   CGRect paints = CGRectNull;
   CGRect exactBox = CGRectNull;
   CGRect exactClip = CGRectNull;
+  // The whole pixels its contents may touch (null when turned or sheared).
+  CGRect picture = CGRectNull;
   bool straight = true;
 
   // The same place and look, whatever its order among its siblings.
@@ -173,12 +179,18 @@ CGRect exactDeviceRect(CGRect r, const CGAffineTransform& t) {
   return isAxisAligned(t) ? CGRectApplyAffineTransform(r, t) : CGRectNull;
 }
 
+// The whole pixels a rectangle touches; null stays null.
+CGRect wholePixels(CGRect r) {
+  if (CGRectIsNull(r)) return r;
+  const double x0 = std::floor(r.origin.x), y0 = std::floor(r.origin.y);
+  return CGRectMake(x0, y0, std::ceil(CGRectGetMaxX(r)) - x0, std::ceil(CGRectGetMaxY(r)) - y0);
+}
+
 // Whether the layer paints anything of its own (a colour, a picture, a border, a shadow).
-bool paintsItself(const CALayer& l, bool shadow) {
+bool paintsItself(const CALayer& l, bool shadow, bool gradient) {
   const CGColorRef& background = l.backgroundColor();
   const CGColorRef& border = l.borderColor();
-  return shadow || (background && background->alpha() > 0) || l.contents() ||
-         dynamic_cast<const CAGradientLayer*>(&l) ||
+  return shadow || (background && background->alpha() > 0) || l.contents() || gradient ||
          (l.borderWidth() > 0 && (!border || border->alpha() > 0));
 }
 
@@ -197,11 +209,17 @@ class Walker {
   // The area the layer and its sublayers cover; null when nothing is drawn.
   CGRect walk(const std::shared_ptr<CALayer>& layer, const Under& under, const CALayer* parent) {
     if (layer->isHidden() || layer->opacity() <= 0) return CGRectNull;
-    layer->displayIfNeeded();
     const CALayer& l = *layer;
     const size_t order = next_++;
     CGAffineTransform toDevice = CGAffineTransformConcat(l.transformToSuperlayer(), under.toDevice);
-    CGRect own = deviceBox(contentsBox(l), toDevice);
+    // Its picture shows only within its clip: one outside the window (a pull-down header above
+    // a list) is drawn in the frame it comes into view, which finds its look changed.
+    const CGRect clip = CGRectIsNull(under.exactClip) ? under.clip : under.exactClip;
+    if (layer->displayDue() &&
+        CGRectIntersectsRect(CGRectApplyAffineTransform(l.bounds(), toDevice), clip))
+      layer->displayIfNeeded();
+    const CGRect contents = contentsBox(l);
+    CGRect own = deviceBox(contents, toDevice);
     CGRect exactBox = exactDeviceRect(l.bounds(), toDevice);
     CGRect inner = under.clip, exactInner = under.exactClip;
     if (l.masksToBounds()) {
@@ -212,7 +230,8 @@ class Walker {
     const CGColorRef& shadowColor = l.shadowColor();
     bool shadow = l.shadowOpacity() > 0 && (!shadowColor || shadowColor->alpha() > 0);
     bool straight = under.straight && l.opacity() >= 1 && !shadow;
-    CGRect paints = paintsItself(l, shadow) ? area : CGRectNull;
+    const auto* gradient = dynamic_cast<const CAGradientLayer*>(&l);
+    CGRect paints = paintsItself(l, shadow, gradient) ? area : CGRectNull;
 
     const auto& sublayers = l.sublayers();
     if (!sublayers.empty()) {
@@ -228,9 +247,10 @@ class Walker {
             CGAffineTransformConcat(CGAffineTransformMakeTranslation(-c.x, -c.y), childBase);
       }
       auto ordered = sublayers;  // a drawing pass may change the tree
-      std::stable_sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) {
-        return x->zPosition() < y->zPosition();
-      });
+      auto byDepth = [](const auto& x, const auto& y) { return x->zPosition() < y->zPosition(); };
+      // Nearly always at one depth: sorting them again would only cost.
+      if (!std::is_sorted(ordered.begin(), ordered.end(), byDepth))
+        std::stable_sort(ordered.begin(), ordered.end(), byDepth);
       const Under children{childBase, inner, exactInner, straight};
       std::vector<std::pair<const CALayer*, CGRect>> drawn;
       drawn.reserve(ordered.size());
@@ -252,12 +272,13 @@ class Walker {
       area = CGRectIntersection(CGRectInset(area, -reach, -reach), under.clip);
       paints = area;
     }
-    Record r{layer, parent, {}, toDevice, under.clip, Look(l), area, shadow};
+    Record r{layer, parent, {}, toDevice, under.clip, Look(l, gradient), area, shadow};
     r.order = order;
     r.last = next_ - 1;
     r.paints = paints;
     r.exactBox = exactBox;
     r.exactClip = under.exactClip;
+    r.picture = wholePixels(exactDeviceRect(contents, toDevice));
     r.straight = straight;
     frame_.insert_or_assign(&l, std::move(r));
     return area;
@@ -624,6 +645,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   // Due layouts and drawing passes, then where each drawn layer lands and how it looks.
   auto lowest = lowestShown();
   Frame now;
+  // About as many layers as last time: no rehashing as they are added.
+  now.reserve(state_->last.size());
   std::optional<UIStatusBar::Look> bar;
   // The status bar's place in the drawing order (none when it is not drawn).
   size_t barIndex = 0, barOrder = kNotDrawn;
@@ -727,7 +750,18 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         CGAffineTransform moved = o.toDevice;
         moved.tx += scroll->dx;
         moved.ty += scroll->dy;
-        kept = r.parent == o.parent && r.toDevice == moved && r.look == o.look &&
+        // A picture that changed only where the list comes into view (a row's part drawn as
+        // it comes) is painted with that strip.
+        auto reachesKept = [&](CGRect picture, CGRect clip, CGFloat dx, CGFloat dy) {
+          if (CGRectIsNull(picture)) return true;  // turned: not known
+          if (!CGRectIsNull(clip)) picture = CGRectIntersection(picture, clip);
+          return meets(CGRectOffset(picture, dx, dy), scroll->kept);
+        };
+        const bool sameLook =
+            r.look == o.look || (!r.shadow && !reachesKept(r.picture, r.exactClip, 0, 0) &&
+                                 !reachesKept(o.picture, o.exactClip, scroll->dx, scroll->dy) &&
+                                 r.look.sameApartFromContents(o.look));
+        kept = r.parent == o.parent && r.toDevice == moved && sameLook &&
                sameClipWhereKept(r.clip, CGRectOffset(o.clip, scroll->dx, scroll->dy));
       } else {
         kept = !inside && !wasInside && r.samePlace(o);

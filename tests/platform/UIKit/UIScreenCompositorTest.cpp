@@ -299,6 +299,18 @@ TEST_F(UIScreenCompositorTest, ARowReusedBelowPaintsOnlyWhatComesIntoView) {
   // The strip of 50 points, and a pixel of the rows' smooth edges either side.
   EXPECT_LE(paintedArea(compositor), 640 * 104);
 
+  // The reused row waited below the list undrawn; it is drawn as it comes into view, within
+  // the strip that comes with it (and a pixel of smooth edge): nothing outside the list.
+  rows->setContentOffset({0, 70});
+  compose();
+  EXPECT_EQ(differenceFromAFreshFrame(), "");
+  ASSERT_TRUE(compositor.lastMove());
+  EXPECT_LE(paintedArea(compositor), 640 * 42);
+  for (const UIPixelBox& b : compositor.lastPainted()) {
+    EXPECT_GE(b.y, 40);
+    EXPECT_LE(b.y + b.height, 840) << "painted below the list";
+  }
+
   // Two rows that overlap trade places as the list moves on.
   cells[3]->setFrame(CGRectMake(20, 180, 200, 60));
   compose();
@@ -322,6 +334,22 @@ TEST_F(UIScreenCompositorTest, AListOverATiledBackdropMovesOnlyByWholeTiles) {
     EXPECT_EQ(differenceFromAFreshFrame(), "") << y;
     EXPECT_EQ(compositor.lastMove().has_value(), moves) << y;
   }
+}
+
+TEST_F(UIScreenCompositorTest, ATextAboveAListsTopIsDrawnOnlyWhenPulledIntoView) {
+  // Where a pull-down header waits above a list's rows, clipped away by the list.
+  auto header = std::make_shared<UILabel>(CGRectMake(10, -40, 300, 40));
+  header->setText("下拉可以刷新...");
+  list->addSubview(header);
+  compose();
+  ASSERT_TRUE(UIScreenCaptureFrame());
+  EXPECT_FALSE(header->layer()->contents()) << "drawn where no frame shows it";
+  for (CGFloat y : {-12.0, -40.0, 0.0, -25.0}) {
+    list->setContentOffset({0, y});
+    compose();
+    EXPECT_EQ(differenceFromAFreshFrame(), "") << y;
+  }
+  EXPECT_TRUE(header->layer()->contents());
 }
 
 TEST_F(UIScreenCompositorTest, PixelsOfAnotherSizeAreLeftAlone) {

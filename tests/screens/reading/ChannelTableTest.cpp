@@ -3,6 +3,7 @@
 // leaves the screen.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -14,12 +15,15 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UIEventDriver.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIScreenCapture.h"
+#include "UIKit/UIScreenCompositor.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
@@ -35,6 +39,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/ReadingTestSupport.h"
 #include "support/MainLoop.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/ScreenTest.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -608,6 +613,45 @@ TEST_F(ChannelTableTest, AVerticalDragScrollsWithoutLeaving) {
   MainLoop::advance(2);
   EXPECT_EQ(navigation->viewControllers().size(), 2u);
   EXPECT_GT(screen->dataTableView()->contentOffset().y, 0);
+}
+
+// The header above the rows is drawn as the list is pulled down, in the frame that first shows
+// it: a window backend's kept pixels are the whole frame's, its text in them (golden looked at).
+TEST_F(ChannelTableTest, Golden_ThePullDownHeaderShowsItsTextAsSoonAsItComesIntoView) {
+  auto screen = open(1, ListKind::FansStatusWall);
+  fill(screen, 20);
+  const int width = 640, height = 960;
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  UIScreenCompositor compositor;
+  auto compose = [&] {
+    compositor.compose({reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 4});
+  };
+  compose();
+  ASSERT_TRUE(UIEventDriver::touchDown(CGPointMake(160, 150)));
+  for (int y = 170; y <= 270; y += 20) {
+    MainLoop::advance(0.03);
+    ASSERT_TRUE(UIEventDriver::touchMove(CGPointMake(160, y)));
+    compose();
+  }
+  ASSERT_LT(screen->dataTableView()->contentOffset().y, -50);
+  EXPECT_NE(window->dump().find("下拉可以刷新"), std::string::npos) << window->dump();
+  CGImageRef frame = UIScreenCaptureFrame();
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->width(), size_t(width));
+  cairo_surface_t* fresh = frame->surface();
+  cairo_surface_flush(fresh);
+  const uint8_t* data = cairo_image_surface_get_data(fresh);
+  const int stride = cairo_image_surface_get_stride(fresh);
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, data + long(y) * stride + long(x) * 4, 4);
+      if ((p & 0xffffff) != (pixels[size_t(y) * width + size_t(x)] & 0xffffff)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(matchesGolden(frame, "channel_pulled_down"));
+  ASSERT_TRUE(UIEventDriver::touchUp(CGPointMake(160, 270)));
 }
 
 }  // namespace

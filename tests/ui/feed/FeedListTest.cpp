@@ -232,7 +232,8 @@ TEST_F(FeedListTest, AScrollRedrawsOnlyTheRowsThatCameIntoViewOrWereMarkedChange
       auto label = view->viewWithTag(tag);
       if (!label) continue;
       auto it = kept.find(label.get());
-      bool cameIntoView = it == kept.end();
+      // A label of a row that showed only in part was not drawn where it did not show.
+      bool cameIntoView = it == kept.end() || !it->second;
       if (cameIntoView || row == marked) {
         EXPECT_TRUE(cameIntoView || label->layer()->contents() != it->second) << "row " << row;
         ++redrawn;
