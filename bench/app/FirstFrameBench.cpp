@@ -4,15 +4,15 @@
 // page's 20 rows.
 //   FirstFrame/second_start    each iteration a second start of the app in a process of its
 //                              own (forked before this program made any app), in an app home
-//                              where a first start, once its first update poll had brought the
-//                              channels' update stamps, opened the channel once and stayed
-//                              until its pictures had come: the process's first opening, its page
-//                              from that start's cache (the stamp is unchanged), nothing of it in
-//                              any of the process's caches yet; the home screen shown (its frame
-//                              composed) before the tap, as a reader sees it. What a reader waits
-//                              for.  (A first start that ends before its first poll leaves no
-//                              stamps, and a channel without one asks the server for its first
-//                              page.)
+//                              where a first start (its screens drawn), once its first update
+//                              poll had brought the channels' update stamps, opened the channel
+//                              once and stayed until its pictures had come: the process's first
+//                              opening, its page from that start's cache (the stamp is
+//                              unchanged), nothing of it in any of the process's caches yet; the
+//                              home screen shown (its frame composed) before the tap, as a reader
+//                              sees it. What a reader waits for.  (A first start that ends before
+//                              its first poll leaves no stamps, and a channel without one asks
+//                              the server for its first page.)
 //   FirstFrame/from_server:1   in this process, opened again and again (and back): the page
 //                              from the server (its cached copy removed)
 //   FirstFrame/from_server:0   the same with the page the last opening cached
@@ -169,10 +169,13 @@ void SecondStart(benchmark::State& state) {
         if (!running.advanceUntil(
                 [&] { return NSFileManager::defaultManager().fileExistsAtPath(stamps); }, 1.0, 100))
           return false;
+        // The screens are drawn, as a reader sees them.
+        benchmark::DoNotOptimize(running.frame());
         auto screen = running.openNews();
         if (!screen) return false;
         // The reader stays until the page's pictures have come.
         running.advanceUntil([&] { return picturesComing(screen->view()) == 0; }, 0.1, 100);
+        benchmark::DoNotOptimize(running.frame());
         running.back();
         running.terminate();
         return true;
