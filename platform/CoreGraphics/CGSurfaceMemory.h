@@ -2,7 +2,8 @@
 // status when it cannot be made), with their pixels in huge pages where the kernel offers them
 // for the asking (transparent huge pages, "madvise" or "always"): a large surface (2 MB and
 // more) mapped apart in whole huge pages, a middle-sized one (a small page of 4 kB up to 2 MB) cut
-// from a huge page shared with others.  Internal to the drawing stand-in and the image codecs.
+// from a huge page shared with others.  Internal to the drawing stand-in, the image codecs and the
+// kept pictures of UIKit.
 //
 // Why: the first touch of each small page of fresh memory is a fault that costs several
 // microseconds on a virtual machine.  A picture of a screen's size is 600 such pages; a channel's

@@ -11,6 +11,7 @@
 #include "ImageIO/CGImageSource.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIKeptPicture.h"
 #include "UIKit/UIScreen.h"
 
 namespace {
@@ -126,6 +127,7 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, CGFloat
 
 std::shared_ptr<UIImage> UIImage::imageWithDataDecodedOnUse(const std::string& data,
                                                             CGFloat scale) {
+  if (auto kept = UIKeptPicture(data)) return imageWithCGImage(std::move(kept), scale);
   return imageFromSource(
       CGImageSource::createWithData(
           data,

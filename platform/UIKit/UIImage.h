@@ -57,7 +57,7 @@ class UIImage : public NSObject {
   static std::shared_ptr<UIImage> imageWithData(const std::string& data, CGFloat scale = 1);
   // The same for the bundle's own pictures, many of which may never show (a button's pressed
   // state): a PNG's pixels are decoded when first drawn, and are clear if the file is bad past
-  // its header.
+  // its header.  Its decoded pixels are kept across starts (UIKeptPicture.h).
   static std::shared_ptr<UIImage> imageWithDataDecodedOnUse(const std::string& data,
                                                             CGFloat scale = 1);
   static std::shared_ptr<UIImage> imageWithCGImage(
