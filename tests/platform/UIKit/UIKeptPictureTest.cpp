@@ -121,7 +121,7 @@ TEST(UIKeptPictureTest, APictureLoadedAgainHasTheDecodedPixelsForEveryBundlePNGA
       ++others;
     }
   // libpng's own test picture (interlaced) ships with the build's headers.
-  ASSERT_GE(others, 1u);
+  ASSERT_GE(others, 1u) << "no PNG of another maker here: run scripts/setup";
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
     const std::string png = fileBytes(path);
