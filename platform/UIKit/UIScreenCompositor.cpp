@@ -604,6 +604,11 @@ std::vector<UIPixelBox> boxesOf(cairo_region_t* region) {
   return boxes;
 }
 
+// The pixels the status bar paints: its frame's (it draws nothing outside it).
+CGRect barPixels(CGRect frame, const CGAffineTransform& points) {
+  return wholePixels(CGRectApplyAffineTransform(frame, points));
+}
+
 cairo_rectangle_int_t cairoBox(CGRect r) {
   return {int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height)};
 }
@@ -693,8 +698,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   if (!s.valid) {
     add(whole);
   } else {
-    const CGRect barBox = bar ? deviceBox(bar->frame, points) : CGRectNull;
-    const CGRect lastBarBox = s.lastBar ? deviceBox(s.lastBar->frame, points) : CGRectNull;
+    const CGRect barBox = bar ? barPixels(bar->frame, points) : CGRectNull;
+    const CGRect lastBarBox = s.lastBar ? barPixels(s.lastBar->frame, points) : CGRectNull;
     // A list that scrolled: the largest, when there are several.
     std::vector<const Record*> byOrder(now.size() + 1, nullptr);
     for (const auto& [key, r] : now)
@@ -874,7 +879,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         cairo_region_union_rectangle(over, &p);
       }
     if (barOrder != kNotDrawn && barOrder > listLast && s.lastBar) {
-      CGRect reach = CGRectIntersection(deviceBox(s.lastBar->frame, points), listBox);
+      CGRect reach = CGRectIntersection(barPixels(s.lastBar->frame, points), listBox);
       if (!CGRectIsNull(reach) && !CGRectIsEmpty(reach)) {
         cairo_rectangle_int_t p = cairoBox(reach);
         cairo_region_union_rectangle(over, &p);
@@ -910,11 +915,14 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   std::vector<UIPixelBox>& painted = s.painted;
   painted = boxesOf(damage);
   // What changed: what is painted and what moved.
+  std::vector<UIPixelBox> boxes = painted;
   if (scroll && !CGRectIsEmpty(scroll->kept)) {
+    cairo_region_t* changed = cairo_region_copy(damage);
     cairo_rectangle_int_t kept = cairoBox(scroll->kept);
-    cairo_region_union_rectangle(damage, &kept);
+    cairo_region_union_rectangle(changed, &kept);
+    boxes = boxesOf(changed);
+    cairo_region_destroy(changed);
   }
-  std::vector<UIPixelBox> boxes = boxesOf(damage);
   if (painted.empty()) {
     if (fresh) s.held.reset();
     for (cairo_region_t* r : {damage, changedBelow, over}) cairo_region_destroy(r);
@@ -951,9 +959,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       return meets(area, CGRectMake(b.x, b.y, b.width, b.height));
     });
   };
-  // The status bar is drawn where it may paint (its text's ink a little past its frame).
-  const CGRect barReach =
-      s.lastBar ? deviceBox(CGRectInset(s.lastBar->frame, -4, -4), points) : CGRectNull;
+  const CGRect barReach = s.lastBar ? barPixels(s.lastBar->frame, points) : CGRectNull;
   // What lies wholly outside the boxes paints nothing there: it is left out, sublayers and all.
   // A layer this frame did not walk is drawn (left out over a list kept apart), and the next
   // frame starts afresh.
