@@ -357,9 +357,11 @@ CGFloat UIScreenPixelsAPoint(int width, int height) {
 
 namespace {
 
-// UIComposeWindows, over black or over what the context holds, with or without the status bar.
+// UIComposeWindows, over black or over what the context holds, with or without the status bar;
+// `layOut`: the windows' due layouts run first (a compositor's frame ran them before its walk).
 void composeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
-                    const CALayer::RenderFilter& draws, bool overBlack, bool withBar) {
+                    const CALayer::RenderFilter& draws, bool overBlack, bool withBar,
+                    bool layOut = true) {
   if (overBlack) {
     ctx->setGrayFillColor(0, 1);
     ctx->fillRect(UIScreen::mainScreen()->bounds());
@@ -371,7 +373,7 @@ void composeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef&
       UIStatusBar::drawInContext(ctx);
       statusBarDrawn = true;
     }
-    window->layoutIfNeeded();
+    if (layOut) window->layoutIfNeeded();
     window->layer()->renderInContext(ctx, draws);
   }
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
@@ -947,7 +949,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
     ctx->clipToRects(clip);
     if (lowest) {
-      composeWindows(lowest, ctx, draws, overBlack, withBar);
+      composeWindows(lowest, ctx, draws, overBlack, withBar, false);
     } else {
       ctx->setGrayFillColor(0, 1);
       ctx->fillRect(bounds);
