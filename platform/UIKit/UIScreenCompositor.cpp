@@ -516,6 +516,14 @@ namespace {
 
 constexpr size_t kNotDrawn = SIZE_MAX;
 
+// How the last backdrop tile asked about repeats, from its pixels (a scrolling list's backdrop
+// is asked about every frame).
+struct TileSteps {
+  std::weak_ptr<const CGImage> tile;
+  bool opaque = false;
+  std::pair<int, int> own;  // the steps its own pixels repeat by, across and down
+};
+
 // A list kept apart from what lies over it (a title, buttons): the pixels of what is drawn up
 // to its last sublayer (backdrop, list, rows) where the views over it paint, so that when it
 // scrolls, the pixels those views left moved with the list are put back, and they are drawn
@@ -541,6 +549,7 @@ struct UIScreenCompositor::State {
   // The frame before the last, whose memory the next frame fills again; the walk's lists.
   Frame spare;
   std::deque<WalkLevel> levels;
+  TileSteps tiles;
   std::optional<UIStatusBar::Look> lastBar;
   size_t lastBarIndex = 0;
   bool valid = false;
@@ -646,7 +655,7 @@ struct Scroll {
 
 // The step (in device pixels) by which the backdrop's look repeats across, and down; 0 when
 // it is no plain backdrop.
-std::pair<int, int> backdropStep(const Record& b, CGRect box) {
+std::pair<int, int> backdropStep(const Record& b, CGRect box, TileSteps& known) {
   const Look& look = b.look;
   const CGColorRef& fill = look.background;
   if (!b.straight || !fill || look.cornerRadius > 0 || look.borderWidth > 0 ||
@@ -657,9 +666,14 @@ std::pair<int, int> backdropStep(const Record& b, CGRect box) {
   // A tile repeats at its size on the device, from a corner that stays where the layer is, or
   // at a smaller step its own pixels repeat by (a line every few rows).
   const auto& tile = fill->patternImage();
-  if (!tile || fill->alpha() < 1 || fill->patternScale() <= 0 || !isOpaqueImage(*tile))
-    return {0, 0};
-  const auto [ownAcross, ownDown] = repeatsEvery(*tile);
+  if (!tile || fill->alpha() < 1 || fill->patternScale() <= 0) return {0, 0};
+  if (known.tile.lock() != tile) {
+    known.tile = tile;
+    known.opaque = isOpaqueImage(*tile);
+    known.own = known.opaque ? repeatsEvery(*tile) : std::pair{0, 0};
+  }
+  if (!known.opaque) return {0, 0};
+  const auto [ownAcross, ownDown] = known.own;
   const int across = deviceStep(ownAcross, int(tile->width()), b.toDevice.a / fill->patternScale());
   const int down = deviceStep(ownDown, int(tile->height()), b.toDevice.d / fill->patternScale());
   return across && down ? std::pair{across, down} : std::pair{0, 0};
@@ -667,7 +681,7 @@ std::pair<int, int> backdropStep(const Record& b, CGRect box) {
 
 // Whether the layer of `r` (`o` in the last frame) is a list that scrolled, over what.
 std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& frame,
-                               size_t barOrder, CGRect barBox, CGRect whole) {
+                               TileSteps& tiles, size_t barOrder, CGRect barBox, CGRect whole) {
   const Look& look = r.look;
   if (!look.masks || !r.straight || r.parent != o.parent || r.below != o.below ||
       !(r.clip == o.clip) || !(r.exactClip == o.exactClip) ||
@@ -705,7 +719,7 @@ std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& fr
     if (i == barOrder && meets(barBox, box)) return std::nullopt;
     const Record* below = frame.atOrder(i);
     if (!below || !meets(below->paints, box)) continue;
-    auto [across, down] = backdropStep(*below, box);
+    auto [across, down] = backdropStep(*below, box, tiles);
     if (across == 0 || scroll.dx % across != 0 || scroll.dy % down != 0) return std::nullopt;
     return scroll;
   }
@@ -833,7 +847,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     for (const Record& r : now) {
       const Record* o = s.last.find(r.key);
       if (!o) continue;
-      auto found = scrolled(r, *o, now, barOrder, barBox, whole);
+      auto found = scrolled(r, *o, now, s.tiles, barOrder, barBox, whole);
       if (found && (!scroll || found->box.size.width * found->box.size.height >
                                    scroll->box.size.width * scroll->box.size.height))
         scroll = found;
