@@ -1156,11 +1156,14 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     cairo_region_t* back = cairo_region_copy(s.held->over);
     const int dx = s.move ? s.move->dx : 0, dy = s.move ? s.move->dy : 0;
     if (s.move) {
+      // Wherever the move took them, painted this frame or not (what lay over the list may
+      // be gone, the status bar hidden).
       cairo_region_translate(back, dx, dy);
       cairo_rectangle_int_t kept{s.move->to.x, s.move->to.y, s.move->to.width, s.move->to.height};
       cairo_region_intersect_rectangle(back, &kept);
+    } else {
+      cairo_region_intersect(back, in);
     }
-    cairo_region_intersect(back, in);
     for (const auto& b : boxesOf(back))
       for (int y = b.y; y < b.y + b.height; ++y)
         std::memcpy(pixels.data + long(y) * pixels.stride + long(b.x) * 4,
