@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,6 +44,7 @@ struct Look {
   std::vector<CGFloat> locations;
   CGPoint start, end;
 
+  Look() = default;
   // `gradientLayer`: the layer as a gradient layer, when it is one.
   Look(const CALayer& l, const CAGradientLayer* gradientLayer)
       : bounds(l.bounds()),
@@ -104,6 +104,7 @@ struct Look {
 
 // A drawn layer in one frame.
 struct Record {
+  const CALayer* key = nullptr;  // none: an empty place (the status bar's)
   std::weak_ptr<CALayer> layer;  // holds its address for the next frame's comparison
   const CALayer* parent = nullptr;
   // The siblings drawn before it that its area meets: its place in the drawing order, as far as
@@ -126,6 +127,8 @@ struct Record {
   // The whole pixels its contents may touch (null when turned or sheared).
   CGRect picture = CGRectNull;
   bool straight = true;
+  // Kept its place and look since the last frame (apart from its order among its siblings).
+  bool steady = false;
 
   // The same place and look, whatever its order among its siblings.
   bool samePlace(const Record& o) const {
@@ -134,7 +137,88 @@ struct Record {
   bool contains(const Record& r) const { return r.order > order && r.order <= last; }
 };
 
-using Frame = std::unordered_map<const CALayer*, Record>;
+// The layers drawn in one frame, at their places in the drawing order, found by address.  Its
+// records and their vectors are filled again frame after frame rather than made anew.
+class Frame {
+ public:
+  // Starts a frame.
+  void reset() {
+    size_ = 0;
+    slots_.clear();
+  }
+  // The record of what is drawn at `order`, to fill.
+  Record& at(size_t order) {
+    if (order >= records_.size()) records_.resize(order + 1);
+    size_ = std::max(size_, order + 1);
+    return records_[order];
+  }
+  // Leaves the place empty (the status bar takes it).
+  void skip(size_t order) { at(order).key = nullptr; }
+  // What is drawn at `order`; null for none.
+  const Record* atOrder(size_t order) const {
+    return order < size_ && records_[order].key ? &records_[order] : nullptr;
+  }
+  size_t size() const { return size_; }
+
+  // Makes find() answer, once every record is filled.
+  void index() {
+    // Places a larger frame used hold on to nothing.
+    records_.resize(size_);
+    size_t capacity = 16;
+    while (capacity < 2 * size_) capacity *= 2;
+    slots_.assign(capacity, 0);
+    for (size_t i = 0; i < size_; ++i)
+      if (const CALayer* key = records_[i].key) {
+        size_t slot = hash(key) & (capacity - 1);
+        while (slots_[slot]) slot = (slot + 1) & (capacity - 1);
+        slots_[slot] = uint32_t(i + 1);
+      }
+  }
+  Record* find(const CALayer* key) {
+    if (slots_.empty() || !key) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hash(key) & mask; slots_[slot]; slot = (slot + 1) & mask) {
+      Record& r = records_[slots_[slot] - 1];
+      if (r.key == key) return &r;
+    }
+    return nullptr;
+  }
+  const Record* find(const CALayer* key) const { return const_cast<Frame*>(this)->find(key); }
+  bool contains(const CALayer* key) const { return find(key) != nullptr; }
+
+  // The records in drawing order, empty places left out.
+  template <typename R>
+  class Iterator {
+   public:
+    Iterator(R* at, R* end) : at_(at), end_(end) { pass(); }
+    R& operator*() const { return *at_; }
+    Iterator& operator++() {
+      ++at_;
+      pass();
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+   private:
+    void pass() {
+      while (at_ != end_ && !at_->key) ++at_;
+    }
+    R *at_, *end_;
+  };
+  Iterator<Record> begin() { return {records_.data(), records_.data() + size_}; }
+  Iterator<Record> end() { return {records_.data() + size_, records_.data() + size_}; }
+  Iterator<const Record> begin() const { return {records_.data(), records_.data() + size_}; }
+  Iterator<const Record> end() const { return {records_.data() + size_, records_.data() + size_}; }
+
+ private:
+  static size_t hash(const CALayer* key) {
+    return size_t((reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+  }
+  std::vector<Record> records_;
+  size_t size_ = 0;
+  // Open addressing: a record's place in `records_` plus one; 0 for a free slot.
+  std::vector<uint32_t> slots_;
+};
 
 // The box of a rectangle's corners, widened to whole pixels and one more for edges that are
 // drawn smooth.
@@ -194,10 +278,26 @@ bool paintsItself(const CALayer& l, bool shadow, bool gradient) {
          (l.borderWidth() > 0 && (!border || border->alpha() > 0));
 }
 
+// A layer as its superlayer's walk saw it: its area and its place in the drawing order.
+struct Drawn {
+  const CALayer* layer;
+  CGRect area;
+  size_t order;  // kNotWalked when it was not drawn
+};
+constexpr size_t kNotWalked = SIZE_MAX;
+
+// The sublayers of a layer the walk is in, at one depth.
+struct WalkLevel {
+  std::vector<std::shared_ptr<CALayer>> ordered;
+  std::vector<Drawn> drawn;
+};
+
 // Walks what renderLayer draws, in its order, letting due drawing passes run first.
 class Walker {
  public:
-  Walker(Frame& frame, CGFloat scale) : frame_(frame), scale_(scale) {}
+  // `levels`: lists kept from frame to frame for the walk's own use.
+  Walker(Frame& frame, CGFloat scale, std::deque<WalkLevel>& levels)
+      : frame_(frame), scale_(scale), levels_(levels) {}
 
   struct Under {
     CGAffineTransform toDevice;
@@ -246,20 +346,21 @@ class Walker {
         childBase =
             CGAffineTransformConcat(CGAffineTransformMakeTranslation(-c.x, -c.y), childBase);
       }
-      auto ordered = sublayers;  // a drawing pass may change the tree
+      // Each depth has its own lists, filled again for every layer at that depth.
+      if (depth_ == levels_.size()) levels_.emplace_back();
+      WalkLevel& level = levels_[depth_++];
+      auto& ordered = level.ordered;
+      ordered.assign(sublayers.begin(), sublayers.end());  // a drawing pass may change the tree
       auto byDepth = [](const auto& x, const auto& y) { return x->zPosition() < y->zPosition(); };
       // Nearly always at one depth: sorting them again would only cost.
       if (!std::is_sorted(ordered.begin(), ordered.end(), byDepth))
         std::stable_sort(ordered.begin(), ordered.end(), byDepth);
       const Under children{childBase, inner, exactInner, straight};
-      std::vector<std::pair<const CALayer*, CGRect>> drawn;
-      drawn.reserve(ordered.size());
-      for (const auto& s : ordered) {
-        CGRect a = walk(s, children, &l);
-        area = unite(area, a);
-        drawn.emplace_back(s.get(), a);
-      }
-      placeAmongSiblings(drawn);
+      level.drawn.clear();
+      for (const auto& s : ordered) area = unite(area, walkAmong(s, children, &l, level.drawn));
+      placeAmongSiblings(level.drawn);
+      ordered.clear();
+      --depth_;
     }
 
     if (shadow && !CGRectIsNull(area) && !l.masksToBounds()) {
@@ -272,7 +373,16 @@ class Walker {
       area = CGRectIntersection(CGRectInset(area, -reach, -reach), under.clip);
       paints = area;
     }
-    Record r{layer, parent, {}, toDevice, under.clip, Look(l, gradient), area, shadow};
+    Record& r = frame_.at(order);
+    r.key = &l;
+    r.layer = layer;
+    r.parent = parent;
+    r.below.clear();
+    r.toDevice = toDevice;
+    r.clip = under.clip;
+    r.look = Look(l, gradient);
+    r.area = area;
+    r.shadow = shadow;
     r.order = order;
     r.last = next_ - 1;
     r.paints = paints;
@@ -280,24 +390,36 @@ class Walker {
     r.exactClip = under.exactClip;
     r.picture = wholePixels(exactDeviceRect(contents, toDevice));
     r.straight = straight;
-    frame_.insert_or_assign(&l, std::move(r));
+    r.steady = false;
     return area;
   }
 
+  // A layer drawn among its siblings (or a window among the windows): walks it and notes it in
+  // `drawn`, in drawing order.
+  CGRect walkAmong(const std::shared_ptr<CALayer>& layer, const Under& under, const CALayer* parent,
+                   std::vector<Drawn>& drawn) {
+    const size_t order = next_;
+    const CGRect a = walk(layer, under, parent);
+    drawn.push_back({layer.get(), a, next_ > order ? order : kNotWalked});
+    return a;
+  }
+
   // The place in the drawing order the next thing drawn takes (the status bar's).
-  size_t takeOrder() { return next_++; }
+  size_t takeOrder() {
+    frame_.skip(next_);
+    return next_++;
+  }
 
   // Tells each of a layer's sublayers (or the windows), in drawing order with their areas,
   // which of those before it its area meets.
-  void placeAmongSiblings(const std::vector<std::pair<const CALayer*, CGRect>>& drawn) {
+  void placeAmongSiblings(const std::vector<Drawn>& drawn) {
     for (size_t i = 1; i < drawn.size(); ++i) {
-      const CGRect a = drawn[i].second;
-      if (CGRectIsNull(a) || CGRectIsEmpty(a)) continue;
-      auto it = frame_.find(drawn[i].first);
-      if (it == frame_.end()) continue;
+      const CGRect a = drawn[i].area;
+      if (CGRectIsNull(a) || CGRectIsEmpty(a) || drawn[i].order == kNotWalked) continue;
+      Record& r = frame_.at(drawn[i].order);
       for (size_t j = 0; j < i; ++j)
-        if (!CGRectIsNull(drawn[j].second) && CGRectIntersectsRect(drawn[j].second, a))
-          it->second.below.push_back(drawn[j].first);
+        if (!CGRectIsNull(drawn[j].area) && CGRectIntersectsRect(drawn[j].area, a))
+          r.below.push_back(drawn[j].layer);
     }
   }
 
@@ -305,6 +427,10 @@ class Walker {
   Frame& frame_;
   CGFloat scale_;
   size_t next_ = 0;
+  // Lists for each depth of the walk, kept from layer to layer (a deque: a deeper level
+  // added leaves those in use where they are).
+  std::deque<WalkLevel>& levels_;
+  size_t depth_ = 0;
 };
 
 // The windows drawn: `lowest` and those above it.
@@ -357,9 +483,11 @@ CGFloat UIScreenPixelsAPoint(int width, int height) {
 
 namespace {
 
-// UIComposeWindows, over black or over what the context holds, with or without the status bar.
+// UIComposeWindows, over black or over what the context holds, with or without the status bar;
+// `layOut`: the windows' due layouts run first (a compositor's frame ran them before its walk).
 void composeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef& ctx,
-                    const CALayer::RenderFilter& draws, bool overBlack, bool withBar) {
+                    const CALayer::RenderFilter& draws, bool overBlack, bool withBar,
+                    bool layOut = true) {
   if (overBlack) {
     ctx->setGrayFillColor(0, 1);
     ctx->fillRect(UIScreen::mainScreen()->bounds());
@@ -371,7 +499,7 @@ void composeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRef&
       UIStatusBar::drawInContext(ctx);
       statusBarDrawn = true;
     }
-    window->layoutIfNeeded();
+    if (layOut) window->layoutIfNeeded();
     window->layer()->renderInContext(ctx, draws);
   }
   if (!statusBarDrawn) UIStatusBar::drawInContext(ctx);
@@ -387,6 +515,14 @@ void UIComposeWindows(const std::shared_ptr<UIWindow>& lowest, const CGContextRe
 namespace {
 
 constexpr size_t kNotDrawn = SIZE_MAX;
+
+// How the last backdrop tile asked about repeats, from its pixels (a scrolling list's backdrop
+// is asked about every frame).
+struct TileSteps {
+  std::weak_ptr<const CGImage> tile;
+  bool opaque = false;
+  std::pair<int, int> own;  // the steps its own pixels repeat by, across and down
+};
 
 // A list kept apart from what lies over it (a title, buttons): the pixels of what is drawn up
 // to its last sublayer (backdrop, list, rows) where the views over it paint, so that when it
@@ -410,6 +546,10 @@ struct HeldList {
 struct UIScreenCompositor::State {
   CGFloat scale = 0;  // pixels a point
   Frame last;
+  // The frame before the last, whose memory the next frame fills again; the walk's lists.
+  Frame spare;
+  std::deque<WalkLevel> levels;
+  TileSteps tiles;
   std::optional<UIStatusBar::Look> lastBar;
   size_t lastBarIndex = 0;
   bool valid = false;
@@ -515,7 +655,7 @@ struct Scroll {
 
 // The step (in device pixels) by which the backdrop's look repeats across, and down; 0 when
 // it is no plain backdrop.
-std::pair<int, int> backdropStep(const Record& b, CGRect box) {
+std::pair<int, int> backdropStep(const Record& b, CGRect box, TileSteps& known) {
   const Look& look = b.look;
   const CGColorRef& fill = look.background;
   if (!b.straight || !fill || look.cornerRadius > 0 || look.borderWidth > 0 ||
@@ -526,18 +666,22 @@ std::pair<int, int> backdropStep(const Record& b, CGRect box) {
   // A tile repeats at its size on the device, from a corner that stays where the layer is, or
   // at a smaller step its own pixels repeat by (a line every few rows).
   const auto& tile = fill->patternImage();
-  if (!tile || fill->alpha() < 1 || fill->patternScale() <= 0 || !isOpaqueImage(*tile))
-    return {0, 0};
-  const auto [ownAcross, ownDown] = repeatsEvery(*tile);
+  if (!tile || fill->alpha() < 1 || fill->patternScale() <= 0) return {0, 0};
+  if (known.tile.lock() != tile) {
+    known.tile = tile;
+    known.opaque = isOpaqueImage(*tile);
+    known.own = known.opaque ? repeatsEvery(*tile) : std::pair{0, 0};
+  }
+  if (!known.opaque) return {0, 0};
+  const auto [ownAcross, ownDown] = known.own;
   const int across = deviceStep(ownAcross, int(tile->width()), b.toDevice.a / fill->patternScale());
   const int down = deviceStep(ownDown, int(tile->height()), b.toDevice.d / fill->patternScale());
   return across && down ? std::pair{across, down} : std::pair{0, 0};
 }
 
 // Whether the layer of `r` (`o` in the last frame) is a list that scrolled, over what.
-std::optional<Scroll> scrolled(const Record& r, const Record& o,
-                               const std::vector<const Record*>& byOrder, size_t barOrder,
-                               CGRect barBox, CGRect whole) {
+std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& frame,
+                               TileSteps& tiles, size_t barOrder, CGRect barBox, CGRect whole) {
   const Look& look = r.look;
   if (!look.masks || !r.straight || r.parent != o.parent || r.below != o.below ||
       !(r.clip == o.clip) || !(r.exactClip == o.exactClip) ||
@@ -573,9 +717,9 @@ std::optional<Scroll> scrolled(const Record& r, const Record& o,
   if (fill && fill->isPattern()) return std::nullopt;
   for (size_t i = r.order; i-- > 0;) {
     if (i == barOrder && meets(barBox, box)) return std::nullopt;
-    const Record* below = byOrder[i];
+    const Record* below = frame.atOrder(i);
     if (!below || !meets(below->paints, box)) continue;
-    auto [across, down] = backdropStep(*below, box);
+    auto [across, down] = backdropStep(*below, box, tiles);
     if (across == 0 || scroll.dx % across != 0 || scroll.dy % down != 0) return std::nullopt;
     return scroll;
   }
@@ -602,6 +746,11 @@ std::vector<UIPixelBox> boxesOf(cairo_region_t* region) {
     boxes.push_back({b.x, b.y, b.width, b.height});
   }
   return boxes;
+}
+
+// The pixels the status bar paints: its frame's (it draws nothing outside it).
+CGRect barPixels(CGRect frame, const CGAffineTransform& points) {
+  return wholePixels(CGRectApplyAffineTransform(frame, points));
 }
 
 cairo_rectangle_int_t cairoBox(CGRect r) {
@@ -644,18 +793,17 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
 
   // Due layouts and drawing passes, then where each drawn layer lands and how it looks.
   auto lowest = lowestShown();
-  Frame now;
-  // About as many layers as last time: no rehashing as they are added.
-  now.reserve(state_->last.size());
+  Frame now = std::move(state_->spare);
+  now.reset();
   std::optional<UIStatusBar::Look> bar;
   // The status bar's place in the drawing order (none when it is not drawn).
   size_t barIndex = 0, barOrder = kNotDrawn;
   if (lowest) {
-    Walker walker(now, scale);
+    Walker walker(now, scale, state_->levels);
     auto stack = stackFrom(lowest);
     bool barPlaced = lowest->windowLevel() >= UIWindowLevelStatusBar;
     size_t index = 0;
-    std::vector<std::pair<const CALayer*, CGRect>> drawn;
+    std::vector<Drawn> drawn;
     for (const auto& window : stack) {
       if (!barPlaced && window->windowLevel() >= UIWindowLevelStatusBar) {
         barPlaced = true;
@@ -663,8 +811,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         barOrder = walker.takeOrder();
       }
       window->layoutIfNeeded();
-      drawn.emplace_back(window->layer().get(),
-                         walker.walk(window->layer(), {points, whole, whole, true}, nullptr));
+      walker.walkAmong(window->layer(), {points, whole, whole, true}, nullptr, drawn);
       ++index;
     }
     walker.placeAmongSiblings(drawn);
@@ -674,6 +821,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     }
     bar = UIStatusBar::look();
   }
+  now.index();
 
   // What changed: the boxes of layers that came, went or changed, before and now.
   cairo_region_t* damage = cairo_region_create();
@@ -693,16 +841,13 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   if (!s.valid) {
     add(whole);
   } else {
-    const CGRect barBox = bar ? deviceBox(bar->frame, points) : CGRectNull;
-    const CGRect lastBarBox = s.lastBar ? deviceBox(s.lastBar->frame, points) : CGRectNull;
+    const CGRect barBox = bar ? barPixels(bar->frame, points) : CGRectNull;
+    const CGRect lastBarBox = s.lastBar ? barPixels(s.lastBar->frame, points) : CGRectNull;
     // A list that scrolled: the largest, when there are several.
-    std::vector<const Record*> byOrder(now.size() + 1, nullptr);
-    for (const auto& [key, r] : now)
-      if (r.order < byOrder.size()) byOrder[r.order] = &r;
-    for (const auto& [key, r] : now) {
-      auto it = s.last.find(key);
-      if (it == s.last.end()) continue;
-      auto found = scrolled(r, it->second, byOrder, barOrder, barBox, whole);
+    for (const Record& r : now) {
+      const Record* o = s.last.find(r.key);
+      if (!o) continue;
+      auto found = scrolled(r, *o, now, s.tiles, barOrder, barBox, whole);
       if (found && (!scroll || found->box.size.width * found->box.size.height >
                                    scroll->box.size.width * scroll->box.size.height))
         scroll = found;
@@ -736,12 +881,11 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     // carried along by the move inside the list, else where they were.  Only among these does
     // a change of order need a repaint: a sibling that came, went or moved is repainted where
     // it was and is, which covers wherever it met another.
-    std::unordered_set<const CALayer*> steady;
-    if (scroll) steady.insert(scroll->now->layer.lock().get());
-    for (const auto& [key, r] : now) {
-      auto it = s.last.find(key);
-      if (it == s.last.end() || (scroll && &r == scroll->now)) continue;
-      const Record& o = it->second;
+    if (scroll) now.find(scroll->now->key)->steady = true;
+    for (Record& r : now) {
+      const Record* last = s.last.find(r.key);
+      if (!last || (scroll && &r == scroll->now)) continue;
+      const Record& o = *last;
       const bool inside = scroll && scroll->now->contains(r);
       const bool wasInside = scroll && scroll->last->contains(o);
       bool kept;
@@ -766,39 +910,43 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       } else {
         kept = !inside && !wasInside && r.samePlace(o);
       }
-      if (kept) steady.insert(key);
+      r.steady = kept;
     }
+    auto steady = [&](const CALayer* x) {
+      const Record* r = now.find(x);
+      return r && r->steady;
+    };
     // Whether the layer keeps its order among the steady siblings it meets now and met before
     // (where they begin or cease to meet, the move brings the meeting in or out of view: the
     // strip painted, or gone).
     auto sameOrder = [&](const Record& r, const Record& o) {
       auto metBefore = [&](const CALayer* x) {
-        auto it = s.last.find(x);
-        return it != s.last.end() && meets(it->second.area, o.area);
+        const Record* b = s.last.find(x);
+        return b && meets(b->area, o.area);
       };
       auto meetsNow = [&](const CALayer* x) {
-        auto it = now.find(x);
-        return it != now.end() && meets(it->second.area, r.area);
+        const Record* b = now.find(x);
+        return b && meets(b->area, r.area);
       };
       auto i = r.below.begin(), j = o.below.begin();
       for (;;) {
-        while (i != r.below.end() && !(steady.count(*i) && metBefore(*i))) ++i;
-        while (j != o.below.end() && !(steady.count(*j) && meetsNow(*j))) ++j;
+        while (i != r.below.end() && !(steady(*i) && metBefore(*i))) ++i;
+        while (j != o.below.end() && !(steady(*j) && meetsNow(*j))) ++j;
         if (i == r.below.end() || j == o.below.end())
           return i == r.below.end() && j == o.below.end();
         if (*i++ != *j++) return false;
       }
     };
-    for (const auto& [key, r] : now) {
-      auto it = s.last.find(key);
-      if (it == s.last.end()) {
+    for (const Record& r : now) {
+      const Record* last = s.last.find(r.key);
+      if (!last) {
         add(r.area);
         continue;
       }
-      const Record& o = it->second;
+      const Record& o = *last;
       if (scroll && &r == scroll->now) continue;
       const bool wasInside = scroll && scroll->last->contains(o);
-      if (!steady.count(key) || !sameOrder(r, o)) {
+      if (!r.steady || !sameOrder(r, o)) {
         add(r.area);
         // What a list held lay in its box: the move took it along.
         if (!wasInside) add(o.area);
@@ -810,8 +958,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
         addMoved(o.paints, false);
       }
     }
-    for (const auto& [key, o] : s.last) {
-      if (now.count(key)) continue;
+    for (const Record& o : s.last) {
+      if (now.contains(o.key)) continue;
       if (!scroll || !scroll->last->contains(o)) add(o.area);
       addMoved(o.area);
     }
@@ -828,7 +976,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     // whole (which may reach further shadows).
     for (bool grew = true; grew;) {
       grew = false;
-      for (const auto& [key, r] : now) {
+      for (const Record& r : now) {
         if (!r.shadow || CGRectIsNull(r.area) || CGRectIsEmpty(r.area)) continue;
         cairo_rectangle_int_t box{int(r.area.origin.x), int(r.area.origin.y),
                                   int(r.area.size.width), int(r.area.size.height)};
@@ -840,6 +988,8 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       }
     }
   }
+  // The frame before the last lends its memory to the next.
+  s.spare = std::move(s.last);
   s.last = std::move(now);
   s.lastBar = std::move(bar);
   s.lastBarIndex = barIndex;
@@ -853,8 +1003,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   if (scroll) {
     list = scroll->now;
   } else if (s.held) {
-    auto it = s.last.find(s.held->list.lock().get());
-    if (it != s.last.end()) list = &it->second;
+    list = s.last.find(s.held->list.lock().get());
   }
   if (list) listBox = heldBox(*list, whole);
   if (CGRectIsNull(listBox)) list = nullptr;
@@ -868,13 +1017,13 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   cairo_region_t* over = cairo_region_create();
   if (list) {
     const size_t listLast = list->last;
-    for (const auto& [key, r] : s.last)
+    for (const Record& r : s.last)
       if (r.order > listLast && meets(r.paints, listBox)) {
         cairo_rectangle_int_t p = cairoBox(CGRectIntersection(r.paints, listBox));
         cairo_region_union_rectangle(over, &p);
       }
     if (barOrder != kNotDrawn && barOrder > listLast && s.lastBar) {
-      CGRect reach = CGRectIntersection(deviceBox(s.lastBar->frame, points), listBox);
+      CGRect reach = CGRectIntersection(barPixels(s.lastBar->frame, points), listBox);
       if (!CGRectIsNull(reach) && !CGRectIsEmpty(reach)) {
         cairo_rectangle_int_t p = cairoBox(reach);
         cairo_region_union_rectangle(over, &p);
@@ -883,7 +1032,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     // What is drawn both inside the box and outside it is drawn in two parts: a shadow (blurred
     // from all its group draws) or a picture off whole pixels would not come out as drawn
     // whole.  Such a frame is drawn from scratch, and the list kept afresh after.
-    for (const auto& [key, r] : s.last) {
+    for (const Record& r : s.last) {
       if (&r == list || list->contains(r) || !meets(r.paints, listBox) || within(r.paints, listBox))
         continue;
       cairo_rectangle_int_t p = cairoBox(CGRectIntersection(r.paints, whole));
@@ -910,11 +1059,14 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   std::vector<UIPixelBox>& painted = s.painted;
   painted = boxesOf(damage);
   // What changed: what is painted and what moved.
+  std::vector<UIPixelBox> boxes = painted;
   if (scroll && !CGRectIsEmpty(scroll->kept)) {
+    cairo_region_t* changed = cairo_region_copy(damage);
     cairo_rectangle_int_t kept = cairoBox(scroll->kept);
-    cairo_region_union_rectangle(damage, &kept);
+    cairo_region_union_rectangle(changed, &kept);
+    boxes = boxesOf(changed);
+    cairo_region_destroy(changed);
   }
-  std::vector<UIPixelBox> boxes = boxesOf(damage);
   if (painted.empty()) {
     if (fresh) s.held.reset();
     for (cairo_region_t* r : {damage, changedBelow, over}) cairo_region_destroy(r);
@@ -939,7 +1091,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       clip.push_back(CGRectMake(b.x / scale, b.y / scale, b.width / scale, b.height / scale));
     ctx->clipToRects(clip);
     if (lowest) {
-      composeWindows(lowest, ctx, draws, overBlack, withBar);
+      composeWindows(lowest, ctx, draws, overBlack, withBar, false);
     } else {
       ctx->setGrayFillColor(0, 1);
       ctx->fillRect(bounds);
@@ -951,9 +1103,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
       return meets(area, CGRectMake(b.x, b.y, b.width, b.height));
     });
   };
-  // The status bar is drawn where it may paint (its text's ink a little past its frame).
-  const CGRect barReach =
-      s.lastBar ? deviceBox(CGRectInset(s.lastBar->frame, -4, -4), points) : CGRectNull;
+  const CGRect barReach = s.lastBar ? barPixels(s.lastBar->frame, points) : CGRectNull;
   // What lies wholly outside the boxes paints nothing there: it is left out, sublayers and all.
   // A layer this frame did not walk is drawn (left out over a list kept apart), and the next
   // frame starts afresh.
@@ -961,12 +1111,12 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   // What is drawn up to a list's last sublayer.
   auto upToTheList = [&s, &unknown, meetsAny](size_t listLast, const std::vector<UIPixelBox>& in) {
     return [&s, &unknown, &in, meetsAny, listLast](const CALayer& layer) {
-      auto it = s.last.find(&layer);
-      if (it == s.last.end()) {
+      const Record* found = s.last.find(&layer);
+      if (!found) {
         unknown = true;
         return CALayer::Render::Draw;
       }
-      const Record& r = it->second;
+      const Record& r = *found;
       return r.order <= listLast && meetsAny(r.area, in) ? CALayer::Render::Draw
                                                          : CALayer::Render::Skip;
     };
@@ -978,7 +1128,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     // there whole); this frame is drawn from scratch.
     for (bool grew = true; grew;) {
       grew = false;
-      for (const auto& [key, r] : s.last) {
+      for (const Record& r : s.last) {
         if (!r.shadow || !meets(r.area, whole)) continue;
         cairo_rectangle_int_t a = cairoBox(CGRectIntersection(r.area, whole));
         if (cairo_region_contains_rectangle(over, &a) == CAIRO_REGION_OVERLAP_PART) {
@@ -1006,11 +1156,14 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     cairo_region_t* back = cairo_region_copy(s.held->over);
     const int dx = s.move ? s.move->dx : 0, dy = s.move ? s.move->dy : 0;
     if (s.move) {
+      // Wherever the move took them, painted this frame or not (what lay over the list may
+      // be gone, the status bar hidden).
       cairo_region_translate(back, dx, dy);
       cairo_rectangle_int_t kept{s.move->to.x, s.move->to.y, s.move->to.width, s.move->to.height};
       cairo_region_intersect_rectangle(back, &kept);
+    } else {
+      cairo_region_intersect(back, in);
     }
-    cairo_region_intersect(back, in);
     for (const auto& b : boxesOf(back))
       for (int y = b.y; y < b.y + b.height; ++y)
         std::memcpy(pixels.data + long(y) * pixels.stride + long(b.x) * 4,
@@ -1043,12 +1196,12 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
     paintInto(
         pixels, inside,
         [&s, &inside, &unknown, meetsAny, listLast](const CALayer& layer) {
-          auto it = s.last.find(&layer);
-          if (it == s.last.end()) {
+          const Record* found = s.last.find(&layer);
+          if (!found) {
             unknown = true;
             return CALayer::Render::Skip;
           }
-          const Record& r = it->second;
+          const Record& r = *found;
           if (r.last <= listLast || !meetsAny(r.area, inside)) return CALayer::Render::Skip;
           return r.order > listLast ? CALayer::Render::Draw : CALayer::Render::SublayersOnly;
         },
@@ -1058,12 +1211,12 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   paintInto(
       pixels, outside,
       [&s, &outside, &unknown, meetsAny](const CALayer& layer) {
-        auto it = s.last.find(&layer);
-        if (it == s.last.end()) {
+        const Record* found = s.last.find(&layer);
+        if (!found) {
           unknown = true;
           return CALayer::Render::Draw;
         }
-        return meetsAny(it->second.area, outside) ? CALayer::Render::Draw : CALayer::Render::Skip;
+        return meetsAny(found->area, outside) ? CALayer::Render::Draw : CALayer::Render::Skip;
       },
       true, meetsAny(barReach, outside));
   if (unknown || failed) {

@@ -53,6 +53,8 @@ void drawLook(const CGContextRef& ctx, const UIStatusBar::Look& look) {
   CGFloat ink = dark ? 1 : 0;
 
   ctx->saveGState();
+  // Nothing outside the frame: the compositor counts on it to know where the bar paints.
+  ctx->clipToRect(bar);
   ctx->setGrayFillColor(dark ? 0 : 0.84, look.style == 1 ? 0.6 : 1);
   ctx->fillRect(bar);
   // A hairline under the light bar sets it off from a light screen.

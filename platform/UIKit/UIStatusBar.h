@@ -1,11 +1,11 @@
 // The system's status bar, as the window compositor draws it over the windows below the status
 // bar's level (the app's message window and alerts lie over it).  It fills the application's
-// statusBarFrame: the device profile's carrier (with its signal bars) or "No SIM" on the left,
-// the process clock's time ("HH:mm" in the process time zone, so a test's virtual clock gives
-// the same picture every run) in the middle and a full battery on the right.  Style 0 is light
-// grey with black text, the black styles (1 and 2) black with white text.  Nothing is drawn
-// while the status bar is hidden or turned to a side.  The clock's text is formatted once a
-// second of the clock.  Main thread.
+// statusBarFrame and paints nothing outside it (the compositor counts on that): the device
+// profile's carrier (with its signal bars) or "No SIM" on the left, the process clock's time
+// ("HH:mm" in the process time zone, so a test's virtual clock gives the same picture every run) in
+// the middle and a full battery on the right.  Style 0 is light grey with black text, the black
+// styles (1 and 2) black with white text.  Nothing is drawn while the status bar is hidden or
+// turned to a side.  The clock's text is formatted once a second of the clock.  Main thread.
 #pragma once
 
 #include <optional>

@@ -322,6 +322,35 @@ TEST_F(UIScreenCompositorTest, ARowReusedBelowPaintsOnlyWhatComesIntoView) {
   EXPECT_EQ(differenceFromAFreshFrame(), "");
 }
 
+// A list that reaches up under the status bar: the bar lies over it, and the pixels the move
+// takes from under the bar are put back as the list's, also in the frame where the bar goes
+// away or comes back as the list scrolls.
+TEST_F(UIScreenCompositorTest, AListUnderTheStatusBarScrollsWhileTheBarComesAndGoes) {
+  list->setFrame(CGRectMake(0, 0, 320, 300));
+  list->setBackgroundColor(UIColor::whiteColor());
+  list->setContentOffset({0, 300});
+  compose();
+  ASSERT_EQ(differenceFromAFreshFrame(), "");
+  auto app = UIApplication::sharedApplication();
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"up", [] {}},
+      {"up as the bar goes", [&] { app->setStatusBarHidden(true); }},
+      {"up without the bar", [] {}},
+      {"up as the bar comes back", [&] { app->setStatusBarHidden(false); }},
+      {"up as the bar turns black", [&] { app->setStatusBarStyle(2); }},
+  };
+  // Up: the move carries what was under the bar down into the list.
+  CGFloat y = 300;
+  for (const auto& [what, change] : steps) {
+    y -= 30;
+    list->setContentOffset({0, y});
+    change();
+    compose();
+    EXPECT_TRUE(compositor.lastMove()) << what;
+    EXPECT_EQ(differenceFromAFreshFrame(), "") << what;
+  }
+}
+
 // Over a tiled backdrop a see-through list moves its pixels only by whole tiles.
 TEST_F(UIScreenCompositorTest, AListOverATiledBackdropMovesOnlyByWholeTiles) {
   window->setBackgroundColor(UIColor::colorWithPatternImage(tile(8)));
