@@ -354,7 +354,8 @@ uint32_t overPixel(uint32_t s, uint32_t d) {
 #if defined(__x86_64__)
 // Eight pixels at a time, the last few through a mask: clear ones leave the row as it is,
 // opaque ones replace it.
-__attribute__((target("avx2"))) void overRowWide(uint32_t* d, const uint32_t* s, int n) {
+__attribute__((target("avx2"))) void overRowsWide(uint8_t* to, size_t toStride, const uint8_t* from,
+                                                  size_t fromStride, int n, int rows) {
   const __m256i alphas = _mm256_set1_epi32(int(0xff000000u));
   const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3,
                                           3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
@@ -375,43 +376,53 @@ __attribute__((target("avx2"))) void overRowWide(uint32_t* d, const uint32_t* s,
         spreadByte);
     return _mm256_adds_epu8(src, _mm256_packus_epi16(lo, hi));
   };
-  int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-    if (_mm256_testz_si256(src, src)) continue;
-    if (_mm256_testc_si256(src, alphas)) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), src);
-      continue;
-    }
-    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), blend(src, dst));
-  }
-  if (x == n) return;
-  // The blend gives opaque and clear pixels as they are: the last few go through it whatever.
+  // The mask of the last few pixels of a row.
+  const int whole = n / 8 * 8;
   const __m256i mask =
-      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i src = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + x), mask);
-  if (_mm256_testz_si256(src, src)) return;
-  const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + x), mask);
-  _mm256_maskstore_epi32(reinterpret_cast<int*>(d + x), mask, blend(src, dst));
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  for (int row = 0; row < rows; ++row) {
+    auto* d = reinterpret_cast<uint32_t*>(to + size_t(row) * toStride);
+    const auto* s = reinterpret_cast<const uint32_t*>(from + size_t(row) * fromStride);
+    for (int x = 0; x < whole; x += 8) {
+      const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+      if (_mm256_testz_si256(src, src)) continue;
+      if (_mm256_testc_si256(src, alphas)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), src);
+        continue;
+      }
+      const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), blend(src, dst));
+    }
+    if (whole == n) continue;
+    // The blend gives opaque and clear pixels as they are: the last few go through it whatever.
+    const __m256i src = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + whole), mask);
+    if (_mm256_testz_si256(src, src)) continue;
+    const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + whole), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + whole), mask, blend(src, dst));
+  }
 }
 #endif
 
-// Lays the n pixels of `s` over those of `d`.
-void overRow(uint32_t* d, const uint32_t* s, int n) {
+// Lays rows of n pixels from `from` over those at `to`.
+void overRows(uint8_t* to, size_t toStride, const uint8_t* from, size_t fromStride, int n,
+              int rows) {
 #if defined(__x86_64__)
   static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   if (wide) {
-    overRowWide(d, s, n);
+    overRowsWide(to, toStride, from, fromStride, n, rows);
     return;
   }
 #endif
-  for (int x = 0; x < n; ++x) {
-    const uint32_t p = s[x];
-    if (p >> 24 == 255)
-      d[x] = p;
-    else if (p != 0)
-      d[x] = overPixel(p, d[x]);
+  for (int row = 0; row < rows; ++row) {
+    auto* d = reinterpret_cast<uint32_t*>(to + size_t(row) * toStride);
+    const auto* s = reinterpret_cast<const uint32_t*>(from + size_t(row) * fromStride);
+    for (int x = 0; x < n; ++x) {
+      const uint32_t p = s[x];
+      if (p >> 24 == 255)
+        d[x] = p;
+      else if (p != 0)
+        d[x] = overPixel(p, d[x]);
+    }
   }
 }
 
@@ -472,11 +483,9 @@ bool overOnWholePixels(cairo_t* cr, cairo_surface_t* image, double atX, double a
     for (int i = 0; simple && i < cairo_region_num_rectangles(region); ++i) {
       cairo_rectangle_int_t r;
       cairo_region_get_rectangle(region, i, &r);
-      for (int row = r.y; row < r.y + r.height; ++row)
-        overRow(reinterpret_cast<uint32_t*>(to + size_t(row) * size_t(toStride)) + r.x,
-                reinterpret_cast<const uint32_t*>(from + size_t(row - y) * size_t(fromStride)) +
-                    (r.x - x),
-                r.width);
+      overRows(to + size_t(r.y) * size_t(toStride) + size_t(r.x) * 4, size_t(toStride),
+               from + size_t(r.y - y) * size_t(fromStride) + size_t(r.x - x) * 4,
+               size_t(fromStride), r.width, r.height);
       cairo_surface_mark_dirty_rectangle(target, r.x, r.y, r.width, r.height);
     }
   }
