@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "CoreGraphics/CGBlur.h"
 #include "CoreGraphics/CGContext+State.h"
@@ -334,6 +337,160 @@ cairo_surface_t* shiftedSurface(cairo_surface_t* image, double fx, double fy, bo
     return nullptr;
   }
   return made ? cairo_surface_reference(made) : nullptr;
+}
+
+// Each channel of premultiplied `s` over `d`: s + d × (255 − alpha of s) / 255, rounded and
+// saturated as the compositor does it, so that laying a picture on here gives its pixels.
+uint32_t overPixel(uint32_t s, uint32_t d) {
+  const uint32_t rest = 255 - (s >> 24);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t t = ((d >> shift) & 0xff) * rest + 0x80;
+    out |= std::min<uint32_t>(((s >> shift) & 0xff) + ((t + (t >> 8)) >> 8), 255) << shift;
+  }
+  return out;
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time, the last few through a mask: clear ones leave the row as it is,
+// opaque ones replace it.
+__attribute__((target("avx2"))) void overRowsWide(uint8_t* to, size_t toStride, const uint8_t* from,
+                                                  size_t fromStride, int n, int rows) {
+  const __m256i alphas = _mm256_set1_epi32(int(0xff000000u));
+  const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3,
+                                          3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i ones = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi16(0x80), spreadByte = _mm256_set1_epi16(0x101);
+  // d × rest / 255 in sixteen bits, (t + t / 256) / 256 of t = d × rest + 128, plus src.
+  auto blend = [&](__m256i src, __m256i dst) __attribute__((target("avx2"))) {
+    const __m256i rest = _mm256_xor_si256(_mm256_shuffle_epi8(src, spread), ones);
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi8(rest, zero)),
+            half),
+        spreadByte);
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi8(rest, zero)),
+            half),
+        spreadByte);
+    return _mm256_adds_epu8(src, _mm256_packus_epi16(lo, hi));
+  };
+  // The mask of the last few pixels of a row.
+  const int whole = n / 8 * 8;
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  for (int row = 0; row < rows; ++row) {
+    auto* d = reinterpret_cast<uint32_t*>(to + size_t(row) * toStride);
+    const auto* s = reinterpret_cast<const uint32_t*>(from + size_t(row) * fromStride);
+    for (int x = 0; x < whole; x += 8) {
+      const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+      if (_mm256_testz_si256(src, src)) continue;
+      if (_mm256_testc_si256(src, alphas)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), src);
+        continue;
+      }
+      const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), blend(src, dst));
+    }
+    if (whole == n) continue;
+    // The blend gives opaque and clear pixels as they are: the last few go through it whatever.
+    const __m256i src = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + whole), mask);
+    if (_mm256_testz_si256(src, src)) continue;
+    const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + whole), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + whole), mask, blend(src, dst));
+  }
+}
+#endif
+
+// Lays rows of n pixels from `from` over those at `to`.
+void overRows(uint8_t* to, size_t toStride, const uint8_t* from, size_t fromStride, int n,
+              int rows) {
+#if defined(__x86_64__)
+  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  if (wide) {
+    overRowsWide(to, toStride, from, fromStride, n, rows);
+    return;
+  }
+#endif
+  for (int row = 0; row < rows; ++row) {
+    auto* d = reinterpret_cast<uint32_t*>(to + size_t(row) * toStride);
+    const auto* s = reinterpret_cast<const uint32_t*>(from + size_t(row) * fromStride);
+    for (int x = 0; x < n; ++x) {
+      const uint32_t p = s[x];
+      if (p >> 24 == 255)
+        d[x] = p;
+      else if (p != 0)
+        d[x] = overPixel(p, d[x]);
+    }
+  }
+}
+
+// Lays an ARGB32 picture over the context's own pixels (ARGB32 or RGB24, whose unused byte is
+// blended as the compositor blends it) with its top left at device pixel (atX, atY), unscaled, as
+// Cairo would, where a clip of boxes on whole pixels lets it: a picture laid on at its size is
+// a blend of rows, cheaper here than through the general compositor.
+// False, having drawn nothing, where it is not so simple (a group, another operator or format,
+// a clip of another shape).
+bool overOnWholePixels(cairo_t* cr, cairo_surface_t* image, double atX, double atY) {
+  if (atX != std::floor(atX) || atY != std::floor(atY) || std::fabs(atX) > 1e9 ||
+      std::fabs(atY) > 1e9)
+    return false;
+  const int x = int(atX), y = int(atY);
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+      (cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 &&
+       cairo_image_surface_get_format(target) != CAIRO_FORMAT_RGB24) ||
+      cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  if (ox != 0 || oy != 0) return false;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  bool simple = boxes->status == CAIRO_STATUS_SUCCESS;
+  // The boxes that are drawn: within the clip, the picture and the pixels, none twice.
+  const cairo_rectangle_int_t picture{x, y, cairo_image_surface_get_width(image),
+                                      cairo_image_surface_get_height(image)};
+  const cairo_rectangle_int_t pixels{0, 0, cairo_image_surface_get_width(target),
+                                     cairo_image_surface_get_height(target)};
+  cairo_region_t* region = cairo_region_create();
+  for (int i = 0; simple && i < boxes->num_rectangles; ++i) {
+    const cairo_rectangle_t& b = boxes->rectangles[i];
+    simple = b.x == std::floor(b.x) && b.y == std::floor(b.y) && b.width == std::floor(b.width) &&
+             b.height == std::floor(b.height) && std::fabs(b.x) < 1e9 && std::fabs(b.y) < 1e9 &&
+             b.width < 1e9 && b.height < 1e9;
+    if (simple) {
+      const cairo_rectangle_int_t box{int(b.x), int(b.y), int(b.width), int(b.height)};
+      cairo_region_union_rectangle(region, &box);
+    }
+  }
+  cairo_rectangle_list_destroy(boxes);
+  if (simple) {
+    cairo_region_intersect_rectangle(region, &picture);
+    cairo_region_intersect_rectangle(region, &pixels);
+    cairo_surface_flush(target);
+    cairo_surface_flush(image);
+    uint8_t* to = cairo_image_surface_get_data(target);
+    const uint8_t* from = cairo_image_surface_get_data(image);
+    const int toStride = cairo_image_surface_get_stride(target),
+              fromStride = cairo_image_surface_get_stride(image);
+    simple = to && from;
+    for (int i = 0; simple && i < cairo_region_num_rectangles(region); ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, i, &r);
+      overRows(to + size_t(r.y) * size_t(toStride) + size_t(r.x) * 4, size_t(toStride),
+               from + size_t(r.y - y) * size_t(fromStride) + size_t(r.x - x) * 4,
+               size_t(fromStride), r.width, r.height);
+      cairo_surface_mark_dirty_rectangle(target, r.x, r.y, r.width, r.height);
+    }
+  }
+  cairo_region_destroy(region);
+  return simple;
 }
 
 // Whether the clip in force is made of boxes on whole device pixels.
@@ -1019,10 +1176,17 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
                         onDevice.b == 0 && onDevice.c == 0 && (fx != 0 || fy != 0) &&
                         state().alpha == 1 && state().blend == CGBlendMode::Normal &&
                         ((half && !halfOnPixels) || (!half && onDevice.a == 1 && onDevice.d == 1));
+  // At its size, upright on whole pixels, laid on as it is: no filter changes its pixels.
+  const bool atSize = !tiled && !image->isMask() && onDevice.a == 1 && onDevice.d == 1 &&
+                      onDevice.b == 0 && onDevice.c == 0 && whole(onDevice.tx) &&
+                      whole(onDevice.ty) && state().alpha == 1;
   cairo_surface_t* shifted = nullptr;
   paint(
       [&] {
         const GState& g = state();
+        if (halfOnPixels && g.alpha == 1 &&
+            overOnWholePixels(cr_, half, std::round(onDevice.tx), std::round(onDevice.ty)))
+          return;
         if (halfOnPixels) {
           cairo_identity_matrix(cr_);
           cairo_translate(cr_, std::round(onDevice.tx), std::round(onDevice.ty));
@@ -1035,6 +1199,9 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
         if (mayShift && clipOnWholePixels(cr_))
           shifted =
               half ? shiftedSurface(half, fx, fy, false) : shiftedSurface(surface, fx, fy, true);
+        if (shifted &&
+            overOnWholePixels(cr_, shifted, std::floor(onDevice.tx), std::floor(onDevice.ty)))
+          return;
         if (shifted) {
           cairo_identity_matrix(cr_);
           cairo_set_source_surface(cr_, shifted, std::floor(onDevice.tx), std::floor(onDevice.ty));
@@ -1051,6 +1218,9 @@ void CGContext::drawImageInternal(CGRect rect, const CGImageRef& image, bool til
           cairo_pattern_destroy(p);
           return;
         }
+        if (atSize &&
+            overOnWholePixels(cr_, surface, std::round(onDevice.tx), std::round(onDevice.ty)))
+          return;
         applyUserMatrix();
         cairo_translate(cr_, rect.origin.x, rect.origin.y + rect.size.height);
         cairo_scale(cr_, rect.size.width / iw, -rect.size.height / ih);

@@ -52,6 +52,35 @@ void addOutline(const CGContextRef& ctx, CGRect r, CGFloat radius) {
   }
 }
 
+bool wholeNumber(double v) {
+  return std::fabs(v - std::round(v)) < 1e-9;
+}
+
+// Whether every row (`across`) or every column of the w × h pixels at (x, y) of `surface` (32-bit
+// pixels) is one colour: stretched that way, a filter gives that colour wherever it samples.
+bool uniformPixels(cairo_surface_t* surface, int x, int y, int w, int h, bool across) {
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  // RGB24 leaves the top byte unset: a filter reads it as opaque.
+  const uint32_t used = format == CAIRO_FORMAT_RGB24 ? 0x00ffffffu : 0xffffffffu;
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (!data) return false;
+  auto pixel = [&](int px, int py) {
+    return reinterpret_cast<const uint32_t*>(data + size_t(py) * size_t(stride))[px] & used;
+  };
+  for (int j = 0; j < h; ++j) {
+    for (int i = 1; i < w; ++i) {
+      const bool same =
+          across ? pixel(x + i, y + j) == pixel(x, y + j) : pixel(x + i, y + j) == pixel(x + i, y);
+      if (!same) return false;
+    }
+    if (!across && j > 0 && pixel(x, y + j) != pixel(x, y)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CALayer::CALayer() = default;
@@ -646,6 +675,10 @@ void CADrawImageStretched(const CGContextRef& ctx, const CGImageRef& image, CGRe
         src.origin.y + std::clamp(center.origin.y + center.size.height, 0.0, 1.0) * src.size.height;
     sy[3] = CGRectGetMaxY(src);
   }
+  // Unit fractions times the size miss whole pixels by a rounding error (12/26 + 2/26 of 26 is
+  // a hair over 14): a piece cut there would start a pixel late, losing its first column.
+  for (double* edge : {sx, sx + 1, sx + 2, sx + 3, sy, sy + 1, sy + 2, sy + 3})
+    if (wholeNumber(*edge)) *edge = std::round(*edge);
   // Caps keep their size in points unless they do not fit, then they shrink together.
   auto destEdges = [scale](double s0, double s1, double s2, double s3, double d0, double len,
                            double out[4]) {
@@ -676,17 +709,40 @@ void CADrawImageStretched(const CGContextRef& ctx, const CGImageRef& image, CGRe
   cairo_filter_t filter = ctx->interpolationQuality() == CGInterpolationQuality::None
                               ? CAIRO_FILTER_NEAREST
                               : CAIRO_FILTER_GOOD;
+  // Square to the device and upright, with caps on whole source pixels, a piece filtering
+  // cannot change is laid on unfiltered: the caps at their size as plain copies, the edges
+  // and middle stretched from pixels all alike as repeats, not sampled twice a pixel.
+  cairo_matrix_t device;
+  cairo_get_matrix(cr, &device);
+  const bool square = filter == CAIRO_FILTER_GOOD && !image->isMask() && device.xy == 0 &&
+                      device.yx == 0 && device.xx > 0 && device.yy > 0 &&
+                      std::all_of(sx, sx + 4, wholeNumber) && std::all_of(sy, sy + 4, wholeNumber);
   double alpha = ctx->alpha();
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       double sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
       double dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
       if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) continue;
+      cairo_filter_t pieceFilter = filter;
+      if (square) {
+        const double kx = device.xx * dw / sw, ky = device.yy * dh / sh;
+        const double startX = device.xx * dx[col] + device.x0,
+                     startY = device.yy * dy[row] + device.y0;
+        // One way across, sampling with no filter gives what the filter gives where the
+        // piece lies on whole device pixels at its size (each sample at a source pixel's
+        // centre), or where it is stretched, not shrunk, from pixels all alike that way.
+        auto exact = [&](double k, double start, bool across) {
+          return (std::fabs(k - 1) < 1e-9 && wholeNumber(start)) ||
+                 (k >= 1 &&
+                  uniformPixels(surface, int(sx[col]), int(sy[row]), int(sw), int(sh), across));
+        };
+        if (exact(kx, startX, true) && exact(ky, startY, false)) pieceFilter = CAIRO_FILTER_NEAREST;
+      }
       cairo_surface_t* piece =
           cairo_surface_create_for_rectangle(surface, sx[col], sy[row], sw, sh);
       cairo_pattern_t* p = cairo_pattern_create_for_surface(piece);
       cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(p, filter);
+      cairo_pattern_set_filter(p, pieceFilter);
       cairo_matrix_t m;
       cairo_matrix_init_scale(&m, sw / dw, sh / dh);
       cairo_matrix_translate(&m, -dx[col], -dy[row]);

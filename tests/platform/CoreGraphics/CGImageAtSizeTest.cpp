@@ -1,0 +1,117 @@
+// Pictures drawn at their size on whole pixels are laid on row by row: every pixel is what
+// Cairo's compositor gives, over any destination, within any clip, partly outside the context.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGContext.h"
+
+namespace {
+
+constexpr CGBitmapInfo kNative = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little;
+
+// Premultiplied pixels of every alpha from a small generator; clear and opaque runs (eight and
+// more alike, as pictures have them) among single ones.
+uint32_t next(uint32_t& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return seed >> 8;
+}
+
+uint32_t premultiplied(uint32_t& seed, int x) {
+  const uint32_t r = next(seed);
+  const uint32_t a = x % 29 < 8 ? 0 : x % 29 < 16 ? 255 : r & 0xff;
+  auto channel = [&](int shift) { return ((r >> shift) & 0xff) * a / 255; };
+  return (a << 24) | (channel(8) << 16) | (channel(13) << 8) | channel(3);
+}
+
+void fill(void* data, size_t w, size_t h, size_t stride, uint32_t seed) {
+  for (size_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) + y * stride);
+    for (size_t x = 0; x < w; ++x) row[x] = premultiplied(seed, int(x + y * 7));
+  }
+}
+
+struct Case {
+  const char* name;
+  int iw, ih;                     // the picture's pixels
+  CGFloat scale;                  // the context's pixels a point
+  int px, py;                     // where its top left lands, in device pixels
+  std::vector<CGRect> clip = {};  // in points
+  CGFloat alpha = 1;
+  bool opaqueContext = false;  // pixels without alpha, as the screen's
+};
+
+TEST(CGImageAtSizeTest, APictureAtItsSizeGivesThePixelsCairoGives) {
+  const Case cases[] = {
+      {"inside", 37, 23, 1, 5, 6},
+      {"at two pixels a point", 38, 24, 2, 10, 12},
+      {"at three", 39, 24, 3, 9, 12},
+      {"over the left and top edges", 37, 23, 1, -7, -5},
+      {"over the right and bottom edges", 37, 23, 1, 50, 40},
+      {"narrower than eight", 5, 9, 1, 3, 3},
+      {"clipped to a box", 37, 23, 1, 5, 6, {CGRectMake(10, 8, 20, 11)}},
+      {"clipped to two boxes", 37, 23, 2, 4, 6, {CGRectMake(3, 3, 8, 5), CGRectMake(9, 7, 10, 8)}},
+      {"clipped off whole pixels", 37, 23, 1, 5, 6, {CGRectMake(10.5, 8.25, 20, 11)}},
+      {"clipped out", 37, 23, 1, 5, 6, {CGRectMake(50, 50, 4, 4)}},
+      {"half transparent", 37, 23, 1, 5, 6, {}, 0.5},
+      {"on pixels without alpha", 37, 23, 2, 5, 6, {}, 1, true},
+      {"on pixels without alpha, clipped", 37, 23, 2, -5, 6, {CGRectMake(2, 3, 20, 11)}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t w = 64, h = 48;
+    // The picture.
+    auto picture = CGBitmapContext::create(nullptr, size_t(c.iw), size_t(c.ih), 8, 0,
+                                           CGColorSpace::createDeviceRGB(), kNative);
+    fill(picture->data(), size_t(c.iw), size_t(c.ih), picture->bytesPerRow(), 7);
+    const CGImageRef image = picture->createImage();
+    // The context, and a copy of its pixels that Cairo draws on.
+    auto ctx =
+        CGBitmapContext::create(nullptr, w, h, 8, 0, CGColorSpace::createDeviceRGB(), kNative);
+    fill(ctx->data(), w, h, ctx->bytesPerRow(), 99);
+    std::vector<uint8_t> expected(static_cast<uint8_t*>(ctx->data()),
+                                  static_cast<uint8_t*>(ctx->data()) + h * ctx->bytesPerRow());
+    ctx->setBaseCTM(CGAffineTransformMake(c.scale, 0, 0, -c.scale, 0, CGFloat(h)));
+    if (!c.clip.empty()) ctx->clipToRects(c.clip);
+    ctx->setAlpha(c.alpha);
+    // Upright in the y-down space, as layers draw their pictures.
+    const CGFloat pw = c.iw / c.scale, ph = c.ih / c.scale;
+    ctx->translateCTM(c.px / c.scale, c.py / c.scale + ph);
+    ctx->scaleCTM(1, -1);
+    ctx->drawImage(CGRectMake(0, 0, pw, ph), image);
+    ctx->flush();
+
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        expected.data(), c.opaqueContext ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, int(w), int(h),
+        int(ctx->bytesPerRow()));
+    cairo_t* cr = cairo_create(target);
+    for (const CGRect& r : c.clip)
+      cairo_rectangle(cr, r.origin.x * c.scale, r.origin.y * c.scale, r.size.width * c.scale,
+                      r.size.height * c.scale);
+    if (!c.clip.empty()) cairo_clip(cr);
+    cairo_set_source_surface(cr, image->surface(), c.px, c.py);
+    cairo_paint_with_alpha(cr, c.alpha);
+    cairo_destroy(cr);
+    cairo_surface_finish(target);
+    cairo_surface_destroy(target);
+
+    const auto* got = static_cast<const uint8_t*>(ctx->data());
+    size_t differing = 0;
+    std::string first;
+    for (size_t i = 0; i < expected.size(); i += 4) {
+      if (std::memcmp(got + i, expected.data() + i, 4) == 0) continue;
+      if (differing++ == 0)
+        first = "(" + std::to_string(i % ctx->bytesPerRow() / 4) + ", " +
+                std::to_string(i / ctx->bytesPerRow()) + ")";
+    }
+    EXPECT_EQ(differing, 0u) << "first at " << first;
+  }
+}
+
+}  // namespace
