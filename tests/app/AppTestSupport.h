@@ -43,6 +43,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "server/ContentServer.h"
 #include "support/BusRecorder.h"
+#include "support/DeviceNetwork.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/ScreenDriver.h"
@@ -68,14 +69,8 @@ inline void mapServiceHostsTo(int port) {
   for (const auto& host : serviceHosts()) CFNetworkMapHost(host, 0, "127.0.0.1", port);
 }
 
-inline void forceOnline() {
-  SCNetworkReachabilitySetTestFlags(kSCNetworkReachabilityFlagsReachable |
-                                    kSCNetworkReachabilityFlagsIsDirect);
-}
-
-inline void forceOffline() {
-  SCNetworkReachabilitySetTestFlags(SCNetworkReachabilityFlags(0));
-}
+using testsupport::forceOffline;
+using testsupport::forceOnline;
 
 class AppTest : public ::testing::Test {
  protected:

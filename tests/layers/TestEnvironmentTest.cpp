@@ -1,6 +1,7 @@
 // What CTest hands every test program: the zone, the locale and the bundle it reads.  The test
 // entry point sets the zone and the locale again, so these read the environment the process was
-// started with (/proc/self/environ), not the one it runs with now.
+// started with (/proc/self/environ), not the one it runs with now.  And what the entry point
+// gives every test: the device on Wi-Fi, whatever this machine's routes and the test before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+
+#include "support/DeviceNetwork.h"
 
 namespace {
 
@@ -39,6 +42,27 @@ TEST(TestEnvironment, EveryTestStartsWithTheZoneTheLocaleTheBundleAndTheSourceTr
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(env["ZEPT_SOURCE_DIR"]) /
                                                "cmake" / "layers.txt"))
       << env["ZEPT_SOURCE_DIR"];
+}
+
+// The flags of the zero address, which the app's offline test reads.
+SCNetworkReachabilityFlags internetFlags() {
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  SCNetworkReachabilityFlags flags = 0;
+  EXPECT_TRUE(SCNetworkReachabilityGetFlags(
+      SCNetworkReachabilityCreateWithAddress(reinterpret_cast<const sockaddr*>(&any)), &flags));
+  return flags;
+}
+
+// The two run in this order in one process: the first leaves the device offline.
+TEST(TestEnvironment, EveryTestStartsWithTheDeviceOnWiFi) {
+  EXPECT_EQ(internetFlags(), testsupport::kWiFiFlags);
+  testsupport::forceOffline();
+  EXPECT_EQ(internetFlags(), 0u);
+}
+
+TEST(TestEnvironment, WhateverNetworkTheTestBeforeLeft) {
+  EXPECT_EQ(internetFlags(), testsupport::kWiFiFlags);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Test entry point: every test process runs with TZ=Asia/Shanghai, the C locale, and every
-// test with an app home of its own that is removed afterwards.
+// test with an app home of its own that is removed afterwards and the device on Wi-Fi.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/ProcessState.h"
+#include "support/DeviceNetwork.h"
 #include "support/LeakSuppressions.h"
 
 namespace {
@@ -48,7 +49,8 @@ class FreshHome : public ::testing::Environment {
 // path and values, start again from the new home, and so does what the process keeps from
 // its start (shared objects, caches, the bundle a test pointed elsewhere): each test finds the
 // process as CTest's own process for it would be.  In a process of its own the first test
-// finds nothing to let go.
+// finds nothing to let go.  The device starts on Wi-Fi whatever network this machine has
+// (support/DeviceNetwork.h): no test passes or fails by the machine's routes.
 class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
  public:
   FreshHomeEachTest() {
@@ -63,6 +65,7 @@ class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
     home_ = makeHome();
     NSUserDefaults::resetStandardUserDefaults();
     ProcessState::restart();
+    testsupport::forceOnline();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     NSUserDefaults::resetStandardUserDefaults();

@@ -26,6 +26,7 @@
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/NSWeiBoNet.h"
 #include "server/ContentServer.h"
+#include "support/DeviceNetwork.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
 
@@ -67,14 +68,8 @@ inline std::string localized(std::string_view key) {
   return NSBundle::mainBundle()->localizedStringForKey(key);
 }
 
-inline void forceOnline() {
-  SCNetworkReachabilitySetTestFlags(kSCNetworkReachabilityFlagsReachable |
-                                    kSCNetworkReachabilityFlagsIsDirect);
-}
-
-inline void forceOffline() {
-  SCNetworkReachabilitySetTestFlags(SCNetworkReachabilityFlags(0));
-}
+using testsupport::forceOffline;
+using testsupport::forceOnline;
 
 // A loopback port that refuses connections: bound once for its number, then closed.
 inline int closedPort() {

@@ -86,6 +86,7 @@ TEST_F(URLConnectionTest, AGetHearsTheResponseThenTheBodyThenTheEnd) {
   server.on("/page", reply);
   auto l = send(*requestFor(server.url("/page")));
   EXPECT_EQ(l->events, (std::vector<std::string>{"response 200", "data", "finish"}));
+  ASSERT_TRUE(l->response);
   EXPECT_EQ(l->body, std::string(100000, 'z'));
   EXPECT_EQ(l->response->MIMEType(), "text/html");
   EXPECT_EQ(l->response->textEncodingName(), "gbk");
@@ -151,6 +152,7 @@ TEST_F(URLConnectionTest, FailuresAreErrorsOfTheURLDomain) {
     }
     ASSERT_TRUE(listener->done) << url;
     EXPECT_EQ(listener->events, (std::vector<std::string>{"fail " + std::to_string(code)})) << url;
+    ASSERT_TRUE(listener->error) << url;
     EXPECT_EQ(listener->error->domain(), NSURLErrorDomain);
     EXPECT_FALSE(listener->error->localizedDescription().empty());
   }
@@ -231,13 +233,13 @@ TEST_F(URLConnectionTest, ASynchronousSendWaitsForTheWholeAnswer) {
   TestHTTPServer closed;
   std::string refused = closed.url("/x");
   closed.stop();
-  EXPECT_FALSE(NSURLConnection::sendSynchronousRequest(*requestFor(refused), &response, &error));
+  ASSERT_FALSE(NSURLConnection::sendSynchronousRequest(*requestFor(refused), &response, &error));
   EXPECT_EQ(error->code(), NSURLErrorCannotConnectToHost);
 
   TestHTTPReply silent;
   silent.silent = true;
   server.on("/silent", silent);
-  EXPECT_FALSE(NSURLConnection::sendSynchronousRequest(*requestFor(server.url("/silent"), 0.3),
+  ASSERT_FALSE(NSURLConnection::sendSynchronousRequest(*requestFor(server.url("/silent"), 0.3),
                                                        nullptr, &error));
   EXPECT_EQ(error->code(), NSURLErrorTimedOut);
   server.releaseSilent();

@@ -10,6 +10,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "SystemConfiguration/SCNetworkReachability.h"
+#include "support/DeviceNetwork.h"
 #include "support/MainLoop.h"
 
 namespace {
@@ -65,6 +66,7 @@ void record(const SCNetworkReachabilityRef&, SCNetworkReachabilityFlags flags, v
 }  // namespace
 
 TEST(SCNetworkReachability, TheMachinesOwnAddressesAreLocalAndTheInternetFollowsTheDefaultRoute) {
+  testsupport::useMachineNetwork();
   EXPECT_EQ(flagsOf(forAddress("127.0.0.1")), kLocal);
   EXPECT_EQ(flagsOf(SCNetworkReachabilityCreateWithName("localhost")), kLocal);
   EXPECT_EQ(flagsOf(SCNetworkReachabilityCreateWithName("127.0.0.1")), kLocal);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Foundation/NSBundle.h"
-#include "SystemConfiguration/SCNetworkReachability.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIPageControl.h"
@@ -18,6 +17,7 @@
 #include "screens/account/ProfileTestSupport.h"
 #include "screens/account/UIChannelModifyView.h"
 #include "screens/account/UIInputViewCtrl.h"
+#include "support/DeviceNetwork.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/framework/UIYBButton.h"
 
@@ -35,7 +35,6 @@ class ProfileWizardTest : public profiletest::ProfileScreenTest {
   }
   void TearDown() override {
     UIApplication::terminateHook = exitHook;
-    SCNetworkReachabilitySetTestFlags(std::nullopt);
     ProfileScreenTest::TearDown();
   }
 
@@ -280,7 +279,7 @@ TEST_F(ProfileWizardTest, SelectAllTakesOtherTooAndAMissingSectionIsRefused) {
 
   // Offline: the network prompt, the choice stays.
   ASSERT_TRUE(tap(wizard->jobsView(), "采购"));
-  SCNetworkReachabilitySetTestFlags(SCNetworkReachabilityFlags(0));
+  testsupport::forceOffline();
   ASSERT_TRUE(tapStart());
   EXPECT_EQ(ShownFeedback::shownPrompt(), NSLocalizedString("NetworkError"));
   ShownFeedback::dismissPrompt();
@@ -288,7 +287,7 @@ TEST_F(ProfileWizardTest, SelectAllTakesOtherTooAndAMissingSectionIsRefused) {
   EXPECT_FALSE(wizard->isStart());
 
   // Online: "其它" goes as its title.
-  SCNetworkReachabilitySetTestFlags(std::nullopt);
+  testsupport::forceOnline();
   ASSERT_TRUE(tapStart());
   EXPECT_EQ(BusRecorder::texts(requests->of(RequestType::SaveIndustryProfile).at(0).data),
             (std::vector<std::string>{",母婴零售,乳制品,婴童用品,早教服务,婴童服饰,其它", "采购",

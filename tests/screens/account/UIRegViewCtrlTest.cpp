@@ -35,22 +35,23 @@ class UIRegViewCtrlTest : public profiletest::ProfileScreenTest {
     bus = BusRecorder::observing({kNewChannelsAdded});
   }
 
-  // The reader's road: the menu bar's button; then the first step's reply.
+  // The reader's road: the menu bar's button; then the first step's reply (none without it).
   std::shared_ptr<UIRegViewCtrl> open() {
     if (!ScreenDriver::tapIdentifier("addChannel")) return nullptr;
     MainLoop::advance(0.5);
     auto screen = std::dynamic_pointer_cast<UIRegViewCtrl>(top());
-    if (screen) waitForStep(screen, "");
-    return screen;
+    return screen && waitForStep(screen, "") ? screen : nullptr;
   }
-  // Until a step of the type shows (any step for "").
-  void waitForStep(const std::shared_ptr<UIRegViewCtrl>& screen, const std::string& type) {
-    EXPECT_TRUE(MainLoop::runUntil([&] {
+  // Until a step of the type shows (any step for ""); false when none came.
+  [[nodiscard]] bool waitForStep(const std::shared_ptr<UIRegViewCtrl>& screen,
+                                 const std::string& type) {
+    bool shown = MainLoop::runUntil([&] {
       auto step = screen->userProfile();
       return step && (type.empty() || step->stringType == type);
-    }));
+    });
     MainLoop::advance(0.1);
     window->layoutIfNeeded();
+    return shown;
   }
   static std::vector<std::string> ticked(const std::shared_ptr<UIRegViewCtrl>& screen) {
     std::vector<std::string> out;
@@ -104,7 +105,7 @@ TEST_F(UIRegViewCtrlTest, TheMenuBarOpensTheIndustryStepThenTheJobStepAndSavingC
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(texts(saved[0].data), (std::vector<std::string>{",母婴零售,乳制品", "industry"}));
   EXPECT_EQ(saved[0].action, "saveProfileCallBack:");
-  waitForStep(screen, "job");
+  ASSERT_TRUE(waitForStep(screen, "job"));
   EXPECT_EQ(bus->count(kNewChannelsAdded, 125), 1);
   EXPECT_EQ(catalogue(), serverChannels());
   EXPECT_NE(catalogue(), before);
@@ -157,7 +158,7 @@ TEST_F(UIRegViewCtrlTest, SavedIdsAreTickedAgainAndUnknownOnesIgnored) {
     ScreenDriver::wait(0.5);
   }
   ASSERT_TRUE(ScreenDriver::tapText("下一步"));
-  waitForStep(screen, "job");
+  ASSERT_TRUE(waitForStep(screen, "job"));
   EXPECT_EQ(texts(requests->of(RequestType::SaveQuestionnaireStep)[0].data),
             (std::vector<std::string>{"", "industry"}));
   EXPECT_EQ(stored(), Value::arrayOf({}));
