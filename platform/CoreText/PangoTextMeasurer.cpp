@@ -618,12 +618,15 @@ struct PangoTextMeasurer::Impl {
   };
   // The images of each scaled font (as Cairo makes one for a font at a context's scale), held.
   std::map<cairo_scaled_font_t*, std::unordered_map<unsigned, GlyphImage>> glyphImages;
-  size_t glyphImageCount = 0;
-  static constexpr size_t kGlyphImageCapacity = 4096;
+  size_t glyphImageBytes = 0;
+  static constexpr size_t kGlyphImageCapacity = 8 << 20;  // bytes, some thousands of glyphs
+  // Glyphs larger than this many pixels to the em are left to Cairo (which draws the largest
+  // as paths).
+  static constexpr double kLargestEm = 512;
   void forgetGlyphs() {
     for (auto& [font, images] : glyphImages) cairo_scaled_font_destroy(font);
     glyphImages.clear();
-    glyphImageCount = 0;
+    glyphImageBytes = 0;
   }
 
   // The glyph's image in the scaled font, rendered as Cairo renders it; nullptr on failure.
@@ -660,7 +663,7 @@ struct PangoTextMeasurer::Impl {
     if (!rendered) return nullptr;
     if (fontIt == glyphImages.end())
       fontIt = glyphImages.emplace(cairo_scaled_font_reference(font), 0).first;
-    ++glyphImageCount;
+    glyphImageBytes += image.coverage.size() + sizeof(GlyphImage);
     return &fontIt->second.emplace(glyph, std::move(image)).first->second;
   }
 
@@ -689,7 +692,7 @@ struct PangoTextMeasurer::Impl {
     cairo_scaled_font_t* own = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
     if (!own || cairo_scaled_font_status(own) != CAIRO_STATUS_SUCCESS) return false;
     // Let go of the images between runs, never while a run holds some.
-    if (glyphImageCount >= kGlyphImageCapacity) forgetGlyphs();
+    if (glyphImageBytes >= kGlyphImageCapacity) forgetGlyphs();
 
     // Pango starts from the current point as Cairo gives it back, rounded to its fixed point.
     double baseX = 0, baseY = 0;
@@ -706,7 +709,11 @@ struct PangoTextMeasurer::Impl {
         cairo_scaled_font_get_type(device) == CAIRO_FONT_TYPE_FT &&
         cairo_scaled_font_status(device) == CAIRO_STATUS_SUCCESS;
     cairo_font_options_destroy(options);
-    if (!plainOptions) {
+    cairo_matrix_t em;
+    cairo_scaled_font_get_scale_matrix(device, &em);
+    const bool modest =
+        std::hypot(em.xx, em.yx) <= kLargestEm && std::hypot(em.xy, em.yy) <= kLargestEm;
+    if (!plainOptions || !modest) {
       cairo_restore(cr);
       return false;
     }

@@ -592,6 +592,37 @@ TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
   }
 }
 
+// Very large text, up to the size the measurer takes and at the largest scale, draws as Pango
+// and Cairo draw it, and a line far longer than a screen too.
+TEST(PangoTextMeasurer, DrawsLargeTextAndLongLinesAsPangoDoes) {
+  MeasurerWithCarets m;
+  LayoutOfOneLine pango;
+  std::string longLine;
+  for (int k = 0; k < 400; ++k) longLine += "行业AV";
+  const std::pair<std::string, TextFont> cases[] = {
+      {"中Ag", pangoFont(150)},
+      {"中Ag", pangoFont(200)},
+      {longLine, pangoFont(15)},
+  };
+  for (const auto& c : cases) {
+    const std::string& text = c.first;
+    const TextFont& font = c.second;
+    const TextFontMetrics metrics = m.metrics(font);
+    // The room a screen has: the long line runs past it.
+    const CGSize room{std::min<CGFloat>(30 + std::get<1>(pango.carets(text, font).back()), 600),
+                      1.5 * metrics.lineHeight};
+    auto draw = [&](bool own) {
+      return pixelsOf(room, 3, [&](cairo_t* cr) {
+        if (own)
+          pango.draw(cr, text, font, 4.3125, metrics.ascender);
+        else
+          m.drawAtPoint(cr, text, font, {4.3125, 0}, 0, kCTLineBreakByClipping);
+      });
+    };
+    EXPECT_TRUE(draw(false) == draw(true)) << font.pointSize << " " << text.size();
+  }
+}
+
 // A long text in a few lines' room is laid out only as far as those lines, with the bundled
 // face's own advances: the lines are those of the whole text.
 TEST(PangoTextMeasurer, ALongTextWithinAHeightKeepsTheLinesOfTheWholeText) {
