@@ -591,8 +591,8 @@ struct PangoTextMeasurer::Impl {
   // clip is not whole pixels, or the colour, operator or surface is not the plain case, the
   // run is drawn by Pango and Cairo.
   //
-  // Whether the font's runs may be drawn from images of our own: an outline face without
-  // synthesis.  Cairo bounds an emboldened glyph by a box that leaves out some of its ink, so
+  // Whether the font's runs may be drawn from images of our own: an outline face, not
+  // emboldened.  Cairo bounds an emboldened glyph by a box that leaves out some of its ink, so
   // that synthesised bold stays with Cairo and keeps its pixels.
   bool plainFace(PangoFont* font) {
     if (auto it = plainFaces.find(font); it != plainFaces.end()) return it->second;
