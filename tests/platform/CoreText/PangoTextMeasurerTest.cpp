@@ -504,6 +504,125 @@ TEST(PangoTextMeasurer, ShapesCharactersThatStandAloneAsPangosOwnLayout) {
   }
 }
 
+// Lines come out as Pango and Cairo draw them whatever state the context is in: clipped to
+// whole pixels or through them, in a translucent colour or a gradient, with another operator,
+// into a group, moved by a fraction of a pixel or turned; text whose glyphs touch, bold, small.
+TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
+  const std::string texts[] = {
+      "【行业信用评价结果公布】孕婴童行业",
+      "Zept 0123456789 AVWa fi ffl rn",
+      "  阅读 12.6% 「引号」… one two",
+  };
+  const TextFont fonts[] = {pangoFont(15), pangoFont(10), pangoFont(15, true)};
+  struct State {
+    const char* name;
+    std::function<void(cairo_t*)> begin;
+    std::function<void(cairo_t*)> end = [](cairo_t*) {};
+  };
+  const State states[] = {
+      {"plain", [](cairo_t*) {}},
+      {"clipped to whole pixels",
+       [](cairo_t* cr) {
+         cairo_rectangle(cr, 6, 3, 60, 14);
+         cairo_clip(cr);
+       }},
+      {"clipped through pixels",
+       [](cairo_t* cr) {
+         cairo_rectangle(cr, 6.3, 3.1, 60.2, 13.7);
+         cairo_clip(cr);
+       }},
+      {"clipped round",
+       [](cairo_t* cr) {
+         cairo_arc(cr, 40, 10, 24, 0, 2 * M_PI);
+         cairo_clip(cr);
+       }},
+      {"translucent", [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.5); }},
+      {"in a gradient",
+       [](cairo_t* cr) {
+         cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 200, 0);
+         cairo_pattern_add_color_stop_rgb(gradient, 0, 1, 0, 0);
+         cairo_pattern_add_color_stop_rgb(gradient, 1, 0, 0, 1);
+         cairo_set_source(cr, gradient);
+         cairo_pattern_destroy(gradient);
+       }},
+      {"with another operator",
+       [](cairo_t* cr) {
+         cairo_paint(cr);
+         cairo_set_operator(cr, CAIRO_OPERATOR_XOR);
+       }},
+      {"into a group",
+       [](cairo_t* cr) {
+         cairo_rectangle(cr, 3, 2, 120, 20);
+         cairo_clip(cr);
+         cairo_push_group(cr);
+         cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
+       },
+       [](cairo_t* cr) {
+         cairo_pop_group_to_source(cr);
+         cairo_paint_with_alpha(cr, 0.7);
+       }},
+      {"moved by a fraction", [](cairo_t* cr) { cairo_translate(cr, 0.3, 0.27); }},
+      {"turned", [](cairo_t* cr) { cairo_rotate(cr, 0.05); }},
+  };
+  MeasurerWithCarets m;
+  LayoutOfOneLine pango;
+  for (const TextFont& font : fonts) {
+    const TextFontMetrics metrics = m.metrics(font);
+    for (const std::string& text : texts) {
+      const CGSize room{30 + std::get<1>(pango.carets(text, font).back()), 3 * metrics.lineHeight};
+      for (const State& state : states) {
+        for (double scale : {1.0, 2.0, 3.0}) {
+          auto draw = [&](bool own) {
+            return pixelsOf(room, scale, [&](cairo_t* cr) {
+              state.begin(cr);
+              if (own)
+                pango.draw(cr, text, font, 4.3125, metrics.lineHeight + metrics.ascender);
+              else
+                m.drawAtPoint(cr, text, font, {4.3125, metrics.lineHeight}, 0,
+                              kCTLineBreakByClipping);
+              state.end(cr);
+            });
+          };
+          EXPECT_TRUE(draw(false) == draw(true))
+              << text << " at " << font.pointSize << (font.bold ? " bold" : "") << ", "
+              << state.name << ", at scale " << scale;
+        }
+      }
+    }
+  }
+}
+
+// Very large text, up to the size the measurer takes and at the largest scale, draws as Pango
+// and Cairo draw it, and a line far longer than a screen too.
+TEST(PangoTextMeasurer, DrawsLargeTextAndLongLinesAsPangoDoes) {
+  MeasurerWithCarets m;
+  LayoutOfOneLine pango;
+  std::string longLine;
+  for (int k = 0; k < 400; ++k) longLine += "行业AV";
+  const std::pair<std::string, TextFont> cases[] = {
+      {"中Ag", pangoFont(150)},
+      {"中Ag", pangoFont(200)},
+      {longLine, pangoFont(15)},
+  };
+  for (const auto& c : cases) {
+    const std::string& text = c.first;
+    const TextFont& font = c.second;
+    const TextFontMetrics metrics = m.metrics(font);
+    // The room a screen has: the long line runs past it.
+    const CGSize room{std::min<CGFloat>(30 + std::get<1>(pango.carets(text, font).back()), 600),
+                      1.5 * metrics.lineHeight};
+    auto draw = [&](bool own) {
+      return pixelsOf(room, 3, [&](cairo_t* cr) {
+        if (own)
+          pango.draw(cr, text, font, 4.3125, metrics.ascender);
+        else
+          m.drawAtPoint(cr, text, font, {4.3125, 0}, 0, kCTLineBreakByClipping);
+      });
+    };
+    EXPECT_TRUE(draw(false) == draw(true)) << font.pointSize << " " << text.size();
+  }
+}
+
 // A long text in a few lines' room is laid out only as far as those lines, with the bundled
 // face's own advances: the lines are those of the whole text.
 TEST(PangoTextMeasurer, ALongTextWithinAHeightKeepsTheLinesOfTheWholeText) {
