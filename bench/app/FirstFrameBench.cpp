@@ -135,6 +135,9 @@ bool inChild(const std::function<bool(Opening&)>& body, Opening& out) {
   if (pid == 0) {
     close(fds[0]);
     alarm(120);
+    // The allocator set as the app program sets it at its start (src/zept/main.cpp): here, so
+    // that what this process did before the fork touches none of the child's reserve.
+    ConfigureProcessHeap();
     Opening result;
     const bool ok = body(result);
     if (ok && write(fds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
@@ -156,8 +159,6 @@ void SecondStart(benchmark::State& state) {
   // A fork copies only the forking thread: the children must start from a process that runs
   // nothing else (this benchmark comes first).
   if (threadCount() != 1) return state.SkipWithError("other threads run: no clean process");
-  // The children's allocator set as the app program sets it (src/zept/main.cpp).
-  ConfigureProcessHeap();
   char folder[] = "/tmp/zept-second-start-XXXXXX";
   if (!mkdtemp(folder)) return state.SkipWithError("no app home");
   struct Removed {
@@ -242,6 +243,12 @@ BENCHMARK(SecondStart)
     ->Iterations(zeptbench::iterations(10));
 
 void OpenedAgain(benchmark::State& state) {
+  // The allocator set as the app program sets it, once, before the shared app makes threads.
+  static const bool configured = [] {
+    ConfigureProcessHeap();
+    return true;
+  }();
+  benchmark::DoNotOptimize(configured);
   auto& running = zeptbench::RunningApp::shared();
   if (!running.started) return state.SkipWithError("the app did not start");
   const bool fromServer = state.range(0) != 0;

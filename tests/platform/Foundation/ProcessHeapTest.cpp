@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -5,10 +6,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/ProcessHeap.h"
@@ -47,24 +48,45 @@ bool plainAllocator() {
 #endif
 }
 
-// The bytes of the heap (the mappings named [heap]) advised into huge pages, from
-// /proc/self/smaps: a mapping's flags carry "hg" when advised.
-size_t heapAdvisedBytes() {
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  size_t advised = 0, length = 0;
+// The heap's mappings (named [heap]) advised into huge pages, from /proc/self/smaps: their
+// bytes and the kB of them in memory.  A mapping's flags carry "hg" when advised.  Read without
+// allocating, since what it allocated would come from the heap it looks at.
+struct Advised {
+  size_t bytes = 0;
+  size_t residentKB = 0;
+};
+Advised heapAdvised() {
+  Advised advised;
+  const int fd = open("/proc/self/smaps", O_RDONLY);
+  if (fd < 0) return advised;
+  static char text[1 << 16];
+  size_t held = 0, length = 0, residentKB = 0;
   bool heap = false;
-  while (std::getline(smaps, line)) {
-    if (line.find('-') < line.find(' ') && line.find(':') > line.find(' ')) {
-      uintptr_t start = 0, end = 0;
-      char dash = 0;
-      std::istringstream(line) >> std::hex >> start >> dash >> end;
-      length = end - start;
-      heap = line.ends_with("[heap]");
-    } else if (heap && line.starts_with("VmFlags:") && line.find(" hg") != std::string::npos) {
-      advised += length;
+  for (;;) {
+    const ssize_t n = read(fd, text + held, sizeof text - held);
+    if (n <= 0) break;
+    held += size_t(n);
+    size_t from = 0;
+    for (const char* eol;
+         (eol = static_cast<const char*>(memchr(text + from, '\n', held - from)));) {
+      const std::string_view line(text + from, size_t(eol - (text + from)));
+      from = size_t(eol - text) + 1;
+      if (line.find('-') < line.find(' ') && line.find(':') > line.find(' ')) {
+        const auto start = std::strtoull(line.data(), nullptr, 16);
+        const auto end = std::strtoull(line.data() + line.find('-') + 1, nullptr, 16);
+        length = size_t(end - start);
+        heap = line.ends_with("[heap]");
+      } else if (line.starts_with("Rss:")) {
+        residentKB = std::strtoul(line.data() + 4, nullptr, 10);
+      } else if (heap && line.starts_with("VmFlags:") && line.find(" hg") != line.npos) {
+        advised.bytes += length;
+        advised.residentKB += residentKB;
+      }
     }
+    memmove(text, text + from, held - from);
+    held -= from;
   }
+  close(fd);
   return advised;
 }
 
@@ -72,16 +94,18 @@ TEST(ProcessHeap, TheHeapsNextMegabytesAreAdvisedIntoHugePagesAndStaySoAfterFree
   if (!HugePagesForTheAsking() || !plainAllocator())
     GTEST_SKIP() << "no huge pages for the asking, or not the C library's allocator";
   const std::string found = inFreshProcess([]() -> std::string {
-    if (heapAdvisedBytes() != 0) return "advised before the configuration";
+    if (heapAdvised().bytes != 0) return "advised before the configuration";
     ConfigureProcessHeap();
-    const size_t advised = heapAdvisedBytes();
-    if (advised < (size_t(4) << 20)) return "advised " + std::to_string(advised) + " bytes";
+    const Advised advised = heapAdvised();
+    if (advised.bytes < (size_t(4) << 20)) return "advised " + std::to_string(advised.bytes);
+    // A small page in would keep its huge page out.
+    if (advised.residentKB != 0) return std::to_string(advised.residentKB) + " kB in at once";
     // A start's worth of small blocks, freed again: the heap keeps the memory, and its advice.
     std::vector<void*> blocks;
     for (int i = 0; i < 10000; ++i) blocks.push_back(malloc(300));
     for (void* block : blocks) free(block);
-    if (heapAdvisedBytes() != advised)
-      return "advised " + std::to_string(heapAdvisedBytes()) + " bytes after the frees";
+    if (heapAdvised().bytes != advised.bytes)
+      return "advised " + std::to_string(heapAdvised().bytes) + " after the frees";
     return "";
   });
   EXPECT_EQ(found, "");
