@@ -17,12 +17,13 @@
 //                              from the server (its cached copy removed)
 //   FirstFrame/from_server:0   the same with the page the last opening cached
 // Manual time, tap to composed frame; counters: frame_budgets = that time / 16.7 ms (the aim on
-// a second start is at most 3), main_thread_ms = the main thread's CPU time in it, and for the
-// second start page_requests = the page requests the server had (0: from the cache),
-// main_thread_system_ms = the part of main_thread_ms spent in the kernel and page_faults = the
-// main thread's page faults (a new process touches its memory for the first time).  The main
-// loop's clock is virtual, so the push animation costs its work only; real time passes for the
-// server's replies.
+// a second start is at most 3), main_thread_ms = the main thread's CPU time in it, resident_mb =
+// the process's resident memory at the composed frame (of the last opening: flat over many),
+// and for the second start page_requests = the page requests the server had (0: from the
+// cache), main_thread_system_ms = the part of main_thread_ms spent in the kernel and page_faults
+// = the main thread's page faults (a new process touches its memory for the first time).  The
+// main loop's clock is virtual, so the push animation costs its work only; real time passes for
+// the server's replies.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
 // file of the child's first thread, ending in .1-01):
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --separate-threads=yes
@@ -30,7 +31,6 @@
 //     --benchmark_filter=second_start
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -38,10 +38,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "Foundation/NSFileManager.h"
+#include "Foundation/ProcessHeap.h"
 #include "UIKit/UIImage.h"
 #include "app/RunningApp.h"
 #include "support/BenchMode.h"
@@ -62,6 +64,7 @@ struct Opening {
   double pageRequests = 0;
   double systemCpu = 0;   // the part of cpu spent in the kernel
   double pageFaults = 0;  // the main thread's (minor and major)
+  double residentMB = 0;  // the process's resident memory at the composed frame
 };
 
 // The calling thread's kernel time (seconds) and page faults so far.
@@ -70,6 +73,13 @@ std::pair<double, double> threadKernelUse() {
   getrusage(RUSAGE_THREAD, &use);
   return {double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6,
           double(use.ru_minflt + use.ru_majflt)};
+}
+
+double residentMB() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
 }
 
 // Opens the news channel and composes the frame; false when the page never showed.  Under
@@ -87,8 +97,12 @@ bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
   const auto end = zeptbench::Stamp::now();
   const auto kernelAfter = threadKernelUse();
   if (counting) CALLGRIND_DUMP_STATS_AT("opening");
-  out = {end.wall - start.wall, end.cpu - start.cpu, double(pageRequests(running.server) - before),
-         kernelAfter.first - kernelBefore.first, kernelAfter.second - kernelBefore.second};
+  out = {end.wall - start.wall,
+         end.cpu - start.cpu,
+         double(pageRequests(running.server) - before),
+         kernelAfter.first - kernelBefore.first,
+         kernelAfter.second - kernelBefore.second,
+         residentMB()};
   return true;
 }
 
@@ -121,6 +135,9 @@ bool inChild(const std::function<bool(Opening&)>& body, Opening& out) {
   if (pid == 0) {
     close(fds[0]);
     alarm(120);
+    // The allocator set as the app program sets it at its start (src/zept/main.cpp): here, so
+    // that what this process did before the fork touches none of the child's reserve.
+    ConfigureProcessHeap();
     Opening result;
     const bool ok = body(result);
     if (ok && write(fds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
@@ -142,8 +159,6 @@ void SecondStart(benchmark::State& state) {
   // A fork copies only the forking thread: the children must start from a process that runs
   // nothing else (this benchmark comes first).
   if (threadCount() != 1) return state.SkipWithError("other threads run: no clean process");
-  // The children's allocator set as the app program sets it (src/zept/main.cpp).
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   char folder[] = "/tmp/zept-second-start-XXXXXX";
   if (!mkdtemp(folder)) return state.SkipWithError("no app home");
   struct Removed {
@@ -184,7 +199,7 @@ void SecondStart(benchmark::State& state) {
   if (!firstStart) return state.SkipWithError("the first start did not open the channel");
 
   setenv("ZEPT_HOME", home.c_str(), 1);
-  double wall = 0, cpu = 0, requests = 0, systemCpu = 0, faults = 0;
+  double wall = 0, cpu = 0, requests = 0, systemCpu = 0, faults = 0, resident = 0;
   for (auto _ : state) {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -213,6 +228,7 @@ void SecondStart(benchmark::State& state) {
     requests += opening.pageRequests;
     systemCpu += opening.systemCpu;
     faults += opening.pageFaults;
+    resident += opening.residentMB;
   }
   if (!state.iterations()) return;
   const double n = double(state.iterations());
@@ -221,6 +237,7 @@ void SecondStart(benchmark::State& state) {
   state.counters["page_requests"] = requests / n;
   state.counters["main_thread_system_ms"] = systemCpu / n * 1000;
   state.counters["page_faults"] = faults / n;
+  state.counters["resident_mb"] = resident / n;
 }
 BENCHMARK(SecondStart)
     ->Name("FirstFrame/second_start")
@@ -229,10 +246,16 @@ BENCHMARK(SecondStart)
     ->Iterations(zeptbench::iterations(10));
 
 void OpenedAgain(benchmark::State& state) {
+  // The allocator set as the app program sets it, once, before the shared app makes threads.
+  static const bool configured = [] {
+    ConfigureProcessHeap();
+    return true;
+  }();
+  benchmark::DoNotOptimize(configured);
   auto& running = zeptbench::RunningApp::shared();
   if (!running.started) return state.SkipWithError("the app did not start");
   const bool fromServer = state.range(0) != 0;
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, resident = 0;
   for (auto _ : state) {
     if (fromServer) NSFileManager::defaultManager().removeItemAtPath(running.cachedNewsPage());
     Opening opening;
@@ -243,12 +266,14 @@ void OpenedAgain(benchmark::State& state) {
     state.SetIterationTime(opening.wall);
     wall += opening.wall;
     cpu += opening.cpu;
+    resident = opening.residentMB;
     running.back();
   }
   if (!state.iterations()) return;
   const double n = double(state.iterations());
   state.counters["frame_budgets"] = wall / n / (1.0 / 60);
   state.counters["main_thread_ms"] = cpu / n * 1000;
+  state.counters["resident_mb"] = resident;
 }
 BENCHMARK(OpenedAgain)
     ->Name("FirstFrame")

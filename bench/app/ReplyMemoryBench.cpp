@@ -14,7 +14,6 @@
 // as the app program sets it.
 //   reply_memory_bench                 (every case; ZEPT_BENCH_SHORT=1: a tenth of the sizes)
 //   reply_memory_bench list|description
-#include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -29,6 +28,7 @@
 
 #include "AppTestSupport.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessHeap.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UINavigationController.h"
 #include "core/NSGlobe.h"
@@ -221,7 +221,7 @@ int runCase(const std::string& name, bool shortMode) {
 
 int main(int argc, char** argv) {
   // As the app program sets its allocator (src/zept/main.cpp).
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ConfigureProcessHeap();
   const char* shortEnv = getenv("ZEPT_BENCH_SHORT");
   bool shortMode = shortEnv && *shortEnv && std::string(shortEnv) != "0";
   if (argc > 1) {

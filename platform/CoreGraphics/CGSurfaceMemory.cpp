@@ -5,28 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
+
+#include "Foundation/ProcessHeap.h"
 
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-
-// Whether the kernel gives huge pages to the memory that asks for them.
-bool hugePagesOffered() {
-  static const bool offered = [] {
-    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(in, modes);
-    return modes.find("[always]") != std::string::npos ||
-           modes.find("[madvise]") != std::string::npos;
-  }();
-  return offered;
-}
 
 // `length` bytes (a multiple of the huge page) at an address aligned to the huge page, asked
 // to be backed by huge pages; nullptr when the memory cannot be had.
@@ -179,7 +167,7 @@ cairo_surface_t* surfaceOver(Held* held, cairo_format_t format, int width, int h
 cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int height) {
   const int stride = cairo_format_stride_for_width(format, width);
   const size_t bytes = stride > 0 && height > 0 ? size_t(stride) * size_t(height) : 0;
-  if (bytes < SharedBlocks::kSmallest || !hugePagesOffered())
+  if (bytes < SharedBlocks::kSmallest || !HugePagesForTheAsking())
     return cairo_image_surface_create(format, width, height);
   // Fresh memory, or a shared run cleared when taken: the pixels are clear, as Cairo's own
   // would be.

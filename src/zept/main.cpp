@@ -7,7 +7,6 @@
 // local content server and tell it what network it is on; see --help.  The app runs until
 // interrupted (SIGINT or SIGTERM end it as the system ends an app: it is told it terminates, then
 // the loop stops) or its window is closed; SIGUSR1 writes the current screen to the screens folder.
-#include <malloc.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/ProcessHeap.h"
 #include "SDLWindow/SDLAudio.h"
 #include "SDLWindow/SDLWindow.h"
 #include "ScreenRecorder/ScreenRecorder.h"
@@ -188,10 +188,7 @@ class Screens {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Blocks of a megabyte and more (a reply's text, a decoded picture) come from the system and
-  // go back to it when freed.  The allocator would otherwise raise this bound after the first
-  // such block is freed and keep the later ones' memory for the process.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ConfigureProcessHeap();
   bool exitAfterFirstPage = false;
   bool window = false, headless = false, mute = false, lumi = false;
   int windowScale = 0;
