@@ -116,11 +116,26 @@ size_t UIDrawLabel::fitHead(std::string_view text, CGSize size, const std::share
   size_t estimate = length;
   if (oneLine > 0)
     estimate = std::min(length, lines * size_t(std::floor(size.width * CGFloat(length) / oneLine)));
+  // The heads tried are counted from the whole text's one layout, not laid out one by one.
+  auto measurer = TextMeasurer::current();
+  const auto heads = leading > 0 ? measurer->heads(text, font->textFont(), size.width,
+                                                   CTLineBreakModeFromUILineBreakMode(mode))
+                                 : std::nullopt;
+  // A head's height as measuredHeight gives it: whole lines, no more than 10000 points hold.
+  const CGFloat line = std::max<CGFloat>(leading, 1);
+  const size_t room = std::max<size_t>(1, size_t(std::floor(10000 / line + 1e-9)));
+  const size_t atMost =
+      std::min(room, size_t(std::max<CGFloat>(0, std::floor((size.height + kFitSlack) / line))));
+  auto fits = [&](std::string_view head) {
+    const auto lines = heads ? heads->lines(head.size(), atMost) : std::nullopt;
+    const CGFloat height = lines ? CGFloat(std::min(*lines, room)) * leading
+                                 : measuredHeight(head, font, size.width, mode);
+    return height <= size.height + kFitSlack;
+  };
   // Back from the estimate three characters at a time: the first prefix that fits, or nearly.
   for (long n = long(estimate); n >= 1; n -= 3) {
     std::string head = substringToIndex(text, size_t(n));
-    if (measuredHeight(head, font, size.width, mode) <= size.height + kFitSlack)
-      return backToLineStart(text, utf16Length(head));
+    if (fits(head)) return backToLineStart(text, utf16Length(head));
   }
   return estimate;
 }
