@@ -166,8 +166,9 @@ class TextMeasurer {
   // The heads of one text wrapped at one width, for searches that try many of them (how much
   // of a text fits beside a picture): a head's lines as layout(head, font, {width, 0}, mode)
   // counts them, taken from the whole text's one shaping and line breaking, so that trying a
-  // head lays nothing out.  A head shaped alone differs only where its cut splits a kerning
-  // pair or a ligature, which the line breaks it ends in do not notice.
+  // head lays nothing out.  A head cut inside a cluster gets no count; otherwise the whole
+  // text's shaping differs from the head's own only by a kerning pair or ligature its cut
+  // splits: a fraction of a point at the head's end.
   class Heads;
   // None for invalid UTF-8 and for texts long enough to be wrapped a part at a time.
   std::optional<Heads> heads(std::string_view text, const TextFont& font, CGFloat width,
