@@ -273,41 +273,14 @@ void TextMeasurer::wrapParagraph(std::string_view paragraph, size_t offset, cons
   wrapWholeParagraph(paragraph, offset, font, maxWidth, byCharacter, lines);
 }
 
-void TextMeasurer::wrapWholeParagraph(std::string_view paragraph, size_t offset,
-                                      const TextFont& font, CGFloat maxWidth, bool byCharacter,
-                                      std::vector<TextLine>& lines) {
-  const std::vector<Caret> c = carets(paragraph, font);
-  const size_t n = c.size() - 1;
-  auto emit = [&](size_t from, size_t to, CGFloat width) {
-    lines.push_back({offset + c[from].byte, c[to].byte - c[from].byte, 0, 0, {}, width});
-  };
-  if (maxWidth <= 0 || c[n].x - kEpsilon <= maxWidth) {
-    emit(0, n, c[n].x);
-    return;
-  }
-
-  std::vector<bool> mayStart = textscan::lineStarts(paragraph, byCharacter);
-  std::vector<bool> hanging(n);
-  for (size_t k = 0; k < n; ++k) {
-    mayStart[k] = mayStart[k] && c[k].cuttable;
-    hanging[k] = textscan::isHangingSpace(textscan::decode(paragraph, c[k].byte).cp);
-  }
-  // A line ended by a break: the spaces before the break hang past it.
-  auto emitBroken = [&](size_t from, size_t to) {
-    size_t visible = to;
-    while (visible > from && hanging[visible - 1]) --visible;
-    CGFloat width = c[visible].x - c[from].x;
-    // Slanted glyphs' ink runs past their advance; the line alone says how far.
-    if (font.italic)
-      width = lineWidth(paragraph.substr(c[from].byte, c[visible].byte - c[from].byte), font);
-    emit(from, to, width);
-  };
-
+template <typename Line>
+size_t TextMeasurer::breakLines(const Breakable& b, size_t n, CGFloat maxWidth, Line&& line) {
+  const std::vector<Caret>& c = b.carets;
   size_t from = 0, lastBreak = 0;
   for (size_t k = 0; k < n; ++k) {
-    if (k > from && mayStart[k]) lastBreak = k;
+    if (k > from && b.mayStart[k]) lastBreak = k;
     // A line's first character always stays on it; spaces hang.
-    if (k == from || hanging[k] || c[k + 1].x - c[from].x <= maxWidth + kEpsilon) continue;
+    if (k == from || b.hanging[k] || c[k + 1].x - c[from].x <= maxWidth + kEpsilon) continue;
     // Character k runs past the edge: break at the last place the rules allow; where there is
     // none (a word or number wider than the line), before the character, keeping clusters whole.
     size_t to = lastBreak;
@@ -320,11 +293,109 @@ void TextMeasurer::wrapWholeParagraph(std::string_view paragraph, size_t offset,
       }
     }
     if (to >= n) break;
-    emitBroken(from, to);
+    if (!line(from, to)) break;
     from = lastBreak = to;
     k = from;  // the loop's ++k passes the new line's first character, which always fits
   }
-  emit(from, n, c[n].x - c[from].x);
+  return from;
+}
+
+TextMeasurer::Breakable TextMeasurer::breakable(std::string_view paragraph, const TextFont&,
+                                                bool byCharacter, std::vector<Caret> carets) {
+  Breakable b{std::move(carets), textscan::lineStarts(paragraph, byCharacter), {}};
+  const size_t n = b.carets.size() - 1;
+  b.hanging.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    b.mayStart[k] = b.mayStart[k] && b.carets[k].cuttable;
+    b.hanging[k] = textscan::isHangingSpace(textscan::decode(paragraph, b.carets[k].byte).cp);
+  }
+  return b;
+}
+
+void TextMeasurer::wrapWholeParagraph(std::string_view paragraph, size_t offset,
+                                      const TextFont& font, CGFloat maxWidth, bool byCharacter,
+                                      std::vector<TextLine>& lines) {
+  std::vector<Caret> given = carets(paragraph, font);
+  const size_t n = given.size() - 1;
+  auto emit = [&](const std::vector<Caret>& c, size_t from, size_t to, CGFloat width) {
+    lines.push_back({offset + c[from].byte, c[to].byte - c[from].byte, 0, 0, {}, width});
+  };
+  if (maxWidth <= 0 || given[n].x - kEpsilon <= maxWidth) {
+    emit(given, 0, n, given[n].x);
+    return;
+  }
+
+  const Breakable b = breakable(paragraph, font, byCharacter, std::move(given));
+  const std::vector<Caret>& c = b.carets;
+  // A line ended by a break: the spaces before the break hang past it.
+  const size_t from = breakLines(b, n, maxWidth, [&](size_t from, size_t to) {
+    size_t visible = to;
+    while (visible > from && b.hanging[visible - 1]) --visible;
+    CGFloat width = c[visible].x - c[from].x;
+    // Slanted glyphs' ink runs past their advance; the line alone says how far.
+    if (font.italic)
+      width = lineWidth(paragraph.substr(c[from].byte, c[visible].byte - c[from].byte), font);
+    emit(c, from, to, width);
+    return true;
+  });
+  emit(c, from, n, c[n].x - c[from].x);
+}
+
+std::optional<TextMeasurer::Heads> TextMeasurer::heads(std::string_view text, const TextFont& font,
+                                                       CGFloat width, CTLineBreakMode mode) {
+  // Longer paragraphs are wrapped a part at a time (wrapParagraph), which heads do not follow.
+  constexpr size_t kLongestText = 4096;
+  if (text.size() > kLongestText || !isValidUTF8(text)) return std::nullopt;
+  Heads heads;
+  heads.maxWidth_ = isLimit(width) ? width : 0;
+  const bool byCharacter = mode == kCTLineBreakByCharWrapping;
+  for (size_t start = 0;;) {
+    size_t end = start, breakLength = 0;
+    while (end < text.size() && !(breakLength = textscan::lineBreakLength(text, end))) ++end;
+    Heads::Paragraph p;
+    p.start = start;
+    p.end = end;
+    p.next = end + breakLength;
+    const std::string_view paragraph = text.substr(start, end - start);
+    std::vector<Caret> c = carets(paragraph, font);
+    if (heads.maxWidth_ > 0 && c.back().x - kEpsilon > heads.maxWidth_) {
+      p.breakable = breakable(paragraph, font, byCharacter, std::move(c));
+      breakLines(p.breakable, p.breakable.carets.size() - 1, heads.maxWidth_, [&](size_t, size_t) {
+        ++p.wholeLines;
+        return true;
+      });
+    }
+    heads.paragraphs_.push_back(std::move(p));
+    if (end >= text.size()) break;
+    start = end + breakLength;
+    if (start == text.size()) break;
+  }
+  return heads;
+}
+
+std::optional<size_t> TextMeasurer::Heads::lines(size_t bytes, size_t atMost) const {
+  size_t count = 0;
+  for (const Paragraph& p : paragraphs_) {
+    // A head that ends where a paragraph starts ends with a line break, which opens no line.
+    if (bytes <= p.start || count > atMost) break;
+    const std::vector<Caret>& c = p.breakable.carets;
+    if (bytes >= p.end || c.empty()) {
+      count += p.wholeLines;
+      continue;
+    }
+    // The head ends inside this paragraph: the lines of its first m characters.
+    const size_t m =
+        size_t(std::lower_bound(c.begin(), c.end(), bytes - p.start,
+                                [](const Caret& caret, size_t byte) { return caret.byte < byte; }) -
+               c.begin());
+    if (!c[m].cuttable) return std::nullopt;
+    size_t lines = 1;
+    if (c[m].x - kEpsilon > maxWidth_)
+      breakLines(p.breakable, m, maxWidth_, [&](size_t, size_t) { return ++lines <= atMost; });
+    count += lines;
+    break;
+  }
+  return std::min(count, atMost + 1);
 }
 
 TextLine TextMeasurer::fitLine(std::string_view rest, const TextFont& font, CGFloat maxWidth,

@@ -38,6 +38,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -162,6 +163,17 @@ class TextMeasurer {
   // Forgets every cached layout (on memory warnings, and for measuring first layouts).
   void clearCache();
 
+  // The heads of one text wrapped at one width, for searches that try many of them (how much
+  // of a text fits beside a picture): a head's lines as layout(head, font, {width, 0}, mode)
+  // counts them, taken from the whole text's one shaping and line breaking, so that trying a
+  // head lays nothing out.  A head cut inside a cluster gets no count; otherwise the whole
+  // text's shaping differs from the head's own only by a kerning pair or ligature its cut
+  // splits: a fraction of a point at the head's end.
+  class Heads;
+  // None for invalid UTF-8 and for texts long enough to be wrapped a part at a time.
+  std::optional<Heads> heads(std::string_view text, const TextFont& font, CGFloat width,
+                             CTLineBreakMode mode);
+
  protected:
   // The backend's own work, on valid UTF-8.
   //
@@ -174,6 +186,18 @@ class TextMeasurer {
     bool cuttable;
   };
   virtual std::vector<Caret> carets(std::string_view line, const TextFont& font) = 0;
+  // A paragraph made ready for breaking into lines: its carets, where lines may start (only
+  // where a cut may fall) and which characters are hanging spaces.
+  struct Breakable {
+    std::vector<Caret> carets;
+    std::vector<bool> mayStart;
+    std::vector<bool> hanging;
+  };
+  // The greedy line breaking of the first n characters of a paragraph at maxWidth: line(from,
+  // to) for each line but the last, which is whatever remains from the last `from` returned.
+  // line() returns false to stop early.
+  template <typename Line>
+  static size_t breakLines(const Breakable& b, size_t n, CGFloat maxWidth, Line&& line);
   // The advance width of one line of text.
   virtual CGFloat lineWidth(std::string_view line, const TextFont& font) = 0;
   // Draws one line with its baseline's left end at (x, baseline), with the current source.
@@ -191,6 +215,8 @@ class TextMeasurer {
   void wrapParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
                      CGFloat maxWidth, bool byCharacter, size_t limit,
                      std::vector<TextLine>& lines);
+  Breakable breakable(std::string_view paragraph, const TextFont& font, bool byCharacter,
+                      std::vector<Caret> carets);
   void wrapWholeParagraph(std::string_view paragraph, size_t offset, const TextFont& font,
                           CGFloat maxWidth, bool byCharacter, std::vector<TextLine>& lines);
   TextLine fitLine(std::string_view rest, const TextFont& font, CGFloat maxWidth,
@@ -222,4 +248,23 @@ class TextMeasurer {
   std::mutex cacheMutex_;
   std::list<Entry> recent_;  // most recent first
   std::unordered_map<KeyView, std::list<Entry>::iterator, KeyHash> index_;
+};
+
+class TextMeasurer::Heads {
+ public:
+  // The lines of the text's first `bytes` bytes (a character boundary), counted up to
+  // atMost + 1; none for a head cut inside a cluster (an emoji sequence, a letter and its
+  // accent), which shapes otherwise alone: lay that one out.
+  std::optional<size_t> lines(size_t bytes, size_t atMost) const;
+
+ private:
+  friend class TextMeasurer;
+  struct Paragraph {
+    size_t start = 0, end = 0;  // bytes of the text, line break excluded
+    size_t next = 0;            // where the next paragraph starts
+    Breakable breakable;        // empty carets: the paragraph fits on one line
+    size_t wholeLines = 1;
+  };
+  std::vector<Paragraph> paragraphs_;
+  CGFloat maxWidth_ = 0;
 };

@@ -371,9 +371,10 @@ TextPosition positionOfUTF16Index(std::string_view text, size_t index) {
 
 // Byte offset of a UTF-16 index that may be the text's length but not beyond it.
 size_t checkedByteOffset(const char* selector, std::string_view text, size_t index) {
-  size_t len = utf16Length(text);
-  if (index > len) raiseIndexBeyond(selector, index, len);
-  return byteOffsetOfUTF16Index(text, index);
+  // One walk: it stops at the character holding the index, or reaches the end with the length.
+  const TextPosition p = positionOfUTF16Index(text, index);
+  if (p.byte == text.size() && index > p.unit) raiseIndexBeyond(selector, index, p.unit);
+  return p.byte;
 }
 
 }  // namespace

@@ -108,19 +108,35 @@ size_t UIDrawLabel::getLenByStr(std::string_view text, CGSize size,
 
 size_t UIDrawLabel::fitHead(std::string_view text, CGSize size, const std::shared_ptr<UIFont>& font,
                             UILineBreakMode mode) {
-  size_t length = utf16Length(text);
-  CGFloat leading = font->leading();
-  if (measuredHeight(text, font, size.width, mode) <= size.height) return length;
+  const size_t length = utf16Length(text);
+  const CGFloat leading = font->leading();
+  // The text and every head tried are counted from the whole text's one layout, not laid out
+  // one by one.
+  const auto heads = leading > 0
+                         ? TextMeasurer::current()->heads(text, font->textFont(), size.width,
+                                                          CTLineBreakModeFromUILineBreakMode(mode))
+                         : std::nullopt;
+  // Heights as measuredHeight gives them: whole lines, as many as 10000 points hold.  Lines are
+  // counted only until the height passes `limit`.
+  const CGFloat line = std::max<CGFloat>(leading, 1);
+  const size_t room = std::max<size_t>(1, size_t(std::floor(10000 / line + 1e-9)));
+  auto height = [&](std::string_view head, CGFloat limit) {
+    const size_t atMost = std::min(room, size_t(std::max<CGFloat>(0, std::floor(limit / line))));
+    const auto lines = heads ? heads->lines(head.size(), atMost) : std::nullopt;
+    return lines ? CGFloat(std::min(*lines, room)) * leading
+                 : measuredHeight(head, font, size.width, mode);
+  };
+  if (height(text, size.height) <= size.height) return length;
   size_t lines = leading > 0 ? size_t(std::floor(size.height / leading)) : 0;
   CGFloat oneLine = sizeWithFont(text, font, CGSizeMake(10000, leading), mode).width;
   size_t estimate = length;
   if (oneLine > 0)
     estimate = std::min(length, lines * size_t(std::floor(size.width * CGFloat(length) / oneLine)));
   // Back from the estimate three characters at a time: the first prefix that fits, or nearly.
+  const CGFloat nearly = size.height + kFitSlack;
   for (long n = long(estimate); n >= 1; n -= 3) {
     std::string head = substringToIndex(text, size_t(n));
-    if (measuredHeight(head, font, size.width, mode) <= size.height + kFitSlack)
-      return backToLineStart(text, utf16Length(head));
+    if (height(head, nearly) <= nearly) return backToLineStart(text, utf16Length(head));
   }
   return estimate;
 }

@@ -3,11 +3,19 @@
 // the link-type string, and what it draws where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreText/FixedMetricsTextMeasurer.h"
+#include "CoreText/TextScan.h"
 #include "Foundation/NSString.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
+#include "support/SourceTree.h"
 #include "ui/feed/UIDrawLabel.h"
 
 namespace {
@@ -113,6 +121,91 @@ TEST(UIDrawLabelTest, AFittingLengthIsFoundAgainWithAnotherMeasurerOrBox) {
             27u);  // no line opens with "。"
   TextMeasurer::setCurrent(nullptr);
   EXPECT_EQ(UIDrawLabel::getLenByStr(text, box, font), pango);
+}
+
+// The fitting search as written, each head laid out on its own: what the label's search, which
+// counts the heads from the text's one layout, must find for every text.
+size_t fittingLengthHeadByHead(std::string_view text, CGSize size,
+                               const std::shared_ptr<UIFont>& font, UILineBreakMode mode) {
+  auto height = [&](std::string_view s) {
+    return sizeWithFont(s, font, CGSizeMake(size.width, 10000), mode).height;
+  };
+  const size_t length = utf16Length(text);
+  if (text.empty() || height(text) <= size.height) return length;
+  const CGFloat leading = font->leading();
+  const size_t lines = size_t(std::floor(size.height / leading));
+  const CGFloat oneLine = sizeWithFont(text, font, CGSizeMake(10000, leading), mode).width;
+  size_t estimate = length;
+  if (oneLine > 0)
+    estimate = std::min(length, lines * size_t(std::floor(size.width * CGFloat(length) / oneLine)));
+  for (long n = long(estimate); n >= 1; n -= 3) {
+    std::string head = substringToIndex(text, size_t(n));
+    if (height(head) > size.height + UIDrawLabel::kFitSlack) continue;
+    // Moved back off a place where the rest may not start a line, as the label does.
+    const size_t cut = utf16Length(head);
+    const std::vector<bool> mayStart = textscan::lineStarts(text, true);
+    std::vector<size_t> units;  // before each character
+    for (size_t i = 0, u = 0; i < text.size(); i += textscan::decode(text, i).length) {
+      units.push_back(u);
+      u += textscan::decode(text, i).cp >= 0x10000 ? 2 : 1;
+    }
+    const size_t at = size_t(std::find(units.begin(), units.end(), cut) - units.begin());
+    if (at == units.size() || mayStart[at]) return cut;
+    for (size_t j = at; j-- > 1;)
+      if (mayStart[j]) return units[j];
+    return cut;
+  }
+  return estimate;
+}
+
+// The demo pages' texts and texts no one here wrote the app for.
+std::vector<std::string> fittingTexts() {
+  std::vector<std::string> texts;
+  std::ifstream in(testsupport::inSourceTree("server/data/statuses.json"));
+  std::stringstream json;
+  json << in.rdbuf();
+  Value statuses = objectFromJSONString(json.str());
+  for (size_t i = 0; i < statuses.count(); ++i) {
+    const Value text = statuses[i]["text"];
+    texts.emplace_back(text.string());
+  }
+  for (const char* hostile :
+       {"Infant formula makers face a tougher registration regime from next year, with fewer "
+        "brands per factory and stricter checks on imported base powder.",
+        "上半年母婴零售额同比增长12.6%，其中线上渠道占比达到38.5%；Q2 revenue ¥3.50亿 (up 21% "
+        "YoY) 😀👍🏽 详见 http://example.invalid/report?id=12345 的全文。",
+        "Antidisestablishmentarianism-and-supercalifragilisticexpialidocious-words-run-long 短句。",
+        "第一段\n第二段 with words\r\nthird paragraph\rfourth\n\nafter an empty one\n",
+        "👨‍👩‍👧‍👦家庭🇨🇳旗帜 café naïve ﬁnance «quotes» “curly” "
+        "「括号」（注）😀😀😀😀😀😀😀😀😀😀😀😀😀😀",
+        "bad \xFF\xFE bytes \xC3 in the middle of a text that is long enough to be cut beside "
+        "the picture and go on below it at the full width of the row"})
+    texts.push_back(hostile);
+  return texts;
+}
+
+TEST(UIDrawLabelTest, FittingLengthsAndRowHeightsAreThoseOfTheSearchHeadByHead) {
+  const std::vector<std::string> texts = fittingTexts();
+  ASSERT_GT(texts.size(), 100u);
+  for (const auto& font : {UIFont::systemFontOfSize(15), UIFont::boldSystemFontOfSize(17),
+                           UIFont::systemFontOfSize(12)})
+    for (CGFloat width : {245.0, 290.0, 200.0})
+      for (UILineBreakMode mode :
+           {UILineBreakModeWordWrap, UILineBreakModeCharacterWrap, UILineBreakModeTailTruncation}) {
+        for (const std::string& text : texts) {
+          SCOPED_TRACE(testing::Message() << "width " << width << " mode " << int(mode) << " size "
+                                          << font->pointSize() << " text " << text);
+          const CGSize beside = CGSizeMake(width - 65, 57.5);
+          const size_t expected = fittingLengthHeadByHead(text, beside, font, mode);
+          EXPECT_EQ(UIDrawLabel::getLenByStr(text, beside, font, mode), expected);
+          if (mode != UILineBreakModeWordWrap) continue;
+          const std::string rest = substringFromIndex(text, expected);
+          const CGFloat height =
+              rest.empty() ? 57.5
+                           : 57.5 + sizeWithFont(rest, font, CGSizeMake(width, 10000)).height;
+          EXPECT_EQ(UIDrawLabel::getContentHeightByText(text, width, font), height);
+        }
+      }
 }
 
 TEST(UIDrawLabelTest, TheTextBelowThePictureNeverStartsWithAStopOrInsideANumber) {
