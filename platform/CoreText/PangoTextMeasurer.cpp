@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "CoreText/TextMaskBlend.h"
 #include "CoreText/TextScan.h"
 #include "Foundation/NSBundle.h"
 
@@ -777,14 +778,16 @@ struct PangoTextMeasurer::Impl {
         cairo_restore(cr);
         return false;
       }
-      cairo_surface_t* mask = cairo_image_surface_create_for_data(runMask.data(), CAIRO_FORMAT_A8,
-                                                                  width, height, stride);
-      cairo_identity_matrix(cr);
-      double mx = left, my = top;
-      cairo_device_to_user(cr, &mx, &my);
-      cairo_mask_surface(cr, mask, mx, my);
-      cairo_surface_finish(mask);
-      cairo_surface_destroy(mask);
+      if (!CTMaskSolidOnWholePixels(cr, runMask.data(), stride, left, top, width, height)) {
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(runMask.data(), CAIRO_FORMAT_A8,
+                                                                    width, height, stride);
+        cairo_identity_matrix(cr);
+        double mx = left, my = top;
+        cairo_device_to_user(cr, &mx, &my);
+        cairo_mask_surface(cr, mask, mx, my);
+        cairo_surface_finish(mask);
+        cairo_surface_destroy(mask);
+      }
     }
     cairo_restore(cr);
     return true;

@@ -177,10 +177,11 @@ TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
 }
 
 // The pixels of a drawing in points at a scale, on a surface of the size in points.
-std::string pixelsOf(CGSize size, double scale, const std::function<void(cairo_t*)>& draw) {
+std::string pixelsOf(CGSize size, double scale, const std::function<void(cairo_t*)>& draw,
+                     cairo_format_t format = CAIRO_FORMAT_ARGB32) {
   const int width = int(std::ceil(size.width * scale)),
             height = int(std::ceil(size.height * scale));
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* s = cairo_image_surface_create(format, width, height);
   cairo_t* cr = cairo_create(s);
   cairo_scale(cr, scale, scale);
   cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
@@ -505,8 +506,9 @@ TEST(PangoTextMeasurer, ShapesCharactersThatStandAloneAsPangosOwnLayout) {
 }
 
 // Lines come out as Pango and Cairo draw them whatever state the context is in: clipped to
-// whole pixels or through them, in a translucent colour or a gradient, with another operator,
-// into a group, moved by a fraction of a pixel or turned; text whose glyphs touch, bold, small.
+// whole pixels or through them, in a translucent, faint or clear colour or a gradient, over
+// pixels of every alpha (on a surface with alpha or without), with another operator, into a
+// group, moved by a fraction of a pixel or turned; text whose glyphs touch, bold, small.
 TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
   const std::string texts[] = {
       "【行业信用评价结果公布】孕婴童行业",
@@ -518,6 +520,17 @@ TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
     const char* name;
     std::function<void(cairo_t*)> begin;
     std::function<void(cairo_t*)> end = [](cairo_t*) {};
+    cairo_format_t format = CAIRO_FORMAT_ARGB32;
+  };
+  // From clear to opaque across, in colours that change down the surface.
+  auto picture = [](cairo_t* cr) {
+    cairo_pattern_t* across = cairo_pattern_create_linear(0, 0, 120, 8);
+    cairo_pattern_add_color_stop_rgba(across, 0, 1, 0.2, 0, 0);
+    cairo_pattern_add_color_stop_rgba(across, 0.5, 0.3, 0.9, 0.6, 0.45);
+    cairo_pattern_add_color_stop_rgba(across, 1, 0, 0.3, 1, 1);
+    cairo_set_source(cr, across);
+    cairo_paint(cr);
+    cairo_pattern_destroy(across);
   };
   const State states[] = {
       {"plain", [](cairo_t*) {}},
@@ -537,6 +550,24 @@ TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
          cairo_clip(cr);
        }},
       {"translucent", [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.5); }},
+      {"faint", [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.3, 0.6, 0.9, 0.004); }},
+      {"clear", [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.3, 0.6, 0.9, 0); }},
+      {"in white over a picture",
+       [picture](cairo_t* cr) {
+         picture(cr);
+         cairo_set_source_rgb(cr, 1, 1, 1);
+       }},
+      {"translucent over a picture",
+       [picture](cairo_t* cr) {
+         picture(cr);
+         cairo_set_source_rgba(cr, 0.95, 0.7, 0.05, 0.7);
+       }},
+      {"translucent over a picture without alpha",
+       [picture](cairo_t* cr) {
+         picture(cr);
+         cairo_set_source_rgba(cr, 0.2, 0.1, 0.6, 0.85);
+       },
+       [](cairo_t*) {}, CAIRO_FORMAT_RGB24},
       {"in a gradient",
        [](cairo_t* cr) {
          cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 200, 0);
@@ -573,15 +604,18 @@ TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
       for (const State& state : states) {
         for (double scale : {1.0, 2.0, 3.0}) {
           auto draw = [&](bool own) {
-            return pixelsOf(room, scale, [&](cairo_t* cr) {
-              state.begin(cr);
-              if (own)
-                pango.draw(cr, text, font, 4.3125, metrics.lineHeight + metrics.ascender);
-              else
-                m.drawAtPoint(cr, text, font, {4.3125, metrics.lineHeight}, 0,
-                              kCTLineBreakByClipping);
-              state.end(cr);
-            });
+            return pixelsOf(
+                room, scale,
+                [&](cairo_t* cr) {
+                  state.begin(cr);
+                  if (own)
+                    pango.draw(cr, text, font, 4.3125, metrics.lineHeight + metrics.ascender);
+                  else
+                    m.drawAtPoint(cr, text, font, {4.3125, metrics.lineHeight}, 0,
+                                  kCTLineBreakByClipping);
+                  state.end(cr);
+                },
+                state.format);
           };
           EXPECT_TRUE(draw(false) == draw(true))
               << text << " at " << font.pointSize << (font.bold ? " bold" : "") << ", "
