@@ -21,6 +21,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "CoreText/TextMaskBlend.h"
 #include "CoreText/TextScan.h"
 #include "Foundation/NSBundle.h"
@@ -761,6 +765,23 @@ struct PangoTextMeasurer::Impl {
       runMask.assign(size_t(stride) * size_t(height), 0);
       // Where two glyphs cover one pixel, Cairo's pixels depend on whether their boxes overlap
       // by its own measure: such a run is left to it.
+      bool shared = false;
+#if defined(__SSE2__)
+      static_assert(kBlock == 16, "a block is one vector");
+      __m128i both = _mm_setzero_si128();  // nonzero where a pixel was covered already
+      for (const Placed& p : placed) {
+        uint8_t* to = runMask.data() + std::ptrdiff_t(p.y - top) * stride + (p.x - left);
+        const uint8_t* from = p.image->coverage.data();
+        for (int row = 0; row < p.image->height; ++row, to += stride, from += p.image->pitch)
+          for (int k = 0; k < p.image->pitch; k += kBlock) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + k));
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+            both = _mm_or_si128(both, _mm_min_epu8(t, f));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_or_si128(t, f));
+          }
+      }
+      shared = _mm_movemask_epi8(_mm_cmpeq_epi8(both, _mm_setzero_si128())) != 0xffff;
+#else
       uint8_t both[kBlock] = {};  // nonzero where a pixel was covered already
       for (const Placed& p : placed) {
         uint8_t* to = runMask.data() + std::ptrdiff_t(p.y - top) * stride + (p.x - left);
@@ -772,8 +793,8 @@ struct PangoTextMeasurer::Impl {
               to[k + b] |= from[k + b];
             }
       }
-      const bool shared =
-          std::any_of(std::begin(both), std::end(both), [](uint8_t c) { return c; });
+      shared = std::any_of(std::begin(both), std::end(both), [](uint8_t c) { return c; });
+#endif
       if (shared) {
         cairo_restore(cr);
         return false;
