@@ -56,6 +56,8 @@ TEST(CGImageAtSizeTest, APictureAtItsSizeGivesThePixelsCairoGives) {
       {"over the right and bottom edges", 37, 23, 1, 50, 40},
       {"narrower than eight", 5, 9, 1, 3, 3},
       {"clipped to a box", 37, 23, 1, 5, 6, {CGRectMake(10, 8, 20, 11)}},
+      {"clipped to a box past the context's edges", 37, 23, 1, 40, 30, {CGRectMake(30, 4, 60, 60)}},
+      {"clipped to a box wider than the picture", 37, 23, 2, -9, 3, {CGRectMake(-4, 2, 40, 9)}},
       {"clipped to two boxes", 37, 23, 2, 4, 6, {CGRectMake(3, 3, 8, 5), CGRectMake(9, 7, 10, 8)}},
       {"clipped off whole pixels", 37, 23, 1, 5, 6, {CGRectMake(10.5, 8.25, 20, 11)}},
       {"clipped out", 37, 23, 1, 5, 6, {CGRectMake(50, 50, 4, 4)}},
