@@ -17,6 +17,7 @@
 #include "CoreGraphics/CGBlur.h"
 #include "CoreGraphics/CGContext+State.h"
 #include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGPixelClip.h"
 #include "CoreGraphics/CGSurfaceMemory.h"
 
 namespace {
@@ -448,31 +449,12 @@ bool overOnWholePixels(cairo_t* cr, cairo_surface_t* image, double atX, double a
   double ox = 0, oy = 0;
   cairo_surface_get_device_offset(target, &ox, &oy);
   if (ox != 0 || oy != 0) return false;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
-  bool simple = boxes->status == CAIRO_STATUS_SUCCESS;
   // The boxes that are drawn: within the clip, the picture and the pixels, none twice.
   const cairo_rectangle_int_t picture{x, y, cairo_image_surface_get_width(image),
                                       cairo_image_surface_get_height(image)};
-  const cairo_rectangle_int_t pixels{0, 0, cairo_image_surface_get_width(target),
-                                     cairo_image_surface_get_height(target)};
-  cairo_region_t* region = cairo_region_create();
-  for (int i = 0; simple && i < boxes->num_rectangles; ++i) {
-    const cairo_rectangle_t& b = boxes->rectangles[i];
-    simple = b.x == std::floor(b.x) && b.y == std::floor(b.y) && b.width == std::floor(b.width) &&
-             b.height == std::floor(b.height) && std::fabs(b.x) < 1e9 && std::fabs(b.y) < 1e9 &&
-             b.width < 1e9 && b.height < 1e9;
-    if (simple) {
-      const cairo_rectangle_int_t box{int(b.x), int(b.y), int(b.width), int(b.height)};
-      cairo_region_union_rectangle(region, &box);
-    }
-  }
-  cairo_rectangle_list_destroy(boxes);
+  cairo_region_t* region = CGClipOnWholePixels(cr, picture);
+  bool simple = region != nullptr;
   if (simple) {
-    cairo_region_intersect_rectangle(region, &picture);
-    cairo_region_intersect_rectangle(region, &pixels);
     cairo_surface_flush(target);
     cairo_surface_flush(image);
     uint8_t* to = cairo_image_surface_get_data(target);
@@ -489,7 +471,7 @@ bool overOnWholePixels(cairo_t* cr, cairo_surface_t* image, double atX, double a
       cairo_surface_mark_dirty_rectangle(target, r.x, r.y, r.width, r.height);
     }
   }
-  cairo_region_destroy(region);
+  if (region) cairo_region_destroy(region);
   return simple;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "CoreGraphics/CGPixelClip.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -145,31 +147,11 @@ bool CTMaskSolidOnWholePixels(cairo_t* cr, const uint8_t* mask, int stride, int 
   const uint32_t src = solidPixel(r, g, b, a);
   if (src == 0) return true;  // a clear colour over anything leaves it
 
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
-  bool simple = boxes->status == CAIRO_STATUS_SUCCESS;
   // The boxes drawn: within the clip, the mask and the pixels, none twice.
   const cairo_rectangle_int_t covered{x, y, width, height};
-  const cairo_rectangle_int_t pixels{0, 0, cairo_image_surface_get_width(target),
-                                     cairo_image_surface_get_height(target)};
-  cairo_region_t* region = cairo_region_create();
-  for (int i = 0; simple && i < boxes->num_rectangles; ++i) {
-    const cairo_rectangle_t& box = boxes->rectangles[i];
-    simple = box.x == std::floor(box.x) && box.y == std::floor(box.y) &&
-             box.width == std::floor(box.width) && box.height == std::floor(box.height) &&
-             std::fabs(box.x) < 1e9 && std::fabs(box.y) < 1e9 && box.width < 1e9 &&
-             box.height < 1e9;
-    if (simple) {
-      const cairo_rectangle_int_t whole{int(box.x), int(box.y), int(box.width), int(box.height)};
-      cairo_region_union_rectangle(region, &whole);
-    }
-  }
-  cairo_rectangle_list_destroy(boxes);
+  cairo_region_t* region = CGClipOnWholePixels(cr, covered);
+  bool simple = region != nullptr;
   if (simple) {
-    cairo_region_intersect_rectangle(region, &covered);
-    cairo_region_intersect_rectangle(region, &pixels);
     cairo_surface_flush(target);
     uint8_t* to = cairo_image_surface_get_data(target);
     const int toStride = cairo_image_surface_get_stride(target);
@@ -183,6 +165,6 @@ bool CTMaskSolidOnWholePixels(cairo_t* cr, const uint8_t* mask, int stride, int 
       cairo_surface_mark_dirty_rectangle(target, box.x, box.y, box.width, box.height);
     }
   }
-  cairo_region_destroy(region);
+  if (region) cairo_region_destroy(region);
   return simple;
 }
