@@ -205,6 +205,8 @@ void UIView::attach(std::shared_ptr<UIView> view, size_t index) {
     layer_->insertSublayerBelow(view->layer_, subviews_[index]->layer_);
   }
   view->superview_ = this;
+  // What was due in the view's subtree before it came is due here now.
+  if (view->needsLayout_ || view->layoutBelow_) markLayoutBelow(this);
   UIView* moved = view.get();
   subviews_.insert(subviews_.begin() + long(index), std::move(view));
   setNeedsLayout();
@@ -385,7 +387,13 @@ bool UIView::endEditing(bool force) {
 
 void UIView::setNeedsLayout() {
   needsLayout_ = true;
+  markLayoutBelow(superview_);
   requestLayoutPass();
+}
+
+void UIView::markLayoutBelow(UIView* from) {
+  // A marked view's superviews are all marked: the walk up stops at the first.
+  for (UIView* v = from; v && !v->layoutBelow_; v = v->superview_) v->layoutBelow_ = true;
 }
 
 void UIView::requestLayoutPass() {
@@ -414,6 +422,11 @@ void UIView::layoutIfNeeded() {
     needsLayout_ = false;
     layoutSubviews();
   }
+  // A subtree where nothing was marked since the last pass has nothing due (a list scrolled
+  // lays out itself, not every view on the screen).  Cleared before the walk: a view marked
+  // during it, behind the walk, is laid out in the next pass.
+  if (!layoutBelow_) return;
+  layoutBelow_ = false;
   auto children = subviews_;  // layout may change the list
   for (auto& v : children) v->layoutIfNeeded();
 }

@@ -328,6 +328,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   void detachFromSuperview();
   void sizeMayHaveChanged(CGSize old);
   void requestLayoutPass();
+  // Marks `from` and its superviews as holding a view that may need layout.
+  static void markLayoutBelow(UIView* from);
   // This view's coordinates -> the coordinates of the superlayer of its topmost ancestor (the
   // screen, for a view in a window).
   CGAffineTransform transformToRoot() const;
@@ -346,6 +348,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool clearsContextBeforeDrawing_ = true;
   bool userInteractionEnabled_ = true;
   bool needsLayout_ = true;
+  // A view below this one may need layout (set on every superview of a view marked).
+  bool layoutBelow_ = true;
   long tag_ = 0;
   std::optional<bool> accessibilityElement_;
   std::optional<std::string> accessibilityLabel_;

@@ -325,6 +325,51 @@ TEST_F(UIViewTest, LayoutStillRunsAfterARestartDroppedTheQueuedPass) {
   EXPECT_EQ(view->layouts, 1);
 }
 
+// A layout pass walks only where a view was marked since the last: whatever way the mark came
+// (deep in the tree, in a subtree before it was added, during the pass behind the walk), the
+// view is laid out.
+TEST_F(UIViewTest, ALayoutPassFindsEveryViewMarkedWhereverItLies) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  auto outer = tagged(1), inner = tagged(2);
+  auto deep = std::make_shared<CountingView>(CGRectMake(0, 0, 10, 10));
+  window->addSubview(outer);
+  outer->addSubview(inner);
+  inner->addSubview(deep);
+  window->layoutIfNeeded();
+  EXPECT_EQ(deep->layouts, 1);
+  deep->setNeedsLayout();
+  window->layoutIfNeeded();
+  EXPECT_EQ(deep->layouts, 2);
+
+  // Laid out apart, marked again, then added.
+  auto apart = tagged(3);
+  auto inApart = std::make_shared<CountingView>(CGRectMake(0, 0, 10, 10));
+  apart->addSubview(inApart);
+  apart->layoutIfNeeded();
+  EXPECT_EQ(inApart->layouts, 1);
+  inApart->setNeedsLayout();
+  inner->addSubview(apart);
+  window->layoutIfNeeded();
+  EXPECT_EQ(inApart->layouts, 2);
+
+  // A view whose layout marks one the walk has passed.
+  struct Marking : UIView {
+    using UIView::UIView;
+    void layoutSubviews() override {
+      if (auto other = passed.lock()) other->setNeedsLayout();
+    }
+    std::weak_ptr<UIView> passed;
+  };
+  auto marking = std::make_shared<Marking>(CGRectMake(0, 0, 10, 10));
+  marking->passed = deep;
+  window->addSubview(marking);
+  window->layoutIfNeeded();
+  EXPECT_EQ(deep->layouts, 2);  // behind the walk: not in this pass
+  MainLoop::pump();
+  EXPECT_EQ(deep->layouts, 3);
+  EXPECT_EQ(inApart->layouts, 2);
+}
+
 TEST_F(UIViewTest, LayoutRunsOnTheNextPassAfterASizeChangeInAWindow) {
   auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
   auto view = std::make_shared<CountingView>(CGRectMake(0, 0, 100, 100));
