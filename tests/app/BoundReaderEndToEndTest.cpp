@@ -841,7 +841,11 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
   ASSERT_TRUE(user);
   EXPECT_EQ(user->text(), "reader@zept.example");
   PlatformBeside::signIn("", "reader-pass");
-  ASSERT_TRUE(settleUntil([&] { return front() != front0 && shows("阅读者小周"); })) << shown();
+  // The follow may land before the timeline's first page: the service's newer posts then fill
+  // the screen and the reader's own come further down.
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != front0 && (shows("阅读者小周") || shows("zept官方"));
+  })) << shown();
   EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
   // With "同时关注官方微博" on, the service's account is followed too (its request may come a
