@@ -18,6 +18,7 @@
 #include "CoreGraphics/CGContext+State.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGPixelClip.h"
+#include "CoreGraphics/CGShiftedCopy.h"
 #include "CoreGraphics/CGSurfaceMemory.h"
 
 namespace {
@@ -46,9 +47,11 @@ cairo_surface_t* keptWith(cairo_surface_t* owner, const cairo_user_data_key_t* k
   return made;
 }
 
-// New pixels to write such a picture into, or nullptr.
-cairo_surface_t* newPixels(cairo_format_t format, int w, int h) {
-  cairo_surface_t* s = CGImageSurfaceCreate(format, w, h);
+// New pixels to write such a picture into, or nullptr; left as they come where the caller
+// writes every one (`filled`), else clear.
+cairo_surface_t* newPixels(cairo_format_t format, int w, int h, bool filled = false) {
+  cairo_surface_t* s =
+      filled ? CGImageSurfaceCreateToFill(format, w, h) : CGImageSurfaceCreate(format, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
@@ -118,15 +121,6 @@ Repeating repeatingSurface(cairo_surface_t* tile, int times) {
   return wide ? Repeating{wide, times} : itself;
 }
 
-// The mean of four premultiplied ARGB words, each channel rounded down.
-uint32_t meanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  // Alpha and green, then red and blue, summed side by side in one word each.
-  const uint32_t ag =
-      ((a >> 8) & 0xff00ff) + ((b >> 8) & 0xff00ff) + ((c >> 8) & 0xff00ff) + ((d >> 8) & 0xff00ff);
-  const uint32_t rb = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
-  return (((ag >> 2) & 0xff00ff) << 8) | ((rb >> 2) & 0xff00ff);
-}
-
 // A picture at half its size each way, each pixel the mean of four (rounded down, as Cairo's
 // filter gives them at exactly half the size; an odd last column or row takes its own pixels
 // twice): drawn at half its size square to the pixels, a picture is laid on from this copy,
@@ -171,126 +165,12 @@ cairo_surface_t* halfSurface(cairo_surface_t* image) {
 #endif
       for (; x < (w + 1) / 2; ++x) {
         const int right = std::min(2 * x + 1, w - 1);
-        out[x] = meanOfFour(top[2 * x], top[right], bottom[2 * x], bottom[right]);
+        out[x] = CGMeanOfFour(top[2 * x], top[right], bottom[2 * x], bottom[right]);
       }
     }
     cairo_surface_mark_dirty(half);
     return half;
   });
-}
-
-// Draws `image` at its size, a fraction (fx, fy) of a pixel right of and below whole pixels, into
-// the copy `shiftedSurface` makes: filtered as drawing it there filters it.
-void drawShifted(cairo_surface_t* into, cairo_surface_t* image, double fx, double fy, bool edged) {
-  cairo_t* cr = cairo_create(into);
-  cairo_translate(cr, fx, fy);
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(image);
-  if (edged) {
-    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(image),
-                    cairo_image_surface_get_height(image));
-    cairo_clip(cr);
-  } else {
-    cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
-  }
-  cairo_set_source(cr, p);
-  cairo_paint(cr);
-  cairo_pattern_destroy(p);
-  cairo_destroy(cr);
-  cairo_surface_flush(into);
-}
-
-// Each channel of `p` times m / 255, rounded as the compositor rounds it.
-uint32_t timesCoverage(uint32_t p, uint32_t m) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t t = ((p >> shift) & 0xff) * m + 0x80;
-    out |= ((t + (t >> 8)) >> 8) << shift;
-  }
-  return out;
-}
-
-// The copy of a picture shifted by half a pixel across, down or both (a row resting on a half
-// point of a screen of one pixel a point), as the filter makes it there: each pixel the mean,
-// rounded down, of the two or four pixels its sample falls between (weighed in halves, so
-// exactly), the picture's edge pixels taken again beyond it (`edged`) or clear.  Edged, the
-// pixels the picture's edge cuts through keep the half (a corner: the quarter) of it that they
-// cover.  `made` is (w + 1) × (h + 1) and clear.
-void shiftByHalves(cairo_surface_t* made, cairo_surface_t* image, double fx, double fy,
-                   bool edged) {
-  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-  const uint8_t* from = cairo_image_surface_get_data(image);
-  const int fromStride = cairo_image_surface_get_stride(image);
-  uint8_t* to = cairo_image_surface_get_data(made);
-  const int toStride = cairo_image_surface_get_stride(made);
-  const int dx = fx != 0 ? 1 : 0, dy = fy != 0 ? 1 : 0;
-  // RGB24 leaves the top byte unset: read as opaque, as the filter reads it.
-  const uint32_t set =
-      cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 ? 0xff000000u : 0;
-  auto row = [&](int y) {
-    return reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
-  };
-  auto out = [&](int y) { return reinterpret_cast<uint32_t*>(to + size_t(y) * size_t(toStride)); };
-  // Inside the copy's one-pixel rim every pixel's sample falls within the picture.
-  for (int y = 1; y < h; ++y) {
-    const uint32_t* top = row(y - dy);
-    const uint32_t* bottom = row(y);
-    uint32_t* line = out(y);
-    int x = 1;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = _mm_set1_epi32(int(set));
-    auto widened = [&](const uint32_t* at) {
-      const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), alpha);
-      return std::pair{_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
-    };
-    for (; x + 4 <= w; x += 4) {
-      auto [a0, a1] = widened(top + x - dx);
-      auto [b0, b1] = widened(top + x);
-      auto [c0, c1] = widened(bottom + x - dx);
-      auto [d0, d1] = widened(bottom + x);
-      const __m128i lo =
-          _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a0, b0), _mm_add_epi16(c0, d0)), 2);
-      const __m128i hi =
-          _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a1, b1), _mm_add_epi16(c1, d1)), 2);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; x < w; ++x)
-      line[x] = meanOfFour(top[x - dx] | set, top[x] | set, bottom[x - dx] | set, bottom[x] | set);
-  }
-  // The rim: samples reaching past the picture, and pixels its edge cuts through.
-  auto at = [&](int x, int y) -> uint32_t {
-    if (edged) {
-      x = std::clamp(x, 0, w - 1);
-      y = std::clamp(y, 0, h - 1);
-    } else if (x < 0 || x >= w || y < 0 || y >= h) {
-      return 0;
-    }
-    return row(y)[x] | set;
-  };
-  // How much of a pixel's column (row) the picture covers, in halves.
-  auto halves = [&](int i, int n, int shifted) {
-    if (!edged) return 2;
-    if (!shifted) return i < n ? 2 : 0;
-    return i == 0 || i == n ? 1 : 2;
-  };
-  auto rimPixel = [&](int x, int y) {
-    const uint32_t mean = meanOfFour(at(x - dx, y - dy), at(x, y - dy), at(x - dx, y), at(x, y));
-    const int covered = halves(x, w, dx) * halves(y, h, dy);  // in quarters
-    const uint32_t m = covered == 4 ? 255 : covered == 2 ? 128 : covered == 1 ? 64 : 0;
-    out(y)[x] = m == 255 ? mean : timesCoverage(mean, m);
-  };
-  for (int x = 0; x <= w; ++x) {
-    rimPixel(x, 0);
-    rimPixel(x, h);
-  }
-  for (int y = 1; y < h; ++y) {
-    rimPixel(0, y);
-    rimPixel(w, y);
-  }
-  cairo_surface_mark_dirty(made);
 }
 
 // A picture at its size and upright but a fraction (fx, fy) of a pixel right of and below whole
@@ -319,13 +199,13 @@ cairo_surface_t* shiftedSurface(cairo_surface_t* image, double fx, double fy, bo
                       (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24);
   if (halves || (kept && kept->fx == fx && kept->fy == fy)) {
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    made = newPixels(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+    made = newPixels(CAIRO_FORMAT_ARGB32, w + 1, h + 1, halves);
     if (!made) return nullptr;
     cairo_surface_flush(image);
     if (halves)
-      shiftByHalves(made, image, fx, fy, edged);
+      CGShiftByHalves(made, image, fx != 0, fy != 0, edged);
     else
-      drawShifted(made, image, fx, fy, edged);
+      CGDrawShifted(made, image, fx, fy, edged);
   }
   auto* next = new Shifted{fx, fy, made};
   if (cairo_surface_set_user_data(image, &key, next, [](void* data) {

@@ -45,16 +45,17 @@ class SharedBlocks {
   // Runs are whole small pages: a smaller surface would leave most of its page unused.
   static constexpr size_t kSmallest = 4096;
 
-  // Clear memory for `bytes` (less than a huge page), or nullptr when none can be mapped.
-  void* take(size_t bytes) {
+  // Memory for `bytes` (less than a huge page), clear unless `clear` is false, or nullptr when
+  // none can be mapped.
+  void* take(size_t bytes, bool clear) {
     const size_t pages = (bytes + kSmallPage - 1) / kSmallPage;
     std::lock_guard lock(mutex_);
     for (auto& block : blocks_)
-      if (void* run = block->take(pages)) return run;
+      if (void* run = block->take(pages, clear)) return run;
     void* start = mapAligned(kHugePage);
     if (!start) return nullptr;
     blocks_.push_back(std::make_unique<Block>(static_cast<uint8_t*>(start)));
-    return blocks_.back()->take(pages);
+    return blocks_.back()->take(pages, clear);
   }
 
   void give(void* run, size_t bytes) {
@@ -87,7 +88,7 @@ class SharedBlocks {
     size_t used = 0;                // pages handed out
     size_t written = 0;             // pages from here on were never handed out: still clear
 
-    void* take(size_t pages) {
+    void* take(size_t pages, bool clear) {
       for (auto it = free.begin(); it != free.end(); ++it) {
         if (it->second < pages) continue;
         const size_t first = it->first, left = it->second - pages;
@@ -95,7 +96,7 @@ class SharedBlocks {
         if (left) free.emplace(first + pages, left);
         used += pages;
         uint8_t* run = start + first * kSmallPage;
-        if (first < written)
+        if (clear && first < written)
           std::memset(run, 0, (std::min(first + pages, written) - first) * kSmallPage);
         written = std::max(written, first + pages);
         return run;
@@ -162,18 +163,16 @@ cairo_surface_t* surfaceOver(Held* held, cairo_format_t format, int width, int h
   return surface;
 }
 
-}  // namespace
-
-cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int height) {
+cairo_surface_t* createSurface(cairo_format_t format, int width, int height, bool clear) {
   const int stride = cairo_format_stride_for_width(format, width);
   const size_t bytes = stride > 0 && height > 0 ? size_t(stride) * size_t(height) : 0;
   if (bytes < SharedBlocks::kSmallest || !HugePagesForTheAsking())
     return cairo_image_surface_create(format, width, height);
-  // Fresh memory, or a shared run cleared when taken: the pixels are clear, as Cairo's own
-  // would be.
+  // Fresh memory, or a shared run cleared when taken (unless the caller will fill it): the
+  // pixels are clear, as Cairo's own would be.
   Held* held = nullptr;
   if (bytes < kHugePage) {
-    if (void* run = sharedBlocks().take(bytes)) held = new Held{run, bytes, true};
+    if (void* run = sharedBlocks().take(bytes, clear)) held = new Held{run, bytes, true};
   } else {
     const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     if (void* mapped = mapAligned(length)) held = new Held{mapped, length, false};
@@ -181,4 +180,14 @@ cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int heig
   if (held)
     if (cairo_surface_t* surface = surfaceOver(held, format, width, height, stride)) return surface;
   return cairo_image_surface_create(format, width, height);
+}
+
+}  // namespace
+
+cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int height) {
+  return createSurface(format, width, height, true);
+}
+
+cairo_surface_t* CGImageSurfaceCreateToFill(cairo_format_t format, int width, int height) {
+  return createSurface(format, width, height, false);
 }

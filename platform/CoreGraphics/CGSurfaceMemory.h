@@ -15,3 +15,7 @@
 #include <cairo.h>
 
 cairo_surface_t* CGImageSurfaceCreate(cairo_format_t format, int width, int height);
+
+// The same for a caller that writes every pixel before anything reads them: a shared run handed
+// out again is not cleared first (the memset would cost as much as writing the pixels).
+cairo_surface_t* CGImageSurfaceCreateToFill(cairo_format_t format, int width, int height);

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGShiftedCopy.h"
 
 namespace {
 
@@ -752,6 +754,44 @@ TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
       }
     }
   }
+}
+
+// The copy of a picture moved by halves, written a row at a time, has every byte the filter
+// gives drawing the picture there, edged or fading, whichever way it moves, of any size down to a
+// pixel, with or without alpha, over pixels that held anything before.
+TEST(CGContextTest, ACopyMovedByHalvesHasTheFiltersBytes) {
+  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+    for (int w : {1, 2, 3, 7, 8, 9, 33})
+      for (int h : {1, 2, 5})
+        for (bool edged : {true, false})
+          for (auto [across, down] : {std::pair{false, false}, std::pair{true, false},
+                                      std::pair{false, true}, std::pair{true, true}}) {
+            CGImageRef image = noiseOf(format, w, h);
+            cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+            cairo_surface_flush(made);
+            std::memset(cairo_image_surface_get_data(made), 0xa5,
+                        size_t(cairo_image_surface_get_stride(made)) * size_t(h + 1));
+            cairo_surface_mark_dirty(made);
+            CGShiftByHalves(made, image->surface(), across, down, edged);
+            cairo_surface_flush(made);
+
+            cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+            CGDrawShifted(want, image->surface(), across ? 0.5 : 0, down ? 0.5 : 0, edged);
+
+            for (int y = 0; y <= h; ++y) {
+              const auto* got = reinterpret_cast<const uint32_t*>(
+                  cairo_image_surface_get_data(made) + y * cairo_image_surface_get_stride(made));
+              const auto* wanted = reinterpret_cast<const uint32_t*>(
+                  cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
+              for (int x = 0; x <= w; ++x)
+                ASSERT_EQ(got[x], wanted[x])
+                    << (format == CAIRO_FORMAT_RGB24 ? "RGB24 " : "ARGB32 ") << w << "x" << h
+                    << (edged ? " edged" : " fading") << (across ? " across" : "")
+                    << (down ? " down" : "") << ", pixel " << x << ", " << y;
+            }
+            cairo_surface_destroy(want);
+            cairo_surface_destroy(made);
+          }
 }
 
 // At exactly half its size, square to the pixels and on whole ones, a picture shows the mean
