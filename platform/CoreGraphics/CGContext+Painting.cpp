@@ -774,6 +774,7 @@ void CGContext::clip() {
     path_ = CGPath();
     return;
   }
+  saveCairoState();
   cairo_identity_matrix(cr_);
   cairo_new_path(cr_);
   emitPath(path_);
@@ -789,6 +790,7 @@ void CGContext::eoClip() {
     clip();
     return;
   }
+  saveCairoState();
   cairo_identity_matrix(cr_);
   cairo_new_path(cr_);
   emitPath(path_);
@@ -867,6 +869,7 @@ void CGContext::startLayer() {
   g.blend = CGBlendMode::Normal;
   g.shadowColor.reset();
   g.mask.reset();
+  saveCairoState();
   cairo_push_group(cr_);
 }
 
@@ -874,14 +877,14 @@ void CGContext::endTransparencyLayer() {
   if (layers_.empty()) return;
   size_t depth = layers_.back().depth;
   while (states_.size() > depth) {
+    if (state().cairoSaved) cairo_restore(cr_);
     states_.pop_back();
-    cairo_restore(cr_);
   }
   // The layer's own save, made before its group.
   cairo_pattern_t* content = cairo_pop_group(cr_);
   layers_.pop_back();
+  if (state().cairoSaved) cairo_restore(cr_);
   states_.pop_back();
-  cairo_restore(cr_);
   double x0, y0, x1, y1;
   cairo_save(cr_);
   cairo_identity_matrix(cr_);

@@ -159,6 +159,8 @@ struct CGContext::GState {
   cgcontext::SurfacePtr mask;  // A8 over the whole surface; nullptr: no mask clip
   // The clips in force, newest first, while a deferred context has no pixels yet.
   std::shared_ptr<const ClipStep> clips;
+  // A Cairo save stands for this state (saveCairoState), which its restore takes back.
+  bool cairoSaved = false;
 
   bool shadowActive() const {
     return shadowColor && shadowColor->alpha() > 0 &&

@@ -23,6 +23,8 @@ CGContext::CGContext(cairo_surface_t* target, size_t pixelWidth, size_t pixelHei
       pixelWidth_(pixelWidth),
       pixelHeight_(pixelHeight) {
   base_ = cgcontext::flipOf(pixelHeight);
+  // Layers nest their saves a few deep: one allocation, not one each time the stack doubles.
+  states_.reserve(32);
   states_.emplace_back();
   states_.back().ctm = base_;
 }
@@ -78,7 +80,7 @@ void CGContext::takePixels() {
     cairo_identity_matrix(cr_);
     const ClipStep* below = nullptr;
     for (size_t i = 0; i < states_.size(); ++i) {
-      if (i > 0) cairo_save(cr_);
+      if (states_[i].cairoSaved) cairo_save(cr_);
       std::vector<const ClipStep*> added;
       for (const ClipStep* c = states_[i].clips.get(); c && c != below; c = c->before.get())
         added.push_back(c);
@@ -171,15 +173,23 @@ void CGContext::setBaseCTM(const CGAffineTransform& ctm) {
 // ---- graphics state
 
 void CGContext::saveGState() {
-  cairo_save(cr_);
   states_.push_back(states_.back());
+  states_.back().cairoSaved = false;
 }
 
 void CGContext::restoreGState() {
   size_t floor = layers_.empty() ? 1 : layers_.back().depth;
   if (states_.size() <= floor) return;
+  if (state().cairoSaved) cairo_restore(cr_);
   states_.pop_back();
-  cairo_restore(cr_);
+}
+
+void CGContext::saveCairoState() {
+  // The first state is never restored.
+  if (states_.size() > 1 && !state().cairoSaved) {
+    cairo_save(cr_);
+    state().cairoSaved = true;
+  }
 }
 
 // ---- transformation

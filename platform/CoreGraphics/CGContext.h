@@ -289,6 +289,9 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
 
   GState& state();
   const GState& state() const;
+  // Saves Cairo's state for the state in force before it changes a part of it that a restore
+  // must take back (the clip, a layer's group); a save that changes none costs no Cairo save.
+  void saveCairoState();
   // Opens a transparency layer on the state just saved: alpha, blend mode, shadow and mask
   // clip are reset inside it.
   void startLayer();

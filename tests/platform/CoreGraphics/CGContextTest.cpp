@@ -838,7 +838,7 @@ TEST(CGContextTest, AnImageDrawnAtHalfItsSizeShowsTheMeansOfItsFours) {
 
 // A deferred pass paints into pixels of its own from its first painting call: what it draws
 // is what an image context draws, with the clips made before it painted (saved and restored,
-// even-odd too) in force.  A transparency layer begun before anything was painted, and a pass
+// even-odd too, among saves that clip nothing) in force.  A transparency layer begun before anything was painted, and a pass
 // that paints nothing, draw the same too.
 TEST(CGContextTest, ADeferredPassDrawsWhatAnImageContextDraws) {
   const std::vector<std::pair<std::string, std::function<void(CGContext&)>>> passes = {
@@ -858,6 +858,26 @@ TEST(CGContextTest, ADeferredPassDrawsWhatAnImageContextDraws) {
          c.restoreGState();
          c.setRGBFillColor(0.1, 0.3, 0.9, 0.5);
          c.fillEllipseInRect(CGRectMake(20, 5, 20, 20));
+       }},
+      {"saves that clip nothing among those that do",
+       [](CGContext& c) {
+         c.saveGState();
+         c.saveGState();
+         c.clipToRect(CGRectMake(4, 4, 30, 20));
+         c.saveGState();
+         c.setAlpha(0.7);
+         c.saveGState();
+         c.clipToRect(CGRectMake(0, 0, 12, 12));
+         c.setRGBFillColor(0.9, 0.2, 0.1, 1);
+         c.fillRect(CGRectMake(0, 0, 40, 30));
+         c.restoreGState();
+         c.restoreGState();
+         c.setRGBFillColor(0.1, 0.3, 0.9, 0.5);
+         c.fillRect(CGRectMake(8, 0, 40, 30));
+         c.restoreGState();
+         c.restoreGState();
+         c.setRGBFillColor(0.2, 0.8, 0.2, 0.5);
+         c.fillRect(CGRectMake(0, 20, 40, 10));
        }},
       {"a transparency layer first",
        [](CGContext& c) {
