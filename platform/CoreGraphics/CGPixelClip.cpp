@@ -3,10 +3,13 @@
 #include <cmath>
 
 cairo_region_t* CGClipOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within) {
-  cairo_save(cr);
+  // The clip read in device pixels; only the matrix changes meanwhile, so only it is put back
+  // (a whole Cairo save costs more than the rest of a small picture's laying on).
+  cairo_matrix_t user;
+  cairo_get_matrix(cr, &user);
   cairo_identity_matrix(cr);
   cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
+  cairo_set_matrix(cr, &user);
   bool whole = boxes->status == CAIRO_STATUS_SUCCESS;
   cairo_region_t* region = cairo_region_create();
   for (int i = 0; whole && i < boxes->num_rectangles; ++i) {
