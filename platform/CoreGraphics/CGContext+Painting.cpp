@@ -652,7 +652,8 @@ std::optional<FilledBox> filledBoxOf(const CGPath& path) {
 // The boxes of the context's own pixels that a fill of `box` covers wholly within the clip,
 // none twice, where that is all it paints: the target is the context's image of 32-bit pixels
 // (no group, no device offset), the clip is boxes on whole pixels and the box covers every pixel
-// of it that the box touches.  nullptr otherwise; the caller destroys the region.
+// of it that the box touches.  nullptr otherwise; the caller destroys the region.  Leaves the
+// identity matrix set.
 cairo_region_t* wholePixelsFilled(cairo_t* cr, const FilledBox& box) {
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_get_group_target(cr) != target ||
@@ -663,6 +664,8 @@ cairo_region_t* wholePixelsFilled(cairo_t* cr, const FilledBox& box) {
   double ox = 0, oy = 0;
   cairo_surface_get_device_offset(target, &ox, &oy);
   if (ox != 0 || oy != 0) return nullptr;
+  // The clip is read in device space; a fill that goes on to Cairo sets its matrix again.
+  cairo_identity_matrix(cr);
   cairo_region_t* region = CGClipOnWholePixels(cr, box.outer);
   if (!region) return nullptr;
   cairo_rectangle_int_t reach;
