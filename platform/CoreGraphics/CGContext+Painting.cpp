@@ -2,6 +2,7 @@
 // through, clipping, transparency layers, gradients, images and drawing by others.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -691,66 +692,67 @@ uint32_t compositorPixel(const CGRGBA& c, double alpha) {
          channel(within(c.b) * a);
 }
 
-bool hasWideVectors() {
+#if defined(__x86_64__)
+// Rows of n opaque pixels at `to`: those of `from` (its rows `fromStride` bytes apart, backwards
+// where that is negative) with the bits of `pixel` added, or `pixel` itself where there is no
+// `from`; thirty-two a step, then eight, the last few through a mask.
+__attribute__((target("avx2"))) void opaqueRowsWide(uint8_t* to, size_t stride, const uint8_t* from,
+                                                    ptrdiff_t fromStride, uint32_t pixel, int n,
+                                                    int rows) {
+  const __m256i bits = _mm256_set1_epi32(int(pixel));
+  const int whole = n / 8 * 8;
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  for (int row = 0; row < rows; ++row) {
+    auto* out = reinterpret_cast<__m256i*>(to + size_t(row) * stride);
+    int x = 0;
+    if (from) {
+      const auto* in = reinterpret_cast<const __m256i*>(from + ptrdiff_t(row) * fromStride);
+      for (; x + 32 <= n; x += 32, in += 4, out += 4) {
+        _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(in), bits));
+        _mm256_storeu_si256(out + 1, _mm256_or_si256(_mm256_loadu_si256(in + 1), bits));
+        _mm256_storeu_si256(out + 2, _mm256_or_si256(_mm256_loadu_si256(in + 2), bits));
+        _mm256_storeu_si256(out + 3, _mm256_or_si256(_mm256_loadu_si256(in + 3), bits));
+      }
+      for (; x < whole; x += 8, ++in, ++out)
+        _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(in), bits));
+      if (whole != n)
+        _mm256_maskstore_epi32(
+            reinterpret_cast<int*>(out), mask,
+            _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(in), mask), bits));
+    } else {
+      for (; x + 32 <= n; x += 32, out += 4) {
+        _mm256_storeu_si256(out, bits);
+        _mm256_storeu_si256(out + 1, bits);
+        _mm256_storeu_si256(out + 2, bits);
+        _mm256_storeu_si256(out + 3, bits);
+      }
+      for (; x < whole; x += 8, ++out) _mm256_storeu_si256(out, bits);
+      if (whole != n) _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, bits);
+    }
+  }
+}
+#endif
+
+// Rows of n opaque pixels at `to`, as opaqueRowsWide lays them.
+void opaqueRows(uint8_t* to, size_t stride, const uint8_t* from, ptrdiff_t fromStride,
+                uint32_t pixel, int n, int rows) {
 #if defined(__x86_64__)
   static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return wide;
-#else
-  return false;
-#endif
-}
-
-#if defined(__x86_64__)
-// n opaque pixels at `to`: `from`'s with the bits of `pixel` added, or `pixel` itself where there
-// is no `from`; thirty-two a step, then eight, the last few through a mask.
-__attribute__((target("avx2"))) void opaqueRowWide(uint32_t* to, const uint32_t* from,
-                                                   uint32_t pixel, int n) {
-  const __m256i bits = _mm256_set1_epi32(int(pixel));
-  auto* out = reinterpret_cast<__m256i*>(to);
-  int x = 0;
-  if (from) {
-    const auto* in = reinterpret_cast<const __m256i*>(from);
-    for (; x + 32 <= n; x += 32, in += 4, out += 4) {
-      _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(in), bits));
-      _mm256_storeu_si256(out + 1, _mm256_or_si256(_mm256_loadu_si256(in + 1), bits));
-      _mm256_storeu_si256(out + 2, _mm256_or_si256(_mm256_loadu_si256(in + 2), bits));
-      _mm256_storeu_si256(out + 3, _mm256_or_si256(_mm256_loadu_si256(in + 3), bits));
-    }
-    for (; x + 8 <= n; x += 8, ++in, ++out)
-      _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(in), bits));
-  } else {
-    for (; x + 32 <= n; x += 32, out += 4) {
-      _mm256_storeu_si256(out, bits);
-      _mm256_storeu_si256(out + 1, bits);
-      _mm256_storeu_si256(out + 2, bits);
-      _mm256_storeu_si256(out + 3, bits);
-    }
-    for (; x + 8 <= n; x += 8, ++out) _mm256_storeu_si256(out, bits);
-  }
-  if (x == n) return;
-  const __m256i mask =
-      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i last =
-      from ? _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(from + x), mask),
-                             bits)
-           : bits;
-  _mm256_maskstore_epi32(reinterpret_cast<int*>(to + x), mask, last);
-}
-#endif
-
-// n opaque pixels at `to`, as opaqueRowWide lays them.
-void opaqueRow(uint32_t* to, const uint32_t* from, uint32_t pixel, int n) {
-#if defined(__x86_64__)
-  if (hasWideVectors()) {
-    opaqueRowWide(to, from, pixel, n);
+  if (wide) {
+    opaqueRowsWide(to, stride, from, fromStride, pixel, n, rows);
     return;
   }
 #endif
-  if (from && pixel == 0) {
-    std::memcpy(to, from, size_t(n) * 4);
-    return;
+  for (int row = 0; row < rows; ++row) {
+    auto* d = reinterpret_cast<uint32_t*>(to + size_t(row) * stride);
+    if (from) {
+      const auto* s = reinterpret_cast<const uint32_t*>(from + ptrdiff_t(row) * fromStride);
+      for (int x = 0; x < n; ++x) d[x] = s[x] | pixel;
+    } else {
+      std::fill_n(d, n, pixel);
+    }
   }
-  for (int x = 0; x < n; ++x) to[x] = from ? from[x] | pixel : pixel;
 }
 
 // Lays `pixel` (premultiplied) on rows of n pixels at `to`, as the compositor lays a colour on
@@ -758,8 +760,7 @@ void opaqueRow(uint32_t* to, const uint32_t* from, uint32_t pixel, int n) {
 void colorRows(uint8_t* to, size_t stride, uint32_t pixel, int n, int rows) {
   if (pixel == 0) return;
   if (pixel >> 24 == 255) {
-    for (int row = 0; row < rows; ++row)
-      opaqueRow(reinterpret_cast<uint32_t*>(to + size_t(row) * stride), nullptr, pixel, n);
+    opaqueRows(to, stride, nullptr, 0, pixel, n, rows);
     return;
   }
   // The picture blend, every row from the same row of the colour.
@@ -841,26 +842,29 @@ bool tilesOnWholePixels(cairo_t* cr, const FilledBox& box) {
     cairo_rectangle_int_t r;
     cairo_region_get_rectangle(region, i, &r);
     // The sample at each pixel's centre: no filter moves it off the tile's pixel.  Every row
-    // takes the same columns of its tile row.
-    const int firstColumn = wrap((long long)(r.x) + (long long)(x0), tw);
-    int ty = wrap(
+    // takes the same columns of its tile row; the rows go down (or up) the tile until it
+    // starts again.
+    const int firstRow = wrap(
         down > 0 ? (long long)(r.y) + (long long)(y0) : (long long)(y0) - (long long)(r.y) - 1, th);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      const auto* from = reinterpret_cast<const uint32_t*>(pixels + size_t(ty) * tileStride);
-      auto* to = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-      for (int x = r.x, tx = firstColumn; x < r.x + r.width; tx = 0) {
-        const int n = std::min(tw - tx, r.x + r.width - x);
+    for (int x = r.x, tx = wrap((long long)(r.x) + (long long)(x0), tw); x < r.x + r.width;
+         tx = 0) {
+      const int n = std::min(tw - tx, r.x + r.width - x);
+      for (int y = r.y, ty = firstRow; y<r.y + r.height; ty = down> 0 ? 0 : th - 1) {
+        const int run = std::min(down > 0 ? th - ty : ty + 1, r.y + r.height - y);
+        uint8_t* at = data + size_t(y) * stride + size_t(x) * 4;
+        const uint8_t* tileAt = pixels + size_t(ty) * tileStride + size_t(tx) * 4;
         if (opaque) {
-          opaqueRow(to + x, from + tx, set, n);
+          opaqueRows(at, stride, tileAt, down * ptrdiff_t(tileStride), set, n, run);
+        } else if (down > 0) {
+          overRows(at, stride, tileAt, tileStride, n, run);
         } else {
-          overRows(reinterpret_cast<uint8_t*>(to + x), stride,
-                   reinterpret_cast<const uint8_t*>(from + tx), tileStride, n, 1);
+          for (int k = 0; k < run; ++k)
+            overRows(at + size_t(k) * stride, stride, tileAt - size_t(k) * tileStride, tileStride,
+                     n, 1);
         }
-        x += n;
+        y += run;
       }
-      ty += down;
-      if (ty == th) ty = 0;
-      if (ty < 0) ty = th - 1;
+      x += n;
     }
     cairo_surface_mark_dirty_rectangle(target, r.x, r.y, r.width, r.height);
   }
