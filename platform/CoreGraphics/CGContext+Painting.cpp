@@ -804,7 +804,8 @@ bool tilesOnWholePixels(cairo_t* cr, const FilledBox& box) {
       cairo_pattern_get_extend(source) != CAIRO_EXTEND_REPEAT ||
       cairo_pattern_get_filter(source) != CAIRO_FILTER_NEAREST ||
       cairo_pattern_get_surface(source, &tile) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_get_type(tile) != CAIRO_SURFACE_TYPE_IMAGE)
+      cairo_surface_get_type(tile) != CAIRO_SURFACE_TYPE_IMAGE ||
+      tile == cairo_get_target(cr))  // Cairo reads such a tile from a copy
     return false;
   const cairo_format_t format = cairo_image_surface_get_format(tile);
   const int tw = cairo_image_surface_get_width(tile), th = cairo_image_surface_get_height(tile);
