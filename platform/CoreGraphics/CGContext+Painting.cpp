@@ -2,11 +2,14 @@
 // through, clipping, transparency layers, gradients, images and drawing by others.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -494,6 +497,262 @@ bool isPatternColor(const CGColorRef& c) {
   return c && c->isPattern();
 }
 
+// The box, in device pixels, a path of one rectangle square to the pixels fills: the pixels it
+// touches (`outer`) and those it covers wholly (`inner`, the same on whole pixels).  nullopt for
+// any other path, or one too far out to be pixels.
+struct FilledBox {
+  cairo_rectangle_int_t outer, inner;
+};
+
+std::optional<FilledBox> filledBoxOf(const CGPath& path) {
+  const auto& e = path.elements();
+  if (e.size() != 5 || e[0].type != CGPathElementType::MoveToPoint ||
+      e[1].type != CGPathElementType::AddLineToPoint ||
+      e[2].type != CGPathElementType::AddLineToPoint ||
+      e[3].type != CGPathElementType::AddLineToPoint ||
+      e[4].type != CGPathElementType::CloseSubpath)
+    return std::nullopt;
+  const CGPoint p[4] = {e[0].points[0], e[1].points[0], e[2].points[0], e[3].points[0]};
+  const bool square =
+      (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+      (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+  if (!square) return std::nullopt;
+  const double x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
+  const double y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
+  // Cairo's own coordinates reach no further; NaN fails here too.
+  constexpr double kFar = 1 << 22;
+  if (!(x0 > -kFar && x1 < kFar && y0 > -kFar && y1 < kFar)) return std::nullopt;
+  auto box = [](double left, double top, double right, double bottom) {
+    return cairo_rectangle_int_t{int(left), int(top), std::max(0, int(right) - int(left)),
+                                 std::max(0, int(bottom) - int(top))};
+  };
+  return FilledBox{box(std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1)),
+                   box(std::ceil(x0), std::ceil(y0), std::floor(x1), std::floor(y1))};
+}
+
+// The boxes of the context's own pixels that a fill of `box` covers wholly within the clip,
+// none twice, where that is all it paints: the target is the context's image of 32-bit pixels
+// (no group, no device offset), the clip is boxes on whole pixels and the box covers every pixel
+// of it that the box touches.  nullptr otherwise; the caller destroys the region.  Leaves the
+// identity matrix set.
+cairo_region_t* wholePixelsFilled(cairo_t* cr, const FilledBox& box) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      (cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 &&
+       cairo_image_surface_get_format(target) != CAIRO_FORMAT_RGB24))
+    return nullptr;
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  if (ox != 0 || oy != 0) return nullptr;
+  // The clip is read in device space; a fill that goes on to Cairo sets its matrix again.
+  cairo_identity_matrix(cr);
+  cairo_region_t* region = CGClipOnWholePixels(cr, box.outer);
+  if (!region) return nullptr;
+  cairo_rectangle_int_t reach;
+  cairo_region_get_extents(region, &reach);
+  const bool covered =
+      cairo_region_is_empty(region) || (reach.x >= box.inner.x && reach.y >= box.inner.y &&
+                                        reach.x + reach.width <= box.inner.x + box.inner.width &&
+                                        reach.y + reach.height <= box.inner.y + box.inner.height);
+  if (!covered) {
+    cairo_region_destroy(region);
+    return nullptr;
+  }
+  return region;
+}
+
+// A colour as the compositor lays it on: premultiplied 8-bit channels from Cairo's sixteen-bit
+// ones, each the nearest to the colour's (channels kept within 0 ... 1 first).
+uint32_t compositorPixel(const CGRGBA& c, double alpha) {
+  auto within = [](double v) { return v < 0 ? 0.0 : v > 1 ? 1.0 : v; };
+  auto channel = [](double v) { return uint32_t(uint16_t(v * 65535.0 + 0.5)) >> 8; };
+  const double a = within(c.a * alpha);
+  return channel(a) << 24 | channel(within(c.r) * a) << 16 | channel(within(c.g) * a) << 8 |
+         channel(within(c.b) * a);
+}
+
+#if defined(__x86_64__)
+// Rows of n opaque pixels at `to`: those of `from` (its rows `fromStride` bytes apart, backwards
+// where that is negative) with the bits of `pixel` added, or `pixel` itself where there is no
+// `from`; thirty-two a step, then eight, the last few through a mask.
+__attribute__((target("avx2"))) void opaqueRowsWide(uint8_t* to, size_t stride, const uint8_t* from,
+                                                    ptrdiff_t fromStride, uint32_t pixel, int n,
+                                                    int rows) {
+  const __m256i bits = _mm256_set1_epi32(int(pixel));
+  const int whole = n / 8 * 8;
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  for (int row = 0; row < rows; ++row) {
+    auto* out = reinterpret_cast<__m256i*>(to + size_t(row) * stride);
+    int x = 0;
+    if (from) {
+      const auto* in = reinterpret_cast<const __m256i*>(from + ptrdiff_t(row) * fromStride);
+      for (; x + 32 <= n; x += 32, in += 4, out += 4) {
+        _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(in), bits));
+        _mm256_storeu_si256(out + 1, _mm256_or_si256(_mm256_loadu_si256(in + 1), bits));
+        _mm256_storeu_si256(out + 2, _mm256_or_si256(_mm256_loadu_si256(in + 2), bits));
+        _mm256_storeu_si256(out + 3, _mm256_or_si256(_mm256_loadu_si256(in + 3), bits));
+      }
+      for (; x < whole; x += 8, ++in, ++out)
+        _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(in), bits));
+      if (whole != n)
+        _mm256_maskstore_epi32(
+            reinterpret_cast<int*>(out), mask,
+            _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(in), mask), bits));
+    } else {
+      for (; x + 32 <= n; x += 32, out += 4) {
+        _mm256_storeu_si256(out, bits);
+        _mm256_storeu_si256(out + 1, bits);
+        _mm256_storeu_si256(out + 2, bits);
+        _mm256_storeu_si256(out + 3, bits);
+      }
+      for (; x < whole; x += 8, ++out) _mm256_storeu_si256(out, bits);
+      if (whole != n) _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, bits);
+    }
+  }
+}
+#endif
+
+// Rows of n opaque pixels at `to`, as opaqueRowsWide lays them.
+void opaqueRows(uint8_t* to, size_t stride, const uint8_t* from, ptrdiff_t fromStride,
+                uint32_t pixel, int n, int rows) {
+#if defined(__x86_64__)
+  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  if (wide) {
+    opaqueRowsWide(to, stride, from, fromStride, pixel, n, rows);
+    return;
+  }
+#endif
+  for (int row = 0; row < rows; ++row) {
+    auto* d = reinterpret_cast<uint32_t*>(to + size_t(row) * stride);
+    if (from) {
+      const auto* s = reinterpret_cast<const uint32_t*>(from + ptrdiff_t(row) * fromStride);
+      for (int x = 0; x < n; ++x) d[x] = s[x] | pixel;
+    } else {
+      std::fill_n(d, n, pixel);
+    }
+  }
+}
+
+// Lays `pixel` (premultiplied) on rows of n pixels at `to`, as the compositor lays a colour on
+// with the operator over.
+void colorRows(uint8_t* to, size_t stride, uint32_t pixel, int n, int rows) {
+  if (pixel == 0) return;
+  if (pixel >> 24 == 255) {
+    opaqueRows(to, stride, nullptr, 0, pixel, n, rows);
+    return;
+  }
+  // The picture blend, every row from the same row of the colour.
+  const std::vector<uint32_t> colour(size_t(n), pixel);
+  overRows(to, stride, reinterpret_cast<const uint8_t*>(colour.data()), 0, n, rows);
+}
+
+// Fills `box` with the context's colour (the operator over, or copy with an opaque colour)
+// straight into its pixels, where wholePixelsFilled finds that simple.  False, having drawn
+// nothing, elsewhere.
+bool colorOnWholePixels(cairo_t* cr, const FilledBox& box, uint32_t pixel) {
+  const cairo_operator_t op = cairo_get_operator(cr);
+  if (op != CAIRO_OPERATOR_OVER && !(op == CAIRO_OPERATOR_SOURCE && pixel >> 24 == 255))
+    return false;
+  cairo_region_t* region = wholePixelsFilled(cr, box);
+  if (!region) return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  uint8_t* data = cairo_image_surface_get_data(target);
+  const size_t stride = size_t(cairo_image_surface_get_stride(target));
+  const bool drawn = data != nullptr;
+  for (int i = 0; drawn && i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    colorRows(data + size_t(r.y) * stride + size_t(r.x) * 4, stride, pixel, r.width, r.height);
+    cairo_surface_mark_dirty_rectangle(target, r.x, r.y, r.width, r.height);
+  }
+  cairo_region_destroy(region);
+  return drawn;
+}
+
+// Fills `box` with the source Cairo holds, a picture repeated at its size square to the pixels
+// and whole pixels from them (a pattern colour's tiles at a whole number of pixels a point),
+// straight into the context's pixels with the operator over, where wholePixelsFilled finds
+// that simple: each row is the tile's row, repeated.  False, having drawn nothing, elsewhere.
+bool tilesOnWholePixels(cairo_t* cr, const FilledBox& box) {
+  if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+  cairo_pattern_t* source = cairo_get_source(cr);
+  cairo_surface_t* tile = nullptr;
+  if (cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SURFACE ||
+      cairo_pattern_get_extend(source) != CAIRO_EXTEND_REPEAT ||
+      cairo_pattern_get_filter(source) != CAIRO_FILTER_NEAREST ||
+      cairo_pattern_get_surface(source, &tile) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(tile) != CAIRO_SURFACE_TYPE_IMAGE ||
+      tile == cairo_get_target(cr))  // Cairo reads such a tile from a copy
+    return false;
+  const cairo_format_t format = cairo_image_surface_get_format(tile);
+  const int tw = cairo_image_surface_get_width(tile), th = cairo_image_surface_get_height(tile);
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || tw <= 0 || th <= 0)
+    return false;
+  // Device pixels to the tile's: across as they are, down either way, by whole pixels.
+  cairo_matrix_t toTile, user;
+  cairo_pattern_get_matrix(source, &toTile);
+  cairo_get_matrix(cr, &user);
+  if (cairo_matrix_invert(&user) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_matrix_multiply(&toTile, &user, &toTile);
+  auto near = [](double v, double to) { return std::fabs(v - to) < 1e-6; };
+  const double x0 = std::round(toTile.x0), y0 = std::round(toTile.y0);
+  if (!near(toTile.xx, 1) || !near(toTile.xy, 0) || !near(toTile.yx, 0) ||
+      !(near(toTile.yy, 1) || near(toTile.yy, -1)) || !near(toTile.x0, x0) ||
+      !near(toTile.y0, y0) || std::fabs(x0) > 1e9 || std::fabs(y0) > 1e9)
+    return false;
+  const int down = toTile.yy > 0 ? 1 : -1;
+  cairo_region_t* region = wholePixelsFilled(cr, box);
+  if (!region) return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  cairo_surface_flush(tile);
+  uint8_t* data = cairo_image_surface_get_data(target);
+  const uint8_t* pixels = cairo_image_surface_get_data(tile);
+  const size_t stride = size_t(cairo_image_surface_get_stride(target)),
+               tileStride = size_t(cairo_image_surface_get_stride(tile));
+  const bool drawn = data && pixels;
+  // An opaque tile's pixels are copied; its unused byte reads as opaque on pixels with alpha.
+  const bool opaque = format == CAIRO_FORMAT_RGB24;
+  const uint32_t set =
+      cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 ? 0xff000000u : 0;
+  auto wrap = [](long long v, int n) { return int(((v % n) + n) % n); };
+  for (int i = 0; drawn && i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    // The sample at each pixel's centre: no filter moves it off the tile's pixel.  Every row
+    // takes the same columns of its tile row; the rows go down (or up) the tile until it
+    // starts again.
+    const int firstRow = wrap(
+        down > 0 ? (long long)(r.y) + (long long)(y0) : (long long)(y0) - (long long)(r.y) - 1, th);
+    for (int x = r.x, tx = wrap((long long)(r.x) + (long long)(x0), tw); x < r.x + r.width;
+         tx = 0) {
+      const int n = std::min(tw - tx, r.x + r.width - x);
+      for (int y = r.y, ty = firstRow; y<r.y + r.height; ty = down> 0 ? 0 : th - 1) {
+        const int run = std::min(down > 0 ? th - ty : ty + 1, r.y + r.height - y);
+        uint8_t* at = data + size_t(y) * stride + size_t(x) * 4;
+        const uint8_t* tileAt = pixels + size_t(ty) * tileStride + size_t(tx) * 4;
+        if (opaque) {
+          opaqueRows(at, stride, tileAt, down * ptrdiff_t(tileStride), set, n, run);
+        } else if (down > 0) {
+          overRows(at, stride, tileAt, tileStride, n, run);
+        } else {
+          for (int k = 0; k < run; ++k)
+            overRows(at + size_t(k) * stride, stride, tileAt - size_t(k) * tileStride, tileStride,
+                     n, 1);
+        }
+        y += run;
+      }
+      x += n;
+    }
+    cairo_surface_mark_dirty_rectangle(target, r.x, r.y, r.width, r.height);
+  }
+  cairo_region_destroy(region);
+  return drawn;
+}
+
 }  // namespace
 
 void CGContext::fillCurrentPath(bool evenOdd, const char* op, std::optional<CGRect> userRect) {
@@ -521,6 +780,19 @@ void CGContext::fillCurrentPath(bool evenOdd, const char* op, std::optional<CGRe
           cairo_identity_matrix(cr_);
           cairo_mask_surface(cr_, stroked->coverage.get(), 0, 0);
           return;
+        }
+        // A rectangle square to the pixels, of one colour or of tiles at their size, is laid
+        // on row by row where nothing but the clip's boxes cuts it.
+        if (const auto box = filledBoxOf(path)) {
+          if (!pattern &&
+              colorOnWholePixels(cr_, *box,
+                                 compositorPixel(g.fill ? g.fill->rgba() : CGRGBA{}, g.alpha)))
+            return;
+          if (pattern && g.fill->alpha() * g.alpha == 1) {
+            applyUserMatrix();
+            setSource(true);
+            if (tilesOnWholePixels(cr_, *box)) return;
+          }
         }
         cairo_identity_matrix(cr_);
         cairo_new_path(cr_);

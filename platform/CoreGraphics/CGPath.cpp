@@ -127,6 +127,8 @@ void CGPath::closeSubpath() {
 void CGPath::addRect(const CGAffineTransform* t, CGRect rect) {
   CGRect r = CGRectStandardize(rect);
   CGFloat x0 = r.origin.x, y0 = r.origin.y, x1 = CGRectGetMaxX(r), y1 = CGRectGetMaxY(r);
+  // A path of one rectangle (a fill's) is made in one allocation rather than four.
+  if (elements_.empty()) elements_.reserve(5);
   moveToPoint(t, x0, y0);
   addLineToPoint(t, x1, y0);
   addLineToPoint(t, x1, y1);
@@ -135,6 +137,7 @@ void CGPath::addRect(const CGAffineTransform* t, CGRect rect) {
 }
 
 void CGPath::addRects(const CGAffineTransform* t, const std::vector<CGRect>& rects) {
+  if (elements_.empty()) elements_.reserve(5 * rects.size());
   for (const CGRect& r : rects) addRect(t, r);
 }
 

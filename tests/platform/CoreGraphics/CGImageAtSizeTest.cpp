@@ -11,6 +11,7 @@
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGContext.h"
+#include "SamePixels.h"
 
 namespace {
 
@@ -103,16 +104,7 @@ TEST(CGImageAtSizeTest, APictureAtItsSizeGivesThePixelsCairoGives) {
     cairo_surface_finish(target);
     cairo_surface_destroy(target);
 
-    const auto* got = static_cast<const uint8_t*>(ctx->data());
-    size_t differing = 0;
-    std::string first;
-    for (size_t i = 0; i < expected.size(); i += 4) {
-      if (std::memcmp(got + i, expected.data() + i, 4) == 0) continue;
-      if (differing++ == 0)
-        first = "(" + std::to_string(i % ctx->bytesPerRow() / 4) + ", " +
-                std::to_string(i / ctx->bytesPerRow()) + ")";
-    }
-    EXPECT_EQ(differing, 0u) << "first at " << first;
+    EXPECT_TRUE(samePixels(static_cast<const uint8_t*>(ctx->data()), expected, ctx->bytesPerRow()));
   }
 }
 
