@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "CoreGraphics/CGPixelMath.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,16 +17,6 @@ namespace {
 // The mean of two pixels, each channel rounded down: the bits they share and half of the rest.
 uint32_t meanOfTwo(uint32_t a, uint32_t b) {
   return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
-}
-
-// Each channel of `p` times m / 255, rounded as the compositor rounds it.
-uint32_t timesCoverage(uint32_t p, uint32_t m) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t t = ((p >> shift) & 0xff) * m + 0x80;
-    out |= ((t + (t >> 8)) >> 8) << shift;
-  }
-  return out;
 }
 
 #if defined(__x86_64__)
@@ -122,7 +114,7 @@ void coverRow(uint32_t* row, int n, uint32_t m) {
         _mm_packus_epi16(scaled(_mm_unpacklo_epi8(v, zero)), scaled(_mm_unpackhi_epi8(v, zero))));
   }
 #endif
-  for (; x < n; ++x) row[x] = timesCoverage(row[x], m);
+  for (; x < n; ++x) row[x] = CGChannelsTimes(row[x], m);
 }
 
 // Each channel of a pixel halved, rounded down: its mean with a clear one.
@@ -186,7 +178,7 @@ void CGShiftByHalves(cairo_surface_t* made, cairo_surface_t* image, bool across,
     if (!across) continue;
     for (uint32_t* p : {line, line + w}) {
       if (edged)
-        *p = timesCoverage(*p, rim ? 64 : 128);
+        *p = CGChannelsTimes(*p, rim ? 64 : 128);
       else
         *p = rim ? halved(halved(*p)) : halved(*p);
     }

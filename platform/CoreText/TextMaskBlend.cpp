@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CoreGraphics/CGPixelClip.h"
+#include "CoreGraphics/CGPixelMath.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,20 +13,10 @@
 
 namespace {
 
-// Each channel of `p` times m / 255, rounded as the compositor rounds it.
-uint32_t channelsTimes(uint32_t p, uint32_t m) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t t = ((p >> shift) & 0xff) * m + 0x80;
-    out |= ((t + (t >> 8)) >> 8) << shift;
-  }
-  return out;
-}
-
 // `src` times the coverage m, over `d`, saturated.
 uint32_t coveredOver(uint32_t src, uint32_t m, uint32_t d) {
-  const uint32_t s = channelsTimes(src, m);
-  const uint32_t under = channelsTimes(d, 255 - (s >> 24));
+  const uint32_t s = CGChannelsTimes(src, m);
+  const uint32_t under = CGChannelsTimes(d, 255 - (s >> 24));
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8)
     out |= std::min<uint32_t>(((s >> shift) & 0xff) + ((under >> shift) & 0xff), 255) << shift;
