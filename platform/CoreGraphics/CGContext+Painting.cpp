@@ -730,7 +730,8 @@ bool tilesOnWholePixels(cairo_t* cr, const FilledBox& box) {
     for (int x = r.x, tx = wrap((long long)(r.x) + (long long)(x0), tw); x < r.x + r.width;
          tx = 0) {
       const int n = std::min(tw - tx, r.x + r.width - x);
-      for (int y = r.y, ty = firstRow; y<r.y + r.height; ty = down> 0 ? 0 : th - 1) {
+      const int restart = down > 0 ? 0 : th - 1;  // the tile row each later run starts at
+      for (int y = r.y, ty = firstRow; y < r.y + r.height; ty = restart) {
         const int run = std::min(down > 0 ? th - ty : ty + 1, r.y + r.height - y);
         uint8_t* at = data + size_t(y) * stride + size_t(x) * 4;
         const uint8_t* tileAt = pixels + size_t(ty) * tileStride + size_t(tx) * 4;
