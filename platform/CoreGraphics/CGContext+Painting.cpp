@@ -21,6 +21,7 @@
 #include "CoreGraphics/CGContext+State.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGPixelClip.h"
+#include "CoreGraphics/CGPixelMath.h"
 #include "CoreGraphics/CGShiftedCopy.h"
 #include "CoreGraphics/CGSurfaceMemory.h"
 
@@ -291,8 +292,7 @@ __attribute__((target("avx2"))) void overRowsWide(uint8_t* to, size_t toStride, 
 void overRows(uint8_t* to, size_t toStride, const uint8_t* from, size_t fromStride, int n,
               int rows) {
 #if defined(__x86_64__)
-  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  if (wide) {
+  if (CGHasAVX2()) {
     overRowsWide(to, toStride, from, fromStride, n, rows);
     return;
   }
@@ -618,8 +618,7 @@ __attribute__((target("avx2"))) void opaqueRowsWide(uint8_t* to, size_t stride, 
 void opaqueRows(uint8_t* to, size_t stride, const uint8_t* from, ptrdiff_t fromStride,
                 uint32_t pixel, int n, int rows) {
 #if defined(__x86_64__)
-  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  if (wide) {
+  if (CGHasAVX2()) {
     opaqueRowsWide(to, stride, from, fromStride, pixel, n, rows);
     return;
   }

@@ -1,6 +1,7 @@
-// The compositor's arithmetic on premultiplied 32-bit pixels, for the drawing paths that lay
-// pixels on themselves (shifted picture copies, runs of text) and must give the pixels the
-// general compositor gives.  Internal to the drawing stand-in and the text drawer.  Any thread.
+// The compositor's arithmetic on premultiplied 32-bit pixels, and the processor check of the row
+// routines, for the drawing paths that lay pixels on themselves (pictures at their size, fills,
+// shifted copies, runs of text) and must give the pixels the general compositor gives.  Internal
+// to the drawing stand-in and the text drawer.  Any thread.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +15,11 @@ inline uint32_t CGChannelsTimes(uint32_t p, uint32_t m) {
   }
   return out;
 }
+
+#if defined(__x86_64__)
+// The processor runs AVX2: the row routines' wide versions may be called.
+inline bool CGHasAVX2() {
+  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return wide;
+}
+#endif

@@ -20,11 +20,6 @@ uint32_t meanOfTwo(uint32_t a, uint32_t b) {
 }
 
 #if defined(__x86_64__)
-bool hasAvx2() {
-  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return wide;
-}
-
 // The rows' means eight pixels at a time; how many it wrote.
 __attribute__((target("avx2"))) int meanOfTwoRowsWide(uint32_t* out, const uint32_t* a,
                                                       const uint32_t* b, int n, uint32_t set) {
@@ -47,7 +42,7 @@ __attribute__((target("avx2"))) int meanOfTwoRowsWide(uint32_t* out, const uint3
 void meanOfTwoRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t set) {
   int x = 0;
 #if defined(__x86_64__)
-  if (hasAvx2()) x = meanOfTwoRowsWide(out, a, b, n, set);
+  if (CGHasAVX2()) x = meanOfTwoRowsWide(out, a, b, n, set);
 #endif
 #if defined(__SSE2__)
   const __m128i one = _mm_set1_epi8(1), alpha = _mm_set1_epi32(int(set));

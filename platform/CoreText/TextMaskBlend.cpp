@@ -85,8 +85,7 @@ __attribute__((target("avx2"))) void coveredRowsWide(uint8_t* to, size_t toStrid
 void coveredRows(uint8_t* to, size_t toStride, const uint8_t* mask, size_t maskStride, uint32_t src,
                  int n, int rows) {
 #if defined(__x86_64__)
-  static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  if (wide) {
+  if (CGHasAVX2()) {
     coveredRowsWide(to, toStride, mask, maskStride, src, n, rows);
     return;
   }
