@@ -124,7 +124,16 @@ std::string UIContentView::commentCachePath() const {
 }
 
 Selector UIContentView::reply(void (UIContentView::*handler)(const Value&), std::string name) {
-  return selector(weakSelf<UIContentView>(), handler, std::move(name));
+  auto self = weakSelf<UIContentView>();
+  auto asked = status();
+  const int64_t askedId = asked ? asked->statusId : 0;
+  return Selector(std::move(name), self, [self, handler, askedId](const Value& answer) {
+    auto view = self.lock();
+    if (!view) return;
+    auto shown = view->status();
+    if ((shown ? shown->statusId : 0) != askedId) return;
+    ((*view).*handler)(answer);
+  });
 }
 
 void UIContentView::send(int type, std::vector<Value> data, Selector action) {

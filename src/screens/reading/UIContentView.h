@@ -252,6 +252,9 @@ class UIContentView : public UIBaseView,
   // The comment cache of the item.
   std::string commentCachePath() const;
   void send(int type, std::vector<Value> data, Selector action);
+  // The handler of a reply about the item shown now.  The reply is dropped when it comes after
+  // the view moved on to another item (a swipe): it would show, count and keep the first item's
+  // comments, article or favourite as the second's.
   Selector reply(void (UIContentView::*handler)(const Value&), std::string name);
   void restartCellDownloads();
   // The item's comment cache as an opening read it: the text, and its parsed page (null when

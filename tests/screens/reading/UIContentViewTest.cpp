@@ -4,11 +4,15 @@
 // server's request log; what the reader sees from the table's rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -764,6 +768,56 @@ TEST_F(UIContentViewTest, ThePageButtonsSwipeToTheNeighbouringItemAndLoadIt) {
   ASSERT_TRUE(waitForComments());
   ASSERT_TRUE(waitFor([&] { return view->article() != nullptr; }));
   EXPECT_EQ(rows(0), 2);
+}
+
+TEST_F(UIContentViewTest, CommentsThatComeAfterASwipeAreNotTakenForTheNextItems) {
+  // The first item's comments are in but not yet handed to the view when the reader swipes to
+  // the next item: the next item shows, counts and keeps its own comments as if it had been
+  // opened straight away, whichever request brought the first item's.
+  struct Case {
+    const char* name;
+    bool adverts;
+  };
+  const Case cases[] = {{"the comment list", false}, {"the whole content", true}};
+  const std::string linking = std::to_string(kLinking);
+  auto forget = [&] {
+    if (view) view->removeAllView();
+    for (int64_t id : {kCommented, kLinking})
+      std::filesystem::remove(UIFilePath::cacheCommentPath(std::to_string(id)));
+  };
+  auto nextItem = [] { return demoStatus(kLinking, kLinkingText, 4, 71); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setAdverts(c.adverts);
+    forget();
+    open(nextItem());
+    ASSERT_TRUE(waitForComments());
+    const size_t own = view->commentArray()->size();
+    const int ownCount = item->commentsCount;
+    forget();
+
+    open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+    // The reply comes in on the network's thread and waits for the main loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto next = nextItem();
+    screen->next = UIHomeViewCell::initWithItem(
+        next, std::weak_ptr<UIHomeViewCellDelegate>(screen), ListKind::EditorSuggestion,
+        NSIndexPath{0, 1}, true, true, false);
+    view->swipePage(false);
+    advance(0.3);
+    ASSERT_TRUE(waitForComments());
+    MainLoop::runUntil([] { return false; }, 0.5);
+
+    ASSERT_TRUE(view->commentArray());
+    EXPECT_EQ(view->commentArray()->size(), own);
+    EXPECT_EQ(next->commentsCount, ownCount);
+    std::ifstream kept(UIFilePath::cacheCommentPath(linking));
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    auto page = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(page.is_object()) << text;
+    EXPECT_EQ(page["comments"].size(), own);
+    forget();
+  }
 }
 
 TEST_F(UIContentViewTest, ASwipeWhileTheItemGrowsIsIgnored) {
