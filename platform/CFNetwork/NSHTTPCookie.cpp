@@ -17,7 +17,7 @@ std::string_view trim(std::string_view s) {
   return trimmedASCII(s, " \t\n\v\f\r");
 }
 
-bool isTokenChar(char c) {
+bool isCookieTokenChar(char c) {
   auto u = static_cast<unsigned char>(c);
   return u > 32 && u < 127 &&
          std::string_view("()<>@,;:\\\"/[]?={}").find(c) == std::string_view::npos;
@@ -33,7 +33,7 @@ std::vector<std::string> splitCookies(std::string_view value) {
     size_t j = i + 1;
     while (j < value.size() && value[j] == ' ') ++j;
     size_t k = j;
-    while (k < value.size() && isTokenChar(value[k])) ++k;
+    while (k < value.size() && isCookieTokenChar(value[k])) ++k;
     if (k > j && k < value.size() && value[k] == '=') {
       out.emplace_back(value.substr(start, i - start));
       start = j;

@@ -36,7 +36,7 @@ void ValueText::release() const {
 
 namespace {
 
-bool isBlank(char c) {
+bool isCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -44,7 +44,7 @@ bool isBlank(char c) {
 // optional sign, digits up to the first non-digit; clamps on overflow.
 long long leadingInteger(std::string_view s, long long lo, long long hi) {
   size_t i = 0;
-  while (i < s.size() && isBlank(s[i])) ++i;
+  while (i < s.size() && isCSpace(s[i])) ++i;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     neg = s[i] == '-';
@@ -70,7 +70,7 @@ long long leadingInteger(std::string_view s, long long lo, long long hi) {
 
 double leadingDouble(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && isBlank(s[i])) ++i;
+  while (i < s.size() && isCSpace(s[i])) ++i;
   // Only decimal notation: no hexadecimal floats, no "inf"/"nan" words.
   size_t j = i;
   if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
@@ -310,7 +310,7 @@ bool Value::boolValueOfOtherKinds() const {
     case Kind::String: {
       const std::string_view s = string();
       size_t i = 0;
-      while (i < s.size() && isBlank(s[i])) ++i;
+      while (i < s.size() && isCSpace(s[i])) ++i;
       while (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
       while (i < s.size() && s[i] == '0') ++i;
       if (i >= s.size()) return false;

@@ -18,7 +18,7 @@ namespace {
 // The share of the width of each date wheel: year, month, day.
 constexpr CGFloat kWheelShare[] = {0.4, 0.3, 0.3};
 // The white panel of the wheels inside the grey frame.
-constexpr CGFloat kInset = 8;
+constexpr CGFloat kPickerInset = 8;
 // A finger that moves farther than this spins nothing: only taps turn wheels.
 constexpr CGFloat kTapSlop = 10;
 
@@ -110,7 +110,7 @@ void UIDatePicker::turnWheel(int wheel, int steps) {
 
 int UIDatePicker::wheelAt(CGPoint point) const {
   if (mode_ != UIDatePickerMode::Date) return -1;
-  CGRect panel = CGRectInset(bounds(), kInset, kInset);
+  CGRect panel = CGRectInset(bounds(), kPickerInset, kPickerInset);
   if (point.x < panel.origin.x) return -1;
   CGFloat left = panel.origin.x;
   for (int wheel = 0; wheel < 3; ++wheel) {
@@ -140,7 +140,7 @@ void UIDatePicker::endTrackingWithTouch(UITouch* touch, UIEvent* event) {
 void UIDatePicker::drawRect(CGRect) {
   auto ctx = UIGraphicsGetCurrentContext();
   CGRect b = bounds();
-  CGRect panel = CGRectInset(b, kInset, kInset);
+  CGRect panel = CGRectInset(b, kPickerInset, kPickerInset);
   ctx->beginPath();
   addRoundedRect(ctx, panel, 6);
   ctx->setGrayFillColor(1, 1);

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr std::string_view kLoginTable = "loginTable";
-constexpr std::string_view kColumns =
+constexpr std::string_view kLoginColumns =
     "%@ TEXT PRIMARY KEY, isShowAd TEXT,isOpenSeminarNeedAccound TEXT,isShardOdozuEdit "
     "TEXT,isGrayUser TEXT,isShowListAd TEXT,errorLogEnable TEXT,errorLogSubmit "
     "TEXT,useBehaviorEnable TEXT,useBehaviorSubmit TEXT,mDicStr TEXT";
@@ -30,10 +30,10 @@ std::vector<Value> rowValues(const NSLoginData& data) {
 
 }  // namespace
 
-NSLoginDB::NSLoginDB() : NSItemDB(NSDatabase::SQL(kColumns, "itemID"), kLoginTable) {}
+NSLoginDB::NSLoginDB() : NSItemDB(NSDatabase::SQL(kLoginColumns, "itemID"), kLoginTable) {}
 
 NSLoginDB::NSLoginDB(WithoutTable without)
-    : NSItemDB(NSDatabase::SQL(kColumns, "itemID"), kLoginTable, without) {}
+    : NSItemDB(NSDatabase::SQL(kLoginColumns, "itemID"), kLoginTable, without) {}
 
 bool NSLoginDB::holds(const NSLoginData& data) {
   // A table of another layout fails the query, and so never holds them.

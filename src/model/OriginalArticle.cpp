@@ -19,10 +19,6 @@ std::optional<OriginalArticleArray>& memoryList() {
   return *list;
 }
 
-bool fileExists(const std::string& path) {
-  return NSFileManager::defaultManager().fileExistsAtPath(path);
-}
-
 // The list file as UTF-8 text; nullopt when it cannot be read as such.
 std::optional<std::string> readListText() {
   auto bytes = dataWithContentsOfFile(OriginalArticle::filePath());
@@ -31,7 +27,7 @@ std::optional<std::string> readListText() {
 }
 
 // The entries of the list text; none for an empty text or one that is not a JSON array.
-std::vector<Value> entriesOf(std::string_view text) {
+std::vector<Value> listEntriesOf(std::string_view text) {
   if (text.empty()) return {};
   Value parsed = parser_values::parseReply(text);
   return parsed.isArray() ? parsed.array()->toVector() : std::vector<Value>();
@@ -164,7 +160,7 @@ std::string OriginalArticle::filePath() {
 bool OriginalArticle::addArticle(const OriginalArticle& article) {
   auto text = readListText();
   if (!text) return false;
-  std::vector<Value> entries = entriesOf(*text);
+  std::vector<Value> entries = listEntriesOf(*text);
 
   std::vector<std::string> droppedURLs;
   while (entries.size() >= kMaxReadLaterArticles) {
@@ -198,7 +194,7 @@ bool OriginalArticle::addArticle(const OriginalArticle& article) {
 bool OriginalArticle::removeArticle(const OriginalArticle& article) {
   auto text = readListText();
   if (!text || text->empty()) return false;
-  std::vector<Value> entries = entriesOf(*text);
+  std::vector<Value> entries = listEntriesOf(*text);
   const std::string& url = article.originalURL;
   auto found = std::find_if(entries.begin(), entries.end(),
                             [&](const Value& entry) { return hasURL(entry, url); });
@@ -219,7 +215,7 @@ std::optional<OriginalArticleArray> OriginalArticle::articleItems() {
   auto text = readListText();
   if (!text) return std::nullopt;
   OriginalArticleArray records;
-  for (const Value& entry : entriesOf(*text))
+  for (const Value& entry : listEntriesOf(*text))
     if (entry.isDictionary()) records.push_back(initWithDic(entry));
   if (records.empty()) return std::nullopt;
   memory = std::move(records);

@@ -36,7 +36,7 @@ bool isPlainReplyStatus(int status) {
   return status == 200 || status == 400 || status == 401 || status == 403 || status == 40302;
 }
 
-bool isAuthenticationCancel(const std::shared_ptr<HXHTTPRequest>& request) {
+bool isPostAuthenticationCancel(const std::shared_ptr<HXHTTPRequest>& request) {
   auto error = request->error();
   return error && error->code() == -1012;
 }
@@ -271,7 +271,7 @@ void ClientPostRequest::requestFailed(const std::shared_ptr<HXHTTPRequest>& requ
   if (!request) return;
   stopActivityIndicatorViewAnimation();
   ApplicationHelper::decreaseNetworkActivityIndicator();
-  if (isAuthenticationCancel(request)) return;
+  if (isPostAuthenticationCancel(request)) return;
   Value description(errorDescriptionOf(request));
   RequestRoute route = routeOfRequest(request);
   if (route.responds())
@@ -298,7 +298,7 @@ void ClientPostRequest::requestNormalFailed(const std::shared_ptr<HXHTTPRequest>
   if (!request) return;
   if (request->needPromptSelf()) stopActivityIndicatorViewAnimation();
   ApplicationHelper::decreaseNetworkActivityIndicator();
-  if (isAuthenticationCancel(request)) return;
+  if (isPostAuthenticationCancel(request)) return;
   routeOfRequest(request).perform(Value(errorDescriptionOf(request)));
 }
 

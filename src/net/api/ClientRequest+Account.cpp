@@ -59,10 +59,6 @@ std::string storedString(std::string_view key) {
   return v.isString() ? std::string(v.string()) : std::string();
 }
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 std::string bundleVersion() {
   Value v = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion");
   return v.isString() ? std::string(v.string()) : std::string();
@@ -134,7 +130,8 @@ class ClientAccountAlerts : public NSObject, public UIAlertViewDelegate {
                                           long buttonIndex) override {
     if (!alert || buttonIndex == alert->cancelButtonIndex()) return;
     if (alert->tag() == kUpdateAlertTag) {
-      std::string page = std::string(ClientRequest::kAppStorePageURL) + localized("AppStoreAppId");
+      std::string page =
+          std::string(ClientRequest::kAppStorePageURL) + NSLocalizedString("AppStoreAppId");
       UIApplication::sharedApplication()->openURL(NSURL::URLWithString(page));
     } else if (alert->tag() == kFollowAlertTag) {
       // Follow the service's own account.
@@ -506,7 +503,7 @@ void ClientRequest::bindCallBack(const Value& reply) {
   postNotification(kGlobeRequest, Value(), RequestType::FollowServiceAccountIfAsked, Selector(),
                    weakSelf<NSObject>());
   auto account = ClientPlatformAccount::current();
-  if (account && account->isSSOBindOkFirst()) askToFollow(localized("OfficeSourceSubject"));
+  if (account && account->isSSOBindOkFirst()) askToFollow(NSLocalizedString("OfficeSourceSubject"));
 }
 
 std::shared_ptr<NSObject> ClientRequest::accountAlertDelegate() {
@@ -529,20 +526,21 @@ void ClientRequest::relationshipCallback(const Value& reply) {
   Value relation = reply.isString() ? objectFromJSONString(reply.string()) : Value();
   Value target = relation.isDictionary() ? relation["target"] : Value();
   if (!target.isDictionary()) return;
-  if (!getBoolValueForKey(target, "followed_by", false)) askToFollow(localized("SourceSubject"));
+  if (!getBoolValueForKey(target, "followed_by", false))
+    askToFollow(NSLocalizedString("SourceSubject"));
 }
 
 void ClientRequest::attentionCallBack(const Value& reply) {
   auto user =
       ZizaJsonStatusParser::parseToUser(reply.isString() ? std::string(reply.string()) : "");
-  showPrompt(localized(user && user->userId != 0 ? "添加关注成功" : "添加关注失败"));
+  showPrompt(NSLocalizedString(user && user->userId != 0 ? "添加关注成功" : "添加关注失败"));
 }
 
 // ---- update check -----------------------------------------------------------------------------
 
 void ClientRequest::setupCheckForUpdate() {
   auto d = std::make_shared<NSMutableDictionary>();
-  set(d, "id", localized("AppStoreAppId"));
+  set(d, "id", NSLocalizedString("AppStoreAppId"));
   bool download = needDownload_;
   needDownload_ = false;
   methodType_ = 0;
@@ -566,10 +564,10 @@ void ClientRequest::setupCheckForUpdateCallback(const Value& reply) {
     }
   }
   if (!storeVersion.empty() && isNewerVersion(storeVersion, bundleVersion())) {
-    showAlert(accountAlerts_, localized("VersionUpdate"), localized("NewVersion"),
-              localized("Cancel"), {localized("SUREALERT")}, kUpdateAlertTag);
+    showAlert(accountAlerts_, NSLocalizedString("VersionUpdate"), NSLocalizedString("NewVersion"),
+              NSLocalizedString("Cancel"), {NSLocalizedString("SUREALERT")}, kUpdateAlertTag);
   } else {
-    showAlert(accountAlerts_, localized("VersionUpdate"), localized("NoNewVersion"),
-              localized("SUREALERT"), {}, 0);
+    showAlert(accountAlerts_, NSLocalizedString("VersionUpdate"), NSLocalizedString("NoNewVersion"),
+              NSLocalizedString("SUREALERT"), {}, 0);
   }
 }

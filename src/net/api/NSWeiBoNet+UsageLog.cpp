@@ -54,10 +54,6 @@ bool replySucceeded(const Value& reply) {
   return reply.isString() && ServerResult::resultWithLogJSONString(reply.string())->resultSuccess;
 }
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 bool accountValid() {
   auto account = ClientPlatformAccount::current();
   return account && account->isLoggedIn() && !account->isAuthorizeExpired();
@@ -231,8 +227,8 @@ bool NSWeiBoNet::isLogined(int event) {
     return false;
   }
   auto account = ClientPlatformAccount::current();
-  showBindAlert(
-      localized(account && account->isAccountTimeOut() ? "BandTimeOutPrompt" : "BandPrompt"));
+  showBindAlert(NSLocalizedString(account && account->isAccountTimeOut() ? "BandTimeOutPrompt"
+                                                                         : "BandPrompt"));
   setWaitingEvent(event);
   playChannelSoundIfOn();
   return false;
@@ -247,7 +243,7 @@ bool NSWeiBoNet::isStartBind(int event) {
 }
 
 void NSWeiBoNet::showPromptBind() {
-  showBindAlert(localized("AcoundTokenTime"));
+  showBindAlert(NSLocalizedString("AcoundTokenTime"));
 }
 
 bool NSWeiBoNet::weiboBindProcess(std::string_view reply) {

@@ -31,10 +31,6 @@ void put(const ValueDictionary& d, const char* key, const Value& value) {
   if (!value.isNil()) d->setObject(value, key);
 }
 
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 }  // namespace
 
 std::string WBEngine::apiBaseURL() {
@@ -356,8 +352,8 @@ void WBEngine::failed(const std::shared_ptr<HXHTTPRequest>& request,
       (!handled && error && error->localizedDescription() == kCancelledDescription))
     handled = true;
   if (Reachability::isConnectedToNetwork()) {
-    if (!handled) showPrompt(localized("RequestError"));
+    if (!handled) showPrompt(NSLocalizedString("RequestError"));
   } else {
-    showPrompt(localized("NetworkError"));
+    showPrompt(NSLocalizedString("NetworkError"));
   }
 }

@@ -133,7 +133,7 @@ void storeCredentials(bool proxy, const ValueDictionary& entry) {
   store->addObject(Value(entry));
 }
 
-std::string stringOf(const ValueDictionary& d, std::string_view key) {
+std::string sessionStringOf(const ValueDictionary& d, std::string_view key) {
   Value v = d ? d->objectForKey(key) : Value();
   return v.isString() ? std::string(v.string()) : std::string();
 }
@@ -194,12 +194,12 @@ ValueDictionary HXHTTPRequest::findSessionAuthenticationCredentials() const {
   const std::string& user = username_;
   const std::string& pass = password_;
   auto passes = [&](const ValueDictionary& entry) {
-    std::string entryRealm = stringOf(entry, "AuthenticationRealm");
+    std::string entryRealm = sessionStringOf(entry, "AuthenticationRealm");
     if (!realm.empty() && !entryRealm.empty() && realm != entryRealm) return false;
     if (!user.empty() && !pass.empty()) {
       ValueDictionary credentials = entry->objectForKey("Credentials").dictionary();
-      if (stringOf(credentials, kCFHTTPAuthenticationUsername) != user ||
-          stringOf(credentials, kCFHTTPAuthenticationPassword) != pass)
+      if (sessionStringOf(credentials, kCFHTTPAuthenticationUsername) != user ||
+          sessionStringOf(credentials, kCFHTTPAuthenticationPassword) != pass)
         return false;
     }
     return true;
@@ -228,7 +228,7 @@ ValueDictionary HXHTTPRequest::findSessionProxyAuthenticationCredentials() const
     ValueDictionary entry = v.dictionary();
     if (!entry) continue;
     Value entryPort = entry->objectForKey("Port");
-    if (stringOf(entry, "Host") == proxyHost_ && entryPort.isNumber() &&
+    if (sessionStringOf(entry, "Host") == proxyHost_ && entryPort.isNumber() &&
         entryPort.intValue() == proxyPort_)
       return entry;
   }

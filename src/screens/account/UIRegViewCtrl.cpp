@@ -34,7 +34,7 @@ NS_CLASS_IMPLEMENTATION(UIRegViewCtrl) {
 
 namespace {
 
-constexpr const char* kCellIdentifier = "Cell";
+constexpr const char* kRegCellIdentifier = "Cell";
 constexpr int kIndustryStep = 1;
 constexpr int kJobStep = 2;
 constexpr int kNoNextStep = 4;
@@ -154,11 +154,11 @@ long UIRegViewCtrl::tableViewNumberOfRowsInSection(const std::shared_ptr<UITable
 
 std::shared_ptr<UITableViewCell> UIRegViewCtrl::tableViewCellForRowAtIndexPath(
     const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
-  auto cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  auto cell = table->dequeueReusableCellWithIdentifier(kRegCellIdentifier);
   if (cell) {
     cell->textLabel()->setText("");
   } else {
-    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kCellIdentifier);
+    cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, kRegCellIdentifier);
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
   }
   cell->textLabel()->setFont(UIFont::systemFontOfSize(17));

@@ -46,7 +46,7 @@ constexpr CGFloat kTabHeaderHeight = 30;
 constexpr int kReadLaterEvent = 17;
 constexpr int kSoundSetting = 9;
 constexpr double kPageSeconds = 0.3;
-constexpr double kHelpSeconds = 10;
+constexpr double kDetailHelpSeconds = 10;
 constexpr std::string_view kCellId = "LeftViewTableCell";
 constexpr std::string_view kHelpShownKey = "showDetailsHelp";
 
@@ -663,7 +663,7 @@ void UIContentView::checkForHelp() {
   auto close = selector(weakSelf<UIContentView>(), &UIContentView::closeHelp, "closeHelp:");
   overlay->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(close));
   window->addSubview(overlay);
-  performSelectorAfterDelay(close, Value(), kHelpSeconds);
+  performSelectorAfterDelay(close, Value(), kDetailHelpSeconds);
 }
 
 void UIContentView::closeHelp(const Value&) {

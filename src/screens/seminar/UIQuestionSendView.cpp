@@ -26,7 +26,7 @@ std::string prefix() {
   return "@" + NSLocalizedString("OfficeSourceSubject") + " ";
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedQuestion(std::string_view text) {
   return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
 }
 
@@ -86,7 +86,8 @@ void UIQuestionSendView::build() {
 void UIQuestionSendView::checkText() {
   std::string text = input_->text();
   int units = NSGlobe::convertToInt(text);
-  counter_->setText(trimmed(text).empty() ? std::string("140") : std::to_string(kLimit - units));
+  counter_->setText(trimmedQuestion(text).empty() ? std::string("140")
+                                                  : std::to_string(kLimit - units));
   counter_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
 }
 
@@ -166,7 +167,7 @@ void UIQuestionSendView::sendWatch() {
   std::string question = text.compare(0, defaultString_.size(), defaultString_) == 0
                              ? text.substr(defaultString_.size())
                              : text;
-  if (trimmed(question).empty()) {
+  if (trimmedQuestion(question).empty()) {
     showPrompt(NSLocalizedString("NoWordError"));
     return;
   }

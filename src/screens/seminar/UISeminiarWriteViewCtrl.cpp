@@ -33,7 +33,7 @@ NS_CLASS_IMPLEMENTATION(UISeminiarWriteViewCtrl) {}
 
 namespace {
 
-std::string trimmed(std::string_view text) {
+std::string trimmedPost(std::string_view text) {
   return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
 }
 
@@ -173,7 +173,7 @@ void UISeminiarWriteViewCtrl::checkText() {
   std::string text = bodyTextView_->text();
   int units = NSGlobe::convertToInt(text);
   restCountLabel_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
-  if (trimmed(text).empty()) {
+  if (trimmedPost(text).empty()) {
     sendButton_->setEnabled(false);
     sendButton_->setTitleColor(UIColor::grayColor(), UIControlStateNormal);
     restCountLabel_->setText("140");
@@ -222,7 +222,7 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
   std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
                         ? text.substr(defaultString_.size())
                         : text;
-  if (trimmed(own).empty()) {
+  if (trimmedPost(own).empty()) {
     showPrompt(NSLocalizedString("NoWordError"));
     return;
   }
@@ -240,7 +240,7 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
 
 void UISeminiarWriteViewCtrl::clearAction(const Value&) {
   std::string text = bodyTextView_->text();
-  if ((!defaultString_.empty() && text == defaultString_) || trimmed(text).empty()) return;
+  if ((!defaultString_.empty() && text == defaultString_) || trimmedPost(text).empty()) return;
   auto alert = std::make_shared<UIAlertView>("删除文字", "确定要删除输入框的文字吗？",
                                              weakSelf<UIAlertViewDelegate>(), "取消",
                                              std::vector<std::string>{"确定"});

@@ -35,7 +35,7 @@
 namespace {
 
 constexpr int kFeedbackRequest = 59;
-constexpr CGFloat kToolBarHeight = 44;
+constexpr CGFloat kWriteToolBarHeight = 44;
 
 // The day name, or its "_theme1" form in the other themes ("a.png" becomes "a_theme1.png").
 std::string themed(const std::string& name) {
@@ -244,7 +244,7 @@ void UITabWriteViewCtrl::loadViewData() {
     restCountLabel_->setTextAlignment(UITextAlignmentRight);
     clear->setFrame(CGRectMake(300, K - 19, 15, 15));
     photoView_->setFrame(CGRectMake(5, K - 56, 30, 30));
-    auto tools = std::make_shared<UIImageView>(CGRectMake(0, K + 4, 320, kToolBarHeight));
+    auto tools = std::make_shared<UIImageView>(CGRectMake(0, K + 4, 320, kWriteToolBarHeight));
     tools->setImage(UIImage::imageNamed(!isDayTheme() ? "buttomBar_theme1.png" : "sendBar"));
     tools->setUserInteractionEnabled(true);
     toolBar_ = tools;
@@ -262,7 +262,7 @@ void UITabWriteViewCtrl::loadViewData() {
     root->addSubview(clear);
     root->addSubview(photoView_);
   } else {
-    toolBar_ = std::make_shared<UIView>(CGRectMake(0, K + 4, 320, kToolBarHeight));
+    toolBar_ = std::make_shared<UIView>(CGRectMake(0, K + 4, 320, kWriteToolBarHeight));
     photoView_->setFrame(CGRectMake(10, 7, 30, 30));
     restCountLabel_->setFrame(CGRectMake(270, 12, 24, 20));
     clear->setFrame(CGRectMake(296, 12, 20, 20));

@@ -8,7 +8,7 @@
 #include "QuartzCore/CALayer.h"
 
 namespace {
-constexpr double kSecondsPerFrame = 0.05;
+constexpr double kGifSecondsPerFrame = 0.05;
 }
 
 UIGifView::UIGifView(CGRect frame) : UIView(frame) {}
@@ -22,7 +22,7 @@ std::shared_ptr<UIGifView> UIGifView::create(CGRect frame, std::string_view path
   view->count_ = view->gif_ ? view->gif_->count() : 0;
   // The timer holds the view until stopGif.
   view->timer_ = NSTimer::scheduledTimerWithTimeInterval(
-      kSecondsPerFrame, true, [view](const std::shared_ptr<NSTimer>&) { view->play(); });
+      kGifSecondsPerFrame, true, [view](const std::shared_ptr<NSTimer>&) { view->play(); });
   view->timer_->fire();
   return view;
 }
