@@ -19,6 +19,10 @@ std::optional<OriginalArticleArray>& memoryList() {
   return *list;
 }
 
+bool articleFileExists(const std::string& path) {
+  return NSFileManager::defaultManager().fileExistsAtPath(path);
+}
+
 // The list file as UTF-8 text; nullopt when it cannot be read as such.
 std::optional<std::string> readListText() {
   auto bytes = dataWithContentsOfFile(OriginalArticle::filePath());
@@ -153,7 +157,7 @@ std::string OriginalArticle::removeCSS(std::string_view page) {
 
 std::string OriginalArticle::filePath() {
   std::string path = stringByAppendingPathComponent(NSDocumentDirectory(), kArticleItemsFileName);
-  if (!fileExists(path)) NSFileManager::defaultManager().createFileAtPath(path);
+  if (!articleFileExists(path)) NSFileManager::defaultManager().createFileAtPath(path);
   return path;
 }
 
@@ -174,7 +178,7 @@ bool OriginalArticle::addArticle(const OriginalArticle& article) {
   // The list in memory and the dropped pages follow only once the file holds the change.
   for (const std::string& url : droppedURLs) {
     auto copy = UIFilePath::readLaterHTMLFilePath(url);
-    if (copy && fileExists(*copy)) NSFileManager::defaultManager().removeItemAtPath(*copy);
+    if (copy && articleFileExists(*copy)) NSFileManager::defaultManager().removeItemAtPath(*copy);
   }
   if (auto& memory = memoryList()) {
     for (size_t i = 0; i < droppedURLs.size() && !memory->empty(); ++i) memory->pop_back();
@@ -182,12 +186,13 @@ bool OriginalArticle::addArticle(const OriginalArticle& article) {
   }
 
   auto page = UIFilePath::localHTMLFilePath(article.originalURL);
-  if (!page || !fileExists(*page)) return true;
+  if (!page || !articleFileExists(*page)) return true;
   auto copy = UIFilePath::readLaterHTMLFilePath(article.originalURL);
   if (!copy) return false;
   // A page saved before keeps its first copy.
   UIFilePath::makeSureFolderOf(*copy);
-  if (!NSFileManager::defaultManager().copyItemAtPath(*page, *copy)) return fileExists(*copy);
+  if (!NSFileManager::defaultManager().copyItemAtPath(*page, *copy))
+    return articleFileExists(*copy);
   return true;
 }
 
