@@ -36,11 +36,6 @@ bool isPlainReplyStatus(int status) {
   return status == 200 || status == 400 || status == 401 || status == 403 || status == 40302;
 }
 
-bool isPostAuthenticationCancel(const std::shared_ptr<HXHTTPRequest>& request) {
-  auto error = request->error();
-  return error && error->code() == -1012;
-}
-
 std::string errorDescriptionOf(const std::shared_ptr<HXHTTPRequest>& request) {
   auto error = request->error();
   return error ? error->localizedDescription() : std::string();
@@ -271,7 +266,7 @@ void ClientPostRequest::requestFailed(const std::shared_ptr<HXHTTPRequest>& requ
   if (!request) return;
   stopActivityIndicatorViewAnimation();
   ApplicationHelper::decreaseNetworkActivityIndicator();
-  if (isPostAuthenticationCancel(request)) return;
+  if (isAuthenticationCancel(request)) return;
   Value description(errorDescriptionOf(request));
   RequestRoute route = routeOfRequest(request);
   if (route.responds())
@@ -298,7 +293,7 @@ void ClientPostRequest::requestNormalFailed(const std::shared_ptr<HXHTTPRequest>
   if (!request) return;
   if (request->needPromptSelf()) stopActivityIndicatorViewAnimation();
   ApplicationHelper::decreaseNetworkActivityIndicator();
-  if (isPostAuthenticationCancel(request)) return;
+  if (isAuthenticationCancel(request)) return;
   routeOfRequest(request).perform(Value(errorDescriptionOf(request)));
 }
 

@@ -1,5 +1,6 @@
 // The content-server client's advert endpoints: an item's and a channel's adverts, the records
 // of adverts hidden and shown, the banner list, and the tracked links adverts open.
+#include "Foundation/NSBundle.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "model/NSAdInfo.h"
@@ -17,7 +18,7 @@ constexpr int kAdvertTag = 7;
 // "keys=...&std=..." of the tracked links.
 std::string keyAndVersion() {
   return "keys=" + ClientRequest::engine()->getRegisterClientKey() +
-         "&std=" + localized("SERVER_VERSION");
+         "&std=" + NSLocalizedString("SERVER_VERSION");
 }
 
 std::string adIdOf(const std::shared_ptr<NSAdInfo>& ad) {

@@ -40,10 +40,6 @@ namespace {
 // The engine's text for a cancelled request.
 constexpr std::string_view kCancelledDescription = "The request was cancelled";
 
-std::string localizedText(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
-}
-
 // The wrappers' own cancel clears their reply route first.
 void clearAndCancel(const std::shared_ptr<HXHTTPRequest>& request) {
   if (auto r = std::dynamic_pointer_cast<NSHxHttpRequest>(request))
@@ -193,16 +189,16 @@ bool isCancelledFailure(const std::shared_ptr<HXHTTPRequest>& request) {
          (error && error->localizedDescription() == kCancelledDescription);
 }
 
-bool isAuthenticationCancel(const std::shared_ptr<HXHTTPRequest>& request) {
-  auto error = request->error();
-  return error && error->code() == -1012;
-}
-
 Value asValue(const std::optional<std::string>& text) {
   return text ? Value(*text) : Value();
 }
 
 }  // namespace
+
+bool isAuthenticationCancel(const std::shared_ptr<HXHTTPRequest>& request) {
+  auto error = request->error();
+  return error && error->code() == -1012;
+}
 
 // ---- set-up ------------------------------------------------------------------------------------
 
@@ -288,7 +284,7 @@ void ClientRequest::showBindPrompt() {
   auto account = ClientPlatformAccount::current();
   bool timedOut = account && account->isAccountTimeOut();
   auto alert = std::make_shared<UIAlertView>(
-      "温馨提示", localizedText(timedOut ? "BandTimeOutPrompt" : "BandPrompt"),
+      "温馨提示", NSLocalizedString(timedOut ? "BandTimeOutPrompt" : "BandPrompt"),
       std::weak_ptr<UIAlertViewDelegate>(self<ClientRequest>()), "取消",
       std::vector<std::string>{"绑定"});
   alert->show();
@@ -564,7 +560,7 @@ void ClientRequest::changeNetWork() {
 }
 
 ValueDictionary ClientRequest::addComParamers(const ValueDictionary& parameters) {
-  if (parameters) parameters->setObject(Value(localizedText("SERVER_VERSION")), "std");
+  if (parameters) parameters->setObject(Value(NSLocalizedString("SERVER_VERSION")), "std");
   return parameters;
 }
 
@@ -674,9 +670,9 @@ void ClientRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& reques
 
 void ClientRequest::showFailurePrompt(bool cancelled) {
   if (!Reachability::isConnectedToNetwork())
-    showPrompt(localizedText("NetworkError"));
+    showPrompt(NSLocalizedString("NetworkError"));
   else if (!cancelled)
-    showPrompt(localizedText("RequestError"));
+    showPrompt(NSLocalizedString("RequestError"));
 }
 
 void ClientRequest::requestFailed(const std::shared_ptr<HXHTTPRequest>& request) {

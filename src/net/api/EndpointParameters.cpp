@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSThread.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -90,10 +89,6 @@ void hideActivityIndicatorLater(const std::shared_ptr<ClientRequest>& client) {
   performSelectorAfterDelay(selector(std::weak_ptr<ClientRequest>(client),
                                      &ClientRequest::stopNetWorkActivity, "stopNetWorkActivity"),
                             {}, 0.5);
-}
-
-std::string localized(std::string_view key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key);
 }
 
 }  // namespace endpoint

@@ -46,6 +46,4 @@ void putLocation(const ValueDictionary& d);
 // Hides the network-activity indicator half a second from now (after the client's checks).
 void hideActivityIndicatorLater(const std::shared_ptr<ClientRequest>& client);
 
-std::string localized(std::string_view key);
-
 }  // namespace endpoint

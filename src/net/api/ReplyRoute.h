@@ -26,6 +26,10 @@ inline bool performOnReceiver(const std::weak_ptr<NSObject>& receiver, const Sel
 
 // The route a finished request carries: the wrappers' and the form request's receiver and
 // action; empty for a plain engine request.
+// The request failed because the reader cancelled the server's sign-in (error -1012): no failure
+// is reported for it.
+bool isAuthenticationCancel(const std::shared_ptr<HXHTTPRequest>& request);
+
 struct RequestRoute {
   std::weak_ptr<NSObject> receiver;
   Selector action;

@@ -16,11 +16,6 @@ using namespace hxrequest;
 
 namespace {
 
-std::string stringOf(const ValueDictionary& d, std::string_view key) {
-  Value v = d ? d->objectForKey(key) : Value();
-  return v.isString() ? std::string(v.string()) : std::string();
-}
-
 // The credential dictionary the platform takes; the domain only when the scheme needs one.
 // nil without a user name or a password.
 ValueDictionary credentialDictionary(std::string user, std::string password,

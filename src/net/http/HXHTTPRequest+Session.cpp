@@ -133,11 +133,6 @@ void storeCredentials(bool proxy, const ValueDictionary& entry) {
   store->addObject(Value(entry));
 }
 
-std::string sessionStringOf(const ValueDictionary& d, std::string_view key) {
-  Value v = d ? d->objectForKey(key) : Value();
-  return v.isString() ? std::string(v.string()) : std::string();
-}
-
 NSURLProtectionSpace serverSpace(const std::string& host, int port, const std::string& protocol,
                                  const std::string& realm) {
   return NSURLProtectionSpace::forServer(host, port, protocol, realm,
@@ -194,12 +189,12 @@ ValueDictionary HXHTTPRequest::findSessionAuthenticationCredentials() const {
   const std::string& user = username_;
   const std::string& pass = password_;
   auto passes = [&](const ValueDictionary& entry) {
-    std::string entryRealm = sessionStringOf(entry, "AuthenticationRealm");
+    std::string entryRealm = stringOf(entry, "AuthenticationRealm");
     if (!realm.empty() && !entryRealm.empty() && realm != entryRealm) return false;
     if (!user.empty() && !pass.empty()) {
       ValueDictionary credentials = entry->objectForKey("Credentials").dictionary();
-      if (sessionStringOf(credentials, kCFHTTPAuthenticationUsername) != user ||
-          sessionStringOf(credentials, kCFHTTPAuthenticationPassword) != pass)
+      if (stringOf(credentials, kCFHTTPAuthenticationUsername) != user ||
+          stringOf(credentials, kCFHTTPAuthenticationPassword) != pass)
         return false;
     }
     return true;
@@ -228,7 +223,7 @@ ValueDictionary HXHTTPRequest::findSessionProxyAuthenticationCredentials() const
     ValueDictionary entry = v.dictionary();
     if (!entry) continue;
     Value entryPort = entry->objectForKey("Port");
-    if (sessionStringOf(entry, "Host") == proxyHost_ && entryPort.isNumber() &&
+    if (stringOf(entry, "Host") == proxyHost_ && entryPort.isNumber() &&
         entryPort.intValue() == proxyPort_)
       return entry;
   }

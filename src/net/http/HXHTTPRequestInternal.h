@@ -125,6 +125,12 @@ void sendToQueue(const std::shared_ptr<NSObject>& queue, std::string_view name,
                  const std::shared_ptr<HXHTTPRequest>& request, const Value& argument = {});
 bool queueResponds(const std::shared_ptr<NSObject>& queue, std::string_view name);
 
+// The text under `key` in a credentials or session entry; empty when it is missing or no text.
+inline std::string stringOf(const ValueDictionary& d, std::string_view key) {
+  Value v = d ? d->objectForKey(key) : Value();
+  return v.isString() ? std::string(v.string()) : std::string();
+}
+
 }  // namespace hxrequest
 
 struct HXHTTPRequest::Blocks {

@@ -38,7 +38,7 @@ constexpr const char* kSetupCellIdentifier = "Cell";
 // Settings store kinds.
 constexpr int kFontSizeSetting = 6;
 constexpr int kShakeSetting = 8;
-constexpr int kSetupSoundRow = 9;
+constexpr int kSetupSoundSetting = 9;
 constexpr int kDataSavingSetting = 10;
 constexpr int kDayTheme = 1;
 constexpr int kNightTheme = 2;
@@ -195,7 +195,7 @@ std::shared_ptr<UITableViewCell> UISetupViewController::tableViewCellForRowAtInd
         break;
       case 2:
         text("提示音", "是否开启提示音");
-        addSwitch(kSoundSwitch, UIBkImageView::getCurSelect(kSetupSoundRow));
+        addSwitch(kSoundSwitch, UIBkImageView::getCurSelect(kSetupSoundSetting));
         break;
       case 3:
         text("使用2G/3G省流量模式");
@@ -318,7 +318,7 @@ void UISetupViewController::swithAction(const Value& sender) {
       UIBkImageView::changeCurSelect(on, kShakeSetting);
       break;
     case kSoundSwitch:
-      UIBkImageView::changeCurSelect(on, kSetupSoundRow);
+      UIBkImageView::changeCurSelect(on, kSetupSoundSetting);
       refreshChannelSettingTableView();
       break;
     case kNightSwitch:
@@ -358,7 +358,7 @@ void UISetupViewController::actionSheetClickedButtonAtIndex(
     const std::shared_ptr<UIActionSheet>& sheet, long buttonIndex) {
   if (!sheet || sheet->tag() != kClearSheetTag || buttonIndex != 0) return;
   UIFilePath::removeFileType(kAllCaches, Value(""));
-  if (UIBkImageView::getCurSelect(kSetupSoundRow)) NSStatusShow::engine()->delectSound();
+  if (UIBkImageView::getCurSelect(kSetupSoundSetting)) NSStatusShow::engine()->delectSound();
 }
 
 void UISetupViewController::writeFanKuai() {
