@@ -310,6 +310,14 @@ std::shared_ptr<LMAuthInternal> AppCommunicateData::authRequest() const {
   return validAuth(request->scope, request->state) ? request : nullptr;
 }
 
+std::shared_ptr<SendAuthResp> AppCommunicateData::authResp() const {
+  if (command_ != kAuthResponse) return nullptr;
+  auto response = std::make_shared<SendAuthResp>();
+  response->errCode = result_;
+  response->state = text("state");
+  return longer(response->state, kAuthLimit) ? nullptr : response;
+}
+
 std::shared_ptr<BaseReq> AppCommunicateData::DataToReq() const {
   switch (command_) {
     case kMediaMessage: {

@@ -3,9 +3,8 @@
 // "sdkver" "1.2" and the keys of its kind, every number as decimal text.  Writing applies the
 // limits Lumi holds to (texts counted in UTF-16 units, data in bytes) and refuses what breaks
 // them; reading takes what it finds.  The internal forms (the internal media message, the
-// authorisation request read back) go the other way: written as they are, held to the limits
-// when read.
-// Main thread only.
+// authorisation request and response read back) go the other way: written as they are, held to the
+// limits when read. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +59,10 @@ class AppCommunicateData {
   // The authorisation request of a 1030 message; nullptr otherwise, or when it breaks the
   // rule a request is written by (a scope, scope and state of at most 1024 units).
   std::shared_ptr<LMAuthInternal> authRequest() const;
+  // The authorisation response of a 2030 message (the answer to an authorisation request):
+  // errCode from "result", state from "state"; nullptr otherwise, or when it breaks the rule a
+  // response is written by (a state of at most 1024 units).
+  std::shared_ptr<SendAuthResp> authResp() const;
 
   uint32_t command() const { return command_; }
   const ValueDictionary& propertList() const { return dictionaryData_; }

@@ -1,9 +1,11 @@
 // The exchange's internal records: the internal media message and the authorisation request
-// read back through the real pasteboards and property-list coding, with the limits the reader
-// holds to, and the registration record through a keyed archive.
+// and response read back through the real pasteboards and property-list coding, with the limits the
+// reader holds to, and the registration record through a keyed archive.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "Foundation/NSKeyedArchiver.h"
 #include "screens/social/lumi/AppCommunicate.h"
@@ -21,6 +23,16 @@ std::shared_ptr<AppCommunicateData> throughPasteboards(
   clearLumiPasteboards();
   if (!AppCommunicate::setAppCommunicateData(data, kAppId)) return nullptr;
   return AppCommunicate::appCommunicateDataForAppID(kAppId);
+}
+
+// A message written by hand, as the other side may write what this side would refuse, read
+// back through the pasteboards; absent fields are left out.
+std::shared_ptr<AppCommunicateData> handWritten(
+    const char* command, std::initializer_list<std::pair<const char*, LMText>> fields) {
+  ValueDictionary dict = makeDictionary({{"command", Value(command)}});
+  for (const auto& [key, value] : fields)
+    if (value) dict->setObject(Value(*value), key);
+  return throughPasteboards(std::make_shared<AppCommunicateData>(dict));
 }
 
 std::shared_ptr<LMMediaInternalMessage> fullMessage() {
@@ -147,11 +159,7 @@ TEST(LumiInternalForms, AnAuthorisationRequestReadsBackOnlyWhenValid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scope.value_or("(none)").size());
-    // Written by hand, as the other side may write what this side would refuse.
-    ValueDictionary dict = makeDictionary({{"command", Value("1030")}});
-    if (c.scope) dict->setObject(Value(*c.scope), "scope");
-    if (c.state) dict->setObject(Value(*c.state), "state");
-    auto back = throughPasteboards(std::make_shared<AppCommunicateData>(dict));
+    auto back = handWritten("1030", {{"scope", c.scope}, {"state", c.state}});
     ASSERT_TRUE(back);
     auto request = back->authRequest();
     ASSERT_EQ(bool(request), c.valid);
@@ -170,6 +178,61 @@ TEST(LumiInternalForms, AnAuthorisationRequestReadsBackOnlyWhenValid) {
   EXPECT_EQ(request->scope, "snsapi_userinfo");
   EXPECT_EQ(request->state, "s1");
   EXPECT_FALSE(AppCommunicateData(makeDictionary({{"command", Value("1010")}})).authRequest());
+}
+
+TEST(LumiInternalForms, TheAnswerToAnAuthorisationRequestReadsBackAsAnAuthResponse) {
+  // The answer this side writes to an authorisation request of Lumi comes back as itself.
+  auto sent = std::make_shared<SendAuthResp>();
+  sent->errCode = -4;
+  sent->state = "s1";
+  auto data = std::make_shared<AppCommunicateData>();
+  data->setReturnFromApp(true);
+  data->setResult(sent->errCode);
+  ASSERT_TRUE(data->RespToData(sent));
+  auto back = throughPasteboards(data);
+  ASSERT_TRUE(back);
+  auto response = back->authResp();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->errCode, -4);
+  EXPECT_EQ(response->state, "s1");
+  EXPECT_FALSE(response->userName || response->token || response->errStr);
+  // Only that answer reads as one; the request it answers does not.
+  EXPECT_FALSE(back->authRequest());
+  auto request = std::make_shared<SendAuthReq>();
+  request->scope = "snsapi_userinfo";
+  auto asked = std::make_shared<AppCommunicateData>();
+  ASSERT_TRUE(asked->ReqToData(request));
+  EXPECT_FALSE(throughPasteboards(asked)->authResp());
+
+  auto chinese = [](size_t n) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += "中";
+    return t;
+  };
+  struct Case {
+    LMText result, state;
+    bool valid;
+    int32_t errCode;
+  };
+  const Case cases[] = {
+      {"0", "xyz", true, 0},
+      {std::nullopt, std::nullopt, true, 1},  // no "result": the reader's own 1
+      {"-4", std::string(1024, 'x'), true, -4},
+      {"0", std::string(1025, 'x'), false, 0},
+      // Counted in UTF-16 units: 1024 of "中" are 3072 bytes.
+      {"0", chinese(1024), true, 0},
+      {"0", chinese(1025), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state.value_or("(none)").size());
+    auto read = handWritten("2030", {{"result", c.result}, {"state", c.state}});
+    ASSERT_TRUE(read);
+    auto answer = read->authResp();
+    ASSERT_EQ(bool(answer), c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(answer->errCode, c.errCode);
+    EXPECT_EQ(answer->state, c.state);
+  }
 }
 
 TEST(LumiInternalForms, ARegistrationRecordComesBackThroughAKeyedArchive) {
