@@ -1,9 +1,11 @@
 #include "CFNetwork/NSURLConnection.h"
 
+#include "CFNetwork/CFHTTPAuthentication.h"
 #include "CFNetwork/CFHTTPMessage.h"
 #include "CFNetwork/CFHTTPReadStream.h"
 #include "CFNetwork/CFNetworkErrors.h"
 #include "CFNetwork/NSHTTPCookie.h"
+#include "CFNetwork/NSURLAuthenticationChallenge.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
@@ -36,6 +38,8 @@ std::string descriptionFor(long code) {
       return "The server returned a bad response.";
     case NSURLErrorCannotParseResponse:
       return "The server's response could not be read.";
+    case NSURLErrorUserCancelledAuthentication:
+      return "The authentication challenge was cancelled.";
     case NSURLErrorSecureConnectionFailed:
       return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case NSURLErrorServerCertificateUntrusted:
@@ -86,8 +90,10 @@ long urlCodeOf(const NSErrorPtr& e) {
 
 }  // namespace
 
-// One transfer, on the thread of the loop it is scheduled on.
-struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
+// One transfer, on the thread of the loop it is scheduled on.  It is the sender of the
+// authentication challenges it raises.
+struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer>,
+                                   NSURLAuthenticationChallengeSender {
   std::weak_ptr<NSURLConnection> owner;
   std::shared_ptr<NSURLConnection> keepAlive;  // until the end
   std::vector<std::pair<std::shared_ptr<NSRunLoop>, std::string>> schedules;
@@ -103,6 +109,16 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
   bool progressQueued = false;
   bool responseDelivered = false;
   bool ended = false;
+  // Authentication: the challenge waiting for its answer and what it answers (the 401's offer);
+  // whether the stream's response was looked at for one, and whether it had ended when the
+  // stream was held; the credentials sent so far.
+  std::shared_ptr<NSURLAuthenticationChallenge> challenge;
+  std::shared_ptr<CFHTTPAuthentication> offered;
+  bool answered = false;
+  bool challengeChecked = false;
+  bool heldEnd = false;
+  long credentialsSent = 0;
+  std::shared_ptr<NSURLCredential> lastCredential;
 
   std::shared_ptr<NSURLConnectionDelegate> delegate() const {
     auto c = owner.lock();
@@ -135,16 +151,22 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
     for (auto& [loop, mode] : schedules) loop->addTimer(timer, mode);
   }
 
-  void stop() {
-    ended = true;
-    if (timer) timer->invalidate();
-    timer.reset();
+  void closeStream() {
     if (stream) {
       stream->setClient(0, nullptr);
       for (auto& [loop, mode] : schedules) stream->unscheduleFromRunLoop(loop, mode);
       stream->close();
     }
     stream.reset();
+  }
+
+  void stop() {
+    ended = true;
+    if (timer) timer->invalidate();
+    timer.reset();
+    closeStream();
+    challenge.reset();
+    offered.reset();
   }
 
   // Ends the transfer; the connection lets go of the delegate after telling it.
@@ -214,6 +236,7 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
     auto keepSelf = shared_from_this();
     auto keepConnection = keepAlive;
     restartTimer();
+    if (raiseChallenge(event)) return;
     deliverResponse();
     if (ended) return;
     if (event == kCFStreamEventHasBytesAvailable) {
@@ -239,22 +262,130 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
     }
   }
 
-  void begin(const NSURLRequest& request) {
-    urlText = request.URL() ? request.URL()->absoluteString() : std::string();
-    url = request.URL();
-    timeout = request.timeoutInterval();
-    handleCookies = request.HTTPShouldHandleCookies();
-    restartTimer();
-    std::string scheme = url ? lowercaseASCIIString(url->scheme().value_or("")) : "";
-    if (!url || scheme.empty()) return failLater(NSURLErrorBadURL);
-    if (scheme != "http" && scheme != "https") return failLater(NSURLErrorUnsupportedURL);
-    if (!url->host()) return failLater(NSURLErrorBadURL);
-    if (auto flags = SCNetworkReachabilityTestFlags();
-        flags && !(*flags & kSCNetworkReachabilityFlagsReachable))
-      return failLater(NSURLErrorNotConnectedToInternet);
+  // ---- authentication
 
+  // A 401 offering Basic or Digest goes to a delegate that takes challenges before anything of
+  // it is told; its stream then waits off the loop, its bytes unread, for the answer.  True
+  // when the delegate took it.
+  bool raiseChallenge(CFStreamEventType event) {
+    if (challengeChecked || responseDelivered || event == kCFStreamEventErrorOccurred) return false;
+    auto header = stream ? stream->responseHeader() : nullptr;
+    if (!header) return false;
+    challengeChecked = true;
+    if (header->responseStatusCode() != 401 || !url) return false;
+    auto offer = CFHTTPAuthentication::createFromResponse(*header);
+    if (!offer || !offer->isValid()) return false;
+    std::string scheme = offer->copyMethod();
+    std::string_view method;
+    if (equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeBasic))
+      method = NSURLAuthenticationMethodHTTPBasic;
+    else if (equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeDigest))
+      method = NSURLAuthenticationMethodHTTPDigest;
+    else
+      return false;
+    auto d = delegate();
+    if (!d) return false;
+    std::string protocol = lowercaseASCIIString(url->scheme().value_or(""));
+    auto space = NSURLProtectionSpace::forServer(
+        url->host().value_or(""), url->port().value_or(protocol == "https" ? 443 : 80), protocol,
+        offer->copyRealm().value_or(""), std::string(method));
+    auto failure = std::make_shared<NSHTTPURLResponse>(url, header->responseStatusCode(),
+                                                       header->allHeaderFields());
+    auto raised = std::make_shared<NSURLAuthenticationChallenge>(
+        std::move(space), lastCredential, credentialsSent, std::move(failure), nullptr,
+        std::weak_ptr<NSURLAuthenticationChallengeSender>(shared_from_this()));
+    challenge = raised;
+    offered = std::move(offer);
+    answered = false;
+    heldEnd = event == kCFStreamEventEndEncountered;
+    auto c = keepAlive;
+    if (!d->connectionDidReceiveAuthenticationChallenge(c, raised)) {
+      if (challenge == raised) challenge.reset();
+      offered.reset();
+      return false;
+    }
+    if (ended) return true;
+    for (auto& [loop, mode] : schedules) stream->unscheduleFromRunLoop(loop, mode);
+    return true;
+  }
+
+  // The first answer to the pending challenge, carried out on the connection's loop: the
+  // delegate may answer from inside its callback.
+  void answer(const std::shared_ptr<NSURLAuthenticationChallenge>& raised,
+              std::function<void(Transfer&)> act) {
+    if (ended || !raised || raised != challenge || answered) return;
+    answered = true;
+    std::weak_ptr<Transfer> weak = weak_from_this();
+    later([weak, raised, act = std::move(act)] {
+      auto self = weak.lock();
+      if (!self || self->ended || self->challenge != raised) return;
+      auto keepConnection = self->keepAlive;
+      self->challenge.reset();
+      self->answered = false;
+      act(*self);
+    });
+  }
+
+  void useCredential(const std::shared_ptr<NSURLCredential>& credential,
+                     const std::shared_ptr<NSURLAuthenticationChallenge>& raised) override {
+    answer(raised, [credential](Transfer& t) { t.sendAgainWith(credential); });
+  }
+
+  void continueWithoutCredentialForAuthenticationChallenge(
+      const std::shared_ptr<NSURLAuthenticationChallenge>& raised) override {
+    answer(raised, [](Transfer& t) { t.resume(); });
+  }
+
+  void cancelAuthenticationChallenge(
+      const std::shared_ptr<NSURLAuthenticationChallenge>& raised) override {
+    answer(raised, [](Transfer& t) {
+      t.fail(connectionError(NSURLErrorUserCancelledAuthentication, t.urlText));
+    });
+  }
+
+  // Without credentials: the held 401 goes on as the response.
+  void resume() {
+    offered.reset();
+    if (!stream) return;
+    restartTimer();
+    if (heldEnd) {
+      heldEnd = false;
+      streamEvent(kCFStreamEventEndEncountered);
+      return;
+    }
+    // What arrived meanwhile is reported as the stream comes back on its loops.
+    for (auto& [loop, mode] : schedules) stream->scheduleWithRunLoop(loop, mode);
+  }
+
+  // The request again, on a stream of its own, with the credential applied to the 401's offer;
+  // one that cannot be applied (none, or a name the scheme refuses) counts as no credential.
+  void sendAgainWith(const std::shared_ptr<NSURLCredential>& credential) {
+    auto connection = owner.lock();
+    auto offer = std::move(offered);
+    auto message = connection && credential ? makeMessage(connection->request_) : nullptr;
+    auto values = makeDictionary(
+        {{std::string(kCFHTTPAuthenticationUsername), Value(credential ? credential->user() : "")},
+         {std::string(kCFHTTPAuthenticationPassword),
+          Value(credential ? credential->password() : "")}});
+    if (!message || !offer || !CFHTTPMessageApplyCredentialDictionary(*message, offer, values))
+      return resume();
+    ++credentialsSent;
+    lastCredential = credential;
+    closeStream();
+    challengeChecked = false;
+    heldEnd = false;
+    bodyTaken = bodyReported = 0;
+    restartTimer();
+    open(connection->request_, message);
+  }
+
+  // ---- starting
+
+  // The request's message: its method, URL and headers, the cookies it goes with, the length of
+  // its body.  nullptr for a URL the message cannot take.
+  std::shared_ptr<CFHTTPMessage> makeMessage(const NSURLRequest& request) {
     auto message = CFHTTPMessage::createRequest(request.HTTPMethod(), urlText, kCFHTTPVersion1_1);
-    if (!message) return failLater(NSURLErrorBadURL);
+    if (!message) return nullptr;
     for (auto& [name, value] : request.allHTTPHeaderFields())
       message->setHeaderFieldValue(name, value);
     if (handleCookies && !request.valueForHTTPHeaderField("Cookie")) {
@@ -265,10 +396,15 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
       }
       if (!line.empty()) message->setHeaderFieldValue("Cookie", line);
     }
+    if (request.HTTPBody() && !request.valueForHTTPHeaderField("Content-Length"))
+      message->setHeaderFieldValue("Content-Length", std::to_string(request.HTTPBody()->size()));
+    return message;
+  }
+
+  // Sends the message (and the request's body) on a new stream.
+  void open(const NSURLRequest& request, const std::shared_ptr<CFHTTPMessage>& message) {
     if (request.HTTPBody()) {
       bodyLength = (long long)request.HTTPBody()->size();
-      if (!request.valueForHTTPHeaderField("Content-Length"))
-        message->setHeaderFieldValue("Content-Length", std::to_string(bodyLength));
       std::weak_ptr<Transfer> weak = weak_from_this();
       auto body = CFReadStream::createWithBytes(*request.HTTPBody(), [weak](size_t n) {
         if (auto self = weak.lock()) self->bodyTakenMore(n);
@@ -295,6 +431,24 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer> {
           self->fail(connectionError(code, self->urlText, streamError));
       });
     }
+  }
+
+  void begin(const NSURLRequest& request) {
+    urlText = request.URL() ? request.URL()->absoluteString() : std::string();
+    url = request.URL();
+    timeout = request.timeoutInterval();
+    handleCookies = request.HTTPShouldHandleCookies();
+    restartTimer();
+    std::string scheme = url ? lowercaseASCIIString(url->scheme().value_or("")) : "";
+    if (!url || scheme.empty()) return failLater(NSURLErrorBadURL);
+    if (scheme != "http" && scheme != "https") return failLater(NSURLErrorUnsupportedURL);
+    if (!url->host()) return failLater(NSURLErrorBadURL);
+    if (auto flags = SCNetworkReachabilityTestFlags();
+        flags && !(*flags & kSCNetworkReachabilityFlagsReachable))
+      return failLater(NSURLErrorNotConnectedToInternet);
+    auto message = makeMessage(request);
+    if (!message) return failLater(NSURLErrorBadURL);
+    open(request, message);
   }
 };
 

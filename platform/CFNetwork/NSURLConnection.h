@@ -12,11 +12,20 @@
 // out and come back when the request handles cookies, connections are kept alive between
 // transfers, "Content-Length" is sent with a body, a transfer that hears nothing for the
 // request's timeout interval fails.  It keeps no cache, follows no redirect (a 3xx is the
-// response), decodes no content encoding and raises no authentication challenge (a 401 is the
-// response).  Failures are errors of NSURLErrorDomain: -1000 bad URL, -1001 timed out, -1002
-// unsupported URL (a scheme other than http and https), -1003 host not found, -1004 cannot
-// connect, -1005 connection lost, -1009 offline (also while the reachability test flags say
-// not reachable), -1200 and -1202 TLS, with the transport's error as the underlying error.
+// response) and decodes no content encoding.  Failures are errors of NSURLErrorDomain: -1000
+// bad URL, -1001 timed out, -1002 unsupported URL (a scheme other than http and https), -1003
+// host not found, -1004 cannot connect, -1005 connection lost, -1009 offline (also while the
+// reachability test flags say not reachable), -1012 a cancelled authentication challenge,
+// -1200 and -1202 TLS, with the transport's error as the underlying error.
+//
+// Authentication: a 401 whose "WWW-Authenticate" offers Basic or Digest is a challenge
+// (NSURLAuthenticationChallenge.h) for a delegate that takes challenges; nothing of that 401
+// reaches the delegate meanwhile, and the transfer waits for the answer (for at most the
+// request's timeout interval, then it fails as timed out).  Answered with a credential, the
+// request goes again with it (a 401 to that is the next challenge); without one, the 401 is the
+// response.  A delegate that does not take challenges, a synchronous send, a 401 with any other
+// scheme and a proxy's 407 get the 401 (407) as the response.  Credentials are neither looked
+// up in nor kept in the credential storage.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +42,7 @@
 #include "Foundation/NSURLRequest.h"
 
 class NSRunLoop;
+class NSURLAuthenticationChallenge;
 class NSURLConnection;
 
 // Every method is optional.
@@ -50,6 +60,14 @@ class NSURLConnectionDelegate {
   virtual void connectionDidFinishLoading(const std::shared_ptr<NSURLConnection>& connection) {}
   virtual void connectionDidFailWithError(const std::shared_ptr<NSURLConnection>& connection,
                                           const NSErrorPtr& error) {}
+  // connection:didReceiveAuthenticationChallenge:.  True when the delegate takes the challenge:
+  // it answers through the challenge's sender, now or later.  False (the default: not
+  // implemented) lets the transfer go on without credentials.
+  virtual bool connectionDidReceiveAuthenticationChallenge(
+      const std::shared_ptr<NSURLConnection>& connection,
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
+    return false;
+  }
 };
 
 class NSURLConnection : public NSObject {

@@ -17,6 +17,8 @@ inline constexpr long NSURLErrorCannotConnectToHost = -1004;
 inline constexpr long NSURLErrorNetworkConnectionLost = -1005;
 inline constexpr long NSURLErrorNotConnectedToInternet = -1009;
 inline constexpr long NSURLErrorBadServerResponse = -1011;
+// The delegate cancelled an authentication challenge.
+inline constexpr long NSURLErrorUserCancelledAuthentication = -1012;
 inline constexpr long NSURLErrorCannotParseResponse = -1017;
 inline constexpr long NSURLErrorSecureConnectionFailed = -1200;
 inline constexpr long NSURLErrorServerCertificateUntrusted = -1202;

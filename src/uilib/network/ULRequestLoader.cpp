@@ -209,6 +209,15 @@ void ULRequestLoader::dispatchError(const NSErrorPtr& error) {
   }
 }
 
+bool ULRequestLoader::dispatchAuthenticationChallenge(
+    const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
+  bool taken = false;
+  for (auto& request : requests())
+    for (auto& d : request->delegates().objects())
+      taken = d->requestDidReceiveAuthenticationChallenge(request, challenge) || taken;
+  return taken;
+}
+
 void ULRequestLoader::dispatchLoadedBytes(long long written, long long expected) {
   for (auto& request : requests()) {
     request->setTotalBytesLoaded(written);
@@ -279,4 +288,12 @@ void ULRequestLoader::connectionDidFailWithError(const std::shared_ptr<NSURLConn
     return;
   }
   if (auto queue = queue_.lock()) queue->loaderDidFailLoadWithError(self, error);
+}
+
+bool ULRequestLoader::connectionDidReceiveAuthenticationChallenge(
+    const std::shared_ptr<NSURLConnection>&,
+    const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
+  auto self = this->self<ULRequestLoader>();
+  auto queue = queue_.lock();
+  return queue && queue->loaderDidReceiveAuthenticationChallenge(self, challenge);
 }

@@ -53,6 +53,9 @@ class ULRequestLoader : public NSObject, public NSURLConnectionDelegate {
   void dispatchLoaded(std::optional<NSDateValue> timestamp);
   void dispatchError(const NSErrorPtr& error);
   void dispatchLoadedBytes(long long written, long long expected);
+  // Every delegate of every request hears the challenge; true when one of them took it.
+  bool dispatchAuthenticationChallenge(
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge);
 
   // ---- the connection's events
   void connectionDidReceiveResponse(const std::shared_ptr<NSURLConnection>& connection,
@@ -65,6 +68,10 @@ class ULRequestLoader : public NSObject, public NSURLConnectionDelegate {
   void connectionDidFinishLoading(const std::shared_ptr<NSURLConnection>& connection) override;
   void connectionDidFailWithError(const std::shared_ptr<NSURLConnection>& connection,
                                   const NSErrorPtr& error) override;
+  // Passed to the queue, which hands it back to dispatchAuthenticationChallenge.
+  bool connectionDidReceiveAuthenticationChallenge(
+      const std::shared_ptr<NSURLConnection>& connection,
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) override;
 
  private:
   void connectToURL(const std::string& url);

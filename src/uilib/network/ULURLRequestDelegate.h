@@ -5,6 +5,7 @@
 
 #include "Foundation/NSError.h"
 
+class NSURLAuthenticationChallenge;
 class ULURLRequest;
 
 class ULURLRequestDelegate {
@@ -20,4 +21,13 @@ class ULURLRequestDelegate {
   virtual void requestDidFailLoadWithError(const std::shared_ptr<ULURLRequest>& request,
                                            const NSErrorPtr& error) {}
   virtual void requestDidCancelLoad(const std::shared_ptr<ULURLRequest>& request) {}
+  // The server asks for credentials.  Every delegate of every request of the transfer hears it;
+  // one that takes it returns true and answers through the challenge's sender (a credential,
+  // none, or cancel), now or later: the first answer counts.  When no delegate takes it the
+  // transfer goes on without credentials, and the request fails with the server's 401.
+  virtual bool requestDidReceiveAuthenticationChallenge(
+      const std::shared_ptr<ULURLRequest>& request,
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
+    return false;
+  }
 };

@@ -380,6 +380,14 @@ void ULURLRequestQueue::loaderDidFailLoadWithError(const std::shared_ptr<ULReque
   loadNextInQueue();
 }
 
+bool ULURLRequestQueue::loaderDidReceiveAuthenticationChallenge(
+    const std::shared_ptr<ULRequestLoader>& loader,
+    const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
+  auto self = this->self<ULURLRequestQueue>();
+  auto keep = loader;
+  return loader->dispatchAuthenticationChallenge(challenge);
+}
+
 void ULURLRequestQueue::loaderDidCancel(const std::shared_ptr<ULRequestLoader>& loader,
                                         bool wasLoading) {
   auto self = this->self<ULURLRequestQueue>();

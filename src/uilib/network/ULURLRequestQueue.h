@@ -16,6 +16,10 @@
 //   the status and whose user info holds the body under "responsedata".  A 304 delivers the
 //   cached body whatever its age (respondedFromCache YES); when that body is gone it fails
 //   with code 304.  A host that is not found is tried three times in all.
+// - A server that asks for credentials (a 401 offering Basic or Digest) is a challenge every
+//   delegate of every request of the transfer hears (requestDidReceiveAuthenticationChallenge);
+//   the one that takes it answers it, and the transfer goes on as answered.  Taken by none, the
+//   401 is the answer: the request fails with code 401.
 // - A response whose Content-Length passes maxContentLength (0: no limit) is cancelled: its
 //   requests hear requestDidCancelLoad.
 // - "data:" URLs are answered 0.1 s later from the URL itself ("data:text/plain,hello");
@@ -38,6 +42,7 @@
 #include "Foundation/Value.h"
 
 class NSTimer;
+class NSURLAuthenticationChallenge;
 class ULRequestLoader;
 class ULURLRequest;
 
@@ -87,6 +92,10 @@ class ULURLRequestQueue : public NSObject {
                                        const std::shared_ptr<NSHTTPURLResponse>& response);
   void loaderDidFailLoadWithError(const std::shared_ptr<ULRequestLoader>& loader,
                                   const NSErrorPtr& error);
+  // Hands the challenge back to the loader's dispatch; true when a delegate took it.
+  bool loaderDidReceiveAuthenticationChallenge(
+      const std::shared_ptr<ULRequestLoader>& loader,
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge);
   void loaderDidCancel(const std::shared_ptr<ULRequestLoader>& loader, bool wasLoading);
 
  private:

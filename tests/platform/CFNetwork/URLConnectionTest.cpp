@@ -7,6 +7,7 @@
 
 #include "CFNetwork/CFNetworkConfiguration.h"
 #include "CFNetwork/NSHTTPCookie.h"
+#include "CFNetwork/NSURLAuthenticationChallenge.h"
 #include "CFNetwork/NSURLConnection.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
@@ -243,4 +244,200 @@ TEST_F(URLConnectionTest, ASynchronousSendWaitsForTheWholeAnswer) {
                                                        nullptr, &error));
   EXPECT_EQ(error->code(), NSURLErrorTimedOut);
   server.releaseSilent();
+}
+
+namespace {
+
+// A listener that takes challenges: it writes each one down and answers as the test says.
+struct ChallengeListener : Listener {
+  enum class Answer { Credential, Without, Cancel, Later, NotTaken };
+  Answer answer = Answer::Credential;
+  // Tried in turn, the last one again when they run out.
+  std::vector<std::shared_ptr<NSURLCredential>> credentials;
+  std::vector<std::shared_ptr<NSURLAuthenticationChallenge>> challenges;
+
+  bool connectionDidReceiveAuthenticationChallenge(
+      const std::shared_ptr<NSURLConnection>&,
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) override {
+    if (answer == Answer::NotTaken) return false;
+    events.push_back("challenge " + std::to_string(challenge->previousFailureCount()));
+    challenges.push_back(challenge);
+    auto sender = challenge->sender();
+    if (!sender) return false;
+    switch (answer) {
+      case Answer::Credential: {
+        size_t i = std::min(challenges.size(), credentials.size()) - 1;
+        sender->useCredential(credentials[i], challenge);
+        break;
+      }
+      case Answer::Without:
+        sender->continueWithoutCredentialForAuthenticationChallenge(challenge);
+        break;
+      case Answer::Cancel:
+        sender->cancelAuthenticationChallenge(challenge);
+        break;
+      case Answer::Later:
+      case Answer::NotTaken:
+        break;
+    }
+    return true;
+  }
+};
+
+std::shared_ptr<NSURLCredential> credential(const std::string& user, const std::string& password) {
+  return NSURLCredential::credentialWithUser(user, password, NSURLCredentialPersistence::None);
+}
+
+class URLConnectionChallengeTest : public URLConnectionTest {
+ protected:
+  void SetUp() override {
+    URLConnectionTest::SetUp();
+    // "reader:secret" may read; anyone else is asked who they are.
+    server.on("/private", [](const testsupport::TestHTTPRequest& request) {
+      if (request.header("Authorization") == "Basic cmVhZGVyOnNlY3JldA==")
+        return TestHTTPReply::text("welcome " + request.body);
+      TestHTTPReply ask = TestHTTPReply::text("who are you?", 401);
+      ask.headers = {{"WWW-Authenticate", "Basic realm=\"zept readers\""}};
+      return ask;
+    });
+  }
+
+  std::shared_ptr<ChallengeListener> sendAsking(const NSURLRequest& request,
+                                                std::shared_ptr<ChallengeListener> listener) {
+    connection = NSURLConnection::connectionWithRequest(request, listener);
+    // The clock moves too, for the request's timeout.
+    for (int i = 0; i < 100 && !listener->done; ++i) {
+      MainLoop::runUntil([&] { return listener->done; }, 0.05);
+      MainLoop::advance(0.1);
+    }
+    EXPECT_TRUE(listener->done);
+    return listener;
+  }
+
+  std::shared_ptr<NSURLConnection> connection;
+};
+
+}  // namespace
+
+TEST_F(URLConnectionChallengeTest, AServerAskingForCredentialsGetsThemFromTheDelegate) {
+  auto listener = std::make_shared<ChallengeListener>();
+  listener->credentials = {credential("reader", "wrong"), credential("reader", "secret")};
+  auto l = sendAsking(*requestFor(server.url("/private")), listener);
+  // Nothing of a 401 that is a challenge reaches the delegate; a refused credential is the next
+  // challenge, which counts it.
+  EXPECT_EQ(l->events, (std::vector<std::string>{"challenge 0", "challenge 1", "response 200",
+                                                 "data", "finish"}));
+  EXPECT_EQ(l->body, "welcome ");
+  ASSERT_EQ(l->challenges.size(), 2u);
+  const auto& first = *l->challenges[0];
+  EXPECT_EQ(first.protectionSpace().host(), "127.0.0.1");
+  EXPECT_EQ(first.protectionSpace().port(), server.port());
+  EXPECT_EQ(first.protectionSpace().protocol(), "http");
+  EXPECT_EQ(first.protectionSpace().realm(), "zept readers");
+  EXPECT_EQ(first.protectionSpace().authenticationMethod(), NSURLAuthenticationMethodHTTPBasic);
+  EXPECT_FALSE(first.proposedCredential());
+  auto failure = std::dynamic_pointer_cast<NSHTTPURLResponse>(first.failureResponse());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->statusCode(), 401);
+  ASSERT_TRUE(l->challenges[1]->proposedCredential());
+  EXPECT_EQ(l->challenges[1]->proposedCredential()->password(), "wrong");
+  auto received = server.requests();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_FALSE(received[0].hasHeader("Authorization"));
+  EXPECT_EQ(received[1].header("Authorization"), "Basic cmVhZGVyOndyb25n");
+  EXPECT_EQ(received[2].header("Authorization"), "Basic cmVhZGVyOnNlY3JldA==");
+
+  // A body goes again with the credential.
+  auto post = requestFor(server.url("/private"));
+  post->setHTTPMethod("POST");
+  post->setHTTPBody(std::string("form"));
+  auto poster = std::make_shared<ChallengeListener>();
+  poster->credentials = {credential("reader", "secret")};
+  EXPECT_EQ(sendAsking(*post, poster)->body, "welcome form");
+  EXPECT_EQ(server.lastRequest().body, "form");
+  EXPECT_EQ(server.lastRequest().header("Content-Length"), "4");
+}
+
+TEST_F(URLConnectionChallengeTest, WithoutACredentialTheServersRefusalIsTheResponse) {
+  TestHTTPReply bare = TestHTTPReply::text("", 401);
+  bare.headers = {{"WWW-Authenticate", "Basic realm=\"zept\""}};
+  server.on("/bare", bare);
+  TestHTTPReply bearer = TestHTTPReply::text("token please", 401);
+  bearer.headers = {{"WWW-Authenticate", "Bearer realm=\"zept\""}};
+  server.on("/bearer", bearer);
+  using Answer = ChallengeListener::Answer;
+  using Events = std::vector<std::string>;
+  struct Case {
+    const char* path;
+    Answer answer;
+    Events events;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/private",
+       Answer::Without,
+       {"challenge 0", "response 401", "data", "finish"},
+       "who are you?"},
+      // A refusal without a body: its end was held with the challenge.
+      {"/bare", Answer::Without, {"challenge 0", "response 401", "finish"}, ""},
+      {"/private", Answer::Cancel, {"challenge 0", "fail -1012"}, ""},
+      {"/private", Answer::NotTaken, {"response 401", "data", "finish"}, "who are you?"},
+      // A scheme this platform cannot answer is no challenge.
+      {"/bearer", Answer::Credential, {"response 401", "data", "finish"}, "token please"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + std::string(" ") + std::to_string(int(c.answer)));
+    auto listener = std::make_shared<ChallengeListener>();
+    listener->answer = c.answer;
+    listener->credentials = {credential("reader", "secret")};
+    auto l = sendAsking(*requestFor(server.url(c.path)), listener);
+    EXPECT_EQ(l->events, c.events);
+    EXPECT_EQ(l->body, c.body);
+    if (c.answer == Answer::Cancel)
+      EXPECT_EQ(l->error->code(), NSURLErrorUserCancelledAuthentication);
+  }
+}
+
+TEST_F(URLConnectionChallengeTest, AChallengeIsAnsweredOnceWhenTheDelegateIsReadyOrTimesOut) {
+  using Answer = ChallengeListener::Answer;
+  // Answered a second later (a reader typing a password): the first answer counts.
+  auto listener = std::make_shared<ChallengeListener>();
+  listener->answer = Answer::Later;
+  connection =
+      NSURLConnection::connectionWithRequest(*requestFor(server.url("/private")), listener);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !listener->challenges.empty(); }));
+  MainLoop::advance(1);
+  auto challenge = listener->challenges[0];
+  challenge->sender()->useCredential(credential("reader", "secret"), challenge);
+  challenge->sender()->cancelAuthenticationChallenge(challenge);
+  challenge->sender()->continueWithoutCredentialForAuthenticationChallenge(challenge);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return listener->done; }));
+  EXPECT_EQ(listener->events,
+            (std::vector<std::string>{"challenge 0", "response 200", "data", "finish"}));
+  // Once the connection is over, the old challenge does nothing.
+  size_t before = server.requestCount();
+  if (auto sender = challenge->sender()) sender->useCredential(credential("a", "b"), challenge);
+  MainLoop::runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(server.requestCount(), before);
+
+  // Never answered: the request's timeout ends the wait.
+  auto waiting = std::make_shared<ChallengeListener>();
+  waiting->answer = Answer::Later;
+  auto l = sendAsking(*requestFor(server.url("/private"), 0.5), waiting);
+  EXPECT_EQ(l->events, (std::vector<std::string>{"challenge 0", "fail -1001"}));
+
+  // Cancelled while the challenge waits: nothing more, the answer included.
+  auto cancelled = std::make_shared<ChallengeListener>();
+  cancelled->answer = Answer::Later;
+  connection =
+      NSURLConnection::connectionWithRequest(*requestFor(server.url("/private")), cancelled);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return !cancelled->challenges.empty(); }));
+  connection->cancel();
+  auto pending = cancelled->challenges[0];
+  if (auto sender = pending->sender())
+    sender->useCredential(credential("reader", "secret"), pending);
+  before = server.requestCount();
+  MainLoop::runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(cancelled->events, (std::vector<std::string>{"challenge 0"}));
+  EXPECT_EQ(server.requestCount(), before);
 }

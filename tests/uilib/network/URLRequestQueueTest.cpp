@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CFNetwork/CFNetworkConfiguration.h"
+#include "CFNetwork/NSURLAuthenticationChallenge.h"
 #include "CFNetwork/NSURLConnection.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
@@ -448,4 +449,79 @@ TEST_F(URLRequestQueueTest, BundleAndDocumentsURLsAreReadFromFiles) {
   EXPECT_TRUE(missing.answeredAtOnce);
   EXPECT_EQ(missing.recorder->events, (Events{"fail 260"}));
   EXPECT_EQ(missing.recorder->error->domain(), NSCocoaErrorDomain);
+}
+
+namespace {
+
+// A delegate that takes the server's challenges and answers each as told.
+struct ChallengeAnswerer : Recorder {
+  std::shared_ptr<NSURLCredential> credential;  // none: cancel
+
+  bool requestDidReceiveAuthenticationChallenge(
+      const std::shared_ptr<ULURLRequest>&,
+      const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) override {
+    events.push_back("challenge " + std::to_string(challenge->previousFailureCount()));
+    if (credential)
+      challenge->sender()->useCredential(credential, challenge);
+    else
+      challenge->sender()->cancelAuthenticationChallenge(challenge);
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(URLRequestQueueTest, AServerAskingForCredentialsIsAnsweredByARequestsDelegate) {
+  // A loopback server that lets "reader:secret" read and asks anyone else who they are.
+  testsupport::TestHTTPServer guarded;
+  guarded.on("/private", [](const testsupport::TestHTTPRequest& request) {
+    if (request.header("Authorization") == "Basic cmVhZGVyOnNlY3JldA==")
+      return testsupport::TestHTTPReply::text("welcome");
+    auto ask = testsupport::TestHTTPReply::text("who are you?", 401);
+    ask.headers = {{"WWW-Authenticate", "Basic realm=\"zept readers\""}};
+    return ask;
+  });
+  auto withDelegate = [&](const std::string& url, std::shared_ptr<Recorder> delegate) {
+    Sent s = make(url);
+    s.recorder = delegate;
+    s.request->delegates().removeAllObjects();
+    s.request->delegates().addObject(delegate);
+    return s;
+  };
+
+  // Two GETs share one transfer: the challenge reaches both delegates, one answers it, and
+  // both requests get what the credential let through.
+  auto answerer = std::make_shared<ChallengeAnswerer>();
+  answerer->credential =
+      NSURLCredential::credentialWithUser("reader", "secret", NSURLCredentialPersistence::None);
+  Sent asked = withDelegate(guarded.url("/private?n=1"), answerer);
+  Sent joined = make(guarded.url("/private?n=1"));
+  asked.request->send();
+  joined.request->send();
+  ASSERT_TRUE(waitFor({&asked, &joined}));
+  EXPECT_EQ(answerer->events, (Events{"start", "challenge 0", "finish"}));
+  EXPECT_EQ(joined.recorder->events, (Events{"start", "finish"}));
+  EXPECT_EQ(asked.data->data(), "welcome");
+  EXPECT_EQ(joined.data->data(), "welcome");
+  auto received = guarded.requests();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_FALSE(received[0].hasHeader("Authorization"));
+  EXPECT_EQ(received[1].header("Authorization"), "Basic cmVhZGVyOnNlY3JldA==");
+
+  // Taken by no delegate, the refusal is the answer.
+  Sent unanswered = make(guarded.url("/private?n=2"));
+  unanswered.request->send();
+  ASSERT_TRUE(waitFor(unanswered));
+  EXPECT_EQ(unanswered.recorder->events, (Events{"start", "fail 401"}));
+  EXPECT_EQ(unanswered.recorder->error->userInfo()["responsedata"].bytes(), "who are you?");
+
+  // Cancelled by the delegate that took it.
+  auto canceller = std::make_shared<ChallengeAnswerer>();
+  Sent cancelled = withDelegate(guarded.url("/private?n=3"), canceller);
+  cancelled.request->send();
+  ASSERT_TRUE(waitFor(cancelled));
+  EXPECT_EQ(canceller->events,
+            (Events{"start", "challenge 0",
+                    "fail " + std::to_string(NSURLErrorUserCancelledAuthentication)}));
+  EXPECT_FALSE(cancelled.request->isLoading());
 }
