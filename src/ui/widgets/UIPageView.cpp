@@ -70,8 +70,6 @@ void UIPageView::build() {
 }
 
 void UIPageView::setCurPage(long page) {
-  // The page shown already: moving would show it as the page it came from too ("1 1").
-  if (page == curPage_) return;
   std::string old = std::to_string(curPage_);
   std::string now = std::to_string(page);
   UIView::beginAnimations();

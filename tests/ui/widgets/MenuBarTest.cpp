@@ -73,10 +73,16 @@ TEST_F(MenuBarTest, TapsSendTheButtonsTagsAndZeroElsewhereOnTheBar) {
 TEST_F(MenuBarTest, ChangingThePageMovesTheIndicatorAndFlipsTheNumber) {
   auto indicator = std::dynamic_pointer_cast<UIPageView>(bar->viewWithTag(70));
   EXPECT_EQ(bar->curPageNo(), 0);
+  // The indicator shows page 1 already: it stays as it is (page 1 on the left, a small 2 on
+  // the right), not a page 1 that came from page 1.
+  std::string fresh = indicator->dump();
   bar->changePage(0);  // counts as page 1
   EXPECT_EQ(bar->curPageNo(), 1);
   EXPECT_EQ(indicator->curPage(), 1);
-  MainLoop::advance(1);  // the indicator's own move
+  EXPECT_TRUE(UIView::runningAnimations().empty());
+  MainLoop::advance(1);
+  EXPECT_EQ(indicator->dump(), fresh);
+  EXPECT_FALSE(indicator->curIsInRight());
 
   // With a page number of the screen's, a new page flips it in.
   auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 30, 30));

@@ -80,13 +80,6 @@ TEST_F(PageViewTest, ANewIndicatorShowsTheNumeralOneOnTheLeftAndASmallTwoOnTheRi
 TEST_F(PageViewTest, PagingUpPutsTheNewNumeralRightAndPagingDownPutsItLeftInHalfASecond) {
   auto page = UIPageView::initWithFrame(CGRectMake(0, 0, 30, 30));
   window->addSubview(page);
-  // The page shown already (a drag that ends where it began): the indicator stays as it is,
-  // not a page 1 that came from page 1.
-  std::string fresh = page->dump();
-  page->setCurPage(1);
-  MainLoop::advance(0.6);
-  EXPECT_EQ(page->dump(), fresh);
-  EXPECT_FALSE(page->curIsInRight());
 
   page->setCurPage(2);
   auto running = UIView::runningAnimations();
@@ -122,6 +115,40 @@ TEST_F(PageViewTest, PagingUpPutsTheNewNumeralRightAndPagingDownPutsItLeftInHalf
   EXPECT_EQ(page->rightLabel()->alpha(), 1);
   EXPECT_EQ(page->rightLabel()->text(), "3");
   EXPECT_EQ(pixelsOf(page->leftImageV()), numeralPixels(page->leftImgLabel()->frame(), "1"));
+}
+
+// The same page counts as a higher one: its numeral moves to the right, in the same half
+// second, with the page it came from (itself) small on the left.
+TEST_F(PageViewTest, ThePageShownAlreadyMovesItsNumeralRightInHalfASecond) {
+  auto page = UIPageView::initWithFrame(CGRectMake(0, 0, 30, 30));
+  window->addSubview(page);
+  for (long shown : {1, 3}) {
+    SCOPED_TRACE(shown);
+    if (shown != page->curPage()) {
+      page->setCurPage(shown);
+      MainLoop::advance(0.6);
+    }
+    page->setCurPage(shown);
+    auto running = UIView::runningAnimations();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0].duration, 0.5);
+    EXPECT_EQ(running[0].curve, UIViewAnimationCurve::Linear);
+    EXPECT_EQ(running[0].transition, UIViewAnimationTransition::None);
+    MainLoop::advance(0.4);
+    EXPECT_EQ(UIView::runningAnimations().size(), 1u);
+    MainLoop::advance(0.2);
+    EXPECT_TRUE(UIView::runningAnimations().empty());
+    EXPECT_TRUE(page->curIsInRight());
+    EXPECT_EQ(page->curPage(), shown);
+    EXPECT_EQ(page->nearPage(), shown - 1);
+    EXPECT_EQ(page->rightImageV()->alpha(), 1);
+    EXPECT_EQ(page->leftImageV()->alpha(), 0);
+    EXPECT_EQ(page->leftLabel()->alpha(), 1);
+    EXPECT_EQ(page->rightLabel()->alpha(), 0);
+    EXPECT_EQ(page->leftLabel()->text(), std::to_string(shown));
+    EXPECT_EQ(pixelsOf(page->rightImageV()),
+              numeralPixels(page->rightImgLabel()->frame(), std::to_string(shown).c_str()));
+  }
 }
 
 TEST_F(PageViewTest, ALabelsPictureKeepsOnlyItsWhitePixelsSoTheNumeralIsCutOut) {
