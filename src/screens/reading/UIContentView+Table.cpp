@@ -2,6 +2,8 @@
 // comments or reposts behind the tabs), its toolbar and action bar, favourites, read-later,
 // the advert, the content cell's growth, the swipe to the neighbouring items and the help
 // overlay.
+#include <algorithm>
+
 #include "Common/Additions/UIImage+Resize.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSThread.h"
@@ -111,7 +113,11 @@ CGFloat UIContentView::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UI
     }
   }
   size_t n = shownCount().value_or(0);
-  if (n == 0) return sectionMinHeight();
+  if (n == 0) {
+    // One row, its text at the top.
+    keepRoomAtEnd(kSectionMinHeight - kOtherRowHeight);
+    return kSectionMinHeight;
+  }
   long row = indexPath.row;
   if (row == 0) section2Height_ = 0;
   CGFloat h = kOtherRowHeight;
@@ -123,8 +129,11 @@ CGFloat UIContentView::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UI
       record = (*commentArray_)[row];
     h = UIHomeViewCell::getHeightWithComment(record, actionType_);
   }
-  if (row == section2Num_ - 1 && section2Height_ + h < sectionMinHeight())
-    h = sectionMinHeight() - section2Height_;
+  if (row == section2Num_ - 1) {
+    CGFloat stretched = std::max<CGFloat>(0, kSectionMinHeight - section2Height_ - h);
+    h += stretched;
+    keepRoomAtEnd(stretched);
+  }
   section2Height_ += h;
   return h;
 }

@@ -243,7 +243,7 @@ void UIContentView::startLoadTableView() {
   CGRect bar = toolBar_->frame();
   bar.origin.y = h - 20 - 44;
   toolBar_->setFrame(bar);
-  barRoom_ = bar.size.height;
+  barRoom_ = endRoom_ = bar.size.height;
 
   if (whole)
     loadContent();
@@ -255,16 +255,33 @@ void UIContentView::startLoadTableView() {
   pasteArticleFromStatusText();
   stopActivityIndicatorViewAnimation();
   initView();
-  // The floating bar lies over the table's end: the last row scrolls up above it.
-  UIEdgeInsets insets = ctableView_->contentInset();
-  insets.bottom = barRoom_;
-  ctableView_->setContentInset(insets);
-  for (const auto& strip : {refreshHeaderView(), downRefresh()})
-    if (strip) strip->setRestingBottomInset(barRoom_);
+  applyEndRoom();
   if (!hasRecord_) {
     hasRecord_ = true;
     postReadEvent();
   }
+}
+
+void UIContentView::keepRoomAtEnd(CGFloat stretched) {
+  CGFloat room = std::max<CGFloat>(0, barRoom_ - stretched);
+  if (room == endRoom_) return;
+  endRoom_ = room;
+  applyEndRoom();
+}
+
+void UIContentView::applyEndRoom() {
+  if (!ctableView_) return;
+  bool held = false;
+  for (const auto& strip : {refreshHeaderView(), downRefresh()}) {
+    if (!strip) continue;
+    strip->setRestingBottomInset(endRoom_);
+    held = held || strip->state() == PRState::Loading;
+  }
+  if (auto more = downRefresh()) more->followTable(*ctableView_);
+  if (held) return;
+  UIEdgeInsets insets = ctableView_->contentInset();
+  insets.bottom = endRoom_;
+  ctableView_->setContentInset(insets);
 }
 
 // ---- loaders ------------------------------------------------------------------------------------

@@ -91,8 +91,7 @@ class UIContentView : public UIBaseView,
   static constexpr long kReadLaterTag = 91;
   // Download tag of the advert picture (shared with the channel screen's advert).
   static constexpr long kAdDownloadTag = 7;
-  // Section 1 always fills at least this much, less the room kept at the table's end for the
-  // floating toolbar (sectionMinHeight).
+  // Section 1 always fills at least this much: the screen under its header.
   static constexpr CGFloat kSectionMinHeight = 430;
   // The events a button or list waits under for a platform binding ("bind_account_ok" comes
   // back with them): the toolbar, more comments or reposts, a tap in section 1, the repost tab.
@@ -285,10 +284,14 @@ class UIContentView : public UIBaseView,
   // take it at once, so that no count says less than the list under it until the next load;
   // the screen hears that the item changed (refreshStatues).
   void countWrite(int comments, int reposts);
-  // What section 1 fills at least: the screen under its header less the toolbar's room, so that
-  // at the table's end the header sits in its place with the first row's text below it, not
-  // floating over it.
-  CGFloat sectionMinHeight() const { return kSectionMinHeight - barRoom_; }
+  // The room the table keeps past its end for the floating toolbar, so that the last row can
+  // rest above the bar: the bar's height, less the blank that a last row of section 1 stretched
+  // to fill the screen already lays under the bar.  A short list so needs none, and at its end
+  // the tab header sits in its place with the first row's text below it, not over it.  The
+  // table's bottom inset and the strips' resting one follow it (a strip holding the table open
+  // puts it back itself when it closes).
+  void keepRoomAtEnd(CGFloat stretched);
+  void applyEndRoom();
   enum class Section0Row { Banner, Item, Article, Other };
   Section0Row section0Row(long row) const;
   void addTextLabel(const std::shared_ptr<UIView>& cell, const std::string& text,
@@ -306,8 +309,9 @@ class UIContentView : public UIBaseView,
   std::shared_ptr<UIActivityIndicatorView> indicatorMoreView_;
   std::shared_ptr<UITabContentView> headContentView_;
   CGFloat section2Height_ = 0;
-  // The room kept at the table's end for the floating toolbar.
+  // The floating toolbar's height, and the room kept for it now (keepRoomAtEnd).
   CGFloat barRoom_ = 0;
+  CGFloat endRoom_ = 0;
   int section2Num_ = 0;
   bool hasOriginalArticle_ = false;
   OriginalArticlePtr article_;

@@ -165,7 +165,12 @@ bool PRRefreshTableHeaderView::sourceIsLoading() {
 }
 
 void PRRefreshTableHeaderView::followTable(const UIScrollView& scrollView) {
-  if (!pullsUp() || restingBottom_ <= 0) return;
+  if (!pullsUp()) return;
+  // No room kept for a bar (or none any more): nothing to lie behind.
+  if (restingBottom_ <= 0) {
+    if (alpha() == 0) setAlpha(1);
+    return;
+  }
   CGFloat shownEnd = scrollView.contentOffset().y + scrollView.frame().size.height;
   bool aboveBar = shownEnd - restingBottom_ > frame().origin.y;
   setAlpha(state_ == PRState::Loading || aboveBar ? 1 : 0);

@@ -356,8 +356,10 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
     EXPECT_FALSE(view->commentArray().has_value());
     EXPECT_EQ(view->isInLoad(), c.loading);
     EXPECT_EQ(rows(1), 1);
-    // The screen under the tabs, less the room kept for the floating toolbar at the end.
-    EXPECT_EQ(height(1, 0), 430 - view->toolBar()->frame().size.height);
+    // The screen under the tabs; its blank lies under the floating toolbar, so the table
+    // keeps no room past its end for the bar.
+    EXPECT_EQ(height(1, 0), 430);
+    EXPECT_EQ(view->ctableView()->contentInset().bottom, 0);
     EXPECT_EQ(rowTexts(1, 0), c.texts);
     if (c.loading) {
       ASSERT_TRUE(view->indicatorView());
@@ -365,6 +367,60 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
     }
     view->removeAllView();
   }
+}
+
+// The toolbar floats over the table's end.  A long list keeps room past its end for it, so
+// that its last row rests above the bar; a short one fills the screen under its tabs and needs
+// none, so that at its end the tabs sit at the top with the first row's text below them.
+TEST_F(UIContentViewTest, AShortListFillsTheScreenUnderItsTabsAndALongOneRestsAboveTheBar) {
+  const CGFloat bar = 44;
+  auto atTheEnd = [&] {
+    auto table = view->ctableView();
+    table->layoutIfNeeded();
+    CGFloat end =
+        table->contentSize().height + table->contentInset().bottom - table->frame().size.height;
+    table->setContentOffset(CGPointMake(0, end));
+    table->layoutIfNeeded();
+    return end;
+  };
+  auto sectionHeight = [&] {
+    CGFloat sum = 0;
+    for (long i = 0, n = rows(1); i < n; ++i) sum += height(1, i);
+    return sum;
+  };
+
+  // One comment, from the cache: the comment and the row that says it was the last.
+  writeCommentCache(
+      kCommented,
+      R"({"comments":[{"id":1,"text":"好","created_at":"Thu Jun 13 18:08:00 +0800 2013",)"
+      R"("user":{"id":7,"screen_name":"小店"}}],"next_cursor":0,"total_number":1})");
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(view->commentArray());
+  ASSERT_EQ(view->commentArray()->size(), 1u);
+  ASSERT_EQ(view->toolBar()->frame().size.height, bar);
+  EXPECT_EQ(rows(1), 2);
+  EXPECT_EQ(sectionHeight(), 430);
+  EXPECT_EQ(view->ctableView()->contentInset().bottom, 0);
+  CGFloat end = atTheEnd();
+  auto table = view->ctableView();
+  EXPECT_EQ(table->rectForHeaderInSection(1).origin.y, end);
+  EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath{1, 0}).origin.y, end + 30);
+  view->removeAllView();
+  std::filesystem::remove(UIFilePath::cacheCommentPath(std::to_string(kCommented)));
+
+  // A page of twenty from the server: longer than the screen, and room for the bar.
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(waitForComments());
+  ASSERT_EQ(view->commentArray()->size(), 20u);
+  EXPECT_GT(sectionHeight(), 430 + bar);
+  table = view->ctableView();
+  EXPECT_EQ(table->contentInset().bottom, bar);
+  end = atTheEnd();
+  long last = rows(1) - 1;
+  EXPECT_EQ(CGRectGetMaxY(table->rectForRowAtIndexPath(NSIndexPath{1, last})),
+            end + table->frame().size.height - bar);
+  for (const auto& strip : {view->refreshHeaderView(), view->downRefresh()})
+    EXPECT_EQ(strip->restingBottomInset(), bar);
 }
 
 TEST_F(UIContentViewTest, ASeminarPostWhoseContentComesBackEmptyStopsSayingItIsLoading) {
@@ -800,9 +856,9 @@ TEST_F(UIContentViewTest, CommentsThatComeAfterASwipeAreNotTakenForTheNextItems)
     // The reply comes in on the network's thread and waits for the main loop.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto next = nextItem();
-    screen->next = UIHomeViewCell::initWithItem(
-        next, std::weak_ptr<UIHomeViewCellDelegate>(screen), ListKind::EditorSuggestion,
-        NSIndexPath{0, 1}, true, true, false);
+    screen->next = UIHomeViewCell::initWithItem(next, std::weak_ptr<UIHomeViewCellDelegate>(screen),
+                                                ListKind::EditorSuggestion, NSIndexPath{0, 1}, true,
+                                                true, false);
     view->swipePage(false);
     advance(0.3);
     ASSERT_TRUE(waitForComments());
