@@ -6,6 +6,14 @@
 # $server_wait seconds (60), until it has named its ports, its authority and its account, or has
 # ended.  It sets server_pid, port, platform_port, platform_site_port, authority and account
 # (empty when not said) and returns 1 unless all were said.
+
+# Run rather than sourced, it only says what it is.
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+  echo "usage: source scripts/start-servers.sh, then start_zept_server PROGRAM [ARGUMENTS...]"
+  echo "(scripts/run does; it is not a command of its own)"
+  exit 0
+fi
+
 start_zept_server() {
   local out="$work/server.out" err="$work/server.err"
   # The files are there before the server starts, so the first look never misses them.

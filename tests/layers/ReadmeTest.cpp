@@ -1,11 +1,12 @@
 #include "support/SourceTree.h"
 // README.md stays a guide a newcomer reads in five minutes: its word count, its layer list (the
 // output of scripts/check-layers --bands, so it follows cmake/layers.txt), the help forms of
-// the commands it names, and the paths it points to.
+// the commands it names and of every script, and the paths it and the other documents point to.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,9 +28,10 @@ struct ReadmeOutcome {
   std::string output;
 };
 
-ReadmeOutcome run(const std::string& command) {
+// The command's output and status, run in the folder (the tree by default).
+ReadmeOutcome run(const std::string& command, const fs::path& folder = testsupport::sourceTree()) {
   ReadmeOutcome r;
-  std::string line = "cd '" + testsupport::sourceTree().string() + "' && " + command + " 2>&1";
+  std::string line = "cd '" + folder.string() + "' && " + command + " 2>&1";
   FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return r;
   char buffer[4096];
@@ -81,6 +83,33 @@ TEST(Readme, ItsCommandsAnswerHelp) {
   ReadmeOutcome bad = run("scripts/run --port 70000");
   EXPECT_EQ(bad.status, 2) << bad.output;
   EXPECT_NE(bad.output.find("--port needs a port number"), std::string::npos) << bad.output;
+}
+
+// Every script answers --help with its usage and status 0, having done nothing else: each runs
+// from a copy of the folder, so that one that took the option for work would write beside the
+// copy, not into the tree.  The servers' start, a file to source, answers when run by bash.
+TEST(Readme, EveryScriptAnswersHelp) {
+  const char* home = std::getenv("ZEPT_HOME");
+  ASSERT_TRUE(home);
+  fs::path copy = fs::path(home) / "tree";
+  fs::create_directories(copy);
+  fs::copy(testsupport::sourceTree() / "scripts", copy / "scripts", fs::copy_options::recursive);
+  size_t scripts = 0;
+  for (const auto& entry : fs::directory_iterator(copy / "scripts")) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename().string();
+    bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    std::string command = (executable ? "" : "bash ") + ("'" + entry.path().string() + "' --help");
+    SCOPED_TRACE(name);
+    ++scripts;
+    ReadmeOutcome r = run(command, copy);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
+  }
+  EXPECT_GT(scripts, 20u);
+  // Nothing was made beside the copy.
+  EXPECT_FALSE(fs::exists(copy / "resources"));
+  EXPECT_FALSE(fs::exists(copy / "build"));
 }
 
 // Every path in backquotes that names a file or folder of the tree (docs/..., src/...,
