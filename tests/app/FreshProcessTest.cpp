@@ -47,6 +47,7 @@
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/AccelerometerHelper.h"
 #include "uilib/extensions/ULExtensionLoader.h"
+#include "uilib/navigator/UIViewController+ULNavigator.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/network/ULURLRequestQueue.h"
 #include "uilib/style/ULStyleSheet.h"
@@ -84,8 +85,9 @@ struct Left {
   std::shared_ptr<LMApiDelegate> receiver;
   int opened = 0;  // URLs the watcher saw
   std::weak_ptr<int> heldByTheHook;
-  int profiles = 0;  // profile screens the recorder was asked for
-  int lives = 0;     // tests that left every kind, in this process
+  std::weak_ptr<UIViewController> linked;  // let go by the test, held by the registers
+  int profiles = 0;                        // profile screens the recorder was asked for
+  int lives = 0;                           // tests that left every kind, in this process
 };
 
 Left& left() {
@@ -197,6 +199,13 @@ std::vector<Kind> kinds() {
        [] { return HXAuthenticationDialog::currentDialog() != nullptr; }},
       {"the busy overlay's views", [] { UIViewBusy::createViews(); },
        [] { return UIViewBusy::views().box != nullptr; }},
+      {"controllers the navigator's registers hold",
+       [] {
+         auto linked = std::make_shared<UIViewController>();
+         ULSetSuperController(linked, std::make_shared<UIViewController>());
+         left().linked = linked;
+       },
+       [] { return !left().linked.expired(); }},
       {"the global style sheet",
        [] {
          auto sheet = std::make_shared<ULStyleSheet>();
