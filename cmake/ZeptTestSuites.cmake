@@ -13,6 +13,10 @@
 # them side by side), PROPERTIES (further properties of every entry, as set_tests_properties
 # takes them).
 #
+# With ZEPT_TEST_WHOLE=1 in CTest's environment each program is instead one entry, named as the
+# program and run with no filter: every test of it in one process, as a whole program run by
+# hand would (`ZEPT_TEST_WHOLE=1 ctest --preset default -j 3`).  Its list is kept apart.
+#
 # A function: CTest reads every program's list in one scope, and one program's suites must not
 # be taken for another's of the same name.
 function(zept_list_suites)
@@ -62,6 +66,20 @@ function(zept_list_suites)
   endforeach()
 
   set(out "")
+  if(DEFINED ENV{ZEPT_TEST_WHOLE} AND NOT "$ENV{ZEPT_TEST_WHOLE}" STREQUAL ""
+     AND NOT "$ENV{ZEPT_TEST_WHOLE}" STREQUAL "0")
+    set(count 0)
+    foreach(suite IN LISTS suites)
+      math(EXPR count "${count} + ${count_${suite}}")
+    endforeach()
+    math(EXPR timeout "${TIMEOUT} * ${count}")
+    string(APPEND out
+      "add_test([==[${TARGET}]==] [==[${PROGRAM}]==])\n"
+      "set_tests_properties([==[${TARGET}]==] PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${SERIAL}"
+      " SKIP_RETURN_CODE 77 ${PROPERTIES})\n")
+    file(WRITE "${LIST_FILE}" "${out}")
+    return()
+  endif()
   set(shared_names "")
   set(shared_filters "")
   set(shared_count 0)
@@ -98,6 +116,12 @@ function(zept_list_suites)
   zept_add_shared_entry()
   file(WRITE "${LIST_FILE}" "${out}")
 endfunction()
+
+# The whole programs' entries are listed in a file of their own, beside the suites' one.
+if(DEFINED ENV{ZEPT_TEST_WHOLE} AND NOT "$ENV{ZEPT_TEST_WHOLE}" STREQUAL ""
+   AND NOT "$ENV{ZEPT_TEST_WHOLE}" STREQUAL "0")
+  set(LIST_FILE "${LIST_FILE}.whole")
+endif()
 
 set(kSmallSuite 10)
 set(kSmallEntry 20)

@@ -1,8 +1,12 @@
 #include "AVFoundation/AVAudioSession.h"
 
+#include "Foundation/ProcessState.h"
+
 std::shared_ptr<AVAudioSession> AVAudioSession::sharedInstance() {
-  static std::shared_ptr<AVAudioSession> shared = std::make_shared<AVAudioSession>();
-  return shared;
+  // Made again, with the platform's category, after a restart of the process's state.
+  static ProcessState::Slot<std::shared_ptr<AVAudioSession>> shared;
+  if (!*shared) *shared = std::make_shared<AVAudioSession>();
+  return *shared;
 }
 
 bool AVAudioSession::setCategory(std::string_view category, std::string* error) {

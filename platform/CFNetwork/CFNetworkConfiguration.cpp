@@ -13,6 +13,7 @@
 
 #include "CFNetwork/CFNetworkTrust.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -44,9 +45,23 @@ std::vector<X509*>& trusted() {
   return t;
 }
 
+// Mapped hosts, lookups set to fail and trusted authorities are the process's until its state
+// restarts: the next start maps and trusts nothing, as a new process would.
+void armForgetting() {
+  static ProcessState::Forgetter forget([] {
+    CFNetworkRemoveHostMappings();
+    CFNetworkRemoveTrustedCertificates();
+    std::lock_guard<std::mutex> lock(gMutex);
+    failingLookups().clear();
+    gHasFailingLookups = false;
+  });
+  forget.arm();
+}
+
 }  // namespace
 
 void CFNetworkMapHost(std::string_view host, int port, std::string_view toHost, int toPort) {
+  armForgetting();
   std::lock_guard<std::mutex> lock(gMutex);
   auto& m = mappings();
   for (auto& e : m) {
@@ -114,6 +129,7 @@ uint64_t CFNetworkHostMappingGeneration() {
 }
 
 void CFNetworkFailHostLookups(std::string_view host, int times) {
+  armForgetting();
   std::lock_guard<std::mutex> lock(gMutex);
   auto& m = failingLookups();
   if (times > 0)
@@ -242,6 +258,7 @@ bool CFNetworkAddTrustedCertificatesFromFile(const std::string& pemPath) {
   while (X509* c = PEM_read_X509(f, nullptr, nullptr, nullptr)) certs.push_back(c);
   std::fclose(f);
   if (certs.empty()) return false;
+  armForgetting();
   std::lock_guard<std::mutex> lock(gMutex);
   auto& t = trusted();
   t.insert(t.end(), certs.begin(), certs.end());

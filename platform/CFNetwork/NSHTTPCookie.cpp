@@ -9,6 +9,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -160,6 +161,13 @@ NSHTTPCookieStorage& NSHTTPCookieStorage::sharedHTTPCookieStorage() {
     s->impl_ = std::make_shared<Impl>();
     return s;
   }();
+  // The cookies are kept in memory for one start of the process's state, as for a process.
+  static ProcessState::Forgetter forgetCookies([] {
+    std::vector<std::shared_ptr<NSHTTPCookie>> gone;  // let go outside the lock
+    std::lock_guard<std::mutex> lock(storage->impl().mutex);
+    gone.swap(storage->impl().cookies);
+  });
+  forgetCookies.arm();
   return *storage;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 
 std::shared_ptr<NSURLCredential> NSURLCredential::credentialWithUser(
     std::string user, std::string password, NSURLCredentialPersistence persistence) {
@@ -47,6 +48,12 @@ bool NSURLProtectionSpace::operator==(const NSURLProtectionSpace& o) const {
 
 NSURLCredentialStorage& NSURLCredentialStorage::sharedCredentialStorage() {
   static NSURLCredentialStorage* storage = new NSURLCredentialStorage;
+  // Kept in memory for one start of the process's state, as for a process.
+  static ProcessState::Forgetter forgetCredentials([] {
+    std::lock_guard<std::mutex> lock(storage->mutex_);
+    storage->spaces_.clear();
+  });
+  forgetCredentials.arm();
   return *storage;
 }
 

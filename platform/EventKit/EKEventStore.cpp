@@ -8,12 +8,14 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSUUID.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
+// Until the process's state restarts.
 NSErrorPtr& injectedError() {
-  static NSErrorPtr error;
-  return error;
+  static ProcessState::Slot<NSErrorPtr> error;
+  return *error;
 }
 
 // Text values of iCalendar escape backslash, semicolon, comma and newline.  The format has no

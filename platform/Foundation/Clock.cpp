@@ -4,6 +4,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "Foundation/ProcessState.h"
+
 namespace {
 // Read on every pass of the main loop and by every date: an atomic slot, so that reading it
 // takes no lock.
@@ -28,6 +30,10 @@ std::shared_ptr<Clock> processClock() {
 }
 
 void setProcessClock(std::shared_ptr<Clock> clock) {
+  // A clock put in place (a test's virtual one) is the process's for one start of its state: the
+  // next start keeps real time, as a new process would.
+  static ProcessState::Forgetter putBackRealTime([] { slot().store(realClock()); });
+  putBackRealTime.arm();
   slot().store(clock ? std::move(clock) : realClock());
 }
 

@@ -52,7 +52,9 @@ class VirtualClock final : public Clock {
 
 // The real clock (shared, never null).
 std::shared_ptr<Clock> realClock();
-// The clock of the main thread, dates and app timers: the real clock unless replaced.
+// The clock of the main thread, dates and app timers: the real clock unless replaced.  A
+// replacement lasts until the process's state restarts (ProcessState), which puts the real
+// clock back.
 std::shared_ptr<Clock> processClock();
 void setProcessClock(std::shared_ptr<Clock> clock);
 // processClock()->now().

@@ -6,6 +6,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyList.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -78,7 +79,13 @@ std::string NSUserDefaults::standardPath() {
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
   std::lock_guard<std::mutex> lock(gStandardMutex);
   auto& slot = standardSlot();
-  if (!slot) slot = std::make_shared<NSUserDefaults>(standardPath());
+  if (!slot) {
+    // Made for one start of the process's state: a restart writes and lets go of them, and the
+    // next start reads them again from its home.
+    static ProcessState::Forgetter letGo(&NSUserDefaults::resetStandardUserDefaults);
+    letGo.arm();
+    slot = std::make_shared<NSUserDefaults>(standardPath());
+  }
   return slot;
 }
 

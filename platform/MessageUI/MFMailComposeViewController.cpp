@@ -9,6 +9,7 @@
 #include "Foundation/NSDate.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString+HTML.h"
+#include "Foundation/ProcessState.h"
 #include "MessageUI/MFMailMessage.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIColor.h"
@@ -44,9 +45,14 @@ NS_CLASS_IMPLEMENTATION(UINavigationItemView) {}
 
 namespace {
 
+struct MailAccount {
+  bool set = true;
+};
+
+// The device has its mail account again when the process's state restarts.
 bool& deviceSendsMail() {
-  static bool can = true;
-  return can;
+  static ProcessState::Slot<MailAccount> account;
+  return account->set;
 }
 
 constexpr long kTitleTag = 4;

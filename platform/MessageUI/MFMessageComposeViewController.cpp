@@ -7,6 +7,7 @@
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/ProcessState.h"
 #include "MessageUI/MFMailMessage.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
@@ -21,9 +22,14 @@ NS_CLASS_IMPLEMENTATION(MFMessageComposeViewController) {}
 
 namespace {
 
+struct TextService {
+  bool on = true;
+};
+
+// The device sends texts again when the process's state restarts.
 bool& canSendTexts() {
-  static bool can = true;
-  return can;
+  static ProcessState::Slot<TextService> service;
+  return service->on;
 }
 
 constexpr CGFloat kTextRowHeight = 44;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "OpenGLES/CAEAGLLayer.h"
 #include "OpenGLES/GLState.h"
 #include "QuartzCore/CATransaction.h"
@@ -35,6 +36,9 @@ bool EAGLContext::setCurrentContext(std::shared_ptr<EAGLContext> context) {
 }
 
 void EAGLContext::setRefusesContexts(bool refuses) {
+  // The device makes contexts again when the process's state restarts.
+  static ProcessState::Forgetter makeAgain([] { gRefusesContexts = false; });
+  makeAgain.arm();
   gRefusesContexts = refuses;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/ProcessState.h"
 
 struct CATransaction::Group {
   std::function<void()> completion;
@@ -26,9 +27,10 @@ struct Open {
   std::shared_ptr<CATransaction::Group> group = std::make_shared<CATransaction::Group>();
 };
 
+// Main thread only.  A transaction a life of the app left open goes with it.
 std::vector<Open>& stack() {
-  static std::vector<Open> s;
-  return s;
+  static ProcessState::Slot<std::vector<Open>> s;
+  return *s;
 }
 
 }  // namespace

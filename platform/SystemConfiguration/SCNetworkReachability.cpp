@@ -17,6 +17,7 @@
 
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -356,6 +357,12 @@ bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& 
 }
 
 void SCNetworkReachabilitySetTestFlags(std::optional<SCNetworkReachabilityFlags> flags) {
+  // Forced until the process's state restarts: the next start reads this machine's routes again.
+  static ProcessState::Forgetter readRoutesAgain([] {
+    std::lock_guard<std::mutex> lock(gTestMutex);
+    gTestFlags.reset();
+  });
+  readRoutesAgain.arm();
   std::lock_guard<std::mutex> lock(gTestMutex);
   gTestFlags = flags;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
@@ -17,9 +18,11 @@ namespace {
 
 constexpr CGFloat kMargin = 20, kGap = 8;
 
-// Main thread only.
+// Main thread only.  A restart of the process's state takes them away.
 std::vector<std::shared_ptr<UIActionSheet>>& shown() {
   static std::vector<std::shared_ptr<UIActionSheet>> list;
+  static ProcessState::Forgetter takeAway(&UIActionSheet::removeAllVisibleActionSheets);
+  takeAway.arm();
   return list;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDimmingView.h"
@@ -19,9 +20,11 @@ namespace {
 constexpr CGFloat kInset = 12, kTop = 16, kBottom = 12, kTitleGap = 6, kTextGap = 16,
                   kButtonGap = 8, kScreenMargin = 10;
 
-// Main thread only.
+// Main thread only.  A restart of the process's state takes them away.
 std::vector<std::shared_ptr<UIAlertView>>& visible() {
   static std::vector<std::shared_ptr<UIAlertView>> list;
+  static ProcessState::Forgetter takeAway(&UIAlertView::removeAllVisibleAlerts);
+  takeAway.arm();
   return list;
 }
 

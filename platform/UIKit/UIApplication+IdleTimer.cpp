@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication+IdleTimer.h"
 
 namespace {
@@ -12,5 +13,7 @@ bool isIdleTimerDisabled(const UIApplication&) {
 }
 
 void setIdleTimerDisabled(UIApplication&, bool disabled) {
+  static ProcessState::Forgetter enableAgain([] { gIdleTimerDisabled = false; });
+  enableAgain.arm();
   gIdleTimerDisabled = disabled;
 }

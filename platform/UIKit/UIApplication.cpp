@@ -9,6 +9,8 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
+#include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -28,6 +30,11 @@ std::string lowerScheme(const std::shared_ptr<NSURL>& url) {
 std::atomic<bool> gStopRequested{false};
 std::atomic<int> gMainResult{0};
 
+UIApplication::TerminateHook& terminateHook() {
+  static ProcessState::Slot<UIApplication::TerminateHook> hook;
+  return *hook;
+}
+
 }  // namespace
 
 std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
@@ -36,7 +43,16 @@ std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
     a->installedSchemes_ = systemSchemes();
     return a;
   }();
+  // The one object lives as long as the process; what a life of the app did to it (a launch,
+  // apps installed beside it, a badge, windows) goes when the process's state restarts.
+  static ProcessState::Forgetter putBack([] { UIApplicationDriver::reset(); });
+  putBack.arm();
   return app;
+}
+
+std::function<void(const std::string&)>& UIApplication::openedURLWatcher() {
+  static ProcessState::Slot<std::function<void(const std::string&)>> watcher;
+  return *watcher;
 }
 
 void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
@@ -93,7 +109,7 @@ bool UIApplication::canOpenURL(const std::shared_ptr<NSURL>& url) const {
 
 bool UIApplication::openURL(const std::shared_ptr<NSURL>& url) {
   if (!url) return false;
-  openedURLs_.push_back(url->absoluteString());
+  if (auto watcher = openedURLWatcher()) watcher(url->absoluteString());
   if (!canOpenURL(url)) return false;
   auto it = urlHandlers_.find(lowerScheme(url));
   if (it != urlHandlers_.end() && it->second) {
@@ -113,9 +129,13 @@ void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
   backgroundTasks_.erase(identifier);
 }
 
+void UIApplication::setTerminateHook(TerminateHook hook) {
+  terminateHook() = std::move(hook);
+}
+
 void UIApplication::exitProcess(int status) {
-  if (terminateHook) {
-    terminateHook(status);
+  if (auto hook = terminateHook()) {
+    hook(status);
   } else {
     std::exit(status);
   }
@@ -163,7 +183,6 @@ void UIApplication::reset() {
   requestedTypes_ = enabledTypes_ = UIRemoteNotificationTypeNone;
   installedSchemes_ = systemSchemes();
   urlHandlers_.clear();
-  openedURLs_.clear();
   nextTaskId_ = 1;
   backgroundTasks_.clear();
 }
@@ -195,6 +214,12 @@ void UIApplication::deviceOrientationDidChange(UIDeviceOrientation orientation) 
 }
 
 void UIApplication::stopMainLoop(int result) {
+  // A stop that no main loop took goes with the life that asked for it.
+  static ProcessState::Forgetter unasked([] {
+    gStopRequested = false;
+    gMainResult = 0;
+  });
+  unasked.arm();
   gMainResult = result;
   gStopRequested = true;
   // Handling this block ends the loop's current wait.

@@ -111,10 +111,10 @@ class UIApplication : public UIResponder {
   // The types of the last registration that succeeded.
   UIRemoteNotificationType enabledRemoteNotificationTypes() const { return enabledTypes_; }
 
-  // ---- other applications.  openURL records the URL and answers whether an installed
-  // application takes its scheme ("http", "https", "mailto", "tel" and "sms" always are; the
-  // driver installs others).  An installed application's handler gets the URL on the next pass
-  // of the main run loop.
+  // ---- other applications.  openURL answers whether an installed application takes the URL's
+  // scheme ("http", "https", "mailto", "tel" and "sms" always are; the driver installs others)
+  // and shows the URL to the driver's watcher, if one is set.  An installed application's
+  // handler gets the URL on the next pass of the main run loop.
   bool openURL(const std::shared_ptr<NSURL>& url);
   bool canOpenURL(const std::shared_ptr<NSURL>& url) const;
 
@@ -123,11 +123,11 @@ class UIApplication : public UIResponder {
       std::function<void()> handler);
   void endBackgroundTask(UIBackgroundTaskIdentifier identifier);
 
-  // ---- the end of the process.  exitProcess(status) is how the application ends itself; it
-  // calls terminateHook, which exits the process.  Tests replace the hook.
-  static inline std::function<void(int status)> terminateHook = [](int status) {
-    std::exit(status);
-  };
+  // ---- the end of the process.  exitProcess(status) is how the application ends itself: it
+  // calls the terminate hook (the runner's, a test's), or exits the process when none is set.  A
+  // set hook lasts until the process's state restarts (ProcessState); an empty one is none.
+  using TerminateHook = std::function<void(int status)>;
+  static void setTerminateHook(TerminateHook hook);
   static void exitProcess(int status);
 
   // Ends UIApplicationMain, which returns `result` (the headless runner uses it).  Any thread.
@@ -145,7 +145,8 @@ class UIApplication : public UIResponder {
     bool expired = false;
   };
 
-  // What the driver and UIApplicationMain use.
+  // What the driver and UIApplicationMain use.  The watcher of opened URLs (the driver's).
+  static std::function<void(const std::string& url)>& openedURLWatcher();
   bool launch(const Value& launchOptions);
   void post(std::string_view notificationName);
   void reset();
@@ -170,7 +171,6 @@ class UIApplication : public UIResponder {
 
   std::set<std::string> installedSchemes_;  // lower case
   std::map<std::string, std::function<void(const std::shared_ptr<NSURL>&)>> urlHandlers_;
-  std::vector<std::string> openedURLs_;
 
   UIBackgroundTaskIdentifier nextTaskId_ = 1;
   std::map<UIBackgroundTaskIdentifier, BackgroundTask> backgroundTasks_;

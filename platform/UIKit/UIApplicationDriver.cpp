@@ -9,7 +9,6 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
-#include "Foundation/ProcessState.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIEventDriver.h"
@@ -17,9 +16,9 @@
 
 namespace {
 
+// Asked for each time: using the application is what makes a restart put it back.
 UIApplication& app() {
-  static auto shared = UIApplication::sharedApplication();
-  return *shared;
+  return *UIApplication::sharedApplication();
 }
 
 }  // namespace
@@ -69,10 +68,8 @@ void UIApplicationDriver::reset() {
 bool UIApplicationDriver::launch(std::shared_ptr<UIApplicationDelegate> delegate,
                                  Value launchOptions) {
   if (app().launched_) return false;
-  // A launched app lasts until the process's state restarts: then its windows, prompts and
-  // delegate go, and it may be launched again.
-  static ProcessState::Forgetter endApp(&UIApplicationDriver::reset);
-  endApp.arm();
+  // A launched app lasts until the process's state restarts (UIApplication::sharedApplication):
+  // then its windows, prompts and delegate go, and it may be launched again.
   app().setDelegate(std::move(delegate));
   return app().launch(launchOptions);
 }
@@ -225,12 +222,8 @@ void UIApplicationDriver::uninstallApplication(std::string_view scheme) {
   app().urlHandlers_.erase(key);
 }
 
-std::vector<std::string> UIApplicationDriver::openedURLs() {
-  return app().openedURLs_;
-}
-
-void UIApplicationDriver::clearOpenedURLs() {
-  app().openedURLs_.clear();
+void UIApplicationDriver::watchOpenedURLs(OpenedURLWatcher watcher) {
+  UIApplication::openedURLWatcher() = std::move(watcher);
 }
 
 size_t UIApplicationDriver::backgroundTaskCount() {

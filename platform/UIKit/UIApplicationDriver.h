@@ -34,7 +34,8 @@ class UIAlertView;
 class UIApplicationDriver {
  public:
   // Puts the shared application back to its state before a launch: no delegate, no windows,
-  // badge 0, only the system apps installed, nothing opened, registered or pending, no alerts.
+  // badge 0, only the system apps installed, nothing registered or pending, no alerts.  A
+  // restart of the process's state (ProcessState) does this too.
   static void reset();
 
   // Makes the delegate the application's and launches it; returns the delegate's answer (and,
@@ -86,9 +87,10 @@ class UIApplicationDriver {
   static void installApplication(std::string_view scheme,
                                  std::function<void(const std::shared_ptr<NSURL>&)> handler = {});
   static void uninstallApplication(std::string_view scheme);
-  // Every URL the application asked to open (taken or not), oldest first.
-  static std::vector<std::string> openedURLs();
-  static void clearOpenedURLs();
+  // The watcher sees every URL the application asks to open (taken or not), as it asks, until
+  // another is set or the process's state restarts; an empty one watches nothing.
+  using OpenedURLWatcher = std::function<void(const std::string& url)>;
+  static void watchOpenedURLs(OpenedURLWatcher watcher);
 
   // ---- background tasks
   // Tasks begun and not ended.

@@ -19,6 +19,10 @@ struct ProfileState {
 
 ProfileState& state() {
   static ProfileState s;
+  // A set profile, and the one read from the home's file, last until the process's state
+  // restarts (ProcessState).
+  static ProcessState::Forgetter forget(&UIDevice::resetProfile);
+  forget.arm();
   return s;
 }
 
@@ -127,9 +131,6 @@ UIDeviceProfile UIDevice::profile() {
 void UIDevice::setProfile(UIDeviceProfile profile) {
   ProfileState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  // A set profile lasts until the process's state restarts (ProcessState).
-  static ProcessState::Forgetter forgetSet(&UIDevice::resetProfile);
-  forgetSet.arm();
   s.set = std::move(profile);
 }
 
@@ -160,16 +161,26 @@ std::string UIDevice::identifierForVendor() const {
 }
 
 namespace {
-UIDeviceOrientation gOrientation = UIDeviceOrientation::Portrait;
+
+// Main thread only.  The device stands upright again when the process's state restarts.
+struct HeldOrientation {
+  UIDeviceOrientation held = UIDeviceOrientation::Portrait;
+};
+
+UIDeviceOrientation& heldOrientation() {
+  static ProcessState::Slot<HeldOrientation> orientation;
+  return orientation->held;
+}
+
 }  // namespace
 
 UIDeviceOrientation UIDevice::orientation() const {
-  return gOrientation;
+  return heldOrientation();
 }
 
 void UIDevice::setOrientation(UIDeviceOrientation orientation) {
-  if (orientation == gOrientation) return;
-  gOrientation = orientation;
+  if (orientation == heldOrientation()) return;
+  heldOrientation() = orientation;
   UIApplication::sharedApplication()->deviceOrientationDidChange(orientation);
   NSNotificationCenter::defaultCenter()->postNotificationName(
       UIDeviceOrientationDidChangeNotification);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/Clock.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIAccelerometer.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIEvent.h"
@@ -80,8 +81,8 @@ namespace {
 
 // The scroll view the wheel is dragging.
 std::weak_ptr<UIView>& wheelTarget() {
-  static std::weak_ptr<UIView> target;
-  return target;
+  static ProcessState::Slot<std::weak_ptr<UIView>> target;
+  return *target;
 }
 
 }  // namespace

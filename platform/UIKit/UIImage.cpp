@@ -7,6 +7,7 @@
 #include "CoreGraphics/CGPixelLayout.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/ProcessState.h"
 #include "ImageIO/CGImageDestination.h"
 #include "ImageIO/CGImageSource.h"
 #include "QuartzCore/CALayer.h"
@@ -21,8 +22,12 @@ struct NamedCache {
   std::map<std::string, std::shared_ptr<UIImage>, std::less<>> images;
 };
 
+// Pictures read at the screen's scale of the time: a restart of the process's state, after
+// which the device may be another, empties it.
 NamedCache& namedCache() {
   static NamedCache cache;
+  static ProcessState::Forgetter empty(&UIImage::clearNamedImageCache);
+  empty.arm();
   return cache;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
@@ -146,9 +147,18 @@ UIImagePickerController::UIImagePickerController()
       freeSelector("cancel:", [this](const Value&) { cancel(); })));
 }
 
+namespace {
+
+struct PhotoLibrary {
+  bool available = true;
+};
+
+}  // namespace
+
 bool& UIImagePickerController::photoLibraryAvailable() {
-  static bool available = true;
-  return available;
+  // The device has its library again when the process's state restarts.
+  static ProcessState::Slot<PhotoLibrary> library;
+  return library->available;
 }
 
 void UIImagePickerController::setPhotoLibraryAvailable(bool available) {

@@ -28,11 +28,15 @@ struct KeyboardState {
   unsigned generation = 0;  // a slide that is overtaken reports nothing
 };
 
-KeyboardState& state() {
-  static KeyboardState s;
-  // A restart of the process's state puts the keyboard away.
+// A restart of the process's state puts the keyboard away.
+void armPutAway() {
   static ProcessState::Forgetter putAway(&UIKeyboard::reset);
   putAway.arm();
+}
+
+KeyboardState& state() {
+  static KeyboardState s;
+  armPutAway();
   return s;
 }
 
@@ -44,6 +48,7 @@ struct KeyboardKeys {
 
 KeyboardKeys& keysState() {
   static KeyboardKeys k;
+  armPutAway();
   return k;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
@@ -145,8 +146,8 @@ void UINavigationBar::layoutSubviews() {
 namespace {
 
 UINavigationBar::DrawHook& drawHook() {
-  static UINavigationBar::DrawHook hook;
-  return hook;
+  static ProcessState::Slot<UINavigationBar::DrawHook> hook;
+  return *hook;
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "UIKit/UIResponder.h"
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIKeyboard.h"
 
 namespace {
 
 // Main thread only.
 std::weak_ptr<NSObject>& current() {
-  static std::weak_ptr<NSObject> responder;
-  return responder;
+  static ProcessState::Slot<std::weak_ptr<NSObject>> responder;
+  return *responder;
 }
 
 }  // namespace

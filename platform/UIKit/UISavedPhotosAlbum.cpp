@@ -8,6 +8,7 @@
 
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIImage.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,9 @@ std::vector<std::string> UISavedPhotosAlbum::files() {
 }
 
 void UISavedPhotosAlbum::setWritable(bool writable) {
+  // The album takes pictures again when the process's state restarts.
+  static ProcessState::Forgetter writableAgain([] { gWritable = true; });
+  writableAgain.arm();
   gWritable = writable;
 }
 

@@ -4,6 +4,7 @@
 
 #include "CoreGraphics/CGContext.h"
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIDrawingHelpers.h"
@@ -63,8 +64,9 @@ void UITabBarAppearance::setSelectionIndicatorImage(std::shared_ptr<UIImage> ima
 }
 
 UITabBarAppearance* UITabBar::appearance() {
-  static UITabBarAppearance shared;
-  return std::atoi(UIDevice::currentDevice()->systemVersion().c_str()) >= 5 ? &shared : nullptr;
+  // What the app set on it goes when the process's state restarts.  Main thread only.
+  static ProcessState::Slot<UITabBarAppearance> shared;
+  return std::atoi(UIDevice::currentDevice()->systemVersion().c_str()) >= 5 ? &*shared : nullptr;
 }
 
 UITabBarButton::UITabBarButton(CGRect frame, const std::string& title) : UIControl(frame) {

@@ -7,6 +7,7 @@
 #include "Foundation/MainThread.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/ProcessState.h"
 #include "Foundation/QueuedOnce.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGestureRecognizer.h"
@@ -25,6 +26,10 @@ struct LayoutPass {
 
 LayoutPass& layoutPass() {
   static LayoutPass pass;
+  // A restart of the process's state drops the pass with the main loop's queue, and the
+  // windows waiting for it with the life that showed them.
+  static ProcessState::Forgetter dropWaiting([] { pass.windows.clear(); });
+  dropWaiting.arm();
   return pass;
 }
 

@@ -198,8 +198,8 @@ void UIViewController::dismissModalViewControllerAnimated(bool animated) {
 namespace {
 
 UIScreenShownObserver& screenShownObserver() {
-  static UIScreenShownObserver observer;
-  return observer;
+  static ProcessState::Slot<UIScreenShownObserver> observer;
+  return *observer;
 }
 
 }  // namespace

@@ -15,14 +15,15 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIWebView+Shown.h"
 
 namespace {
 
 UIWebView::PageLoader& pageLoader() {
-  static UIWebView::PageLoader loader;
-  return loader;
+  static ProcessState::Slot<UIWebView::PageLoader> loader;
+  return *loader;
 }
 
 // The page of a file URL: the file's bytes, or a failed load when it is missing or unreadable.

@@ -1,6 +1,7 @@
 #include "core/FeedbackPresenter.h"
 
 #include "Foundation/LockedShared.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ LockedSlot<FeedbackPresenter>& installed() {
 }  // namespace
 
 void setFeedbackPresenter(std::shared_ptr<FeedbackPresenter> presenter) {
+  // Installed for one start of the process's state: the next one starts silent, as a process
+  // does before start-up installs the app's views.
+  static ProcessState::Forgetter silence(
+      [] { installed().set(std::make_shared<SilentPresenter>()); });
+  silence.arm();
   installed().set(presenter ? std::move(presenter) : std::make_shared<SilentPresenter>());
 }
 

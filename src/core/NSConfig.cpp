@@ -13,6 +13,7 @@
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIDevice.h"
 #include "core/NSDesEncrypt.h"
 #include "core/NSMsgSend.h"
@@ -26,14 +27,15 @@ namespace {
 
 using SharedConfig = LockedSingleton<NSConfig>;
 
+// Installed by start-up, for one start of the process's state.
 std::function<void()>& channelConfigUpdater() {
-  static std::function<void()> f;
-  return f;
+  static ProcessState::Slot<std::function<void()>> f;
+  return *f;
 }
 
 std::function<std::shared_ptr<NSLoginData>()>& loginRecordReader() {
-  static std::function<std::shared_ptr<NSLoginData>()> f;
-  return f;
+  static ProcessState::Slot<std::function<std::shared_ptr<NSLoginData>()>> f;
+  return *f;
 }
 
 // One lock per store file, so that a read-modify-write never loses another thread's update.
@@ -373,17 +375,22 @@ Value NSConfig::readEncryptValueWithKey(std::string_view key) {
 }
 
 Value NSConfig::readMainValueWithKey(std::string_view key) {
+  struct Read {
+    std::string path;
+    ValueDictionary values;
+  };
   static std::mutex lock;
-  static std::string cachedPath;
-  static ValueDictionary cached;
+  // Read again in the next start of the process's state, whose bundle may be another.
+  static ProcessState::Slot<Read> read;
   std::string path = bundleConfigPath();
   std::lock_guard<std::mutex> guard(lock);
   // The bundle file is read-only: read it once per bundle location.
-  if (!cached || path != cachedPath) {
-    cached = dictionaryWithContentsOfFile(path);
-    cachedPath = path;
+  Read& r = *read;
+  if (!r.values || path != r.path) {
+    r.values = dictionaryWithContentsOfFile(path);
+    r.path = path;
   }
-  return cached ? cached->objectForKey(key) : Value();
+  return r.values ? r.values->objectForKey(key) : Value();
 }
 
 void NSConfig::cleanLocalData() {

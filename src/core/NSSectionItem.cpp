@@ -4,6 +4,7 @@
 
 #include "Foundation/NSDate.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
@@ -19,9 +20,10 @@ constexpr std::string_view kStoredCloseText = "902,";
 constexpr size_t kClosedIdLength = 13;
 constexpr size_t kCarriedIdLength = 11;
 
+// Installed by start-up, for one start of the process's state.
 std::function<std::string()>& platformUserIdReader() {
-  static std::function<std::string()> reader;
-  return reader;
+  static ProcessState::Slot<std::function<std::string()>> reader;
+  return *reader;
 }
 
 std::string formatDate(NSDateValue date, std::string_view pattern) {

@@ -16,6 +16,7 @@
 
 #include "Common/Additions/NSDictionary+Values.h"
 #include "Foundation/NSString.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIImage.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -269,6 +270,9 @@ void installStaged() {
 // ---- the downloader ----
 
 void ChannelItem::setImageDownloader(std::weak_ptr<ChannelImageDownloader> fetcher) {
+  // Start-up's, for one start of the process's state.
+  static ProcessState::Forgetter uninstall([] { setImageDownloader({}); });
+  uninstall.arm();
   std::lock_guard guard(downloaderMutex);
   installedDownloader = std::move(fetcher);
 }

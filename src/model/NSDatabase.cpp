@@ -12,6 +12,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
@@ -57,12 +58,13 @@ bool NSDatabase::initDatabase() {
 
 namespace {
 
-// Files of this run's connections that were found readable: each file is read through once.
+// Files of this run's connections that were found readable: each file is read through once in
+// a start of the process's state.
 bool checkedAlready(const std::string& path) {
   static std::mutex mutex;
-  static std::set<std::string> checked;
+  static ProcessState::Slot<std::set<std::string>> checked;
   std::lock_guard<std::mutex> lock(mutex);
-  return !checked.insert(path).second;
+  return !checked->insert(path).second;
 }
 
 // The database and its journals are moved aside whole: a journal must never be played into a

@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "Foundation/ProcessState.h"
 #include "core/RequestType.h"
 #include "model/ParserValues.h"
 #include "model/ZizaJsonStatusParser.h"
@@ -12,8 +13,8 @@ namespace {
 
 // Where a request's reply is cached, as start-up installs it.
 ZizaJsonStatusParser::RequestLocalPath& requestLocalPath() {
-  static ZizaJsonStatusParser::RequestLocalPath resolver;
-  return resolver;
+  static ProcessState::Slot<ZizaJsonStatusParser::RequestLocalPath> resolver;
+  return *resolver;
 }
 
 // The group as its own request (recommended accounts of one group) would have cached it: a

@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
   // registering, say) reports that, whatever status it ends with.
   static std::atomic<bool> awaitingFirstPage{false};
   awaitingFirstPage = exitAfterFirstPage || screenshot.has_value();
-  UIApplication::terminateHook = [](int status) { endProcess(awaitingFirstPage ? 1 : status); };
+  UIApplication::setTerminateHook([](int status) { endProcess(awaitingFirstPage ? 1 : status); });
 
   std::string version = NSBundle::mainBundle()
                             ->objectForInfoDictionaryKey("CFBundleShortVersionString")

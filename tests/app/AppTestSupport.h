@@ -77,8 +77,7 @@ class AppTest : public ::testing::Test {
   void SetUp() override {
     MainLoop::install();
     feedback = ShownFeedback::install();
-    UIApplicationDriver::reset();
-    UIApplication::terminateHook = [this](int status) { exits.push_back(status); };
+    UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
     startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
     port = server.start();
     mapServiceHostsTo(port);
@@ -87,15 +86,12 @@ class AppTest : public ::testing::Test {
     forceOnline();
   }
   void TearDown() override {
-    // Recorders a test installed go; the next launch installs the app's openers again.
-    resetScreenOpeners();
     server.releaseSilent();
-    SCNetworkReachabilitySetTestFlags(std::nullopt);
     // The app the test let go of goes with the restart that ends it, as a quit app would:
     // nothing it made (an observer, a block, a queued perform) keeps it for the process's life.
+    // The restart also takes the test's recorders and forced network away.
     std::weak_ptr<AppDelegate> launched = app;
     app.reset();
-    UIApplicationDriver::reset();
     ProcessState::restart();
     EXPECT_TRUE(launched.expired())
         << "the app delegate outlived its test, held " << launched.use_count() << " times";

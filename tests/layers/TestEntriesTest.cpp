@@ -34,11 +34,13 @@ std::string listingOf(const std::vector<std::pair<std::string, int>>& suites) {
 }
 
 // A folder holding a stand-in test program (a shell script) and the CTest entries
-// cmake/ZeptTestSuites.cmake made for it; removed with the object.
+// cmake/ZeptTestSuites.cmake made for it; removed with the object.  `whole`: made as
+// ZEPT_TEST_WHOLE=1 makes them (else as they are made without it, whatever this run has).
 class StandIn {
  public:
   // `script` is the program's shell text after its first line.
-  StandIn(const std::string& script, const std::string& apart = {}) {
+  StandIn(const std::string& script, const std::string& apart = {}, bool whole = false)
+      : whole_(whole) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zept-entries-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data());
     const auto program = dir_ / "program";
@@ -46,10 +48,12 @@ class StandIn {
     chmod(program.c_str(), 0755);
     std::ofstream(dir_ / "settings.cmake") << "\n";
     std::string command =
+        std::string(whole ? "ZEPT_TEST_WHOLE=1 " : "env -u ZEPT_TEST_WHOLE ") +
         "'" ZEPT_CMAKE_COMMAND "' -DPROGRAM='" + program.string() + "' -DTARGET=stand_in" +
-        " -DLIST_FILE='" + listFile().string() + "' -DTIMEOUT=120 -DSERIAL=FALSE" + " -DAPART='" +
-        apart + "' -DSETTINGS='" + (dir_ / "settings.cmake").string() + "' -DPROPERTIES= -P '" +
-        testsupport::inSourceTree("cmake/ZeptTestSuites.cmake").string() + "' 2>&1";
+        " -DLIST_FILE='" + (dir_ / "list.cmake").string() + "' -DTIMEOUT=120 -DSERIAL=FALSE" +
+        " -DAPART='" + apart + "' -DSETTINGS='" + (dir_ / "settings.cmake").string() +
+        "' -DPROPERTIES= -P '" + testsupport::inSourceTree("cmake/ZeptTestSuites.cmake").string() +
+        "' 2>&1";
     listed_ = std::system(command.c_str()) == 0;
   }
   ~StandIn() {
@@ -66,7 +70,8 @@ class StandIn {
   // What CTest prints running the entries.
   std::string runCTest() const {
     std::ofstream(dir_ / "CTestTestfile.cmake") << "include(\"" << listFile().string() << "\")\n";
-    std::string command = "cd '" + dir_.string() + "' && '" ZEPT_CTEST_COMMAND "' 2>&1";
+    std::string command =
+        "cd '" + dir_.string() + "' && env -u ZEPT_TEST_WHOLE '" ZEPT_CTEST_COMMAND "' 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -77,8 +82,12 @@ class StandIn {
   }
 
  private:
-  std::filesystem::path listFile() const { return dir_ / "list.cmake"; }
+  // Where the script wrote the entries: the whole programs' list stands beside the suites'.
+  std::filesystem::path listFile() const {
+    return dir_ / (whole_ ? "list.cmake.whole" : "list.cmake");
+  }
   std::filesystem::path dir_;
+  bool whole_ = false;
   bool listed_ = false;
 };
 
@@ -144,6 +153,23 @@ TEST(TestEntries, ApartSuitesRunTestByTestAndDisabledTestsNowhere) {
   EXPECT_EQ(entries[2].filter, "Small.T1:Last.*");
   EXPECT_EQ(entries[2].timeout, 3 * 120);
   EXPECT_EQ(entriesRunning(entries, "Off", "T1"), 0);
+}
+
+// Asked for whole programs, the program is one entry that runs every test of it in one process:
+// no filter, APART or not, and the timeout of all its tests.
+TEST(TestEntries, WholeProgramsAreOneEntryEachWithNoFilter) {
+  const std::string list =
+      StandIn(listing("Apart.\n  T1\n  T2\nSmall.\n  T1\n  DISABLED_T2\nBig.\n  T1\n  T2\n  T3\n"),
+              "Apart", true)
+          .list();
+  static const std::regex added(
+      R"re(add_test\(\[==\[(.*)\]==\] \[==\[[^\]]*\]==\]\)\nset_tests_properties\(\[==\[.*\]==\] PROPERTIES TIMEOUT (\d+))re");
+  std::smatch entry;
+  ASSERT_TRUE(std::regex_search(list, entry, added)) << list;
+  EXPECT_EQ(entry[1].str(), "stand_in");
+  EXPECT_EQ(std::stoi(entry[2].str()), 6 * 120);
+  EXPECT_EQ(list.find("gtest_filter"), std::string::npos) << list;
+  EXPECT_EQ(list.find("add_test", 1), std::string::npos) << list;
 }
 
 // Stand-ins for the test below, which runs them through a script that sets ZEPT_STAND_IN:

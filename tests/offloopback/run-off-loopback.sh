@@ -48,7 +48,9 @@ if ! grep -q " lookup off-loopback-check.invalid" "$calls" ||
 fi
 : >"$calls"
 : >"$packets"
-# The part runs as the suite does (each test suite in a process of its own), the guard in every one.
+# The part runs as the suite does (each test suite in a process of its own), the guard in every one;
+# the part is named by suites, also where the run around it runs whole programs.
+unset ZEPT_TEST_WHOLE
 watched "$ctest" --test-dir "$build" -R "$regex" -j 2 --output-on-failure
 status=$?
 left=0

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-std::mutex gMutex;
-std::shared_ptr<VirtualClock> gClock;
 
 // Keeps a test that re-queues work forever from hanging the pump.
 constexpr int kMaxPumpPasses = 100000;
@@ -22,20 +18,14 @@ double steadyNow() {
 
 std::shared_ptr<VirtualClock> MainLoop::install(double start) {
   auto clock = std::make_shared<VirtualClock>(start);
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gClock = clock;
-  }
+  // The process's clock until the next restart of its state, which puts real time back.
   setProcessClock(clock);
   NSRunLoop::mainRunLoop()->wakeUp();
   return clock;
 }
 
 std::shared_ptr<VirtualClock> MainLoop::clock() {
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gClock) return gClock;
-  }
+  if (auto installed = std::dynamic_pointer_cast<VirtualClock>(processClock())) return installed;
   return install();
 }
 

@@ -16,8 +16,9 @@
 class MainLoop {
  public:
   // Makes a new virtual clock the process clock (and so the main loop's clock) and returns it.
+  // It lasts until the process's state restarts (before each test: tests/support/TestMain.cpp).
   static std::shared_ptr<VirtualClock> install(double start = VirtualClock::kDefaultStart);
-  // The installed clock (installs one when none is).
+  // The process clock when it is a virtual one (else installs one).
   static std::shared_ptr<VirtualClock> clock();
   static double now();
 

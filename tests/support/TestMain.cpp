@@ -45,11 +45,11 @@ class FreshHome : public ::testing::Environment {
 };
 
 // And one of its own for every test, also when a whole program runs in one process: no test
-// finds the files an earlier one left.  The shared user defaults, which hold their file's
-// path and values, start again from the new home, and so does what the process keeps from
-// its start (shared objects, caches, the bundle a test pointed elsewhere): each test finds the
-// process as CTest's own process for it would be.  In a process of its own the first test
-// finds nothing to let go.  The device starts on Wi-Fi whatever network this machine has
+// finds the files an earlier one left.  What the process keeps from its start restarts with
+// the new home (ProcessState: the shared user defaults, shared objects, caches, hooks and
+// recorders, device conditions, the virtual clock, the bundle a test pointed elsewhere): each
+// test finds the process as CTest's own process for it would be.  In a process of its own the
+// first test finds nothing to let go.  The device starts on Wi-Fi whatever network this machine has
 // (support/DeviceNetwork.h): no test passes or fails by the machine's routes.
 class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
  public:
@@ -63,7 +63,6 @@ class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
     else
       setenv("ZEPT_RESOURCES", resources_.c_str(), 1);
     home_ = makeHome();
-    NSUserDefaults::resetStandardUserDefaults();
     ProcessState::restart();
     testsupport::forceOnline();
   }

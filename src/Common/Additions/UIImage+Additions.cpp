@@ -11,6 +11,7 @@
 #include "CoreGraphics/CGBitmapContext.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
@@ -142,6 +143,9 @@ std::shared_ptr<UIImage> flippedContext(CGSize size, Draw draw) {
 // ---- loading
 
 void setRetinaDeviceTest(std::function<bool()> test) {
+  // Start-up's, for one start of the process's state; the next one asks the screen.
+  static ProcessState::Forgetter askTheScreen([] { setRetinaDeviceTest(nullptr); });
+  askTheScreen.arm();
   RetinaTest& t = retinaTest();
   std::lock_guard guard(t.lock);
   t.test = std::move(test);

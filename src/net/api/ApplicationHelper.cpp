@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 
 namespace {
@@ -11,6 +12,9 @@ std::atomic<int> gCount{0};
 }  // namespace
 
 void ApplicationHelper::increaseNetworkActivityIndicator() {
+  // The activities of one start of the process's state: the next one counts from none.
+  static ProcessState::Forgetter none([] { gCount = 0; });
+  none.arm();
   if (gCount < 0) gCount = 0;
   ++gCount;
   auto app = UIApplication::sharedApplication();

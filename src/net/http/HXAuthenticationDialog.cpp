@@ -8,6 +8,7 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/NSValue+UIGeometry.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
@@ -22,15 +23,30 @@
 
 namespace {
 
-// Main thread only.
+void armForgetting();
+
+// Main thread only.  Never destroyed: a dialog or request let go at the process's exit would
+// reach what is gone by then.  A restart of the process's state lets go of both.
 std::shared_ptr<HXAuthenticationDialog>& current() {
   static auto* dialog = new std::shared_ptr<HXAuthenticationDialog>;
+  armForgetting();
   return *dialog;
 }
 
 std::vector<std::shared_ptr<HXHTTPRequest>>& waiting() {
   static auto* list = new std::vector<std::shared_ptr<HXHTTPRequest>>;
+  armForgetting();
   return *list;
+}
+
+void armForgetting() {
+  static ProcessState::Forgetter forget([] {
+    auto requests = std::move(waiting());
+    waiting().clear();
+    auto dialog = std::move(current());
+    current().reset();
+  });
+  forget.arm();
 }
 
 HXAuthenticationDialog::Type typeFor(const HXHTTPRequest& request) {

@@ -64,12 +64,15 @@ double HXHTTPRequest::defaultTimeOutSeconds() {
 }
 
 void HXHTTPRequest::setDefaultTimeOutSeconds(double seconds) {
+  armClassSettingsForgetter();
   cls().defaultTimeOutSeconds = seconds;
 }
 
 std::optional<std::string> HXHTTPRequest::defaultUserAgentString() {
   std::lock_guard<std::mutex> lock(cls().classLock);
   if (cls().userAgentBuilt) return cls().defaultUserAgent;
+  // Built from the bundle of the time, which a later start of the process may have elsewhere.
+  armClassSettingsForgetter();
   auto agent = userAgentForBundle(*NSBundle::mainBundle());
   if (!agent) return std::nullopt;
   cls().defaultUserAgent = agent;
@@ -103,6 +106,7 @@ std::optional<std::string> HXHTTPRequest::userAgentForBundle(const NSBundle& bun
 }
 
 void HXHTTPRequest::setDefaultUserAgentString(std::optional<std::string> agent) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().classLock);
   if (cls().userAgentBuilt && cls().defaultUserAgent == agent) return;
   cls().defaultUserAgent = std::move(agent);

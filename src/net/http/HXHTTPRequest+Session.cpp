@@ -68,12 +68,14 @@ void HXHTTPRequest::setRequestID(std::optional<int64_t> v) {
 // ---- session cookies and the default cache ----------------------------------------------------
 
 HXHTTPRequest::Cookies HXHTTPRequest::sessionCookies() {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().sessionCookiesLock);
   if (!cls().sessionCookies) cls().sessionCookies = Cookies();
   return *cls().sessionCookies;
 }
 
 void HXHTTPRequest::setSessionCookies(std::optional<Cookies> cookies) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().sessionCookiesLock);
   if (cls().sessionCookies)
     for (auto& c : *cls().sessionCookies)
@@ -82,6 +84,7 @@ void HXHTTPRequest::setSessionCookies(std::optional<Cookies> cookies) {
 }
 
 void HXHTTPRequest::addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().sessionCookiesLock);
   if (!cls().sessionCookies) cls().sessionCookies = Cookies();
   auto& list = *cls().sessionCookies;
@@ -99,6 +102,7 @@ std::shared_ptr<HXCacheDelegate> HXHTTPRequest::defaultCache() {
 }
 
 void HXHTTPRequest::setDefaultCache(std::shared_ptr<HXCacheDelegate> cache) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().classLock);
   cls().defaultCache = std::move(cache);
 }
@@ -108,6 +112,7 @@ void HXHTTPRequest::setDefaultCache(std::shared_ptr<HXCacheDelegate> cache) {
 namespace {
 // Under sessionCredentialsLock.
 ValueArray& credentialsStore(bool proxy) {
+  armClassSettingsForgetter();
   auto& store = proxy ? cls().sessionProxyCredentialsStore : cls().sessionCredentialsStore;
   if (!store) store = makeArray();
   return store;
@@ -283,6 +288,7 @@ void HXHTTPRequest::clearSession() {
 // ---- network reachability and bandwidth -------------------------------------------------------
 
 void HXHTTPRequest::registerForNetworkReachabilityNotifications() {
+  armClassSettingsForgetter();
   auto reachability = Reachability::reachabilityForInternetConnection();
   if (reachability) reachability->startNotifer();
   {

@@ -44,6 +44,32 @@ ClassState& cls() {
   return *state;
 }
 
+void armClassSettingsForgetter() {
+  static ProcessState::Forgetter putBack([] {
+    HXHTTPRequest::clearSession();
+    HXHTTPRequest::setShouldThrottleBandwidthForWWAN(false);
+    {
+      std::lock_guard<std::mutex> lock(cls().bandwidthThrottlingLock);
+      cls().bandwidthUsedInLastSecond = 0;
+      cls().bandwidthMeasurementDate.reset();
+      cls().bandwidthUsageTracker.clear();
+      cls().averageBandwidthUsedPerSecond = 0;
+      cls().throttleWakeUpTime.reset();
+    }
+    std::shared_ptr<HXCacheDelegate> cache;  // let go outside the lock
+    {
+      std::lock_guard<std::mutex> lock(cls().classLock);
+      cache = std::move(cls().defaultCache);
+      cls().userAgentBuilt = false;
+      cls().defaultUserAgent.reset();
+    }
+    cls().defaultTimeOutSeconds = ClassState::kDefaultTimeOutSeconds;
+    std::lock_guard<std::mutex> lock(cls().connectionsLock);
+    cls().shouldUpdateNetworkActivityIndicator = true;
+  });
+  putBack.arm();
+}
+
 std::optional<std::string> headerValue(const ValueDictionary& headers, std::string_view name) {
   if (!headers) return std::nullopt;
   Value v = headers->objectForKey(name);
@@ -329,6 +355,7 @@ bool HXHTTPRequest::isNetworkInUse() {
 }
 
 void HXHTTPRequest::setShouldUpdateNetworkActivityIndicator(bool shouldUpdate) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().connectionsLock);
   cls().shouldUpdateNetworkActivityIndicator = shouldUpdate;
 }

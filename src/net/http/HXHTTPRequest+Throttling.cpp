@@ -63,11 +63,13 @@ unsigned long HXHTTPRequest::maxBandwidthPerSecond() {
 }
 
 void HXHTTPRequest::setMaxBandwidthPerSecond(unsigned long bytes) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().bandwidthThrottlingLock);
   cls().maxBandwidthPerSecond = bytes;
 }
 
 void HXHTTPRequest::incrementBandwidthUsedInLastSecond(unsigned long bytes) {
+  armClassSettingsForgetter();
   std::lock_guard<std::mutex> lock(cls().bandwidthThrottlingLock);
   cls().bandwidthUsedInLastSecond += bytes;
 }
@@ -126,6 +128,7 @@ void HXHTTPRequest::setShouldThrottleBandwidthForWWAN(bool throttle) {
 }
 
 void HXHTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit) {
+  armClassSettingsForgetter();
   {
     std::lock_guard<std::mutex> lock(cls().bandwidthThrottlingLock);
     cls().shouldThrottleBandwidthForWWANOnly = true;

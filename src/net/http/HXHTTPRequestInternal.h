@@ -84,7 +84,8 @@ struct ClassState {
   std::shared_ptr<HXCacheDelegate> defaultCache;
   bool userAgentBuilt = false;
   std::optional<std::string> defaultUserAgent;
-  std::atomic<double> defaultTimeOutSeconds{10.0};
+  static constexpr double kDefaultTimeOutSeconds = 10.0;
+  std::atomic<double> defaultTimeOutSeconds{kDefaultTimeOutSeconds};
   std::atomic<bool> networkActivityIndicatorVisible{false};
   // Set while a block that brings the application's indicator in line is waiting on the main
   // thread: that block reads the wanted state when it runs, so later changes need no other.
@@ -100,6 +101,11 @@ struct ClassState {
 };
 
 ClassState& cls();
+// What a life of the app sets on the engine (session cookies and credentials, the default cache,
+// user agent and timeout, bandwidth limits, the indicator switch) lasts until the process's
+// state restarts, which puts it back as a new process has it: whatever sets some of it arms this
+// first (any thread).  The network thread, the queue and the connection pool stay.
+void armClassSettingsForgetter();
 
 // Every hand-over of the engine to the main thread goes through here, so that they keep their
 // order.  From the main thread the block runs at once.

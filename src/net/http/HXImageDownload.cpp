@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Foundation/NSThread.h"
+#include "Foundation/ProcessState.h"
 #include "net/http/HXHTTPRequestDelegate.h"
 
 namespace {
@@ -18,6 +19,9 @@ std::shared_ptr<HXImageDownload> HXImageDownload::requestWithURL(std::shared_ptr
 }
 
 void HXImageDownload::setRecompressor(Recompressor r) {
+  // Start-up's, for one start of the process's state.
+  static ProcessState::Forgetter uninstall([] { setRecompressor(nullptr); });
+  uninstall.arm();
   std::lock_guard<std::mutex> lock(gRecompressorMutex);
   recompressor() = std::move(r);
 }

@@ -5,6 +5,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
@@ -34,9 +35,10 @@ constexpr int kNewChannelsFromEditor = 84;
 constexpr int kNewChannelsFromCatalogue = 125;
 constexpr int kChannelOpened = 85;
 
+// Start-up's, for one start of the process's state.
 varimostaViewController::ChannelScreenRecorder& channelScreenRecorder() {
-  static varimostaViewController::ChannelScreenRecorder recorder;
-  return recorder;
+  static ProcessState::Slot<varimostaViewController::ChannelScreenRecorder> recorder;
+  return *recorder;
 }
 
 std::shared_ptr<UIImage> backgroundPicture() {

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "Foundation/NSThread.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
@@ -14,8 +15,18 @@
 
 namespace {
 
+// Made by start-up for one start of the process's state: a restart takes them off the screen
+// and lets them go, and the next start makes its own.
 UIViewBusy::Views& shared() {
   static UIViewBusy::Views views;
+  static ProcessState::Forgetter letGo([] {
+    UIViewBusy::Views gone = std::move(views);
+    views = UIViewBusy::Views();
+    std::shared_ptr<UIView> shown[] = {gone.cover, gone.box, gone.freeSpinner, gone.largeSpinner};
+    for (const auto& view : shown)
+      if (view) view->removeFromSuperview();
+  });
+  letGo.arm();
   return views;
 }
 

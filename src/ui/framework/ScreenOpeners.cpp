@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Foundation/ProcessState.h"
 #include "UIKit/UINavigationController.h"
 #include "ui/framework/UILeastScreen.h"
 
@@ -10,9 +11,11 @@ namespace {
 
 using Openers = std::array<AnyOpener, std::variant_size_v<ScreenRequest>>;
 
+// Registered by start-up (tests register recorders) for one start of the process's state: the
+// next one opens the least screens until it registers its own.
 Openers& openers() {
-  static Openers installed;
-  return installed;
+  static ProcessState::Slot<Openers> installed;
+  return *installed;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Common/Additions/UIImage+Resize.h"
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -25,9 +26,10 @@ constexpr Style kStyles[] = {
     {"toolbarHomeButton:", 4, "homeBtn"},
 };
 
+// Start-up's, for one start of the process's state.
 UIZMButton::LibraryButtonMaker& libraryMaker() {
-  static UIZMButton::LibraryButtonMaker maker;
-  return maker;
+  static ProcessState::Slot<UIZMButton::LibraryButtonMaker> maker;
+  return *maker;
 }
 
 }  // namespace

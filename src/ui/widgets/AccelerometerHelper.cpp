@@ -5,18 +5,20 @@
 
 #include "Foundation/Clock.h"
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 
 NS_CLASS_IMPLEMENTATION(AccelerometerHelper) {
   c.method("checkTrigger", &AccelerometerHelper::checkTrigger);
 }
 
 std::shared_ptr<AccelerometerHelper> AccelerometerHelper::sharedInstance() {
-  static const std::shared_ptr<AccelerometerHelper> shared = [] {
-    auto helper = std::make_shared<AccelerometerHelper>();
-    UIAccelerometer::sharedAccelerometer()->setDelegate(helper);
-    return helper;
-  }();
-  return shared;
+  // Made again in each start of the process's state, on that start's clock.  Main thread only.
+  static ProcessState::Slot<std::shared_ptr<AccelerometerHelper>> shared;
+  if (!*shared) {
+    *shared = std::make_shared<AccelerometerHelper>();
+    UIAccelerometer::sharedAccelerometer()->setDelegate(*shared);
+  }
+  return *shared;
 }
 
 AccelerometerHelper::AccelerometerHelper() : triggerTime_(ClockNow()) {}

@@ -7,6 +7,7 @@
 #include "Foundation/NSNumberFormatter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSURLError.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 
 namespace {
@@ -30,9 +31,23 @@ std::string ULUserLanguageLocale() {
 }
 
 std::string ULLibraryLocalizedString(std::string_view key, std::string_view) {
-  // Opened on first use and kept for the process.
-  static const std::shared_ptr<NSBundle> bundle =
-      NSBundle::bundleWithPath(ULBundleResourcePath("ULKit.bundle"));
+  // Opened on first use and kept for the start of the process's state: the next start may have
+  // its main bundle elsewhere.
+  struct Opened {
+    bool tried = false;
+    std::shared_ptr<NSBundle> bundle;
+  };
+  static std::mutex lock;
+  static ProcessState::Slot<Opened> opened;
+  std::shared_ptr<NSBundle> bundle;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!opened->tried) {
+      opened->bundle = NSBundle::bundleWithPath(ULBundleResourcePath("ULKit.bundle"));
+      opened->tried = true;
+    }
+    bundle = opened->bundle;
+  }
   return bundle ? bundle->localizedStringForKey(key) : std::string(key);
 }
 
@@ -80,6 +95,12 @@ CGRect ULRectApplyInsets(CGRect rect, UIEdgeInsets insets) {
 }
 
 void ULNetworkActivityBegin() {
+  // The activities of one start of the process's state: the next one counts from none.
+  static ProcessState::Forgetter none([] {
+    std::lock_guard<std::mutex> lock(gActivityMutex);
+    gActivityCount = 0;
+  });
+  none.arm();
   std::lock_guard<std::mutex> lock(gActivityMutex);
   if (gActivityCount == 0)
     UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "Foundation/ProcessState.h"
+
 NS_CLASS_IMPLEMENTATION(ULExtensionAuthor) {
   c.property("name", &ULExtensionAuthor::name, &ULExtensionAuthor::setName);
   c.property("github", &ULExtensionAuthor::github, &ULExtensionAuthor::setGithub);
@@ -31,10 +33,11 @@ struct Lists {
   std::optional<ULExtensionLoader::Extensions> failed;
 };
 
-// Main thread only, as every user of the library.
+// Main thread only, as every user of the library.  Loaded again in each start of the process's
+// state.
 Lists& lists() {
-  static Lists l;
-  return l;
+  static ProcessState::Slot<Lists> l;
+  return *l;
 }
 
 }  // namespace

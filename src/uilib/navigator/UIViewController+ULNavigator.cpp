@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
@@ -38,16 +39,21 @@ const T* lookUp(Register<T>& entries, const UIViewController& controller) {
   return &found->second.value;
 }
 
+void armForgetting();
+
 Register<std::weak_ptr<UIViewController>>& superLinks() {
   static Register<std::weak_ptr<UIViewController>> links;
+  armForgetting();
   return links;
 }
 Register<std::weak_ptr<UIViewController>>& popupLinks() {
   static Register<std::weak_ptr<UIViewController>> links;
+  armForgetting();
   return links;
 }
 Register<std::string>& openingURLs() {
   static Register<std::string> urls;
+  armForgetting();
   return urls;
 }
 
@@ -84,6 +90,17 @@ class ControllerSet {
   size_t count() const { return controllers_.size(); }
   bool isSweeping() const { return timer_ != nullptr; }
 
+  // A restart of the process's state: its sweeping timer is gone with the main loop's; what
+  // nothing else holds is cleaned up as a sweep would, and the rest is let go.
+  void letGo() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    std::vector<std::shared_ptr<UIViewController>> held;
+    held.swap(controllers_);
+    for (auto& controller : held)
+      if (controller.use_count() == 1) cleanUp_(*controller);
+  }
+
  private:
   void (*cleanUp_)(UIViewController&);
   std::vector<std::shared_ptr<UIViewController>> controllers_;
@@ -92,11 +109,25 @@ class ControllerSet {
 
 ControllerSet& commonControllers() {
   static ControllerSet set(&ULUnsetCommonProperties);
+  armForgetting();
   return set;
 }
 ControllerSet& navigatorControllers() {
   static ControllerSet set(&ULUnsetNavigatorProperties);
+  armForgetting();
   return set;
+}
+
+// The registers and the sets are kept for one start of the process's state.  Main thread only.
+void armForgetting() {
+  static ProcessState::Forgetter forget([] {
+    commonControllers().letGo();
+    navigatorControllers().letGo();
+    superLinks().clear();
+    popupLinks().clear();
+    openingURLs().clear();
+  });
+  forget.arm();
 }
 
 void setLink(Register<std::weak_ptr<UIViewController>>& links,

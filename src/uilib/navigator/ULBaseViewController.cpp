@@ -1,6 +1,7 @@
 #include "uilib/navigator/ULBaseViewController.h"
 
 #include "Foundation/NSClass.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/NSValue+UIGeometry.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
@@ -184,9 +185,10 @@ ULViewController::ULViewController() {
 
 namespace {
 
+// Installed for one start of the process's state.
 ULViewController::SearchDisplayControllerMaker& searchDisplayControllerMaker() {
-  static ULViewController::SearchDisplayControllerMaker maker;
-  return maker;
+  static ProcessState::Slot<ULViewController::SearchDisplayControllerMaker> maker;
+  return *maker;
 }
 
 }  // namespace

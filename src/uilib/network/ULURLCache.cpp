@@ -30,8 +30,12 @@ std::map<std::string, std::shared_ptr<ULURLCache>, std::less<>>& namedCaches() {
   return *caches;
 }
 
-// The running number of temporary URLs, for the whole process.
-int gTemporaryCount = 0;
+// The running number of temporary URLs, from 0 at each start of the process's state.  Main
+// thread only.
+int& temporaryCount() {
+  static ProcessState::Slot<int> count;
+  return *count;
+}
 
 NSFileManager& files() {
   return NSFileManager::defaultManager();
@@ -325,7 +329,7 @@ std::shared_ptr<UIImage> ULURLCache::loadImageFromDocuments(std::string_view url
 // ---- temporary URLs
 
 std::string ULURLCache::createTemporaryURL() {
-  return "temp:" + std::to_string(gTemporaryCount++);
+  return "temp:" + std::to_string(temporaryCount()++);
 }
 
 std::string ULURLCache::createUniqueTemporaryURL() {

@@ -7,6 +7,7 @@
 #include "Foundation/NSTimer.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIImage.h"
 #include "uilib/core/ULGlobal.h"
 #include "uilib/network/ULRequestLoader.h"
@@ -21,9 +22,10 @@ constexpr int kDequeueRunSize = 5;
 constexpr double kNoMaxAge = std::numeric_limits<double>::infinity();
 
 // Never destroyed: controllers released late in the process's exit still ask for the queue.
+// Made again after a restart of the process's state.
 std::shared_ptr<ULURLRequestQueue>& mainSlot() {
-  static auto* queue = new std::shared_ptr<ULURLRequestQueue>();
-  return *queue;
+  static auto* queue = new ProcessState::Slot<std::shared_ptr<ULURLRequestQueue>>();
+  return **queue;
 }
 
 bool carriesBody(const std::string& method) {

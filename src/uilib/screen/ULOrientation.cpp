@@ -2,14 +2,16 @@
 
 #include <cmath>
 
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIScreen.h"
 
 namespace {
 
+// Installed for one start of the process's state.
 std::function<UIInterfaceOrientation()>& fallback() {
-  static std::function<UIInterfaceOrientation()> f;
-  return f;
+  static ProcessState::Slot<std::function<UIInterfaceOrientation()>> f;
+  return *f;
 }
 
 int number(UIInterfaceOrientation orientation) {

@@ -2,6 +2,7 @@
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
 #include "uilib/style/ULDefaultStyleSheet.h"
 
@@ -12,9 +13,10 @@ NS_CLASS_IMPLEMENTATION(ULStyleSheet) {
 
 namespace {
 
+// Made or set for one start of the process's state.
 std::shared_ptr<ULStyleSheet>& globalSheet() {
-  static std::shared_ptr<ULStyleSheet> sheet;
-  return sheet;
+  static ProcessState::Slot<std::shared_ptr<ULStyleSheet>> sheet;
+  return *sheet;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIFont.h"
@@ -31,8 +32,12 @@ constexpr double kTransition = 0.3;
 constexpr CGFloat kSpringLoadFraction = 0.18;
 constexpr CGFloat kWobbleRadians = 1.5 * M_PI / 180.0;
 
-// Which way the next wobble step turns the even buttons: one toggle for every launcher.
-bool wobblesLeft = false;
+// Which way the next wobble step turns the even buttons: one toggle for every launcher, from
+// the right at each start of the process's state.  Main thread only.
+bool& wobblesLeft() {
+  static ProcessState::Slot<bool> left;
+  return *left;
+}
 
 }  // namespace
 
@@ -524,9 +529,9 @@ void ULLauncherView::wobble() {
             if (button != dragButton_) {
               ++wobbly;
               if (i % 2)
-                button->setTransform(wobblesLeft ? right : left);
+                button->setTransform(wobblesLeft() ? right : left);
               else
-                button->setTransform(wobblesLeft ? left : right);
+                button->setTransform(wobblesLeft() ? left : right);
             }
             ++i;
           }
@@ -535,7 +540,7 @@ void ULLauncherView::wobble() {
       [weak](bool) {
         if (auto me = weak.lock()) me->wobble();
       });
-  if (wobbly >= 1) wobblesLeft = !wobblesLeft;
+  if (wobbly >= 1) wobblesLeft() = !wobblesLeft();
 }
 
 // ---- the spotlight

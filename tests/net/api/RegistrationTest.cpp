@@ -84,11 +84,9 @@ class RegistrationTest : public apitest::ServerClientTest {
     account = std::make_shared<RegistrationAccount>();
     ClientPlatformAccount::setCurrent(account);
     client = ClientRequest::create();
-    savedHook = UIApplication::terminateHook;
-    UIApplication::terminateHook = [this](int status) { exits.push_back(status); };
+    UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
   }
   void TearDown() override {
-    UIApplication::terminateHook = savedHook;
     ClientPlatformAccount::setCurrent(nullptr);
     UIAlertView::removeAllVisibleAlerts();
     UIDevice::resetProfile();
@@ -111,7 +109,6 @@ class RegistrationTest : public apitest::ServerClientTest {
 
   std::shared_ptr<RegistrationAccount> account;
   std::shared_ptr<ClientRequest> client;
-  std::function<void(int)> savedHook;
   std::vector<int> exits;
 };
 

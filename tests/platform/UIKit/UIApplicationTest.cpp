@@ -14,6 +14,8 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
+#include "support/HeapInUse.h"
+#include "support/OpenedURLs.h"
 
 namespace {
 
@@ -235,6 +237,7 @@ TEST_F(UIApplicationTest, RemoteNotificationRegistrationIsAnsweredByTheDriver) {
 
 TEST_F(UIApplicationTest, OpeningURLsGoesToTheInstalledApplications) {
   auto url = [](const char* text) { return NSURL::URLWithString(text); };
+  auto opened = testsupport::watchOpenedURLs();
   EXPECT_TRUE(app->openURL(url("http://example.com/a")));
   EXPECT_TRUE(app->openURL(url("mailto:a@example.com?subject=x")));
   EXPECT_FALSE(app->openURL(url("lumiapp://app/123/")));
@@ -257,12 +260,24 @@ TEST_F(UIApplicationTest, OpeningURLsGoesToTheInstalledApplications) {
   MainLoop::pump();
   EXPECT_EQ(received.size(), 1u);
 
-  // canOpenURL asks without opening; every openURL is recorded, taken or not.
-  EXPECT_EQ(UIApplicationDriver::openedURLs(),
+  // canOpenURL asks without opening; the driver's watcher sees every openURL, taken or not,
+  // until another takes its place.
+  EXPECT_EQ(*opened,
             (std::vector<std::string>{"http://example.com/a", "mailto:a@example.com?subject=x",
                                       "lumiapp://app/123/", "lumi://send?x=1", "lumi://again"}));
-  UIApplicationDriver::clearOpenedURLs();
-  EXPECT_TRUE(UIApplicationDriver::openedURLs().empty());
+  UIApplicationDriver::watchOpenedURLs({});
+  EXPECT_TRUE(app->openURL(url("http://example.com/b")));
+  EXPECT_EQ(opened->size(), 5u);
+}
+
+// The application keeps nothing of the URLs it hands on: an app that opens links for months
+// stays its size.
+TEST_F(UIApplicationTest, OpeningURLsKeepsNothingOfThem) {
+  auto link = NSURL::URLWithString("http://127.0.0.1/" + std::string(200, 'a'));
+  EXPECT_TRUE(app->openURL(link));
+  size_t before = heapInUse();
+  for (int i = 0; i < 20000; ++i) app->openURL(link);
+  EXPECT_LT(heapInUse(), before + 256 * 1024);
 }
 
 TEST_F(UIApplicationTest, URLsFromOtherAppsReachTheOpenURLEntryPoints) {
@@ -321,12 +336,11 @@ TEST_F(UIApplicationTest, BackgroundTasksExpireOnceAndEnd) {
 
 TEST_F(UIApplicationTest, TheApplicationEndsThroughTheExitHook) {
   std::vector<int> exits;
-  auto saved = UIApplication::terminateHook;
-  UIApplication::terminateHook = [&](int status) { exits.push_back(status); };
+  UIApplication::setTerminateHook([&](int status) { exits.push_back(status); });
   UIApplication::exitProcess(0);
   UIApplication::exitProcess(3);
   EXPECT_EQ(exits, (std::vector<int>{0, 3}));
-  UIApplication::terminateHook = saved;
+  UIApplication::setTerminateHook({});
 }
 
 TEST_F(UIApplicationTest, TheHookReallyEndsTheProcessByDefault) {

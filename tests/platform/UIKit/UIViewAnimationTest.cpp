@@ -129,8 +129,7 @@ TEST_F(UIViewAnimationTest, WithAnimationsOffBlocksEndOnTheNextPass) {
 
 TEST_F(UIViewAnimationTest, ShrinkingTheWindowThenEndingTheProcess) {
   std::vector<int> exits;
-  auto savedHook = UIApplication::terminateHook;
-  UIApplication::terminateHook = [&](int status) { exits.push_back(status); };
+  UIApplication::setTerminateHook([&](int status) { exits.push_back(status); });
   auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
   window->makeKeyAndVisible();
 
@@ -143,7 +142,7 @@ TEST_F(UIViewAnimationTest, ShrinkingTheWindowThenEndingTheProcess) {
   EXPECT_TRUE(exits.empty());
   MainLoop::advance(0.02);
   EXPECT_EQ(exits, std::vector<int>{0});
-  UIApplication::terminateHook = savedHook;
+  UIApplication::setTerminateHook({});
 }
 
 }  // namespace

@@ -30,12 +30,7 @@ class ProfileWizardTest : public profiletest::ProfileScreenTest {
   void SetUp() override {
     ProfileScreenTest::SetUp();
     bus = BusRecorder::observing({kApplicationDelegate, kNewChannelsAdded});
-    exitHook = UIApplication::terminateHook;
-    UIApplication::terminateHook = [this](int) { ++closes; };
-  }
-  void TearDown() override {
-    UIApplication::terminateHook = exitHook;
-    ProfileScreenTest::TearDown();
+    UIApplication::setTerminateHook([this](int) { ++closes; });
   }
 
   // The wizard over the root screen below its bar; then its sections, once the lists came.
@@ -98,7 +93,6 @@ class ProfileWizardTest : public profiletest::ProfileScreenTest {
   std::shared_ptr<UIChannelModifyView> wizard;
   std::shared_ptr<BusRecorder> bus;
   int closes = 0;
-  std::function<void(int)> exitHook;
 };
 
 TEST_F(ProfileWizardTest, TheListsBecomeThreePagedSectionsAndTheChoiceReplacesTheChannels) {

@@ -9,6 +9,7 @@
 #include "UIKit/UIPasteboard.h"
 #include "core/NSConfig.h"
 #include "screens/seminar/NSSampleRequestViewCtrl.h"
+#include "support/OpenedURLs.h"
 #include "support/ui/GoldenImage.h"
 
 namespace {
@@ -118,6 +119,7 @@ TEST_F(SampleRequestTest, TheMailCarriesTheRequestLineAndItsSubject) {
 }
 
 TEST_F(SampleRequestTest, WithoutInAppTextsTheLineGoesToThePasteboardAndTheMessagingApp) {
+  auto opened = testsupport::watchOpenedURLs();
   auto& texts = record<OpenSmsShare>();
   auto form = open();
   fill(form, good());
@@ -137,8 +139,7 @@ TEST_F(SampleRequestTest, WithoutInAppTextsTheLineGoesToThePasteboardAndTheMessa
   EXPECT_TRUE(ScreenDriver::findText("提示"));
   ASSERT_TRUE(ScreenDriver::tapText("确定"));
   MainLoop::advance(1);
-  EXPECT_EQ(UIApplicationDriver::openedURLs(),
-            std::vector<std::string>{"sms://" + std::string(Form::kSalesSmsNumber)});
+  EXPECT_EQ(*opened, std::vector<std::string>{"sms://" + std::string(Form::kSalesSmsNumber)});
 }
 
 TEST_F(SampleRequestTest, StoredDetailsGoWithOneTapAndTheUntickedBoxStoresNothing) {

@@ -52,7 +52,6 @@ class TradeFairTest : public apitest::ServerClientTest {
   void SetUp() override {
     ServerClientTest::SetUp();
     NSUserDefaults::standardUserDefaults()->setObject(Value(key), "registerClientKey");
-    UIApplicationDriver::clearOpenedURLs();
     UIBkImageView::defaultSet();
     NSGlobe::getEngine()->setThemeNum(1);
     NSWeiBoNet::getNetEngine();

@@ -28,6 +28,7 @@
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UISendMailViewCtrl.h"
 #include "support/MainLoop.h"
+#include "support/OpenedURLs.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
@@ -223,10 +224,10 @@ TEST_F(MailShareTest, ACancelledMailShowsNoPromptAndTellsTheDelegate) {
 
 TEST_F(MailShareTest, WithoutMailTheMailtoAddressIsOpenedAndNoComposerShows) {
   MFMailComposeViewController::setCanSendMail(false);
-  UIApplicationDriver::clearOpenedURLs();
+  auto watched = testsupport::watchOpenedURLs();
   auto mail = mailStatus(status(7, "无邮件 & 空格"));
   EXPECT_EQ(mail->composer(), nullptr);
-  auto opened = UIApplicationDriver::openedURLs();
+  auto opened = *watched;
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].rfind("mailto:?cc=&subject=", 0), 0u) << opened[0];
   EXPECT_TRUE(contains(opened[0], "&body=%40%E4%BD%9C%E8%80%85%3A")) << opened[0];

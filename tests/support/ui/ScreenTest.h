@@ -14,13 +14,12 @@
 //
 // Views a reader sees are found by accessibility label or identifier (ScreenDriver::findLabel,
 // findIdentifier), never by tag number.  What callers rely on:
-// - SetUp resets the state the app and the platform let be reset (user defaults, device profile,
-//   the event, touch and keyboard drivers, the image cache, the HTTP session, screen openers,
-//   the bound account, the text measurer, the web page loader); state the app keeps for the
-//   life of the process (the configuration and globe singletons) is fresh because CTest runs
-//   every test in a process of its own, and because a whole program run in one process
-//   restarts the process's state before each test (ProcessState, tests/support/TestMain.cpp).
-//   TearDown stops the servers and forgets the openers.
+// - SetUp resets nothing by hand: every test starts as a process of its own would (user
+//   defaults, device profile, drivers, caches, the HTTP session, screen openers, the bound
+//   account, the text measurer, hooks and the virtual clock alike), because CTest runs every
+//   test in a process of its own, and because a whole program run in one process restarts the
+//   process's state before each test (ProcessState, tests/support/TestMain.cpp).  It installs
+//   the test's device, clock and the hooks start-up installs.  TearDown stops the servers.
 // - A subclass picks another device (say the 568-point-high one) by overriding profile(),
 //   another first screen by overriding makeRoot(), and no content server by overriding
 //   servesContent().  The virtual clock stands at its start when
@@ -77,20 +76,8 @@ class ScreenTest : public ::testing::Test {
   virtual bool servesContent() const { return true; }
 
   void SetUp() override {
-    NSUserDefaults::resetStandardUserDefaults();
-    std::error_code ignored;
-    std::filesystem::remove(NSUserDefaults::standardPath(), ignored);
     UIDevice::setProfile(profile());
-    UIEventDriver::reset();
-    UITouchDelivery::reset();
-    UIKeyboard::reset();
-    UIApplicationDriver::clearOpenedURLs();
-    UIImage::clearNamedImageCache();
     AVAudioSink::record();
-    HXHTTPRequest::clearSession();
-    resetScreenOpeners();
-    ClientPlatformAccount::setCurrent(nullptr);
-    TextMeasurer::setCurrent(nullptr);
     clock = MainLoop::install();
     // The hooks start-up installs.
     FeedbackViews::install();
@@ -111,16 +98,8 @@ class ScreenTest : public ::testing::Test {
     window->layoutIfNeeded();
   }
   void TearDown() override {
-    resetScreenOpeners();
-    ClientPlatformAccount::setCurrent(nullptr);
-    UIWebView::setPageLoader({});
-    if (platform_) {
-      platform_->stop();
-      CFNetworkRemoveHostMappings();
-      CFNetworkRemoveTrustedCertificates();
-    }
+    if (platform_) platform_->stop();
     if (servesContent()) content.stop();
-    UIDevice::resetProfile();
   }
 
   // Pushes the screen on the navigation controller and lets it settle.

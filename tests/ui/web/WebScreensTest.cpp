@@ -12,6 +12,7 @@
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "support/MainLoop.h"
+#include "support/OpenedURLs.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/WebWindowTest.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
@@ -275,11 +276,11 @@ TEST_F(WebScreensTest, ApplicationURLsGoToTheSystemAndTheScreenReportsABlankPage
   auto screen = show<UIComWebViewCtrl>(
       [&](UIComWebViewCtrl& s) { s.initWithNavigatorString(server.url("/about/terms.html")); });
   ASSERT_TRUE(loaded(screen));
-  UIApplicationDriver::clearOpenedURLs();
+  auto opened = testsupport::watchOpenedURLs();
   EXPECT_FALSE(screen->webView()->navigate(
       std::make_shared<NSURLRequest>(NSURL::URLWithString("tel:10086"))));
   EXPECT_EQ(screen->URL()->absoluteString(), "about:blank");
-  EXPECT_EQ(UIApplicationDriver::openedURLs(), std::vector<std::string>{"tel:10086"});
+  EXPECT_EQ(*opened, std::vector<std::string>{"tel:10086"});
   EXPECT_FALSE(screen->persistView(makeDictionary()));
   ULBaseNavigator::setGlobalNavigator(nullptr);
 }

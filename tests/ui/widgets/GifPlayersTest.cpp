@@ -143,6 +143,7 @@ TEST_F(GifPlayersTest, AFileAskedForAfterARestartDroppedTheLastPassIsStillDecode
   auto dropped =
       GifAnimatedShow::getAnimationForGifAtName(gifPath("three", 3), CGRectMake(0, 0, 50, 50));
   ProcessState::restart();  // as between two tests: the queued pass goes unrun
+  MainLoop::install();       // and the next test's clock
   auto view =
       GifAnimatedShow::getAnimationForGifAtName(gifPath("three", 3), CGRectMake(0, 0, 50, 50));
   MainLoop::pump();

@@ -22,6 +22,7 @@
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UIWindow.h"
 #include "support/MainLoop.h"
+#include "support/OpenedURLs.h"
 #include "support/ui/GoldenImage.h"
 #include "uilib/navigator/UIViewController+ULNavigator.h"
 #include "uilib/navigator/ULBaseViewController.h"
@@ -315,6 +316,7 @@ TEST_F(NavigatorTest, ModalAndPopoverScreens) {
 }
 
 TEST_F(NavigatorTest, TheDelegateMayRefuseOrRewriteAURL) {
+  auto opened = testsupport::watchOpenedURLs();
   auto delegate = std::make_shared<RecordingDelegate>();
   navigator->setDelegate(delegate);
   EXPECT_EQ(ULOpenURLString("zept-demo://item/1?refused=1"), nullptr);
@@ -326,11 +328,10 @@ TEST_F(NavigatorTest, TheDelegateMayRefuseOrRewriteAURL) {
 
   // A URL without a pattern goes to the system only when the navigator opens external URLs.
   EXPECT_EQ(ULOpenURLString("https://example.org/page"), nullptr);
-  EXPECT_TRUE(UIApplicationDriver::openedURLs().empty());
+  EXPECT_TRUE(opened->empty());
   navigator->setOpensExternalURLs(true);
   EXPECT_EQ(ULOpenURLString("https://example.org/page"), nullptr);
-  EXPECT_EQ(UIApplicationDriver::openedURLs(),
-            std::vector<std::string>{"https://example.org/page"});
+  EXPECT_EQ(*opened, std::vector<std::string>{"https://example.org/page"});
   EXPECT_EQ(delegate->opened.back(), "https://example.org/page (system)");
 }
 

@@ -3,6 +3,7 @@
 #include "Foundation/NSDate.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 #include "screens/social/lumi/AppCommunicate.h"
 #include "screens/social/lumi/AppCommunicateData.h"
 #include "screens/social/lumi/LMApiRegister.h"
@@ -15,9 +16,10 @@ struct State {
   LMText account;
 };
 
+// The registration and the account of one start of the process's state.
 State& state() {
-  static State s;
-  return s;
+  static ProcessState::Slot<State> s;
+  return *s;
 }
 
 bool send(const std::shared_ptr<AppCommunicateData>& data) {

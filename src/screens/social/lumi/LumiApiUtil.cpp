@@ -19,11 +19,10 @@ bool canOpen(const std::string& url) {
 }  // namespace
 
 bool LumiApiUtil::is2xScreen() {
-  static const bool twice = [] {
-    auto screen = UIScreen::mainScreen();
-    return screen && screen->scale() == 2.0;
-  }();
-  return twice;
+  // Asked each time: the device (and its screen's scale) may be another in a later start of the
+  // process's state.
+  auto screen = UIScreen::mainScreen();
+  return screen && screen->scale() == 2.0;
 }
 
 Value LumiApiUtil::propertyListFromData(const std::optional<std::string>& data) {

@@ -30,14 +30,9 @@ class LMApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
-    clearLumiPasteboards();
     UIApplicationDriver::launch(app);
     ASSERT_TRUE(LMApi::registerApp(kAppId));
     peer = LumiPeer::install();
-    // An answer left over from an earlier test would carry its account along.
-    peer->sendResponse(kAppId, 0);
-    app->lumi->responses.clear();
   }
   void TearDown() override { peer->uninstall(); }
 

@@ -1,0 +1,356 @@
+// Two suites in one process, as a whole test program runs: the first leaves every kind of state
+// the platform and the app keep for the life of a process behind it, and the second, after the
+// restart the test entry point makes between tests (support/TestMain.cpp), finds none of it.  A
+// program of its own, so that CTest runs the two in one process too.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AVFoundation/AVAudioSession.h"
+#include "CFNetwork/CFNetworkConfiguration.h"
+#include "CFNetwork/CFNetworkTrust.h"
+#include "CFNetwork/NSHTTPCookie.h"
+#include "CFNetwork/NSURLCredentialStorage.h"
+#include "Foundation/Clock.h"
+#include "Foundation/NSURL.h"
+#include "Foundation/NSUserDefaults.h"
+#include "MessageUI/MFMailComposeViewController.h"
+#include "MessageUI/MFMessageComposeViewController.h"
+#include "OpenGLES/EAGL.h"
+#include "QuartzCore/CATransaction.h"
+#include "SystemConfiguration/SCNetworkReachability.h"
+#include "UIKit/UIActionSheet.h"
+#include "UIKit/UIAlertView.h"
+#include "UIKit/UIApplication+IdleTimer.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImagePickerController.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIWindow.h"
+#include "core/FeedbackPresenter.h"
+#include "net/api/ApplicationHelper.h"
+#include "net/http/HXAuthenticationDialog.h"
+#include "net/http/HXHTTPRequest.h"
+#include "peers/LumiPeer.h"
+#include "screens/social/lumi/LMApi.h"
+#include "screens/social/lumi/LumiApiUtil.h"
+#include "support/DeviceNetwork.h"
+#include "support/MainLoop.h"
+#include "support/TestHTTPServer.h"
+#include "ui/framework/NSObject+UIViewBusy.h"
+#include "ui/framework/ScreenOpeners.h"
+#include "ui/widgets/AccelerometerHelper.h"
+#include "uilib/extensions/ULExtensionLoader.h"
+#include "uilib/navigator/UIViewController+ULNavigator.h"
+#include "uilib/network/ULURLCache.h"
+#include "uilib/network/ULURLRequestQueue.h"
+#include "uilib/style/ULStyleSheet.h"
+
+namespace {
+
+// One kind of state: `leave` makes or sets it as a life of the app would, `found` says whether
+// it is there.
+struct Kind {
+  const char* name;
+  std::function<void()> leave;
+  std::function<bool()> found;
+};
+
+// A presenter of the app's own, not the silent one a process starts with.
+class LeftPresenter : public FeedbackPresenter {
+ public:
+  void showPrompt(std::string_view) override {}
+  void createBusyViews() override {}
+  void startBusyAnimation(std::string_view) override {}
+  void stopActivityIndicatorViewAnimation() override {}
+  std::shared_ptr<StatusBarMessageWindow> createStatusBar() override { return nullptr; }
+  void playAudio(bool) override {}
+  void pindaoSound() override {}
+};
+
+// What the first suite made and holds, as a screen still shown would hold it, to be recognised
+// by the second: a fresh process has none of it.
+struct Left {
+  std::weak_ptr<ULStyleSheet> sheet;
+  std::weak_ptr<FeedbackPresenter> presenter;
+  std::weak_ptr<AccelerometerHelper> accelerometer;
+  std::shared_ptr<UIImage> picture;
+  std::shared_ptr<UITextField> field;
+  std::shared_ptr<LMApiDelegate> receiver;
+  int opened = 0;  // URLs the watcher saw
+  std::weak_ptr<int> heldByTheHook;
+  std::weak_ptr<UIViewController> linked;  // let go by the test, held by the registers
+  int profiles = 0;                        // profile screens the recorder was asked for
+  int lives = 0;                           // tests that left every kind, in this process
+};
+
+Left& left() {
+  static Left l;
+  return l;
+}
+
+std::shared_ptr<NSURL> url(const char* text) {
+  return NSURL::URLWithString(text);
+}
+
+constexpr double kLeftClockStart = 1000;
+
+NSURLProtectionSpace leftSpace() {
+  return NSURLProtectionSpace::forServer("left.example", 80, "http", "Left",
+                                         "NSURLAuthenticationMethodDefault");
+}
+
+std::vector<Kind> kinds() {
+  return {
+      {"the virtual process clock", [] { MainLoop::install(kLeftClockStart); },
+       [] { return processClock()->isVirtual(); }},
+      {"a forced network", [] { testsupport::forceOffline(); },
+       [] {
+         // The entry point forces every test onto Wi-Fi: the offline flags would be left.
+         auto flags = SCNetworkReachabilityTestFlags();
+         return flags && !(*flags & kSCNetworkReachabilityFlagsReachable);
+       }},
+      {"mapped hosts", [] { CFNetworkMapHost("left.example", 0, "127.0.0.1", 1); },
+       [] { return CFNetworkStaysOnThisMachine("http://left.example/"); }},
+      {"lookups set to fail", [] { CFNetworkFailHostLookups("left.example", 5); },
+       [] { return CFNetworkTakeFailedHostLookup("http://left.example/"); }},
+      {"trusted authorities",
+       [] {
+         CFNetworkAddTrustedCertificatesFromFile(
+             testsupport::TestCertificateAuthority::shared().caCertificatePath);
+       },
+       [] { return CFNetworkHasTrustedCertificates(); }},
+      {"cookies",
+       [] {
+         NSHTTPCookieStorage::sharedHTTPCookieStorage().setCookie(std::make_shared<NSHTTPCookie>(
+             NSHTTPCookie::Properties{.name = "left", .value = "1", .domain = "left.example"}));
+       },
+       [] { return !NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty(); }},
+      {"stored credentials",
+       [] {
+         NSURLCredentialStorage::sharedCredentialStorage().setDefaultCredential(
+             NSURLCredential::credentialWithUser("left", "secret",
+                                                 NSURLCredentialPersistence::ForSession),
+             leftSpace());
+       },
+       [] {
+         return NSURLCredentialStorage::sharedCredentialStorage()
+                    .defaultCredentialForProtectionSpace(leftSpace()) != nullptr;
+       }},
+      {"the engine's session cookies",
+       [] {
+         HXHTTPRequest::addSessionCookie(std::make_shared<NSHTTPCookie>(
+             NSHTTPCookie::Properties{.name = "session", .value = "1", .domain = "left.example"}));
+       },
+       [] { return !HXHTTPRequest::sessionCookies().empty(); }},
+      {"the engine's settings",
+       [] {
+         HXHTTPRequest::setDefaultTimeOutSeconds(3);
+         HXHTTPRequest::setMaxBandwidthPerSecond(1000);
+         HXHTTPRequest::setDefaultUserAgentString("Left/1");
+       },
+       [] {
+         return HXHTTPRequest::defaultTimeOutSeconds() == 3 ||
+                HXHTTPRequest::maxBandwidthPerSecond() == 1000 ||
+                HXHTTPRequest::defaultUserAgentString() == "Left/1";
+       }},
+      {"installed platform apps", [] { UIApplicationDriver::installApplication("leftapp"); },
+       [] { return UIApplication::sharedApplication()->canOpenURL(url("leftapp://x")); }},
+      {"the application's badge",
+       [] { UIApplication::sharedApplication()->setApplicationIconBadgeNumber(5); },
+       [] { return UIApplication::sharedApplication()->applicationIconBadgeNumber() != 0; }},
+      {"a watcher of opened URLs",
+       [] { UIApplicationDriver::watchOpenedURLs([](const std::string&) { ++left().opened; }); },
+       [] {
+         int before = left().opened;
+         UIApplication::sharedApplication()->openURL(url("http://127.0.0.1/"));
+         return left().opened != before;
+       }},
+      {"the terminate hook",
+       [] {
+         // What the hook holds lives as long as the hook is kept.
+         auto held = std::make_shared<int>(0);
+         left().heldByTheHook = held;
+         UIApplication::setTerminateHook([held](int) { ++*held; });
+       },
+       [] { return !left().heldByTheHook.expired(); }},
+      {"visible action sheets",
+       [] {
+         auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+         window->makeKeyAndVisible();
+         auto sheet =
+             std::make_shared<UIActionSheet>("留下", std::weak_ptr<UIActionSheetDelegate>(), "取消",
+                                             "", std::vector<std::string>{"一"});
+         sheet->showInView(window);
+       },
+       [] { return !UIActionSheet::visibleActionSheets().empty(); }},
+      {"the credentials dialog and its queue",
+       [] {
+         for (const char* page : {"http://127.0.0.1:9/a", "http://127.0.0.1:9/b"})
+           HXAuthenticationDialog::presentAuthenticationDialogForRequest(
+               HXHTTPRequest::requestWithURL(url(page)));
+       },
+       [] { return HXAuthenticationDialog::currentDialog() != nullptr; }},
+      {"the busy overlay's views", [] { UIViewBusy::createViews(); },
+       [] { return UIViewBusy::views().box != nullptr; }},
+      {"controllers the navigator's registers hold",
+       [] {
+         auto linked = std::make_shared<UIViewController>();
+         ULSetSuperController(linked, std::make_shared<UIViewController>());
+         left().linked = linked;
+       },
+       [] { return !left().linked.expired(); }},
+      {"the global style sheet",
+       [] {
+         auto sheet = std::make_shared<ULStyleSheet>();
+         left().sheet = sheet;
+         ULStyleSheet::setGlobalStyleSheet(sheet);
+       },
+       [] { return ULStyleSheet::globalStyleSheet() == left().sheet.lock(); }},
+      {"the screen openers",
+       [] {
+         setScreenOpener<OpenUserProfile>(
+             [](const std::shared_ptr<UIViewController>&, const OpenUserProfile&) {
+               ++left().profiles;
+               return std::shared_ptr<UIViewController>();
+             });
+       },
+       [] {
+         int before = left().profiles;
+         openScreen(std::make_shared<UIViewController>(), OpenUserProfile{});
+         return left().profiles != before;
+       }},
+      {"the feedback presenter",
+       [] {
+         auto presenter = std::make_shared<LeftPresenter>();
+         left().presenter = presenter;
+         setFeedbackPresenter(presenter);
+       },
+       [] { return feedbackPresenter() == left().presenter.lock(); }},
+      // Chosen at the first registration of the process, on a device of one pixel a point; the
+      // next test's device has two.
+      {"the icon scale of an earlier registration",
+       [] {
+         UIDeviceProfile once;
+         once.screenScale = 1;
+         UIDevice::setProfile(once);
+         LMApi::registerApp("wxleft");
+       },
+       [] { return !LumiApiUtil::is2xScreen(); }},
+      {"Lumi's registered id", [] { LMApi::registerApp("wxleft"); },
+       [] { return !LMApi::registeredAppId().empty(); }},
+      {"Lumi's conversation account",
+       [] {
+         // Lumi's answer, as the app's delegate hands it over (the app is not launched here:
+         // a launched one goes with the restart by itself).
+         LMApi::registerApp("wxleft");
+         LumiPeer::install()->sendResponse("wxleft", 0, "left-account");
+         left().receiver = std::make_shared<LMApiDelegate>();
+         LMApi::handleOpenURL(url("wxleft://"), left().receiver);
+       },
+       [] { return !LMApi::conversationAccount().empty(); }},
+      {"the add-on registry's lists",
+       [] {
+         auto addOn = std::make_shared<ULExtensionInfo>();
+         addOn->setIdentifier("Left");
+         std::make_shared<ULExtensionLoader>()->loadExtension(addOn);
+       },
+       [] { return ULExtensionLoader::failedExtensions().count("Left") > 0; }},
+      {"the named picture cache", [] { left().picture = UIImage::imageNamed("Icon.png"); },
+       [] { return left().picture && UIImage::imageNamed("Icon.png") == left().picture; }},
+      {"the first responder",
+       [] {
+         auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+         window->makeKeyAndVisible();
+         left().field = std::make_shared<UITextField>(CGRectMake(0, 0, 100, 30));
+         window->addSubview(left().field);
+         left().field->becomeFirstResponder();
+       },
+       [] { return left().field && left().field->isFirstResponder(); }},
+      {"the device's orientation",
+       [] { UIDevice::setOrientation(UIDeviceOrientation::LandscapeLeft); },
+       [] { return UIDevice::currentDevice()->orientation() != UIDeviceOrientation::Portrait; }},
+      {"a device without a photo library",
+       [] { UIImagePickerController::setPhotoLibraryAvailable(false); },
+       [] {
+         return !UIImagePickerController::isSourceTypeAvailable(
+             UIImagePickerControllerSourceType::PhotoLibrary);
+       }},
+      {"a device without mail", [] { MFMailComposeViewController::setCanSendMail(false); },
+       [] { return !MFMailComposeViewController::canSendMail(); }},
+      {"a device without texts", [] { MFMessageComposeViewController::setCanSendText(false); },
+       [] { return !MFMessageComposeViewController::canSendText(); }},
+      {"a device refusing GL contexts", [] { EAGLContext::setRefusesContexts(true); },
+       [] { return EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1) == nullptr; }},
+      {"the idle timer switched off",
+       [] { setIdleTimerDisabled(*UIApplication::sharedApplication(), true); },
+       [] { return isIdleTimerDisabled(*UIApplication::sharedApplication()); }},
+      {"the tab bars' appearance",
+       [] { UITabBar::appearance()->setSelectionIndicatorImage(UIImage::imageNamed("Icon.png")); },
+       [] { return UITabBar::appearance()->selectionIndicatorImage() != nullptr; }},
+      {"the audio session's category",
+       [] { AVAudioSession::sharedInstance()->setCategory(AVAudioSessionCategoryPlayback); },
+       [] {
+         return AVAudioSession::sharedInstance()->category() == AVAudioSessionCategoryPlayback;
+       }},
+      {"an open animation transaction",
+       [] {
+         CATransaction::begin();
+         CATransaction::setAnimationDuration(7);
+       },
+       [] { return CATransaction::animationDuration() == 7; }},
+      {"the accelerometer's helper",
+       [] { left().accelerometer = AccelerometerHelper::sharedInstance(); },
+       [] { return AccelerometerHelper::sharedInstance() == left().accelerometer.lock(); }},
+      {"the activity count", [] { ApplicationHelper::increaseNetworkActivityIndicator(); },
+       [] { return ApplicationHelper::networkActivityCount() != 0; }},
+      {"the running number of temporary URLs",
+       [] { ULURLCache::sharedCache()->createTemporaryURL(); },
+       [] { return ULURLCache::sharedCache()->createTemporaryURL() != "temp:0"; }},
+      {"the main request queue", [] { ULURLRequestQueue::mainQueue()->setSuspended(true); },
+       [] { return ULURLRequestQueue::mainQueue()->suspended(); }},
+      {"the standard user defaults",
+       [] { NSUserDefaults::standardUserDefaults()->setObject(Value("left"), "LeftBehind"); },
+       [] { return !NSUserDefaults::standardUserDefaults()->objectForKey("LeftBehind").isNil(); }},
+  };
+}
+
+void leaveEveryKind() {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    kind.leave();
+  }
+  MainLoop::pump();
+  for (const Kind& kind : kinds()) EXPECT_TRUE(kind.found()) << kind.name << " was not left";
+  ++left().lives;
+}
+
+void findNone(int lives) {
+  if (left().lives != lives) GTEST_SKIP() << "runs after the suites before it, in one process";
+  for (const Kind& kind : kinds()) EXPECT_FALSE(kind.found()) << kind.name << " was left behind";
+}
+
+TEST(LeavingStateBehind, EveryKindIsLeftAsTheTestEnds) {
+  leaveEveryKind();
+}
+
+TEST(FindingNoStateLeftBehind, TheNextTestFindsTheProcessAsANewOneWouldBe) {
+  findNone(1);
+}
+
+// And again: each kind is let go at every restart, not only at the first.
+TEST(LeavingStateBehindAgain, EveryKindIsLeftAsTheTestEnds) {
+  leaveEveryKind();
+}
+
+TEST(FindingNoStateLeftBehindAgain, TheNextTestFindsTheProcessAsANewOneWouldBe) {
+  findNone(2);
+}
+
+}  // namespace
