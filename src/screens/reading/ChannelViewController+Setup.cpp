@@ -308,7 +308,9 @@ void ChannelViewController::addNavigationView() {
   for (const auto& tab : tabs) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(CGRectMake(x, 0, 80, kNaviBarHeight));
-    button->setImage(themed(tab.image), UIControlStateNormal);
+    // The chosen tab's picture is the same in both themes, as when a tab is tapped.
+    bool chosen = tab.field == &friendsStatusButton_;
+    button->setImage(chosen ? imageFileNamed(tab.image) : themed(tab.image), UIControlStateNormal);
     button->addTarget(selector(self, tab.action, tab.name), UIControlEventTouchUpInside);
     root->addSubview(button);
     *tab.field = button;
