@@ -164,8 +164,12 @@ class BoundReaderTest : public AppTest {
     });
     if (!list || !list->dataTableView()) return nullptr;
     // The list's help picture may come up after the rows (on a busy machine, after the first
-    // tap): a tap it takes away is tapped again.
-    auto opened = [&] { return list->contentView() && list->contentView()->contentCell(); };
+    // tap): a tap it takes away is tapped again.  The detail takes taps once it has grown over
+    // the list and starts loading its lists.
+    auto opened = [&] {
+      return list->contentView() && list->contentView()->contentCell() &&
+             list->contentView()->ctableView();
+    };
     for (int tries = 0; tries < 3 && !opened(); ++tries) {
       tapAwayHelp();
       ScreenDriver::tap(list->dataTableView()->visibleCells().front());
@@ -719,8 +723,10 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   ASSERT_TRUE(list && list->dataTableView());
   tapAwayHelp();
   ASSERT_TRUE(ScreenDriver::tap(list->dataTableView()->visibleCells().front()));
-  ASSERT_TRUE(
-      settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); }));
+  ASSERT_TRUE(settleUntil([&] {
+    return list->contentView() && list->contentView()->contentCell() &&
+           list->contentView()->ctableView();
+  }));
   tapAwayHelp();
   ASSERT_TRUE(ScreenDriver::tap(actionButton(list->contentView(), "conFavS"))) << shown();
   ASSERT_TRUE(settleUntil([&] {
@@ -746,9 +752,11 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
   ASSERT_TRUE(detail) << shown();
   ASSERT_TRUE(settleUntil([&] { return buttonShowing(app->window(), "toolBarBtn") != nullptr; }))
       << shown();
-  for (int tries = 0; tries < 2 && !buttonShowing(app->window(), "tapWrite"); ++tries) {
+  // The menu may open by itself as a first-use hint, a second after the detail's bar came;
+  // each tap lets its menu's slide end.
+  for (int tries = 0; tries < 3 && !buttonShowing(app->window(), "tapWrite"); ++tries) {
     ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "toolBarBtn")));
-    settle(0.5);
+    settle(1);
   }
   ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "tapWrite")));
   bindFromPrompt();
