@@ -495,6 +495,29 @@ TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedA
   EXPECT_EQ(item->commentsCount, comments + 1);
   EXPECT_EQ(item->retweetsCount, reposts);
 
+  // A repost with 同时评论 counts as both, in the tabs too, with the comments' tab still shown.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet"))) << shown();
+  const std::string reposted = "会员日值得一试";
+  auto repost = composerTakingTyping(reposted);
+  ASSERT_TRUE(repost);
+  ASSERT_TRUE(ScreenDriver::tap(repost->sametimeButton()));
+  ASSERT_TRUE(ScreenDriver::tap(repost->sendButton()));
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != repost && server.requests("/Dialog/DialogRepost.aspx").size() == 1u;
+  })) << shown();
+  settle(2);
+  item = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->retweetsCount, reposts + 1);
+  EXPECT_EQ(item->commentsCount, comments + 2);
+  auto tabTitle = [&](long tag) {
+    auto button = std::dynamic_pointer_cast<UIButton>(detail->headContentView()->viewWithTag(tag));
+    return button ? button->titleForState(UIControlStateNormal).value_or("") : std::string();
+  };
+  ASSERT_TRUE(detail->headContentView());
+  EXPECT_EQ(tabTitle(2), "转发:" + std::to_string(reposts + 1)) << shown();
+  EXPECT_EQ(tabTitle(3), "评论:" + std::to_string(comments + 2)) << shown();
+
   // Closed and opened again: the platform lists it.
   for (int taps = 0; taps < 3 && questions->contentView(); ++taps) {
     ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
