@@ -875,7 +875,7 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
   // The follow may land before the timeline's first page: the service's newer posts then fill
   // the screen and the reader's own come further down.
   ASSERT_TRUE(settleUntil([&] {
-    return front() != front0 && (shows("阅读者小周") || shows("zept官方"));
+    return front() != front0 && (shows("阅读者小周") || shows("Zept官方微博"));
   })) << shown();
   EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);
