@@ -32,6 +32,18 @@ ServerReply statusGone() {
   return jsonReply(j);
 }
 
+// The topics a text names between "#" marks ("#奶粉新政# ..."), as the topic composer sends a
+// post that takes part: the post joins their lists and counts.
+std::vector<int64_t> topicsNamedIn(const std::string& text, const std::vector<Json>& topics) {
+  std::vector<int64_t> named;
+  for (const Json& t : topics) {
+    std::string name = t.value("c_topic_name", "");
+    if (!name.empty() && text.find("#" + name + "#") != std::string::npos)
+      named.push_back(t.value("Id", int64_t{0}));
+  }
+  return named;
+}
+
 ServerReply done(std::string_view message, Json object = nullptr) {
   Json j = envelope(true, message);
   if (!object.is_null()) j["ResultObj"] = std::move(object);
@@ -141,6 +153,7 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   status.userId = integerOf(uid);
   status.text = content;
   status.channels = postChannels();
+  status.topics = topicsNamedIn(content, data_.topics());
   status.area = integerOf(r.paramOr("group_id"));
   std::filesystem::path file;
   if (picture && !picture->spooled.empty()) {
@@ -219,7 +232,10 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   status.retweetEid = root;
   status.parentEid = originalEid;
   // A seminar repost goes to the platform only.
-  if (!seminar) status.channels = postChannels();
+  if (!seminar) {
+    status.channels = postChannels();
+    status.topics = topicsNamedIn(content, data_.topics());
+  }
   status.area = integerOf(r.paramOr("group_id"));
   const DemoStatus& posted = data_.addStatus(std::move(status));
   if (const DemoStatus* reposted = data_.statusByEid(root)) {

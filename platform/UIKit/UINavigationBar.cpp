@@ -85,6 +85,9 @@ std::shared_ptr<UIView> UINavigationBar::backButtonView() {
 }
 
 void UINavigationBar::layoutSubviews() {
+  // A bar without its width yet (made, and given items, before its container placed it) places
+  // nothing: squeezed to nothing, a title view would keep that width once the bar has its own.
+  if (bounds().size.width <= 0) return;
   auto top = topItem();
   std::shared_ptr<UIView> left, right, middle;
   if (top) {

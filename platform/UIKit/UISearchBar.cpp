@@ -3,10 +3,13 @@
 #include "Foundation/NSClass.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/UITableView.h"
 
 namespace {
 
 constexpr CGFloat kCancelWidth = 60;
+// The column of a table's section index, which a search bar heading the table keeps clear.
+constexpr CGFloat kIndexColumn = 30;
 
 }  // namespace
 
@@ -93,7 +96,14 @@ void UISearchBar::setShowsCancelButton(bool shows, bool) {
 
 void UISearchBar::layoutSubviews() {
   CGSize size = bounds().size;
-  CGFloat fieldWidth = size.width - 16 - (showsCancelButton() ? kCancelWidth : 0);
+  // Heading a table with a section index, the field ends where the index's column begins.
+  CGFloat right = 8;
+  if (auto table = std::dynamic_pointer_cast<UITableView>(superview()))
+    if (auto source = table->dataSource().lock();
+        source && table->tableHeaderView().get() == this &&
+        !source->sectionIndexTitlesForTableView(table).empty())
+      right = kIndexColumn;
+  CGFloat fieldWidth = size.width - 8 - right - (showsCancelButton() ? kCancelWidth : 0);
   field_->setFrame(CGRectMake(8, 8, std::max<CGFloat>(0, fieldWidth), size.height - 16));
   cancelButton_->setFrame(CGRectMake(size.width - kCancelWidth, 7, kCancelWidth - 6, 30));
 }

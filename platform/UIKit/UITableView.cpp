@@ -64,11 +64,15 @@ class UITableViewIndex : public UIView {
     auto font = UIFont::boldSystemFontOfSize(11);
     CGRect b = bounds();
     CGFloat step = b.size.height / CGFloat(titles.size());
-    UIGraphicsGetCurrentContext()->setRGBFillColor(0.4, 0.4, 0.4, 1);
+    auto ctx = UIGraphicsGetCurrentContext();
+    ctx->setRGBFillColor(0.4, 0.4, 0.4, 1);
     for (size_t i = 0; i < titles.size(); ++i) {
-      std::string t = titles[i] == UITableViewIndexSearch ? "Q" : titles[i];
-      drawInRect(t, CGRectMake(0, CGFloat(i) * step, b.size.width, step), font, UILineBreakModeClip,
-                 UITextAlignmentCenter);
+      CGRect row = CGRectMake(0, CGFloat(i) * step, b.size.width, step);
+      if (titles[i] == UITableViewIndexSearch) {
+        drawMagnifier(row);
+        continue;
+      }
+      drawInRect(titles[i], row, font, UILineBreakModeClip, UITextAlignmentCenter);
     }
   }
   void touchesBegan(const UITouchSet& touches, UIEvent*) override { follow(touches); }
@@ -83,6 +87,20 @@ class UITableViewIndex : public UIView {
     CGFloat y = touches.anyObject()->locationInView(this).y;
     long i = std::clamp(long(y / bounds().size.height * CGFloat(n)), 0l, long(n) - 1);
     table_.scrollToSectionIndex(i);
+  }
+  // The search entry: a magnifying glass, a ring with a handle, as high as a letter; never a
+  // letter of its own, which would read as one of the sections.
+  static void drawMagnifier(CGRect row) {
+    auto ctx = UIGraphicsGetCurrentContext();
+    CGFloat size = std::min<CGFloat>(10, row.size.height);
+    CGFloat x = CGRectGetMidX(row) - size / 2, y = CGRectGetMidY(row) - size / 2;
+    ctx->saveGState();
+    ctx->setRGBStrokeColor(0.4, 0.4, 0.4, 1);
+    ctx->setLineWidth(1.5);
+    CGFloat ring = size * 0.7;
+    ctx->strokeEllipseInRect(CGRectMake(x + 0.75, y + 0.75, ring - 1.5, ring - 1.5));
+    ctx->strokeLineSegments({{x + ring * 0.85, y + ring * 0.85}, {x + size, y + size}});
+    ctx->restoreGState();
   }
   UITableView& table_;
 };
@@ -601,13 +619,18 @@ void UITableView::scrollToSectionIndex(long index) {
 
 void UITableView::updateSectionIndex() {
   if (indexTitles_.empty()) {
-    if (indexView_) indexView_->removeFromSuperview();
+    if (indexView_) {
+      indexView_->removeFromSuperview();
+      if (tableHeaderView_) tableHeaderView_->setNeedsLayout();
+    }
     indexView_.reset();
     return;
   }
   if (!indexView_) {
     indexView_ = std::make_shared<UITableViewIndex>(*this);
     addSubview(indexView_);
+    // A search bar heading the table leaves the index its column.
+    if (tableHeaderView_) tableHeaderView_->setNeedsLayout();
   }
   indexView_->setNeedsDisplay();
 }

@@ -5,6 +5,7 @@
 
 #include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDrawingHelpers.h"
 #include "UIKit/UIFont.h"
@@ -308,7 +309,25 @@ void drawLine(std::string_view text, CGRect r, const std::shared_ptr<UIFont>& fo
 
 void UITextField::drawTextInRect(CGRect rect) {
   std::string shown = traits_.secureTextEntry ? bullets(utf16Length(text_)) : text_;
-  drawLine(shown, rect, fittingFont(rect.size.width), alignment_, contentVerticalAlignment());
+  auto font = fittingFont(rect.size.width);
+  CGFloat whole = sizeWithFont(shown, font).width;
+  if (!editing_ || whole <= rect.size.width) {
+    drawLine(shown, rect, font, alignment_, contentVerticalAlignment());
+    return;
+  }
+  // Being typed into, a text too long for the field slides left so that the insertion point
+  // stays in sight, at the right edge when it is past it; nothing of it is cut with an ellipsis.
+  size_t insertion =
+      byteOffsetOfUTF16Index(shown, std::min(selection_.location, utf16Length(shown)));
+  CGFloat before = sizeWithFont(std::string_view(shown).substr(0, insertion), font).width;
+  CGFloat slide = std::clamp<CGFloat>(before - rect.size.width, 0, whole - rect.size.width);
+  auto ctx = UIGraphicsGetCurrentContext();
+  ctx->saveGState();
+  ctx->clipToRect(rect);
+  drawLine(shown,
+           CGRectMake(rect.origin.x - slide, rect.origin.y, std::ceil(whole) + 1, rect.size.height),
+           font, UITextAlignmentLeft, contentVerticalAlignment());
+  ctx->restoreGState();
 }
 
 void UITextField::drawPlaceholderInRect(CGRect rect) {
@@ -385,6 +404,8 @@ size_t UITextField::textLength() const {
 
 void UITextField::setSelectedRange(NSRange range) {
   selection_ = clampedTextRange(range, utf16Length(text_));
+  // A long text shows the part around the insertion point.
+  if (editing_) setNeedsDisplay();
 }
 
 void UITextField::replace(NSRange range, std::string_view replacement) {

@@ -143,6 +143,12 @@ void UIViewController::presentModalViewController(
   modal_ = controller;
   controller->presenting_ = this;
   auto view = controller->view();
+  // The covered screen leaves the reader's sight: a text of it being edited stops, and its
+  // keyboard goes, as when a view leaves its window.
+  if (root->isViewLoaded())
+    if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::firstResponder());
+        first && first->isDescendantOfView(root->view()))
+      first->forceResignFirstResponder();
   root->beginAppearanceTransition(false, animated);
   if (window) {
     view->setFrame(window->contentFrame());

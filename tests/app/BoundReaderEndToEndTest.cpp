@@ -164,8 +164,12 @@ class BoundReaderTest : public AppTest {
     });
     if (!list || !list->dataTableView()) return nullptr;
     // The list's help picture may come up after the rows (on a busy machine, after the first
-    // tap): a tap it takes away is tapped again.
-    auto opened = [&] { return list->contentView() && list->contentView()->contentCell(); };
+    // tap): a tap it takes away is tapped again.  The detail takes taps once it has grown over
+    // the list and starts loading its lists.
+    auto opened = [&] {
+      return list->contentView() && list->contentView()->contentCell() &&
+             list->contentView()->ctableView();
+    };
     for (int tries = 0; tries < 3 && !opened(); ++tries) {
       tapAwayHelp();
       ScreenDriver::tap(list->dataTableView()->visibleCells().front());
@@ -491,6 +495,29 @@ TEST_F(BoundReaderTest, ACommentOnASeminarQuestionShowsUnderItAndWhenItIsOpenedA
   EXPECT_EQ(item->commentsCount, comments + 1);
   EXPECT_EQ(item->retweetsCount, reposts);
 
+  // A repost with 同时评论 counts as both, in the tabs too, with the comments' tab still shown.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet"))) << shown();
+  const std::string reposted = "会员日值得一试";
+  auto repost = composerTakingTyping(reposted);
+  ASSERT_TRUE(repost);
+  ASSERT_TRUE(ScreenDriver::tap(repost->sametimeButton()));
+  ASSERT_TRUE(ScreenDriver::tap(repost->sendButton()));
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != repost && server.requests("/Dialog/DialogRepost.aspx").size() == 1u;
+  })) << shown();
+  settle(2);
+  item = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->retweetsCount, reposts + 1);
+  EXPECT_EQ(item->commentsCount, comments + 2);
+  auto tabTitle = [&](long tag) {
+    auto button = std::dynamic_pointer_cast<UIButton>(detail->headContentView()->viewWithTag(tag));
+    return button ? button->titleForState(UIControlStateNormal).value_or("") : std::string();
+  };
+  ASSERT_TRUE(detail->headContentView());
+  EXPECT_EQ(tabTitle(2), "转发:" + std::to_string(reposts + 1)) << shown();
+  EXPECT_EQ(tabTitle(3), "评论:" + std::to_string(comments + 2)) << shown();
+
   // Closed and opened again: the platform lists it.
   for (int taps = 0; taps < 3 && questions->contentView(); ++taps) {
     ASSERT_TRUE(ScreenDriver::tap(detail->toolBar()->viewWithTag(UINaviComView::kReturnTag)));
@@ -719,8 +746,10 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   ASSERT_TRUE(list && list->dataTableView());
   tapAwayHelp();
   ASSERT_TRUE(ScreenDriver::tap(list->dataTableView()->visibleCells().front()));
-  ASSERT_TRUE(
-      settleUntil([&] { return list->contentView() && list->contentView()->contentCell(); }));
+  ASSERT_TRUE(settleUntil([&] {
+    return list->contentView() && list->contentView()->contentCell() &&
+           list->contentView()->ctableView();
+  }));
   tapAwayHelp();
   ASSERT_TRUE(ScreenDriver::tap(actionButton(list->contentView(), "conFavS"))) << shown();
   ASSERT_TRUE(settleUntil([&] {
@@ -746,9 +775,11 @@ TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInT
   ASSERT_TRUE(detail) << shown();
   ASSERT_TRUE(settleUntil([&] { return buttonShowing(app->window(), "toolBarBtn") != nullptr; }))
       << shown();
-  for (int tries = 0; tries < 2 && !buttonShowing(app->window(), "tapWrite"); ++tries) {
+  // The menu may open by itself as a first-use hint, a second after the detail's bar came;
+  // each tap lets its menu's slide end.
+  for (int tries = 0; tries < 3 && !buttonShowing(app->window(), "tapWrite"); ++tries) {
     ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "toolBarBtn")));
-    settle(0.5);
+    settle(1);
   }
   ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "tapWrite")));
   bindFromPrompt();
@@ -844,7 +875,7 @@ TEST_F(BoundReaderTest, AWrongPasswordGetsThePlatformsAnswerCancelLeadsBackAndTh
   // The follow may land before the timeline's first page: the service's newer posts then fill
   // the screen and the reader's own come further down.
   ASSERT_TRUE(settleUntil([&] {
-    return front() != front0 && (shows("阅读者小周") || shows("zept官方"));
+    return front() != front0 && (shows("阅读者小周") || shows("Zept官方微博"));
   })) << shown();
   EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_EQ(server.requests("/Accounts/Bind.aspx").size(), 1u);

@@ -219,6 +219,20 @@ TEST_F(DemoWorldTest, EveryItemKindTheFeedDrawsIsServed) {
   EXPECT_GT(without, 0);
   EXPECT_GT(reposts, 0);
   EXPECT_EQ(404, client->Get("/video/nothing_here.html")->status);
+  // The albums' parts (上, 中, 下) are clips of their own, each page titled as its status.
+  for (const char* album : {"111", "112"}) {
+    std::vector<Json> parts = wholeChannel(album);
+    EXPECT_GE(parts.size(), 12u) << album;
+    for (const Json& v : parts) {
+      std::string text = v["text"];
+      size_t at = text.find("/video/");
+      ASSERT_NE(std::string::npos, at) << text;
+      auto html = client->Get(text.substr(at, text.find(".html", at) + 5 - at).c_str());
+      ASSERT_TRUE(html);
+      std::string title = text.substr(0, text.find(" 观看："));
+      EXPECT_NE(std::string::npos, html->body.find("<title>" + title + "</title>")) << text;
+    }
+  }
 
   // Adverts in lists: the demo's login switch lets them show.
   EXPECT_EQ(true, read("/Accounts/Login.aspx", {})["isShowChannelListAd"]);

@@ -264,6 +264,29 @@ TEST_F(PlatformServerTest, TheContentServersAuthorsAreAccountsWithTheirStatusesA
   EXPECT_EQ(relation["target"]["followed_by"], true);
 }
 
+// The official account the app's strings name (its follow by name on 推荐给好友, its @ in
+// shares and tip-offs) is the platform's service account: found and followed by that name.
+TEST_F(PlatformServerTest, TheOfficialAccountTheAppNamesIsTheServiceAccount) {
+  std::ifstream in(std::string(ZEPT_BUNDLE_DIR) + "/zh-Hans.lproj/Localizable.strings");
+  std::string strings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string key = "\"OfficeSourceSubject\" = \"";
+  size_t at = strings.find(key);
+  ASSERT_NE(at, std::string::npos);
+  at += key.size();
+  const std::string name = strings.substr(at, strings.find('"', at) - at);
+  ASSERT_FALSE(name.empty());
+
+  std::string token = server->issueToken(kPlatformReader);
+  Json user = get("/2/users/show.json?access_token=" + token +
+                  "&screen_name=" + httplib::detail::encode_query_param(name));
+  EXPECT_EQ(user["id"], kOfficial) << name;
+  EXPECT_EQ(user["screen_name"], name);
+  Json followed =
+      post("/2/friendships/create.json", {{"access_token", token}, {"screen_name", name}});
+  EXPECT_EQ(followed["id"], kOfficial);
+  EXPECT_TRUE(server->follows(kPlatformReader, kOfficial));
+}
+
 TEST_F(PlatformServerTest, APostOfTheContentServerIsPublishedWithTheTimeItWasPostedAt) {
   // A post written before a restart comes back from the content server's journal: the platform
   // shows it at the time it was written, not at the time it was published again.

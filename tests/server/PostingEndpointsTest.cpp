@@ -3,6 +3,7 @@
 // and reads running side by side lose nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <vector>
@@ -371,6 +372,48 @@ TEST_F(PostingEndpointsTest, TheProfileWizardsListsAndSteps) {
   Json job = read("/Profile/UserGuideSave.aspx", {{"profile", "%2C1"}, {"type", "job"}});
   EXPECT_EQ(true, job["ResultBoolean"]);
   EXPECT_EQ(false, read("/Profile/UserGuideSave.aspx", {{"profile", "%2C1"}})["ResultBoolean"]);
+}
+
+// A post or repost whose text names a topic between "#" marks (as 参与话题 sends it) joins that
+// topic: first in its list, and counted in the topic list's 参与 count; other texts join none.
+TEST_F(PostingEndpointsTest, APostNamingATopicJoinsItsListAndItsCount) {
+  bind(kReader);
+  auto count = [&](int64_t topic) {
+    Json topics = read("/Trend/TopicList.aspx", {{"page", "1"}})["TopicList"];
+    for (auto& t : topics)
+      if (t["Id"] == topic) return t["c_cnt"].get<int64_t>();
+    return int64_t{-1};
+  };
+  auto firstText = [&](int64_t topic) -> std::string {
+    Json page =
+        read("/Channels/TopicTimeline.aspx", {{"topicId", std::to_string(topic)}, {"max_id", "0"}});
+    return page["statuses"].empty() ? "" : page["statuses"][0].value("text", "");
+  };
+  struct Case {
+    const char* path;
+    std::string content;
+    std::vector<int64_t> joins;
+  } cases[] = {
+      {"/Operates/StatusesUpdate.aspx", "#奶粉新政# 新规下门店怎么选品？", {1}},
+      {"/Operates/StatusesUpdate.aspx", "看完#渠道变革#和#安全育儿#两个话题", {2, 3}},
+      {"/Operates/StatusesRepost.aspx", "#智能育儿# 值得一看", {4}},
+      {"/Operates/StatusesUpdate.aspx", "奶粉新政 没有话题标记", {}},
+      {"/Operates/StatusesUpdate.aspx", "#没有这个话题# 随手一记", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::map<int64_t, int64_t> before;
+    for (int64_t topic = 1; topic <= 4; ++topic) before[topic] = count(topic);
+    bool repost = std::string(c.path).find("Repost") != std::string::npos;
+    Json answer = repost ? write(c.path, {{"content", c.content}, {"blog_id", kStatus}})
+                         : write(c.path, {{"content", c.content}});
+    ASSERT_EQ(true, answer["ResultBoolean"]) << answer.dump();
+    for (int64_t topic = 1; topic <= 4; ++topic) {
+      bool joined = std::find(c.joins.begin(), c.joins.end(), topic) != c.joins.end();
+      EXPECT_EQ(count(topic), before[topic] + (joined ? 1 : 0)) << topic;
+      EXPECT_EQ(firstText(topic) == c.content, joined) << topic;
+    }
+  }
 }
 
 TEST_F(PostingEndpointsTest, PostsAndReadsSideBySideLoseNothing) {

@@ -43,6 +43,7 @@ Selector ClientRequest::replyHandlerNamed(std::string_view name) {
       {"commentCallBack:", &ClientRequest::commentCallBack},
       {"retcommentCallBack:", &ClientRequest::retcommentCallBack},
       {"onlyRetCallBack:", &ClientRequest::onlyRetCallBack},
+      {"retcommentDialogCallBack:", &ClientRequest::retcommentDialogCallBack},
       {"shareToZizaWeiboCallBack:", &ClientRequest::shareToZizaWeiboCallBack},
       {"feedProductCallBack:", &ClientRequest::feedProductCallBack},
       {"trialCallBack:", &ClientRequest::trialCallBack},
@@ -99,6 +100,12 @@ void ClientRequest::retcommentCallBack(const Value& reply) {
     postQueue_->postFinish(reply);
   else
     postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+}
+
+void ClientRequest::retcommentDialogCallBack(const Value& reply) {
+  // On a seminar post type 31 alone reads as a comment: the repost is told apart first.
+  if (succeeded(reply)) postNotification(kCommentResult, Value(), RequestType::CommentResultRepost);
+  retcommentCallBack(reply);
 }
 
 void ClientRequest::onlyRetCallBack(const Value& reply) {

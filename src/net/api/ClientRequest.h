@@ -509,6 +509,9 @@ class ClientRequest : public NSObject,
   // A repost with comment (type 31) and without (type 11) on "comment_result" when it worked.
   void retcommentCallBack(const Value& reply);
   void onlyRetCallBack(const Value& reply);
+  // A seminar post's repost with comment: as retcommentCallBack, with type 11 first, since a
+  // seminar comment answers type 31 as well.
+  void retcommentDialogCallBack(const Value& reply);
   void shareToZizaWeiboCallBack(const Value& reply);
   // Type 117 on "comment_result", whatever the reply.
   void feedProductCallBack(const Value& reply);

@@ -346,7 +346,8 @@ const std::map<RequestType, Route>& routes() {
       {T::SeminarRepost,
        {none,
         [](const Call& c) {
-          c.replyToRepost(c.at(4));
+          c.replyToClient(c.at(4).intValue() == 1 ? "retcommentDialogCallBack:"
+                                                  : "onlyRetCallBack:");
           c.client.repostDialog(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4));
         }}},
       {T::FollowSeminarPost,

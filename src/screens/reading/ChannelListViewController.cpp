@@ -107,6 +107,9 @@ void ChannelListViewController::setTheme() {
                              UIControlStateNormal);
   }
   if (channelItemsTable_) {
+    // Below the last row the screen's own background shows: a plain table is white, a pale band
+    // under the dark rows at night.
+    channelItemsTable_->setBackgroundColor(day ? UIColor::whiteColor() : UIColor::clearColor());
     channelItemsTable_->setSeparatorStyle(day ? UITableViewCellSeparatorStyle::SingleLine
                                               : UITableViewCellSeparatorStyle::None);
     channelItemsTable_->reloadData();

@@ -21,12 +21,12 @@
 #include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "core/ApplicationWindow.h"
 #include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "model/NSTopic.h"
 #include "screens/reading/ChannelViewController.h"
-#include "core/ApplicationWindow.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
@@ -213,6 +213,10 @@ void ChannelViewController::initView() {
 
   if (auto old = root->viewWithTag(kTitleViewTag)) old->removeFromSuperview();
   std::shared_ptr<UINaviComView> title;
+  // A partner channel's title is the picture it was sent; without one it is titled as the others.
+  auto partnerTitle = kind == ListKind::ThirdParty
+                          ? UIImage::imageWithContentsOfFile(getThirdPartyChannelTitle())
+                          : nullptr;
   if (kind == ListKind::MyFavAndReadLater) {
     addFevReadNavigationView();
     underTopBar();
@@ -227,9 +231,8 @@ void ChannelViewController::initView() {
       CGFloat h = title->frame().size.height;
       table->setFrame(CGRectMake(f.origin.x, f.origin.y + h, f.size.width, f.size.height - h));
     }
-  } else if (kind == ListKind::ThirdParty) {
-    title =
-        UINaviComView::initWithTitle(UIImage::imageWithContentsOfFile(getThirdPartyChannelTitle()));
+  } else if (partnerTitle) {
+    title = UINaviComView::initWithTitle(partnerTitle);
   } else {
     if (auto image = getCurNaviTitle()) {
       title = UINaviComView::initWithTitle(image);
@@ -305,7 +308,9 @@ void ChannelViewController::addNavigationView() {
   for (const auto& tab : tabs) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(CGRectMake(x, 0, 80, kNaviBarHeight));
-    button->setImage(themed(tab.image), UIControlStateNormal);
+    // The chosen tab's picture is the same in both themes, as when a tab is tapped.
+    bool chosen = tab.field == &friendsStatusButton_;
+    button->setImage(chosen ? imageFileNamed(tab.image) : themed(tab.image), UIControlStateNormal);
     button->addTarget(selector(self, tab.action, tab.name), UIControlEventTouchUpInside);
     root->addSubview(button);
     *tab.field = button;

@@ -116,6 +116,9 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
 
   PHProgressHUD::hideBar(view());
   animalLock_->lock();  // until animatedStop
+  // The rest of a double tap lands on the growing detail: the screen takes no touch until the
+  // detail stands, as none of its buttons was meant.
+  view()->setUserInteractionEnabled(false);
   const CGFloat listHeight = visibleListHeight();
   anmiDic_.clear();
 
@@ -172,6 +175,7 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
 
 void UIChannelBaseViewCtrl::endDetailAnimation() {
   animalLock_->lock();  // until animatedStop
+  view()->setUserInteractionEnabled(false);
   UIView::beginAnimations(kCloseAnimationName);
   UIView::setAnimationDuration(kDetailAnimationSeconds);
   UIView::setAnimationCurve(UIViewAnimationCurve::EaseInOut);
@@ -197,6 +201,7 @@ void UIChannelBaseViewCtrl::animatedStop(const Value& animationName) {
   } else if (contentView_) {
     contentView_->startLoadTableView();
   }
+  view()->setUserInteractionEnabled(true);
   animalLock_->unlock();
 }
 

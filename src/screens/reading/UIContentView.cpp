@@ -793,7 +793,7 @@ void UIContentView::CommentRequest(const Value& notification) {
       // The server took a comment on the item: a repost's text with 同时评论, or on a seminar's
       // post also a plain comment, which answers with the same type. So the comment counts now
       // (the comments' page that comes again need not be longer than the count); a seminar
-      // post's repost count waits for its list.
+      // post's repost with 同时评论 was told as type 11 just before.
       if (actionType_ == ListKind::OnlineSeminar) {
         countWrite(1, 0);
         needRefreshRet_ = true;

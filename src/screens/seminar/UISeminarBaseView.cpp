@@ -210,6 +210,9 @@ void UISeminarBaseView::startDetailAnimal(const std::shared_ptr<UITableView>& ta
   }
   setBarsHidden(viewCtrl(), true);
   PHProgressHUD::hideBar(weakSelf<UIView>().lock());
+  // The rest of a double tap lands on the growing detail: the list takes no touch until the
+  // detail stands, as none of its buttons was meant.
+  setUserInteractionEnabled(false);
   anmiDic_.clear();
 
   const CGFloat o = tableView->contentOffset().y;
@@ -259,6 +262,7 @@ void UISeminarBaseView::startDetailAnimal(const std::shared_ptr<UITableView>& ta
 
 void UISeminarBaseView::endDetailAnimation() {
   setBarsHidden(viewCtrl(), false);
+  setUserInteractionEnabled(false);
   UIView::beginAnimations(kCloseAnimation);
   UIView::setAnimationDuration(kDetailSeconds);
   UIView::setAnimationCurve(UIViewAnimationCurve::EaseInOut);
@@ -282,6 +286,7 @@ void UISeminarBaseView::animatedStop(const Value& animationName) {
   } else if (contentView_) {
     contentView_->startLoadTableView();
   }
+  setUserInteractionEnabled(true);
 }
 
 void UISeminarBaseView::DownloadOver(const NSIndexPath& indexPath) {

@@ -158,12 +158,12 @@ TEST_F(PlatformCallsTest, EachRequestTypeReachesItsMethodWithItsParametersAndTim
        {{"access_token", zept::server::loggedSecret(token)}, {"source", S}, {"uid", "3100000004"}},
        60},
       {RequestType::PlatformFollowByName,
-       stringValues({"zept官方", "0"}),
+       stringValues({"Zept官方微博", "0"}),
        "POST",
        "/2/friendships/destroy.json",
        {{"access_token", zept::server::loggedSecret(token)},
         {"source", S},
-        {"screen_name", "zept官方"}},
+        {"screen_name", "Zept官方微博"}},
        60},
       {RequestType::PlatformDeleteStatus,
        stringValues({"3600000000000003"}),
@@ -317,10 +317,11 @@ TEST_F(PlatformCallsTest, AQueuedCallIsNotCancelledByTheNextAndAnswersItsOwnSend
   auto asker = Receiver::make();
   platform->script("/2/friendships/create.json",
                    zept::server::EndpointScript::delayed(std::chrono::milliseconds(300)));
-  post(RequestType::PlatformFollowByNameQueued, stringValues({"zept官方", "1"}), follower);
-  post(RequestType::PlatformRelationshipByName, stringValues({"zept官方"}), asker);
+  post(RequestType::PlatformFollowByNameQueued, stringValues({"Zept官方微博", "1"}), follower);
+  post(RequestType::PlatformRelationshipByName, stringValues({"Zept官方微博"}), asker);
   ASSERT_TRUE(waitFor([&] { return follower->replies.size() == 1 && asker->replies.size() == 1; }));
-  EXPECT_NE(follower->replies[0].string().find("\"screen_name\":\"zept官方\""), std::string::npos);
+  EXPECT_NE(follower->replies[0].string().find("\"screen_name\":\"Zept官方微博\""),
+            std::string::npos);
   EXPECT_NE(asker->replies[0].string().find("\"target\""), std::string::npos);
   waitFor([] { return false; }, 0.5);
   EXPECT_EQ(asker->replies.size(), 1u);

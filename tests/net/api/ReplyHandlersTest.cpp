@@ -5,6 +5,7 @@
 // pictures; follow prompts; the parser's text cleaning and the tracked advert links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -83,7 +84,8 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
     const char* name;
     RequestType type;
     Value data;
-    // What "comment_result" carries afterwards ("type" or "type:data"); "" for nothing.
+    // What "comment_result" carries afterwards ("type" or "type:data", several joined by ",");
+    // "" for nothing.
     std::string result;
     // The status-bar event that tells the reader the outcome; "" when none is due.
     std::string bar;
@@ -110,6 +112,9 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
        strings({kCommentedStatus, "同问", "3", "1"}), "31", "", true},
       {"seminar repost", RequestType::SeminarRepost,
        strings({kCommentedStatus, "转给同行", "3", "1", "0"}), "11", "", true},
+      // A seminar comment answers 31 too: the repost is told first, then its comment.
+      {"seminar repost with comment", RequestType::SeminarRepost,
+       strings({kCommentedStatus, "转给同行", "3", "1", "1"}), "11,31", "", true},
       {"product feedback", RequestType::ProductFeedback, strings({"好用", kProduct}), "117", "",
        false},
       {"feedback on no product", RequestType::ProductFeedback, strings({"好用", "1"}), "117", "",
@@ -140,7 +145,13 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
         EXPECT_EQ(comment["text"], c.data[c.type == RequestType::ReplyToComment ? 2 : 1]);
         EXPECT_NE(comment["id"].longLongValue(), 0);
       } else {
-        EXPECT_EQ(bus.messages(kCommentResult), Events{expected});
+        Events all;
+        for (size_t from = 0, to; from <= expected.size(); from = to + 1) {
+          to = std::min(expected.find(',', from), expected.size());
+          all.push_back(expected.substr(from, to - from));
+        }
+        ASSERT_TRUE(waitFor([&] { return bus.messages(kCommentResult).size() >= all.size(); }));
+        EXPECT_EQ(bus.messages(kCommentResult), all);
       }
     }
     if (!c.bar.empty()) {

@@ -2,8 +2,10 @@
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIToolbar.h"
 #include "UIKit/UIWindow.h"
 #include "UIKitTestSupport.h"
@@ -361,6 +363,47 @@ TEST_F(NavigationTest, ModalPresentationCoversTheNavigationAndGoesAway) {
   EXPECT_EQ(home->modalViewController(), nullptr);
   EXPECT_EQ(web->presentingViewController(), nullptr);
   EXPECT_EQ(web->view()->superview(), nullptr);
+}
+
+// A screen presented over a text being edited covers it: the text stops being edited and the
+// keyboard goes, as when a view leaves its window, instead of standing over the new screen.
+TEST_F(NavigationTest, APresentedScreenTakesTheKeyboardAwayFromTheTextItCovers) {
+  showNavigation();
+  auto field = std::make_shared<UITextField>(CGRectMake(10, 100, 300, 30));
+  home->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  // A text of the presented screen's own keeps its keyboard.
+  auto picker = make("picker");
+  auto own = std::make_shared<UITextField>(CGRectMake(10, 100, 300, 30));
+  picker->view()->addSubview(own);
+  home->presentModalViewController(picker, true);
+  MainLoop::advance(1);
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  ASSERT_TRUE(own->becomeFirstResponder());
+  EXPECT_TRUE(UIKeyboard::isVisible());
+  picker->dismissModalViewControllerAnimated(false);
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  // Back on the screen, a tap on the text brings the keyboard again.
+  ASSERT_TRUE(ScreenDriver::tap(field));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(UIKeyboard::isVisible());
+}
+
+// A title view given before the bar has its width keeps its own width once the bar is laid out.
+TEST_F(NavigationTest, ATitleViewGivenBeforeTheBarHasItsWidthKeepsItsOwn) {
+  auto list = make("list");
+  auto title = std::make_shared<UILabel>(CGRectMake(0, 0, 60, 20));
+  title->setText("照片");
+  list->navigationItem()->setTitleView(title);
+  nav = std::make_shared<UINavigationController>(list);
+  window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  EXPECT_EQ(title->superview(), nav->navigationBar());
+  EXPECT_EQ(title->frame(), CGRectMake(130, 12, 60, 20));
 }
 
 TEST_F(NavigationTest, DismissingTakesAwayEverythingPresentedAbove) {

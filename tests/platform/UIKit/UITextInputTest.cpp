@@ -6,9 +6,11 @@
 #include "UIKit/NSValue+UIGeometry.h"
 #include "UIKit/UIEventDriver.h"
 #include "UIKit/UIKeyboard.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
 #include "UIKitTestSupport.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 
 namespace {
@@ -178,6 +180,35 @@ TEST_F(UITextInputTest, TheKeyboardCoversTheBottomOfTheScreenAndTakesItsTouches)
   f.field->removeFromSuperview();
   EXPECT_FALSE(UIKeyboard::isVisible());
   EXPECT_EQ(f.listener->log.back().rfind("UIKeyboardWillHideNotification", 0), 0u);
+}
+
+// Typed into, a text longer than its field shows the part where the typing goes: its end while
+// the insertion point is there, its start once the insertion point goes back, and its start again
+// (cut with an ellipsis) when the field is left (golden looked at).
+TEST_F(UITextInputTest, Golden_ALongTextShowsWhereItIsTypedInto) {
+  Form f;
+  ASSERT_TRUE(ScreenDriver::tap(f.field));
+  ScreenDriver::wait(UIKeyboard::kAnimationDuration);
+  ASSERT_TRUE(ScreenDriver::commitText("first.reader@example.com, second.reader@example.org"));
+  // The field's pixels as shown now.
+  auto shown = [&] {
+    CGFloat scale = UIScreen::mainScreen()->scale();
+    CGRect r = f.field->convertRectToView(f.field->bounds(), nullptr);
+    auto part = CGImage::createWithImageInRect(
+        f.window->compositeFrame(), CGRectMake(r.origin.x * scale, r.origin.y * scale,
+                                               r.size.width * scale, r.size.height * scale));
+    return part ? std::string(part->dataProvider()->data()) : std::string();
+  };
+  const std::string atEnd = shown();
+  EXPECT_TRUE(matchesGolden(f.window->compositeFrame(), "text_field_long_text_typed"));
+  f.field->setSelectedRange(NSMakeRange(0, 0));
+  const std::string atStart = shown();
+  EXPECT_TRUE(atEnd != atStart) << "the start shows with the insertion point there";
+  f.field->setSelectedRange(NSMakeRange(f.field->text().size(), 0));
+  EXPECT_TRUE(shown() == atEnd);
+  f.field->resignFirstResponder();
+  ScreenDriver::wait(UIKeyboard::kAnimationDuration);
+  EXPECT_TRUE(shown() != atEnd) << "a field left shows its start";
 }
 
 TEST_F(UITextInputTest, GoingFromFieldToFieldKeepsTheKeyboardUp) {

@@ -143,19 +143,26 @@ TEST_F(ChannelChromeTest, TheTitleShowsTheChannelsPictureElseItsName) {
   UIGraphicsEndImageContext();
   std::ofstream(downloaded, std::ios::binary) << UIImagePNGRepresentation(picture).value_or("");
 
+  // A partner channel shows its downloaded picture too; without one, the bundle's or its name.
   struct Case {
     int channelType;
+    ListKind kind;
     std::string name;
     std::string image;  // the title picture's name
     std::string label;  // the name lettered over it; empty: none
   } cases[] = {
-      {1, "要闻", "naviTitle1", ""},
-      {301, "合作频道", std::filesystem::path(downloaded).filename().string(), ""},
-      {302, "新开频道", "naviTitle0", "新开频道"},
+      {1, ListKind::FansStatusWall, "要闻", "naviTitle1", ""},
+      {301, ListKind::FansStatusWall, "合作频道",
+       std::filesystem::path(downloaded).filename().string(), ""},
+      {302, ListKind::FansStatusWall, "新开频道", "naviTitle0", "新开频道"},
+      {301, ListKind::ThirdParty, "合作频道", "navigation.png", ""},
+      {7, ListKind::ThirdParty, "合作媒体", "naviTitle7", ""},
+      {302, ListKind::ThirdParty, "新开频道", "naviTitle0", "新开频道"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channelType);
-    auto channel = Channel::initWithChannelType(c.channelType, ListKind::FansStatusWall);
+    SCOPED_TRACE(listKindNumber(c.kind));
+    auto channel = Channel::initWithChannelType(c.channelType, c.kind);
     channel->setChannelName(c.name);
     auto screen = open(channel);
     auto title = screen->view()->viewWithTag(ChannelViewController::kTitleViewTag);

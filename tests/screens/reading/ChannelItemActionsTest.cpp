@@ -579,3 +579,40 @@ TEST_F(ChannelItemActionsTest, JoiningATopicOpensTheTopicComposerWithTheTopicAsI
 }
 
 }  // namespace
+
+// A double tap on a row opens the item once: the second tap, landing while the detail grows over
+// the list, presses none of the detail's buttons (here its comment button, which would ask an
+// unbound reader to bind).
+TEST_F(ChannelItemActionsTest, ADoubleTapOnARowOpensTheDetailAndPressesNothingInIt) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto table = screen->dataTableView();
+  auto first = table->cellForRowAtIndexPath(NSIndexPath{0, 0});
+  ASSERT_TRUE(first);
+  // Where the open detail shows its comment button; the first detail's help and hint are past.
+  ASSERT_TRUE(ScreenDriver::tap(first));
+  ScreenDriver::wait(2);
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("detailHelp"));
+  ASSERT_TRUE(screen->contentView());
+  std::shared_ptr<UIView> commentButton;
+  for (const auto& sub : screen->contentView()->contentCell()->subviews())
+    if (sub->tag() == 2 && std::dynamic_pointer_cast<UIButton>(sub)) commentButton = sub;
+  CGPoint comment;
+  ASSERT_TRUE(ScreenDriver::visiblePoint(commentButton, comment));
+  UIActionSheet::removeAllVisibleActionSheets();
+  screen->contentAction(1);
+  ScreenDriver::wait(2);
+  ASSERT_FALSE(screen->contentView());
+  // The same point of the list lies on the first row.
+  auto hit = window->hitTest(window->convertPointFromView(comment, nullptr), nullptr);
+  ASSERT_TRUE(hit && hit->isDescendantOfView(first)) << window->dump();
+
+  ASSERT_TRUE(ScreenDriver::tap(comment, 2));
+  ScreenDriver::wait(2);
+  EXPECT_TRUE(screen->contentView());
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+  EXPECT_TRUE(composers.empty());
+  // Once open, the detail takes its taps.
+  ASSERT_TRUE(ScreenDriver::tap(comment));
+  EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+}

@@ -96,7 +96,7 @@ TEST_F(ChannelListScreenTest, ARowTappedTwiceIsAsItWas) {
 }
 
 // At night the chooser's rows are the night row pattern under the night font colour, not pale
-// text on white (golden looked at).
+// text on white, and the night background goes on below the last row (golden looked at).
 TEST_F(ChannelListScreenTest, Golden_AtNightTheChooserIsADarkList) {
   UIBkImageView::setThemeBarImage(2);
   list = ChannelListViewController::initWithNibName();

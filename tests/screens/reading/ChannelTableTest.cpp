@@ -29,6 +29,7 @@
 #include "UIKit/UIWindow.h"
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
+#include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
 #include "model/NSSeminar.h"
@@ -214,6 +215,30 @@ TEST_F(ChannelTableTest, SearchHasATopBarAndNoBottomBarTimelinesHaveBoth) {
       tabs.push_back(sub->frame());
   EXPECT_EQ(tabs, (std::vector<CGRect>{CGRectMake(0, 0, 80, 44), CGRectMake(80, 0, 80, 44),
                                        CGRectMake(160, 0, 80, 44), CGRectMake(240, 0, 80, 44)}));
+}
+
+// The timelines' tabs show their pictures from the start, by day and at night: the chosen one
+// (好友) its selected picture, which is the same in both themes, the others their themed ones.
+TEST_F(ChannelTableTest, TheTimelinesTabsShowTheirPicturesFromTheStartInEitherTheme) {
+  for (int theme : {1, 2}) {
+    SCOPED_TRACE(theme);
+    UIBkImageView::setThemeBarImage(theme);
+    auto timeline = open(5, ListKind::RoDuda);
+    std::vector<std::string> pictures;
+    for (const auto& sub : timeline->view()->subviews()) {
+      auto tab = std::dynamic_pointer_cast<UIButton>(sub);
+      if (!tab || tab->frame().size != CGSizeMake(80, 44)) continue;
+      auto picture = tab->imageForState(UIControlStateNormal);
+      pictures.push_back(picture ? picture->name() : "(none)");
+    }
+    std::string night = theme == 1 ? "" : "_theme1";
+    EXPECT_EQ(pictures,
+              (std::vector<std::string>{"friendsStatusSelect", "atMeNormal" + night,
+                                        "myCommentNormal" + night, "myStatusNormal" + night}));
+    navigation->popViewControllerAnimated(false);
+    MainLoop::advance(0.1);
+  }
+  UIBkImageView::setThemeBarImage(1);
 }
 
 TEST_F(ChannelTableTest, FeedRowsHoldTheirItemViewsAndTwoSeparators) {

@@ -4,6 +4,7 @@
 // detail's follow action.
 #include <gtest/gtest.h>
 
+#include "Foundation/NSUserDefaults.h"
 #include "Foundation/ProcessState.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NotificationNames.h"
@@ -83,6 +84,7 @@ TEST_F(SeminarDetailTest, TheRowsFlyApartAndTheDetailFillsTheView) {
     before[row] = cell(row)->frame();
   }
   ASSERT_EQ(before[4], CGRectMake(0, 200, 320, 80));
+  NSUserDefaults::standardUserDefaults()->setBool(true, "showDetailsHelp");  // seen before
   list->tableViewDidSelectRowAtIndexPath(list->ctableView(), NSIndexPath{0, 4});
   ASSERT_TRUE(list->isInDetail());
   ASSERT_TRUE(list->contentView());
@@ -92,11 +94,19 @@ TEST_F(SeminarDetailTest, TheRowsFlyApartAndTheDetailFillsTheView) {
   EXPECT_EQ(list->contentView()->frame(), CGRectMake(0, 0, 320, 460));
   EXPECT_EQ(list->contentView()->alpha(), 1);
 
-  // The detail loads once the 0.85-second opening is over.
+  // The detail loads once the 0.85-second opening is over; until then a touch (the rest of a
+  // double tap) reaches nothing in it.
+  auto inDetail = [&] {
+    CGPoint middle = window->convertPointFromView(CGPointMake(160, 230), list);
+    auto hit = window->hitTest(middle, nullptr);
+    return hit && hit->isDescendantOfView(list->contentView());
+  };
   MainLoop::advance(0.8);
   EXPECT_FALSE(list->contentView()->ctableView());
+  EXPECT_FALSE(inDetail());
   MainLoop::advance(0.1);
   EXPECT_TRUE(list->contentView()->ctableView());
+  EXPECT_TRUE(inDetail());
 
   // A picture of row 5 arrives while it is open: the row is reloaded after the close.
   list->DownloadOver(NSIndexPath{0, 5});

@@ -9,6 +9,7 @@
 #include "core/UIFilePath.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "support/FileSizeLimit.h"
+#include "support/ui/GoldenImage.h"
 
 namespace {
 
@@ -276,6 +277,28 @@ TEST_F(UIFriendListViewCtrlTest, ACacheWriteThatFailsKeepsTheCacheBeforeIt) {
   auto cached = UIFilePath::readAttendArray();
   ASSERT_TRUE(cached);
   EXPECT_EQ(cached->size(), 2u);
+}
+
+// With friends under every letter, the section index runs down the right edge from beside the
+// search field, which ends where the index begins; the index's search entry is a magnifying
+// glass, not a letter that would read as "Q" over the field (golden looked at).
+TEST_F(UIFriendListViewCtrlTest, Golden_TheIndexStandsBesideTheSearchFieldNotOverIt) {
+  Strings nicks;
+  for (char c = 'a'; c <= 'z'; ++c) nicks.push_back(std::string(1, c) + "reader");
+  cacheFriends(nicks);
+  auto picker = open();
+  MainLoop::advance(1.1);
+  window->layoutIfNeeded();
+  auto table = picker->DataTable();
+  std::shared_ptr<UIView> index;
+  for (const auto& sub : table->subviews())
+    if (sub->className() == "UITableViewIndex") index = sub;
+  ASSERT_TRUE(index) << window->dump();
+  auto field = picker->searchBar()->searchField();
+  CGRect indexShown = index->convertRectToView(index->bounds(), nullptr);
+  CGRect fieldShown = field->convertRectToView(field->bounds(), nullptr);
+  EXPECT_LE(CGRectGetMaxX(fieldShown), CGRectGetMinX(indexShown)) << window->dump();
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "friend_picker_index"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/UIViewController+Custom.h"
 
 namespace {
 
@@ -312,6 +313,36 @@ TEST_F(UITabWriteViewCtrlTest, AFixedPrefixStaysInFrontAndInsertionCountsUnits) 
   EXPECT_EQ(plain->rang().location, 0u);
   plain->delectEmoji();  // nothing before the start
   EXPECT_EQ(plain->bodyTextView()->text(), "");
+}
+
+// The picture button's album stands over the composer: the keyboard goes (it would cover the
+// album's lower half and an empty album's "没有照片"), the album is titled with the app's titles,
+// and back on the composer the text is as it was (golden looked at).
+TEST_F(UITabWriteViewCtrlTest, Golden_TheAlbumOpensTitledAndClearOfTheKeyboard) {
+  installCustomTitles();  // as start-up does
+  auto writer = open({.type = 0});
+  ASSERT_TRUE(writer);
+  type(writer, "新品试用");
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  ASSERT_TRUE(ScreenDriver::tap(
+      writer->view()->viewWithTag(UITabWriteViewCtrl::kToolBarTag)->subviews().front()));
+  MainLoop::advance(1);
+  auto picker = std::dynamic_pointer_cast<UIImagePickerController>(writer->modalViewController());
+  ASSERT_TRUE(picker);
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  auto empty = ScreenDriver::findText("没有照片");
+  ASSERT_TRUE(empty) << window->dump();
+  CGPoint seen;
+  EXPECT_TRUE(ScreenDriver::visiblePoint(empty, seen));
+  auto title = ScreenDriver::findText("照片");
+  ASSERT_TRUE(title) << window->dump();
+  EXPECT_GT(title->frame().size.width, 0);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "composer_album_empty"));
+
+  ASSERT_TRUE(ScreenDriver::tapText("取消"));
+  MainLoop::advance(1);
+  EXPECT_FALSE(writer->modalViewController());
+  EXPECT_EQ(writer->bodyTextView()->text(), "新品试用");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // what a tap on a row and a tap elsewhere report, and that the layer leaves the window.
 #include "Foundation/NSClass.h"
 #include "UIKit/NSString+UIKit.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/widgets/UIPopView.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -144,6 +147,23 @@ TEST_F(PopViewTest, TheTextBoxGrowsWithItsTextAndClosesWithoutAReport) {
   MainLoop::advance(0.5);
   EXPECT_TRUE(chooser->reports.empty());
   EXPECT_EQ(tall->superview(), nullptr);
+}
+
+// The text box stands over a list's text: none of the text under it shows through (golden
+// looked at).
+TEST_F(PopViewTest, Golden_TheTextBoxHidesWhatLiesUnderIt) {
+  auto list = std::make_shared<UILabel>(CGRectMake(10, 30, 300, 400));
+  std::string rows;
+  for (int i = 0; i < 16; ++i) rows += "第" + std::to_string(i + 1) + "条：话题下的微博正文\n";
+  list->setText(rows);
+  list->setNumberOfLines(0);
+  list->setFont(UIFont::systemFontOfSize(16));
+  list->setTextColor(UIColor::blackColor());
+  window->rootViewController()->view()->addSubview(list);
+  window->addSubview(
+      UIPopView::initPopWithText("孕婴童用品安全话题：欢迎分享选购与使用中的经验和问题。"));
+  MainLoop::advance(0.1);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "pop_text_box"));
 }
 
 }  // namespace
