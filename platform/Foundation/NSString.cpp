@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "Foundation/NSException.h"
@@ -741,208 +742,259 @@ void pad(std::string& out, const std::string& piece, int width, bool left) {
   }
 }
 
+// The arguments of a format, taken in turn or by position.
+class FormatArguments {
+ public:
+  explicit FormatArguments(const std::vector<Value>& args) : args_(args) {}
+  // The argument at `position` (from 1), or the next one in turn (0); nil past the last.
+  Value take(size_t position) {
+    if (position) return position <= args_.size() ? args_[position - 1] : Value();
+    return next_ < args_.size() ? args_[next_++] : (next_++, Value());
+  }
+
+ private:
+  const std::vector<Value>& args_;
+  size_t next_ = 0;
+};
+
+// One conversion: %[position$][flags][width][.precision][length]conversion.
+struct FormatConversion {
+  size_t position = 0;  // of its argument, from 1; 0: the next in turn
+  std::string flags;
+  int width = -1, precision = -1;  // -1: none
+  int length = 0;                  // 0 = int, 1 = short, 2 = char, 3 = 64-bit
+  char conversion = 0;
+
+  bool left() const { return flags.find('-') != std::string::npos; }
+  // The C format of it without length and conversion: "%" flags width .precision.
+  std::string spec() const {
+    std::string spec = "%" + flags;
+    if (width >= 0) spec += std::to_string(width);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    return spec;
+  }
+};
+
+// Widths and precisions are taken up to this: what one conversion may make us write stays
+// bounded (C's printf would set aside as much as a width asks for).
+constexpr int kMostFormatWidth = 1 << 16;
+
+// The digits at format[i] as a number (up to kMostFormatWidth), moving i past them; nullopt when
+// there are none.
+std::optional<int> readNumber(std::string_view format, size_t& i) {
+  const size_t start = i;
+  int n = 0;
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+    n = std::min(n * 10 + (format[i] - '0'), kMostFormatWidth);
+  if (i == start) return std::nullopt;
+  return n;
+}
+
+// Reads the conversion that begins at format[i], just past its '%', moving i past it; '*'
+// widths and precisions take their arguments.  False when the format ends inside it.
+bool readConversion(std::string_view format, size_t& i, FormatArguments& args,
+                    FormatConversion& c) {
+  // Positional argument: digits followed by '$'.
+  size_t j = i;
+  if (std::optional<int> n = readNumber(format, j);
+      n && j < format.size() && format[j] == '$' && *n > 0) {
+    c.position = size_t(*n);
+    i = j + 1;
+  }
+  while (i < format.size() && std::strchr("-+ #0'", format[i])) {
+    if (format[i] != '\'') c.flags += format[i];
+    ++i;
+  }
+  if (i < format.size() && format[i] == '*') {
+    const int width = args.take(0).intValue();
+    if (width < 0) c.flags += '-';
+    c.width = width < 0 ? (width < -kMostFormatWidth ? kMostFormatWidth : -width)
+                        : std::min(width, kMostFormatWidth);
+    ++i;
+  } else if (std::optional<int> width = readNumber(format, i)) {
+    c.width = *width;
+  }
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    if (i < format.size() && format[i] == '*') {
+      c.precision = std::min(args.take(0).intValue(), kMostFormatWidth);
+      ++i;
+    } else {
+      c.precision = readNumber(format, i).value_or(0);
+    }
+  }
+  while (i < format.size() && std::strchr("hlqLzjt", format[i])) {
+    const char m = format[i++];
+    if (m == 'h') {
+      c.length = c.length == 1 ? 2 : 1;
+    } else if (m != 'L') {
+      c.length = 3;
+    }
+  }
+  if (i >= format.size()) return false;
+  c.conversion = format[i++];
+  return true;
+}
+
+// What C's snprintf makes of one value, however long.
+template <typename T>
+void appendPrinted(std::string& out, const std::string& format, T value) {
+  char buffer[512];
+  const int n = std::snprintf(buffer, sizeof buffer, format.c_str(), value);
+  if (n < 0) return;
+  if (n < int(sizeof buffer)) {
+    out.append(buffer, size_t(n));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + size_t(n) + 1);
+  std::snprintf(out.data() + at, size_t(n) + 1, format.c_str(), value);
+  out.resize(at + size_t(n));
+}
+
+void appendSigned(std::string& out, const FormatConversion& c, const Value& v) {
+  long long n;
+  if (c.length == 3) {
+    n = v.longLongValue();
+  } else if (c.length == 1) {
+    n = short(v.intValue());
+  } else if (c.length == 2) {
+    n = (signed char)(v.intValue());
+  } else {
+    n = v.intValue();
+  }
+  appendPrinted(out, c.spec() + "lld", n);
+}
+
+void appendUnsigned(std::string& out, const FormatConversion& c, const Value& v) {
+  unsigned long long n = v.kind() == Value::Kind::UInt || v.kind() == Value::Kind::Double
+                             ? v.unsignedLongLongValue()
+                             : (unsigned long long)v.longLongValue();
+  if (c.length == 0) {
+    n = uint32_t(n);
+  } else if (c.length == 1) {
+    n = uint16_t(n);
+  } else if (c.length == 2) {
+    n = uint8_t(n);
+  }
+  appendPrinted(out, c.spec() + "ll" + c.conversion, n);
+}
+
+// %s: the value's text; its precision counts bytes, never cutting inside a character.
+std::string textOf(const FormatConversion& c, const Value& v) {
+  std::string s = v.description();
+  if (c.precision >= 0 && size_t(c.precision) < s.size()) {
+    size_t cut = size_t(c.precision);
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    s.resize(cut);
+  }
+  return s;
+}
+
+// %c: a character of a text, or one of a byte's value.
+std::string characterOf(const Value& v) {
+  std::string s;
+  if (v.isString()) {
+    const std::string_view t = v.string();
+    if (!t.empty()) s = std::string(t.substr(0, decodeAt(t, 0).len));
+  } else {
+    appendUTF8(s, char32_t(uint8_t(v.intValue())));
+  }
+  return s;
+}
+
+// %C: a UTF-16 unit (a lone surrogate as the replacement character).
+std::string unitOf(const Value& v) {
+  char32_t c = char32_t(uint16_t(v.intValue()));
+  if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  std::string s;
+  appendUTF8(s, c);
+  return s;
+}
+
+// Appends what the conversion makes of its argument; `written`: the conversion as the format
+// writes it, appended as it is when it names no conversion.
+void appendConversion(std::string& out, const FormatConversion& c, FormatArguments& args,
+                      std::string_view written) {
+  switch (c.conversion) {
+    case '%':
+      out += '%';
+      return;
+    case '@': {
+      std::string s = args.take(c.position).description();
+      if (c.precision >= 0)
+        s = substringToIndex(s, std::min<size_t>(size_t(c.precision), utf16Length(s)));
+      pad(out, s, c.width, c.left());
+      return;
+    }
+    case 'd':
+    case 'i':
+      appendSigned(out, c, args.take(c.position));
+      return;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      appendUnsigned(out, c, args.take(c.position));
+      return;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      appendPrinted(out, c.spec() + c.conversion, args.take(c.position).doubleValue());
+      return;
+    case 's':
+    case 'S':
+      pad(out, textOf(c, args.take(c.position)), c.width, c.left());
+      return;
+    case 'c':
+      pad(out, characterOf(args.take(c.position)), c.width, c.left());
+      return;
+    case 'C':
+      pad(out, unitOf(args.take(c.position)), c.width, c.left());
+      return;
+    case 'p': {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%p",
+                    static_cast<void*>(args.take(c.position).object().get()));
+      pad(out, buffer, c.width, c.left());
+      return;
+    }
+    case 'n':
+      args.take(c.position);
+      return;
+    default:
+      out.append(written);
+      return;
+  }
+}
+
 }  // namespace
 
 std::string stringWithFormatArgs(std::string_view format, const std::vector<Value>& args) {
   std::string out;
   out.reserve(format.size() + 16);
-  size_t next = 0;
-  auto take = [&](size_t explicitIndex) -> Value {
-    if (explicitIndex) return explicitIndex <= args.size() ? args[explicitIndex - 1] : Value();
-    return next < args.size() ? args[next++] : (next++, Value());
-  };
+  FormatArguments arguments(args);
   for (size_t i = 0; i < format.size();) {
-    char ch = format[i];
-    if (ch != '%') {
-      out += ch;
-      ++i;
+    if (format[i] != '%') {
+      out += format[i++];
       continue;
     }
-    size_t start = i++;
+    const size_t start = i++;
     if (i >= format.size()) {
       out += '%';
       break;
     }
-    // Positional argument: digits followed by '$'.
-    size_t position = 0;
-    {
-      size_t j = i;
-      size_t n = 0;
-      while (j < format.size() && format[j] >= '0' && format[j] <= '9')
-        n = n * 10 + size_t(format[j++] - '0');
-      if (j > i && j < format.size() && format[j] == '$' && n > 0) {
-        position = n;
-        i = j + 1;
-      }
-    }
-    std::string flags;
-    while (i < format.size() && std::strchr("-+ #0'", format[i])) {
-      if (format[i] != '\'') flags += format[i];
-      ++i;
-    }
-    int width = -1;
-    if (i < format.size() && format[i] == '*') {
-      width = take(0).intValue();
-      if (width < 0) {
-        flags += '-';
-        width = -width;
-      }
-      ++i;
-    } else {
-      int w = 0;
-      bool any = false;
-      while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-        w = w * 10 + (format[i++] - '0');
-        any = true;
-      }
-      if (any) width = w;
-    }
-    int precision = -1;
-    if (i < format.size() && format[i] == '.') {
-      ++i;
-      if (i < format.size() && format[i] == '*') {
-        precision = take(0).intValue();
-        ++i;
-      } else {
-        int p = 0;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-          p = p * 10 + (format[i++] - '0');
-        precision = p;
-      }
-    }
-    // Length modifiers: 0 = int, 1 = short, 2 = char, 3 = 64-bit.
-    int length = 0;
-    while (i < format.size() && std::strchr("hlqLzjt", format[i])) {
-      char m = format[i++];
-      if (m == 'h') {
-        length = length == 1 ? 2 : 1;
-      } else if (m != 'L') {
-        length = 3;
-      }
-    }
-    if (i >= format.size()) {
+    FormatConversion c;
+    if (!readConversion(format, i, arguments, c)) {
       out.append(format.substr(start));
       break;
     }
-    char conv = format[i++];
-    bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
-    char buf[512];
-    switch (conv) {
-      case '%':
-        out += '%';
-        break;
-      case '@': {
-        std::string s = take(position).description();
-        if (precision >= 0)
-          s = substringToIndex(s, std::min<size_t>(size_t(precision), utf16Length(s)));
-        pad(out, s, width, left);
-        break;
-      }
-      case 'd':
-      case 'i': {
-        Value v = take(position);
-        long long n;
-        if (length == 3) {
-          n = v.longLongValue();
-        } else if (length == 1) {
-          n = short(v.intValue());
-        } else if (length == 2) {
-          n = (signed char)(v.intValue());
-        } else {
-          n = v.intValue();
-        }
-        std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), n);
-        out += buf;
-        break;
-      }
-      case 'u':
-      case 'o':
-      case 'x':
-      case 'X': {
-        Value v = take(position);
-        unsigned long long n = v.kind() == Value::Kind::UInt || v.kind() == Value::Kind::Double
-                                   ? v.unsignedLongLongValue()
-                                   : (unsigned long long)v.longLongValue();
-        if (length == 0) {
-          n = uint32_t(n);
-        } else if (length == 1) {
-          n = uint16_t(n);
-        } else if (length == 2) {
-          n = uint8_t(n);
-        }
-        std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), n);
-        out += buf;
-        break;
-      }
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A': {
-        double d = take(position).doubleValue();
-        int n = std::snprintf(buf, sizeof buf, (spec + conv).c_str(), d);
-        if (n >= int(sizeof buf)) {
-          std::string big(size_t(n) + 1, '\0');
-          std::snprintf(big.data(), big.size(), (spec + conv).c_str(), d);
-          big.resize(size_t(n));
-          out += big;
-        } else {
-          out += buf;
-        }
-        break;
-      }
-      case 's':
-      case 'S': {
-        Value v = take(position);
-        std::string s = v.description();
-        if (precision >= 0 && size_t(precision) < s.size()) {
-          // Precision counts bytes; never cut inside a character.
-          size_t cut = size_t(precision);
-          while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-          s.resize(cut);
-        }
-        pad(out, s, width, left);
-        break;
-      }
-      case 'c': {
-        Value v = take(position);
-        std::string s;
-        if (v.isString()) {
-          const std::string_view t = v.string();
-          if (!t.empty()) s = std::string(t.substr(0, decodeAt(t, 0).len));
-        } else {
-          appendUTF8(s, char32_t(uint8_t(v.intValue())));
-        }
-        pad(out, s, width, left);
-        break;
-      }
-      case 'C': {
-        char32_t c = char32_t(uint16_t(take(position).intValue()));
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        std::string s;
-        appendUTF8(s, c);
-        pad(out, s, width, left);
-        break;
-      }
-      case 'p': {
-        Value v = take(position);
-        std::snprintf(buf, sizeof buf, "%p", static_cast<void*>(v.object().get()));
-        pad(out, buf, width, left);
-        break;
-      }
-      case 'n':
-        take(position);
-        break;
-      default:
-        out.append(format.substr(start, i - start));
-        break;
-    }
+    appendConversion(out, c, arguments, format.substr(start, i - start));
   }
   return out;
 }
