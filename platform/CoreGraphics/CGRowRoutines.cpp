@@ -82,8 +82,8 @@ void meanOfTwoRowsPlain(uint32_t* out, const uint32_t* a, const uint32_t* b, int
   meanOfTwoRowsFrom(0, out, a, b, n, set);
 }
 
-constexpr CGRowRoutines kPlain{overRowsPlain, overColorRowsPlain, opaqueRowsPlain, coveredRowsPlain,
-                               meanOfTwoRowsPlain};
+constexpr CGRowRoutines kPlainRows{overRowsPlain, overColorRowsPlain, opaqueRowsPlain,
+                                   coveredRowsPlain, meanOfTwoRowsPlain};
 
 // ---- the wide set
 
@@ -262,28 +262,28 @@ WIDE void meanOfTwoRowsWide(uint32_t* out, const uint32_t* a, const uint32_t* b,
 
 #undef WIDE
 
-constexpr CGRowRoutines kWide{overRowsWide, overColorRowsWide, opaqueRowsWide, coveredRowsWide,
-                              meanOfTwoRowsWide};
+constexpr CGRowRoutines kWideRows{overRowsWide, overColorRowsWide, opaqueRowsWide, coveredRowsWide,
+                                  meanOfTwoRowsWide};
 #endif
 
 const CGRowRoutines* wideIfRun() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return &kWide;
+  if (__builtin_cpu_supports("avx2")) return &kWideRows;
 #endif
   return nullptr;
 }
 
 std::atomic<const CGRowRoutines*>& inUse() {
   static std::atomic<const CGRowRoutines*> routines{CGWideRowRoutines() ? CGWideRowRoutines()
-                                                                        : &kPlain};
+                                                                        : &kPlainRows};
   return routines;
 }
 
 }  // namespace
 
 const CGRowRoutines& CGPlainRowRoutines() {
-  return kPlain;
+  return kPlainRows;
 }
 
 const CGRowRoutines* CGWideRowRoutines() {
