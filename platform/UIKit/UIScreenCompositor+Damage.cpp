@@ -31,6 +31,8 @@ bool meetsIn(const Frame& frame, const CALayer* key, CGRect area) {
 
 }  // namespace
 
+// Everything, when the pixels hold nothing kept; else each change, first finding whether a list
+// scrolled.
 void Composition::findChanges() {
   if (!kept_.valid) {
     add(whole_);
@@ -50,6 +52,7 @@ void Composition::findChanges() {
   growShadows(changedBelow_, now_);
 }
 
+// The area, within the pixels, changed; `below`: also up to a scrolled list's last sublayer.
 void Composition::add(CGRect area, bool below) {
   area = CGRectIntersection(area, whole_);
   if (CGRectIsNull(area) || CGRectIsEmpty(area)) return;
@@ -77,6 +80,7 @@ void Composition::findScroll() {
   }
 }
 
+// The strip of the list's box that comes into view.
 void Composition::addStripComingIntoView() {
   CGPixelRegion strip(cairoBox(scroll_->box));
   if (!CGRectIsEmpty(scroll_->kept)) strip.subtract(cairoBox(scroll_->kept));
@@ -133,6 +137,8 @@ bool Composition::keepsOrder(const Record& r, const Record& o) const {
   }
 }
 
+// Each layer that came, or changed its place, look or order: where it is and where it was (or
+// where the move took what it was).
 void Composition::addChangedLayers() {
   for (const Record& r : now_) {
     const Record* last = kept_.last.find(r.key);
@@ -157,6 +163,7 @@ void Composition::addChangedLayers() {
   }
 }
 
+// Each layer that went: where it was.
 void Composition::addGoneLayers() {
   for (const Record& o : kept_.last) {
     if (now_.contains(o.key)) continue;
@@ -165,6 +172,7 @@ void Composition::addGoneLayers() {
   }
 }
 
+// The status bar, where it changed (its look, or its place among the windows).
 void Composition::addBarChanges() {
   if (bar_.look != kept_.lastBar || (bar_.look && bar_.index != kept_.lastBarIndex)) {
     add(barBox_);

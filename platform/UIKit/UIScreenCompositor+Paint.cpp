@@ -120,6 +120,8 @@ void Composition::findOverTheList() {
   }
 }
 
+// Whether something painted this frame (or any, when the list is kept afresh) lies both inside
+// the list's box and outside it, and cannot be drawn in two parts.
 bool Composition::drawnAcrossTheListsEdge() const {
   for (const Record& r : kept_.last) {
     if (&r == list_ || list_->contains(r) || !meets(r.paints, listBox_) ||
@@ -133,6 +135,7 @@ bool Composition::drawnAcrossTheListsEdge() const {
   return false;
 }
 
+// Draws what changed where it changed.
 void Composition::paint() {
   const CGRect barReach = kept_.lastBar ? barPixels(kept_.lastBar->frame, points_) : CGRectNull;
   // Drawn from scratch: everything, or what the list's box does not take.
