@@ -1,6 +1,6 @@
 // What a drawing context keeps and the small conversions its files share (private to
-// CGContext.cpp and CGContext+Painting.cpp): the graphics state, transparency layers, a stroked
-// path kept as coverage, and the mapping of the platform's modes onto Cairo's.
+// CGContext.cpp, CGContext+Painting.cpp and CGContext+Images.cpp): the graphics state, transparency
+// layers, a stroked path kept as coverage, and the mapping of the platform's modes onto Cairo's.
 #pragma once
 
 #include <cairo.h>

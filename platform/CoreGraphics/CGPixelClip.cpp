@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -18,53 +19,81 @@ cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_r
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The boxes of the clip in force, in device space.
+class ClipBoxes {
+ public:
+  explicit ClipBoxes(cairo_t* cr) {
+    // Under the identity, which most callers draw under already.  Only the matrix changes
+    // meanwhile, so only it is put back (a whole Cairo save costs more than the rest of a small
+    // picture's laying on).
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    const bool inDeviceSpace = isIdentity(user);
+    if (!inDeviceSpace) cairo_identity_matrix(cr);
+    list_ = cairo_copy_clip_rectangle_list(cr);
+    if (!inDeviceSpace) cairo_set_matrix(cr, &user);
+  }
+  ClipBoxes(const ClipBoxes&) = delete;
+  ClipBoxes& operator=(const ClipBoxes&) = delete;
+  ~ClipBoxes() { cairo_rectangle_list_destroy(list_); }
+
+  // Whether they are boxes (not another shape), each on whole pixels within any real surface.
+  bool onWholePixels() const {
+    if (list_->status != CAIRO_STATUS_SUCCESS) return false;
+    for (int i = 0; i < list_->num_rectangles; ++i) {
+      const cairo_rectangle_t& b = list_->rectangles[i];
+      if (b.x != std::floor(b.x) || b.y != std::floor(b.y) || b.width != std::floor(b.width) ||
+          b.height != std::floor(b.height) || !(std::fabs(b.x) < 1e9) || !(std::fabs(b.y) < 1e9) ||
+          !(b.width < 1e9) || !(b.height < 1e9))
+        return false;
+    }
+    return true;
+  }
+  int count() const { return list_->num_rectangles; }
+  // Of boxes on whole pixels.
+  cairo_rectangle_int_t box(int i) const {
+    const cairo_rectangle_t& b = list_->rectangles[i];
+    return {int(b.x), int(b.y), int(b.width), int(b.height)};
+  }
+
+ private:
+  cairo_rectangle_list_t* list_;
+};
+
 }  // namespace
 
-cairo_region_t* CGClipOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within) {
-  // The boxes in device space: under the identity, which most callers draw under already.
-  // Only the matrix changes meanwhile, so only it is put back (a whole Cairo save costs more
-  // than the rest of a small picture's laying on).
-  cairo_matrix_t user;
-  cairo_get_matrix(cr, &user);
-  const bool inDeviceSpace = isIdentity(user);
-  if (!inDeviceSpace) cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(cr);
-  if (!inDeviceSpace) cairo_set_matrix(cr, &user);
-  bool whole = boxes->status == CAIRO_STATUS_SUCCESS;
-  for (int i = 0; whole && i < boxes->num_rectangles; ++i) {
-    const cairo_rectangle_t& b = boxes->rectangles[i];
-    whole = b.x == std::floor(b.x) && b.y == std::floor(b.y) && b.width == std::floor(b.width) &&
-            b.height == std::floor(b.height) && std::fabs(b.x) < 1e9 && std::fabs(b.y) < 1e9 &&
-            b.width < 1e9 && b.height < 1e9;
+std::optional<CGDirectPixels> CGDirectPixelsOf(cairo_t* cr) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+    return std::nullopt;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return std::nullopt;
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  if (ox != 0 || oy != 0 || sx != 1 || sy != 1) return std::nullopt;
+  return CGDirectPixels{target, format};
+}
+
+std::optional<CGPixelRegion> CGClipOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within) {
+  const ClipBoxes clip(cr);
+  if (!clip.onWholePixels()) return std::nullopt;
+  cairo_surface_t* target = cairo_get_target(cr);
+  const cairo_rectangle_int_t pixels{0, 0, cairo_image_surface_get_width(target),
+                                     cairo_image_surface_get_height(target)};
+  const cairo_rectangle_int_t reach = intersection(within, pixels);
+  // Each box cut to the reach first: one region made of them at once.  The list is kept for the
+  // thread's next call (this runs for every picture and run of text laid on).
+  static thread_local std::vector<cairo_rectangle_int_t> boxes;
+  boxes.clear();
+  for (int i = 0; i < clip.count(); ++i) {
+    const cairo_rectangle_int_t box = intersection(clip.box(i), reach);
+    if (box.width > 0) boxes.push_back(box);
   }
-  cairo_region_t* region = nullptr;
-  if (whole) {
-    cairo_surface_t* target = cairo_get_target(cr);
-    const cairo_rectangle_int_t pixels{0, 0, cairo_image_surface_get_width(target),
-                                       cairo_image_surface_get_height(target)};
-    const cairo_rectangle_int_t reach = intersection(within, pixels);
-    auto boxAt = [&](int i) {
-      const cairo_rectangle_t& b = boxes->rectangles[i];
-      return cairo_rectangle_int_t{int(b.x), int(b.y), int(b.width), int(b.height)};
-    };
-    // One box (the clip of most drawing) needs no union, a few one made at once.
-    constexpr int kFewBoxes = 32;
-    if (boxes->num_rectangles == 1) {
-      const cairo_rectangle_int_t box = intersection(boxAt(0), reach);
-      region = cairo_region_create_rectangle(&box);
-    } else if (boxes->num_rectangles <= kFewBoxes) {
-      cairo_rectangle_int_t few[kFewBoxes];
-      for (int i = 0; i < boxes->num_rectangles; ++i) few[i] = boxAt(i);
-      region = cairo_region_create_rectangles(few, boxes->num_rectangles);
-    } else {
-      region = cairo_region_create();
-      for (int i = 0; i < boxes->num_rectangles; ++i) {
-        const cairo_rectangle_int_t box = boxAt(i);
-        cairo_region_union_rectangle(region, &box);
-      }
-    }
-    if (boxes->num_rectangles != 1) cairo_region_intersect_rectangle(region, &reach);
-  }
-  cairo_rectangle_list_destroy(boxes);
-  return region;
+  return CGPixelRegion(boxes.data(), int(boxes.size()));
+}
+
+bool CGClipIsOnWholePixels(cairo_t* cr) {
+  return ClipBoxes(cr).onWholePixels();
 }

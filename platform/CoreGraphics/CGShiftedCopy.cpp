@@ -5,57 +5,12 @@
 #include <utility>
 
 #include "CoreGraphics/CGPixelMath.h"
+#include "CoreGraphics/CGRowRoutines.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
-
-// The mean of two pixels, each channel rounded down: the bits they share and half of the rest.
-uint32_t meanOfTwo(uint32_t a, uint32_t b) {
-  return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
-}
-
-#if defined(__x86_64__)
-// The rows' means eight pixels at a time; how many it wrote.
-__attribute__((target("avx2"))) int meanOfTwoRowsWide(uint32_t* out, const uint32_t* a,
-                                                      const uint32_t* b, int n, uint32_t set) {
-  const __m256i one = _mm256_set1_epi8(1), alpha = _mm256_set1_epi32(int(set));
-  int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
-    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-    // The mean rounded up, less the bit an odd sum drops.
-    const __m256i mean =
-        _mm256_sub_epi8(_mm256_avg_epu8(va, vb), _mm256_and_si256(_mm256_xor_si256(va, vb), one));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(mean, alpha));
-  }
-  return x;
-}
-#endif
-
-// out[i] = the mean of a[i] and b[i] for i < n, with the bits of `set` set (RGB24's alpha: the
-// mean of opaque pixels is opaque, so it is set once in the mean).
-void meanOfTwoRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t set) {
-  int x = 0;
-#if defined(__x86_64__)
-  if (CGHasAVX2()) x = meanOfTwoRowsWide(out, a, b, n, set);
-#endif
-#if defined(__SSE2__)
-  const __m128i one = _mm_set1_epi8(1), alpha = _mm_set1_epi32(int(set));
-  for (; x + 4 <= n; x += 4) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i mean =
-        _mm_sub_epi8(_mm_avg_epu8(va, vb), _mm_and_si128(_mm_xor_si128(va, vb), one));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(mean, alpha));
-  }
-#endif
-  for (; x < n; ++x) out[x] = meanOfTwo(a[x], b[x]) | set;
-}
 
 // out[i] = the mean of a[i], a[i + 1], b[i] and b[i + 1] for i < n, with the bits of `set` set.
 void meanOfFourRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t set) {
@@ -138,6 +93,7 @@ void CGShiftByHalves(cairo_surface_t* made, cairo_surface_t* image, bool across,
     return reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(fromStride));
   };
   const int a = across ? 1 : 0;
+  const CGRowRoutines& rows = CGRows();
   for (int y = 0; y <= h; ++y) {
     auto* line = reinterpret_cast<uint32_t*>(to + size_t(y) * size_t(toStride));
     if (!down && y == h) {
@@ -153,17 +109,17 @@ void CGShiftByHalves(cairo_surface_t* made, cairo_surface_t* image, bool across,
     const uint32_t* lower = row(std::min(y, h - 1));
     if (across) {
       if (upper == lower)
-        meanOfTwoRows(line + 1, lower, lower + 1, w - 1, set);
+        rows.meanOfTwo(line + 1, lower, lower + 1, w - 1, set);
       else
         meanOfFourRows(line + 1, upper, lower, w - 1, set);
       // The first and last columns sample half beyond the picture likewise.
-      line[0] = meanOfTwo(upper[0], lower[0]) | set;
-      line[w] = meanOfTwo(upper[w - 1], lower[w - 1]) | set;
+      line[0] = CGMeanOfTwo(upper[0], lower[0]) | set;
+      line[w] = CGMeanOfTwo(upper[w - 1], lower[w - 1]) | set;
     } else {
       if (upper == lower)
         copyRow(line, lower, w, set);
       else
-        meanOfTwoRows(line, upper, lower, w, set);
+        rows.meanOfTwo(line, upper, lower, w, set);
       line[w] = 0;  // right of the picture
     }
     if (rim && edged)

@@ -8,15 +8,6 @@
 
 #include <cstdint>
 
-// The mean of four pixels, each channel rounded down.
-inline uint32_t CGMeanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  // Alpha and green, then red and blue, summed side by side in one word each.
-  const uint32_t ag =
-      ((a >> 8) & 0xff00ff) + ((b >> 8) & 0xff00ff) + ((c >> 8) & 0xff00ff) + ((d >> 8) & 0xff00ff);
-  const uint32_t rb = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
-  return (((ag >> 2) & 0xff00ff) << 8) | ((rb >> 2) & 0xff00ff);
-}
-
 // Writes every pixel of `made` (ARGB32, one pixel wider and taller than `image`, which is ARGB32
 // or RGB24; its pixels need not be clear) with `image` moved half a pixel right (`across`) and
 // down (`down`): each pixel the mean, rounded down, of the two or four pixels its sample falls

@@ -15,6 +15,7 @@
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGShiftedCopy.h"
+#include "support/RowRoutines.h"
 
 namespace {
 
@@ -542,137 +543,143 @@ const PatternCase kPatternCases[] = {{"opaque", CAIRO_FORMAT_ARGB32, false, 1},
 // However the tile repeats inside, a pattern paints the pixels of its tile laid end to end: a
 // small tile the same as the same tile already laid side by side.
 TEST(CGContextTest, APatternPaintsItsTileRepeatedPixelForPixel) {
-  for (const auto& c : kPatternCases) {
-    auto fill = [&](int copies) {
-      auto ctx = flippedContext(150, 20);
-      ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
-      ctx->fillRect(CGRectMake(0, 0, 150, 20));
-      ctx->translateCTM(3, 7);
-      ctx->setFillColorWithColor(
-          CGColor::createPattern(tileOf(c.format, 5, 3, copies, c.seeThrough), 1, c.alpha));
-      ctx->fillRect(CGRectMake(-3, -7, 150, 20));
-      return ctx;
-    };
-    auto small = fill(1), wide = fill(13);
-    for (size_t y = 0; y < 20; ++y)
-      for (size_t x = 0; x < 150; ++x)
-        ASSERT_EQ(at(small, x, y), at(wide, x, y)) << c.name << " at " << x << ", " << y;
-  }
+  onEachRowRoutines([&] {
+    for (const auto& c : kPatternCases) {
+      auto fill = [&](int copies) {
+        auto ctx = flippedContext(150, 20);
+        ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+        ctx->fillRect(CGRectMake(0, 0, 150, 20));
+        ctx->translateCTM(3, 7);
+        ctx->setFillColorWithColor(
+            CGColor::createPattern(tileOf(c.format, 5, 3, copies, c.seeThrough), 1, c.alpha));
+        ctx->fillRect(CGRectMake(-3, -7, 150, 20));
+        return ctx;
+      };
+      auto small = fill(1), wide = fill(13);
+      for (size_t y = 0; y < 20; ++y)
+        for (size_t x = 0; x < 150; ++x)
+          ASSERT_EQ(at(small, x, y), at(wide, x, y)) << c.name << " at " << x << ", " << y;
+    }
+  });
 }
 
 // Blown up a whole number of times (a tile of one pixel a point on a screen of two or three),
 // a pattern paints each pixel of its tile as a square of that many pixels each way: the same
 // as the tile blown up by hand and painted at its own size.
 TEST(CGContextTest, APatternBlownUpAWholeNumberOfTimesPaintsEachTilePixelAsASquare) {
-  // The tile with each pixel a square of `times` pixels.
-  auto blownUp = [](const CGImageRef& tile, int times) {
-    cairo_surface_t* from = tile->surface();
-    const int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
-    cairo_surface_t* s =
-        cairo_image_surface_create(cairo_image_surface_get_format(from), w * times, h * times);
-    cairo_surface_flush(s);
-    for (int y = 0; y < h * times; ++y)
-      for (int x = 0; x < w * times; ++x)
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                    y * cairo_image_surface_get_stride(s))[x] =
-            reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(from) +
-                                              (y / times) *
-                                                  cairo_image_surface_get_stride(from))[x / times];
-    cairo_surface_mark_dirty(s);
-    CGImageRef image = CGImage::createWithSurface(s);
-    cairo_surface_destroy(s);
-    return image;
-  };
-  for (const auto& c : kPatternCases) {
-    for (int times : {2, 3}) {
-      CGImageRef tile = tileOf(c.format, 5, 3, 1, c.seeThrough);
-      auto fill = [&](const CGImageRef& pattern, CGFloat scale) {
-        auto ctx = flippedContext(150, 40);
-        ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
-        ctx->fillRect(CGRectMake(0, 0, 150, 40));
-        // The tile's corner at (3, 7) points of the scaled space either way.
-        ctx->scaleCTM(scale, scale);
-        const CGFloat k = CGFloat(times) / scale;
-        ctx->translateCTM(3 * k, 7 * k);
-        ctx->setFillColorWithColor(CGColor::createPattern(pattern, 1, c.alpha));
-        ctx->fillRect(CGRectMake(-3 * k, -7 * k, 150, 40));
-        return ctx;
-      };
-      auto scaled = fill(tile, times), byHand = fill(blownUp(tile, times), 1);
-      // An opaque tile's own pixels, each a square, from its corner on.
-      auto own = [&](size_t x, size_t y) {
-        const int tx = ((int(x) - 3 * times) / times % 5 + 5) % 5;
-        const int ty = ((int(y) - 7 * times) / times % 3 + 3) % 3;
-        cairo_surface_t* t = tile->surface();
-        const uint32_t p = reinterpret_cast<const uint32_t*>(
-            cairo_image_surface_get_data(t) + ty * cairo_image_surface_get_stride(t))[tx];
-        return Pixel{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff), 255};
-      };
-      const bool opaque = !c.seeThrough && c.alpha == 1;
-      for (size_t y = 0; y < 40; ++y) {
-        for (size_t x = 0; x < 150; ++x) {
-          ASSERT_EQ(at(scaled, x, y), at(byHand, x, y))
-              << c.name << " " << times << " times, at " << x << ", " << y;
-          if (opaque && x >= size_t(3 * times) && y >= size_t(7 * times))
-            ASSERT_EQ(at(scaled, x, y), own(x, y)) << c.name << " " << times << " times";
+  onEachRowRoutines([&] {
+    // The tile with each pixel a square of `times` pixels.
+    auto blownUp = [](const CGImageRef& tile, int times) {
+      cairo_surface_t* from = tile->surface();
+      const int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+      cairo_surface_t* s =
+          cairo_image_surface_create(cairo_image_surface_get_format(from), w * times, h * times);
+      cairo_surface_flush(s);
+      for (int y = 0; y < h * times; ++y)
+        for (int x = 0; x < w * times; ++x)
+          reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                      y * cairo_image_surface_get_stride(s))[x] =
+              reinterpret_cast<const uint32_t*>(
+                  cairo_image_surface_get_data(from) +
+                  (y / times) * cairo_image_surface_get_stride(from))[x / times];
+      cairo_surface_mark_dirty(s);
+      CGImageRef image = CGImage::createWithSurface(s);
+      cairo_surface_destroy(s);
+      return image;
+    };
+    for (const auto& c : kPatternCases) {
+      for (int times : {2, 3}) {
+        CGImageRef tile = tileOf(c.format, 5, 3, 1, c.seeThrough);
+        auto fill = [&](const CGImageRef& pattern, CGFloat scale) {
+          auto ctx = flippedContext(150, 40);
+          ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+          ctx->fillRect(CGRectMake(0, 0, 150, 40));
+          // The tile's corner at (3, 7) points of the scaled space either way.
+          ctx->scaleCTM(scale, scale);
+          const CGFloat k = CGFloat(times) / scale;
+          ctx->translateCTM(3 * k, 7 * k);
+          ctx->setFillColorWithColor(CGColor::createPattern(pattern, 1, c.alpha));
+          ctx->fillRect(CGRectMake(-3 * k, -7 * k, 150, 40));
+          return ctx;
+        };
+        auto scaled = fill(tile, times), byHand = fill(blownUp(tile, times), 1);
+        // An opaque tile's own pixels, each a square, from its corner on.
+        auto own = [&](size_t x, size_t y) {
+          const int tx = ((int(x) - 3 * times) / times % 5 + 5) % 5;
+          const int ty = ((int(y) - 7 * times) / times % 3 + 3) % 3;
+          cairo_surface_t* t = tile->surface();
+          const uint32_t p = reinterpret_cast<const uint32_t*>(
+              cairo_image_surface_get_data(t) + ty * cairo_image_surface_get_stride(t))[tx];
+          return Pixel{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff), 255};
+        };
+        const bool opaque = !c.seeThrough && c.alpha == 1;
+        for (size_t y = 0; y < 40; ++y) {
+          for (size_t x = 0; x < 150; ++x) {
+            ASSERT_EQ(at(scaled, x, y), at(byHand, x, y))
+                << c.name << " " << times << " times, at " << x << ", " << y;
+            if (opaque && x >= size_t(3 * times) && y >= size_t(7 * times))
+              ASSERT_EQ(at(scaled, x, y), own(x, y)) << c.name << " " << times << " times";
+          }
         }
       }
     }
-  }
+  });
 }
 
 // Shrunk to half (a tile of two pixels a point on a screen of one), a pattern paints what the
 // filter makes of its tile, from a corner on a whole pixel or between two, of an even or an
 // odd size, over a clip that cuts its pixels or not.
 TEST(CGContextTest, APatternShrunkToHalfPaintsWhatTheFilterMakesOfItsTile) {
-  for (const auto& c : kPatternCases) {
-    for (CGSize size : {CGSize{6, 4}, CGSize{5, 3}}) {
-      for (CGPoint corner : {CGPoint{3, 7}, CGPoint{3.5, 7}}) {
-        for (bool clipped : {false, true}) {
-          CGImageRef tile = tileOf(c.format, int(size.width), int(size.height), 1, c.seeThrough);
-          auto ctx = flippedContext(60, 30);
-          ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
-          ctx->fillRect(CGRectMake(0, 0, 60, 30));
-          const CGRect box = clipped ? CGRectMake(1.5, 2, 50, 20.5) : CGRectMake(0, 0, 60, 30);
-          ctx->clipToRect(box);
-          ctx->translateCTM(corner.x, corner.y);
-          ctx->setFillColorWithColor(CGColor::createPattern(tile, 2, c.alpha));
-          ctx->fillRect(CGRectMake(-corner.x, -corner.y, 60, 30));
-          // The same through Cairo's own filter, straight onto pixels of its own.
-          cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 30);
-          cairo_t* cr = cairo_create(want);
-          cairo_set_source_rgb(cr, 0.2, 0.5, 0.7);
-          cairo_paint(cr);
-          cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
-          cairo_clip(cr);
-          cairo_pattern_t* p = cairo_pattern_create_for_surface(tile->surface());
-          cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-          cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
-          cairo_matrix_t m;
-          cairo_matrix_init_scale(&m, 2, 2);
-          cairo_matrix_translate(&m, -corner.x, -corner.y);
-          cairo_pattern_set_matrix(p, &m);
-          cairo_set_source(cr, p);
-          cairo_paint_with_alpha(cr, c.alpha);
-          cairo_pattern_destroy(p);
-          cairo_destroy(cr);
-          cairo_surface_flush(want);
-          auto wanted = [&](size_t x, size_t y) {
-            const uint32_t w = reinterpret_cast<const uint32_t*>(
-                cairo_image_surface_get_data(want) +
-                y * size_t(cairo_image_surface_get_stride(want)))[x];
-            return Pixel{int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff), int(w >> 24)};
-          };
-          for (size_t y = 0; y < 30; ++y)
-            for (size_t x = 0; x < 60; ++x)
-              ASSERT_EQ(at(ctx, x, y), wanted(x, y))
-                  << c.name << " " << size.width << "x" << size.height << " from " << corner.x
-                  << (clipped ? " clipped" : "") << " at " << x << ", " << y;
-          cairo_surface_destroy(want);
+  onEachRowRoutines([&] {
+    for (const auto& c : kPatternCases) {
+      for (CGSize size : {CGSize{6, 4}, CGSize{5, 3}}) {
+        for (CGPoint corner : {CGPoint{3, 7}, CGPoint{3.5, 7}}) {
+          for (bool clipped : {false, true}) {
+            CGImageRef tile = tileOf(c.format, int(size.width), int(size.height), 1, c.seeThrough);
+            auto ctx = flippedContext(60, 30);
+            ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+            ctx->fillRect(CGRectMake(0, 0, 60, 30));
+            const CGRect box = clipped ? CGRectMake(1.5, 2, 50, 20.5) : CGRectMake(0, 0, 60, 30);
+            ctx->clipToRect(box);
+            ctx->translateCTM(corner.x, corner.y);
+            ctx->setFillColorWithColor(CGColor::createPattern(tile, 2, c.alpha));
+            ctx->fillRect(CGRectMake(-corner.x, -corner.y, 60, 30));
+            // The same through Cairo's own filter, straight onto pixels of its own.
+            cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 30);
+            cairo_t* cr = cairo_create(want);
+            cairo_set_source_rgb(cr, 0.2, 0.5, 0.7);
+            cairo_paint(cr);
+            cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
+            cairo_clip(cr);
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(tile->surface());
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, 2, 2);
+            cairo_matrix_translate(&m, -corner.x, -corner.y);
+            cairo_pattern_set_matrix(p, &m);
+            cairo_set_source(cr, p);
+            cairo_paint_with_alpha(cr, c.alpha);
+            cairo_pattern_destroy(p);
+            cairo_destroy(cr);
+            cairo_surface_flush(want);
+            auto wanted = [&](size_t x, size_t y) {
+              const uint32_t w = reinterpret_cast<const uint32_t*>(
+                  cairo_image_surface_get_data(want) +
+                  y * size_t(cairo_image_surface_get_stride(want)))[x];
+              return Pixel{int(w >> 16 & 0xff), int(w >> 8 & 0xff), int(w & 0xff), int(w >> 24)};
+            };
+            for (size_t y = 0; y < 30; ++y)
+              for (size_t x = 0; x < 60; ++x)
+                ASSERT_EQ(at(ctx, x, y), wanted(x, y))
+                    << c.name << " " << size.width << "x" << size.height << " from " << corner.x
+                    << (clipped ? " clipped" : "") << " at " << x << ", " << y;
+            cairo_surface_destroy(want);
+          }
         }
       }
     }
-  }
+  });
 }
 
 // A picture of w × h pixels of every kind of alpha (clear, opaque and between, premultiplied);
@@ -709,137 +716,143 @@ CGImageRef noiseOf(cairo_format_t format, int w, int h) {
 // across, down or both, which the copy takes in halves, or elsewhere), with or without alpha, of
 // any size down to a pixel, and under a clip that cuts through the same pixels as its edge.
 TEST(CGContextTest, APictureOffWholePixelsDrawnAgainLaysTheSamePixels) {
-  struct Case {
-    cairo_format_t format;
-    CGFloat size;  // of the picture's own
-    bool clipped;
-    bool noise;
-    int w, h;
-  };
-  std::vector<Case> cases;
-  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
-    for (CGFloat size : {1.0, 0.5})
-      for (bool clipped : {false, true}) {
-        cases.push_back({format, size, clipped, false, 10, 8});
-        for (auto [w, h] : {std::pair{13, 9}, std::pair{1, 6}, std::pair{6, 1}, std::pair{2, 2}})
-          cases.push_back({format, size, clipped, true, w, h});
-      }
-  for (const Case& c : cases) {
-    for (CGPoint corner : {CGPoint{3.5, 2}, CGPoint{2, 4.5}, CGPoint{3.5, 4.5}, CGPoint{3.25, 4.75},
-                           CGPoint{3.25, 4.5}}) {
-      CGImageRef image = c.noise ? noiseOf(c.format, c.w, c.h)
-                                 : tileOf(c.format, c.w, c.h, 1, c.format == CAIRO_FORMAT_ARGB32);
-      auto draw = [&](bool filteredWhereItLies) {
-        // y up, as a layer's picture is laid on: upright.
-        auto ctx = rgbaContext(20, 16);
-        ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
-        ctx->fillRect(CGRectMake(0, 0, 20, 16));
-        // A clip off whole pixels, far from the picture, keeps it from being laid on from a copy.
-        if (filteredWhereItLies) ctx->clipToRect(CGRectMake(0.5, 0.5, 19, 15));
-        const CGRect box = CGRectMake(corner.x, corner.y, c.w * c.size, c.h * c.size);
-        if (c.clipped) ctx->clipToRect(box);
-        ctx->drawImage(box, image);
-        return ctx;
-      };
-      auto first = draw(true);
-      for (int again = 1; again <= 3; ++again) {
-        auto later = draw(false);
-        for (size_t y = 0; y < 16; ++y)
-          for (size_t x = 0; x < 20; ++x)
-            ASSERT_EQ(at(later, x, y), at(first, x, y))
-                << c.format << (c.noise ? " noise " : " tile ") << c.w << "x" << c.h << " at "
-                << corner.x << ", " << corner.y << " times " << c.size
-                << (c.clipped ? " clipped" : "") << ", drawn " << again << " more, pixel " << x
-                << ", " << y;
+  onEachRowRoutines([&] {
+    struct Case {
+      cairo_format_t format;
+      CGFloat size;  // of the picture's own
+      bool clipped;
+      bool noise;
+      int w, h;
+    };
+    std::vector<Case> cases;
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+      for (CGFloat size : {1.0, 0.5})
+        for (bool clipped : {false, true}) {
+          cases.push_back({format, size, clipped, false, 10, 8});
+          for (auto [w, h] : {std::pair{13, 9}, std::pair{1, 6}, std::pair{6, 1}, std::pair{2, 2}})
+            cases.push_back({format, size, clipped, true, w, h});
+        }
+    for (const Case& c : cases) {
+      for (CGPoint corner : {CGPoint{3.5, 2}, CGPoint{2, 4.5}, CGPoint{3.5, 4.5},
+                             CGPoint{3.25, 4.75}, CGPoint{3.25, 4.5}}) {
+        CGImageRef image = c.noise ? noiseOf(c.format, c.w, c.h)
+                                   : tileOf(c.format, c.w, c.h, 1, c.format == CAIRO_FORMAT_ARGB32);
+        auto draw = [&](bool filteredWhereItLies) {
+          // y up, as a layer's picture is laid on: upright.
+          auto ctx = rgbaContext(20, 16);
+          ctx->setRGBFillColor(0.2, 0.5, 0.7, 1);
+          ctx->fillRect(CGRectMake(0, 0, 20, 16));
+          // A clip off whole pixels, far from the picture, keeps it from being laid on from a copy.
+          if (filteredWhereItLies) ctx->clipToRect(CGRectMake(0.5, 0.5, 19, 15));
+          const CGRect box = CGRectMake(corner.x, corner.y, c.w * c.size, c.h * c.size);
+          if (c.clipped) ctx->clipToRect(box);
+          ctx->drawImage(box, image);
+          return ctx;
+        };
+        auto first = draw(true);
+        for (int again = 1; again <= 3; ++again) {
+          auto later = draw(false);
+          for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < 20; ++x)
+              ASSERT_EQ(at(later, x, y), at(first, x, y))
+                  << c.format << (c.noise ? " noise " : " tile ") << c.w << "x" << c.h << " at "
+                  << corner.x << ", " << corner.y << " times " << c.size
+                  << (c.clipped ? " clipped" : "") << ", drawn " << again << " more, pixel " << x
+                  << ", " << y;
+        }
       }
     }
-  }
+  });
 }
 
 // The copy of a picture moved by halves, written a row at a time, has every byte the filter
 // gives drawing the picture there, edged or fading, whichever way it moves, of any size down to a
 // pixel, with or without alpha, over pixels that held anything before.
 TEST(CGContextTest, ACopyMovedByHalvesHasTheFiltersBytes) {
-  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
-    for (int w : {1, 2, 3, 7, 8, 9, 33})
-      for (int h : {1, 2, 5})
-        for (bool edged : {true, false})
-          for (auto [across, down] : {std::pair{false, false}, std::pair{true, false},
-                                      std::pair{false, true}, std::pair{true, true}}) {
-            CGImageRef image = noiseOf(format, w, h);
-            cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
-            cairo_surface_flush(made);
-            std::memset(cairo_image_surface_get_data(made), 0xa5,
-                        size_t(cairo_image_surface_get_stride(made)) * size_t(h + 1));
-            cairo_surface_mark_dirty(made);
-            CGShiftByHalves(made, image->surface(), across, down, edged);
-            cairo_surface_flush(made);
+  onEachRowRoutines([&] {
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+      for (int w : {1, 2, 3, 7, 8, 9, 33})
+        for (int h : {1, 2, 5})
+          for (bool edged : {true, false})
+            for (auto [across, down] : {std::pair{false, false}, std::pair{true, false},
+                                        std::pair{false, true}, std::pair{true, true}}) {
+              CGImageRef image = noiseOf(format, w, h);
+              cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+              cairo_surface_flush(made);
+              std::memset(cairo_image_surface_get_data(made), 0xa5,
+                          size_t(cairo_image_surface_get_stride(made)) * size_t(h + 1));
+              cairo_surface_mark_dirty(made);
+              CGShiftByHalves(made, image->surface(), across, down, edged);
+              cairo_surface_flush(made);
 
-            cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
-            CGDrawShifted(want, image->surface(), across ? 0.5 : 0, down ? 0.5 : 0, edged);
+              cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 1, h + 1);
+              CGDrawShifted(want, image->surface(), across ? 0.5 : 0, down ? 0.5 : 0, edged);
 
-            for (int y = 0; y <= h; ++y) {
-              const auto* got = reinterpret_cast<const uint32_t*>(
-                  cairo_image_surface_get_data(made) + y * cairo_image_surface_get_stride(made));
-              const auto* wanted = reinterpret_cast<const uint32_t*>(
-                  cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
-              for (int x = 0; x <= w; ++x)
-                ASSERT_EQ(got[x], wanted[x])
-                    << (format == CAIRO_FORMAT_RGB24 ? "RGB24 " : "ARGB32 ") << w << "x" << h
-                    << (edged ? " edged" : " fading") << (across ? " across" : "")
-                    << (down ? " down" : "") << ", pixel " << x << ", " << y;
+              for (int y = 0; y <= h; ++y) {
+                const auto* got = reinterpret_cast<const uint32_t*>(
+                    cairo_image_surface_get_data(made) + y * cairo_image_surface_get_stride(made));
+                const auto* wanted = reinterpret_cast<const uint32_t*>(
+                    cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
+                for (int x = 0; x <= w; ++x)
+                  ASSERT_EQ(got[x], wanted[x])
+                      << (format == CAIRO_FORMAT_RGB24 ? "RGB24 " : "ARGB32 ") << w << "x" << h
+                      << (edged ? " edged" : " fading") << (across ? " across" : "")
+                      << (down ? " down" : "") << ", pixel " << x << ", " << y;
+              }
+              cairo_surface_destroy(want);
+              cairo_surface_destroy(made);
             }
-            cairo_surface_destroy(want);
-            cairo_surface_destroy(made);
-          }
+  });
 }
 
 // At exactly half its size, square to the pixels and on whole ones, a picture shows the mean
 // of each four of its pixels (rounded down, premultiplied), with or without alpha; elsewhere it
 // is filtered as any picture is.
 TEST(CGContextTest, AnImageDrawnAtHalfItsSizeShowsTheMeansOfItsFours) {
-  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
-    // Of 8 columns, and of 10 (the means are taken two at a time where they can be).
-    for (int width : {8, 10}) {
-      CGImageRef image = tileOf(format, width, 6, 1, format == CAIRO_FORMAT_ARGB32);
-      cairo_surface_t* s = image->surface();
-      auto source = [&](int x, int y) {
-        uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                       y * cairo_image_surface_get_stride(s))[x];
-        return format == CAIRO_FORMAT_RGB24 ? p | 0xff000000u : p;
-      };
-      auto drawn = rgbaContext(12, 10);
-      // y up: the picture's top row lands on the context's top pixel row (memory row 0) + 2.
-      drawn->drawImage(CGRectMake(3, 5, width / 2, 3), image);
-      for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < width / 2; ++x) {
-          Pixel want{};
-          for (int channel = 0; channel < 4; ++channel) {
-            // ARGB words; the context holds R G B A.
-            const int shift = channel == 3 ? 24 : 16 - 8 * channel;
-            int sum = 0;
-            for (int k = 0; k < 4; ++k)
-              sum += (source(2 * x + k % 2, 2 * y + k / 2) >> shift) & 0xff;
-            want[size_t(channel)] = sum / 4;
+  onEachRowRoutines([&] {
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
+      // Of 8 columns, and of 10 (the means are taken two at a time where they can be).
+      for (int width : {8, 10}) {
+        CGImageRef image = tileOf(format, width, 6, 1, format == CAIRO_FORMAT_ARGB32);
+        cairo_surface_t* s = image->surface();
+        auto source = [&](int x, int y) {
+          uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                         y * cairo_image_surface_get_stride(s))[x];
+          return format == CAIRO_FORMAT_RGB24 ? p | 0xff000000u : p;
+        };
+        auto drawn = rgbaContext(12, 10);
+        // y up: the picture's top row lands on the context's top pixel row (memory row 0) + 2.
+        drawn->drawImage(CGRectMake(3, 5, width / 2, 3), image);
+        for (int y = 0; y < 3; ++y) {
+          for (int x = 0; x < width / 2; ++x) {
+            Pixel want{};
+            for (int channel = 0; channel < 4; ++channel) {
+              // ARGB words; the context holds R G B A.
+              const int shift = channel == 3 ? 24 : 16 - 8 * channel;
+              int sum = 0;
+              for (int k = 0; k < 4; ++k)
+                sum += (source(2 * x + k % 2, 2 * y + k / 2) >> shift) & 0xff;
+              want[size_t(channel)] = sum / 4;
+            }
+            EXPECT_EQ(at(drawn, size_t(3 + x), size_t(2 + y)), want)
+                << format << " of " << width << ", " << x << ", " << y;
           }
-          EXPECT_EQ(at(drawn, size_t(3 + x), size_t(2 + y)), want)
-              << format << " of " << width << ", " << x << ", " << y;
         }
+        if (width != 8) continue;
+        // Half a pixel off the pixels: filtered, it spreads over one more column.
+        auto off = rgbaContext(12, 10);
+        off->drawImage(CGRectMake(3.5, 5, 4, 3), image);
+        EXPECT_GT(at(off, 7, 3)[3], 0);
+        EXPECT_EQ(at(drawn, 7, 3)[3], 0);
       }
-      if (width != 8) continue;
-      // Half a pixel off the pixels: filtered, it spreads over one more column.
-      auto off = rgbaContext(12, 10);
-      off->drawImage(CGRectMake(3.5, 5, 4, 3), image);
-      EXPECT_GT(at(off, 7, 3)[3], 0);
-      EXPECT_EQ(at(drawn, 7, 3)[3], 0);
     }
-  }
+  });
 }
 
 // A deferred pass paints into pixels of its own from its first painting call: what it draws
 // is what an image context draws, with the clips made before it painted (saved and restored,
-// even-odd too, among saves that clip nothing) in force.  A transparency layer begun before anything was painted, and a pass
-// that paints nothing, draw the same too.
+// even-odd too, among saves that clip nothing) in force.  A transparency layer begun before
+// anything was painted, and a pass that paints nothing, draw the same too.
 TEST(CGContextTest, ADeferredPassDrawsWhatAnImageContextDraws) {
   const std::vector<std::pair<std::string, std::function<void(CGContext&)>>> passes = {
       {"clips made before the first paint",

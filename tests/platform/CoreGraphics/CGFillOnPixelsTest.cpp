@@ -1,10 +1,12 @@
 // Rectangles of one colour or of a pattern's tiles, laid on row by row where they are square to
 // the pixels and only the clip's boxes cut them: every byte is what Cairo's compositor gives for
 // the same path, over any destination, for every colour, scale, clip, transformation, target
-// format, alpha and blend mode, including those that still go through Cairo.
+// format, alpha and blend mode, including those that still go through Cairo, on each set of row
+// routines.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "CoreGraphics/CGImage.h"
 #include "CoreGraphics/CGPath.h"
 #include "SamePixels.h"
+#include "support/RowRoutines.h"
 
 namespace {
 
@@ -103,24 +106,15 @@ cairo_operator_t operatorOf(CGBlendMode mode) {
   }
 }
 
-// Fills the scene's rectangle through the context, with `source` set on it, and through Cairo
-// alone on a copy of the same pixels, with `cairoSource` setting the source there (after the
-// user transformation); every byte must agree.
-void expectCairosPixels(const std::string& name, const Scene& s,
-                        const std::function<void(CGContext&)>& source,
-                        const std::function<void(cairo_t*)>& cairoSource) {
-  SCOPED_TRACE(name);
+// A context of the scene's kind over pixels of every alpha, its clip, transformation, alpha and
+// blend mode set.
+std::shared_ptr<CGBitmapContext> contextOf(const Scene& s) {
   auto ctx =
       CGBitmapContext::create(nullptr, kWidth, kHeight, 8, 0, CGColorSpace::createDeviceRGB(),
                               s.opaqueTarget ? kWithoutAlpha : kWithAlpha);
-  ASSERT_TRUE(ctx);
-  const size_t stride = ctx->bytesPerRow();
-  scribble(ctx->data(), kWidth, kHeight, stride, 99, !s.opaqueTarget);
-  std::vector<uint8_t> expected(static_cast<uint8_t*>(ctx->data()),
-                                static_cast<uint8_t*>(ctx->data()) + kHeight * stride);
-
-  const CGAffineTransform base = CGAffineTransformMake(s.scale, 0, 0, -s.scale, 0, kHeight);
-  ctx->setBaseCTM(base);
+  if (!ctx) return nullptr;
+  scribble(ctx->data(), kWidth, kHeight, ctx->bytesPerRow(), 99, !s.opaqueTarget);
+  ctx->setBaseCTM(CGAffineTransformMake(s.scale, 0, 0, -s.scale, 0, kHeight));
   if (s.clip == Clip::Boxes) ctx->clipToRects(s.clips);
   if (s.clip == Clip::Round) {
     ctx->beginPath();
@@ -130,10 +124,26 @@ void expectCairosPixels(const std::string& name, const Scene& s,
   ctx->concatCTM(s.extra);
   ctx->setAlpha(s.alpha);
   ctx->setBlendMode(s.blend);
+  return ctx;
+}
+
+// Fills the scene's rectangle through the context, with `source` set on it, and through Cairo
+// alone on a copy of the same pixels, with `cairoSource` setting the source there (after the
+// user transformation); every byte must agree.
+void expectCairosPixels(const std::string& name, const Scene& s,
+                        const std::function<void(CGContext&)>& source,
+                        const std::function<void(cairo_t*)>& cairoSource) {
+  SCOPED_TRACE(name);
+  auto ctx = contextOf(s);
+  ASSERT_TRUE(ctx);
+  const size_t stride = ctx->bytesPerRow();
+  std::vector<uint8_t> expected(static_cast<uint8_t*>(ctx->data()),
+                                static_cast<uint8_t*>(ctx->data()) + kHeight * stride);
   source(*ctx);
   ctx->fillRect(s.rect);
   ctx->flush();
 
+  const CGAffineTransform base = CGAffineTransformMake(s.scale, 0, 0, -s.scale, 0, kHeight);
   // The same in Cairo's device space, from the same points.
   const CGAffineTransform flip = CGAffineTransformMake(1, 0, 0, -1, 0, kHeight);
   const CGAffineTransform atClip = CGAffineTransformConcat(base, flip);
@@ -245,34 +255,38 @@ TEST(CGFillOnPixelsTest, AColourGivesTheBytesCairoGives) {
        {1, inside, Clip::Boxes, {CGRectMake(6, 2, 9, 30)}, {}, false, 1, CGBlendMode::SourceIn}},
       {"cleared", opaque, {1, inside, Clip::None, {}, {}, false, 1, CGBlendMode::Clear}},
   };
-  for (const Case& c : cases) {
-    expectCairosPixels(
-        c.name, c.scene,
-        [&](CGContext& ctx) { ctx.setRGBFillColor(c.color.r, c.color.g, c.color.b, c.color.a); },
-        [&](cairo_t* cr) {
-          cairo_set_source_rgba(cr, c.color.r, c.color.g, c.color.b, c.color.a * c.scene.alpha);
-          cairo_fill(cr);
-        });
-  }
+  onEachRowRoutines([&] {
+    for (const Case& c : cases) {
+      expectCairosPixels(
+          c.name, c.scene,
+          [&](CGContext& ctx) { ctx.setRGBFillColor(c.color.r, c.color.g, c.color.b, c.color.a); },
+          [&](cairo_t* cr) {
+            cairo_set_source_rgba(cr, c.color.r, c.color.g, c.color.b, c.color.a * c.scene.alpha);
+            cairo_fill(cr);
+          });
+    }
+  });
 }
 
 // A few colours of each kind over every kind of pixel: a change of rounding shows.
 TEST(CGFillOnPixelsTest, EveryLevelOfAColourGivesTheBytesCairoGives) {
-  for (int level = 0; level <= 40; ++level) {
-    const double v = level / 40.0;
-    const CGRGBA color{v, 1 - v, std::fmod(v * 7, 1), std::fmod(0.05 + v * 3.3, 1)};
-    for (bool opaqueTarget : {false, true}) {
-      Scene scene{1, CGRectMake(2, 3, 59, 40)};
-      scene.opaqueTarget = opaqueTarget;
-      expectCairosPixels(
-          "level " + std::to_string(level) + (opaqueTarget ? " without alpha" : ""), scene,
-          [&](CGContext& ctx) { ctx.setRGBFillColor(color.r, color.g, color.b, color.a); },
-          [&](cairo_t* cr) {
-            cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-            cairo_fill(cr);
-          });
+  onEachRowRoutines([] {
+    for (int level = 0; level <= 40; ++level) {
+      const double v = level / 40.0;
+      const CGRGBA color{v, 1 - v, std::fmod(v * 7, 1), std::fmod(0.05 + v * 3.3, 1)};
+      for (bool opaqueTarget : {false, true}) {
+        Scene scene{1, CGRectMake(2, 3, 59, 40)};
+        scene.opaqueTarget = opaqueTarget;
+        expectCairosPixels(
+            "level " + std::to_string(level) + (opaqueTarget ? " without alpha" : ""), scene,
+            [&](CGContext& ctx) { ctx.setRGBFillColor(color.r, color.g, color.b, color.a); },
+            [&](cairo_t* cr) {
+              cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+              cairo_fill(cr);
+            });
+      }
     }
-  }
+  });
 }
 
 enum class Tile { Translucent, Opaque, WithoutAlpha };
@@ -373,31 +387,122 @@ TEST(CGFillOnPixelsTest, APatternOfTilesGivesTheBytesCairoGives) {
        1,
        {1, inside, Clip::None, {}, {}, false, 1, CGBlendMode::Multiply}},
   };
+  onEachRowRoutines([&] {
+    for (const Case& c : cases) {
+      const CGImageRef tile = patternTile(c.tile, c.tw, c.th);
+      const CGColorRef pattern = CGColor::createPattern(tile, c.tileScale, c.patternAlpha);
+      // Each of the tile's pixels over whole device pixels: no filter changes them.
+      const double times = c.scene.scale / c.tileScale;
+      expectCairosPixels(
+          c.name, c.scene, [&](CGContext& ctx) { ctx.setFillColorWithColor(pattern); },
+          [&](cairo_t* cr) {
+            cairo_save(cr);
+            cairo_clip(cr);
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(tile->surface());
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(p, times == std::round(times) && c.scene.extra.b == 0 &&
+                                                c.scene.extra.c == 0 &&
+                                                c.scene.extra.a * c.scene.extra.d != 0
+                                            ? CAIRO_FILTER_NEAREST
+                                            : CAIRO_FILTER_GOOD);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, c.tileScale, c.tileScale);
+            cairo_pattern_set_matrix(p, &m);
+            cairo_set_source(cr, p);
+            cairo_paint_with_alpha(cr, c.patternAlpha * c.scene.alpha);
+            cairo_pattern_destroy(p);
+            cairo_restore(cr);
+          });
+    }
+  });
+}
+
+// Where nothing but the clip's boxes cuts it, a rectangle of one colour or of tiles at their
+// size is laid on by the row routines, on exactly its pixels within the clip; anything else
+// (a fraction of a pixel, a turn, a round clip, a translucent pattern, another blend mode) is
+// left to Cairo, no row routine called.
+TEST(CGFillOnPixelsTest, ARectangleOnWholePixelsIsLaidOnByTheRowRoutines) {
+  struct Box {
+    int x, y, width, height;  // device pixels, y down
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CGContext&)> source;
+    Scene scene;
+    std::vector<std::string> routines;  // those called, in order of first call; none: Cairo's
+    std::vector<Box> laid;              // the pixels they wrote
+  };
+  const CGRect inside = CGRectMake(3, 4, 17, 11);
+  auto colour = [](CGFloat r, CGFloat g, CGFloat b, CGFloat a) {
+    return [=](CGContext& ctx) { ctx.setRGBFillColor(r, g, b, a); };
+  };
+  auto tiles = [](Tile kind) {
+    const CGColorRef pattern = CGColor::createPattern(patternTile(kind, 5, 3), 1, 1);
+    return [=](CGContext& ctx) { ctx.setFillColorWithColor(pattern); };
+  };
+  auto opaque = colour(0.2, 0.6, 0.9, 1), translucent = colour(0.8, 0.3, 0.55, 0.43);
+  const Case cases[] = {
+      {"an opaque colour", opaque, {1, inside}, {"opaque"}, {{3, 4, 17, 11}}},
+      {"a translucent colour at two pixels a point",
+       translucent,
+       {2, CGRectMake(1.5, 2, 20, 9.5)},
+       {"overColor"},
+       {{3, 4, 40, 19}}},
+      {"a translucent colour clipped to two boxes",
+       translucent,
+       {2, inside, Clip::Boxes, {CGRectMake(2, 3, 8, 5), CGRectMake(9, 7, 10, 8)}},
+       {"overColor"},
+       {{6, 8, 14, 8}, {18, 14, 20, 16}}},
+      {"an opaque colour copied on pixels without alpha",
+       opaque,
+       {1, inside, Clip::None, {}, {}, true, 1, CGBlendMode::Copy},
+       {"opaque"},
+       {{3, 4, 17, 11}}},
+      {"opaque tiles", tiles(Tile::Opaque), {1, inside}, {"opaque"}, {{3, 4, 17, 11}}},
+      {"translucent tiles, flipped",
+       tiles(Tile::Translucent),
+       {2, inside, Clip::None, {}, kFlipped},
+       {"over"},
+       {{6, 18, 34, 22}}},
+      {"a colour off whole pixels", translucent, {1, CGRectMake(3.5, 4.25, 17, 11)}, {}, {}},
+      {"a colour turned", translucent, {1, inside, Clip::None, {}, kRotated}, {}, {}},
+      {"a colour clipped round",
+       opaque,
+       {1, inside, Clip::Round, {CGRectMake(4, 3, 14, 12)}},
+       {},
+       {}},
+      {"a colour multiplied",
+       translucent,
+       {1, inside, Clip::None, {}, {}, false, 1, CGBlendMode::Multiply},
+       {},
+       {}},
+      {"half transparent tiles",
+       tiles(Tile::Opaque),
+       {1, inside, Clip::None, {}, {}, false, 0.5},
+       {},
+       {}},
+  };
   for (const Case& c : cases) {
-    const CGImageRef tile = patternTile(c.tile, c.tw, c.th);
-    const CGColorRef pattern = CGColor::createPattern(tile, c.tileScale, c.patternAlpha);
-    // Each of the tile's pixels over whole device pixels: no filter changes them.
-    const double times = c.scene.scale / c.tileScale;
-    expectCairosPixels(
-        c.name, c.scene, [&](CGContext& ctx) { ctx.setFillColorWithColor(pattern); },
-        [&](cairo_t* cr) {
-          cairo_save(cr);
-          cairo_clip(cr);
-          cairo_pattern_t* p = cairo_pattern_create_for_surface(tile->surface());
-          cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-          cairo_pattern_set_filter(p, times == std::round(times) && c.scene.extra.b == 0 &&
-                                              c.scene.extra.c == 0 &&
-                                              c.scene.extra.a * c.scene.extra.d != 0
-                                          ? CAIRO_FILTER_NEAREST
-                                          : CAIRO_FILTER_GOOD);
-          cairo_matrix_t m;
-          cairo_matrix_init_scale(&m, c.tileScale, c.tileScale);
-          cairo_pattern_set_matrix(p, &m);
-          cairo_set_source(cr, p);
-          cairo_paint_with_alpha(cr, c.patternAlpha * c.scene.alpha);
-          cairo_pattern_destroy(p);
-          cairo_restore(cr);
-        });
+    SCOPED_TRACE(c.name);
+    auto ctx = contextOf(c.scene);
+    ASSERT_TRUE(ctx);
+    c.source(*ctx);
+    WatchingRowRoutines::calls().clear();
+    {
+      UsingRowRoutines watching(WatchingRowRoutines::routines());
+      ctx->fillRect(c.scene.rect);
+    }
+    std::vector<std::string> routines;
+    for (const RowRoutineCall& call : WatchingRowRoutines::calls())
+      if (std::find(routines.begin(), routines.end(), call.routine) == routines.end())
+        routines.push_back(call.routine);
+    EXPECT_EQ(routines, c.routines);
+    std::vector<bool> laid(kWidth * kHeight);
+    for (const Box& b : c.laid)
+      for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x) laid[size_t(y) * kWidth + size_t(x)] = true;
+    EXPECT_TRUE(pixelsWritten(WatchingRowRoutines::calls(), ctx->data(), ctx->bytesPerRow(), kWidth,
+                              kHeight) == laid);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
 #include "TextTestSupport.h"
+#include "support/RowRoutines.h"
 
 namespace {
 
@@ -457,8 +458,6 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
   }
 }
 
-}  // namespace
-
 // Characters that stand alone and are each a cluster of their own (CJK ideographs, symbols and
 // punctuation, kana, full-width forms) take the face's glyphs and advances without shaping:
 // lines of them in a random order, every few among Latin letters, digits and signs, shape,
@@ -505,25 +504,21 @@ TEST(PangoTextMeasurer, ShapesCharactersThatStandAloneAsPangosOwnLayout) {
   }
 }
 
-// Lines come out as Pango and Cairo draw them whatever state the context is in: clipped to
-// whole pixels or through them, in a translucent, faint or clear colour or a gradient, over
-// pixels of every alpha (on a surface with alpha or without), with another operator, into a
-// group, moved by a fraction of a pixel or turned; text whose glyphs touch, bold, small.
-TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
-  const std::string texts[] = {
-      "【行业信用评价结果公布】孕婴童行业",
-      "Zept 0123456789 AVWa fi ffl rn",
-      "  阅读 12.6% 「引号」… one two",
-  };
-  const TextFont fonts[] = {pangoFont(15), pangoFont(10), pangoFont(15, true)};
-  struct State {
-    const char* name;
-    std::function<void(cairo_t*)> begin;
-    std::function<void(cairo_t*)> end = [](cairo_t*) {};
-    cairo_format_t format = CAIRO_FORMAT_ARGB32;
-  };
+// A state a context can be in when a line is drawn into it: `begin` sets it before, `end`
+// undoes it after, on a surface of `format`.
+struct ContextState {
+  const char* name;
+  std::function<void(cairo_t*)> begin;
+  std::function<void(cairo_t*)> end = [](cairo_t*) {};
+  cairo_format_t format = CAIRO_FORMAT_ARGB32;
+};
+
+// Clipped to whole pixels or through them, in a translucent, faint or clear colour or a gradient,
+// over pixels of every alpha (on a surface with alpha or without), with another operator, into a
+// group, moved by a fraction of a pixel or turned.
+const std::vector<ContextState>& contextStates() {
   // From clear to opaque across, in colours that change down the surface.
-  auto picture = [](cairo_t* cr) {
+  const auto picture = [](cairo_t* cr) {
     cairo_pattern_t* across = cairo_pattern_create_linear(0, 0, 120, 8);
     cairo_pattern_add_color_stop_rgba(across, 0, 1, 0.2, 0, 0);
     cairo_pattern_add_color_stop_rgba(across, 0.5, 0.3, 0.9, 0.6, 0.45);
@@ -532,7 +527,7 @@ TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
     cairo_paint(cr);
     cairo_pattern_destroy(across);
   };
-  const State states[] = {
+  static const std::vector<ContextState> states = {
       {"plain", [](cairo_t*) {}},
       {"clipped to whole pixels",
        [](cairo_t* cr) {
@@ -595,66 +590,87 @@ TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
       {"moved by a fraction", [](cairo_t* cr) { cairo_translate(cr, 0.3, 0.27); }},
       {"turned", [](cairo_t* cr) { cairo_rotate(cr, 0.05); }},
   };
-  MeasurerWithCarets m;
-  LayoutOfOneLine pango;
-  for (const TextFont& font : fonts) {
-    const TextFontMetrics metrics = m.metrics(font);
-    for (const std::string& text : texts) {
-      const CGSize room{30 + std::get<1>(pango.carets(text, font).back()), 3 * metrics.lineHeight};
-      for (const State& state : states) {
-        for (double scale : {1.0, 2.0, 3.0}) {
-          auto draw = [&](bool own) {
-            return pixelsOf(
-                room, scale,
-                [&](cairo_t* cr) {
-                  state.begin(cr);
-                  if (own)
-                    pango.draw(cr, text, font, 4.3125, metrics.lineHeight + metrics.ascender);
-                  else
-                    m.drawAtPoint(cr, text, font, {4.3125, metrics.lineHeight}, 0,
-                                  kCTLineBreakByClipping);
-                  state.end(cr);
-                },
-                state.format);
-          };
-          EXPECT_TRUE(draw(false) == draw(true))
-              << text << " at " << font.pointSize << (font.bold ? " bold" : "") << ", "
-              << state.name << ", at scale " << scale;
+  return states;
+}
+
+// Lines come out as Pango and Cairo draw them whatever state the context is in: clipped to
+// whole pixels or through them, in a translucent, faint or clear colour or a gradient, over
+// pixels of every alpha (on a surface with alpha or without), with another operator, into a
+// group, moved by a fraction of a pixel or turned; text whose glyphs touch, bold, small; on each
+// set of row routines.
+TEST(PangoTextMeasurer, DrawsAsPangoDoesWhateverTheContextsState) {
+  onEachRowRoutines([&] {
+    const std::string texts[] = {
+        "【行业信用评价结果公布】孕婴童行业",
+        "Zept 0123456789 AVWa fi ffl rn",
+        "  阅读 12.6% 「引号」… one two",
+    };
+    const TextFont fonts[] = {pangoFont(15), pangoFont(10), pangoFont(15, true)};
+    const std::vector<ContextState>& states = contextStates();
+    MeasurerWithCarets m;
+    LayoutOfOneLine pango;
+    for (const TextFont& font : fonts) {
+      const TextFontMetrics metrics = m.metrics(font);
+      for (const std::string& text : texts) {
+        const CGSize room{30 + std::get<1>(pango.carets(text, font).back()),
+                          3 * metrics.lineHeight};
+        for (const ContextState& state : states) {
+          for (double scale : {1.0, 2.0, 3.0}) {
+            auto draw = [&](bool own) {
+              return pixelsOf(
+                  room, scale,
+                  [&](cairo_t* cr) {
+                    state.begin(cr);
+                    if (own)
+                      pango.draw(cr, text, font, 4.3125, metrics.lineHeight + metrics.ascender);
+                    else
+                      m.drawAtPoint(cr, text, font, {4.3125, metrics.lineHeight}, 0,
+                                    kCTLineBreakByClipping);
+                    state.end(cr);
+                  },
+                  state.format);
+            };
+            EXPECT_TRUE(draw(false) == draw(true))
+                << text << " at " << font.pointSize << (font.bold ? " bold" : "") << ", "
+                << state.name << ", at scale " << scale;
+          }
         }
       }
     }
-  }
+  });
 }
 
 // Very large text, up to the size the measurer takes and at the largest scale, draws as Pango
 // and Cairo draw it, and a line far longer than a screen too.
 TEST(PangoTextMeasurer, DrawsLargeTextAndLongLinesAsPangoDoes) {
-  MeasurerWithCarets m;
-  LayoutOfOneLine pango;
-  std::string longLine;
-  for (int k = 0; k < 400; ++k) longLine += "行业AV";
-  const std::pair<std::string, TextFont> cases[] = {
-      {"中Ag", pangoFont(150)},
-      {"中Ag", pangoFont(200)},
-      {longLine, pangoFont(15)},
-  };
-  for (const auto& c : cases) {
-    const std::string& text = c.first;
-    const TextFont& font = c.second;
-    const TextFontMetrics metrics = m.metrics(font);
-    // The room a screen has: the long line runs past it.
-    const CGSize room{std::min<CGFloat>(30 + std::get<1>(pango.carets(text, font).back()), 600),
-                      1.5 * metrics.lineHeight};
-    auto draw = [&](bool own) {
-      return pixelsOf(room, 3, [&](cairo_t* cr) {
-        if (own)
-          pango.draw(cr, text, font, 4.3125, metrics.ascender);
-        else
-          m.drawAtPoint(cr, text, font, {4.3125, 0}, 0, kCTLineBreakByClipping);
-      });
+  onEachRowRoutines([&] {
+    MeasurerWithCarets m;
+    LayoutOfOneLine pango;
+    std::string longLine;
+    for (int k = 0; k < 400; ++k) longLine += "行业AV";
+    const std::pair<std::string, TextFont> cases[] = {
+        {"中Ag", pangoFont(150)},
+        {"中Ag", pangoFont(200)},
+        {longLine, pangoFont(15)},
     };
-    EXPECT_TRUE(draw(false) == draw(true)) << font.pointSize << " " << text.size();
-  }
+    for (const auto& c : cases) {
+      const std::string& text = c.first;
+      const TextFont& font = c.second;
+      const TextFontMetrics metrics = m.metrics(font);
+      // The room a screen has: the long line runs past it.
+      const CGSize room{std::min<CGFloat>(30 + std::get<1>(pango.carets(text, font).back()), 600),
+                        1.5 * metrics.lineHeight};
+      auto draw = [&](bool own) {
+        return pixelsOf(room, 3, [&](cairo_t* cr) {
+          if (own)
+            pango.draw(cr, text, font, 4.3125, metrics.ascender);
+          else
+            m.drawAtPoint(cr, text, font, {4.3125, 0}, 0, kCTLineBreakByClipping);
+        });
+      };
+      EXPECT_TRUE(draw(false) == draw(true)) << font.pointSize << " " << text.size();
+    }
+  });
 }
 
 // A long text in a few lines' room is laid out only as far as those lines, with the bundled
@@ -677,3 +693,57 @@ TEST(PangoTextMeasurer, ALongTextWithinAHeightKeepsTheLinesOfTheWholeText) {
     }
   }
 }
+
+// A line in one colour, cut by nothing but a clip of boxes on whole pixels, is laid on by the row
+// routine of coverage: every pixel it changes is one that routine wrote.  In a gradient, under a
+// round clip or turned, Pango and Cairo draw it: no row routine is called.
+TEST(PangoTextMeasurer, ALineInOneColourIsLaidOnByTheRowRoutines) {
+  const std::pair<const char*, bool> cases[] = {
+      {"plain", true},          {"translucent", true},    {"clipped to whole pixels", true},
+      {"clipped round", false}, {"in a gradient", false}, {"turned", false},
+  };
+  MeasurerWithCarets m;
+  const TextFont font = pangoFont(15);
+  const int width = 240, height = 48;
+  for (const auto& [name, laid] : cases) {
+    SCOPED_TRACE(name);
+    const ContextState& state =
+        *std::find_if(contextStates().begin(), contextStates().end(),
+                      [name = name](const ContextState& k) { return std::string(k.name) == name; });
+    cairo_surface_t* s = cairo_image_surface_create(state.format, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 2, 2);
+    cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
+    state.begin(cr);
+    WatchingRowRoutines::calls().clear();
+    {
+      UsingRowRoutines watching(WatchingRowRoutines::routines());
+      m.drawAtPoint(cr, "行业信用 AVWa 0123", font, {4.3125, 2}, 0, kCTLineBreakByClipping);
+    }
+    state.end(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    const size_t stride = size_t(cairo_image_surface_get_stride(s));
+    const std::vector<bool> written =
+        pixelsWritten(WatchingRowRoutines::calls(), data, stride, size_t(width), size_t(height));
+    size_t changed = 0, changedUnwritten = 0;
+    for (size_t y = 0; y < size_t(height); ++y)
+      for (size_t x = 0; x < size_t(width); ++x)
+        if (reinterpret_cast<const uint32_t*>(data + y * stride)[x] != 0) {
+          ++changed;
+          changedUnwritten += !written[y * size_t(width) + x];
+        }
+    cairo_surface_destroy(s);
+    EXPECT_GT(changed, 100u);
+    if (laid) {
+      EXPECT_EQ(changedUnwritten, 0u);
+      for (const RowRoutineCall& call : WatchingRowRoutines::calls())
+        EXPECT_EQ(call.routine, "covered");
+    } else {
+      EXPECT_TRUE(WatchingRowRoutines::calls().empty());
+    }
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Foundation/NSException.h"
 #include "Foundation/NSString.h"
 
@@ -351,6 +353,14 @@ TEST(StringFormat, PlatformConversions) {
        "Signal 11 was raised.\nDevice"},
       {stringWithFormat("%@_%@", "/Caches/a/Channel", "page=1"), "/Caches/a/Channel_page=1"},
       {stringWithFormat("trailing %"), "trailing %"},
+      // However long a number's text, none of it is cut; widths and precisions are taken up to
+      // 65,536, so that a format cannot make us set aside gigabytes.
+      {stringWithFormat("%600d|%-600x|", 5, 255),
+       std::string(599, ' ') + "5|ff" + std::string(598, ' ') + "|"},
+      {stringWithFormat("%.520f", 0.5), "0.5" + std::string(519, '0')},
+      {stringWithFormat("%99999999999d|%*d|%.*d", 5, INT_MIN, 6, INT_MAX, 7),
+       std::string(65535, ' ') + "5|6" + std::string(65535, ' ') + "|" + std::string(65535, '0') +
+           "7"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
 }
