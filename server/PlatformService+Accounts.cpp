@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "server/DemoData.h"
 #include "server/PlatformReplies.h"
@@ -38,6 +39,17 @@ bool hasControlCharacters(const std::string& text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// Characters that show nothing, or change how the text around them is shown, so that an address
+// holding them passes for another: the controls (C0, DEL, C1), the line and paragraph
+// separators, the bidirectional marks, embeddings, overrides and isolates, the joiners and the
+// other invisible format characters (soft hyphen, zero-width space, word joiner, byte order
+// mark).
+bool hidesOrReorders(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
+         (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
 // Where the registration pages lead back to: the address the app gave when it is a web address
 // (a "javascript:" one would run in the page), else the site's root.
 constexpr size_t kLongestBackAddress = 2048;
@@ -52,6 +64,26 @@ std::string backAddressOf(const RecordedRequest& r) {
 }
 
 }  // namespace
+
+bool PlatformService::isPlainAddress(std::string_view login) {
+  if (!isUTF8(login)) return false;
+  for (size_t i = 0; i < login.size();) {
+    const auto lead = static_cast<unsigned char>(login[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(login[i + k]) & 0x3F);
+    if (hidesOrReorders(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string PlatformService::loginKey(std::string_view login) {
+  // Mail hosts tell neither the domain nor, in practice, the local part apart by case, and
+  // two accounts whose addresses differ in case alone would pass for one another.
+  return lowercaseASCII(login);
+}
 
 std::string hexOf(const unsigned char* bytes, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -77,7 +109,7 @@ bool passwordMatches(const nlohmann::json& user, const std::string& given) {
 ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
   const std::string back = backAddressOf(r);
   std::string typed = r.paramOr("email");
-  if (!isUTF8(typed) || typed.size() > kLongestLogin || hasControlCharacters(typed)) typed.clear();
+  if (!isUTF8(typed) || typed.size() > kLongestLogin || !isPlainAddress(typed)) typed.clear();
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";
   reply.body =
@@ -104,7 +136,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string password = r.paramOr("password");
   size_t at = login.find('@');
   if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
-      login.size() > kLongestLogin || hasControlCharacters(login) ||
+      login.size() > kLongestLogin || !isPlainAddress(login) ||
       login.find_first_of(" <>\"'&") != std::string::npos)
     return registerPage(r, "请输入正确的邮箱地址");
   if (password.size() < 6) return registerPage(r, "密码至少6位");
@@ -117,23 +149,19 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string hash = passwordHash(password, salt);
   if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
   std::lock_guard<std::mutex> lock(mutex_);
-  if (userByLogin(login)) return registerPage(r, "该邮箱已注册");
-  int64_t id = 0;
-  for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
+  // One account an address, whatever the case it is typed in.
+  if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
+    return registerPage(r, "该邮箱已注册");
+  const int64_t id = newestUserId_ + 1;
   std::string name = login.substr(0, at);
-  if (userByName(name)) name += std::to_string(id + 1);
-  data_["users"].push_back({{"id", id + 1},
-                            {"login", login},
-                            {"password_salt", salt},
-                            {"password_hash", hash},
-                            {"registered", true},
-                            {"screen_name", name},
-                            {"name", name},
-                            {"gender", "n"},
-                            {"location", ""},
-                            {"description", ""}});
-  keepState();
-  if (accountListener_) accountListener_(accountOf(data_["users"].back()));
+  if (userByName(name)) name += std::to_string(id);
+  Json account = {
+      {"id", id},           {"login", login},      {"password_salt", salt}, {"password_hash", hash},
+      {"registered", true}, {"screen_name", name}, {"name", name},          {"gender", "n"},
+      {"location", ""},     {"description", ""}};
+  keep({{"account", account}});
+  addUser(std::move(account));
+  if (accountListener_) accountListener_(accountOf(*userById(id)));
   const std::string back = backAddressOf(r);
   ServerReply reply;
   reply.contentType = "text/html; charset=utf-8";

@@ -76,9 +76,6 @@ ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
 }
 
 ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
-  std::string clientId = r.paramOr("client_id");
-  std::string redirect = r.paramOr("redirect_uri");
-  const std::string login = r.paramOr("userId");
   auto again = [&](const char* problem) {
     ServerReply page = authorizePage(r);
     page.status = 200;
@@ -87,37 +84,93 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
     return page;
   };
   std::optional<Json> user;
+  std::string throttle;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto refused = refusedClient(r)) return *refused;
-    if (const Json* found = userByLogin(login)) user = *found;
-    // An account that took too many wrong passwords in a row waits before the next is looked
-    // at, whichever it is: guessing slows down, and the right password works once the wait
-    // is over.
-    if (auto t = throttles_.find(login);
-        user && t != throttles_.end() && std::chrono::steady_clock::now() < t->second.until)
-      return again("尝试次数过多，请稍后再试");
+    if (const Json* found = userByLogin(r.paramOr("userId"))) user = *found;
+    if (user) {
+      // After too many wrong passwords in a row the next waits, whichever it is: guessing slows
+      // down, and the right password works once the wait is over.  Each password is counted
+      // before it is looked at, so that passwords sent side by side are no exception.
+      Throttle& t = throttleFor(r, idIn(*user), &throttle);
+      const auto now = std::chrono::steady_clock::now();
+      if (now < t.until) return again("尝试次数过多，请稍后再试");
+      ++t.failures;
+      t.until = now + waitAfter(t.failures);
+    }
   }
   // The hash is worked out outside the lock: sign-ins do not wait on each other.
   bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!matches) {
-    if (user) {
-      Throttle& t = throttles_[login];
-      ++t.failures;
-      t.until = std::chrono::steady_clock::now() + waitAfter(t.failures);
+  if (!matches) return again("帐号或密码错误");
+  throttles_.erase(throttle);
+  return grantCode(r, idIn(*user));
+}
+
+PlatformService::Throttle& PlatformService::throttleFor(const RecordedRequest& r, int64_t userId,
+                                                        std::string* key) {
+  const std::string device = deviceOf(r);
+  auto known = devices_.find(userId);
+  bool knows = !device.empty() && known != devices_.end() &&
+               std::any_of(known->second.begin(), known->second.end(),
+                           [&](const KnownDevice& d) { return d.id == device; });
+  // A device that signed in to the account before counts its own wrong passwords: someone
+  // else's guesses never hold it.
+  *key = knows ? "d:" + std::to_string(userId) + ":" + device : "u:" + std::to_string(userId);
+  return throttles_[*key];
+}
+
+std::string PlatformService::deviceOf(const RecordedRequest& r) {
+  const std::string name = std::string(kDeviceCookie) + "=";
+  for (const auto& [field, value] : r.headers) {
+    if (!equalsIgnoringASCIICase(field, "Cookie")) continue;
+    for (size_t start = 0; start < value.size();) {
+      size_t end = value.find(';', start);
+      if (end == std::string::npos) end = value.size();
+      std::string_view pair = std::string_view(value).substr(start, end - start);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      if (pair.starts_with(name)) {
+        std::string_view id = pair.substr(name.size());
+        // Only what this platform hands out: "2.00d" and 32 hex digits.
+        if (id.size() == 37 && id.starts_with("2.00d") &&
+            id.find_first_not_of("0123456789abcdef", 5) == std::string_view::npos)
+          return std::string(id);
+      }
+      start = end + 1;
     }
-    return again("帐号或密码错误");
   }
-  throttles_.erase(login);
+  return {};
+}
+
+ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId) {
   std::string code = newSecret("c");
   if (code.empty()) return error(r, kErrSystem, "system error", 500);
-  grants_[code] = Grant{user->at("id").get<int64_t>(), clientId, redirect};
+  // The device is known to the account from now on, by the cookie it came with (one it was given
+  // at another account's sign-in, perhaps), else by a new one.
+  std::string device = deviceOf(r);
+  if (device.empty()) device = newSecret("d");
+  if (device.empty()) return error(r, kErrSystem, "system error", 500);
+  rememberDevice(userId, device, std::time(nullptr));
+  const std::string redirect = r.paramOr("redirect_uri");
+  grants_[code] = Grant{userId, r.paramOr("client_id"), redirect};
   ServerReply reply;
   reply.status = 302;
   reply.contentType = "text/plain";
   reply.headers.emplace_back("Location", redirect + "?code=" + code);
+  // The sign-in pages alone read it; it lasts a year from the device's latest sign-in.
+  reply.headers.emplace_back("Set-Cookie", std::string(kDeviceCookie) + "=" + device +
+                                               "; Path=/oauth2; Max-Age=31536000; Secure; "
+                                               "HttpOnly");
   return reply;
+}
+
+void PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
+  auto& list = devices_[userId];
+  std::erase_if(list, [&](const KnownDevice& d) { return d.id == device; });
+  list.push_back({device, now});
+  if (list.size() > kMostDevicesPerAccount) list.erase(list.begin());
+  keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}});
 }
 
 ServerReply PlatformService::accessToken(const RecordedRequest& r) {
@@ -136,7 +189,6 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   grants_.erase(grant);
   std::string token = addToken(userId);
   if (token.empty()) return error(r, kErrSystem, "system error", 500);
-  keepState();
   int lifetime = tokenLifetime();
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
@@ -157,44 +209,58 @@ int PlatformService::tokenLifetime() const {
 
 std::string PlatformService::addToken(int64_t userId) {
   std::string token = newSecret("t");
-  if (!token.empty())
-    tokens_[token] =
-        Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  if (token.empty()) return token;
+  const Token& entry = tokens_[token] =
+      Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  keep({{"token", tokenRecord(token, entry)}});
   return token;
 }
 
 std::string PlatformService::issueToken(int64_t userId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string token = addToken(userId);
+  std::string token;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    token = addToken(userId);
+  }
   if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
-  keepState();
+  writeStateIfDue();
   return token;
 }
 
+void PlatformService::endToken(const std::string& token, Token::State state) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = tokens_.find(token);
+    if (it == tokens_.end()) return;
+    it->second.state = state;
+    if (!it->second.endedAt) it->second.endedAt = std::time(nullptr);
+    keep({{"token", tokenRecord(it->first, it->second)}});
+  }
+  writeStateIfDue();
+}
+
 void PlatformService::revokeToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tokens_.find(token);
-  if (it == tokens_.end()) return;
-  it->second.state = Token::State::Revoked;
-  keepState();
+  endToken(token, Token::State::Revoked);
 }
 
 void PlatformService::expireToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tokens_.find(token);
-  if (it != tokens_.end()) it->second.state = Token::State::Expired;
-  keepState();
+  endToken(token, Token::State::Expired);
 }
 
 int PlatformService::expireAllTokens() {
-  std::lock_guard<std::mutex> lock(mutex_);
   int ended = 0;
-  for (auto& [token, entry] : tokens_) {
-    if (entry.state != Token::State::Valid) continue;
-    entry.state = Token::State::Expired;
-    ++ended;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t now = std::time(nullptr);
+    for (auto& [token, entry] : tokens_) {
+      if (entry.state != Token::State::Valid) continue;
+      entry.state = Token::State::Expired;
+      entry.endedAt = now;
+      ++ended;
+    }
+    keep({{"tokens_expired", now}});
   }
-  keepState();
+  writeStateIfDue();
   return ended;
 }
 

@@ -133,16 +133,16 @@ ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t 
   int64_t t = target->at("id").get<int64_t>();
   if (!friendships_.insert({viewer, t}).second)
     return error(r, kErrAlreadyFollowing, "already followed");
-  keepState();
+  keep({{"follow", {viewer, t}}});
   return json(userJson(*target, viewer));
 }
 
 ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t viewer) {
   const Json* target = namedUser(r, 0, "uid", "screen_name");
   if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
-  if (!friendships_.erase({viewer, target->at("id").get<int64_t>()}))
-    return error(r, kErrNotFollowing, "not followed");
-  keepState();
+  const int64_t t = target->at("id").get<int64_t>();
+  if (!friendships_.erase({viewer, t})) return error(r, kErrNotFollowing, "not followed");
+  keep({{"unfollow", {viewer, t}}});
   return json(userJson(*target, viewer));
 }
 
@@ -163,7 +163,7 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
     return json(out);
   deletedStatuses_.insert(idIn(status));
   if (records_) records_->forgetPlatformStatus(idIn(status));
-  keepState();
+  keep({{"deleted", idIn(status)}});
   return json(out);
 }
 
@@ -196,7 +196,7 @@ ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) 
                                               "dm",     "mention_status", "mention_cmt"};
   if (!known.count(type)) return error(r, kErrMissingParameter, "miss required parameter (type)");
   resetCounters_[viewer][type] = 1;
-  keepState();
+  keep({{"counter_set", {viewer, type}}});
   return json({{"result", true}});
 }
 

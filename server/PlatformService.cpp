@@ -9,10 +9,12 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "server/DemoData.h"
 #include "server/PlatformReplies.h"
 #include "server/ServerRequest.h"
+#include "server/StateJournal.h"
 
 namespace zept::server {
 
@@ -29,6 +31,7 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     if (!data_.contains(key) || !data_[key].is_array())
       throw std::runtime_error("platform data: " + dataFile.string() + " has no list " + key);
   }
+  for (Json& user : std::exchange(data_["users"], Json::array())) addUser(std::move(user));
   if (!contentDataDir.empty()) addContentAuthors(contentDataDir);
   for (auto& f : data_["friendships"]) {
     int64_t a = f.at(0).get<int64_t>(), b = f.at(1).get<int64_t>();
@@ -89,9 +92,13 @@ void PlatformService::shareRecordsWith(ReaderRecords* records) {
 }
 
 void PlatformService::follow(int64_t followerId, int64_t followedId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
-  if (friendships_.insert({followerId, followedId}).second) keepState();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
+    if (!friendships_.insert({followerId, followedId}).second) return;
+    keep({{"follow", {followerId, followedId}}});
+  }
+  writeStateIfDue();
 }
 
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
@@ -168,7 +175,15 @@ std::optional<ServerReply> PlatformService::refusedText(const RecordedRequest& r
               400);
 }
 
+PlatformService::~PlatformService() = default;
+
 ServerReply PlatformService::handle(const RecordedRequest& r) {
+  ServerReply reply = answer(r);
+  writeStateIfDue();
+  return reply;
+}
+
+ServerReply PlatformService::answer(const RecordedRequest& r) {
   std::string path = lowercaseASCII(r.path);
   // Nothing of a request with a text that is not UTF-8 is kept, nor answered back.
   if (auto refused = refusedText(r, path)) return *refused;
@@ -218,8 +233,8 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
     return error(r, kErrRevokedToken, "invalid_access_token");
   // A token ends when its reply said it would.
   if (found->second.state == Token::State::Valid && std::time(nullptr) >= found->second.expiresAt) {
+    // Nothing to keep: a token read back past its time ends the same way.
     found->second.state = Token::State::Expired;
-    keepState();
   }
   if (found->second.state == Token::State::Expired)
     return error(r, kErrExpiredToken, "expired_token");
@@ -231,7 +246,7 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
 void PlatformService::addContentAuthors(const std::filesystem::path& contentDataDir) {
   const DemoData demo(contentDataDir, /*withPlatform=*/false);
   std::set<int64_t> known;
-  for (auto& u : data_["users"]) known.insert(u.at("id").get<int64_t>());
+  for (const auto& [id, index] : userIndex_) known.insert(id);
   for (const auto& author : demo.users()) {
     int64_t id = author.at("id").get<int64_t>();
     if (!known.insert(id).second) continue;
@@ -244,7 +259,7 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
                  {"verified", author.value("verified", false)},
                  // The readers the demo does not model, counted beside the platform's own.
                  {"followers_base", author.value("followers_count", 0)}};
-    data_["users"].push_back(std::move(user));
+    addUser(std::move(user));
   }
   std::set<int64_t> statusIds;
   for (auto& s : data_["statuses"]) statusIds.insert(s.at("id").get<int64_t>());
@@ -268,23 +283,41 @@ ServerReply PlatformService::error(const RecordedRequest& r, int code, const std
   return json({{"error", message}, {"error_code", code}, {"request", r.path}}, status);
 }
 
-const PlatformService::Json* PlatformService::userWhere(
-    const std::function<bool(const Json&)>& matches) const {
-  for (auto& u : data_["users"])
-    if (matches(u)) return &u;
-  return nullptr;
+void PlatformService::addUser(Json user) {
+  auto& users = data_["users"];
+  const size_t index = users.size();
+  const int64_t id = user.at("id").get<int64_t>();
+  if (!userIndex_.emplace(id, index).second)
+    throw std::runtime_error("platform data: two accounts are numbered " + std::to_string(id));
+  newestUserId_ = std::max(newestUserId_, id);
+  nameIndex_.emplace(user.value("screen_name", ""), index);
+  if (std::string login = user.value("login", ""); !login.empty()) {
+    loginIndex_.emplace(login, index);
+    loginKeyIndex_[loginKey(login)].push_back(index);
+  }
+  users.push_back(std::move(user));
 }
 
 const PlatformService::Json* PlatformService::userById(int64_t id) const {
-  return userWhere([&](const Json& u) { return u.at("id").get<int64_t>() == id; });
+  auto it = userIndex_.find(id);
+  return it == userIndex_.end() ? nullptr : &data_["users"][it->second];
 }
 
 const PlatformService::Json* PlatformService::userByName(const std::string& screenName) const {
-  return userWhere([&](const Json& u) { return u.value("screen_name", "") == screenName; });
+  auto it = nameIndex_.find(screenName);
+  return it == nameIndex_.end() ? nullptr : &data_["users"][it->second];
 }
 
+// The account registered under the login as typed, else the one account whose login differs
+// from it in case alone (accounts registered before logins were told apart so may share a key:
+// then none of them is meant).
 const PlatformService::Json* PlatformService::userByLogin(const std::string& login) const {
-  return userWhere([&](const Json& u) { return u.value("login", "") == login; });
+  if (login.empty()) return nullptr;
+  if (auto it = loginIndex_.find(login); it != loginIndex_.end())
+    return &data_["users"][it->second];
+  auto same = loginKeyIndex_.find(loginKey(login));
+  if (same == loginKeyIndex_.end() || same->second.size() != 1) return nullptr;
+  return &data_["users"][same->second.front()];
 }
 
 const PlatformService::Json* PlatformService::statusById(int64_t id) const {
