@@ -221,25 +221,19 @@ NSHTTPCookieStorage& NSHTTPCookieStorage::sharedHTTPCookieStorage() {
     s->impl_ = std::make_shared<Impl>();
     return s;
   }();
-  // The cookies are kept in memory for one start of the process's state, as for a process.
+  // The cookies are kept in memory for one start of the process's state, as for a process: the
+  // next start finds those a new process would, the ones kept in the app's home.
   static ProcessState::Forgetter forgetCookies([] {
     std::vector<std::shared_ptr<NSHTTPCookie>> gone;  // let go outside the lock
     std::lock_guard<std::mutex> lock(storage->impl().mutex);
     gone.swap(storage->impl().cookies);
+    storage->impl().loaded = false;
   });
   forgetCookies.arm();
   return *storage;
 }
 
 NSHTTPCookieStorage::Impl& NSHTTPCookieStorage::impl() const {
-  // A new start of the process's state finds the cookies a new process would: those kept.
-  static ProcessState::Forgetter forget([] {
-    auto& i = *sharedHTTPCookieStorage().impl_;
-    std::lock_guard<std::mutex> lock(i.mutex);
-    i.cookies.clear();
-    i.loaded = false;
-  });
-  forget.arm();
   return *impl_;
 }
 

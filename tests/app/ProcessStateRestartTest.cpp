@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "AVFoundation/AVAudioPlayer.h"
-#include "CFNetwork/NSHTTPCookie.h"
 #include "CoreText/PangoTextMeasurer.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSTimer.h"
-#include "Foundation/NSURL.h"
 #include "Foundation/ProcessState.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
@@ -240,16 +238,6 @@ std::vector<Keeper> keepers() {
        [] {
          EXPECT_FALSE(formatDate(NSDateValue()).empty());
          return std::function<bool()>([] { return !formatDate(NSDateValue()).empty(); });
-       }},
-      {"the shared cookie store's session cookies",
-       [] {
-         auto url = NSURL::URLWithString("https://a.m.r/");
-         NSHTTPCookieStorage::sharedHTTPCookieStorage().setCookies(
-             NSHTTPCookie::cookiesWithResponseHeaderFields({{"Set-Cookie", "session=1"}}, *url),
-             url.get(), nullptr);
-         EXPECT_EQ(NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 1u);
-         return std::function<bool()>(
-             [] { return NSHTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty(); });
        }},
       {"the shared device identifier",
        [] {

@@ -45,15 +45,16 @@ class SignInDeviceTest : public BoundReaderTest {
   // The app quits and starts again on the same home, as a reader's next launch does.
   void relaunch() {
     app.reset();
-    UIApplicationDriver::reset();
     ProcessState::restart();
     MainLoop::install();
     feedback = ShownFeedback::install();
-    UIApplication::terminateHook = [this](int status) { exits.push_back(status); };
+    UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
     tilesShown.reset();
     startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
     mapServiceHostsTo(port);
     forceOnline();
+    platform->tellTheApp();
+    ASSERT_TRUE(platform->trusted);
     launch();
     ASSERT_TRUE(waitFor([&] { return startedUp(); }));
     advance(3);
