@@ -167,7 +167,9 @@ class ContentServer {
   void followOnPlatformWith(PlatformFollow follow);
   // With the platform beside this server: whether a token is one the platform gave that account
   // and is still good (PlatformServer::tokenBelongsTo).  A binding whose token is not is refused
-  // (ResultCode 21332), so that a client binds only an account its reader signed in to.
+  // (ResultCode 21332), so that a client binds only an account its reader signed in to; and so
+  // is every write of a client whose binding's token has ended since (run out, revoked, or all
+  // tokens ended at once), until it binds again.  Called without this server's locks held.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
   const DemoData& data() const;

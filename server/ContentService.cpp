@@ -278,6 +278,8 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   // Reads run side by side; a request that changes what others see runs alone.
   bool writes = it != routes_.end() && it->second.effect == Effect::Writes;
   bool beside = it != routes_.end() && it->second.effect == Effect::Beside;
+  // Asked of the platform before the lock is taken: the platform may wait on this server.
+  bool bindingEnded = (writes || beside) && bindingTokenEnded(r);
   std::shared_lock<std::shared_mutex> reading(content_, std::defer_lock);
   std::unique_lock<std::shared_mutex> writing(content_, std::defer_lock);
   if (writes)
@@ -317,6 +319,8 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       reply = refuse(*problem);
     } else if (notYours) {
       reply = bindAgain(kNotYourAccount);
+    } else if (bindingEnded) {
+      reply = bindAgain("微博授权已过期，请重新绑定");
     } else if (writes) {
       // What a write keeps outlives the request: its files move to the uploads, and the write
       // goes to the journal that a restart replays.
@@ -444,6 +448,17 @@ ServerReply ContentService::enablePush(const RecordedRequest& r) {
   if (token.empty()) return failure(missing("token"));
   clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { c.pushToken = token; });
   return jsonReply(envelope(true, "推送已开启"));
+}
+
+bool ContentService::bindingTokenEnded(const RecordedRequest& r) const {
+  std::function<bool(int64_t, const std::string&)> check;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    check = bindingCheck_;
+  }
+  auto client = check ? clients_.find(r.paramOr("keys")) : std::nullopt;
+  if (!client || client->boundUid.empty()) return false;
+  return !check(integerOf(client->boundUid), client->boundToken);
 }
 
 ServerReply ContentService::bind(const RecordedRequest& r) {

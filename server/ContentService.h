@@ -133,6 +133,10 @@ class ContentService : public ReaderRecords {
   ServerReply session(const RecordedRequest& r);
   ServerReply enablePush(const RecordedRequest& r);
   ServerReply bind(const RecordedRequest& r);
+  // Whether the request's client bound an account with a token the platform beside the server
+  // no longer takes (run out, revoked, ended with all others); false without such a platform.
+  // Asks the platform: call without the service's locks.
+  bool bindingTokenEnded(const RecordedRequest& r) const;
   ServerReply appUpdate(const RecordedRequest& r);
   ServerReply appStoreLookup(const RecordedRequest& r);
   // Lists of statuses.

@@ -1,201 +1,22 @@
+// The platform's requests and its records: the routes and the token every "/2/" method needs,
+// the accounts, statuses and comments of the demo data and of the content server beside it, and
+// the JSON the methods answer them in.
 #include "server/PlatformService.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "server/DemoData.h"
+#include "server/PlatformReplies.h"
 #include "server/ServerRequest.h"
-#include "server/ServiceReplies.h"
+#include "server/StateJournal.h"
 
 namespace zept::server {
-
-namespace {
-
-constexpr const char* kJson = "application/json; charset=utf-8";
-
-// The look of the platform's sign-in and registration pages, as a phone shows them.
-constexpr const char* kSignInPageHead =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-    "<style>"
-    "body { margin: 0; background: #eef1f5; color: #333; font-size: 15px; }"
-    ".bar { background: #e8541e; color: #fff; font-size: 18px; font-weight: bold;"
-    " padding: 10px 16px; }"
-    ".card { background: #fff; margin: 14px 12px; padding: 6px 16px 14px;"
-    " border: 1px solid #d8dde3; border-radius: 6px; }"
-    "h1 { font-size: 18px; margin: 10px 0 6px; }"
-    ".hint { color: #888; font-size: 13px; margin: 0 0 12px; }"
-    ".error { color: #d02020; font-size: 14px; margin: 8px 0; }"
-    "label { display: block; color: #666; font-size: 13px; margin: 10px 0 4px; }"
-    "input[type=text], input[type=password], input[type=email] { width: 100%; height: 36px; }"
-    "button, input[type=submit] { display: block; width: 100%; height: 40px; margin-top: 18px;"
-    " box-sizing: border-box; }"
-    ".links { text-align: center; font-size: 14px; margin: 14px 0 0; }"
-    "a { color: #2a6fb0; text-decoration: none; }"
-    "</style>";
-constexpr int kDefaultCount = 20;
-// The platform's profile pictures are 50 pixels square.
-constexpr int kMostCount = 200;
-// The platform's own error codes.
-constexpr int kErrAuthFailed = 21301;
-constexpr int kErrInvalidClient = 21324;
-constexpr int kErrInvalidGrant = 21325;
-constexpr int kErrExpiredToken = 21327;
-constexpr int kErrRedirectMismatch = 21322;
-constexpr int kErrRevokedToken = 21332;
-constexpr int kErrUserCancelled = 21330;
-constexpr int kErrSystem = 10001;
-constexpr int kErrMissingParameter = 10016;
-constexpr int kErrInvalidParameter = 10017;
-constexpr int kErrNoSuchUser = 20003;
-constexpr int kErrNoSuchStatus = 20101;
-constexpr int kErrNotAuthor = 20112;
-constexpr int kErrAlreadyFollowing = 20506;
-constexpr int kErrNotFollowing = 20522;
-
-// A decimal id; 0 when the text is none.
-int64_t idOf(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return 0;
-  try {
-    size_t used = 0;
-    long long v = std::stoll(*text, &used);
-    return used == text->size() ? v : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
-int countOf(const RecordedRequest& r) {
-  int64_t n = idOf(r.param("count"));
-  if (n <= 0) return kDefaultCount;
-  return static_cast<int>(std::min<int64_t>(n, kMostCount));
-}
-
-constexpr int kPasswordHashRounds = 20000;
-
-std::string hexOf(const unsigned char* bytes, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
-
-// A registered account's password as it is kept: PBKDF2-HMAC-SHA256 over the salt, in hex.
-std::string passwordHash(const std::string& password, const std::string& salt) {
-  unsigned char out[32];
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()),
-                        static_cast<int>(salt.size()), kPasswordHashRounds, EVP_sha256(),
-                        sizeof out, out) != 1)
-    return {};
-  return hexOf(out, sizeof out);
-}
-
-// Whether the password is the account's: the demo accounts' are in the data as typed, those
-// registered here as a salted hash.
-bool passwordMatches(const nlohmann::json& user, const std::string& given) {
-  if (user.contains("password")) return user.value("password", "") == given;
-  std::string kept = user.value("password_hash", "");
-  std::string hash = passwordHash(given, user.value("password_salt", ""));
-  return !kept.empty() && hash.size() == kept.size() &&
-         CRYPTO_memcmp(hash.data(), kept.data(), kept.size()) == 0;
-}
-
-const char* stateName(int state) {
-  static const char* names[] = {"valid", "revoked", "expired"};
-  return names[state];
-}
-
-ServerReply json(const nlohmann::json& body, int status = 200) {
-  ServerReply reply;
-  reply.status = status;
-  reply.contentType = kJson;
-  reply.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return reply;
-}
-
-int64_t idIn(const nlohmann::json& record) {
-  return record.at("id").get<int64_t>();
-}
-int64_t idIn(const nlohmann::json* record) {
-  return idIn(*record);
-}
-
-// Lists go newest first by time, then by id: the content server's status and comment ids are
-// of another series than the platform's own, so an id alone does not tell which is newer.
-bool newerFirst(const nlohmann::json& a, const nlohmann::json& b) {
-  int64_t ta = a.value("time", int64_t{0}), tb = b.value("time", int64_t{0});
-  return ta != tb ? ta > tb : idIn(a) > idIn(b);
-}
-bool newerFirst(const nlohmann::json* a, const nlohmann::json* b) {
-  return newerFirst(*a, *b);
-}
-
-// A status of the content server's as the platform keeps it.
-nlohmann::json contentStatusRecord(int64_t id, int64_t author, int64_t time,
-                                   const std::string& text) {
-  return {{"id", id},     {"user", author}, {"created_at", formatPlatformTime(time)},
-          {"time", time}, {"text", text},   {"content", true}};
-}
-
-// A page of a newest-first list of records by "max_id" (pageFrom).
-template <typename Entry>
-std::pair<std::vector<Entry>, int64_t> recordPage(const std::vector<Entry>& all,
-                                                  const RecordedRequest& r) {
-  return pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)),
-                  [](const Entry& e) { return idIn(e); });
-}
-
-// What an account may be registered with: an address as long as mail allows, a password of a
-// sensible length, neither with control characters.
-constexpr size_t kLongestLogin = 254;
-constexpr size_t kLongestPassword = 128;
-
-bool hasControlCharacters(const std::string& text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
-// Wrong passwords one account takes before each further one waits: one second after the fifth
-// in a row, doubling with each, a minute at most; the right password then works as before.
-constexpr int kFreeFailures = 5;
-constexpr int kLongestWaitSeconds = 60;
-
-std::chrono::seconds waitAfter(int failures) {
-  int over = failures - kFreeFailures;
-  if (over < 0) return std::chrono::seconds(0);
-  return std::chrono::seconds(over >= 6 ? kLongestWaitSeconds
-                                        : std::min(kLongestWaitSeconds, 1 << over));
-}
-
-constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";
-
-// Where the registration pages lead back to: the address the app gave when it is a web address
-// (a "javascript:" one would run in the page), else the site's root.
-constexpr size_t kLongestBackAddress = 2048;
-
-std::string backAddressOf(const RecordedRequest& r) {
-  std::string back = r.paramOr("backURL");
-  std::string scheme = lowercaseASCII(back.substr(0, 8));
-  bool web = scheme.starts_with("http://") || scheme.starts_with("https://");
-  if (!web || back.size() > kLongestBackAddress || hasControlCharacters(back) || !isUTF8(back))
-    return "/";
-  return back;
-}
-
-}  // namespace
 
 PlatformService::PlatformService(const std::filesystem::path& dataFile,
                                  const std::filesystem::path& contentDataDir) {
@@ -210,6 +31,7 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     if (!data_.contains(key) || !data_[key].is_array())
       throw std::runtime_error("platform data: " + dataFile.string() + " has no list " + key);
   }
+  for (Json& user : std::exchange(data_["users"], Json::array())) addUser(std::move(user));
   if (!contentDataDir.empty()) addContentAuthors(contentDataDir);
   for (auto& f : data_["friendships"]) {
     int64_t a = f.at(0).get<int64_t>(), b = f.at(1).get<int64_t>();
@@ -270,9 +92,13 @@ void PlatformService::shareRecordsWith(ReaderRecords* records) {
 }
 
 void PlatformService::follow(int64_t followerId, int64_t followedId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
-  if (friendships_.insert({followerId, followedId}).second) keepState();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
+    if (!friendships_.insert({followerId, followedId}).second) return;
+    keep({{"follow", {followerId, followedId}}});
+  }
+  writeStateIfDue();
 }
 
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
@@ -349,7 +175,15 @@ std::optional<ServerReply> PlatformService::refusedText(const RecordedRequest& r
               400);
 }
 
+PlatformService::~PlatformService() = default;
+
 ServerReply PlatformService::handle(const RecordedRequest& r) {
+  ServerReply reply = answer(r);
+  writeStateIfDue();
+  return reply;
+}
+
+ServerReply PlatformService::answer(const RecordedRequest& r) {
   std::string path = lowercaseASCII(r.path);
   // Nothing of a request with a text that is not UTF-8 is kept, nor answered back.
   if (auto refused = refusedText(r, path)) return *refused;
@@ -399,8 +233,8 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
     return error(r, kErrRevokedToken, "invalid_access_token");
   // A token ends when its reply said it would.
   if (found->second.state == Token::State::Valid && std::time(nullptr) >= found->second.expiresAt) {
+    // Nothing to keep: a token read back past its time ends the same way.
     found->second.state = Token::State::Expired;
-    keepState();
   }
   if (found->second.state == Token::State::Expired)
     return error(r, kErrExpiredToken, "expired_token");
@@ -412,7 +246,7 @@ ServerReply PlatformService::handle(const RecordedRequest& r) {
 void PlatformService::addContentAuthors(const std::filesystem::path& contentDataDir) {
   const DemoData demo(contentDataDir, /*withPlatform=*/false);
   std::set<int64_t> known;
-  for (auto& u : data_["users"]) known.insert(u.at("id").get<int64_t>());
+  for (const auto& [id, index] : userIndex_) known.insert(id);
   for (const auto& author : demo.users()) {
     int64_t id = author.at("id").get<int64_t>();
     if (!known.insert(id).second) continue;
@@ -425,7 +259,7 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
                  {"verified", author.value("verified", false)},
                  // The readers the demo does not model, counted beside the platform's own.
                  {"followers_base", author.value("followers_count", 0)}};
-    data_["users"].push_back(std::move(user));
+    addUser(std::move(user));
   }
   std::set<int64_t> statusIds;
   for (auto& s : data_["statuses"]) statusIds.insert(s.at("id").get<int64_t>());
@@ -442,375 +276,6 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
   }
 }
 
-// A refused form comes back with the address the reader typed, when it is text a page may hold
-// (UTF-8, no control characters, no longer than an address may be); a password is never written
-// into a page.
-ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
-  const std::string back = backAddressOf(r);
-  std::string typed = r.paramOr("email");
-  if (!isUTF8(typed) || typed.size() > kLongestLogin || hasControlCharacters(typed)) typed.clear();
-  ServerReply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body =
-      std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
-      "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>" +
-      (problem.empty() ? std::string()
-                       : "<p id=\"error\" class=\"error\">" + htmlEscape(problem) + "</p>") +
-      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
-      "<input type=\"hidden\" name=\"backURL\" value=\"" +
-      htmlEscape(back) +
-      "\">"
-      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
-      htmlEscape(typed) +
-      "\">"
-      "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
-      "<input type=\"submit\" value=\"立即注册\"></form>"
-      "<p class=\"links\"><a href=\"" +
-      htmlEscape(back) + "\">返回</a></p></div></body></html>";
-  return reply;
-}
-
-ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
-  std::string login = r.paramOr("email");
-  std::string password = r.paramOr("password");
-  size_t at = login.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
-      login.size() > kLongestLogin || hasControlCharacters(login) ||
-      login.find_first_of(" <>\"'&") != std::string::npos)
-    return registerPage(r, "请输入正确的邮箱地址");
-  if (password.size() < 6) return registerPage(r, "密码至少6位");
-  if (password.size() > kLongestPassword || hasControlCharacters(password))
-    return registerPage(r, "密码不能超过128位，也不能含有控制字符");
-  // Hashed before the lock is taken: other requests go on meanwhile.
-  unsigned char saltBytes[16];
-  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
-  std::string salt = hexOf(saltBytes, sizeof saltBytes);
-  std::string hash = passwordHash(password, salt);
-  if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (userByLogin(login)) return registerPage(r, "该邮箱已注册");
-  int64_t id = 0;
-  for (auto& u : data_["users"]) id = std::max(id, u.at("id").get<int64_t>());
-  std::string name = login.substr(0, at);
-  if (userByName(name)) name += std::to_string(id + 1);
-  data_["users"].push_back({{"id", id + 1},
-                            {"login", login},
-                            {"password_salt", salt},
-                            {"password_hash", hash},
-                            {"registered", true},
-                            {"screen_name", name},
-                            {"name", name},
-                            {"gender", "n"},
-                            {"location", ""},
-                            {"description", ""}});
-  keepState();
-  if (accountListener_) accountListener_(accountOf(data_["users"].back()));
-  const std::string back = backAddressOf(r);
-  ServerReply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +
-               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1 id=\"done\">注册成功</h1>"
-               "<p class=\"hint\">" +
-               htmlEscape(login) +
-               " 已可登录，回到应用绑定帐号即可。</p>"
-               "<p class=\"links\"><a href=\"" +
-               htmlEscape(back) + "\">返回</a></p></div></body></html>";
-  return reply;
-}
-
-// ---- OAuth2 ----------------------------------------------------------------------------------
-
-const PlatformService::Json* PlatformService::app(const std::string& clientId) const {
-  for (auto& a : data_["apps"])
-    if (a.value("client_id", "") == clientId) return &a;
-  return nullptr;
-}
-
-std::optional<ServerReply> PlatformService::refusedClient(const RecordedRequest& r) const {
-  const Json* client = app(r.paramOr("client_id"));
-  if (!client) return error(r, kErrInvalidClient, "invalid_client");
-  // A code goes only to the address the app registered.
-  if (client->value("redirect_uri", "") != r.paramOr("redirect_uri"))
-    return error(r, kErrRedirectMismatch, "redirect_uri_mismatch");
-  return std::nullopt;
-}
-
-ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
-  std::string clientId = r.paramOr("client_id");
-  std::string redirect = r.paramOr("redirect_uri");
-  if (auto refused = refusedClient(r)) return *refused;
-  std::string cancel = redirect + "?error_uri=%2Foauth2%2Fauthorize&error=access_denied" +
-                       "&error_description=user%20denied%20your%20request.&error_code=" +
-                       std::to_string(kErrUserCancelled);
-  ServerReply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body = std::string(kSignInPageHead) + "<title>紫扎微博授权</title></head><body>" +
-               "<div class=\"bar\">紫扎微博</div><div class=\"card\">"
-               "<h1>授权登录</h1><p class=\"hint\">登录后，应用将可以读取你的微博并代你发布。</p>"
-               "<form method=\"post\" action=\"/oauth2/authorize\">"
-               "<input type=\"hidden\" name=\"client_id\" value=\"" +
-               htmlEscape(clientId) +
-               "\">"
-               "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-               htmlEscape(redirect) +
-               "\">"
-               "<input type=\"hidden\" name=\"response_type\" value=\"code\">"
-               "<label for=\"userId\">帐号</label>"
-               "<input id=\"userId\" name=\"userId\" type=\"text\" placeholder=\"邮箱\">"
-               "<label for=\"passwd\">密码</label>"
-               "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
-               "<button type=\"submit\">登录</button>"
-               "</form><p class=\"links\"><a id=\"cancel\" href=\"" +
-               htmlEscape(cancel) + "\">取消</a></p></div></body></html>";
-  return reply;
-}
-
-ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
-  std::string clientId = r.paramOr("client_id");
-  std::string redirect = r.paramOr("redirect_uri");
-  const std::string login = r.paramOr("userId");
-  auto again = [&](const char* problem) {
-    ServerReply page = authorizePage(r);
-    page.status = 200;
-    page.body.insert(page.body.find("<form"),
-                     std::string("<p id=\"error\" class=\"error\">") + problem + "</p>");
-    return page;
-  };
-  std::optional<Json> user;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (auto refused = refusedClient(r)) return *refused;
-    if (const Json* found = userByLogin(login)) user = *found;
-    // An account that took too many wrong passwords in a row waits before the next is looked
-    // at, whichever it is: guessing slows down, and the right password works once the wait
-    // is over.
-    if (auto t = throttles_.find(login);
-        user && t != throttles_.end() && std::chrono::steady_clock::now() < t->second.until)
-      return again("尝试次数过多，请稍后再试");
-  }
-  // The hash is worked out outside the lock: sign-ins do not wait on each other.
-  bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!matches) {
-    if (user) {
-      Throttle& t = throttles_[login];
-      ++t.failures;
-      t.until = std::chrono::steady_clock::now() + waitAfter(t.failures);
-    }
-    return again("帐号或密码错误");
-  }
-  throttles_.erase(login);
-  std::string code = newSecret("c");
-  if (code.empty()) return error(r, kErrSystem, "system error", 500);
-  grants_[code] = Grant{user->at("id").get<int64_t>(), clientId, redirect};
-  ServerReply reply;
-  reply.status = 302;
-  reply.contentType = "text/plain";
-  reply.headers.emplace_back("Location", redirect + "?code=" + code);
-  return reply;
-}
-
-ServerReply PlatformService::accessToken(const RecordedRequest& r) {
-  const Json* client = app(r.paramOr("client_id"));
-  if (!client || client->value("client_secret", "") != r.paramOr("client_secret"))
-    return error(r, kErrInvalidClient, "invalid_client", 401);
-  if (r.paramOr("grant_type") != "authorization_code")
-    return error(r, kErrMissingParameter, "unsupported_grant_type");
-  auto grant = grants_.find(r.paramOr("code"));
-  if (grant == grants_.end() || grant->second.clientId != client->value("client_id", ""))
-    return error(r, kErrInvalidGrant, "invalid_grant");
-  if (grant->second.redirectURI != r.paramOr("redirect_uri"))
-    return error(r, kErrRedirectMismatch, "redirect_uri_mismatch");
-  int64_t userId = grant->second.userId;
-  // A code is good for one exchange.
-  grants_.erase(grant);
-  std::string token = addToken(userId);
-  if (token.empty()) return error(r, kErrSystem, "system error", 500);
-  keepState();
-  int lifetime = tokenLifetime();
-  return json({{"access_token", token},
-               {"remind_in", std::to_string(lifetime)},
-               {"expires_in", lifetime},
-               {"uid", std::to_string(userId)}});
-}
-
-std::string PlatformService::newSecret(const char* prefix) {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-  return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
-}
-
-int PlatformService::tokenLifetime() const {
-  const auto& lifetime = data_["tokenLifetime"];
-  return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
-}
-
-std::string PlatformService::addToken(int64_t userId) {
-  std::string token = newSecret("t");
-  if (!token.empty())
-    tokens_[token] =
-        Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
-  return token;
-}
-
-std::string PlatformService::issueToken(int64_t userId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string token = addToken(userId);
-  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
-  keepState();
-  return token;
-}
-
-void PlatformService::revokeToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tokens_.find(token);
-  if (it == tokens_.end()) return;
-  it->second.state = Token::State::Revoked;
-  keepState();
-}
-
-void PlatformService::expireToken(const std::string& token) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tokens_.find(token);
-  if (it != tokens_.end()) it->second.state = Token::State::Expired;
-  keepState();
-}
-
-int PlatformService::expireAllTokens() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int ended = 0;
-  for (auto& [token, entry] : tokens_) {
-    if (entry.state != Token::State::Valid) continue;
-    entry.state = Token::State::Expired;
-    ++ended;
-  }
-  keepState();
-  return ended;
-}
-
-bool PlatformService::tokenBelongsTo(int64_t userId, const std::string& token) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = tokens_.find(token);
-  return it != tokens_.end() && it->second.userId == userId &&
-         it->second.state == Token::State::Valid && std::time(nullptr) < it->second.expiresAt;
-}
-
-bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return friendships_.count({followerId, followedId}) > 0;
-}
-
-// ---- what is kept ----------------------------------------------------------------------------
-
-void PlatformService::keepIn(const std::filesystem::path& folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
-  stateFile_ = folder / "state.json";
-  std::ifstream in(stateFile_, std::ios::binary);
-  if (!in) return;  // nothing kept yet
-  Json state = Json::parse(in, nullptr, false);
-  in.close();
-  if (restoreState(state)) return;
-  std::filesystem::path aside = stateFile_;
-  aside += ".damaged";
-  std::filesystem::rename(stateFile_, aside, ec);
-  std::fprintf(stderr, "zept-server: %s does not read; set aside as %s\n", stateFile_.c_str(),
-               aside.c_str());
-}
-
-void PlatformService::keepState() const {
-  if (stateFile_.empty()) return;
-  Json state = {{"tokens", Json::array()},   {"accounts", Json::array()},
-                {"followed", Json::array()}, {"unfollowed", Json::array()},
-                {"deleted", Json::array()},  {"counters_set", Json::object()}};
-  for (const auto& [token, entry] : tokens_)
-    state["tokens"].push_back({{"token", token},
-                               {"user", entry.userId},
-                               {"state", stateName(static_cast<int>(entry.state))},
-                               {"expires", entry.expiresAt}});
-  for (const auto& user : data_["users"])
-    if (user.value("registered", false)) state["accounts"].push_back(user);
-  for (const auto& pair : friendships_)
-    if (!demoFriendships_.count(pair)) state["followed"].push_back({pair.first, pair.second});
-  for (const auto& pair : demoFriendships_)
-    if (!friendships_.count(pair)) state["unfollowed"].push_back({pair.first, pair.second});
-  for (int64_t id : deletedStatuses_) state["deleted"].push_back(id);
-  for (const auto& [viewer, types] : resetCounters_)
-    for (const auto& [type, set] : types)
-      state["counters_set"][std::to_string(viewer)].push_back(type);
-  // A text that is not UTF-8 is written with replacement characters, as the content server's
-  // journal is: one record never keeps the rest from being kept.
-  writeOwnerOnlyFile(stateFile_, state.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
-}
-
-bool PlatformService::restoreState(const Json& state) {
-  if (!state.is_object()) return false;
-  try {
-    std::vector<Json> accounts;
-    std::set<int64_t> ids;
-    std::set<std::string> logins;
-    for (const auto& u : data_["users"]) {
-      ids.insert(u.at("id").get<int64_t>());
-      logins.insert(u.value("login", ""));
-    }
-    for (const auto& u : state.value("accounts", Json::array())) {
-      int64_t id = u.at("id").get<int64_t>();
-      std::string login = u.at("login").get<std::string>();
-      u.at("screen_name").get<std::string>();
-      u.at("password_hash").get<std::string>();
-      u.at("password_salt").get<std::string>();
-      // An account the demo data has come to hold meanwhile stays the demo's.
-      if (id <= 0 || login.empty() || !ids.insert(id).second || !logins.insert(login).second)
-        continue;
-      Json account = u;
-      account["registered"] = true;
-      accounts.push_back(std::move(account));
-    }
-    std::map<std::string, Token> tokens;
-    for (const auto& t : state.value("tokens", Json::array())) {
-      std::string name = t.at("state").get<std::string>();
-      // A token kept before tokens ended by time lives its full time from now.
-      Token token{t.at("user").get<int64_t>(), Token::State::Valid,
-                  t.contains("expires") ? t.at("expires").get<int64_t>()
-                                        : int64_t(std::time(nullptr)) + tokenLifetime()};
-      if (name == "revoked")
-        token.state = Token::State::Revoked;
-      else if (name == "expired")
-        token.state = Token::State::Expired;
-      else if (name != "valid")
-        return false;
-      if (!ids.count(token.userId)) continue;  // an account no longer there
-      tokens[t.at("token").get<std::string>()] = token;
-    }
-    auto friendships = friendships_;
-    for (const auto& f : state.value("followed", Json::array())) {
-      int64_t a = f.at(0).get<int64_t>(), b = f.at(1).get<int64_t>();
-      if (ids.count(a) && ids.count(b)) friendships.insert({a, b});
-    }
-    for (const auto& f : state.value("unfollowed", Json::array()))
-      friendships.erase({f.at(0).get<int64_t>(), f.at(1).get<int64_t>()});
-    std::set<int64_t> deleted;
-    for (const auto& id : state.value("deleted", Json::array())) deleted.insert(id.get<int64_t>());
-    std::map<int64_t, std::map<std::string, int>> counters;
-    for (const auto& [viewer, types] : state.value("counters_set", Json::object()).items()) {
-      int64_t id = idOf(viewer);
-      if (!id) return false;
-      for (const auto& type : types) counters[id][type.get<std::string>()] = 1;
-    }
-    for (auto& account : accounts) data_["users"].push_back(std::move(account));
-    tokens_ = std::move(tokens);
-    friendships_ = std::move(friendships);
-    deletedStatuses_.insert(deleted.begin(), deleted.end());
-    resetCounters_ = std::move(counters);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 // ---- records ----------------------------------------------------------------------------------
 
 ServerReply PlatformService::error(const RecordedRequest& r, int code, const std::string& message,
@@ -818,23 +283,41 @@ ServerReply PlatformService::error(const RecordedRequest& r, int code, const std
   return json({{"error", message}, {"error_code", code}, {"request", r.path}}, status);
 }
 
-const PlatformService::Json* PlatformService::userWhere(
-    const std::function<bool(const Json&)>& matches) const {
-  for (auto& u : data_["users"])
-    if (matches(u)) return &u;
-  return nullptr;
+void PlatformService::addUser(Json user) {
+  auto& users = data_["users"];
+  const size_t index = users.size();
+  const int64_t id = user.at("id").get<int64_t>();
+  if (!userIndex_.emplace(id, index).second)
+    throw std::runtime_error("platform data: two accounts are numbered " + std::to_string(id));
+  newestUserId_ = std::max(newestUserId_, id);
+  nameIndex_.emplace(user.value("screen_name", ""), index);
+  if (std::string login = user.value("login", ""); !login.empty()) {
+    loginIndex_.emplace(login, index);
+    loginKeyIndex_[loginKey(login)].push_back(index);
+  }
+  users.push_back(std::move(user));
 }
 
 const PlatformService::Json* PlatformService::userById(int64_t id) const {
-  return userWhere([&](const Json& u) { return u.at("id").get<int64_t>() == id; });
+  auto it = userIndex_.find(id);
+  return it == userIndex_.end() ? nullptr : &data_["users"][it->second];
 }
 
 const PlatformService::Json* PlatformService::userByName(const std::string& screenName) const {
-  return userWhere([&](const Json& u) { return u.value("screen_name", "") == screenName; });
+  auto it = nameIndex_.find(screenName);
+  return it == nameIndex_.end() ? nullptr : &data_["users"][it->second];
 }
 
+// The account registered under the login as typed, else the one account whose login differs
+// from it in case alone (accounts registered before logins were told apart so may share a key:
+// then none of them is meant).
 const PlatformService::Json* PlatformService::userByLogin(const std::string& login) const {
-  return userWhere([&](const Json& u) { return u.value("login", "") == login; });
+  if (login.empty()) return nullptr;
+  if (auto it = loginIndex_.find(login); it != loginIndex_.end())
+    return &data_["users"][it->second];
+  auto same = loginKeyIndex_.find(loginKey(login));
+  if (same == loginKeyIndex_.end() || same->second.size() != 1) return nullptr;
+  return &data_["users"][same->second.front()];
 }
 
 const PlatformService::Json* PlatformService::statusById(int64_t id) const {
@@ -1021,198 +504,6 @@ PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
   Json list = Json::array();
   for (auto* s : statuses) list.push_back(statusJson(*s, viewer));
   return {{"statuses", list}, {"total_number", total}};
-}
-
-// ---- REST methods -----------------------------------------------------------------------------
-
-ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
-  const Json* user = namedUser(r, viewer, "uid", "screen_name");
-  if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  return json(page(statusesOf(idIn(user)), r, viewer, false));
-}
-
-ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
-  std::string at = "@" + userById(viewer)->value("screen_name", "");
-  std::vector<const Json*> found;
-  for (auto& s : data_["statuses"])
-    if (s.value("text", "").find(at) != std::string::npos && isLive(s)) found.push_back(&s);
-  return json(page(found, r, viewer, false));
-}
-
-ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t viewer) {
-  std::vector<const Json*> found;
-  for (auto& s : data_["statuses"]) {
-    int64_t author = s.at("user").get<int64_t>();
-    if ((author == viewer || friendships_.count({viewer, author})) && isLive(s))
-      found.push_back(&s);
-  }
-  return json(page(found, r, viewer, true));
-}
-
-ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) {
-  Json list = Json::array();
-  for (const Json& c : commentsToAuthor(viewer)) list.push_back(commentJson(c, viewer));
-  return json({{"comments", list}, {"total_number", list.size()}});
-}
-
-ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
-  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  const std::vector<Json> all = commentsOn(idIn(status));
-  // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
-  // the page after, 0 when none follows.
-  auto [comments, next] = recordPage(all, r);
-  Json list = Json::array();
-  for (const Json& c : comments) list.push_back(commentJson(c, viewer, &all));
-  return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
-}
-
-ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
-  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  const std::vector<const Json*> reposts = repostsOf(idIn(status));
-  auto [shown, next] = recordPage(reposts, r);
-  Json list = Json::array();
-  for (auto* s : shown) list.push_back(statusJson(*s, viewer));
-  return json({{"reposts", list}, {"next_cursor", next}, {"total_number", reposts.size()}});
-}
-
-ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
-  Json list = Json::array();
-  std::string ids = r.paramOr("ids");
-  size_t start = 0;
-  while (start <= ids.size() && !ids.empty()) {
-    size_t comma = ids.find(',', start);
-    int64_t id =
-        idOf(ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (const Json* s = statusById(id))
-      list.push_back({{"id", id},
-                      {"comments", commentCount(idIn(s))},
-                      {"reposts", repostsOf(idIn(s)).size()}});
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return json(list);
-}
-
-ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) {
-  const Json* user = namedUser(r, viewer, "uid", "screen_name");
-  if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  int64_t id = user->at("id").get<int64_t>();
-  std::vector<int64_t> followed;
-  for (auto& [a, b] : friendships_)
-    if (a == id) followed.push_back(b);
-  size_t cursor = size_t(std::max<int64_t>(0, idOf(r.param("cursor"))));
-  size_t count = size_t(countOf(r));
-  Json users = Json::array();
-  for (size_t i = cursor; i < followed.size() && users.size() < count; ++i)
-    users.push_back(userJson(*userById(followed[i]), viewer));
-  size_t next = cursor + users.size();
-  return json({{"users", users},
-               {"next_cursor", next < followed.size() ? next : 0},
-               {"previous_cursor", cursor},
-               {"total_number", followed.size()}});
-}
-
-ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) {
-  const Json* user = namedUser(r, viewer, "uid", "screen_name");
-  if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  Json out = userJson(*user, viewer);
-  // The account's newest status, as the platform shows it with a profile.
-  const std::vector<const Json*> statuses = statusesOf(idIn(user));
-  auto newest = std::min_element(statuses.begin(), statuses.end(),
-                                 [](const Json* a, const Json* b) { return newerFirst(a, b); });
-  if (newest != statuses.end()) out["status"] = statusJson(**newest, viewer, 1);
-  return json(out);
-}
-
-ServerReply PlatformService::friendshipShow(const RecordedRequest& r, int64_t viewer) {
-  const Json* source =
-      r.param("source_id") ? userById(idOf(r.param("source_id"))) : userById(viewer);
-  const Json* target = namedUser(r, 0, "target_id", "target_screen_name");
-  if (!source || !target || target->at("id").get<int64_t>() == 0)
-    return error(r, kErrNoSuchUser, "User does not exists!");
-  int64_t s = source->at("id").get<int64_t>(), t = target->at("id").get<int64_t>();
-  auto side = [&](const Json& u, int64_t self, int64_t other) {
-    return Json{{"id", self},
-                {"screen_name", u.value("screen_name", "")},
-                {"following", friendships_.count({self, other}) > 0},
-                {"followed_by", friendships_.count({other, self}) > 0}};
-  };
-  return json({{"source", side(*source, s, t)}, {"target", side(*target, t, s)}});
-}
-
-ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t viewer) {
-  const Json* target = namedUser(r, 0, "uid", "screen_name");
-  if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
-  int64_t t = target->at("id").get<int64_t>();
-  if (!friendships_.insert({viewer, t}).second)
-    return error(r, kErrAlreadyFollowing, "already followed");
-  keepState();
-  return json(userJson(*target, viewer));
-}
-
-ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t viewer) {
-  const Json* target = namedUser(r, 0, "uid", "screen_name");
-  if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
-  if (!friendships_.erase({viewer, target->at("id").get<int64_t>()}))
-    return error(r, kErrNotFollowing, "not followed");
-  keepState();
-  return json(userJson(*target, viewer));
-}
-
-ServerReply PlatformService::statusShow(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
-  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  return json(statusJson(*status, viewer));
-}
-
-ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
-  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  if (status->at("user").get<int64_t>() != viewer)
-    return error(r, kErrNotAuthor, "you can't delete other's weibo!");
-  Json out = statusJson(*status, viewer);
-  // A status of the content server's is deleted there, where it is kept.
-  if (records_ && fromContentServer(*status) && records_->deleteStatusOf(viewer, idIn(status)))
-    return json(out);
-  deletedStatuses_.insert(idIn(status));
-  if (records_) records_->forgetPlatformStatus(idIn(status));
-  keepState();
-  return json(out);
-}
-
-ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewer) {
-  int64_t uid = idOf(r.param("uid"));
-  if (uid != 0 && uid != viewer) return error(r, kErrAuthFailed, "auth faild!", 403);
-  auto& reset = resetCounters_[viewer];
-  auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
-  std::string at = "@" + userById(viewer)->value("screen_name", "");
-  int mentionsCount = 0, commentsCount = 0, statusCount = 0, followers = 0;
-  for (auto& s : data_["statuses"]) {
-    if (!isLive(s)) continue;
-    if (s.value("text", "").find(at) != std::string::npos) ++mentionsCount;
-    if (friendships_.count({viewer, s.at("user").get<int64_t>()})) ++statusCount;
-  }
-  commentsCount = static_cast<int>(commentsToAuthor(viewer).size());
-  for (auto& [a, b] : friendships_)
-    if (b == viewer) ++followers;
-  return json({{"status", counted("status", statusCount)},
-               {"follower", counted("follower", followers)},
-               {"cmt", counted("cmt", commentsCount)},
-               {"dm", 0},
-               {"mention_status", counted("mention_status", mentionsCount)},
-               {"mention_cmt", 0}});
-}
-
-ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) {
-  std::string type = r.paramOr("type");
-  static const std::set<std::string> known = {"status", "follower",       "cmt",
-                                              "dm",     "mention_status", "mention_cmt"};
-  if (!known.count(type)) return error(r, kErrMissingParameter, "miss required parameter (type)");
-  resetCounters_[viewer][type] = 1;
-  keepState();
-  return json({{"result", true}});
 }
 
 }  // namespace zept::server

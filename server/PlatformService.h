@@ -3,10 +3,14 @@
 // friendships: requests are few and small.  Passwords are hashed outside it, so sign-ins do not
 // wait on each other.
 //
-// Secrets (codes, tokens, salts) come from the system's generator; a token ends when its reply
-// said (`expires_in`).  A request whose texts are not UTF-8 is refused before anything of it is
-// kept, and repeated wrong passwords for one account make it wait longer and longer before its
-// next password is looked at.
+// Secrets (codes, tokens, salts, device cookies) come from the system's generator; a token ends
+// when its reply said (`expires_in`), and once it has been over for as long again it is
+// forgotten.  A request whose texts are not UTF-8 is refused before anything of it is kept.
+// Repeated wrong passwords for one account make it wait longer and longer before its next
+// password is looked at, except from a device that signed in to it before (the sign-in's
+// device cookie, kDeviceCookie): such a device has a count of its own, so nobody's guesses
+// lock the account's owner out.  Each password is counted as it is taken up, so guesses sent
+// side by side get no more looked at than the back-off allows.
 #pragma once
 
 #include <chrono>
@@ -14,11 +18,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,13 +35,20 @@
 
 namespace zept::server {
 
+class StateJournal;
+
 class PlatformService {
  public:
+  // The cookie a successful sign-in leaves with its client (the sign-in page's web view), by
+  // which the platform knows the device again.
+  static constexpr const char* kDeviceCookie = "device_id";
+
   // Throws std::runtime_error when a file is missing or its references do not hold.  The
   // content server's demo authors (contentDataDir's users.json) are platform accounts too, their
   // statuses (statuses.json) their timelines; an empty folder leaves them out.
   explicit PlatformService(const std::filesystem::path& dataFile,
                            const std::filesystem::path& contentDataDir = {});
+  ~PlatformService();
 
   ServerReply handle(const RecordedRequest& request);
 
@@ -43,12 +56,15 @@ class PlatformService {
   // addresses of avatars and photos begin with.
   void setPictureAddress(std::string address);
 
-  // Keeps what the platform's users change in the folder's "state.json": the tokens issued and
-  // how each ended, the accounts registered (their passwords as salted hashes), follows and
-  // unfollows, deleted statuses and the unread counters set back.  The file is rewritten whole
-  // (owner only, atomically) after each change, and what an earlier server kept there is taken
-  // back now.  A file that does not read is set aside as "state.json.damaged" and the platform
-  // goes on from its demo data.
+  // Keeps what the platform's users change in the folder: the tokens issued and how each ended,
+  // the accounts registered (their passwords as salted hashes), the devices they signed in from,
+  // follows and unfollows, deleted statuses and the unread counters set back.  "state.json"
+  // holds all of it as of one moment and "state-changes-<n>.jsonl" each change since, one line
+  // appended before the change is answered (StateJournal), so that a change costs the same
+  // however many accounts there are; the whole is written again, outside the lock, once the
+  // changes have outgrown it.  What an earlier server kept there is taken back now (a
+  // "state.json" written before there were change files too).  A state that does not read is
+  // set aside as "*.damaged" and the platform goes on from its demo data.
   void keepIn(const std::filesystem::path& folder);
 
   // Where the statuses readers post through the content server come from (the content server
@@ -91,12 +107,23 @@ class PlatformService {
     int64_t userId = 0;
     enum class State { Valid, Revoked, Expired } state = State::Valid;
     int64_t expiresAt = 0;  // seconds since 1970
+    int64_t endedAt = 0;    // when it was revoked or expired before its time; 0 when it was not
   };
-  // Wrong passwords of one account in a row, and until when its next one is not looked at.
+  // Wrong passwords in a row, and until when the next password is not looked at: of an account
+  // (from devices it does not know) or of one device the account knows.
   struct Throttle {
-    int failures = 0;
+    int failures = 0;  // each password counted as it is taken up, before it is looked at
     std::chrono::steady_clock::time_point until;
   };
+  // A device an account signed in from (its cookie's value), and when it last did.
+  struct KnownDevice {
+    std::string id;
+    int64_t seen = 0;  // seconds since 1970
+  };
+  // What is kept across restarts, as it is read back (PlatformService+State.cpp).
+  struct KeptState;
+  // The devices an account signed in from that it goes on knowing: the latest few.
+  static constexpr size_t kMostDevicesPerAccount = 8;
   struct Grant {
     int64_t userId = 0;
     std::string clientId;
@@ -108,9 +135,25 @@ class PlatformService {
   // A new account from the page's form, or the page again saying what is wrong.
   ServerReply registerSubmit(const RecordedRequest& r);
   void addContentAuthors(const std::filesystem::path& contentDataDir);
+  // Whether the address may name an account: an address as mail writes it, with nothing in it
+  // that hides or reorders what a reader sees.
+  static bool isPlainAddress(std::string_view login);
+  // How logins are told apart: without regard to ASCII case, in the domain and in the local part.
+  static std::string loginKey(std::string_view login);
+  // Adds an account of the data or a registered one, and indexes it (under the lock).
+  void addUser(Json user);
   // OAuth2.
   ServerReply authorizePage(const RecordedRequest& r);
   ServerReply authorizeSubmit(const RecordedRequest& r);
+  // The answer to a sign-in whose password was right: the code, and the device cookie.
+  ServerReply grantCode(const RecordedRequest& r, int64_t userId);
+  // The throttle a sign-in to the account from this request's device counts in: the device's
+  // own when the account knows it, else the account's (under the lock).
+  Throttle& throttleFor(const RecordedRequest& r, int64_t userId, std::string* key);
+  // The device cookie the request carries; empty when none.
+  static std::string deviceOf(const RecordedRequest& r);
+  // Remembers that the device signed in to the account (under the lock, kept).
+  void rememberDevice(int64_t userId, const std::string& device, int64_t now);
   ServerReply accessToken(const RecordedRequest& r);
   // REST methods; `viewer` is the token's account.
   ServerReply userTimeline(const RecordedRequest& r, int64_t viewer);
@@ -135,7 +178,6 @@ class PlatformService {
   const Json* app(const std::string& clientId) const;
   // The refusal of a login for an unknown app or another address than the app registered.
   std::optional<ServerReply> refusedClient(const RecordedRequest& r) const;
-  const Json* userWhere(const std::function<bool(const Json&)>& matches) const;
   const Json* userById(int64_t id) const;
   const Json* userByName(const std::string& screenName) const;
   const Json* userByLogin(const std::string& login) const;
@@ -162,10 +204,25 @@ class PlatformService {
   int tokenLifetime() const;
   // The refusal of a request with a text that is not UTF-8; none when every text is.
   std::optional<ServerReply> refusedText(const RecordedRequest& r, const std::string& path);
-  // Writes the kept state (under the lock); nothing without a folder.
-  void keepState() const;
-  // Takes back a kept state; false, with nothing changed, when it does not read.
-  bool restoreState(const Json& state);
+  // The request's answer; handle() adds writing the kept state again when it is due.
+  ServerReply answer(const RecordedRequest& r);
+  // Keeps one change (under the lock): a line appended to the change file; nothing without a
+  // folder.
+  void keep(const Json& change);
+  // Writes the whole kept state again when the changes have outgrown it: what it holds is
+  // gathered under the lock, written outside it.  Call without the lock.
+  void writeStateIfDue();
+  // The whole kept state now, without the tokens over long enough to be forgotten, which it
+  // also forgets (under the lock).
+  Json stateNow();
+  // Takes back a kept state and the changes after it; false, with nothing changed, when the
+  // state does not read (a change line that does not read is passed over).
+  bool restoreState(const Json& state, const std::vector<Json>& changes);
+  // Whether a token is over and has been for as long as a token lives: it is forgotten.
+  bool forgotten(const Token& token, int64_t now) const;
+  static Json tokenRecord(const std::string& token, const Token& entry);
+  // Revokes or expires a token, kept with the time it ended; an unknown token stays unknown.
+  void endToken(const std::string& token, Token::State state);
   // Publishes the posted statuses not published yet (under the lock).
   void publishPostedStatuses();
   // A status of the content server's (its demo statuses and those published).
@@ -187,12 +244,22 @@ class PlatformService {
   std::map<std::string, Route> routes_;
   std::set<std::pair<int64_t, int64_t>> friendships_;
   std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them
-  std::filesystem::path stateFile_;
   std::set<int64_t> deletedStatuses_;
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
-  std::map<std::string, Throttle> throttles_;  // by login, of accounts that exist
+  // By "u:<account>" for devices the account does not know, by "d:<account>:<device>" for
+  // those it knows; of accounts that exist.
+  std::map<std::string, Throttle> throttles_;
+  // The devices each account signed in from, the latest last (a few at most).
+  std::map<int64_t, std::vector<KnownDevice>> devices_;
+  // Indexes of data_["users"], whose entries never move nor leave.
+  std::map<int64_t, size_t> userIndex_;
+  std::map<std::string, size_t> loginIndex_;                  // by login as registered
+  std::map<std::string, std::vector<size_t>> loginKeyIndex_;  // by loginKey
+  std::map<std::string, size_t> nameIndex_;                   // the first of each screen name
+  int64_t newestUserId_ = 0;
+  std::unique_ptr<StateJournal> journal_;
   std::function<std::vector<PostedStatus>()> postedStatuses_;
   std::function<void(const PlatformAccount&)> accountListener_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.

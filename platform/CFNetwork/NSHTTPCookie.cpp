@@ -7,6 +7,9 @@
 #include <mutex>
 
 #include "Foundation/Clock.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSPropertyList.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/ProcessState.h"
@@ -153,7 +156,64 @@ std::string NSHTTPCookie::description() const {
 struct NSHTTPCookieStorage::Impl {
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<NSHTTPCookie>> cookies;
+  // Whether the cookies kept in the app's home were read since the process's state started.
+  bool loaded = false;
 };
+
+namespace {
+
+// Cookies with an expiry date outlive the process, as the platform keeps them in the app's
+// Library; session cookies end with it.
+std::string keptCookiesFile() {
+  return NSLibraryDirectory() + "/Cookies/Cookies.plist";
+}
+
+Value keptForm(const NSHTTPCookie& c) {
+  return Value::dictionaryOf({{"name", Value(c.name())},
+                              {"value", Value(c.value())},
+                              {"domain", Value(c.domain())},
+                              {"path", Value(c.path())},
+                              {"expiresDate", Value(*c.expiresDate())},
+                              {"secure", Value(c.isSecure())},
+                              {"httpOnly", Value(c.isHTTPOnly())}});
+}
+
+// The kept cookies still unexpired; a file that does not read keeps none.
+std::vector<std::shared_ptr<NSHTTPCookie>> readKeptCookies() {
+  std::vector<std::shared_ptr<NSHTTPCookie>> out;
+  ValueArray kept = arrayWithContentsOfFile(keptCookiesFile());
+  if (!kept) return out;
+  const double now = ClockNow();
+  for (size_t i = 0; i < kept->count(); ++i) {
+    Value c = kept->objectAtIndex(i);
+    if (!c.isDictionary() || !c["name"].isString() || !c["value"].isString() ||
+        !c["domain"].isString() || !c["path"].isString() || !c["expiresDate"].isNumber())
+      continue;
+    NSHTTPCookie::Properties p;
+    p.name = c["name"].string();
+    p.value = c["value"].string();
+    p.domain = c["domain"].string();
+    p.path = c["path"].string();
+    p.expiresDate = c["expiresDate"].doubleValue();
+    p.secure = c["secure"].boolValue();
+    p.httpOnly = c["httpOnly"].boolValue();
+    if (p.name.empty() || p.domain.empty() || p.path.empty() || *p.expiresDate <= now) continue;
+    out.push_back(std::make_shared<NSHTTPCookie>(std::move(p)));
+  }
+  return out;
+}
+
+void writeKeptCookies(const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies) {
+  auto kept = std::make_shared<NSMutableArray>();
+  for (const auto& c : cookies)
+    if (!c->isSessionOnly()) kept->addObject(keptForm(*c));
+  const std::string file = keptCookiesFile();
+  NSFileManager::defaultManager().createDirectoryAtPath(stringByDeletingLastPathComponent(file),
+                                                        true);
+  writePropertyListToFile(Value(kept), file, true, NSPropertyListFormat::Binary);
+}
+
+}  // namespace
 
 NSHTTPCookieStorage& NSHTTPCookieStorage::sharedHTTPCookieStorage() {
   static NSHTTPCookieStorage* storage = [] {
@@ -161,11 +221,13 @@ NSHTTPCookieStorage& NSHTTPCookieStorage::sharedHTTPCookieStorage() {
     s->impl_ = std::make_shared<Impl>();
     return s;
   }();
-  // The cookies are kept in memory for one start of the process's state, as for a process.
+  // The cookies are kept in memory for one start of the process's state, as for a process: the
+  // next start finds those a new process would, the ones kept in the app's home.
   static ProcessState::Forgetter forgetCookies([] {
     std::vector<std::shared_ptr<NSHTTPCookie>> gone;  // let go outside the lock
     std::lock_guard<std::mutex> lock(storage->impl().mutex);
     gone.swap(storage->impl().cookies);
+    storage->impl().loaded = false;
   });
   forgetCookies.arm();
   return *storage;
@@ -175,9 +237,19 @@ NSHTTPCookieStorage::Impl& NSHTTPCookieStorage::impl() const {
   return *impl_;
 }
 
+// Under the store's lock.
+std::vector<std::shared_ptr<NSHTTPCookie>>& NSHTTPCookieStorage::loadedCookies() const {
+  Impl& i = *impl_;
+  if (!i.loaded) {
+    i.loaded = true;
+    i.cookies = readKeptCookies();
+  }
+  return i.cookies;
+}
+
 std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookieStorage::cookies() const {
   std::lock_guard<std::mutex> lock(impl().mutex);
-  return impl().cookies;
+  return loadedCookies();
 }
 
 std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookieStorage::cookiesForURL(
@@ -186,7 +258,7 @@ std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookieStorage::cookiesForURL(
   std::vector<std::shared_ptr<NSHTTPCookie>> out;
   {
     std::lock_guard<std::mutex> lock(impl().mutex);
-    for (auto& c : impl().cookies)
+    for (auto& c : loadedCookies())
       if (!c->isExpiredAt(now) && c->matchesURL(url)) out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
@@ -198,13 +270,14 @@ std::vector<std::shared_ptr<NSHTTPCookie>> NSHTTPCookieStorage::cookiesForURL(
 void NSHTTPCookieStorage::setCookie(const std::shared_ptr<NSHTTPCookie>& cookie) {
   if (!cookie) return;
   std::lock_guard<std::mutex> lock(impl().mutex);
-  auto& list = impl().cookies;
+  auto& list = loadedCookies();
   auto same = [&](const std::shared_ptr<NSHTTPCookie>& c) {
     return c->name() == cookie->name() && c->domain() == cookie->domain() &&
            c->path() == cookie->path();
   };
   auto it = std::find_if(list.begin(), list.end(), same);
   bool expired = cookie->isExpiredAt(ClockNow());
+  bool kept = !cookie->isSessionOnly() || (it != list.end() && !(*it)->isSessionOnly());
   if (it != list.end()) {
     if (expired)
       list.erase(it);
@@ -213,6 +286,7 @@ void NSHTTPCookieStorage::setCookie(const std::shared_ptr<NSHTTPCookie>& cookie)
   } else if (!expired) {
     list.push_back(cookie);
   }
+  if (kept) writeKeptCookies(list);
 }
 
 void NSHTTPCookieStorage::setCookies(const std::vector<std::shared_ptr<NSHTTPCookie>>& cookies,
@@ -222,10 +296,15 @@ void NSHTTPCookieStorage::setCookies(const std::vector<std::shared_ptr<NSHTTPCoo
 
 void NSHTTPCookieStorage::deleteCookie(const std::shared_ptr<NSHTTPCookie>& cookie) {
   std::lock_guard<std::mutex> lock(impl().mutex);
-  std::erase(impl().cookies, cookie);
+  auto& list = loadedCookies();
+  if (std::erase(list, cookie) > 0 && cookie && !cookie->isSessionOnly()) writeKeptCookies(list);
 }
 
 void NSHTTPCookieStorage::deleteAllCookies() {
   std::lock_guard<std::mutex> lock(impl().mutex);
-  impl().cookies.clear();
+  auto& list = loadedCookies();
+  bool kept =
+      std::any_of(list.begin(), list.end(), [](const auto& c) { return !c->isSessionOnly(); });
+  list.clear();
+  if (kept) writeKeptCookies(list);
 }

@@ -54,7 +54,9 @@ class NSHTTPCookie : public NSObject {
   Properties p_;
 };
 
-// The shared cookie store (in memory, for the life of the process).
+// The shared cookie store.  Cookies with an expiry date outlive the process, kept in the app's
+// Library ("Cookies/Cookies.plist", written as they change, read on first use); session cookies
+// end with the process (ProcessState::restart).
 class NSHTTPCookieStorage {
  public:
   static NSHTTPCookieStorage& sharedHTTPCookieStorage();
@@ -75,4 +77,6 @@ class NSHTTPCookieStorage {
   struct Impl;
   std::shared_ptr<Impl> impl_;
   Impl& impl() const;
+  // The cookies, the kept ones read first when they were not yet (under the store's lock).
+  std::vector<std::shared_ptr<NSHTTPCookie>>& loadedCookies() const;
 };

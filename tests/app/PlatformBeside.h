@@ -40,8 +40,16 @@ class PlatformBeside {
     options_.keyFile = authority.serverKeyFile();
     // It keeps its tokens and follows there, as the run's server does.
     options_.homeDir = folder;
+    authorityFile_ = authority.certificateFile();
     start();
-    trusted = CFNetworkAddTrustedCertificatesFromFile(authority.certificateFile().string());
+    tellTheApp();
+  }
+  // The platform's hosts mapped to the server and its authority trusted, as the run tells the
+  // app at each start (again after a restart of the process's state: the app's next launch).
+  void tellTheApp() {
+    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", server->port());
+    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", server->sitePort());
+    trusted = CFNetworkAddTrustedCertificatesFromFile(authorityFile_.string());
   }
   // Stops the server and starts a new one on the same folder, as a second run does.
   void restart() {
@@ -112,6 +120,7 @@ class PlatformBeside {
 
   zept::server::ContentServer& content_;
   zept::server::PlatformServer::Options options_;
+  std::filesystem::path authorityFile_;
 };
 
 }  // namespace apptest

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "PlatformTestFixture.h"
 #include "server/DemoData.h"
 #include "server/PlatformServer.h"
 #include "server/ServerRequest.h"
@@ -18,85 +19,18 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using platformtest::kEditor;
+using platformtest::kOfficial;
+using platformtest::kPlatformReader;
+using platformtest::kRedirect;
+using platformtest::kSecret;
+using platformtest::PlatformServerTest;
+using platformtest::TestFolder;
+using platformtest::textOf;
 using zept::server::formatPlatformTime;
 using zept::server::PlatformServer;
 using zept::server::PostedStatus;
-
-constexpr const char* kClient = "2718093456";
-constexpr const char* kSecret = "5e1f0a9c3b7d2468ace013579bdf2468";
-constexpr const char* kRedirect = "http://www.zept.example/callback.aspx";
-constexpr int64_t kPlatformReader = 3100000001;
-constexpr int64_t kEditor = 3100000002;
-constexpr int64_t kOfficial = 3100000004;
-
-class PlatformServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto files =
-        testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
-    options.certificateFile = files.certificatePath;
-    options.keyFile = files.keyPath;
-    startServer();
-  }
-  // A new server over the options (a restart, when one ran before).
-  void startServer() {
-    client.reset();
-    server.reset();
-    server = std::make_unique<PlatformServer>(options);
-    port = server->start();
-    client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
-    // The certificate is checked against the test authority.
-    client->set_ca_cert_path(
-        testsupport::TestCertificateAuthority::shared().caCertificatePath.c_str());
-    client->enable_server_certificate_verification(true);
-  }
-
-  httplib::Result login(const std::string& user, const std::string& password,
-                        const std::string& redirect = kRedirect) {
-    return client->Post("/oauth2/authorize", httplib::Params{{"client_id", kClient},
-                                                             {"redirect_uri", redirect},
-                                                             {"userId", user},
-                                                             {"passwd", password}});
-  }
-  httplib::Result exchange(const std::string& code, const std::string& secret = kSecret) {
-    return client->Post("/oauth2/access_token?client_id=" + std::string(kClient) +
-                            "&client_secret=" + secret +
-                            "&grant_type=authorization_code&redirect_uri=http%3A%2F%2Fwww.zept."
-                            "example%2Fcallback.aspx&code=" +
-                            code,
-                        "", "application/x-www-form-urlencoded");
-  }
-  Json get(const std::string& target, int expectedStatus = 200) {
-    auto res = client->Get(target.c_str());
-    EXPECT_TRUE(res);
-    if (!res) return {};
-    EXPECT_EQ(res->status, expectedStatus) << target << " " << res->body;
-    return Json::parse(res->body);
-  }
-  Json post(const std::string& path, const httplib::Params& form, int expectedStatus = 200) {
-    auto res = client->Post(path.c_str(), form);
-    EXPECT_TRUE(res);
-    if (!res) return {};
-    EXPECT_EQ(res->status, expectedStatus) << path << " " << res->body;
-    return Json::parse(res->body);
-  }
-
-  // The token a sign-in through the form buys, or empty.
-  std::string signIn(const std::string& user, const std::string& password) {
-    auto res = login(user, password);
-    if (!res || res->status != 302) return {};
-    std::string location = res->get_header_value("Location");
-    auto token = exchange(location.substr(location.find("code=") + 5));
-    if (!token || token->status != 200) return {};
-    return Json::parse(token->body).value("access_token", "");
-  }
-
-  PlatformServer::Options options;
-  std::unique_ptr<PlatformServer> server;
-  std::unique_ptr<httplib::SSLClient> client;
-  int port = 0;
-};
+using Json = nlohmann::json;
 
 TEST_F(PlatformServerTest, ALoginGivesACodeThatBuysOneTokenOfThatAccount) {
   auto page = client->Get(
@@ -475,24 +409,6 @@ TEST_F(PlatformServerTest, AServerStartedAgainOnTheSameHomeKnowsItsTokensAccount
 
 namespace {
 
-// A folder of the test's own under the temporary folder, removed when the test ends.
-struct TestFolder {
-  TestFolder()
-      : path(std::filesystem::temp_directory_path() /
-             ("platform-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~TestFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
-std::string textOf(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(PlatformServerTest, ARegistrationThatIsNotPlainTextIsRefusedAndSignInsGoOn) {
   TestFolder home;
   options.homeDir = home.path;
@@ -696,10 +612,7 @@ TEST_F(PlatformServerTest, OneReadersCodesAndTokensForetellNoOneElses) {
 
 TEST_F(PlatformServerTest, ATokenEndsWhenItsReplySaid) {
   TestFolder folder;
-  Json data = Json::parse(textOf(options.dataFile));
-  data["tokenLifetime"] = 1;
-  std::ofstream(folder.path / "platform.json") << data.dump();
-  options.dataFile = folder.path / "platform.json";
+  useTokenLifetime(1, folder.path);
   startServer();
   auto res = login("reader@zept.example", "reader-pass");
   ASSERT_TRUE(res);

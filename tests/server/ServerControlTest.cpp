@@ -571,9 +571,31 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
   ASSERT_FALSE(token.empty()) << exchange->body;
   std::string show = "/2/users/show.json?uid=3100000001&access_token=" + token;
   ASSERT_EQ(200, api.Get(show)->status);
+  // A client of the content server bound with the token posts as the reader.
+  httplib::Client content("127.0.0.1", std::stoi(said["port"]));
+  std::string client;
+  auto write = [&](const std::string& path, Params form) {
+    auto r = content.Post((path + "?" + query({{"keys", client}, {"std", kStd}})).c_str(),
+                          query(form), "application/x-www-form-urlencoded");
+    return r ? Json::parse(r->body) : Json();
+  };
+  client = write("/Accounts/Register.aspx", {{"imsi", "9"}})["ResultObj"];
+  ASSERT_EQ(
+      write("/Accounts/Bind.aspx", {{"uid", "3100000001"}, {"token", token}})["ResultBoolean"],
+      true);
+  ASSERT_EQ(write("/Operates/StatusesUpdate.aspx", {{"content", "信号之前"}})["ResultBoolean"],
+            true);
   kill(p.pid, SIGUSR1);
   EXPECT_EQ("platform: 1 tokens expired", readLine(p.out, std::chrono::seconds(30)));
   EXPECT_EQ(21327, Json::parse(api.Get(show)->body).value("error_code", 0));
+  // The token's end ends the client's writes: it is told to bind again, and nothing is posted.
+  Json refused = write("/Operates/StatusesUpdate.aspx", {{"content", "信号之后"}});
+  EXPECT_EQ(refused["ResultCode"], 21332) << refused.dump();
+  Json wall = Json::parse(
+      content.Get(("/Channels/Channel.aspx?channel_id=2&max_id=0&std=2.0&keys=" + client).c_str())
+          ->body);
+  EXPECT_NE(wall.dump().find("信号之前"), std::string::npos);
+  EXPECT_EQ(wall.dump().find("信号之后"), std::string::npos);
 
   kill(p.pid, SIGTERM);
   EXPECT_EQ(0, waitExit(p.pid));
@@ -588,7 +610,8 @@ std::map<std::string, std::string> startedRun(const Process& p) {
   while (!said.count("platform account")) {
     std::string line = readLine(p.out, std::chrono::seconds(30));
     if (line.empty()) break;
-    for (const char* what : {"port", "platform port", "platform authority", "platform account"})
+    for (const char* what :
+         {"port", "platform port", "platform site port", "platform authority", "platform account"})
       if (line.rfind(std::string(what) + " ", 0) == 0) said[what] = line.substr(strlen(what) + 1);
   }
   return said;
@@ -626,14 +649,17 @@ TEST(ServerProcessTest, WhatAReaderDidInTheRunsOneWorldIsBackAfterAKill) {
       auto r = platform.Get((path + "&access_token=" + token).c_str());
       return r ? Json::parse(r->body) : Json();
     };
+    auto signInAs = [&](const std::string& login, const std::string& password) {
+      return platform.Post(
+          "/oauth2/authorize",
+          httplib::Params{{"client_id", "2718093456"},
+                          {"redirect_uri", "http://www.zept.example/callback.aspx"},
+                          {"userId", login},
+                          {"passwd", password}});
+    };
     if (run == 0) {
       key = write("/Accounts/Register.aspx", {{"imsi", "9"}})["ResultObj"];
-      auto signIn =
-          platform.Post("/oauth2/authorize",
-                        httplib::Params{{"client_id", "2718093456"},
-                                        {"redirect_uri", "http://www.zept.example/callback.aspx"},
-                                        {"userId", "reader@zept.example"},
-                                        {"passwd", "reader-pass"}});
+      auto signIn = signInAs("reader@zept.example", "reader-pass");
       ASSERT_TRUE(signIn);
       ASSERT_EQ(302, signIn->status);
       std::string location = signIn->get_header_value("Location");
@@ -656,6 +682,17 @@ TEST(ServerProcessTest, WhatAReaderDidInTheRunsOneWorldIsBackAfterAKill) {
       EXPECT_EQ(write("/Operates/FavoritesCreate.aspx", {{"blog_id", status}})["ResultBoolean"],
                 true);
       EXPECT_EQ(write("/Accounts/AttentionI.aspx", {})["ResultBoolean"], true);
+      // A registration on the platform's site, answered just before the kill.
+      httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+      auto registered =
+          site.Post("/prog/wapsite/sso/register.php",
+                    httplib::Params{{"email", "killed@zept.example"}, {"password", "killed-pass"}});
+      ASSERT_TRUE(registered);
+      ASSERT_NE(registered->body.find("注册成功"), std::string::npos);
+    } else {
+      auto signIn = signInAs("killed@zept.example", "killed-pass");
+      ASSERT_TRUE(signIn);
+      EXPECT_EQ(302, signIn->status);
     }
     Json comments = ask("/2/comments/show.json?id=" + status);
     ASSERT_FALSE(comments["comments"].empty()) << comments.dump();

@@ -118,8 +118,12 @@ void WBAuthorize::requestFinished(const std::shared_ptr<HXHTTPRequest>& request)
   if (token && uid) {
     long long expiresIn = reply["expires_in"].longLongValue();
     if (delegate) delegate->authorizeDidSucceed(*this, *token, *uid, expiresIn);
+    // The sign-in is forgotten, so that the next one starts afresh; the platform's device
+    // cookie is kept, or the next sign-in would be held by someone else's guesses.
     auto& cookies = NSHTTPCookieStorage::sharedHTTPCookieStorage();
-    for (auto& cookie : cookies.cookies()) cookies.deleteCookie(cookie);
+    for (auto& cookie : cookies.cookies())
+      if (cookie->name() != kDeviceCookie || cookie->domain() != NSConfig::platformApiHost())
+        cookies.deleteCookie(cookie);
     return;
   }
   if (delegate) {

@@ -39,6 +39,9 @@ class WBAuthorize : public NSObject, public WBAuthorizeWebViewDelegate {
  public:
   // The platform's code for a login the reader cancelled on its page.
   static constexpr std::string_view kCancelledCode = "21330";
+  // The cookie by which the platform's sign-in knows this device once it signed in: a device it
+  // knows is not held by the wait that someone else's wrong passwords put on the account.
+  static constexpr std::string_view kDeviceCookie = "device_id";
 
   WBAuthorize(std::string appKey, std::string appSecret);
   ~WBAuthorize() override;

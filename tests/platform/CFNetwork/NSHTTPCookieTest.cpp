@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "CFNetwork/NSHTTPCookie.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 std::vector<std::shared_ptr<NSHTTPCookie>> parseCookies(const std::string& setCookie,
@@ -74,4 +78,46 @@ TEST(NSHTTPCookie, ControlCharactersRefuseTheCookie) {
   auto two = parseCookies("a=b\x01, c=d", url);
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(two[0]->name(), "c");
+}
+
+// A cookie with an expiry date outlives the process, as the platform keeps it in the app's
+// Library; a session cookie ends with it, and one deleted or expired is not back.
+TEST(NSHTTPCookie, CookiesWithAnExpiryOutliveTheProcessAndSessionCookiesDoNot) {
+  auto& store = NSHTTPCookieStorage::sharedHTTPCookieStorage();
+  store.deleteAllCookies();
+  auto url = NSURL::URLWithString("https://a.m.r/oauth2/authorize");
+  store.setCookies(parseCookies("kept=1; Path=/oauth2; Max-Age=3600; Secure; HttpOnly",
+                                "https://a.m.r/oauth2/authorize"),
+                   url.get(), nullptr);
+  store.setCookies(parseCookies("session=2; Path=/", "https://a.m.r/"), url.get(), nullptr);
+  store.setCookies(parseCookies("gone=3; Path=/; Max-Age=3600", "https://a.m.r/"), url.get(),
+                   nullptr);
+  store.setCookies(parseCookies("brief=4; Path=/; Max-Age=10", "https://a.m.r/"), url.get(),
+                   nullptr);
+  for (auto& c : store.cookies())
+    if (c->name() == "gone") store.deleteCookie(c);
+  ASSERT_EQ(store.cookiesForURL(*url).size(), 3u);
+
+  // The process ends; a new one finds the kept cookie as it was set, and the brief one while it
+  // lasts.
+  ProcessState::restart();
+  std::map<std::string, std::shared_ptr<NSHTTPCookie>> found;
+  for (auto& c : store.cookies()) found[c->name()] = c;
+  ASSERT_EQ(found.size(), 2u);
+  ASSERT_TRUE(found.count("kept") && found.count("brief"));
+  const auto& kept = *found["kept"];
+  EXPECT_EQ(kept.value(), "1");
+  EXPECT_EQ(kept.domain(), "a.m.r");
+  EXPECT_EQ(kept.path(), "/oauth2");
+  EXPECT_TRUE(kept.isSecure());
+  EXPECT_TRUE(kept.isHTTPOnly());
+  EXPECT_NEAR(kept.expiresDate().value_or(0), ClockNow() + 3600, 2);
+  EXPECT_EQ(store.cookiesForURL(*url).size(), 2u);
+  // Secure: over https only.
+  EXPECT_EQ(store.cookiesForURL(*NSURL::URLWithString("http://a.m.r/oauth2/authorize")).size(), 1u);
+
+  // Deleted, none comes back.
+  store.deleteAllCookies();
+  ProcessState::restart();
+  EXPECT_TRUE(store.cookies().empty());
 }

@@ -1,0 +1,182 @@
+// The local platform keeping its state while readers register and sign in.
+//
+// BM_PlatformChange/<accounts>: the cost of one kept change (a token issued) on a platform that
+// already keeps that many registered accounts and tokens in its home.  Target: the same for
+// 1,000 accounts as for 10,000 (a change is a line appended, not the whole state rewritten).
+//
+// BM_SignInDuringRegistrationFlood/<accounts>: on a platform that keeps that many registered
+// accounts, the demo reader's sign-in (the login form over https, then the code's exchange for
+// a token, a new connection each) timed alone (quiet_ms, the median), then while eight threads
+// register new accounts on the mobile site as fast as they can (flood_ms; registrations counts
+// theirs).  Target: flood_ms within twice quiet_ms.  The
+// registrations hash their passwords on every core, so the figure also holds the machine's load.
+//
+//   build/default/bench/server/platform_state_bench
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/PlatformServer.h"
+#include "support/BenchMode.h"
+#include "support/TestHTTPServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A home of the benchmark's own, removed when it goes.
+struct BenchHome {
+  BenchHome()
+      : path(std::filesystem::temp_directory_path() /
+             ("zept-platform-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~BenchHome() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// A kept state of `accounts` registered accounts, each with a token, as a platform writes it.
+void writeState(const std::filesystem::path& home, int accounts) {
+  nlohmann::json state = {{"accounts", nlohmann::json::array()},
+                          {"tokens", nlohmann::json::array()}};
+  const int64_t later = std::time(nullptr) + 86400;
+  for (int i = 0; i < accounts; ++i) {
+    const int64_t id = 3200000000 + i;
+    const std::string name = "bench" + std::to_string(i);
+    state["accounts"].push_back({{"id", id},
+                                 {"login", name + "@zept.example"},
+                                 {"password_salt", "00112233445566778899aabbccddeeff"},
+                                 {"password_hash", std::string(64, 'a')},
+                                 {"screen_name", name},
+                                 {"name", name},
+                                 {"gender", "n"},
+                                 {"location", ""},
+                                 {"description", ""}});
+    state["tokens"].push_back({{"token", "2.00tbench" + std::to_string(i)},
+                               {"user", id},
+                               {"state", "valid"},
+                               {"expires", later}});
+  }
+  std::ofstream(home / "state.json") << state.dump();
+}
+
+zept::server::PlatformServer::Options secureOptions() {
+  auto files = testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
+  zept::server::PlatformServer::Options options;
+  options.certificateFile = files.certificatePath;
+  options.keyFile = files.keyPath;
+  return options;
+}
+
+void BM_PlatformChange(benchmark::State& state) {
+  BenchHome home;
+  writeState(home.path, int(state.range(0)));
+  auto options = secureOptions();
+  options.homeDir = home.path;
+  zept::server::PlatformServer server(options);
+  for (auto _ : state) benchmark::DoNotOptimize(server.issueToken(3100000001));
+  state.counters["accounts"] = double(state.range(0));
+}
+BENCHMARK(BM_PlatformChange)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(zeptbench::iterations(2000))
+    ->Unit(benchmark::kMicrosecond);
+
+// The demo reader signs in: the form, then the exchange; the milliseconds it took, or -1.
+double signInMilliseconds(int port) {
+  const auto start = Clock::now();
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(
+      testsupport::TestCertificateAuthority::shared().caCertificatePath.c_str());
+  client.enable_server_certificate_verification(true);
+  auto form = client.Post("/oauth2/authorize",
+                          httplib::Params{{"client_id", "2718093456"},
+                                          {"redirect_uri", "http://www.zept.example/callback.aspx"},
+                                          {"userId", "reader@zept.example"},
+                                          {"passwd", "reader-pass"}});
+  if (!form || form->status != 302) return -1;
+  const std::string location = form->get_header_value("Location");
+  auto token = client.Post(
+      "/oauth2/access_token?client_id=2718093456&client_secret=5e1f0a9c3b7d2468ace013579bdf2468"
+      "&grant_type=authorization_code&redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx"
+      "&code=" +
+          location.substr(location.find("code=") + 5),
+      "", "text/plain");
+  if (!token || token->status != 200) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double medianSignIn(int port, int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    double ms = signInMilliseconds(port);
+    if (ms < 0) return -1;
+    times.push_back(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void BM_SignInDuringRegistrationFlood(benchmark::State& state) {
+  const int signIns = int(zeptbench::iterations(40));
+  for (auto _ : state) {
+    BenchHome home;
+    writeState(home.path, int(state.range(0)));
+    auto options = secureOptions();
+    options.homeDir = home.path;
+    zept::server::PlatformServer server(options);
+    const int port = server.start(), site = server.startSite();
+    const double quiet = medianSignIn(port, signIns);
+    std::atomic<bool> stop{false};
+    std::atomic<int> registered{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 8; ++t) {
+      flood.emplace_back([&, t] {
+        httplib::Client client("127.0.0.1", site);
+        client.set_keep_alive(true);
+        for (int i = 0; !stop; ++i) {
+          auto res = client.Post("/prog/wapsite/sso/register.php",
+                                 httplib::Params{{"email", "flood" + std::to_string(t) + "-" +
+                                                               std::to_string(i) + "@zept.example"},
+                                                 {"password", "flood-pass"}});
+          if (res && res->body.find("注册成功") != std::string::npos) ++registered;
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way
+    const double flooded = medianSignIn(port, signIns);
+    stop = true;
+    for (auto& t : flood) t.join();
+    if (quiet < 0 || flooded < 0) {
+      state.SkipWithError("a sign-in failed");
+      return;
+    }
+    state.counters["quiet_ms"] = quiet;
+    state.counters["flood_ms"] = flooded;
+    state.counters["ratio"] = flooded / quiet;
+    state.counters["registrations"] = registered.load();
+    state.counters["accounts"] = double(state.range(0));
+  }
+}
+BENCHMARK(BM_SignInDuringRegistrationFlood)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

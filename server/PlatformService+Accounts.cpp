@@ -1,0 +1,178 @@
+// The platform's mobile site: its registration page and the accounts it makes, their passwords
+// kept as salted hashes.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "server/DemoData.h"
+#include "server/PlatformReplies.h"
+#include "server/PlatformService.h"
+#include "server/ServerRequest.h"
+
+namespace zept::server {
+
+namespace {
+
+constexpr int kPasswordHashRounds = 20000;
+
+// A registered account's password as it is kept: PBKDF2-HMAC-SHA256 over the salt, in hex.
+std::string passwordHash(const std::string& password, const std::string& salt) {
+  unsigned char out[32];
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), kPasswordHashRounds, EVP_sha256(),
+                        sizeof out, out) != 1)
+    return {};
+  return hexOf(out, sizeof out);
+}
+
+// What an account may be registered with: an address as long as mail allows, a password of a
+// sensible length, neither with control characters.
+constexpr size_t kLongestLogin = 254;
+constexpr size_t kLongestPassword = 128;
+
+bool hasControlCharacters(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// Characters that show nothing, or change how the text around them is shown, so that an address
+// holding them passes for another: the controls (C0, DEL, C1), the line and paragraph
+// separators, the bidirectional marks, embeddings, overrides and isolates, the joiners and the
+// other invisible format characters (soft hyphen, zero-width space, word joiner, byte order
+// mark).
+bool hidesOrReorders(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
+         (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+// Where the registration pages lead back to: the address the app gave when it is a web address
+// (a "javascript:" one would run in the page), else the site's root.
+constexpr size_t kLongestBackAddress = 2048;
+
+std::string backAddressOf(const RecordedRequest& r) {
+  std::string back = r.paramOr("backURL");
+  std::string scheme = lowercaseASCII(back.substr(0, 8));
+  bool web = scheme.starts_with("http://") || scheme.starts_with("https://");
+  if (!web || back.size() > kLongestBackAddress || hasControlCharacters(back) || !isUTF8(back))
+    return "/";
+  return back;
+}
+
+}  // namespace
+
+bool PlatformService::isPlainAddress(std::string_view login) {
+  if (!isUTF8(login)) return false;
+  for (size_t i = 0; i < login.size();) {
+    const auto lead = static_cast<unsigned char>(login[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(login[i + k]) & 0x3F);
+    if (hidesOrReorders(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string PlatformService::loginKey(std::string_view login) {
+  // Mail hosts tell neither the domain nor, in practice, the local part apart by case, and
+  // two accounts whose addresses differ in case alone would pass for one another.
+  return lowercaseASCII(login);
+}
+
+std::string hexOf(const unsigned char* bytes, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+bool passwordMatches(const nlohmann::json& user, const std::string& given) {
+  if (user.contains("password")) return user.value("password", "") == given;
+  std::string kept = user.value("password_hash", "");
+  std::string hash = passwordHash(given, user.value("password_salt", ""));
+  return !kept.empty() && hash.size() == kept.size() &&
+         CRYPTO_memcmp(hash.data(), kept.data(), kept.size()) == 0;
+}
+
+// A refused form comes back with the address the reader typed, when it is text a page may hold
+// (UTF-8, no control characters, no longer than an address may be); a password is never written
+// into a page.
+ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::string& problem) {
+  const std::string back = backAddressOf(r);
+  std::string typed = r.paramOr("email");
+  if (!isUTF8(typed) || typed.size() > kLongestLogin || !isPlainAddress(typed)) typed.clear();
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body =
+      std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
+      "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>" +
+      (problem.empty() ? std::string()
+                       : "<p id=\"error\" class=\"error\">" + htmlEscape(problem) + "</p>") +
+      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
+      "<input type=\"hidden\" name=\"backURL\" value=\"" +
+      htmlEscape(back) +
+      "\">"
+      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
+      htmlEscape(typed) +
+      "\">"
+      "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
+      "<input type=\"submit\" value=\"立即注册\"></form>"
+      "<p class=\"links\"><a href=\"" +
+      htmlEscape(back) + "\">返回</a></p></div></body></html>";
+  return reply;
+}
+
+ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
+  std::string login = r.paramOr("email");
+  std::string password = r.paramOr("password");
+  size_t at = login.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
+      login.size() > kLongestLogin || !isPlainAddress(login) ||
+      login.find_first_of(" <>\"'&") != std::string::npos)
+    return registerPage(r, "请输入正确的邮箱地址");
+  if (password.size() < 6) return registerPage(r, "密码至少6位");
+  if (password.size() > kLongestPassword || hasControlCharacters(password))
+    return registerPage(r, "密码不能超过128位，也不能含有控制字符");
+  // Hashed before the lock is taken: other requests go on meanwhile.
+  unsigned char saltBytes[16];
+  if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
+  std::string salt = hexOf(saltBytes, sizeof saltBytes);
+  std::string hash = passwordHash(password, salt);
+  if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
+  std::lock_guard<std::mutex> lock(mutex_);
+  // One account an address, whatever the case it is typed in.
+  if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
+    return registerPage(r, "该邮箱已注册");
+  const int64_t id = newestUserId_ + 1;
+  std::string name = login.substr(0, at);
+  if (userByName(name)) name += std::to_string(id);
+  Json account = {
+      {"id", id},           {"login", login},      {"password_salt", salt}, {"password_hash", hash},
+      {"registered", true}, {"screen_name", name}, {"name", name},          {"gender", "n"},
+      {"location", ""},     {"description", ""}};
+  keep({{"account", account}});
+  addUser(std::move(account));
+  if (accountListener_) accountListener_(accountOf(*userById(id)));
+  const std::string back = backAddressOf(r);
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +
+               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1 id=\"done\">注册成功</h1>"
+               "<p class=\"hint\">" +
+               htmlEscape(login) +
+               " 已可登录，回到应用绑定帐号即可。</p>"
+               "<p class=\"links\"><a href=\"" +
+               htmlEscape(back) + "\">返回</a></p></div></body></html>";
+  return reply;
+}
+
+}  // namespace zept::server

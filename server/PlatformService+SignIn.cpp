@@ -1,0 +1,279 @@
+// The platform's OAuth2 sign-in: the login page and its form, the code's exchange for a token,
+// and the tokens themselves as they are issued, checked and ended.
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+#include "server/DemoData.h"
+#include "server/PlatformReplies.h"
+#include "server/PlatformService.h"
+#include "server/ServerRequest.h"
+
+namespace zept::server {
+
+namespace {
+
+// Wrong passwords one account takes before each further one waits: one second after the fifth
+// in a row, doubling with each, a minute at most; the right password then works as before.
+constexpr int kFreeFailures = 5;
+constexpr int kLongestWaitSeconds = 60;
+
+std::chrono::seconds waitAfter(int failures) {
+  int over = failures - kFreeFailures;
+  if (over < 0) return std::chrono::seconds(0);
+  return std::chrono::seconds(over >= 6 ? kLongestWaitSeconds
+                                        : std::min(kLongestWaitSeconds, 1 << over));
+}
+
+}  // namespace
+
+const PlatformService::Json* PlatformService::app(const std::string& clientId) const {
+  for (auto& a : data_["apps"])
+    if (a.value("client_id", "") == clientId) return &a;
+  return nullptr;
+}
+
+std::optional<ServerReply> PlatformService::refusedClient(const RecordedRequest& r) const {
+  const Json* client = app(r.paramOr("client_id"));
+  if (!client) return error(r, kErrInvalidClient, "invalid_client");
+  // A code goes only to the address the app registered.
+  if (client->value("redirect_uri", "") != r.paramOr("redirect_uri"))
+    return error(r, kErrRedirectMismatch, "redirect_uri_mismatch");
+  return std::nullopt;
+}
+
+ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
+  std::string clientId = r.paramOr("client_id");
+  std::string redirect = r.paramOr("redirect_uri");
+  if (auto refused = refusedClient(r)) return *refused;
+  std::string cancel = redirect + "?error_uri=%2Foauth2%2Fauthorize&error=access_denied" +
+                       "&error_description=user%20denied%20your%20request.&error_code=" +
+                       std::to_string(kErrUserCancelled);
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = std::string(kSignInPageHead) + "<title>紫扎微博授权</title></head><body>" +
+               "<div class=\"bar\">紫扎微博</div><div class=\"card\">"
+               "<h1>授权登录</h1><p class=\"hint\">登录后，应用将可以读取你的微博并代你发布。</p>"
+               "<form method=\"post\" action=\"/oauth2/authorize\">"
+               "<input type=\"hidden\" name=\"client_id\" value=\"" +
+               htmlEscape(clientId) +
+               "\">"
+               "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+               htmlEscape(redirect) +
+               "\">"
+               "<input type=\"hidden\" name=\"response_type\" value=\"code\">"
+               "<label for=\"userId\">帐号</label>"
+               "<input id=\"userId\" name=\"userId\" type=\"text\" placeholder=\"邮箱\">"
+               "<label for=\"passwd\">密码</label>"
+               "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
+               "<button type=\"submit\">登录</button>"
+               "</form><p class=\"links\"><a id=\"cancel\" href=\"" +
+               htmlEscape(cancel) + "\">取消</a></p></div></body></html>";
+  return reply;
+}
+
+ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
+  auto again = [&](const char* problem) {
+    ServerReply page = authorizePage(r);
+    page.status = 200;
+    page.body.insert(page.body.find("<form"),
+                     std::string("<p id=\"error\" class=\"error\">") + problem + "</p>");
+    return page;
+  };
+  std::optional<Json> user;
+  std::string throttle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto refused = refusedClient(r)) return *refused;
+    if (const Json* found = userByLogin(r.paramOr("userId"))) user = *found;
+    if (user) {
+      // After too many wrong passwords in a row the next waits, whichever it is: guessing slows
+      // down, and the right password works once the wait is over.  Each password is counted
+      // before it is looked at, so that passwords sent side by side are no exception.
+      Throttle& t = throttleFor(r, idIn(*user), &throttle);
+      const auto now = std::chrono::steady_clock::now();
+      if (now < t.until) return again("尝试次数过多，请稍后再试");
+      ++t.failures;
+      t.until = now + waitAfter(t.failures);
+    }
+  }
+  // The hash is worked out outside the lock: sign-ins do not wait on each other.
+  bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!matches) return again("帐号或密码错误");
+  throttles_.erase(throttle);
+  return grantCode(r, idIn(*user));
+}
+
+PlatformService::Throttle& PlatformService::throttleFor(const RecordedRequest& r, int64_t userId,
+                                                        std::string* key) {
+  const std::string device = deviceOf(r);
+  auto known = devices_.find(userId);
+  bool knows = !device.empty() && known != devices_.end() &&
+               std::any_of(known->second.begin(), known->second.end(),
+                           [&](const KnownDevice& d) { return d.id == device; });
+  // A device that signed in to the account before counts its own wrong passwords: someone
+  // else's guesses never hold it.
+  *key = knows ? "d:" + std::to_string(userId) + ":" + device : "u:" + std::to_string(userId);
+  return throttles_[*key];
+}
+
+std::string PlatformService::deviceOf(const RecordedRequest& r) {
+  const std::string name = std::string(kDeviceCookie) + "=";
+  for (const auto& [field, value] : r.headers) {
+    if (!equalsIgnoringASCIICase(field, "Cookie")) continue;
+    for (size_t start = 0; start < value.size();) {
+      size_t end = value.find(';', start);
+      if (end == std::string::npos) end = value.size();
+      std::string_view pair = std::string_view(value).substr(start, end - start);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      if (pair.starts_with(name)) {
+        std::string_view id = pair.substr(name.size());
+        // Only what this platform hands out: "2.00d" and 32 hex digits.
+        if (id.size() == 37 && id.starts_with("2.00d") &&
+            id.find_first_not_of("0123456789abcdef", 5) == std::string_view::npos)
+          return std::string(id);
+      }
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId) {
+  std::string code = newSecret("c");
+  if (code.empty()) return error(r, kErrSystem, "system error", 500);
+  // The device is known to the account from now on, by the cookie it came with (one it was given
+  // at another account's sign-in, perhaps), else by a new one.
+  std::string device = deviceOf(r);
+  if (device.empty()) device = newSecret("d");
+  if (device.empty()) return error(r, kErrSystem, "system error", 500);
+  rememberDevice(userId, device, std::time(nullptr));
+  const std::string redirect = r.paramOr("redirect_uri");
+  grants_[code] = Grant{userId, r.paramOr("client_id"), redirect};
+  ServerReply reply;
+  reply.status = 302;
+  reply.contentType = "text/plain";
+  reply.headers.emplace_back("Location", redirect + "?code=" + code);
+  // The sign-in pages alone read it; it lasts a year from the device's latest sign-in.
+  reply.headers.emplace_back("Set-Cookie", std::string(kDeviceCookie) + "=" + device +
+                                               "; Path=/oauth2; Max-Age=31536000; Secure; "
+                                               "HttpOnly");
+  return reply;
+}
+
+void PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
+  auto& list = devices_[userId];
+  std::erase_if(list, [&](const KnownDevice& d) { return d.id == device; });
+  list.push_back({device, now});
+  if (list.size() > kMostDevicesPerAccount) list.erase(list.begin());
+  keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}});
+}
+
+ServerReply PlatformService::accessToken(const RecordedRequest& r) {
+  const Json* client = app(r.paramOr("client_id"));
+  if (!client || client->value("client_secret", "") != r.paramOr("client_secret"))
+    return error(r, kErrInvalidClient, "invalid_client", 401);
+  if (r.paramOr("grant_type") != "authorization_code")
+    return error(r, kErrMissingParameter, "unsupported_grant_type");
+  auto grant = grants_.find(r.paramOr("code"));
+  if (grant == grants_.end() || grant->second.clientId != client->value("client_id", ""))
+    return error(r, kErrInvalidGrant, "invalid_grant");
+  if (grant->second.redirectURI != r.paramOr("redirect_uri"))
+    return error(r, kErrRedirectMismatch, "redirect_uri_mismatch");
+  int64_t userId = grant->second.userId;
+  // A code is good for one exchange.
+  grants_.erase(grant);
+  std::string token = addToken(userId);
+  if (token.empty()) return error(r, kErrSystem, "system error", 500);
+  int lifetime = tokenLifetime();
+  return json({{"access_token", token},
+               {"remind_in", std::to_string(lifetime)},
+               {"expires_in", lifetime},
+               {"uid", std::to_string(userId)}});
+}
+
+std::string PlatformService::newSecret(const char* prefix) {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
+}
+
+int PlatformService::tokenLifetime() const {
+  const auto& lifetime = data_["tokenLifetime"];
+  return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
+}
+
+std::string PlatformService::addToken(int64_t userId) {
+  std::string token = newSecret("t");
+  if (token.empty()) return token;
+  const Token& entry = tokens_[token] =
+      Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  keep({{"token", tokenRecord(token, entry)}});
+  return token;
+}
+
+std::string PlatformService::issueToken(int64_t userId) {
+  std::string token;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    token = addToken(userId);
+  }
+  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
+  writeStateIfDue();
+  return token;
+}
+
+void PlatformService::endToken(const std::string& token, Token::State state) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = tokens_.find(token);
+    if (it == tokens_.end()) return;
+    it->second.state = state;
+    if (!it->second.endedAt) it->second.endedAt = std::time(nullptr);
+    keep({{"token", tokenRecord(it->first, it->second)}});
+  }
+  writeStateIfDue();
+}
+
+void PlatformService::revokeToken(const std::string& token) {
+  endToken(token, Token::State::Revoked);
+}
+
+void PlatformService::expireToken(const std::string& token) {
+  endToken(token, Token::State::Expired);
+}
+
+int PlatformService::expireAllTokens() {
+  int ended = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t now = std::time(nullptr);
+    for (auto& [token, entry] : tokens_) {
+      if (entry.state != Token::State::Valid) continue;
+      entry.state = Token::State::Expired;
+      entry.endedAt = now;
+      ++ended;
+    }
+    keep({{"tokens_expired", now}});
+  }
+  writeStateIfDue();
+  return ended;
+}
+
+bool PlatformService::tokenBelongsTo(int64_t userId, const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = tokens_.find(token);
+  return it != tokens_.end() && it->second.userId == userId &&
+         it->second.state == Token::State::Valid && std::time(nullptr) < it->second.expiresAt;
+}
+
+bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return friendships_.count({followerId, followedId}) > 0;
+}
+
+}  // namespace zept::server

@@ -1,0 +1,82 @@
+// Addresses the platform's registration takes: none that passes for another, whether by
+// characters a reader cannot see or that reorder what is shown, or by case alone.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+#include "PlatformTestFixture.h"
+
+namespace {
+
+using platformtest::PlatformServerTest;
+
+class PlatformRegistrationTest : public PlatformServerTest {
+ protected:
+  // The registration page's answer to the form.
+  std::string submit(const std::string& email, const std::string& password = "secret-1") {
+    httplib::Client site("127.0.0.1", server->startSite());
+    auto res = site.Post(
+        "/prog/wapsite/sso/register.php",
+        httplib::Params{
+            {"email", email}, {"password", password}, {"backURL", "http://m.ziza.example/"}});
+    EXPECT_TRUE(res);
+    return res ? res->body : std::string();
+  }
+  bool registered(const std::string& page) { return page.find("注册成功") != std::string::npos; }
+};
+
+TEST_F(PlatformRegistrationTest, AnAddressWithCharactersThatHideOrReorderTextIsRefused) {
+  struct Hidden {
+    const char* what;
+    const char* utf8;
+  };
+  for (const Hidden& h :
+       {Hidden{"next line (C1)", "\xC2\x85"}, Hidden{"C1 control", "\xC2\x9B"},
+        Hidden{"line separator", "\xE2\x80\xA8"}, Hidden{"paragraph separator", "\xE2\x80\xA9"},
+        Hidden{"right-to-left override", "\xE2\x80\xAE"},
+        Hidden{"left-to-right embedding", "\xE2\x80\xAA"},
+        Hidden{"right-to-left isolate", "\xE2\x81\xA7"},
+        Hidden{"pop directional isolate", "\xE2\x81\xA9"},
+        Hidden{"left-to-right mark", "\xE2\x80\x8E"}, Hidden{"right-to-left mark", "\xE2\x80\x8F"},
+        Hidden{"arabic letter mark", "\xD8\x9C"}, Hidden{"zero-width joiner", "\xE2\x80\x8D"},
+        Hidden{"zero-width non-joiner", "\xE2\x80\x8C"}, Hidden{"zero-width space", "\xE2\x80\x8B"},
+        Hidden{"byte order mark", "\xEF\xBB\xBF"}}) {
+    SCOPED_TRACE(h.what);
+    for (const std::string& address : {"read" + std::string(h.utf8) + "er@zept.example",
+                                       "new@zept" + std::string(h.utf8) + ".example"}) {
+      std::string page = submit(address);
+      EXPECT_FALSE(registered(page));
+      EXPECT_NE(page.find("请输入正确的邮箱地址"), std::string::npos) << page;
+      // What comes back in the form is never the address that was refused.
+      EXPECT_EQ(page.find(h.utf8), std::string::npos);
+      EXPECT_EQ(login(address, "secret-1")->status, 200);
+    }
+  }
+  // Letters of any script stay welcome.
+  EXPECT_TRUE(registered(submit("读者@zept.example")));
+  EXPECT_TRUE(registered(submit("éva@zept.example")));
+}
+
+TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn) {
+  for (const char* taken : {"Reader@zept.example", "reader@ZEPT.example", "READER@Zept.Example"}) {
+    std::string page = submit(taken);
+    EXPECT_FALSE(registered(page)) << taken;
+    EXPECT_NE(page.find("该邮箱已注册"), std::string::npos) << taken;
+  }
+  // Registered as typed, it signs in however its case is typed, and keeps its name.
+  ASSERT_TRUE(registered(submit("NewComer@Zept.Example")));
+  EXPECT_FALSE(registered(submit("newcomer@zept.example")));
+  for (const char* typed : {"NewComer@Zept.Example", "newcomer@zept.example"}) {
+    auto res = login(typed, "secret-1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 302) << typed;
+  }
+  const std::string token = signIn("NEWCOMER@zept.example", "secret-1");
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["screen_name"], "NewComer");
+  // The demo reader too.
+  EXPECT_EQ(login("Reader@Zept.Example", "reader-pass")->status, 302);
+}
+
+}  // namespace
