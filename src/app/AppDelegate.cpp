@@ -258,6 +258,7 @@ void AppDelegate::forgetPlatformAccount() {
   auto account = ClientPlatformAccount::current();
   if (account) account->logOut();
   UIFilePath::removeFileType(1);
+  NSWeiBoNet::getNetEngine()->forgetAccountData();
   if (account) account->deleteAccountDataInKeychain();
 }
 
