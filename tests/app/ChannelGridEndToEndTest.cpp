@@ -4,9 +4,6 @@
 // list-advert channels on the grid, also when the app starts again on the same home.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -111,20 +108,11 @@ TEST_F(ChannelGridEndToEndTest, TheQuestionnairesAnswerKeepsTheFixedTilesAndTheR
   NSUserDefaults::standardUserDefaults()->synchronize();
 
   // The app again, on the same home: the same grid.
-  const std::string home = std::getenv("ZEPT_HOME");
-  const std::string screens = home + "/second-start";
-  ProgramResult second =
-      runProgram({appProgram(), "--server-port", std::to_string(port), "--network", "wifi",
-                  "--exit-after-first-page", "--headless", "--screens", screens},
-                 {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
+  const std::string screens = std::string(std::getenv("ZEPT_HOME")) + "/second-start";
+  ProgramResult second = startAgain(port, screens);
   ASSERT_TRUE(second.ended) << second.output;
   ASSERT_EQ(second.exitCode, 0) << second.output;
-  std::string shown;
-  for (const auto& entry : std::filesystem::directory_iterator(screens))
-    if (entry.path().filename() == "002-home.txt") {
-      std::ifstream in(entry.path());
-      shown = std::string(std::istreambuf_iterator<char>(in), {});
-    }
+  const std::string shown = shownScreens(screens);
   for (const char* name : {"要闻", "频道管理", "人物访谈", "行业要闻", "渠道零售"})
     EXPECT_NE(shown.find(std::string("text=\"") + name + "\""), std::string::npos) << name << "\n"
                                                                                    << shown;
