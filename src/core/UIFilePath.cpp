@@ -786,9 +786,23 @@ void UIFilePath::removeLocalProductFile() {
   removePath(libraryPath() + "/Caches/ProductComments");
 }
 
+namespace {
+
+// The folder of every content-server channel's pages.
+fs::path channelPagesFolder(std::string_view channelId = "1") {
+  return fs::path(UIFilePath::getChannelFilePath(0, channelId, 1, 0)).parent_path();
+}
+
+}  // namespace
+
+bool UIFilePath::hasChannelPages() {
+  std::error_code ec;
+  return fs::is_directory(channelPagesFolder(), ec);
+}
+
 void UIFilePath::removeChannelPages(std::string_view channelId) {
   if (channelId.empty()) return;
-  const fs::path folder = fs::path(getChannelFilePath(0, channelId, 1, 0)).parent_path();
+  const fs::path folder = channelPagesFolder(channelId);
   // The channel's number is the last parameter of each of its page names, or one before more.
   const std::string last = "_channel_id_" + std::string(channelId) + ".txt";
   const std::string inner = "_channel_id_" + std::string(channelId) + "_";

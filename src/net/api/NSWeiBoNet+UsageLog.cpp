@@ -214,15 +214,27 @@ void NSWeiBoNet::removeFavorite(const std::string& statusId) {
 
 void NSWeiBoNet::forgetAccountData() {
   favoriteList_.clear();
-  for (const auto& channel : ChannelItem::getChannelList()) {
-    if (listKindIn(channel->templateId, {ListKind::MyFavorite, ListKind::MyFavAndReadLater}))
-      UIFilePath::removeChannelPages(std::to_string(channel->type));
+  // What is not there is not touched: a first start, which logs out too, writes nothing here.
+  if (UIFilePath::hasChannelPages()) {
+    for (const auto& channel : ChannelItem::getChannelList()) {
+      if (listKindIn(channel->templateId, {ListKind::MyFavorite, ListKind::MyFavAndReadLater}))
+        UIFilePath::removeChannelPages(std::to_string(channel->type));
+    }
   }
   auto defaults = NSUserDefaults::standardUserDefaults();
-  defaults->removeObjectForKey(kWriteTextKey);
-  defaults->removeObjectForKey(kWriteImageKey);
-  defaults->synchronize();
-  NSConfig::cleanLocalData();
+  if (!defaults->objectForKey(kWriteTextKey).isNil() ||
+      !defaults->objectForKey(kWriteImageKey).isNil()) {
+    defaults->removeObjectForKey(kWriteTextKey);
+    defaults->removeObjectForKey(kWriteImageKey);
+    defaults->synchronize();
+  }
+  for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey}) {
+    if (Value draft = NSConfig::readValueWithKey(key);
+        draft.isString() && !draft.string().empty()) {
+      NSConfig::cleanLocalData();
+      break;
+    }
+  }
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {
