@@ -1,7 +1,8 @@
 // The app on storage that takes no more: a disk that is full (every file of the process may grow
 // by no byte: the file-size limit, whose writes fail as a full disk's do) and a home that cannot
 // be written (read-only).  A list the server answered is shown all the same, and the reader is
-// told it was not kept, not that it failed to load.
+// told it was not kept, not that it failed to load; a draft that cannot be saved is said, the
+// composer stays with it, and it is written once the storage takes it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,8 +13,11 @@
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSPropertyList.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "core/StoredKeys.h"
+#include "screens/social/UITabWriteViewCtrl.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -27,8 +31,9 @@ struct RefusingStorage {
   const char* testName;
   const char* name;
   std::function<std::shared_ptr<void>()> refuse;
-  // What the reader is told of a list that was not kept.
+  // What the reader is told of a list that was not kept, and of a draft.
   const char* listPrompt;
+  const char* draftPrompt;
 };
 
 std::shared_ptr<void> fullDisk() {
@@ -59,8 +64,9 @@ class StorageFailureTest : public AppTest, public ::testing::WithParamInterface<
     return std::dynamic_pointer_cast<ChannelViewController>(
         app->navigationController()->topViewController());
   }
-  // The prompts shown while the condition comes true and for two seconds after, in order.
-  std::vector<std::string> promptsUntil(const std::function<bool()>& done) {
+  // The prompts shown while the condition comes true (or the steps of a tenth of a second are
+  // over) and for two seconds after, in order.
+  std::vector<std::string> promptsUntil(const std::function<bool()>& done, int steps = 400) {
     std::vector<std::string> seen;
     auto look = [&] {
       std::string now = ShownFeedback::shownPrompt();
@@ -71,7 +77,7 @@ class StorageFailureTest : public AppTest, public ::testing::WithParamInterface<
           look();
           return done();
         },
-        0.1);
+        0.1, steps);
     for (int i = 0; i < 20; ++i) {
       look();
       advance(0.1);
@@ -101,12 +107,51 @@ TEST_P(StorageFailureTest, AListTheServerAnsweredIsShownAndTheReaderToldItWasNot
       << app->window()->dump();
 }
 
+TEST_P(StorageFailureTest, ADraftTheStorageWillNotTakeKeepsTheComposerOpenAndIsWrittenLater) {
+  startUp();
+  const std::string words = "存储满了也不能丢的草稿";
+  auto home = app->navigationController()->topViewController();
+  openScreen(home, OpenStatusComposer{.type = 0});
+  std::shared_ptr<UITabWriteViewCtrl> composer;
+  ASSERT_TRUE(advanceUntil([&] {
+    composer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(
+        app->navigationController()->topViewController());
+    return composer && !app->navigationController()->isMovingScreens();
+  }));
+  ASSERT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText(words));
+  const std::string file = NSUserDefaults::standardUserDefaults()->path();
+  auto stored = [&] { return propertyListWithContentsOfFile(file)[std::string(kWriteTextKey)]; };
+
+  auto refusal = GetParam().refuse();
+  if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+  // 返回: the composer stays, with the words, and says why.
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  auto prompts = promptsUntil([] { return false; }, 5);
+  EXPECT_EQ(prompts, std::vector<std::string>{GetParam().draftPrompt});
+  EXPECT_EQ(app->navigationController()->topViewController(), composer);
+  EXPECT_EQ(composer->bodyTextView()->text(), words);
+  EXPECT_TRUE(stored().isNil());
+
+  // Told, the reader may leave; the draft waits in memory and is written once the storage
+  // takes it again (here: as the app goes to the background).
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  EXPECT_TRUE(
+      advanceUntil([&] { return app->navigationController()->topViewController() == home; }));
+  EXPECT_TRUE(stored().isNil());
+  refusal.reset();
+  UIApplicationDriver::enterBackground();
+  EXPECT_EQ(stored(), Value(words));
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, StorageFailureTest,
                          ::testing::Values(RefusingStorage{"FullDisk", "a full disk", fullDisk,
-                                                           "存储空间不足，列表未能保存到本机"},
+                                                           "存储空间不足，列表未能保存到本机",
+                                                           "存储空间不足，草稿未能保存"},
                                            RefusingStorage{"ReadOnlyHome", "a read-only home",
                                                            readOnlyHome,
-                                                           "存储无法写入，列表未能保存到本机"}),
+                                                           "存储无法写入，列表未能保存到本机",
+                                                           "存储无法写入，草稿未能保存"}),
                          [](const auto& info) { return std::string(info.param.testName); });
 
 }  // namespace
