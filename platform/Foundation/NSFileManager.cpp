@@ -50,7 +50,8 @@ long writeCode(int e) {
   if (e == ENOENT || e == ENOTDIR) return NSFileNoSuchFileError;
   if (e == EACCES || e == EPERM || e == EROFS) return NSFileWriteNoPermissionError;
   if (e == EEXIST) return NSFileWriteFileExistsError;
-  if (e == ENOSPC || e == EDQUOT) return NSFileWriteOutOfSpaceError;
+  // A file the volume (or the process's limit) lets grow no further is out of space too.
+  if (e == ENOSPC || e == EDQUOT || e == EFBIG) return NSFileWriteOutOfSpaceError;
   return NSFileWriteUnknownError;
 }
 

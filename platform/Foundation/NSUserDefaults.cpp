@@ -181,19 +181,20 @@ void NSUserDefaults::registerDefaults(const ValueDictionary& defaults) {
   });
 }
 
-bool NSUserDefaults::synchronize() {
+bool NSUserDefaults::synchronize(NSErrorPtr* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!dirty_) return true;
-  return writeLocked();
+  return writeLocked(error);
 }
 
-bool NSUserDefaults::writeLocked() {
+bool NSUserDefaults::writeLocked(NSErrorPtr* failure) {
   NSErrorPtr error;
   if (size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0)
     NSFileManager::defaultManager().createDirectoryAtPath(path_.substr(0, slash), true);
   if (!writePropertyListToFile(Value(values_), path_, true, NSPropertyListFormat::Binary, &error)) {
     std::fprintf(stderr, "NSUserDefaults: cannot write %s: %s\n", path_.c_str(),
                  error ? error->localizedDescription().c_str() : "unknown error");
+    if (failure) *failure = error;
     return false;
   }
   dirty_ = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/NSError.h"
 #include "Foundation/Value.h"
 
 class NSUserDefaults {
@@ -50,14 +51,16 @@ class NSUserDefaults {
   // Fallback values for keys that are not set; kept in memory only.
   void registerDefaults(const ValueDictionary& defaults);
 
-  // Writes pending changes to the file (atomically); true when the file is up to date.
-  bool synchronize();
+  // Writes pending changes to the file (atomically); true when the file is up to date.  When
+  // the write fails the changes stay pending (and are written by the next synchronize) and the
+  // error, when asked for, says why.
+  bool synchronize(NSErrorPtr* error = nullptr);
   // The stored and registered values together, stored ones winning.
   ValueDictionary dictionaryRepresentation() const;
   const std::string& path() const { return path_; }
 
  private:
-  bool writeLocked();
+  bool writeLocked(NSErrorPtr* error = nullptr);
 
   std::string path_;
   mutable std::mutex mutex_;

@@ -258,6 +258,7 @@ void AppDelegate::forgetPlatformAccount() {
   auto account = ClientPlatformAccount::current();
   if (account) account->logOut();
   UIFilePath::removeFileType(1);
+  NSWeiBoNet::getNetEngine()->forgetAccountData();
   if (account) account->deleteAccountDataInKeychain();
 }
 
@@ -487,6 +488,9 @@ void AppDelegate::appClose() {
 
 void AppDelegate::applicationDidEnterBackground(UIApplication&) {
   appClose();
+  // What the defaults hold and could not write yet (a draft on a full disk) gets another
+  // chance as the reader leaves.
+  defaults()->synchronize();
   UIFilePath::removeLocalCommentFile();
   UIFilePath::removeLocalRetweetFile();
   if (auto data = loginData()) {

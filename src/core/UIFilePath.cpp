@@ -786,6 +786,36 @@ void UIFilePath::removeLocalProductFile() {
   removePath(libraryPath() + "/Caches/ProductComments");
 }
 
+namespace {
+
+// The folder of every content-server channel's pages.
+fs::path channelPagesFolder(std::string_view channelId = "1") {
+  return fs::path(UIFilePath::getChannelFilePath(0, channelId, 1, 0)).parent_path();
+}
+
+}  // namespace
+
+bool UIFilePath::hasChannelPages() {
+  std::error_code ec;
+  return fs::is_directory(channelPagesFolder(), ec);
+}
+
+void UIFilePath::removeChannelPages(std::string_view channelId) {
+  if (channelId.empty()) return;
+  const fs::path folder = channelPagesFolder(channelId);
+  // The channel's number is the last parameter of each of its page names, or one before more.
+  const std::string last = "_channel_id_" + std::string(channelId) + ".txt";
+  const std::string inner = "_channel_id_" + std::string(channelId) + "_";
+  std::error_code ec;
+  std::vector<fs::path> pages;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(last) || name.find(inner) != std::string::npos)
+      pages.push_back(entry.path());
+  }
+  for (const auto& page : pages) fs::remove(page, ec);
+}
+
 void UIFilePath::startRemoveFileType(int group) {
   removeFileType(group);
   // What the reader is told is what is left: a folder and record file that would not go are

@@ -100,6 +100,11 @@ class UIFilePath {
   static void removeLocalCommentFile();
   static void removeLocalRetweetFile();
   static void removeLocalProductFile();
+  // Every cached page of the content-server channel (each page, cursor and list address of it
+  // under the Channels folder).
+  static void removeChannelPages(std::string_view channelId);
+  // Whether any channel page is cached (the Channels folder is there).
+  static bool hasChannelPages();
   // removeFileType, then the prompt "删除完成！" when it is all gone (for groups 2 and 3: the
   // folder stands empty and the saved-record file is no more), else "删除失败！".
   static void startRemoveFileType(int group);

@@ -294,12 +294,18 @@ void ChannelItem::updateUserSelectChannel(const ChannelItemArray& list) {
 void ChannelItem::updateNewChannelList(const ChannelItemArray& list) {
   if (list.empty() || holdsNull(list)) return;
   std::vector<int> added;
+  std::vector<std::pair<std::string, std::string>> downloads;
   {
     std::lock_guard guard(catalogueLock());
     ChannelItemArray stored = getChannelList();
-    ChannelItemArray written;
+    ChannelItemArray shown, hidden;
     for (const auto& server : list) {
       ChannelItemPtr match = takeMatch(stored, server->type);
+      if (match && match->templateId == ListKind::SubscriptionEditor) {
+        // No server template names the editor's tile: the stored one stays as it is.
+        (match->isShowByUser ? shown : hidden).push_back(match);
+        continue;
+      }
       if (match) {
         if (server->isEnabled) server->hasSubscribed = match->hasSubscribed;
         // A new address means a new picture: the old file must not stand in for it.
@@ -308,13 +314,39 @@ void ChannelItem::updateNewChannelList(const ChannelItemArray& list) {
         if (isUrlChange(match->navigationImage, server->navigationImage))
           removeFile(UIFilePath::getNewChannelImageNavigation(server->type));
       }
-      if (!server->isEnabled || !server->isShowByUser) continue;
-      written.push_back(server);
+      if (!server->isEnabled) continue;
+      // What the reader chose to show or hide stays so; the server decides for new channels.
+      // Hidden channels are kept for the channel editor to offer.
+      if (match) server->isShowByUser = match->isShowByUser;
+      if (!server->isShowByUser) {
+        hidden.push_back(server);
+        continue;
+      }
+      shown.push_back(server);
       if (!match) added.push_back(server->type);
     }
-    writePages(getArrayByChannelList(written), filePath());
+    // A list without them drops neither the fixed tiles nor the channel editor's.
+    for (const auto& rest : stored) {
+      if (rest->isFixed || rest->templateId == ListKind::SubscriptionEditor)
+        (rest->isShowByUser ? shown : hidden).push_back(rest);
+    }
+    // A downloaded channel shows once its pictures are on disk: the missing ones are fetched.
+    for (const auto& channel : shown) {
+      if (!usesDownloadedImages(channel->type)) continue;
+      for (int kind : {kChannelImageIcon, kChannelImageBackground, kChannelImageNavigation}) {
+        const ImageKind& k = kImageKinds[kind];
+        const std::string destination = k.destination(channel->type);
+        const std::string& source = (*channel).*k.source;
+        if (!source.empty() && !fileExists(destination))
+          downloads.emplace_back(UIFilePath::getNewChannelSourceImage(source), destination);
+      }
+    }
+    writePages(getArrayByChannelList(joined({&shown, &hidden})), filePath());
   }
   postNewChannels(kNewChannelListMessage, added);
+  // Their end announces the channels again, now with their pictures.
+  if (auto fetcher = downloader(); fetcher && !downloads.empty())
+    fetcher->downloadNewChannelImages(downloads);
 }
 
 void ChannelItem::updateProfileSelectChannel(const ChannelItemArray& list) {

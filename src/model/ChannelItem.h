@@ -183,10 +183,13 @@ struct ChannelItem : NSObject {
   // subscription), shown ones first, then the stored channels the server did not mention, then
   // the hidden ones, in pages of 8.  Posts "new_channels_added".
   static void updateUserSelectChannel(const ChannelItemArray& list);
-  // The channel list reply: only the enabled, shown server channels are kept, in the server's
-  // order; a changed icon or navigation image address deletes the downloaded file.  Posts
-  // "new_channels_added" with a message of type 125 whose data is [[numbers of new channels]].
-  // An empty list changes nothing.
+  // The channel list reply (after a login, and the questionnaire's answer): the enabled server
+  // channels in the server's order, each shown or hidden as the reader had it (a new one as the
+  // server says), then the hidden ones; the stored fixed channels and the channel editor's tile
+  // stay whatever the list holds.  A changed icon or navigation image address deletes the
+  // downloaded file; the missing pictures of shown downloaded channels are fetched, and their
+  // end posts "new_channels_added" again.  Posts "new_channels_added" with a message of type
+  // 125 whose data is [[numbers of new shown channels]].  An empty list changes nothing.
   static void updateNewChannelList(const ChannelItemArray& list);
   // As updateUserSelectChannel, but the stored channels the server did not mention become hidden
   // and a channel is new also when it was hidden; posts a message of type 101.

@@ -25,6 +25,7 @@
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWebView.h"
+#include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/NSTopic.h"
 #include "model/Status.h"
@@ -513,20 +514,9 @@ TEST_F(BoundReaderTest, TakingPartInATopicPostsTheTopicOnceBeforeTheReadersWords
 TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved) {
   auto detail = openFirstNewsItem();
   ASSERT_TRUE(detail) << shown();
-  // The item's first words, as its text shows them.
-  std::string text = detail->contentCell()->viewWithTag(44)->dump();
-  size_t open = text.find("text=\"");
-  ASSERT_NE(open, std::string::npos) << text;
-  std::string words = text.substr(open + 6, 30);
-  words = words.substr(words.find_first_not_of(' '), 18);  // six characters
-
-  // The favourite button asks to bind first; bound, the favourite it asked for goes on by itself.
-  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav")));
-  bindFromPrompt();
-  ASSERT_TRUE(settleUntil([&] {
-    return !server.requests("/Operates/FavoritesCreate.aspx").empty() &&
-           actionButton(detail, "conFavS") != nullptr;
-  })) << shown();
+  const std::string words = firstWords(detail);
+  ASSERT_FALSE(words.empty()) << shown();
+  favouriteBindingFirst(detail);
 
   auto nav = app->navigationController();
   // The pages of 我的收藏 the server answered.
@@ -538,12 +528,7 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
     return n;
   };
   auto goHomeAndOpenFavourites = [&] {
-    // Back home as a reader goes: the item's and the list's return buttons.
-    for (int i = 0; i < 4 && front() != nav->viewControllers().front(); ++i) {
-      ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
-      settle(1);
-    }
-    ASSERT_EQ(front(), nav->viewControllers().front());
+    goHome();
     ASSERT_TRUE(tapTile("我的收藏"));
     ASSERT_TRUE(settleUntil([&] { return front() != nav->viewControllers().front(); }));
     settle(2);
@@ -570,6 +555,78 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   ASSERT_TRUE(settleUntil([&] { return favouritePages() > pages; })) << shown();
   settle(1);
   EXPECT_FALSE(shows(words)) << shown();
+}
+
+// A change of account on the phone: the reader favourites an item, logs out in 帐号管理 and
+// binds another account; 我的收藏 then lists nothing of the first account, also when pulled
+// down, and the item's detail shows it as no favourite of the new account.
+TEST_F(BoundReaderTest, AfterLoggingOutAndBindingAnotherAccountNoFavouriteOfTheFirstShows) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  const std::string words = firstWords(detail);
+  ASSERT_FALSE(words.empty()) << shown();
+  const int64_t item =
+      std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem())->statusId;
+  favouriteBindingFirst(detail);
+  letGo(detail);
+
+  auto nav = app->navigationController();
+  // The first account's favourites, listed (and so kept for reading offline).
+  goHome();
+  ASSERT_TRUE(tapTile("我的收藏"));
+  ASSERT_TRUE(settleUntil([&] { return shows(words); })) << words << "\n" << shown();
+  tapAwayHelp();
+  goHome();
+
+  // A draft of a post, written as the first account, waits in the composer's keys.
+  NSUserDefaults::standardUserDefaults()->setObject(Value("写给编辑部的草稿"), kWriteTextKey);
+
+  // 帐号管理: 注 销, confirmed.
+  openAccountScreen();
+  ASSERT_TRUE(ScreenDriver::tapText("注 销"));
+  ASSERT_FALSE(UIApplicationDriver::visibleAlerts().empty());
+  ASSERT_TRUE(UIApplicationDriver::visibleAlerts().back()->tapButtonAtIndex(0));
+  settle(2);
+  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(kWriteTextKey).isNil());
+
+  // Another account binds from the same row.
+  ASSERT_TRUE(ScreenDriver::tapText("绑定紫扎微博帐号"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  auto user = std::dynamic_pointer_cast<UITextField>(
+      PlatformBeside::dialog()->webView()->controlView("userId"));
+  ASSERT_TRUE(user);
+  user->setText("");
+  PlatformBeside::signIn("editor@zept.example", "editor-pass");
+  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("行业编辑部"); }))
+      << shown();
+  ASSERT_TRUE(settleUntil([&] { return server.requests("/Accounts/Bind.aspx").size() == 2u; }));
+  settle(2);
+  goHome();
+
+  // 我的收藏 of the second account: nothing of the first, also once pulled down.
+  const auto pagesBefore = server.requests("/Channels/Channel.aspx").size();
+  ASSERT_TRUE(tapTile("我的收藏"));
+  ASSERT_TRUE(settleUntil([&] {
+    return front() != nav->viewControllers().front() &&
+           server.requests("/Channels/Channel.aspx").size() > pagesBefore;
+  })) << shown();
+  settle(2);
+  tapAwayHelp();
+  EXPECT_FALSE(shows(words)) << shown();
+  auto list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+  ASSERT_TRUE(list && list->dataTableView());
+  EXPECT_EQ(list->dataTableView()->numberOfRowsInSection(0), 0) << shown();
+  EXPECT_TRUE(NSWeiBoNet::getNetEngine()->favoriteList().empty());
+  goHome();
+
+  // The item, opened again from 要闻, is no favourite of this account.
+  detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  ASSERT_EQ(std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem())->statusId, item);
+  EXPECT_TRUE(actionButton(detail, "conFav")) << shown();
+  EXPECT_FALSE(actionButton(detail, "conFavS")) << shown();
 }
 
 TEST_F(BoundReaderTest, APostWithAPhotoReachesThePlatformAndShowsWithItsPhotoInTheReadersTimeline) {
@@ -781,12 +838,7 @@ TEST_F(BoundReaderTest, TheBoundAccountAProfileAndATimelineShowAndTheAccountLogs
   settle(1);
 
   // 帐号管理 from the settings shows the bound account and logs out.
-  ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
-  ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
-  ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
-  ASSERT_TRUE(settleUntil([&] {
-    return front()->className() == "UIAccountViewController" && shows("阅读者小周");
-  })) << shown();
+  openAccountScreen();
   settle(1);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "bound_account"));
   ASSERT_TRUE(ScreenDriver::tapText("注 销"));

@@ -214,6 +214,45 @@ class BoundReaderTest : public AppTest {
         << composer->textV()->text();
     return composer;
   }
+  // The detail's item's first six characters, as its text shows them; empty when it shows none.
+  static std::string firstWords(const std::shared_ptr<UIContentView>& detail) {
+    std::string text = detail->contentCell()->viewWithTag(44)->dump();
+    size_t open = text.find("text=\"");
+    if (open == std::string::npos) return {};
+    std::string words = text.substr(open + 6, 30);
+    return words.substr(words.find_first_not_of(' '), 18);
+  }
+  // The favourite button asks to bind first; bound, the favourite it asked for goes on by itself.
+  void favouriteBindingFirst(const std::shared_ptr<UIContentView>& detail) {
+    ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav")));
+    bindFromPrompt();
+    ASSERT_TRUE(settleUntil([&] {
+      return !server.requests("/Operates/FavoritesCreate.aspx").empty() &&
+             actionButton(detail, "conFavS") != nullptr;
+    })) << shown();
+  }
+  // Back home as a reader goes: the items' and lists' return buttons, the settings' 返回.
+  void goHome() {
+    auto nav = app->navigationController();
+    for (int i = 0; i < 4 && front() != nav->viewControllers().front(); ++i) {
+      auto back = buttonShowing(app->window(), "returnBtn");
+      ASSERT_TRUE(back ? ScreenDriver::tap(back) : ScreenDriver::tapText("返回")) << shown();
+      settle(1);
+    }
+    ASSERT_EQ(front(), nav->viewControllers().front()) << shown();
+  }
+
+  // 帐号管理, opened from the home screen's settings, showing the bound reader.
+  void openAccountScreen() {
+    ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
+    ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
+    ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
+    ASSERT_TRUE(settleUntil([&] {
+      return front()->className() == "UIAccountViewController" && shows("阅读者小周");
+    })) << shown();
+  }
+
+
   // Binds through the page the prompt's 绑定 opens.
   void bindFromPrompt() {
     ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));

@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +109,27 @@ inline std::string serverProgram() {
 inline std::string resourcesDir() {
   const char* r = std::getenv("ZEPT_RESOURCES");
   return r ? r : "";
+}
+
+// The app program started again on this test's home against the server on the port, as
+// scripts/run starts it, until its first page shows; each screen it showed is written to the
+// folder.
+inline ProgramResult startAgain(int port, const std::string& screens) {
+  const std::string home = std::getenv("ZEPT_HOME");
+  return runProgram({appProgram(), "--server-port", std::to_string(port), "--network", "wifi",
+                     "--exit-after-first-page", "--headless", "--screens", screens},
+                    {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
+}
+
+// The view dumps of the screens written to the folder, one after another.
+inline std::string shownScreens(const std::string& screens) {
+  std::string shown;
+  for (const auto& entry : std::filesystem::directory_iterator(screens))
+    if (entry.path().extension() == ".txt") {
+      std::ifstream in(entry.path());
+      shown += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  return shown;
 }
 
 }  // namespace apptest

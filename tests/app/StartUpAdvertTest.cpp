@@ -189,22 +189,13 @@ TEST_F(StartUpAdvertRhythmTest, ANewReaderMeetsTheAdvertOnTheSecondStart) {
   ASSERT_GE(demo.requests("/UnRead/CheckUpdate.aspx").size(), 2u);
   NSUserDefaults::standardUserDefaults()->synchronize();
 
-  const std::string home = std::getenv("ZEPT_HOME");
-  const std::string screens = home + "/second-start";
-  ProgramResult second =
-      runProgram({appProgram(), "--server-port", std::to_string(demoPort), "--network", "wifi",
-                  "--exit-after-first-page", "--headless", "--screens", screens},
-                 {"ZEPT_HOME=" + home, "ZEPT_RESOURCES=" + resourcesDir()}, 90);
+  const std::string screens = std::string(std::getenv("ZEPT_HOME")) + "/second-start";
+  ProgramResult second = startAgain(demoPort, screens);
   ASSERT_TRUE(second.ended) << second.output;
   ASSERT_EQ(second.exitCode, 0) << second.output;
   EXPECT_EQ(demo.requests("/Accounts/Register.aspx").size(), 1u);
   // What the second start showed when its first page was there.
-  std::string shown;
-  for (const auto& entry : std::filesystem::directory_iterator(screens))
-    if (entry.path().extension() == ".txt") {
-      std::ifstream in(entry.path());
-      shown += std::string(std::istreambuf_iterator<char>(in), {});
-    }
+  std::string shown = shownScreens(screens);
   EXPECT_NE(shown.find("UILoginAdView"), std::string::npos) << shown;
   EXPECT_FALSE(demo.requests("/img/startup/startup_expo.jpg").empty());
   demo.stop();

@@ -1,8 +1,9 @@
 // A page that names hosts off this machine in every way a page can (a style sheet and one it
 // imports, pictures, a video, links by name and by number, a form, a redirect), opened in each
 // of the app's web screens (the in-app browser, the general web page screen, the modal web
-// page) and tapped as a reader does: nothing is fetched from them, no name is looked up, and
-// each tapped link or sent form says why it did not open.
+// page, the original-page reader; the full-article reader with its page from a file) and
+// tapped as a reader does: nothing is fetched from them, no name is looked up, and each tapped
+// link or sent form says why it did not open, over the page that stays.
 //
 // It names outside addresses, so it runs only inside the off-loopback test's network namespace
 // (tests/offloopback), where nothing can leave and a guard notes every lookup and connection
@@ -24,8 +25,12 @@
 #include "Foundation/NSURL.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UITextField.h"
+#include "core/UIFilePath.h"
+#include "model/OriginalArticle.h"
 #include "screens/account/AccountScreenOpeners.h"
 #include "screens/account/ModalWebViewController.h"
+#include "screens/reading/FullArticleViewController.h"
+#include "screens/reading/OriginalReadViewController.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
 #include "support/TestHTTPServer.h"
@@ -123,6 +128,15 @@ class WebPagesStayOnThisMachineTest : public ScreenTest {
     ADD_FAILURE() << "no link " << text;
     return false;
   }
+  // The reader types into the page's field "q" and sends its form.
+  static void sendForm(UIWebView& web) {
+    auto field = std::dynamic_pointer_cast<UITextField>(web.controlView("q"));
+    ASSERT_TRUE(field);
+    web.scroller()->scrollRectToVisible(field->frame(), false);
+    ASSERT_TRUE(ScreenDriver::tap(field));
+    ASSERT_TRUE(ScreenDriver::typeText("探针"));
+    ASSERT_TRUE(ScreenDriver::pressReturn());
+  }
   // The prompt the tap brought (prompts show one after another), once it has gone again.
   static std::string promptAfterTap(UIWebView& web) {
     MainLoop::runUntil([&] { return !web.isLoading(); });
@@ -175,6 +189,14 @@ const std::vector<WebScreen>& webScreens() {
          auto page = std::dynamic_pointer_cast<ModalWebViewController>(shown);
          return std::make_pair(shown, page ? page->myWebView() : nullptr);
        }},
+      {"the original-page reader",
+       [](UINaviCtrl& navigation, const std::string& url) {
+         auto reader = std::make_shared<OriginalReadViewController>();
+         navigation.pushViewController(reader, true);
+         reader->readOriginalWithURL(url);
+         return std::make_pair(std::static_pointer_cast<UIViewController>(reader),
+                               std::static_pointer_cast<UIWebView>(reader->originalWebView()));
+       }},
   };
   return screens;
 }
@@ -204,12 +226,7 @@ TEST_F(WebPagesStayOnThisMachineTest, APageNamingOtherHostsFetchesNothingFromThe
     }
 
     // The form sent elsewhere.
-    auto field = std::dynamic_pointer_cast<UITextField>(web->controlView("q"));
-    ASSERT_TRUE(field);
-    web->scroller()->scrollRectToVisible(field->frame(), false);
-    ASSERT_TRUE(ScreenDriver::tap(field));
-    ASSERT_TRUE(ScreenDriver::typeText("探针"));
-    ASSERT_TRUE(ScreenDriver::pressReturn());
+    sendForm(*web);
     EXPECT_EQ(promptAfterTap(*web), refused);
     EXPECT_EQ(web->pageTitle(), "别处的网页");
 
@@ -234,6 +251,41 @@ TEST_F(WebPagesStayOnThisMachineTest, APageNamingOtherHostsFetchesNothingFromThe
   for (size_t i = 0; i < webScreens().size(); ++i)
     expected.insert(expected.end(), {"/elsewhere.html", "/turn", "/near.html"});
   EXPECT_EQ(asked, expected);
+  EXPECT_EQ(notedHere(), "");
+}
+
+// The full-article reader shows a page from a file: its links and form to other hosts, whatever
+// their scheme, say why they did not open, and the article stays; nothing opens over it.
+TEST_F(WebPagesStayOnThisMachineTest, TheFullArticleReadersLinksElsewhereSayWhyAndTheArticleStays) {
+  const std::string link = std::string("http://") + kOwnHost + "/news/elsewhere.html";
+  ASSERT_TRUE(UIFilePath::writeFile(*UIFilePath::localHTMLFilePath(link), R"(<html><head>
+<title>别处的文章</title></head><body><h1>文章</h1>
+<p><a href="http://www.other.example/away.html">远方的链接</a></p>
+<p><a href="https://www.other.example/secure.html">加密的远方</a></p>
+<form action="http://probe.invalid/search" method="get">
+<input id="q" name="q" type="text"><input type="submit" value="搜索"></form>
+</body></html>)"));
+  auto reader = std::make_shared<FullArticleViewController>();
+  reader->setArticle(OriginalArticle::initWithURL(link));
+  navigation->pushViewController(reader, true);
+  auto web = std::static_pointer_cast<UIWebView>(reader->articleWebView());
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(loaded(*web));
+  ASSERT_EQ(web->pageTitle(), "别处的文章");
+  const std::string refused = NSLocalizedString("WebPageElsewhere");
+
+  for (const char* away : {"远方的链接", "加密的远方"}) {
+    SCOPED_TRACE(away);
+    ASSERT_TRUE(tapLink(*web, away));
+    EXPECT_EQ(promptAfterTap(*web), refused);
+    EXPECT_EQ(web->pageTitle(), "别处的文章");
+    EXPECT_EQ(navigation->topViewController(), reader);
+    EXPECT_FALSE(navigation->modalViewController());
+  }
+  sendForm(*web);
+  EXPECT_EQ(promptAfterTap(*web), refused);
+  EXPECT_EQ(web->pageTitle(), "别处的文章");
+  EXPECT_TRUE(site.requests().empty());
   EXPECT_EQ(notedHere(), "");
 }
 

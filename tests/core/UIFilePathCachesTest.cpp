@@ -169,6 +169,24 @@ TEST(UIFilePathCaches, CacheGroupsClearWhatTheyName) {
   EXPECT_EQ(ShownFeedback::shownPrompt(), "删除完成！");
 }
 
+// A channel's pages go, whatever their page, cursor or list address; the pages of channels
+// whose numbers only begin or end like it stay.
+TEST(UIFilePathCaches, AChannelsPagesGoAndNoOtherChannels) {
+  std::vector<std::string> gone = {UIFilePath::getChannelFilePath(14, "5"),
+                                   UIFilePath::getChannelFilePath(14, "5", 2, 3589120000010038),
+                                   UIFilePath::getChannelFilePathSinceId(14, "5", 1, 42)};
+  std::vector<std::string> kept = {
+      UIFilePath::getChannelFilePath(14, "55"), UIFilePath::getChannelFilePath(14, "15", 2, 7),
+      UIFilePath::getChannelFilePath(0, "51"), UIFilePath::getChannelFilePath(1, "5")};
+  for (const auto& list : {gone, kept})
+    for (const auto& f : list) writeBytes(f, "{}");
+  UIFilePath::removeChannelPages("5");
+  for (const auto& f : gone) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+  UIFilePath::removeChannelPages("");  // names no channel
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
 TEST(UIFilePathCaches, CountersMergeIntoTheCachedPage) {
   std::string path = UIFilePath::getChannelFilePath(14, "5");
   const std::string page = R"({"next_cursor":7,"statuses":[{"eid":11,"text":"a","likes_count":0},)"

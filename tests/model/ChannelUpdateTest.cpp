@@ -163,12 +163,18 @@ TEST(ChannelUpdateMerge, ListWithoutARecordWritesAndPostsNothing) {
   EXPECT_TRUE(bus->posts.empty());
 }
 
-TEST(ChannelUpdateMerge, NewChannelListKeepsOnlyTheServersShownChannels) {
+// The server's channel list (after a login, or the questionnaire's answer) in the server's
+// order, as the reader chose to show or hide each channel the catalogue held; the fixed tiles
+// and the editor's tile stay whatever the list holds.
+TEST(ChannelUpdateMerge, NewChannelListKeepsTheReadersChoicesAndTheFixedTiles) {
   auto stored120 = channel(120);
   stored120->iconImage = "http://img/120/icon-1.png";
   stored120->navigationImage = "http://img/120/navi.png";
   stored120->hasSubscribed = true;
-  storeCatalogue({{channel(1), stored120, channel(3)}, {hidden(channel(4))}});
+  auto fixed = channel(1);
+  fixed->isFixed = true;
+  storeCatalogue({{fixed, stored120, channel(3), channel(16, ListKind::SubscriptionEditor)},
+                  {hidden(channel(4)), channel(24), channel(9)}});
   for (const std::string& path :
        {UIFilePath::getNewChannelImageIcon(120), UIFilePath::getNewChannelImageNavigation(120)})
     writeImage(path, picture(2));
@@ -179,14 +185,24 @@ TEST(ChannelUpdateMerge, NewChannelListKeepsOnlyTheServersShownChannels) {
   server120->navigationImage = "";                     // no address is no change
   auto off = channel(3);
   off->isEnabled = false;
-  ChannelItemArray server{channel(7), server120, off, hidden(channel(8)), channel(4)};
+  // The server names no template for the editor's tile, and would hide the channel the reader
+  // showed and show the one they hid.
+  ChannelItemArray server{channel(7), server120,           off,        hidden(channel(8)),
+                          channel(4), hidden(channel(24)), channel(16)};
   ChannelItem::updateNewChannelList(server);
 
-  EXPECT_EQ(storedNumbers(), (std::vector<std::vector<int>>{{7, 120, 4}}));
+  // Shown: the new 7, 120 and the reader's 24, the editor where the server listed it, then the
+  // fixed 1 it did not list; hidden: the new 8 and the reader's 4.  The unlisted 9 goes.
+  EXPECT_EQ(storedNumbers(), (std::vector<std::vector<int>>{{7, 120, 24, 16, 1, 8, 4}}));
+  for (int shown : {7, 120, 24, 16, 1})
+    EXPECT_TRUE(entryIn(documentsCatalogue(), shown)["isShowByUser"].boolValue()) << shown;
+  for (int hiddenOne : {8, 4})
+    EXPECT_FALSE(entryIn(documentsCatalogue(), hiddenOne)["isShowByUser"].boolValue()) << hiddenOne;
+  EXPECT_EQ(entryIn(documentsCatalogue(), 16)["TemplateId"].intValue(), 50);
   EXPECT_TRUE(entryIn(documentsCatalogue(), 120)["hasSubscribed"].boolValue());
   EXPECT_FALSE(exists(UIFilePath::getNewChannelImageIcon(120)));
   EXPECT_TRUE(exists(UIFilePath::getNewChannelImageNavigation(120)));
-  // Channel 4 was stored (hidden), so only 7 is new.
+  // Only 7 is new and shown.
   ASSERT_EQ(bus->posts.size(), 1u);
   EXPECT_EQ(bus->posts[0].type, 125);
   EXPECT_EQ(bus->posts[0].data, Value(makeArray({Value(makeArray({Value(7)}))})));

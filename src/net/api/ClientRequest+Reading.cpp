@@ -63,6 +63,7 @@ void ClientRequest::sendOwnToFile(std::string_view path, const ValueDictionary& 
   request->setDefaultResponseEncoding(NSUTF8StringEncoding);
   UIFilePath::makeSureFolderOf(destination);
   request->setDownloadDestinationPath(destination);
+  request->setKeepsBodyWhenUnwritable(true);
   // As for every cached list: only a page replaces the one kept for reading offline.
   request->setDownloadCheck([url](const std::string& file) {
     auto bytes = dataWithContentsOfFile(file);
@@ -92,6 +93,7 @@ void ClientRequest::queueGet(const QueuedGet& get, std::weak_ptr<NSObject> recei
   if (get.destination) {
     UIFilePath::makeSureFolderOf(*get.destination);
     request->setDownloadDestinationPath(*get.destination);
+    request->setKeepsBodyWhenUnwritable(true);
   }
   if (!get.fullURL) request->setUserAgent(std::string(kUserAgent));
   setEngineCallbacks(request, true);
@@ -417,6 +419,7 @@ void ClientRequest::requestCommentFinished(const std::shared_ptr<HXHTTPRequest>&
   timeOutSec_ = kDefaultTimeOutSec;
   statusCode_ = request->responseStatusCode();
   if (statusCode_ != 200) hasError_ = true;
+  sayWhenReplyNotKept(request);
   routeOfRequest(request).perform(text ? Value(*text) : Value());
 }
 

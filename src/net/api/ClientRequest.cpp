@@ -20,6 +20,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/StorageFailure.h"
 #include "core/UIFilePath.h"
 #include "model/ChannelItem.h"
 #include "net/api/ApplicationHelper.h"
@@ -170,6 +171,8 @@ void writeToCacheFile(const std::shared_ptr<HXHTTPRequest>& request, const std::
     // also when another hand removed it since the layout last saw it.
     UIFilePath::makeSureFolderOf(*path);
     request->setDownloadDestinationPath(*path);
+    // A reply the disk will not take is still the reply: read from memory, and said.
+    request->setKeepsBodyWhenUnwritable(true);
     // Only a page replaces the cached one: anything else (a proxy's page, a body cut where its
     // length could not tell, the service's refusal, an object or array without the list's
     // records) is delivered but keeps the last good page for reading offline.
@@ -634,6 +637,7 @@ void ClientRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& reques
   Value text = asValue(replyTextOfRequest(request));
   int status = request->responseStatusCode();
   statusCode_ = status;
+  sayWhenReplyNotKept(request);
   bool dropAfterwards = true;
   switch (status) {
     case 200:
@@ -666,6 +670,14 @@ void ClientRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& reques
     cancel();
     cancelAction();
   }
+}
+
+void ClientRequest::sayWhenReplyNotKept(const std::shared_ptr<HXHTTPRequest>& request) {
+  const NSErrorPtr& error = request->downloadWriteError();
+  if (!error) return;
+  showPrompt(NSLocalizedString(storageFailureOf(error) == StorageFailure::OutOfSpace
+                                   ? "ListNotSavedStorageFull"
+                                   : "ListNotSavedStorageLocked"));
 }
 
 void ClientRequest::showFailurePrompt(bool cancelled) {
@@ -709,6 +721,7 @@ void ClientRequest::requestQueueFinished(const std::shared_ptr<HXHTTPRequest>& r
     return;
   }
   if (status != 200 && status != 304 && status != 400) hasError_ = true;
+  sayWhenReplyNotKept(request);
   routeOfRequest(request).perform(text);
 }
 

@@ -210,6 +210,9 @@ class ClientRequest : public NSObject,
   bool deliverTo(const Selector& selector, const Value& text);
   bool deliverToLoader(const Value& text);
   void showFailurePrompt(bool cancelled);
+  // A reply that came but could not be cached (the disk is full or will not be written) is
+  // shown all the same; the reader is told it was not kept.
+  void sayWhenReplyNotKept(const std::shared_ptr<HXHTTPRequest>& request);
 
   void onRequestFinished(const Value& r);
   void onRequestFailed(const Value& r);

@@ -5,13 +5,16 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSThread.h"
+#include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIAlertView.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSMsgSend.h"
 #include "core/NSSectionItem.h"
+#include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
+#include "model/ChannelItem.h"
 #include "model/NSLoginData.h"
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
@@ -207,6 +210,31 @@ void NSWeiBoNet::removeFavorite(const std::string& statusId) {
   if (found == favoriteList_.end()) return;
   favoriteList_.erase(found);
   UIFilePath::saveFileByArray(favoriteList_);
+}
+
+void NSWeiBoNet::forgetAccountData() {
+  favoriteList_.clear();
+  // What is not there is not touched: a first start, which logs out too, writes nothing here.
+  if (UIFilePath::hasChannelPages()) {
+    for (const auto& channel : ChannelItem::getChannelList()) {
+      if (listKindIn(channel->templateId, {ListKind::MyFavorite, ListKind::MyFavAndReadLater}))
+        UIFilePath::removeChannelPages(std::to_string(channel->type));
+    }
+  }
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  if (!defaults->objectForKey(kWriteTextKey).isNil() ||
+      !defaults->objectForKey(kWriteImageKey).isNil()) {
+    defaults->removeObjectForKey(kWriteTextKey);
+    defaults->removeObjectForKey(kWriteImageKey);
+    defaults->synchronize();
+  }
+  for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey}) {
+    if (Value draft = NSConfig::readValueWithKey(key);
+        draft.isString() && !draft.string().empty()) {
+      NSConfig::cleanLocalData();
+      break;
+    }
+  }
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {

@@ -55,6 +55,10 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void removeFavorite(const std::string& statusId);
   // Adds the id unless the list holds it; saving (UIFilePath::saveLikeArray) is the caller's.
   void addGood(const std::string& itemId);
+  // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
+  // favourite list goes with the cached pages of the favourites channels (they would fill it
+  // again), and so do the drafts written as the account (the status and the comment).
+  void forgetAccountData();
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.
   void mainRequest(const Value& notification);

@@ -259,14 +259,16 @@ void HXDownloadCache::storeResponseForRequest(const std::shared_ptr<HXHTTPReques
   std::string folder = storeFolder(*storagePath_, request->cacheStoragePolicy());
   writePropertyListToFile(Value(stored), folder + "/" + *key + ".cachedheaders");
   std::string dataPath = folder + "/" + *key + "." + dataExtension(url);
-  if (!request->downloadDestinationPath().empty()) {
+  if (HXHTTPRequest::Body body = request->responseData()) {
+    // A download's body kept in memory (refused by its check, or not taken by the disk) is
+    // this response's: the destination still holds the last one.
+    writeToFile(dataPath, *body, true);
+  } else if (!request->downloadDestinationPath().empty()) {
     if (request->downloadDestinationPath() != dataPath) {
       auto& fm = NSFileManager::defaultManager();
       fm.removeItemAtPath(dataPath);
       fm.copyItemAtPath(request->downloadDestinationPath(), dataPath);
     }
-  } else if (HXHTTPRequest::Body body = request->responseData()) {
-    writeToFile(dataPath, *body, true);
   }
 }
 

@@ -303,7 +303,9 @@ void HXHTTPRequest::handleBytesAvailable() {
     auto self = selfPtr();
     std::string data = inflating ? std::move(*inflated) : std::string(piece);
     performOnMainThread([self, data = std::move(data)] { self->passOnReceivedData(data); });
-  } else if (!downloadDestinationPath_.empty() && responseStatusCode_ < 400) {
+  } else if (!downloadDestinationPath_.empty() && responseStatusCode_ < 400 &&
+             !downloadWriteError_) {
+    if (keepsBodyWhenUnwritable_) bodyKeptBesideFile_.append(inflating ? *inflated : piece);
     writeDownloadPiece(piece, inflated);
   } else {
     if (!rawResponseData_) rawResponseData_ = std::make_shared<std::string>();
@@ -341,23 +343,43 @@ void HXHTTPRequest::writeDownloadPiece(std::string_view raw,
     stream = CFWriteStream::createWithFile(path, append);
     stream->open();
   };
+  auto failed = [this](const std::shared_ptr<CFWriteStream>& stream) {
+    NSErrorPtr error =
+        fileError(stringWithFormat("Failed to write to file at path '%@'", stream->path()),
+                  stream->copyError());
+    if (keepsBodyWhenUnwritable_)
+      keepBodyInsteadOfFile(std::move(error));
+    else
+      failWithError(std::move(error));
+  };
   if (!fileDownloadOutputStream_) openStream(temporaryFileDownloadPath_, fileDownloadOutputStream_);
   if (fileDownloadOutputStream_->write(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()) <
       0) {
-    failWithError(fileError(
-        stringWithFormat("Failed to write to file at path '%@'", fileDownloadOutputStream_->path()),
-        fileDownloadOutputStream_->copyError()));
+    failed(fileDownloadOutputStream_);
     return;
   }
   if (inflated) {
     if (!inflatedFileDownloadOutputStream_)
       openStream(temporaryUncompressedDataDownloadPath_, inflatedFileDownloadOutputStream_);
-    if (inflatedFileDownloadOutputStream_->write(*inflated) < 0) {
-      failWithError(fileError(stringWithFormat("Failed to write to file at path '%@'",
-                                               inflatedFileDownloadOutputStream_->path()),
-                              inflatedFileDownloadOutputStream_->copyError()));
-    }
+    if (inflatedFileDownloadOutputStream_->write(*inflated) < 0)
+      failed(inflatedFileDownloadOutputStream_);
   }
+}
+
+void HXHTTPRequest::keepBodyInsteadOfFile(NSErrorPtr error) {
+  downloadWriteError_ = std::move(error);
+  for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
+    if (*stream) (*stream)->close();
+    stream->reset();
+  }
+  // What the file could not take is dropped with it; a file that will not go either is swept
+  // at a later start.
+  HXHTTPRequest::removeFileAtPath(temporaryFileDownloadPath_, nullptr);
+  HXHTTPRequest::removeFileAtPath(temporaryUncompressedDataDownloadPath_, nullptr);
+  temporaryFileDownloadPath_.clear();
+  temporaryUncompressedDataDownloadPath_.clear();
+  rawResponseData_ = std::make_shared<std::string>(std::move(bodyKeptBesideFile_));
+  bodyKeptBesideFile_.clear();
 }
 
 NSErrorPtr HXHTTPRequest::placeDownloadedFile() {
@@ -389,6 +411,11 @@ NSErrorPtr HXHTTPRequest::placeDownloadedFile() {
     if (NSErrorPtr e = replaceFile(complete, destination))
       error = fileError(
           stringWithFormat("Failed to move file from '%@' to '%@'", complete, destination), e);
+    if (error && keepsBodyWhenUnwritable_) {
+      keepDownloadInMemory(complete);
+      removeFileAtPath(complete, nullptr);
+      downloadWriteError_ = std::move(error);
+    }
   }
   removeTemporaryDownloadFile();
   return error;
@@ -454,15 +481,30 @@ void HXHTTPRequest::handleStreamComplete() {
   // A reply with an error status stayed in memory: the destination keeps what it had.
   if (responseStatusCode_ < 400 &&
       (!temporaryFileDownloadPath_.empty() || fileDownloadOutputStream_)) {
-    if (fileDownloadOutputStream_) fileDownloadOutputStream_->close();
-    if (inflatedFileDownloadOutputStream_) inflatedFileDownloadOutputStream_->close();
-    fileDownloadOutputStream_.reset();
-    inflatedFileDownloadOutputStream_.reset();
-    if (bodyError) {
-      removeTemporaryUncompressedDownloadFile();
-      removeTemporaryDownloadFile();
-    } else if (!(shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_)) {
-      bodyError = placeDownloadedFile();
+    // The last bytes reach the file as it closes: a disk that takes no more fails there too.
+    NSErrorPtr closeError;
+    for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
+      if (!*stream) continue;
+      (*stream)->close();
+      if ((*stream)->status() == CFStreamStatus::Error && !closeError)
+        closeError =
+            fileError(stringWithFormat("Failed to write to file at path '%@'", (*stream)->path()),
+                      (*stream)->copyError());
+    }
+    if (closeError && finalResponse && !bodyError && keepsBodyWhenUnwritable_) {
+      keepBodyInsteadOfFile(std::move(closeError));
+      if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_)
+        bodyError = inflateBodyInMemory();
+    } else {
+      fileDownloadOutputStream_.reset();
+      inflatedFileDownloadOutputStream_.reset();
+      if (!bodyError && finalResponse) bodyError = closeError;
+      if (bodyError) {
+        removeTemporaryUncompressedDownloadFile();
+        removeTemporaryDownloadFile();
+      } else if (!(shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_)) {
+        bodyError = placeDownloadedFile();
+      }
     }
   } else if (finalResponse && !bodyError && isResponseCompressed() &&
              shouldWaitToInflateCompressedResponses_) {

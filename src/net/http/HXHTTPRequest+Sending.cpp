@@ -199,6 +199,8 @@ void HXHTTPRequest::startRequest() {
   responseHeaders_.reset();
   // A new buffer, so that a body handed out before stays as it was.
   rawResponseData_ = downloadDestinationPath_.empty() ? std::make_shared<std::string>() : nullptr;
+  bodyKeptBesideFile_.clear();
+  downloadWriteError_.reset();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inflatedResponseData_.reset();

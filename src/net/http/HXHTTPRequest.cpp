@@ -491,6 +491,7 @@ std::shared_ptr<HXHTTPRequest> HXHTTPRequest::copyWithZone() const {
   copy->setAllowCompressedResponse(allowCompressedResponse_);
   copy->setDownloadDestinationPath(downloadDestinationPath_);
   copy->setDownloadCheck(downloadCheck_);
+  copy->setKeepsBodyWhenUnwritable(keepsBodyWhenUnwritable_);
   copy->setTemporaryFileDownloadPath(temporaryFileDownloadPath_);
   copy->setUsername(username_);
   copy->setPassword(password_);

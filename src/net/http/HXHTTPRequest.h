@@ -396,6 +396,15 @@ class HXHTTPRequest : public NSOperation {
   // (responseData), as an error status's is, and the request finishes normally.
   using DownloadCheck = std::function<bool(const std::string& completeFile)>;
   void setDownloadCheck(DownloadCheck check) { downloadCheck_ = std::move(check); }
+  // When on, a download that cannot be written (the disk is full, or will not be written) keeps
+  // its body in memory instead (responseData) and finishes normally: the destination keeps what
+  // it had, and downloadWriteError says what went wrong.  Off by default, for callers that need
+  // the file.  While on, the body is also held in memory as it arrives.
+  bool keepsBodyWhenUnwritable() const { return keepsBodyWhenUnwritable_; }
+  void setKeepsBodyWhenUnwritable(bool v) { keepsBodyWhenUnwritable_ = v; }
+  // Why the body of a finished download that kept it in memory could not be written; null
+  // when it was (or when nothing was to be).  Read once the request has ended.
+  const NSErrorPtr& downloadWriteError() const { return downloadWriteError_; }
   // The file the body is written to while it arrives; without one, a new name in the
   // temporary folder.
   const std::string& temporaryFileDownloadPath() const { return temporaryFileDownloadPath_; }
@@ -747,6 +756,8 @@ class HXHTTPRequest : public NSOperation {
   void sendToDelegate(const Selector& selector, const Value& secondArgument,
                       const std::function<void(HXHTTPRequestDelegate&)>& protocolCall);
   NSErrorPtr fileError(std::string text, NSErrorPtr underlying = nullptr);
+  // The download's file could not be written: the body goes on in memory, the files go.
+  void keepBodyInsteadOfFile(NSErrorPtr error);
   void writeDownloadPiece(std::string_view raw, const std::optional<std::string>& inflated);
   // Puts the completed download in its place; the error that kept it from getting there.
   NSErrorPtr placeDownloadedFile();
@@ -826,6 +837,7 @@ class HXHTTPRequest : public NSOperation {
   bool shouldCompressRequestBody_ = false;
   std::string downloadDestinationPath_;
   DownloadCheck downloadCheck_;
+  bool keepsBodyWhenUnwritable_ = false;
   std::string username_, password_;
   std::optional<std::string> userAgent_;
   std::string domain_;
@@ -891,6 +903,10 @@ class HXHTTPRequest : public NSOperation {
   bool complete_ = false;
   // Appended to while the body arrives; handed out as a Body once the request has ended.
   std::shared_ptr<std::string> rawResponseData_;
+  // A download's body as the memory would hold it, while keepsBodyWhenUnwritable is on; and why
+  // the file could not take it, once it could not.
+  std::string bodyKeptBesideFile_;
+  NSErrorPtr downloadWriteError_;
   std::shared_ptr<CFHTTPMessage> request_;
   std::shared_ptr<CFHTTPReadStream> readStream_;
   std::shared_ptr<CFHTTPAuthentication> requestAuthentication_;

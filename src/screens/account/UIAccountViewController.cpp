@@ -280,7 +280,7 @@ void UIAccountViewController::alertViewClickedButtonAtIndex(const std::shared_pt
   PHProgressHUD::showPrompt("微博帐号已注销!");
   if (accountTableView_) accountTableView_->reloadData();
   UIFilePath::removeFileType(kPlatformCaches);
-  NSWeiBoNet::getNetEngine()->favoriteList().clear();
+  NSWeiBoNet::getNetEngine()->forgetAccountData();
 }
 
 void UIAccountViewController::back(const Value& sender) {

@@ -32,6 +32,7 @@
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/ScreenOpeners.h"
+#include "ui/framework/WebPageElsewhere.h"
 #include "ui/web/UIComWebViewCtrl.h"
 
 namespace {
@@ -266,7 +267,10 @@ bool FullArticleViewController::webViewShouldStartLoadWithRequest(
   if (type != UIWebViewNavigationType::LinkClicked) return true;
   std::string address = request && request->URL() ? request->URL()->absoluteString() : "";
   if (!address.starts_with("http://")) return true;
-  openScreen(selfPtr(), OpenModalWebPage{.request = request});
+  // A page on no server of this machine would open an empty screen: the article stays, and
+  // says why.
+  if (!promptWhenPageElsewhere(request->URL()))
+    openScreen(selfPtr(), OpenModalWebPage{.request = request});
   return false;
 }
 
@@ -294,8 +298,9 @@ void FullArticleViewController::webViewDidFinishLoad(UIWebView& web) {
   downloadCssFile();
 }
 
-void FullArticleViewController::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
+void FullArticleViewController::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) {
   setNetworkIndicator(false);
+  promptWhenPageElsewhere(error);
 }
 
 // ---- leaving by dragging

@@ -8,6 +8,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "core/NSObject+UIViewBusy.h"
+#include "ui/framework/WebPageElsewhere.h"
 
 OriginalReadViewController::~OriginalReadViewController() {
   if (originalWebView_) originalWebView_->setNextdelegate(nullptr);
@@ -25,6 +26,7 @@ void OriginalReadViewController::loadView() {
   back->setFrame(CGRectMake(276, h - 64, 44, 44));
   back->setImage(UIImage::imageNamed("returnBtn"), UIControlStateNormal);
   back->setImage(UIImage::imageNamed("returnBtnS"), UIControlStateSelected);
+  back->setAccessibilityLabel("返回");
   back->addTarget(selector(weakSelf<OriginalReadViewController>(),
                            &OriginalReadViewController::backAction, "backAction:"),
                   UIControlEventTouchUpInside);
@@ -71,8 +73,9 @@ void OriginalReadViewController::webViewDidFinishLoad(UIWebView&) {
   loadEnded();
 }
 
-void OriginalReadViewController::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
+void OriginalReadViewController::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) {
   loadEnded();
+  promptWhenPageElsewhere(error);
 }
 
 void OriginalReadViewController::loadEnded() {

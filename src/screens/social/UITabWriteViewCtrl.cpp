@@ -25,6 +25,7 @@
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/StorageFailure.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "screens/social/ComposerText.h"
@@ -647,7 +648,8 @@ void UITabWriteViewCtrl::sendStatus() {
     auto field = std::dynamic_pointer_cast<UITextField>(view()->viewWithTag(kContactFieldTag));
     text = (field ? field->text() : std::string()) + " " + text;
   }
-  saveStatus();
+  // The text goes out either way; a draft the storage would not take is said, and waits.
+  if (!saveStatus()) toldDraftNotSaved_ = true;
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);
@@ -667,16 +669,27 @@ void UITabWriteViewCtrl::sendStatus() {
 
 void UITabWriteViewCtrl::cancelSend() {
   auto keep = shared_from_this();
-  saveStatus();
+  // Leaving without a word while what the reader typed could not be kept would lose it: the
+  // first time the composer stays, and says why.
+  if (!saveStatus() && !toldDraftNotSaved_) {
+    toldDraftNotSaved_ = true;
+    return;
+  }
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
-void UITabWriteViewCtrl::saveStatus() {
-  if (!bodyTextView_) return;
+void UITabWriteViewCtrl::tellDraftNotSaved(const NSErrorPtr& error) {
+  showPrompt(NSLocalizedString(storageFailureOf(error) == StorageFailure::OutOfSpace
+                                   ? "DraftNotSavedStorageFull"
+                                   : "DraftNotSavedStorageLocked"));
+}
+
+bool UITabWriteViewCtrl::saveStatus() {
+  if (!bodyTextView_) return true;
   auto defaults = NSUserDefaults::standardUserDefaults();
   std::string text = bodyTextView_->text();
   if (type_ < kPrefilled) {
-    if (!needToSave_) return;
+    if (!needToSave_) return true;
     if (blank(text))
       defaults->removeObjectForKey(kWriteTextKey);
     else
@@ -693,10 +706,17 @@ void UITabWriteViewCtrl::saveStatus() {
     else
       defaults->setObject(Value(text), kWriteTextKeyUserFeedBack);
   } else {
-    return;
+    return true;
   }
-  defaults->synchronize();
   needToSave_ = true;
+  NSErrorPtr error;
+  if (defaults->synchronize(&error)) {
+    toldDraftNotSaved_ = false;
+    return true;
+  }
+  // Said once a visit to the composer: the leaving that follows knows it already.
+  if (!toldDraftNotSaved_) tellDraftNotSaved(error);
+  return false;
 }
 
 void UITabWriteViewCtrl::restoreStatus() {

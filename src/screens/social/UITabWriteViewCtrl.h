@@ -10,7 +10,9 @@
 // - Sending posts one bus message on "globe_request" (12 text, 13 text and JPEG, 59 feedback)
 //   and pops at once; the content-server client reports the result and clears the draft.
 // - Drafts live in the user defaults: "write_text_key" and "write_image_key" (types below
-//   10), "write_text_key_user_feed_back" (11 and 13).
+//   10), "write_text_key_user_feed_back" (11 and 13).  A draft the storage will not take (full,
+//   or not writable) waits in the defaults' memory for their next write, and the reader is
+//   told: "返回" then keeps the composer open once, with the text, and a second "返回" leaves.
 // - The photo comes from the image picker (the camera is offered only when available) and is
 //   scaled and re-encoded by the "upload_image_key" setting.
 // Main thread only.
@@ -101,7 +103,8 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void textViewDidChangeSelection(const std::shared_ptr<UITextView>&) override;
 
   void keyboardWillShow(const Value& notification);
-  void saveStatus();
+  // Saves the draft; false when the storage would not take it (it waits in memory then).
+  bool saveStatus();
   void restoreStatus();
 
   void loadView() override;
@@ -129,6 +132,7 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void presentPicker(UIImagePickerControllerSourceType source);
   void keepPrefix();
   void setSendEnabled(bool enabled);
+  void tellDraftNotSaved(const NSErrorPtr& error);
 
   std::shared_ptr<UIZMTextView> bodyTextView_;
   std::shared_ptr<UIButton> photoView_;
@@ -138,6 +142,8 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   NSRange rang_{0, 0};
   std::string textString_;
   bool needToSave_ = false;
+  // The reader was told that the draft could not be saved, and may leave now.
+  bool toldDraftNotSaved_ = false;
   std::shared_ptr<UIButton> rightBtn_;
   std::string defaultString_;
   std::string topicName_;

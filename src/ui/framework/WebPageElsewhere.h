@@ -4,7 +4,14 @@
 // which stays.  Main thread only.
 #pragma once
 
+#include <memory>
+
 #include "Foundation/NSError.h"
+
+class NSURL;
 
 // Shows the prompt when the failed load's error is that refusal; true when it did.
 bool promptWhenPageElsewhere(const NSErrorPtr& error);
+// Shows the prompt when the address is on no server of this machine (before anything opens for
+// it); true when it did.
+bool promptWhenPageElsewhere(const std::shared_ptr<NSURL>& url);

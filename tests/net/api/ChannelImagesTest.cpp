@@ -109,25 +109,28 @@ class ChannelImagesTest : public apitest::ServerClientTest {
 
 TEST_F(ChannelImagesTest, ChannelListReplyReplacesTheCatalogueAndNamesTheNewChannels) {
   client->getNewChannels();
-  ASSERT_TRUE(waitFor([&] { return bus->count(kNewChannelsAdded) == 1; }));
+  ASSERT_TRUE(waitFor([&] { return bus->count(kNewChannelsAdded) >= 1; }));
 
-  // The server's enabled, shown channels in its order; the bundled catalogue had none of the
-  // downloaded ones.
+  // The server's enabled channels in its order, shown as the bundled catalogue had them (the
+  // downloaded ones, new, as the server says), then the editor's tile it does not list, then
+  // the hidden ones.
   std::vector<int> order;
   for (const auto& item : ChannelItem::getChannelList()) order.push_back(item->type);
-  EXPECT_EQ(order, (std::vector<int>{1,  2,  3,  4,   5,   6,   7,   8,   9,  10, 11, 12,
-                                     13, 14, 15, 101, 102, 103, 104, 105, 21, 22, 23}));
+  EXPECT_EQ(order, (std::vector<int>{1,  2,  3,   4,   5,   6,   7,   8,  9,  10, 11, 12, 13,
+                                     14, 15, 101, 102, 103, 104, 105, 21, 22, 23, 16, 24, 25}));
   EXPECT_EQ(bus->posts[0].type, 125);
   EXPECT_EQ(bus->posts[0].data,
             Value(makeArray(
                 {Value(makeArray({Value(101), Value(102), Value(103), Value(104), Value(105)}))})));
-  // No picture came with it: the downloaded channels wait for theirs.
-  EXPECT_EQ(imageRequests(), 0u);
+  // The pictures of the downloaded channels are fetched, and their end announces the channels
+  // again: then every channel is usable.
+  ASSERT_TRUE(waitFor([&] { return bus->count(kNewChannelsAdded) == 2 && downloadsIdle(); }));
+  EXPECT_EQ(imageRequests(), 15u);
   auto pages = ChannelItem::channelItems();
   ASSERT_TRUE(pages);
   size_t usable = 0;
   for (const auto& page : *pages) usable += page.size();
-  EXPECT_EQ(usable, 18u) << "the bundle's channels, with pictures of the app's own";
+  EXPECT_EQ(usable, 26u);
 }
 
 TEST_F(ChannelImagesTest, StagedCatalogueIsInstalledOnceItsImagesAreOnDisk) {

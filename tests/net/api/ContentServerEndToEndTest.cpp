@@ -54,11 +54,13 @@ TEST_F(ContentServerEndToEndTest, ANewClientRegistersLogsInAndPagesThroughAChann
   EXPECT_FALSE(client->needRegister());
   EXPECT_EQ(server.requests("/Channels/ChannelListV2.aspx").size(), 1u);
   // The server's channel list replaced the bundled catalogue: its own channels came, the
-  // bundle's channels stayed under their titles, and the tile it does not list went.
+  // bundle's channels stayed under their titles, and so did the channel editor's tile, which
+  // no server list names.
   ASSERT_TRUE(ChannelItem::getChannelItemByChannelId(101));
   ASSERT_TRUE(ChannelItem::getChannelItemByChannelId(8));
   EXPECT_EQ(ChannelItem::getChannelItemByChannelId(8)->name, "在线研讨会");
-  EXPECT_FALSE(ChannelItem::getChannelItemByChannelId(16));
+  ASSERT_TRUE(ChannelItem::getChannelItemByChannelId(16));
+  EXPECT_EQ(ChannelItem::getChannelItemByChannelId(16)->templateId, ListKind::SubscriptionEditor);
 
   // Page 1 of a channel with more than a page of statuses, then page 2 from its cursor.
   std::string channel = "101";

@@ -304,7 +304,8 @@ TEST_F(ReplyHandlersTest, TheSetupChoiceIsAcceptedOnlyForAReplyWithChannels) {
     EXPECT_EQ(ShownFeedback::shownBusyBox(), "");
   }
 
-  // The wizard's profile reply replaces the catalogue with the server's channels.
+  // The wizard's profile reply replaces the catalogue with the server's channels; the fixed
+  // tiles and the channel editor's, which it does not list, stay after them.
   bus.clear();
   NSConfig::setCacheValue(Value("0"), kUserSetupInfoKey);
   EXPECT_FALSE(client->userSelectProfileCallBack(Value("[]")));
@@ -312,7 +313,8 @@ TEST_F(ReplyHandlersTest, TheSetupChoiceIsAcceptedOnlyForAReplyWithChannels) {
   EXPECT_TRUE(bus.messages(kNewChannelsAdded).empty());
   EXPECT_TRUE(client->userSelectProfileCallBack(Value(kChannelList)));
   EXPECT_EQ(cacheValue(kUserSetupInfoKey), "1");
-  EXPECT_EQ(channel_test::numbersOf(ChannelItem::getChannelList()), (std::vector<int>{101, 104}));
+  EXPECT_EQ(channel_test::numbersOf(ChannelItem::getChannelList()),
+            (std::vector<int>{101, 104, 1, 4, 5, 16}));
   auto added = bus.messages(kNewChannelsAdded);
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].substr(0, 4), "125:");

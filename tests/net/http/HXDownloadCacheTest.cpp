@@ -222,3 +222,23 @@ TEST(HXDownloadCache, AFileWhereAFolderBelongsRaisesAfterTheLockIsLetGo) {
   // The lock is free again.
   EXPECT_EQ(cache->storagePath(), root);
 }
+
+// A download whose body stayed in memory (its check refused it, or the disk would not take it)
+// is stored as that body, not as what its destination held before.
+TEST(HXDownloadCache, ADownloadKeptInMemoryIsStoredAsItsOwnBody) {
+  TestHTTPServer server;
+  server.on("/list", page("the new list", {{"Expires", kFarFuture}}));
+  auto cache = freshCache("kept");
+  const std::string destination = NSTemporaryDirectory() + "kept-list.txt";
+  ASSERT_TRUE(writeToFile(destination, "the old list", false));
+  Exchange e(server.url("/list"));
+  e.request->setDownloadCache(cache);
+  e.request->setDownloadDestinationPath(destination);
+  e.request->setDownloadCheck([](const std::string&) { return false; });
+  e.run();
+  ASSERT_FALSE(e.delegate->failed);
+  EXPECT_EQ(dataWithContentsOfFile(destination).value_or(""), "the old list");
+  bool fromCache = false;
+  EXPECT_EQ(fetch(cache, server.url("/list"), 0, &fromCache), "the new list");
+  EXPECT_TRUE(fromCache);
+}

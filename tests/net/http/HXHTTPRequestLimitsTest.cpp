@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "EngineTestSupport.h"
@@ -229,6 +230,52 @@ TEST(HXHTTPRequestLimits, ADownloadThatCannotBeWrittenLeavesNoTemporaryFile) {
   EXPECT_EQ(x.request->error()->code(), HXFileManagementError);
   EXPECT_EQ(d.contents(), "old contents");
   EXPECT_TRUE(enginetest::runMainLoopUntil([&] { return d.alone(); }, 5));
+}
+
+// A disk that takes no byte: a body small enough to wait in the file's buffer fails as it
+// closes, a larger one as it is written.  Either fails the request and leaves the old file;
+// a request that keeps its body when the file will not take it finishes with the body in
+// memory, the old file as it was, and says why.
+TEST(HXHTTPRequestLimits, ABodyTheDiskWillNotTakeFailsOrIsKeptInMemoryAndSaysWhy) {
+  TestHTTPServer server;
+  const std::string small = "{\"statuses\":[]}";
+  const std::string large(300000, 'l');
+  server.on("/small", TestHTTPReply::text(small, 200, "application/json"));
+  server.on("/large", TestHTTPReply::text(large, 200, "application/json"));
+  struct Case {
+    const char* path;
+    const std::string& body;
+    bool keeps;
+  } cases[] = {{"/small", small, false},
+               {"/large", large, false},
+               {"/small", small, true},
+               {"/large", large, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.keeps ? " kept" : " not kept"));
+    Destination d("full");
+    Exchange x(server.url(c.path));
+    x.request->setDownloadDestinationPath(d.path);
+    x.request->setKeepsBodyWhenUnwritable(c.keeps);
+    {
+      testsupport::FileSizeLimit full(0);
+      ASSERT_TRUE(full.applied());
+      x.run();
+    }
+    EXPECT_EQ(d.contents(), "old contents");
+    EXPECT_TRUE(enginetest::runMainLoopUntil([&] { return d.alone(); }, 5));
+    if (!c.keeps) {
+      ASSERT_TRUE(x.delegate->failed);
+      EXPECT_EQ(x.request->error()->code(), HXFileManagementError);
+      continue;
+    }
+    ASSERT_FALSE(x.delegate->failed) << x.request->error()->localizedDescription();
+    ASSERT_TRUE(x.request->responseData());
+    EXPECT_TRUE(*x.request->responseData() == c.body);
+    ASSERT_TRUE(x.request->downloadWriteError());
+    auto underlying = x.request->downloadWriteError()->underlyingError();
+    ASSERT_TRUE(underlying);
+    EXPECT_EQ(underlying->code(), EFBIG);
+  }
 }
 
 TEST(HXHTTPRequestLimits, StaleTemporaryFilesOfAnEarlierRunAreSweptAndNothingElse) {

@@ -13,6 +13,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"
 #include "support/FileIdentity.h"
+#include "support/FileSizeLimit.h"
 #include "support/PropertyListBytes.h"
 
 extern char** environ;
@@ -166,6 +167,28 @@ TEST_F(UserDefaults, AValueSetAgainLeavesNothingToWrite) {
   EXPECT_NE(testsupport::fileIdentity(file), written);
   NSUserDefaults::resetStandardUserDefaults();
   EXPECT_EQ(defaults()->objectForKey("flag").kind(), Value::Kind::Int);
+}
+
+// A write the disk refuses leaves the change pending, says why, and goes out with the next
+// synchronize that can write.
+TEST_F(UserDefaults, AChangeTheDiskRefusesWaitsForTheNextWrite) {
+  auto d = defaults();
+  d->setObject("草稿", "write_text_key");
+  NSErrorPtr error;
+  {
+    testsupport::FileSizeLimit full(0);
+    ASSERT_TRUE(full.applied());
+    EXPECT_FALSE(d->synchronize(&error));
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain(), NSCocoaErrorDomain);
+  EXPECT_EQ(error->code(), NSFileWriteOutOfSpaceError);
+  EXPECT_EQ(d->stringForKey("write_text_key"), "草稿");
+  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(NSUserDefaults::standardPath()));
+
+  ASSERT_TRUE(d->synchronize());
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults()->stringForKey("write_text_key"), "草稿");
 }
 
 // Runs twice: as the test, and as the new process that the test starts (with the test's home).

@@ -107,7 +107,11 @@ TEST_F(UIRegViewCtrlTest, TheMenuBarOpensTheIndustryStepThenTheJobStepAndSavingC
   EXPECT_EQ(saved[0].action, "saveProfileCallBack:");
   ASSERT_TRUE(waitForStep(screen, "job"));
   EXPECT_EQ(bus->count(kNewChannelsAdded, 125), 1);
-  EXPECT_EQ(catalogue(), serverChannels());
+  // The server's shown channels in its order, the editor's tile it cannot list, then the hidden
+  // channels the editor offers.
+  auto expected = serverChannels();
+  expected.insert(expected.end(), {16, 24, 25});
+  EXPECT_EQ(catalogue(), expected);
   EXPECT_NE(catalogue(), before);
   EXPECT_EQ(NSConfig::readCacheValueWithKey(kUserSetupInfoKey).description(), "1");
   EXPECT_EQ(stored(), Value::arrayOf({Value("1"), Value("2")}));

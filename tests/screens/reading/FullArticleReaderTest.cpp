@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CFNetwork/CFNetworkConfiguration.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
@@ -384,6 +385,8 @@ TEST_F(FullArticleReaderTest, TheMicroblogShareWaitsForTheAccountThenOpensTheCom
 
 TEST_F(FullArticleReaderTest, AnHttpLinkOpensTheModalPageAndOtherLinksLoadInPlace) {
   auto& pages = record<OpenModalWebPage>();
+  // The service's short links are on this machine, as start-up maps them.
+  CFNetworkMapHost("t.ziza.example", 0, "127.0.0.1", content.port());
   writePage(kLink, page("贝乐宝完成新一轮融资", ""));
   auto reader = open(article(kLink));
   auto web = reader->articleWebView();
@@ -394,6 +397,7 @@ TEST_F(FullArticleReaderTest, AnHttpLinkOpensTheModalPageAndOtherLinksLoadInPlac
   EXPECT_TRUE(web->followLink("安全链接"));
   EXPECT_EQ(web->request()->URL()->absoluteString(), "https://t.ziza.example/Lq5vZ1");
   EXPECT_EQ(pages.size(), 1u);
+  CFNetworkRemoveHostMappings();
 }
 
 TEST_F(FullArticleReaderTest, TheNightThemeSwitchesThePageToItsNightStyleAfterEachLoad) {
