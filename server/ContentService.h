@@ -216,7 +216,14 @@ class ContentService : public ReaderRecords {
   // the one it had bound when it wrote.
   std::string boundAccountOf(const RecordedRequest& r) const;
   Activity& activityOf(const RecordedRequest& r);
+  // The reader's records a read shows; none for a request that names another reader
+  // (namesAnotherReader).
   const Activity* findActivity(const RecordedRequest& r) const;
+  // Whether the request names in "u_id" a reader its client did not bind.
+  bool namesAnotherReader(const RecordedRequest& r) const;
+  // The refusal of a reader's text that no composer sends (too many bytes, a control character
+  // other than a line break, or, when `blankRefused`, blanks alone); none while replaying.
+  std::optional<ServerReply> checkedText(std::string_view text, bool blankRefused) const;
   // The item advert the reader has not closed; an empty object when none is left.
   Json itemAdvertOf(const RecordedRequest& r) const;
   // While the login switch "isShowChannelListAd" is on: the channel's first advert the reader

@@ -163,6 +163,35 @@ TEST_F(ServerKeepingTest, APostRefusedAsTooLongStaysRefusedAfterARestart) {
                                           {{"blog_id", kCommentedStatus}, {"max_id", "0"}})));
   EXPECT_EQ("短的", wall()["statuses"][0]["text"]);
 }
+// The journal keeps no refused write: a text of control characters, one of blanks, and the
+// removal of a favourite never made leave no line, and a restart shows none of them.
+TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
+  startServer();
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}})["ResultBoolean"]);
+  auto journalLines = [&] {
+    std::ifstream in(home / "writes.jsonl");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  const size_t before = journalLines();
+  const std::string controls = "x" + std::string(2 << 20, '\x01');
+  EXPECT_EQ(false,
+            write("/Operates/StatusesUpdate.aspx", {{"content", controls}})["ResultBoolean"]);
+  EXPECT_EQ(false, write("/Operates/StatusesComment.aspx",
+                         {{"blog_id", kCommentedStatus}, {"content", controls}})
+                       .value("ResultBoolean", true));
+  EXPECT_EQ(false, write("/Operates/StatusesUpdate.aspx", {{"content", " \n "}})["ResultBoolean"]);
+  EXPECT_EQ(false, write("/Operates/FavoritesDestroy.aspx",
+                         {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  EXPECT_EQ(before, journalLines());
+  const std::string wallBefore = portless(wall());
+  startServer();
+  EXPECT_EQ(wallBefore, portless(wall()));
+}
+
 TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoAfterARestart) {
   // An account of the platform's own, which the content server's demo does not know.
   const char* platformReader = "3100000001";
