@@ -342,8 +342,9 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
 // Account host.
 
 ServerReply ContentService::registerClient(const RecordedRequest& r) {
-  // What a device tells of itself is a few short lines: the registry keeps no more.
-  constexpr size_t kMostFields = 64, kLongestName = 64, kLongestValue = 256;
+  // What a device tells of itself is a few short lines (the app sends thirteen: its model,
+  // system, carrier, vendor id, screen ...): the registry keeps no more.
+  constexpr size_t kMostFields = 20, kLongestName = 32, kLongestValue = 64;
   std::map<std::string, std::string> fields;
   for (const Pairs* pairs : {&r.queryParams, &r.formParams}) {
     for (auto& [k, v] : *pairs) {

@@ -1,6 +1,7 @@
 #include "RawConnections.h"
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <poll.h>
 
@@ -21,6 +22,57 @@ SSL_CTX* testClientContext(const std::string& authorityFile) {
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   return ctx;
+}
+
+Reply readReply(const std::function<ssize_t(char*, size_t)>& readSome) {
+  Reply out;
+  std::string reply;
+  size_t headEnd = std::string::npos, length = 0;
+  while (headEnd == std::string::npos || reply.size() < headEnd + 4 + length) {
+    char buf[16384];
+    ssize_t n = readSome(buf, sizeof buf);
+    if (n <= 0) return out;
+    reply.append(buf, size_t(n));
+    if (headEnd == std::string::npos && (headEnd = reply.find("\r\n\r\n")) != std::string::npos) {
+      auto at = reply.find("Content-Length: ");
+      length = at < headEnd ? std::stoul(reply.substr(at + 16)) : 0;
+    }
+  }
+  if (reply.rfind("HTTP/1.", 0) != 0) return out;
+  out.status = std::stoi(reply.substr(9, 3));
+  out.closes = reply.find("Connection: close") < headEnd;
+  out.body = reply.substr(headEnd + 4, length);
+  return out;
+}
+
+KeptConnection::~KeptConnection() {
+  close();
+}
+
+void KeptConnection::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int KeptConnection::send(const std::string& request, std::string* body) {
+  if (fd_ < 0) {
+    fd_ = connectLoopback(port_);
+    if (fd_ < 0) return 0;
+    int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+    close();
+    return 0;
+  }
+  Reply reply = readReply([this](char* into, size_t most) {
+    int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    return ::recv(fd_, into, most, 0);
+  });
+  if (reply.status == 0 || reply.closes) close();
+  if (body) *body = std::move(reply.body);
+  return reply.status;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace zept::server::testing {
@@ -24,6 +25,36 @@ inline int connectLoopback(int port) {
   if (fd >= 0) ::close(fd);
   return -1;
 }
+
+// One reply read whole (by its Content-Length) through `readSome` (a read of at most that many
+// bytes: how many came, 0 or less at the end): its status (0 when the connection ended first),
+// whether it said "Connection: close", and its body.
+struct Reply {
+  int status = 0;
+  bool closes = false;
+  std::string body;
+};
+Reply readReply(const std::function<ssize_t(char*, size_t)>& readSome);
+
+// A plain-http connection kept for one request after another, each sent in one piece and its
+// reply read whole by its Content-Length.  It acknowledges what comes at once (no delayed
+// acknowledgement), so that a server's reply written in two pieces costs no wait: its times are
+// the server's own.
+class KeptConnection {
+ public:
+  explicit KeptConnection(int port) : port_(port) {}
+  ~KeptConnection();
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+  // The reply's status (0 when none came) and body; a new connection when the last one closed.
+  int send(const std::string& request, std::string* body = nullptr);
+
+ private:
+  void close();
+  int port_;
+  int fd_ = -1;
+};
 
 // A TLS client context that checks the server against the test authority (or the given
 // authority file).

@@ -34,23 +34,10 @@ class KeptTLSClient {
       close();
       return 0;
     }
-    std::string reply;
-    size_t headEnd = std::string::npos, length = 0;
-    while (headEnd == std::string::npos || reply.size() < headEnd + 4 + length) {
-      char buf[16384];
-      int n = SSL_read(ssl_, buf, sizeof buf);
-      if (n <= 0) {
-        close();
-        return 0;
-      }
-      reply.append(buf, size_t(n));
-      if (headEnd == std::string::npos && (headEnd = reply.find("\r\n\r\n")) != std::string::npos) {
-        auto at = reply.find("Content-Length: ");
-        length = at < headEnd ? std::stoul(reply.substr(at + 16)) : 0;
-      }
-    }
-    if (reply.find("Connection: close") < headEnd) close();
-    return std::stoi(reply.substr(9, 3));
+    Reply reply = readReply(
+        [this](char* into, size_t most) { return ssize_t(SSL_read(ssl_, into, int(most))); });
+    if (reply.status == 0 || reply.closes) close();
+    return reply.status;
   }
   int connections() const { return connections_; }
 
