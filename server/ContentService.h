@@ -123,7 +123,22 @@ class ContentService : public ReaderRecords {
     Effect effect = Effect::Reads;
   };
 
+  // Pictures, the stylesheet and the demo site's pages (ContentService+Files.cpp), in steps:
+  // each answers the addresses it serves and none (nullopt) for others.
   ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath);
+  std::optional<ServerReply> photo(const std::vector<std::string>& parts);
+  std::optional<ServerReply> imageFile(const RecordedRequest& r,
+                                       const std::vector<std::string>& parts);
+  ServerReply samplePicture(const RecordedRequest& r, const std::string& file);
+  std::optional<ServerReply> avatar(const std::vector<std::string>& parts);
+  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath);
+  ServerReply searchPage(const std::string& query) const;
+  std::optional<ServerReply> companyPage(const RecordedRequest& r,
+                                         const std::vector<std::string>& parts);
+  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts);
+  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts);
+  // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
+  ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
   // The status whose text links the video page of that name; null when none does.
   const DemoStatus* videoStatus(const std::string& name) const;
 
