@@ -354,6 +354,8 @@ class ParkingLot {
       std::lock_guard<std::mutex> lock(mutex_);
       left.swap(parked_);
     }
+    // Closed on the stopping thread, which may not block SIGPIPE: without a closing alert.
+    for (auto& [fd, p] : left) p.connection->broken = true;
     left.clear();
     ::close(epoll_);
     ::close(wake_);
