@@ -1,9 +1,13 @@
 #include "server/ClientRegistry.h"
 
+#include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -15,45 +19,132 @@ namespace zept::server {
 
 using Json = nlohmann::ordered_json;
 
-ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(file)) {
-  std::error_code ec;
-  if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::map<std::string, RegisteredClient, std::less<>> read;
-  try {
-    if (!in) throw std::runtime_error("cannot be read");
-    Json j = Json::parse(ss.str());
-    for (auto& c : j.at("clients")) {
-      RegisteredClient rc;
-      rc.key = c.at("key").get<std::string>();
-      if (auto r = c.find("registration"); r != c.end() && r->is_object()) {
-        for (auto& [k, v] : r->items()) rc.registration[k] = v.get<std::string>();
-      }
-      rc.pushToken = c.value("pushToken", "");
-      rc.boundUid = c.value("boundUid", "");
-      rc.boundToken = c.value("boundToken", "");
-      rc.logins = c.value("logins", 0);
-      rc.sessions = c.value("sessions", 0);
-      read[rc.key] = rc;
-    }
-  } catch (const std::exception& e) {
-    // A file that does not read (cut short, emptied, edited by hand) must not keep the server
-    // from starting: it goes aside for a person to look at, and the clients register again.
-    // An earlier damaged copy stays as it was: a later one takes the next free name.
-    std::filesystem::path aside = file_;
-    aside += ".damaged";
-    for (int n = 1; std::filesystem::exists(aside, ec) && n < 1000; ++n) {
-      aside = file_;
-      aside += ".damaged." + std::to_string(n);
-    }
-    std::filesystem::rename(file_, aside, ec);
-    std::fprintf(stderr, "zept-server: %s: %s; kept as %s, starting with no clients\n",
-                 file_.c_str(), e.what(), aside.c_str());
-    return;
+namespace {
+
+Json recordJSON(const RegisteredClient& c) {
+  Json e;
+  e["key"] = c.key;
+  e["registration"] = Json::object();
+  for (auto& [rk, rv] : c.registration) e["registration"][rk] = rv;
+  e["pushToken"] = c.pushToken;
+  e["boundUid"] = c.boundUid;
+  e["boundToken"] = c.boundToken;
+  e["logins"] = c.logins;
+  e["sessions"] = c.sessions;
+  return e;
+}
+
+// Throws (nlohmann's exceptions) when the record does not read.
+RegisteredClient recordOf(const Json& c) {
+  RegisteredClient rc;
+  rc.key = c.at("key").get<std::string>();
+  if (auto r = c.find("registration"); r != c.end() && r->is_object()) {
+    for (auto& [k, v] : r->items()) rc.registration[k] = v.get<std::string>();
   }
+  rc.pushToken = c.value("pushToken", "");
+  rc.boundUid = c.value("boundUid", "");
+  rc.boundToken = c.value("boundToken", "");
+  rc.logins = c.value("logins", 0);
+  rc.sessions = c.value("sessions", 0);
+  return rc;
+}
+
+// A text that is not UTF-8 is written with replacement characters, as the content journal is:
+// one client's record never keeps the others from being kept.
+std::string dumped(const Json& j, int indent = -1) {
+  return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// The folder of the files, made the owner's alone when missing.
+void makeFolderOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), ec)) {
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
+  }
+}
+
+}  // namespace
+
+ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(file)) {
+  if (file_.empty()) return;
+  journal_ = file_;
+  journal_ += ".journal";
+  load();
+}
+
+ClientRegistry::~ClientRegistry() {
+  if (journalFd_ >= 0) ::close(journalFd_);
+}
+
+void ClientRegistry::load() {
+  std::error_code ec;
+  Clients read;
+  uint64_t fileChanges = 0;
+  if (std::filesystem::exists(file_, ec)) {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+      if (!in) throw std::runtime_error("cannot be read");
+      Json j = Json::parse(ss.str());
+      for (auto& c : j.at("clients")) {
+        auto record = std::make_shared<const RegisteredClient>(recordOf(c));
+        read[record->key] = record;
+      }
+      // A file written before the journal holds every change up to its writing.
+      fileChanges = j.value("changes", uint64_t{0});
+    } catch (const std::exception& e) {
+      setAside(e.what());
+      return;
+    }
+    fileWritten_ = true;
+  }
+  uint64_t last = fileChanges;
+  int passedOver = 0;
+  std::ifstream journal(journal_, std::ios::binary);
+  for (std::string line; std::getline(journal, line);) {
+    Json entry = Json::parse(line, nullptr, false);
+    try {
+      if (!entry.is_object()) throw std::runtime_error("not a record");
+      uint64_t change = entry.at("change").get<uint64_t>();
+      RegisteredClient record = recordOf(entry.at("client"));
+      ++journalRecords_;
+      // Records the file took in already (a crash between its writing and the journal's end).
+      if (change <= fileChanges) continue;
+      auto stored = std::make_shared<const RegisteredClient>(std::move(record));
+      read[stored->key] = std::move(stored);
+      last = std::max(last, change);
+    } catch (const std::exception&) {
+      ++passedOver;
+    }
+  }
+  if (passedOver > 0)
+    std::fprintf(stderr, "zept-server: %s: %d records that do not read passed over\n",
+                 journal_.c_str(), passedOver);
   clients_ = std::move(read);
+  changes_ = written_ = last;
+}
+
+void ClientRegistry::setAside(const std::string& why) {
+  // A file that does not read (cut short, emptied, edited by hand) must not keep the server from
+  // starting: it goes aside for a person to look at, with its journal, and the clients register
+  // again.  An earlier damaged copy stays as it was: a later one takes the next free name.
+  std::error_code ec;
+  std::filesystem::path aside = file_;
+  aside += ".damaged";
+  for (int n = 1; std::filesystem::exists(aside, ec) && n < 1000; ++n) {
+    aside = file_;
+    aside += ".damaged." + std::to_string(n);
+  }
+  std::filesystem::rename(file_, aside, ec);
+  if (std::filesystem::exists(journal_, ec)) {
+    std::filesystem::path asideJournal = aside;
+    asideJournal += ".journal";
+    std::filesystem::rename(journal_, asideJournal, ec);
+  }
+  std::fprintf(stderr, "zept-server: %s: %s; kept as %s, starting with no clients\n", file_.c_str(),
+               why.c_str(), aside.c_str());
 }
 
 std::string ClientRegistry::newKey() {
@@ -70,14 +161,32 @@ std::string ClientRegistry::newKey() {
   return key;
 }
 
+uint64_t ClientRegistry::put(RegisteredClient record) {
+  uint64_t change = ++changes_;
+  auto stored = std::make_shared<const RegisteredClient>(std::move(record));
+  clients_[stored->key] = stored;
+  if (!file_.empty()) {
+    Json entry;
+    entry["change"] = change;
+    entry["client"] = recordJSON(*stored);
+    queued_.emplace_back(change, dumped(entry) + "\n");
+  }
+  return change;
+}
+
 std::string ClientRegistry::add(std::map<std::string, std::string> registration, std::string key) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (key.empty()) key = newKey();
-  if (key.empty()) return {};
-  RegisteredClient& c = clients_[key];
-  c.key = key;
-  c.registration = std::move(registration);
-  save();
+  uint64_t change;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (key.empty()) key = newKey();
+    if (key.empty()) return {};
+    RegisteredClient c;
+    if (auto it = clients_.find(key); it != clients_.end()) c = *it->second;
+    c.key = key;
+    c.registration = std::move(registration);
+    change = put(std::move(c));
+  }
+  keep(change);
   return key;
 }
 
@@ -85,53 +194,118 @@ std::optional<RegisteredClient> ClientRegistry::find(std::string_view key) const
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = clients_.find(key);
   if (it == clients_.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
 }
 
 std::vector<RegisteredClient> ClientRegistry::all() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<RegisteredClient> out;
-  for (auto& [k, c] : clients_) out.push_back(c);
+  for (auto& [k, c] : clients_) out.push_back(*c);
   return out;
 }
 
 bool ClientRegistry::update(std::string_view key,
                             const std::function<void(RegisteredClient&)>& change) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = clients_.find(key);
-  if (it == clients_.end()) return false;
-  change(it->second);
-  save();
+  uint64_t number;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = clients_.find(key);
+    if (it == clients_.end()) return false;
+    RegisteredClient changed = *it->second;
+    change(changed);
+    number = put(std::move(changed));
+  }
+  keep(number);
   return true;
 }
 
-void ClientRegistry::save() const {
+void ClientRegistry::keep(uint64_t upTo) {
   if (file_.empty()) return;
+  // One writer at a time takes every line queued so far: a change whose line another writer
+  // took is kept once that writer is done.
+  std::lock_guard<std::mutex> files(fileMutex_);
+  if (written_ >= upTo) return;
+  std::vector<std::pair<uint64_t, std::string>> lines;
+  size_t clients;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines.swap(queued_);
+    clients = clients_.size();
+  }
+  // No lines and no failed write to make good: another writer kept them.
+  if (lines.empty() && !journalFailed_) return;
+  if (!fileWritten_ || journalFailed_ ||
+      journalRecords_ + lines.size() >= std::max(kCompactAfter, clients)) {
+    compact();
+    return;
+  }
+  if (!appendToJournal(lines)) {
+    // The file takes every change instead.
+    journalFailed_ = true;
+    compact();
+    return;
+  }
+  journalRecords_ += lines.size();
+  written_ = lines.back().first;
+}
+
+bool ClientRegistry::appendToJournal(const std::vector<std::pair<uint64_t, std::string>>& lines) {
+  if (journalFd_ < 0) {
+    makeFolderOf(journal_);
+    journalFd_ = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // The owner's alone whatever the umask: it holds keys.
+    if (journalFd_ < 0 || ::fchmod(journalFd_, 0600) != 0) {
+      std::fprintf(stderr, "zept-server: cannot write %s\n", journal_.c_str());
+      return false;
+    }
+  }
+  std::string bytes;
+  for (auto& [change, line] : lines) bytes += line;
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t n = ::write(journalFd_, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::fprintf(stderr, "zept-server: cannot write %s\n", journal_.c_str());
+      return false;
+    }
+    at += size_t(n);
+  }
+  return ::fdatasync(journalFd_) == 0;
+}
+
+void ClientRegistry::compact() {
+  // The clients are copied (their records are shared, not duplicated) and written out without
+  // the registry's lock.
+  Clients copy;
+  uint64_t upTo;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    copy = clients_;
+    upTo = changes_;
+    queued_.clear();
+  }
   Json j;
   j["clients"] = Json::array();
-  for (auto& [k, c] : clients_) {
-    Json e;
-    e["key"] = c.key;
-    e["registration"] = Json::object();
-    for (auto& [rk, rv] : c.registration) e["registration"][rk] = rv;
-    e["pushToken"] = c.pushToken;
-    e["boundUid"] = c.boundUid;
-    e["boundToken"] = c.boundToken;
-    e["logins"] = c.logins;
-    e["sessions"] = c.sessions;
-    j["clients"].push_back(e);
+  for (auto& [k, c] : copy) j["clients"].push_back(recordJSON(*c));
+  j["changes"] = upTo;
+  makeFolderOf(file_);
+  // Written beside the target and renamed, so a crash never leaves half a file
+  // (writeOwnerOnlyFile); the journal's records up to `upTo` are then in the file, and a crash
+  // before the journal is emptied only leaves records the next start passes over.
+  if (!writeOwnerOnlyFile(file_, dumped(j, 2) + "\n")) {
+    // The next change tries the whole file again.
+    journalFailed_ = true;
+    return;
   }
-  // The file holds every client's key: its folder is made when missing (the owner's alone),
-  // and the file is the owner's alone whatever the umask.  Written beside the target and
-  // renamed, so a crash never leaves half a file (writeOwnerOnlyFile).
+  fileWritten_ = true;
+  written_ = upTo;
   std::error_code ec;
-  if (file_.has_parent_path() && !std::filesystem::exists(file_.parent_path(), ec)) {
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::permissions(file_.parent_path(), std::filesystem::perms::owner_all, ec);
+  if (journalFd_ >= 0 ? ::ftruncate(journalFd_, 0) == 0
+                      : (!std::filesystem::exists(journal_, ec) ||
+                         (std::filesystem::resize_file(journal_, 0, ec), !ec))) {
+    journalRecords_ = 0;
+    journalFailed_ = false;
   }
-  // A text that is not UTF-8 is written with replacement characters, as the journal is: one
-  // client's record never keeps the others from being kept.
-  writeOwnerOnlyFile(file_, j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace zept::server

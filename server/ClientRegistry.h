@@ -1,17 +1,28 @@
 // The clients the local content server has registered, each with the key it was issued.  Kept
-// in memory and, when a file is given, saved there after every change so that an app keeps its
-// key across server restarts.  The file (mode 0600: it holds every client's key) and its folder
-// are made when missing; a file that does not read is renamed "<file>.damaged" and the list
-// starts empty.
+// in memory and, when a file is given, on disk so that an app keeps its key across server
+// restarts: each change appends the changed client's record to a journal beside the file
+// ("<file>.journal"), and the file itself is rewritten from memory only once the journal holds
+// as many records as there are clients (and at least kCompactAfter), so that a change costs the
+// same however many clients there are.  Every request's key lookup takes the registry's lock for
+// a moment only: no file is read or written under it.
+//
+// The files (mode 0600: they hold every client's key) and their folder are made when missing;
+// a file that does not read is renamed "<file>.damaged" (its journal beside it, with
+// ".journal" added) and the list starts empty; a journal record cut short by a crash is passed
+// over.  A file written before the journal existed reads as it is.
+// Thread rule: any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zept::server {
@@ -31,12 +42,19 @@ class ClientRegistry {
  public:
   // The key the app sends while it holds none of its own; it may read but owns no state.
   static constexpr std::string_view kFallbackKey = "K37QWP2M9XD4HB8N5";
+  // The journal is folded into the file once it holds this many records and as many as there
+  // are clients.
+  static constexpr size_t kCompactAfter = 1000;
 
-  // Loads the file when it exists and reads; otherwise sets it aside and starts empty.
+  // Loads the file and its journal when they exist and read; otherwise sets them aside and
+  // starts empty.
   explicit ClientRegistry(std::filesystem::path file = {});
+  ~ClientRegistry();
+  ClientRegistry(const ClientRegistry&) = delete;
+  ClientRegistry& operator=(const ClientRegistry&) = delete;
 
-  // Registers a client under a new key (or the given one) and returns the key; empty when no
-  // key could be drawn.
+  // Registers a client under a new key (or the given one) and returns the key once it is kept;
+  // empty when no key could be drawn.
   std::string add(std::map<std::string, std::string> registration, std::string key = {});
   std::optional<RegisteredClient> find(std::string_view key) const;
   std::vector<RegisteredClient> all() const;
@@ -44,12 +62,34 @@ class ClientRegistry {
   bool update(std::string_view key, const std::function<void(RegisteredClient&)>& change);
 
  private:
-  void save() const;  // with mutex_ held
-  std::string newKey();
+  using Record = std::shared_ptr<const RegisteredClient>;
+  using Clients = std::map<std::string, Record, std::less<>>;
 
+  void load();
+  void setAside(const std::string& why);
+  std::string newKey();  // with mutex_ held
+  // Stores the record and queues its journal line; with mutex_ held.  The change's number.
+  uint64_t put(RegisteredClient record);
+  // Writes what is queued up to the change `upTo` (with mutex_ not held).
+  void keep(uint64_t upTo);
+  // Rewrites the file from memory and empties the journal; with fileMutex_ held.
+  void compact();
+  bool appendToJournal(const std::vector<std::pair<uint64_t, std::string>>& lines);
+
+  // The clients in memory, the changes made and the journal lines not written yet.
   mutable std::mutex mutex_;
-  std::filesystem::path file_;
-  std::map<std::string, RegisteredClient, std::less<>> clients_;
+  Clients clients_;
+  uint64_t changes_ = 0;
+  std::vector<std::pair<uint64_t, std::string>> queued_;
+
+  // The files: what they hold, written by one thread at a time.
+  std::mutex fileMutex_;
+  std::filesystem::path file_, journal_;
+  int journalFd_ = -1;
+  uint64_t written_ = 0;  // the changes the files hold
+  size_t journalRecords_ = 0;
+  bool fileWritten_ = false;  // the file holds a compaction of this run's or a loaded one
+  bool journalFailed_ = false;
 };
 
 }  // namespace zept::server

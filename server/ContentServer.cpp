@@ -17,6 +17,7 @@
 #include "server/DemoData.h"
 #include "server/HttplibRequest.h"
 #include "server/loopback/LoopbackHost.h"
+#include "server/loopback/LoopbackTransport.h"
 
 namespace zept::server {
 
@@ -256,7 +257,8 @@ ContentServer::~ContentServer() {
 
 int ContentServer::start(int port) {
   if (isRunning()) return impl_->port;
-  auto server = std::make_unique<httplib::Server>();
+  // Request heads bounded, idle connections kept without a thread (LoopbackTransport.h).
+  auto server = loopback::plainServer();
   // The engine keeps a connection only when the server allows more than five requests on it.
   server->set_keep_alive_max_count(100);
   // A body announced larger than the limit is refused (413) before it is read.

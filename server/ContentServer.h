@@ -78,11 +78,12 @@ class ContentServer {
     std::filesystem::path dataDir = demoDataFolder();
     // Where registered clients are kept across runs; none when empty.
     std::filesystem::path clientsFile;
-    // The most threads serving connections at once; more connections wait their turn.  Each
-    // silent or delayed reply holds one while it waits.
+    // The most threads serving requests at once; more wait their turn.  Each silent or delayed
+    // reply holds one while it waits; a connection waiting for its next request holds none.
     size_t connectionThreads = 64;
     // The request log keeps the newest this many requests, each with no more than the first
-    // kLoggedBodyBytes of its body (a form's as its fields) and of each uploaded file.
+    // kLoggedBodyBytes of its body (a form's as its fields, a multipart form's fields and files
+    // together).
     size_t requestLogLimit = 10000;
     // The largest request body taken; a larger one is answered 413 without being read on.
     // Uploads larger than a few kilobytes stream to files, not to memory.

@@ -80,6 +80,8 @@ ServerReply ContentService::channelPage(const RecordedRequest& r) {
   // by the same cursors as every other).
   const DemoChannel* ch = data_.channel(static_cast<int>(integerOf(id)));
   if (ch && ch->templateName == "MyFavorite") {
+    // A reader's favourites are read by the clients bound to that reader alone.
+    if (namesAnotherReader(r)) return bindAgain(kNotYourAccount);
     list->clear();
     if (const Activity* a = findActivity(r)) {
       for (int64_t eid : a->favourites) {

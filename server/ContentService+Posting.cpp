@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "server/ContentService.h"
 #include "server/ServiceReplies.h"
@@ -51,6 +53,58 @@ ServerReply done(std::string_view message, Json object = nullptr) {
 }
 
 constexpr const char* kBindFirst = "请先绑定微博账号";
+
+// The most bytes of a text a reader writes: the longest a composer sends (a comment of 420,
+// a repost with the text it reposts) is well under it, line breaks and all.
+constexpr size_t kMostTextBytes = 4096;
+
+// A character the composers take for white space or a line break (the platform's
+// whitespace-and-newline set: the space separators, tab, LF to CR, NEL, LS and PS).
+bool isBlankCharacter(char32_t c) {
+  return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0xA0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Whether the (UTF-8) text holds nothing but white space and line breaks, as a composer that
+// refuses to send it sees it.
+bool isBlankText(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!isBlankCharacter(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A control character other than a line break (CR, LF, NEL): C0, DEL or C1.  No composer types
+// one, and a text's length counts them for nothing.
+bool hasControlCharacter(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n' && c != '\r') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F && next != 0x85) return true;
+    }
+  }
+  return false;
+}
+
+// The refusal of a text no composer sends: more bytes than any, a control character, or (where
+// the text is what is posted) blanks alone; none for a text that may be kept.  A replayed write
+// was taken once and is taken again as it was.
+std::optional<ServerReply> refusedText(std::string_view text, bool blankRefused) {
+  if (text.size() > kMostTextBytes) return failure("内容超过字数限制");
+  if (hasControlCharacter(text)) return failure("内容含有无效字符");
+  if (blankRefused && isBlankText(text)) return failure("内容不能为空");
+  return std::nullopt;
+}
 
 // The status a write names under the key: nothing with a refusal when the key is missing or the
 // status is gone.
@@ -116,9 +170,23 @@ ContentService::Activity& ContentService::activityOf(const RecordedRequest& r) {
   return activity_[ownerOf(r)];
 }
 
+bool ContentService::namesAnotherReader(const RecordedRequest& r) const {
+  if (replayedBinding_) return false;
+  auto uid = r.param("u_id");
+  return uid && !uid->empty() && *uid != boundAccountOf(r);
+}
+
 const ContentService::Activity* ContentService::findActivity(const RecordedRequest& r) const {
+  // Another reader's records are not read through a client that did not bind that reader.
+  if (namesAnotherReader(r)) return nullptr;
   auto it = activity_.find(ownerOf(r));
   return it == activity_.end() ? nullptr : &it->second;
+}
+
+std::optional<ServerReply> ContentService::checkedText(std::string_view text,
+                                                       bool blankRefused) const {
+  if (replaying_) return std::nullopt;
+  return refusedText(text, blankRefused);
 }
 
 std::vector<std::string> ContentService::postChannels() const {
@@ -148,6 +216,8 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   if (uid.empty()) return failure(kBindFirst);
   std::string content = r.paramOr("content");
   if (content.empty()) return failure(missing("content"));
+  // A photo may go with blanks alone: its composer counts them nothing.
+  if (auto refused = checkedText(content, picture == nullptr)) return *refused;
   if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
   DemoStatus status;
   status.userId = integerOf(uid);
@@ -198,7 +268,8 @@ ServerReply ContentService::addFavourite(const RecordedRequest& r) {
 ServerReply ContentService::removeFavourite(const RecordedRequest& r) {
   auto [s, refusal] = namedStatus(data_, r);
   if (!s) return refusal;
-  std::erase(activityOf(r).favourites, s->eid);
+  // Taking away what was never there is no write: refused, and so not journaled.
+  if (std::erase(activityOf(r).favourites, s->eid) == 0) return failure("未收藏该微博");
   return done("已取消收藏");
 }
 
@@ -218,6 +289,8 @@ ServerReply ContentService::repost(const RecordedRequest& r) {
 
 ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar) {
   if (!r.param("blog_id")) return failure(missing("blog_id"));
+  // A repost may say nothing of its own.
+  if (auto refused = checkedText(r.paramOr("content"), false)) return *refused;
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
   auto [original, refusal] = namedStatus(data_, r);
@@ -260,6 +333,7 @@ ServerReply ContentService::comment(const RecordedRequest& r) {
   std::string blog = r.paramOr("blog_id"), content = r.paramOr("content");
   if (blog.empty()) return failure(missing("blog_id"));
   if (content.empty()) return failure(missing("content"));
+  if (auto refused = checkedText(content, true)) return *refused;
   if (weightedLength(content) > kLongestComment) return failure("内容超过字数限制");
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
@@ -298,6 +372,7 @@ ServerReply ContentService::postProductFeedback(const RecordedRequest& r) {
   std::string id = r.paramOr("product_id"), content = r.paramOr("content");
   if (id.empty()) return failure(missing("product_id"));
   if (content.empty()) return failure(missing("content"));
+  if (auto refused = checkedText(content, true)) return *refused;
   const DemoStatus* p = data_.findStatus(integerOf(id));
   if (!p || !p->product) return failure("产品不存在: " + id);
   int64_t uid = integerOf(r.paramOr("u_id"));
@@ -417,6 +492,7 @@ ServerReply ContentService::seminarPost(const RecordedRequest& r) {
   std::string event = r.paramOr("event_id"), content = r.paramOr("content");
   if (event.empty()) return failure(missing("event_id"));
   if (content.empty()) return failure(missing("content"));
+  if (auto refused = checkedText(content, true)) return *refused;
   if (!seminarExists(data_, integerOf(event))) return failure("研讨不存在: " + event);
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
@@ -439,6 +515,7 @@ ServerReply ContentService::seminarPost(const RecordedRequest& r) {
 ServerReply ContentService::seminarComment(const RecordedRequest& r) {
   std::string content = r.paramOr("content");
   if (content.empty()) return failure(missing("content"));
+  if (auto refused = checkedText(content, true)) return *refused;
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
   auto [s, refusal] = namedStatus(data_, r);

@@ -246,19 +246,11 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
   openHome(std::move(home));
 }
 
-namespace {
-
-constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
-
-// A refusal with the platform's code for a token that is no good (21332): the app logs its
-// account out and asks its reader to bind again, which tells this server whom the app writes as.
 ServerReply bindAgain(std::string_view message) {
   Json refused = envelope(false, message);
   refused["ResultCode"] = 21332;
   return jsonReply(refused);
 }
-
-}  // namespace
 
 ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) {
   std::string path = lowercaseASCII(r.path);
@@ -354,8 +346,9 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
 // Account host.
 
 ServerReply ContentService::registerClient(const RecordedRequest& r) {
-  // What a device tells of itself is a few short lines: the registry keeps no more.
-  constexpr size_t kMostFields = 64, kLongestName = 64, kLongestValue = 256;
+  // What a device tells of itself is a few short lines (the app sends thirteen: its model,
+  // system, carrier, vendor id, screen ...): the registry keeps no more.
+  constexpr size_t kMostFields = 20, kLongestName = 32, kLongestValue = 64;
   std::map<std::string, std::string> fields;
   for (const Pairs* pairs : {&r.queryParams, &r.formParams}) {
     for (auto& [k, v] : *pairs) {

@@ -123,7 +123,22 @@ class ContentService : public ReaderRecords {
     Effect effect = Effect::Reads;
   };
 
+  // Pictures, the stylesheet and the demo site's pages (ContentService+Files.cpp), in steps:
+  // each answers the addresses it serves and none (nullopt) for others.
   ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath);
+  std::optional<ServerReply> photo(const std::vector<std::string>& parts);
+  std::optional<ServerReply> imageFile(const RecordedRequest& r,
+                                       const std::vector<std::string>& parts);
+  ServerReply samplePicture(const RecordedRequest& r, const std::string& file);
+  std::optional<ServerReply> avatar(const std::vector<std::string>& parts);
+  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath);
+  ServerReply searchPage(const std::string& query) const;
+  std::optional<ServerReply> companyPage(const RecordedRequest& r,
+                                         const std::vector<std::string>& parts);
+  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts);
+  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts);
+  // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
+  ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
   // The status whose text links the video page of that name; null when none does.
   const DemoStatus* videoStatus(const std::string& name) const;
 
@@ -220,7 +235,14 @@ class ContentService : public ReaderRecords {
   // the one it had bound when it wrote.
   std::string boundAccountOf(const RecordedRequest& r) const;
   Activity& activityOf(const RecordedRequest& r);
+  // The reader's records a read shows; none for a request that names another reader
+  // (namesAnotherReader).
   const Activity* findActivity(const RecordedRequest& r) const;
+  // Whether the request names in "u_id" a reader its client did not bind.
+  bool namesAnotherReader(const RecordedRequest& r) const;
+  // The refusal of a reader's text that no composer sends (too many bytes, a control character
+  // other than a line break, or, when `blankRefused`, blanks alone); none while replaying.
+  std::optional<ServerReply> checkedText(std::string_view text, bool blankRefused) const;
   // The item advert the reader has not closed; an empty object when none is left.
   Json itemAdvertOf(const RecordedRequest& r) const;
   // While the login switch "isShowChannelListAd" is on: the channel's first advert the reader

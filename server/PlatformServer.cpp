@@ -13,6 +13,7 @@
 #include "server/HttplibRequest.h"
 #include "server/PlatformService.h"
 #include "server/loopback/LoopbackHost.h"
+#include "server/loopback/LoopbackTransport.h"
 
 namespace zept::server {
 
@@ -114,16 +115,12 @@ bool PlatformServer::isSecure() const {
 
 int PlatformServer::start(int port) {
   if (impl_->host && impl_->host->isRunning()) return impl_->port;
-  std::unique_ptr<httplib::Server> server;
-  if (isSecure()) {
-    auto secure = std::make_unique<httplib::SSLServer>(impl_->options.certificateFile.c_str(),
-                                                       impl_->options.keyFile.c_str());
-    if (!secure->is_valid())
-      throw std::runtime_error("platform server: the certificate or key does not load");
-    server = std::move(secure);
-  } else {
-    server = std::make_unique<httplib::Server>();
-  }
+  // Request heads bounded, idle connections kept without a thread, TLS 1.2 with AEAD suites
+  // only (LoopbackTransport.h).
+  std::unique_ptr<httplib::Server> server =
+      isSecure() ? loopback::secureServer(impl_->options.certificateFile, impl_->options.keyFile)
+                 : loopback::plainServer();
+  if (!server) throw std::runtime_error("platform server: the certificate or key does not load");
   server->set_keep_alive_max_count(100);
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -147,7 +144,7 @@ int PlatformServer::start(int port) {
 
 int PlatformServer::startSite(int port) {
   if (impl_->site && impl_->site->isRunning()) return impl_->sitePort;
-  auto server = std::make_unique<httplib::Server>();
+  auto server = loopback::plainServer();
   server->set_keep_alive_max_count(100);
   Impl* impl = impl_.get();
   auto site = loopback::LoopbackHost::serveAll(

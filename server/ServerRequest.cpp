@@ -332,20 +332,32 @@ RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
     copy.body = maskedURLEncoded(std::string_view(r.body).substr(0, prefix), prefix);
   copy.queryParams = maskedPairs(r.queryParams, prefix);
   copy.formParams = maskedFields(r.formParams, prefix);
+  // A multipart body's files share the fields' `prefix` bytes: the parts in order while bytes
+  // are left (their names, file names, types and first bytes), however many parts there are.
+  size_t left = prefix;
+  for (const auto& [name, value] : copy.formParams)
+    left -= std::min(left, name.size() + value.size());
   for (const auto& f : r.files) {
+    if (left == 0) break;
     RecordedRequest::FilePart part;
-    part.name = prefixOf(f.name, prefix);
-    part.filename = prefixOf(f.filename, prefix);
-    part.contentType = prefixOf(f.contentType, prefix);
+    auto take = [&left](std::string_view text) {
+      std::string kept = prefixOf(text, left);
+      left -= kept.size();
+      return kept;
+    };
+    part.name = take(f.name);
+    part.filename = take(f.filename);
+    part.contentType = take(f.contentType);
     part.size = f.size;
     if (f.spooled.empty()) {
-      part.content = prefixOf(f.content, prefix);
+      part.content = take(f.content);
     } else {
       std::ifstream in(f.spooled, std::ios::binary);
-      part.content.resize(prefix);
-      in.read(part.content.data(), static_cast<std::streamsize>(prefix));
+      part.content.resize(left);
+      in.read(part.content.data(), static_cast<std::streamsize>(left));
       part.content.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
       part.content.shrink_to_fit();
+      left -= part.content.size();
     }
     copy.files.push_back(std::move(part));
   }

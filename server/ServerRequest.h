@@ -103,8 +103,10 @@ bool isSecretName(std::string_view name);
 std::string loggedSecret(std::string_view secret);
 // The request as a log keeps it: its body once, a URL-encoded form as its decoded fields (no
 // more than `prefix` bytes of names and values together, the text left empty), any other body
-// as its first `prefix` bytes of text; no more than the first `prefix` bytes of each query
-// parameter and of each file (read from the spool file when it went there); every secret
+// as its first `prefix` bytes of text; a multipart body's files in the same `prefix` bytes as
+// its fields (each file's names, type and first bytes, read from the spool file when it went
+// there, while bytes are left); no more than the first `prefix` bytes of each query parameter
+// and header; every secret
 // replaced by its loggedSecret, and each text in a string of its own size, so that nothing of
 // the request's larger buffers stays behind.
 RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix);

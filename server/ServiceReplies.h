@@ -29,6 +29,11 @@ ServerReply failure(std::string_view message);
 ServerReply logReply(bool ok, std::string_view path, std::string_view error);
 ServerReply textReply(int status, std::string contentType, std::string body);
 std::string missing(std::string_view name);
+// A refusal with the platform's code for a token that is no good (21332): the app logs its
+// account out and asks its reader to bind again, which tells this server whom the app writes as.
+ServerReply bindAgain(std::string_view message);
+// Why a request that names another account than its client bound is refused.
+inline constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
 ServerReply notFound();
 ServerReply redirect(std::string location);
 

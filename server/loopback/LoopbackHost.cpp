@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "server/loopback/LoopbackTransport.h"
+
 namespace zept::loopback {
 
 namespace {
@@ -61,6 +63,11 @@ class ConnectionPool : public httplib::TaskQueue {
 
   void enqueue(std::function<void()> fn) override {
     accepted_.fetch_add(1);
+    resume(std::move(fn));
+  }
+
+  // More work of a connection accepted before: one kept between requests that has more to read.
+  void resume(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(std::move(fn));
     // Idle threads not yet woken count as taken: each queued connection needs one.
@@ -123,7 +130,16 @@ LoopbackHost::~LoopbackHost() {
 
 int LoopbackHost::start(int port) {
   if (thread_.joinable()) return port_;
+  keeper_ = dynamic_cast<ConnectionKeeper*>(server_.get());
   server_->new_task_queue = [this]() -> httplib::TaskQueue* {
+    if (keeper_) {
+      // Connections waiting between requests hold no thread: the pool's threads serve the
+      // connections with something to read, however many are open.
+      auto* pool =
+          new ConnectionPool(accepted_, connectionLimit_ > 0 ? connectionLimit_ : SIZE_MAX);
+      keeper_->startKeeping([pool](std::function<void()> fn) { pool->resume(std::move(fn)); });
+      return pool;
+    }
     if (connectionLimit_ > 0) {
       auto* pool = new ConnectionPool(accepted_, connectionLimit_);
       std::lock_guard<std::mutex> lock(reaping_.mutex);
@@ -153,12 +169,14 @@ int LoopbackHost::start(int port) {
   // listen_after_bind has bound already; wait until it accepts.
   for (int i = 0; i < 5000 && !server_->is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (connectionLimit_ > 0) reaper_ = std::thread([this] { reapIdleConnections(); });
+  if (connectionLimit_ > 0 && !keeper_) reaper_ = std::thread([this] { reapIdleConnections(); });
   return bound;
 }
 
 void LoopbackHost::stop() {
   if (!thread_.joinable()) return;
+  // The kept connections close first, so that none goes back to the threads as they stop.
+  if (keeper_) keeper_->stopKeeping();
   if (reaper_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(reaping_.mutex);

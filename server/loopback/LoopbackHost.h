@@ -8,7 +8,9 @@
 // of connections, idle connections closed while others wait for a thread, SIGPIPE blocked on every
 // server thread (a client that goes away mid-reply must not end the process), and a stop that also
 // closes the open connections, so that threads waiting on idle keep-alive connections return at
-// once.
+// once.  A server of plainServer() or secureServer() (LoopbackTransport.h), as the local servers
+// use, keeps its connections between requests without a thread instead: its threads serve only
+// connections with something to read, and no idle connection is closed for others.
 #pragma once
 
 #include <atomic>
@@ -31,6 +33,8 @@ struct Response;
 }  // namespace httplib
 
 namespace zept::loopback {
+
+class ConnectionKeeper;
 
 class LoopbackHost {
  public:
@@ -95,6 +99,9 @@ class LoopbackHost {
   std::thread thread_;
   std::atomic<size_t> accepted_{0};
   size_t connectionLimit_ = 0;
+  // The server's own keeping of connections between requests (LoopbackTransport.h), when it
+  // has one: no idle connection holds a thread then, and none is closed for others.
+  ConnectionKeeper* keeper_ = nullptr;
   int listenFd_ = -1;
   int port_ = -1;
 };

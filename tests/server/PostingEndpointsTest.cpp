@@ -288,6 +288,128 @@ TEST_F(PostingEndpointsTest, ACommentIsTakenUpToWhatTheLikePanelSendsAndNoLonger
   }
 }
 
+// A length counts printable text: control characters, counted nothing, are refused, as are more
+// bytes than any composer sends, in every route that writes a text; blanks alone are refused
+// where the composers refuse them.  Nothing refused is posted.
+TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritten) {
+  bind(kReader);
+  struct Route {
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> form;
+    bool blanksTaken;  // a repost may say nothing of its own
+  };
+  const std::vector<Route> routes = {
+      {"/Operates/StatusesUpdate.aspx", {}, false},
+      {"/Operates/StatusesComment.aspx", {{"blog_id", kStatus}}, false},
+      {"/Operates/StatusesCommentReply.aspx",
+       {{"blog_id", kStatus}, {"cid", "4000000000000001"}},
+       false},
+      {"/Operates/StatusesRepost.aspx", {{"blog_id", kStatus}}, true},
+      {"/Dialog/DialogPost.aspx", {{"type", "1"}, {"event_id", "1"}}, false},
+      {"/Dialog/DialogComment.aspx",
+       {{"blog_id", kStatus}, {"type", "1"}, {"event_id", "1"}},
+       false},
+      {"/Dialog/DialogRepost.aspx", {{"blog_id", kStatus}, {"type", "1"}, {"event_id", "1"}}, true},
+      {"/Channels/PostProductFeedback.aspx", {{"is_open", "0"}, {"product_id", "20001"}}, false},
+  };
+  struct Text {
+    const char* what;
+    std::string content;
+    const char* refusal;  // nullptr: a blank text, refused where blanks are
+  };
+  const std::vector<Text> texts = {
+      {"2 MB of \\x01", "x" + std::string(2 << 20, '\x01'), "内容超过字数限制"},
+      {"2 MB of tabs", "x" + std::string(2 << 20, '\t'), "内容超过字数限制"},
+      {"2 MB of line feeds", "x" + std::string(2 << 20, '\n'), "内容超过字数限制"},
+      {"a control character", "新店\x01开业", "内容含有无效字符"},
+      {"a tab", "新店\t开业", "内容含有无效字符"},
+      {"DEL", "新店\x7F开业", "内容含有无效字符"},
+      {"a C1 control", "新店\xC2\x9B开业", "内容含有无效字符"},
+      {"blanks", "   ", nullptr},
+      {"line breaks", "\r\n\n", nullptr},
+      {"wide blanks", "\xE3\x80\x80\xC2\xA0\xE2\x80\xA8 ", nullptr},
+  };
+  auto counts = [&] {
+    return std::make_pair(server.postedStatuses().size(),
+                          server.records().commentsOn(std::stoll(kStatus)).size());
+  };
+  const auto before = counts();
+  for (const Route& route : routes) {
+    for (const Text& text : texts) {
+      SCOPED_TRACE(std::string(route.path) + ": " + text.what);
+      httplib::Params form = {{"content", text.content}};
+      for (auto& [k, v] : route.form) form.emplace(k, v);
+      auto r = client->Post(
+          (std::string(route.path) + "?" + query({{"keys", key}, {"std", kStd}})).c_str(), form);
+      ASSERT_TRUE(r);
+      Json reply = Json::parse(r->body);
+      if (!text.refusal && route.blanksTaken) {
+        EXPECT_EQ(true, reply["ResultBoolean"]) << r->body;
+        continue;
+      }
+      EXPECT_EQ(false, reply["ResultBoolean"]) << r->body.substr(0, 200);
+      EXPECT_EQ(1, reply["ResultCode"]);
+      EXPECT_EQ(text.refusal ? text.refusal : "内容不能为空", reply["ResultMsg"]);
+    }
+  }
+  // Only the reposts of blanks were taken (two routes, three blank texts): a status each, and
+  // no comment.
+  EXPECT_EQ(before.first + 6, counts().first);
+  EXPECT_EQ(before.second, counts().second);
+  for (const PostedStatus& p : server.postedStatuses()) EXPECT_LT(p.content.size(), 16u);
+  // Line breaks within a text are a composer's own.
+  EXPECT_EQ(true, write("/Operates/StatusesUpdate.aspx",
+                        {{"content", "第一行\r\n第二行"}})["ResultBoolean"]);
+  EXPECT_EQ("第一行\r\n第二行", wallTexts().front());
+}
+
+// A reader's favourites (我的收藏) are read through the clients bound to that reader alone.
+TEST_F(PostingEndpointsTest, AReadersFavouritesAreReadOnlyByClientsBoundToThatReader) {
+  bind(kReader);
+  const std::string owner = key;
+  ASSERT_EQ(true, write("/Operates/FavoritesCreate.aspx", {{"blog_id", kStatus}})["ResultBoolean"]);
+  const std::string another = registerClient();
+  key = another;
+  bind(kOtherReader);
+  const std::string unbound = registerClient();
+  auto favouritesOf = [&](const std::string& client, const std::string& uid) {
+    key = client;
+    return read("/Channels/Channel.aspx", {{"channel_id", "5"}, {"u_id", uid}, {"max_id", "0"}});
+  };
+  Json own = favouritesOf(owner, kReader);
+  ASSERT_EQ(1u, own["statuses"].size());
+  EXPECT_EQ(kStatus, std::to_string(own["statuses"][0]["id"].get<int64_t>()));
+  for (const std::string& client : {another, unbound, kFallbackKeyText}) {
+    SCOPED_TRACE(client);
+    Json refused = favouritesOf(client, kReader);
+    EXPECT_EQ(false, refused["ResultBoolean"]);
+    EXPECT_EQ(21332, refused["ResultCode"]);
+    EXPECT_FALSE(refused.contains("statuses"));
+  }
+  // Without "u_id" a client reads its own reader's favourites: none here.
+  key = another;
+  EXPECT_TRUE(read("/Channels/Channel.aspx", {{"channel_id", "5"}})["statuses"].empty());
+  // Nor do the reader's liked products or followed questions show to another client.
+  key = owner;
+  ASSERT_EQ(true, write("/Operates/LikeProduct.aspx", {{"pro_id", "20001"}})["ResultBoolean"]);
+  EXPECT_EQ(1u, read("/Channels/MyItems.aspx", {{"u_id", kReader}})["statuses"].size());
+  key = another;
+  EXPECT_TRUE(read("/Channels/MyItems.aspx", {{"u_id", kReader}})["statuses"].empty());
+}
+
+// Taking away a favourite the reader never made is refused, as nothing changes.
+TEST_F(PostingEndpointsTest, RemovingAFavouriteNeverMadeIsRefused) {
+  bind(kReader);
+  Json never = write("/Operates/FavoritesDestroy.aspx", {{"blog_id", kStatus}});
+  EXPECT_EQ(false, never["ResultBoolean"]);
+  EXPECT_EQ("未收藏该微博", never["ResultMsg"]);
+  ASSERT_EQ(true, write("/Operates/FavoritesCreate.aspx", {{"blog_id", kStatus}})["ResultBoolean"]);
+  EXPECT_EQ("已取消收藏",
+            write("/Operates/FavoritesDestroy.aspx", {{"blog_id", kStatus}})["ResultMsg"]);
+  EXPECT_EQ(false,
+            write("/Operates/FavoritesDestroy.aspx", {{"blog_id", kStatus}})["ResultBoolean"]);
+}
+
 TEST_F(PostingEndpointsTest, WithListAdvertsOnTheChannelsFirstOpenAdvertComesWithItsLists) {
   server.setLoginSwitch("isShowChannelListAd", true);
   Json list = read("/AD/ADChannelList.aspx", {{"channelid", "104"}});

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,10 +19,9 @@
 #include <set>
 #include <thread>
 
+#include "ServerProcess.h"
 #include "ServerTestFixture.h"
 #include "server/ServerCipher.h"
-
-extern char** environ;
 
 namespace zept::server::testing {
 namespace {
@@ -380,57 +377,6 @@ TEST(ServerCipherTest, MatchesTheAppsCipherAndPassesPlainTextThrough) {
   EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", md5Hex(""));
 }
 
-// Reads one line from a pipe, waiting at most `timeout`.
-std::string readLine(int fd, std::chrono::seconds timeout) {
-  std::string line;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    char c;
-    ssize_t n = read(fd, &c, 1);
-    if (n == 1) {
-      if (c == '\n') return line;
-      line += c;
-    } else if (n == 0) {
-      return line;
-    } else {
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  return line;
-}
-
-struct Process {
-  pid_t pid = -1;
-  int out = -1;
-};
-
-Process spawnServer(std::vector<std::string> args) {
-  int fds[2];
-  EXPECT_EQ(0, pipe(fds));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  args.insert(args.begin(), ZEPT_SERVER_EXE);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Process p;
-  EXPECT_EQ(0, posix_spawn(&p.pid, ZEPT_SERVER_EXE, &actions, nullptr, argv.data(), environ));
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  p.out = fds[0];
-  return p;
-}
-
-int waitExit(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ServerProcessTest, PrintsItsPortServesAndEndsOnSIGTERM) {
   Process p = spawnServer({"--port", "0"});
   std::string first = readLine(p.out, std::chrono::seconds(30));
@@ -601,20 +547,6 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
   EXPECT_EQ(0, waitExit(p.pid));
   close(p.out);
   std::filesystem::remove_all(home);
-}
-
-// What the two servers of a run said as they started: "port", "platform port", "platform
-// authority" ... by what they named.
-std::map<std::string, std::string> startedRun(const Process& p) {
-  std::map<std::string, std::string> said;
-  while (!said.count("platform account")) {
-    std::string line = readLine(p.out, std::chrono::seconds(30));
-    if (line.empty()) break;
-    for (const char* what :
-         {"port", "platform port", "platform site port", "platform authority", "platform account"})
-      if (line.rfind(std::string(what) + " ", 0) == 0) said[what] = line.substr(strlen(what) + 1);
-  }
-  return said;
 }
 
 // A comment, like, favourite and the follow at binding, written through the content server of a

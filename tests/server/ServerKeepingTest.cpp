@@ -12,12 +12,22 @@
 #include <vector>
 
 #include "ServerTestFixture.h"
+#include "support/HeapInUse.h"
 
 namespace zept::server::testing {
 namespace {
 
 constexpr const char* kBoundReader = "2010000004";
 constexpr const char* kCommentedStatus = "3589120000010087";  // by 2010000002, with comments
+
+// What a logged request keeps of its body's fields and files.
+size_t keptBytes(const RecordedRequest& r) {
+  size_t n = r.body.size();
+  for (const auto& [name, value] : r.formParams) n += name.size() + value.size();
+  for (const auto& f : r.files)
+    n += f.name.size() + f.filename.size() + f.contentType.size() + f.content.size();
+  return n;
+}
 
 class ServerKeepingTest : public ::testing::Test {
  protected:
@@ -163,6 +173,35 @@ TEST_F(ServerKeepingTest, APostRefusedAsTooLongStaysRefusedAfterARestart) {
                                           {{"blog_id", kCommentedStatus}, {"max_id", "0"}})));
   EXPECT_EQ("短的", wall()["statuses"][0]["text"]);
 }
+// The journal keeps no refused write: a text of control characters, one of blanks, and the
+// removal of a favourite never made leave no line, and a restart shows none of them.
+TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
+  startServer();
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}})["ResultBoolean"]);
+  auto journalLines = [&] {
+    std::ifstream in(home / "writes.jsonl");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  const size_t before = journalLines();
+  const std::string controls = "x" + std::string(2 << 20, '\x01');
+  EXPECT_EQ(false,
+            write("/Operates/StatusesUpdate.aspx", {{"content", controls}})["ResultBoolean"]);
+  EXPECT_EQ(false, write("/Operates/StatusesComment.aspx",
+                         {{"blog_id", kCommentedStatus}, {"content", controls}})
+                       .value("ResultBoolean", true));
+  EXPECT_EQ(false, write("/Operates/StatusesUpdate.aspx", {{"content", " \n "}})["ResultBoolean"]);
+  EXPECT_EQ(false, write("/Operates/FavoritesDestroy.aspx",
+                         {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  EXPECT_EQ(before, journalLines());
+  const std::string wallBefore = portless(wall());
+  startServer();
+  EXPECT_EQ(wallBefore, portless(wall()));
+}
+
 TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoAfterARestart) {
   // An account of the platform's own, which the content server's demo does not know.
   const char* platformReader = "3100000001";
@@ -408,7 +447,9 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   auto logged = server->requests("/Operates/StatusesUpload.aspx").back();
   ASSERT_EQ(1u, logged.files.size());
   EXPECT_EQ(photo.size(), logged.files[0].size);
-  EXPECT_EQ(ContentServer::kLoggedBodyBytes, logged.files[0].content.size());
+  // The photo's first bytes fill what the fields left of the body's 4 KB.
+  EXPECT_EQ(ContentServer::kLoggedBodyBytes, keptBytes(logged));
+  EXPECT_EQ(0u, photo.rfind(logged.files[0].content, 0));
   EXPECT_EQ(photo, server->postedStatuses().back().pictureBytes());
   EXPECT_LE(server->requests().front().body.size(), ContentServer::kLoggedBodyBytes);
   // Nothing of the upload is left in the spool.
@@ -417,6 +458,34 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
 
 // A form is kept once, as its fields: their names and values together within the prefix however
 // many there are, the secrets replaced; any other body as its first bytes of text.
+// Ten POSTs of 2,000 parts of 5 KB: the log keeps 4 KB of each body in all, not 4 KB of each
+// part, and the process's heap is about where it was.
+TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
+  startServer();
+  httplib::MultipartFormDataItems parts = {{"std", kStd, "", ""}};
+  for (int i = 0; i < 2000; ++i)
+    parts.push_back({"part" + std::to_string(i), std::string(5000, 'm'),
+                     "log" + std::to_string(i) + ".txt", "text/plain"});
+  const size_t heapBefore = heapInUse();
+  for (int i = 0; i < 10; ++i) {
+    auto r = client->Post("/upLoad.aspx?std=2.0", parts);
+    ASSERT_TRUE(r) << i;
+    EXPECT_EQ(200, r->status);
+  }
+  const size_t heapAfter = heapInUse();
+  std::printf("heap in use: %zu kB before the ten bodies, %zu kB after\n", heapBefore / 1024,
+              heapAfter / 1024);
+  auto logged = server->requests("/upLoad.aspx");
+  ASSERT_EQ(10u, logged.size());
+  for (const RecordedRequest& r : logged) {
+    EXPECT_GT(r.bodySize, 10000000u);
+    EXPECT_LE(keptBytes(r), ContentServer::kLoggedBodyBytes);
+    EXPECT_LT(r.files.size(), 10u);
+  }
+  EXPECT_LT(heapAfter, heapBefore + (4u << 20))
+      << "heap grew by " << (heapAfter - heapBefore) / 1024 << " kB";
+}
+
 TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesOnceInBuffersOfTheirOwnSize) {
   const size_t prefix = ContentServer::kLoggedBodyBytes;
   auto fieldBytes = [](const Pairs& fields) {

@@ -1,0 +1,154 @@
+// Request lines and header blocks past their bounds on every port of the servers (the content
+// server, the platform's https API and its plain-http site): answered at once with 414 or 431,
+// having read no more of them than the bound, and leaving the server's memory as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "RawConnections.h"
+#include "ServerProcess.h"
+#include "server/ContentServer.h"
+#include "server/PlatformServer.h"
+#include "server/loopback/LoopbackTransport.h"
+#include "support/TestHTTPServer.h"
+
+namespace zept::server::testing {
+namespace {
+
+// A port of the servers and a request its server answers 200.
+struct Door {
+  const char* name;
+  int port;
+  SSL_CTX* tls;
+  std::string target;
+};
+
+constexpr const char* kSignInPage =
+    "/oauth2/authorize?client_id=2718093456&redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback."
+    "aspx";
+
+// `lines` header lines of `each` bytes (with their CRLF) named X-Pad-N.
+std::string paddingHeaders(size_t lines, size_t each) {
+  std::string out;
+  for (size_t i = 0; i < lines; ++i) {
+    std::string name = "X-Pad-" + std::to_string(i) + ": ";
+    out += name + std::string(each - name.size() - 2, 'p') + "\r\n";
+  }
+  return out;
+}
+
+TEST(RequestBoundsTest, HeadsPastTheirBoundsAreAnsweredAtOnceOnEveryPortAndTheRestStillServe) {
+  ContentServer content;
+  int contentPort = content.start();
+  auto files = testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
+  PlatformServer::Options options;
+  options.certificateFile = files.certificatePath;
+  options.keyFile = files.keyPath;
+  PlatformServer platform(options);
+  int apiPort = platform.start();
+  int sitePort = platform.startSite();
+  SSL_CTX* tls = testClientContext();
+  const std::vector<Door> doors = {
+      {"content", contentPort, nullptr, "/lookup?id=586471234"},
+      {"platform api", apiPort, tls, kSignInPage},
+      {"platform site", sitePort, nullptr, "/prog/wapsite/sso/register.php?backURL=x"}};
+  const std::string host = "Host: api.ziza.example\r\n";
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.name);
+    struct Case {
+      const char* what;
+      std::string start;
+      size_t fill;
+      std::string end;
+      int status;
+    };
+    // The longest request line the bound lets through, CRLF included.
+    std::string longestLine = "GET " + door.target + "&pad=";
+    size_t longestFill = loopback::kLongestRequestLine - longestLine.size() - 11;
+    const std::vector<Case> cases = {
+        {"a long address", "GET " + door.target + "&pad=", 9000, " HTTP/1.1\r\n" + host + "\r\n",
+         414},
+        {"a long header line", "GET " + door.target + " HTTP/1.1\r\n" + host + "X-Long: ", 9000,
+         "\r\n\r\n", 431},
+        {"a long head of short lines",
+         "GET " + door.target + " HTTP/1.1\r\n" + host + paddingHeaders(40, 1000), 0, "\r\n", 431},
+        {"a head within the bound",
+         "GET " + door.target + " HTTP/1.1\r\n" + host + paddingHeaders(28, 1000), 0, "\r\n", 200},
+        {"the longest request line", longestLine, longestFill, " HTTP/1.1\r\n" + host + "\r\n",
+         200},
+        {"a 40 MB header line",
+         "GET " + door.target + " HTTP/1.1\r\n" + host + "X-Big: ", 40u << 20, "\r\n\r\n", 431},
+        {"a 40 MB address", "GET " + door.target + "&big=", 40u << 20, " HTTP/1.1\r\n\r\n", 414},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      PiecewiseResult r = sendInPieces(door.port, door.tls, c.start, c.fill, c.end);
+      EXPECT_EQ(c.status, r.status);
+      // At once: the answer came long before the whole request could be sent.
+      if (c.fill > (1u << 20)) EXPECT_LT(r.sent, c.fill / 4);
+    }
+  }
+  SSL_CTX_free(tls);
+}
+
+// The issue's probe, on a server run as a process: six 40 MB headers at once to each of its
+// three ports, then a 40 MB address to each, leave its resident memory where it was.
+TEST(RequestBoundsTest, SixFortyMegabyteHeadersOnEachPortLeaveTheServersMemoryAsItWas) {
+  auto home =
+      std::filesystem::temp_directory_path() / ("zept-bounds-run-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  Process p = spawnServer({"--port", "0", "--platform", (home / "platform").string()});
+  auto said = startedRun(p);
+  ASSERT_TRUE(said.count("port") && said.count("platform port") &&
+              said.count("platform site port") && said.count("platform authority"));
+  SSL_CTX* tls = testClientContext(said["platform authority"]);
+  const std::vector<Door> doors = {
+      {"content", std::stoi(said["port"]), nullptr, "/lookup?id=586471234"},
+      {"platform api", std::stoi(said["platform port"]), tls, kSignInPage},
+      {"platform site", std::stoi(said["platform site port"]), nullptr,
+       "/prog/wapsite/sso/register.php?backURL=x"}};
+  // Each port has served a request before memory is first read.
+  for (const Door& door : doors)
+    EXPECT_EQ(200, sendInPieces(door.port, door.tls, "GET " + door.target + " HTTP/1.1\r\n", 0,
+                                "Host: api.ziza.example\r\nConnection: close\r\n\r\n")
+                       .status)
+        << door.name;
+  ResidentMemory before = residentMemory(p.pid);
+  ASSERT_GT(before.now, 0);
+
+  std::vector<std::future<PiecewiseResult>> sent;
+  for (const Door& door : doors) {
+    for (int i = 0; i < 6; ++i)
+      sent.push_back(std::async(std::launch::async, [&door] {
+        return sendInPieces(door.port, door.tls,
+                            "GET " + door.target + " HTTP/1.1\r\nHost: api.ziza.example\r\nX-Big: ",
+                            40u << 20, "\r\n\r\n");
+      }));
+  }
+  for (auto& s : sent) EXPECT_EQ(431, s.get().status);
+  for (const Door& door : doors)
+    EXPECT_EQ(414, sendInPieces(door.port, door.tls, "GET " + door.target + "&big=", 40u << 20,
+                                " HTTP/1.1\r\n\r\n")
+                       .status)
+        << door.name;
+
+  ResidentMemory after = residentMemory(p.pid);
+  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
+              after.now, after.peak);
+  // A few threads more may have started; the refused bytes themselves are not kept.
+  EXPECT_LT(after.now - before.now, 24 * 1024);
+  EXPECT_LT(after.peak - std::max(before.peak, before.now), 32 * 1024);
+  SSL_CTX_free(tls);
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(0, waitExit(p.pid));
+  close(p.out);
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace zept::server::testing
