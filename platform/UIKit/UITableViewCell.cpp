@@ -293,6 +293,8 @@ UITableViewCell::~UITableViewCell() = default;
 void UITableViewCell::prepareForReuse() {
   setSelected(false);
   setHighlighted(false);
+  // The row's new content is laid out before it shows, the standard views put back among it.
+  setNeedsLayout();
 }
 
 void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
@@ -567,7 +569,15 @@ void UITableViewCell::layoutSubviews() {
   if (auto bg = selectedBackgroundView(); bg && bg->superview().get() == this)
     bg->setFrame(CGRectMake(0, 0, b.size.width, height));
 
-  // The labels and image in the content view.
+  // The labels and image in the content view.  As on the platform, a standard view the app took
+  // out of the content view (a reused row clearing all it held) comes back once it has something
+  // to show, behind the app's own views.
+  auto putBack = [this](const std::shared_ptr<UIView>& standard, bool hasContent) {
+    if (standard && hasContent && !standard->superview()) contentView_->insertSubview(standard, 0);
+  };
+  putBack(detailTextLabel_, detailTextLabel_ && !detailTextLabel_->text().empty());
+  putBack(textLabel_, !textLabel_->text().empty());
+  putBack(imageView_, bool(imageView_->image()));
   CGSize c = contentView_->bounds().size;
   CGFloat x = 10 + CGFloat(indentationLevel_) * indentationWidth_;
   if (auto image = imageView_->image()) {

@@ -203,7 +203,7 @@ const std::vector<WebScreen>& webScreens() {
 
 TEST_F(WebPagesStayOnThisMachineTest, APageNamingOtherHostsFetchesNothingFromThemAndSaysSo) {
   const std::string refused = NSLocalizedString("WebPageElsewhere");
-  ASSERT_EQ(refused, "这个网页不在本机的服务器上，不能打开");
+  ASSERT_EQ(refused, "网页不在本机的服务器上，不能打开");
   const std::string address = std::string("http://") + kOwnHost + "/elsewhere.html";
   for (const WebScreen& kind : webScreens()) {
     SCOPED_TRACE(kind.name);

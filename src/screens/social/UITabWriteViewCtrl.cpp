@@ -166,6 +166,7 @@ void UITabWriteViewCtrl::loadViewData() {
     auto topicTitle = UIImageLabel::initWithFrame(CGRectMake(10, 54, 300, 20));
     topicTitle->setTag(kTopicTitleTag);
     topicTitle->setMyFont(UIFont::systemFontOfSize(14));
+    if (!isDayTheme()) topicTitle->setTextColor(UIBkImageView::getFontColor());
     topicTitle->setRealText(topicName_);
     topicTitle->setText("<img alt=\"img\" src=\"topicImg\"> " + topicName_ +
                         " <img alt=\"img\" src=\"topicImg\">");

@@ -5,6 +5,8 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
 #include "UIKitTestSupport.h"
@@ -709,6 +711,41 @@ TEST_F(UITableViewTest, ReuseHandsOutCellsOfTheSameIdentifierPrepared) {
   int prepared = 0;
   for (auto* c : source->cells) prepared += static_cast<Tracked*>(c)->prepared;
   EXPECT_GT(prepared, 25);
+}
+
+}  // namespace
+
+namespace {
+
+// A reused row that cleared everything from its content view, as the app's lists do, shows its
+// text and picture again once given them: the standard views come back behind the app's own,
+// and only those that have something to show.
+TEST_F(UITableViewTest, StandardViewsTakenOutOfTheContentViewComeBackWithSomethingToShow) {
+  auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "Cell");
+  cell->setFrame(CGRectMake(0, 0, 320, 70));
+  for (const auto& sub : std::vector(cell->contentView()->subviews())) sub->removeFromSuperview();
+  cell->prepareForReuse();
+  cell->layoutIfNeeded();
+  // Nothing to show: nothing comes back.
+  EXPECT_TRUE(cell->contentView()->subviews().empty());
+
+  // Handed out again, emptied and filled.
+  cell->prepareForReuse();
+  auto own = std::make_shared<UIView>(CGRectMake(0, 0, 320, 1));
+  cell->contentView()->addSubview(own);
+  cell->textLabel()->setText("市场动态");
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(60, 60), false, 1);
+  cell->imageView()->setImage(UIGraphicsGetImageFromCurrentImageContext());
+  UIGraphicsEndImageContext();
+  cell->layoutIfNeeded();
+  const auto& shown = cell->contentView()->subviews();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], cell->imageView());
+  EXPECT_EQ(shown[1], cell->textLabel());
+  EXPECT_EQ(shown[2], own);
+  EXPECT_EQ(cell->textLabel()->frame().origin.x, 80);
+  // The detail has no text: it stays out.
+  EXPECT_FALSE(cell->detailTextLabel()->superview());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
 #include "support/ui/GoldenImage.h"
+#include "support/ui/ScreenDriver.h"
 
 namespace {
 
@@ -106,6 +107,51 @@ TEST_F(ChannelListScreenTest, Golden_AtNightTheChooserIsADarkList) {
   MainLoop::advance(1);
   window->layoutIfNeeded();
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "subscription_list_night")) << window->dump();
+  UIBkImageView::setThemeBarImage(1);
+}
+
+// A longer list than the screen holds, dragged to its end and back as a reader does: the rows
+// that come into view again in reused cells still show their channel's name and icon, by day and
+// at night.
+TEST_F(ChannelListScreenTest, RowsScrolledAwayAndBackStillShowTheirChannels) {
+  const std::vector<std::string> names = {"品牌动态", "经营管理", "渠道零售",
+                                          "育儿科普", "市场动态", "技术前沿",
+                                          "产品评测", "人物访谈", "政策法规"};
+  for (int theme : {1, 2}) {
+    SCOPED_TRACE(theme);
+    UIBkImageView::setThemeBarImage(theme);
+    ChannelItemArray channels;
+    for (size_t i = 0; i < names.size(); ++i)
+      channels.push_back(channel(int(21 + i), names[i], i % 2 == 0));
+    list = ChannelListViewController::initWithNibName();
+    list->setChannelItemsArray(channels);
+    navigation->pushViewController(list, false);
+    MainLoop::advance(1);
+    auto table = list->channelItemsTable();
+    // Up to the end (the finger going up), then down to the top again.
+    for (CGFloat y : {CGFloat(0), CGFloat(-300), CGFloat(300)}) {
+      if (y != 0) {
+        ScreenDriver::drag(table, CGPointMake(0, y), 0.5);
+        MainLoop::advance(3);
+        EXPECT_EQ(table->contentOffset().y > 0, y < 0);
+      }
+      window->layoutIfNeeded();
+      auto rows = table->indexPathsForVisibleRows();
+      ASSERT_FALSE(rows.empty());
+      for (const NSIndexPath& row : rows) {
+        auto shown = cell(row.row);
+        ASSERT_TRUE(shown);
+        const std::string& name = names[size_t(row.row)];
+        EXPECT_EQ(shown->textLabel()->text(), name);
+        EXPECT_TRUE(shown->textLabel()->isDescendantOfView(shown)) << name << "\n"
+                                                                   << window->dump();
+        EXPECT_FALSE(CGRectIsEmpty(shown->textLabel()->frame())) << name;
+        EXPECT_TRUE(shown->imageView()->isDescendantOfView(shown)) << name;
+      }
+    }
+    navigation->popToRootViewControllerAnimated(false);
+    MainLoop::advance(1);
+  }
   UIBkImageView::setThemeBarImage(1);
 }
 

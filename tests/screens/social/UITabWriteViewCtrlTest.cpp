@@ -223,6 +223,25 @@ TEST_F(UITabWriteViewCtrlTest, ATopicPostCountsItsTopicAndSendsItInFront) {
   EXPECT_EQ(BusRecorder::texts(posts[0].data), Strings{"#T# hi"});
 }
 
+// At night the topic's name above the text is in the night font colour like the text under it,
+// not black on the dark frame.
+TEST_F(UITabWriteViewCtrlTest, AtNightTheTopicNameIsInTheNightFontColour) {
+  for (int theme : {1, 2}) {
+    SCOPED_TRACE(theme);
+    UIBkImageView::setThemeBarImage(theme);
+    auto writer = open({.type = 3, .title = "参与话题", .defaultText = "奶粉新政"});
+    ASSERT_TRUE(writer);
+    auto name = std::dynamic_pointer_cast<UILabel>(
+        writer->view()->viewWithTag(UITabWriteViewCtrl::kTopicTitleTag));
+    ASSERT_TRUE(name);
+    const auto expected = theme == 1 ? UIColor::blackColor() : UIBkImageView::getFontColor();
+    EXPECT_TRUE(name->textColor()->isEqual(*expected));
+    writer->cancelSend();
+    MainLoop::advance(1);
+  }
+  UIBkImageView::setThemeBarImage(1);
+}
+
 TEST_F(UITabWriteViewCtrlTest, ABlankTextGoesWithAPhotoAndAPhotoIsScaledByTheSetting) {
   bindReader(platformData());
   UIBkImageView::changeCurIntSelect(1, 5);

@@ -1,15 +1,17 @@
 // The busy overlay and the one-second prompts on a shown window, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "Foundation/NSBundle.h"
+#include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "core/ApplicationWindow.h"
 #include "support/MainLoop.h"
 #include "support/ShownFeedback.h"
-#include "core/ApplicationWindow.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/NSObject+dimension.h"
 #include "ui/framework/PHProgressHUD.h"
@@ -138,6 +140,28 @@ TEST_F(OverlaysTest, ThePromptBoxIsATextOnlyBoxInTheMiddleOfTheWindow) {
   EXPECT_EQ(box->label()->text(), "删除完成！");
   MainLoop::advance(1.4);
   EXPECT_EQ(box->superview(), nullptr);
+}
+
+// The box's one line is at most the window less four margins wide: the app's own prompts fit
+// it whole, so that the reader reads why, not its first half and an ellipsis.
+TEST_F(OverlaysTest, TheAppsOwnPromptsShowWhole) {
+  auto window = UIApplication::sharedApplication()->keyWindow();
+  for (const char* key :
+       {"NetworkError", "RequestError", "WebPageElsewhere", "ListNotSavedStorageFull",
+        "ListNotSavedStorageLocked", "DraftNotSavedStorageFull", "DraftNotSavedStorageLocked",
+        "HomePagePrompt", "RequestNoData", "StatusTooLong", "NoWordError", "ExchangeFinish"}) {
+    SCOPED_TRACE(key);
+    const std::string text = NSLocalizedString(key);
+    ASSERT_NE(text, key);
+    PHProgressHUD::showPrompt(text);
+    auto box = std::dynamic_pointer_cast<PHProgressHUD>(window->viewWithTag(2345));
+    ASSERT_NE(box, nullptr);
+    box->layoutIfNeeded();
+    EXPECT_EQ(box->label()->text(), text);
+    EXPECT_GE(box->label()->frame().size.width, sizeWithFont(text, box->label()->font()).width);
+    MainLoop::advance(1.4);
+    ASSERT_EQ(box->superview(), nullptr);
+  }
 }
 
 }  // namespace
