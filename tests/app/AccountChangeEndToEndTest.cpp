@@ -248,4 +248,44 @@ TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   goHome();
 }
 
+// The favourite that waited for the first binding went on once; when the token has ended and
+// the reader binds again from the prompt that says so, nothing waits: the favourite is not
+// done (undone) again.
+TEST_F(AccountChangeTest, ABindingAfterAnEndedTokenRepeatsNoActionOfAnEarlierBinding) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  favouriteBindingFirst(detail);
+  ASSERT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 1u);
+  // (the prompt that says so takes every tap while it shows)
+  ASSERT_TRUE(settleUntil([&] { return shown().find("PHProgressHUD") == std::string::npos; }));
+
+  // The platform ends the token; the item's reposts, asked of the platform, meet the error.
+  EXPECT_EQ(platform->server->expireAllTokens(), 1);
+  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
+  // The item's tabs come up from under the bottom bar as the reader scrolls the item up.
+  auto tab = [&] { return detail->headContentView()->viewWithTag(2); };
+  auto onScreen = [&] {
+    CGRect at = tab()->convertRectToView(tab()->bounds(), nullptr);
+    return tab()->window() && at.origin.y > 150 && CGRectGetMaxY(at) < 400;
+  };
+  for (int drags = 0; drags < 4 && !onScreen(); ++drags) {
+    ASSERT_TRUE(ScreenDriver::drag(detail->ctableView(), CGPointMake(0, -100)));
+    settle(1);
+  }
+  ASSERT_TRUE(onScreen()) << shown();
+  // (a tap on a list still sliding only stops it)
+  ASSERT_TRUE(settleUntil([&] { return !detail->ctableView()->isDecelerating(); }));
+  ASSERT_TRUE(ScreenDriver::tap(tab())) << shown();
+  ASSERT_TRUE(settleUntil([&] {
+    return !platform->server->requests("/2/statuses/repost_timeline.json").empty();
+  })) << shown();
+
+  // Bound again: the favourite stands, and no other request went for it.
+  ASSERT_TRUE(bindAgainFromTheEndedTokensPrompt());
+  settle(3);
+  EXPECT_TRUE(server.requests("/Operates/FavoritesDestroy.aspx").empty());
+  EXPECT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 1u);
+  EXPECT_TRUE(actionButton(detail, "conFavS")) << shown();
+}
+
 }  // namespace

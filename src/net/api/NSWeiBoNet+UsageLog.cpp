@@ -39,7 +39,7 @@ constexpr double kPauseAfterSuccess = 30;
 constexpr double kPauseAfterFailure = 60;
 
 // The event that waits for no binding.
-constexpr int kNoEvent = 128;
+constexpr int kNoEvent = ClientRequest::kNoWaitingEvent;
 // The login starts a moment after the alert went, once the alert's own work is done.
 constexpr double kLoginDelay = 0.01;
 
