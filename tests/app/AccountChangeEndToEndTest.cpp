@@ -1,6 +1,7 @@
 // A change of account on the phone: the reader binds, leaves lists, drafts, likes and picks of
 // that account behind, logs out in 帐号管理 and binds another account; nothing of the first
-// shows to the second, neither from the app's files nor from a screen still standing.
+// shows to the second, and nothing of it is kept in the app's files.  And a binding resumes only
+// the action that waited for it: binding again after an ended token repeats none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +14,10 @@
 #include "BoundReaderFixture.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
-#include "UIKit/UIAlertView.h"
-#include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UITableView.h"
-#include "UIKit/UITextField.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
-#include "model/Status.h"
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/seminar/UISTalkView.h"
@@ -122,6 +119,7 @@ class AccountChangeTest : public BoundReaderTest {
 // none of it is kept.
 TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   ASSERT_TRUE(bindFromMyStatuses());
+  // (the friends' tab shows first)
   for (const auto& tab : kTabs) {
     if (auto button = buttonShowing(app->window(), tab.button))
       ASSERT_TRUE(ScreenDriver::tap(button));
@@ -149,9 +147,6 @@ TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   // 要闻's first item: liked on its row, then a favourite from its detail, listed in 我的收藏.
   auto news = openNews();
   ASSERT_TRUE(news) << shown();
-  const auto item =
-      std::dynamic_pointer_cast<Status>(news->statuses()->objectAtIndex(0).object<NSObject>());
-  ASSERT_TRUE(item);
   ASSERT_TRUE(ScreenDriver::tap(identified(firstRow(news), "likeArea"))) << shown();
   ASSERT_TRUE(settleUntil([&] { return !server.requests("/Operates/Like.aspx").empty(); }));
   // A bound reader is offered to comment on what they liked: not now.
