@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "Foundation/LockedShared.h"
 #include "Foundation/NSBundle.h"
@@ -324,6 +325,20 @@ bool NSConfig::setCacheArray(const Value& array, std::string_view key) {
 }
 Value NSConfig::readCacheArrarWithKey(std::string_view key) {
   return readCacheValueWithKey(key);
+}
+
+bool NSConfig::removeCacheValuesWithPrefix(std::string_view prefix) {
+  if (prefix.empty()) return true;
+  std::string path = getCacheConfigPathUnchecked(kCacheConfigStoreName);
+  std::lock_guard<std::recursive_mutex> guard(fileLock(path));
+  auto store = loadStore(path, false);
+  if (!store) return true;
+  std::vector<std::string> keys;
+  for (const auto& key : store->allKeys())
+    if (key.starts_with(prefix)) keys.push_back(key);
+  if (keys.empty()) return true;
+  for (const auto& key : keys) store->removeObjectForKey(key);
+  return writePropertyListToFile(Value(ValueDictionary(store)), path, true);
 }
 
 bool NSConfig::setCacheTempValue(const Value& value, std::string_view key) {

@@ -101,6 +101,10 @@ class NSConfig : public NSObject {
   static Value readCacheValueWithKey(std::string_view key);
   static bool setCacheArray(const Value& array, std::string_view key);
   static Value readCacheArrarWithKey(std::string_view key);
+  // Removes every entry of the cache store whose key starts with the prefix (the seminars'
+  // drafts, one key per seminar); a store holding none is not touched.  False when the store
+  // could not be written.
+  static bool removeCacheValuesWithPrefix(std::string_view prefix);
   // Staging: the value under key + "_temp", committed later by setCacheValueFormTemp (NO when
   // nothing is staged; the staged entry stays).
   static bool setCacheTempValue(const Value& value, std::string_view key);

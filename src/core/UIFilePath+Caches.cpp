@@ -158,6 +158,13 @@ bool UIFilePath::saveLikeArray(const std::vector<std::string>& ids) {
   return saveIds(ids, likeStatusPath(), true);
 }
 
+bool UIFilePath::removeLikeArray() {
+  // Named without likeStatusPath, which would make the Caches folder first.
+  std::error_code ec;
+  std::filesystem::remove(cachesFolder() + "likeStatus.txt", ec);
+  return !ec;
+}
+
 bool UIFilePath::saveArray(const std::vector<std::string>& ids, std::string_view name) {
   return saveIds(ids, likePath(name), true);
 }

@@ -127,6 +127,8 @@ class UIFilePath {
   static bool saveFileByArray(const std::vector<std::string>& ids);
   static bool saveLikeArray(const std::vector<std::string>& ids);
   static bool saveArray(const std::vector<std::string>& ids, std::string_view name = {});
+  // Deletes the liked statuses' file; true when it is gone (or was never there).
+  static bool removeLikeArray();
   // The text's UTF-8 bytes; an existing file is replaced atomically.
   static bool saveToFile(std::string_view text, std::string_view path);
 

@@ -582,28 +582,11 @@ TEST_F(BoundReaderTest, AfterLoggingOutAndBindingAnotherAccountNoFavouriteOfTheF
   NSUserDefaults::standardUserDefaults()->setObject(Value("写给编辑部的草稿"), kWriteTextKey);
 
   // 帐号管理: 注 销, confirmed.
-  openAccountScreen();
-  ASSERT_TRUE(ScreenDriver::tapText("注 销"));
-  ASSERT_FALSE(UIApplicationDriver::visibleAlerts().empty());
-  ASSERT_TRUE(UIApplicationDriver::visibleAlerts().back()->tapButtonAtIndex(0));
-  settle(2);
-  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  ASSERT_NO_FATAL_FAILURE(logOut());
   EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(kWriteTextKey).isNil());
 
   // Another account binds from the same row.
-  ASSERT_TRUE(ScreenDriver::tapText("绑定紫扎微博帐号"));
-  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
-  ASSERT_TRUE(PlatformBeside::pageShown(settle));
-  auto user = std::dynamic_pointer_cast<UITextField>(
-      PlatformBeside::dialog()->webView()->controlView("userId"));
-  ASSERT_TRUE(user);
-  user->setText("");
-  PlatformBeside::signIn("editor@zept.example", "editor-pass");
-  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("行业编辑部"); }))
-      << shown();
-  ASSERT_TRUE(settleUntil([&] { return server.requests("/Accounts/Bind.aspx").size() == 2u; }));
-  settle(2);
-  goHome();
+  ASSERT_NO_FATAL_FAILURE(bindTheEditor());
 
   // 我的收藏 of the second account: nothing of the first, also once pulled down.
   const auto pagesBefore = server.requests("/Channels/Channel.aspx").size();

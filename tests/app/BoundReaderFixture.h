@@ -17,6 +17,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/UITextField.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBAuthorizeWebView.h"
 #include "screens/reading/UIChannelBaseViewCtrl.h"
@@ -252,6 +253,33 @@ class BoundReaderTest : public AppTest {
     })) << shown();
   }
 
+  // 帐号管理's 注 销, confirmed.
+  void logOut() {
+    openAccountScreen();
+    ASSERT_TRUE(ScreenDriver::tapText("注 销"));
+    ASSERT_FALSE(UIApplicationDriver::visibleAlerts().empty());
+    ASSERT_TRUE(UIApplicationDriver::visibleAlerts().back()->tapButtonAtIndex(0));
+    settle(2);
+    ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  }
+  // From the same row the editor binds, the remembered name of the reader typed over.
+  void bindTheEditor() {
+    const size_t binds = server.requests("/Accounts/Bind.aspx").size();
+    ASSERT_TRUE(ScreenDriver::tapText("绑定紫扎微博帐号")) << shown();
+    ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
+    ASSERT_TRUE(PlatformBeside::pageShown(settle));
+    auto user = std::dynamic_pointer_cast<UITextField>(
+        PlatformBeside::dialog()->webView()->controlView("userId"));
+    ASSERT_TRUE(user);
+    user->setText("");
+    PlatformBeside::signIn("editor@zept.example", "editor-pass");
+    ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("行业编辑部"); }))
+        << shown();
+    ASSERT_TRUE(
+        settleUntil([&] { return server.requests("/Accounts/Bind.aspx").size() == binds + 1; }));
+    settle(2);
+    goHome();
+  }
 
   // Binds through the page the prompt's 绑定 opens.
   void bindFromPrompt() {

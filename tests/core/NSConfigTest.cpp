@@ -212,6 +212,29 @@ TEST(NSConfig, AStoreGivenTheValueItHoldsIsNotWrittenAgain) {
   EXPECT_EQ(testsupport::fileIdentity(NSConfig::getConfigPath()), config);
 }
 
+// The seminars' drafts go together, whatever the seminar, and nothing else of the store goes
+// with them; a store that holds none, or that was never made, is not written.
+TEST(NSConfig, EntriesOfAPrefixAreRemovedTogetherAndAStoreWithoutThemIsNotWritten) {
+  const std::string file = NSConfig::getCacheConfigPath(kCacheConfigStoreName);
+  fs::remove(file);
+  EXPECT_TRUE(NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix));
+  EXPECT_FALSE(fs::exists(file));
+
+  ASSERT_TRUE(NSConfig::setCacheValue(Value("1"), "lumi"));
+  ASSERT_TRUE(NSConfig::setCacheValue(Value(" 几点开始"), "write_seminar_id_is_42"));
+  ASSERT_TRUE(NSConfig::setCacheValue(Value(""), "write_seminar_id_is_1"));
+  ASSERT_TRUE(NSConfig::setCacheValue(Value("x"), "write_seminar_id_i"));
+  EXPECT_TRUE(NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix));
+  EXPECT_TRUE(NSConfig::readCacheValueWithKey("write_seminar_id_is_42").isNil());
+  EXPECT_TRUE(NSConfig::readCacheValueWithKey("write_seminar_id_is_1").isNil());
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_i"), Value("x"));
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("lumi"), Value("1"));
+
+  ino_t written = testsupport::fileIdentity(file);
+  EXPECT_TRUE(NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix));
+  EXPECT_EQ(testsupport::fileIdentity(file), written);
+}
+
 // A store file the property-list library cannot take reads as empty, and the next write
 // starts it again, as for any unreadable file.
 TEST(NSConfig, AStoreFileTheReaderCannotTakeReadsAsEmpty) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "Common/Additions/NSDictionary+Values.h"
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
@@ -483,7 +484,11 @@ void ClientRequest::bindFailed() {
   showPrompt("绑定失败!");
   auto account = ClientPlatformAccount::current();
   if (account) account->logOut();
-  if (account && account->isBindBySso()) return;
+  if (account && account->isBindBySso()) {
+    // No second login follows: what waited for this one is not done.
+    eventType_ = kNoWaitingEvent;
+    return;
+  }
   performSelectorAfterDelay(selector(std::weak_ptr<NSWeiBoNet>(NSWeiBoNet::getNetEngine()),
                                      &NSWeiBoNet::startLoginWeiBo, "startLoginWeiBo"),
                             {}, 1.0);
@@ -499,7 +504,10 @@ void ClientRequest::bindCallBack(const Value& reply) {
   postQueue_->showFinishStatusBar("绑定成功!");
   defaults()->setObject(Value(""), kAttendUserIdKey);
   defaults()->synchronize();
-  if (eventType_ >= 129) postNotification(kBindAccountOk, Value(), eventType_);
+  // The waiting event resumes once; it is let go first, so that a screen that asks to bind again
+  // as it resumes keeps what it asked.
+  if (int waiting = std::exchange(eventType_, kNoWaitingEvent); waiting >= 129)
+    postNotification(kBindAccountOk, Value(), waiting);
   postNotification(kGlobeRequest, Value(), RequestType::FollowServiceAccountIfAsked, Selector(),
                    weakSelf<NSObject>());
   auto account = ClientPlatformAccount::current();

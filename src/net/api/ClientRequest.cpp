@@ -776,6 +776,9 @@ void ClientRequest::engineDidLogIn() {
 void ClientRequest::engineDidFailToLogIn(bool withError) {
   cancel();
   if (withError && eventType_ != 129) showPrompt("帐号绑定不成功，无法执行该操作！");
+  // The action that waited for this login is not done (the prompt says so): a later binding,
+  // started elsewhere, does not resume it.
+  eventType_ = kNoWaitingEvent;
 }
 
 void ClientRequest::failToLogin(const std::shared_ptr<HXHTTPRequest>&) {

@@ -54,6 +54,8 @@ class ClientRequest : public NSObject,
  public:
   static constexpr std::string_view kUserAgent = "ZeptMobileAgent_iphone";
   static constexpr int kDefaultTimeOutSec = 15;
+  // The eventType that has nothing waiting for a binding.
+  static constexpr int kNoWaitingEvent = 128;
 
   // The shared client, created on first use (on the main thread).
   static std::shared_ptr<ClientRequest> engine();
@@ -88,7 +90,9 @@ class ClientRequest : public NSObject,
   // The caller shows its own failure prompt: the next failure while online shows none.
   bool needPromptSelf() const { return needPromptSelf_; }
   void setNeedPromptSelf(bool v) { needPromptSelf_ = v; }
-  // The event waiting for a platform account to be bound (128: none).
+  // The event waiting for a platform account to be bound (128: none).  It waits for one login:
+  // the binding that ends it resumes it once, and a login that fails or is cancelled, or a
+  // binding that fails for good, drops it; a later binding resumes nothing it was not asked for.
   int eventType() const { return eventType_; }
   void setEventType(int type) { eventType_ = type; }
   // The HTTP status of the last reply, and whether a reply was not a plain success.
@@ -183,7 +187,8 @@ class ClientRequest : public NSObject,
   void logIn();
   // The login bound an account: the request held back for it runs now.
   void engineDidLogIn();
-  // The login failed: the held request is dropped, with a prompt when an error was given.
+  // The login failed: the held request and the waiting event are dropped, with a prompt when an
+  // error was given.
   void engineDidFailToLogIn(bool withError);
   // The platform client's login callbacks (this client is its delegate while it logs in).
   void engineDidLogIn(WBEngine&) override { engineDidLogIn(); }

@@ -39,7 +39,7 @@ constexpr double kPauseAfterSuccess = 30;
 constexpr double kPauseAfterFailure = 60;
 
 // The event that waits for no binding.
-constexpr int kNoEvent = 128;
+constexpr int kNoEvent = ClientRequest::kNoWaitingEvent;
 // The login starts a moment after the alert went, once the alert's own work is done.
 constexpr double kLoginDelay = 0.01;
 
@@ -221,13 +221,24 @@ void NSWeiBoNet::forgetAccountData() {
         UIFilePath::removeChannelPages(std::to_string(channel->type));
     }
   }
-  auto defaults = NSUserDefaults::standardUserDefaults();
-  if (!defaults->objectForKey(kWriteTextKey).isNil() ||
-      !defaults->objectForKey(kWriteImageKey).isNil()) {
-    defaults->removeObjectForKey(kWriteTextKey);
-    defaults->removeObjectForKey(kWriteImageKey);
-    defaults->synchronize();
+  // The likes were the account's at the server once it was bound: the next account has none of
+  // them.
+  if (!goodList_.empty()) {
+    goodList_.clear();
+    UIFilePath::removeLikeArray();
   }
+  // The drafts of a post and the friend picked last, of the account's friends.
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  bool changed = false;
+  for (std::string_view key : {kWriteTextKey, kWriteImageKey, kRecentFriendKey,
+                               kRecentFriendNameKey, kRecentFriendPhotoKey}) {
+    if (defaults->objectForKey(key).isNil()) continue;
+    defaults->removeObjectForKey(key);
+    changed = true;
+  }
+  if (changed) defaults->synchronize();
+  // The seminars' questions not sent, one draft per seminar.
+  NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
   for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey}) {
     if (Value draft = NSConfig::readValueWithKey(key);
         draft.isString() && !draft.string().empty()) {

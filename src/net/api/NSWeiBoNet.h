@@ -57,7 +57,8 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void addGood(const std::string& itemId);
   // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
   // favourite list goes with the cached pages of the favourites channels (they would fill it
-  // again), and so do the drafts written as the account (the status and the comment).
+  // again), the liked list with its file, and so do the drafts written as the account (the
+  // status, the comment, the seminars' questions) and the friend picked last.
   void forgetAccountData();
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.

@@ -635,6 +635,48 @@ TEST_F(LoginTest, ABindingWithNothingWaitingPostsNoResumeAndAFirstSsoBindAsksToF
   removeObserver(requests);
 }
 
+// An event waits for one login.  The binding that ends it resumes it once, so that a later
+// binding (after an ended token, or of another account) repeats no earlier action; a login that
+// fails or is cancelled, and a binding that fails with no second login to follow, drop it.
+TEST_F(LoginTest, AWaitingEventIsResumedOnceAndGoesWithTheLoginItWaitedFor) {
+  Observed bound(kBindAccountOk);
+  Observed requests(kGlobeRequest);  // a binding that succeeded asks to follow (type 62)
+  auto bindAndSettle = [&](size_t succeeded) {
+    client->bindAccountWithUId("2001", "t");
+    return waitFor([&] { return requests.count() == succeeded; });
+  };
+  client->setEventType(147);
+  ASSERT_TRUE(bindAndSettle(1));
+  ASSERT_EQ(bound.count(), 1u);
+  EXPECT_EQ(NSMsgSend::fromNotification(bound.receiver->replies[0])->type, 147);
+  EXPECT_EQ(client->eventType(), ClientRequest::kNoWaitingEvent);
+  ASSERT_TRUE(bindAndSettle(2));
+  EXPECT_EQ(bound.count(), 1u);
+
+  for (bool withError : {false, true}) {
+    SCOPED_TRACE(withError ? "failed" : "cancelled");
+    client->setEventType(147);
+    client->engineDidFailToLogIn(withError);
+    EXPECT_EQ(client->eventType(), ClientRequest::kNoWaitingEvent);
+  }
+  ASSERT_TRUE(bindAndSettle(3));
+  EXPECT_EQ(bound.count(), 1u);
+
+  server.script(
+      "/Accounts/Bind.aspx",
+      EndpointScript::replyWith(R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"no"})"));
+  // A second login follows 1 s later: the event waits for it.
+  client->setEventType(147);
+  client->bindAccountWithUId("2001", "t");
+  ASSERT_TRUE(waitFor([&] { return account->logOuts == 1; }));
+  EXPECT_EQ(client->eventType(), 147);
+  // Bound through the platform's app: nothing follows.
+  account->sso = true;
+  client->bindAccountWithUId("2001", "t");
+  ASSERT_TRUE(waitFor([&] { return account->logOuts == 2; }));
+  EXPECT_EQ(client->eventType(), ClientRequest::kNoWaitingEvent);
+}
+
 TEST_F(LoginTest, AFailedBindingLogsOutAndRestartsThePlatformLogin) {
   server.script(
       "/Accounts/Bind.aspx",

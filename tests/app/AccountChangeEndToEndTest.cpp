@@ -1,0 +1,286 @@
+// A change of account on the phone: the reader binds, leaves lists, drafts, likes and picks of
+// that account behind, logs out in 帐号管理 and binds another account; nothing of the first
+// shows to the second, and nothing of it is kept in the app's files.  And a binding resumes only
+// the action that waited for it: binding again after an ended token repeats none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "BoundReaderFixture.h"
+#include "Foundation/NSPropertyList.h"
+#include "Foundation/NSUserDefaults.h"
+#include "UIKit/UITableView.h"
+#include "core/NSConfig.h"
+#include "core/StoredKeys.h"
+#include "core/UIFilePath.h"
+#include "net/api/NSWeiBoNet.h"
+#include "screens/reading/ChannelViewController.h"
+#include "screens/seminar/UISTalkView.h"
+#include "screens/seminar/UISeminarToolViewCtrl.h"
+#include "screens/seminar/UIWriteView.h"
+#include "screens/social/UIFriendListViewCtrl.h"
+#include "screens/social/UITabWriteViewCtrl.h"
+#include "ui/widgets/UIZMTextView.h"
+
+using namespace apptest;
+
+namespace {
+
+class AccountChangeTest : public BoundReaderTest {
+ protected:
+  // Waits for the condition and answers the first of the texts that showed meanwhile (empty
+  // when none did): a list read from what the app kept shows before the server's answer.
+  std::string firstShownWhile(const std::vector<std::string>& texts,
+                              const std::function<bool()>& until) {
+    std::string seen;
+    settleUntil([&] {
+      for (const auto& text : texts)
+        if (seen.empty() && shows(text)) seen = text;
+      return until();
+    });
+    return seen;
+  }
+
+  // 要闻 with its rows shown, the help tapped away.
+  std::shared_ptr<ChannelViewController> openNews() {
+    if (!tapTile("要闻")) return nullptr;
+    auto list = frontAs<ChannelViewController>();
+    if (!list || !settleUntil([&] { return list->statusCount() > 0; })) return nullptr;
+    tapAwayHelp();
+    return list;
+  }
+  static std::shared_ptr<UIView> identified(const std::shared_ptr<UIView>& view,
+                                            const std::string& identifier) {
+    if (!view) return nullptr;
+    if (view->accessibilityIdentifier() == identifier) return view;
+    for (const auto& sub : view->subviews())
+      if (auto found = identified(sub, identifier)) return found;
+    return nullptr;
+  }
+  static std::shared_ptr<UITableViewCell> firstRow(
+      const std::shared_ptr<ChannelViewController>& list) {
+    return list->dataTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+  }
+
+  // The upcoming seminar's 我要提问 tab; its composer, or null.
+  std::shared_ptr<UIWriteView> openQuestionComposer() {
+    if (!tapTile("在线研讨会")) return nullptr;
+    auto list = frontAs<ChannelViewController>();
+    if (!list || !settleUntil([&] { return list->statusCount() > 0; })) return nullptr;
+    tapAwayHelp();
+    if (!ScreenDriver::tapText("奶粉新政下的渠道应对")) return nullptr;
+    auto seminar = frontAs<UISeminarToolViewCtrl>();
+    if (!seminar) return nullptr;
+    settle(1);
+    if (!ScreenDriver::tapText("我要提问")) return nullptr;
+    std::shared_ptr<UIWriteView> write;
+    settleUntil([&] {
+      auto talk = std::dynamic_pointer_cast<UISTalkView>(seminar->seminarView());
+      write = talk ? talk->writeView() : nullptr;
+      return write != nullptr;
+    });
+    return write;
+  }
+
+  // The cache store's entries, as texts.
+  static std::vector<std::pair<std::string, std::string>> cacheStore() {
+    std::vector<std::pair<std::string, std::string>> entries;
+    Value store =
+        propertyListWithContentsOfFile(NSConfig::getCacheConfigPath(kCacheConfigStoreName));
+    if (!store.isDictionary()) return entries;
+    for (const auto& key : store.dictionary()->allKeys())
+      entries.emplace_back(key, store[key].description());
+    return entries;
+  }
+
+  // 我的微博's tabs, each with a text the reader's account shows there and the editor's does not.
+  struct Tab {
+    const char* button;
+    const char* readersOwn;
+    const char* editorsOwn;
+  };
+  static constexpr Tab kTabs[] = {
+      {"friendsStatusNormal", "新品样机已到，欢迎试用", "午间快讯：原料价格小幅回落"},
+      {"atMeNormal", "今日要闻：展会下周开幕，@阅读者小周 记得来看", nullptr},
+      {"myCommentNormal", "@阅读者小周 支持", "一定去"},
+      {"myStatusNormal", "第一次用客户端发微博", "午间快讯：原料价格小幅回落"},
+  };
+};
+
+// Every kind of what an account leaves on the phone, made through the app against both servers
+// as the reader: the timelines of 我的微博 (with the mentions and the comments to the reader),
+// a favourite and 我的收藏, a like, a friend picked in the composer, a draft of a post, a
+// seminar question not sent.  After the log-out and the editor's binding none of it shows, and
+// none of it is kept.
+TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  // (the friends' tab shows first)
+  for (const auto& tab : kTabs) {
+    if (auto button = buttonShowing(app->window(), tab.button))
+      ASSERT_TRUE(ScreenDriver::tap(button));
+    ASSERT_TRUE(settleUntil([&] { return shows(tab.readersOwn); })) << tab.button << shown();
+  }
+
+  // The composer of 我的微博: a friend picked, the words kept as a draft.
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "naviwrite"))) << shown();
+  auto writer = frontAs<UITabWriteViewCtrl>();
+  ASSERT_TRUE(writer) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "btn_insert_at"))) << shown();
+  auto picker = frontAs<UIFriendListViewCtrl>();
+  ASSERT_TRUE(picker) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shows("设备厂商"); })) << shown();
+  ASSERT_TRUE(ScreenDriver::tapText("设备厂商"));
+  settle(0.5);
+  ASSERT_TRUE(ScreenDriver::tap(picker->view()->viewWithTag(UIFriendListViewCtrl::kRightTag)))
+      << shown();
+  ASSERT_TRUE(settleUntil([&] { return front() == writer; })) << shown();
+  ASSERT_NE(writer->bodyTextView()->text().find("@设备厂商"), std::string::npos);
+  writer.reset();
+  goHome();
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(kWriteTextKey).isNil());
+
+  // 要闻's first item: liked on its row, then a favourite from its detail, listed in 我的收藏.
+  auto news = openNews();
+  ASSERT_TRUE(news) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(identified(firstRow(news), "likeArea"))) << shown();
+  ASSERT_TRUE(settleUntil([&] { return !server.requests("/Operates/Like.aspx").empty(); }));
+  // A bound reader is offered to comment on what they liked: not now.
+  ASSERT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "返 回") != nullptr; }));
+  // (once the prompt that said so, which takes every tap while it shows, has gone)
+  ASSERT_TRUE(settleUntil([&] { return !ScreenDriver::findText("赞 +1"); }));
+  ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "返 回")));
+  settle(1);
+  news.reset();
+  goHome();
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  const std::string words = firstWords(detail);
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav")));
+  ASSERT_TRUE(settleUntil([&] { return actionButton(detail, "conFavS") != nullptr; })) << shown();
+  letGo(detail);
+  goHome();
+  ASSERT_TRUE(tapTile("我的收藏"));
+  ASSERT_TRUE(settleUntil([&] { return shows(words); })) << shown();
+  tapAwayHelp();
+  goHome();
+
+  // A question to the upcoming seminar, typed and left unsent.
+  auto question = openQuestionComposer();
+  ASSERT_TRUE(question) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(question->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("会后有回放吗"));
+  question.reset();
+  goHome();
+
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  // Nothing of it is kept: the platform's lists (the timelines, the friends, the favourites'
+  // ids, the account's record), the likes, the friend picked last and the drafts.
+  for (int kind : {0, 2, 3, 4, 5, 6, 7})
+    EXPECT_FALSE(std::filesystem::exists(UIFilePath::localPath(kind))) << kind;
+  EXPECT_FALSE(std::filesystem::exists(UIFilePath::likeStatusPath()));
+  EXPECT_TRUE(NSWeiBoNet::getNetEngine()->goodList().empty());
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  for (auto key : {kRecentFriendKey, kRecentFriendNameKey, kRecentFriendPhotoKey, kWriteTextKey})
+    EXPECT_TRUE(defaults->objectForKey(key).isNil()) << key;
+  for (const auto& [key, value] : cacheStore())
+    EXPECT_FALSE(key.starts_with(kSeminarDraftKeyPrefix) && value != "") << key << " " << value;
+
+  ASSERT_NO_FATAL_FAILURE(bindTheEditor());
+
+  // 我的微博, tab by tab: the editor's, never the reader's, not even before the platform answers.
+  ASSERT_TRUE(tapTile("我的微博"));
+  for (const auto& tab : kTabs) {
+    if (auto button = buttonShowing(app->window(), tab.button))
+      ASSERT_TRUE(ScreenDriver::tap(button));
+    auto answered = [&] {
+      return tab.editorsOwn ? shows(tab.editorsOwn) : [&] {
+        auto asked = platform->server->requests("/2/statuses/mentions.json");
+        return !asked.empty() && asked.back().status == 200;
+      }();
+    };
+    EXPECT_EQ(firstShownWhile({tab.readersOwn}, answered), "") << tab.button;
+    settle(1);
+    EXPECT_FALSE(shows(tab.readersOwn)) << tab.button << shown();
+  }
+  // Its composer holds none of the reader's words, and the friend picker offers none of the
+  // reader's friends.
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "naviwrite"))) << shown();
+  writer = frontAs<UITabWriteViewCtrl>();
+  ASSERT_TRUE(writer) << shown();
+  EXPECT_EQ(writer->bodyTextView()->text().find("设备厂商"), std::string::npos);
+  for (int opened = 1; opened <= 2; ++opened) {
+    // (the second time from the friends it kept the first time)
+    ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "btn_insert_at"))) << shown();
+    picker = frontAs<UIFriendListViewCtrl>();
+    ASSERT_TRUE(picker) << shown();
+    EXPECT_EQ(firstShownWhile({"设备厂商"}, [&] { return shows("阅读者小周"); }), "") << opened;
+    EXPECT_FALSE(shows("设备厂商")) << opened << shown();
+    ASSERT_TRUE(ScreenDriver::tap(picker->view()->viewWithTag(UIFriendListViewCtrl::kBackTag)));
+    ASSERT_TRUE(settleUntil([&] { return front() == writer; })) << shown();
+    picker.reset();
+  }
+  writer.reset();
+  goHome();
+
+  // The item the reader liked is no like of the editor's.
+  news = openNews();
+  ASSERT_TRUE(news) << shown();
+  EXPECT_TRUE(identified(firstRow(news), "likeArea")) << shown();
+  news.reset();
+  goHome();
+
+  // The seminar's question composer starts again from its prefix.
+  question = openQuestionComposer();
+  ASSERT_TRUE(question) << shown();
+  EXPECT_EQ(question->bodyTextView()->text().find("会后有回放吗"), std::string::npos)
+      << question->bodyTextView()->text();
+  question.reset();
+  goHome();
+}
+
+// The favourite that waited for the first binding went on once; when the token has ended and
+// the reader binds again from the prompt that says so, nothing waits: the favourite is not
+// done (undone) again.
+TEST_F(AccountChangeTest, ABindingAfterAnEndedTokenRepeatsNoActionOfAnEarlierBinding) {
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  favouriteBindingFirst(detail);
+  ASSERT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 1u);
+  // (the prompt that says so takes every tap while it shows)
+  ASSERT_TRUE(settleUntil([&] { return shown().find("PHProgressHUD") == std::string::npos; }));
+
+  // The platform ends the token; the item's reposts, asked of the platform, meet the error.
+  EXPECT_EQ(platform->server->expireAllTokens(), 1);
+  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
+  // The item's tabs come up from under the bottom bar as the reader scrolls the item up.
+  auto tab = [&] { return detail->headContentView()->viewWithTag(2); };
+  auto onScreen = [&] {
+    CGRect at = tab()->convertRectToView(tab()->bounds(), nullptr);
+    return tab()->window() && at.origin.y > 150 && CGRectGetMaxY(at) < 400;
+  };
+  for (int drags = 0; drags < 4 && !onScreen(); ++drags) {
+    ASSERT_TRUE(ScreenDriver::drag(detail->ctableView(), CGPointMake(0, -100)));
+    settle(1);
+  }
+  ASSERT_TRUE(onScreen()) << shown();
+  // (a tap on a list still sliding only stops it)
+  ASSERT_TRUE(settleUntil([&] { return !detail->ctableView()->isDecelerating(); }));
+  ASSERT_TRUE(ScreenDriver::tap(tab())) << shown();
+  ASSERT_TRUE(settleUntil([&] {
+    return !platform->server->requests("/2/statuses/repost_timeline.json").empty();
+  })) << shown();
+
+  // Bound again: the favourite stands, and no other request went for it.
+  ASSERT_TRUE(bindAgainFromTheEndedTokensPrompt());
+  settle(3);
+  EXPECT_TRUE(server.requests("/Operates/FavoritesDestroy.aspx").empty());
+  EXPECT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 1u);
+  EXPECT_TRUE(actionButton(detail, "conFavS")) << shown();
+}
+
+}  // namespace
