@@ -34,6 +34,7 @@
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
 #include "screens/reading/ChannelViewController.h"
+#include "support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -225,9 +226,10 @@ int main(int argc, char** argv) {
   const char* shortEnv = getenv("ZEPT_BENCH_SHORT");
   bool shortMode = shortEnv && *shortEnv && std::string(shortEnv) != "0";
   if (argc > 1) {
-    char home[] = "/tmp/zept-reply-memory-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    setenv("ZEPT_HOME", home, 1);
+    // In the temporary folder of the program that started this one (support/TemporaryFolder.h).
+    const std::string home = zeptbench::temporaryFolder("zept-reply-memory");
+    if (home.empty()) return 1;
+    setenv("ZEPT_HOME", home.c_str(), 1);
     if (!getenv("ZEPT_RESOURCES")) setenv("ZEPT_RESOURCES", ZEPT_RESOURCES_DIR, 1);
     int status = runCase(argv[1], shortMode);
     std::error_code ec;
@@ -236,6 +238,7 @@ int main(int argc, char** argv) {
     // The app's singletons outlive the harness: end here.
     _exit(status);
   }
+  zeptbench::keepTemporaryFilesTogether();
   int failed = 0;
   for (const char* name : {"list", "description"}) {
     std::vector<char*> args{argv[0], const_cast<char*>(name), nullptr};

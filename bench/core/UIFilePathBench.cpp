@@ -16,8 +16,15 @@
 
 #include "core/NSConfig.h"
 #include "core/UIFilePath.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
+
+// A home of its own, so the folders the rule creates never touch a real one.
+void useOwnHome() {
+  zeptbench::temporaryAppHome();
+  NSConfig::engine();
+}
 
 const std::vector<std::string>& urls() {
   static const std::vector<std::string> u = {
@@ -37,7 +44,7 @@ const std::vector<std::string>& urls() {
 }
 
 void BM_getFilePath(benchmark::State& state) {
-  NSConfig::engine();
+  useOwnHome();
   const auto& list = urls();
   size_t i = 0;
   for (auto _ : state) {
@@ -50,7 +57,7 @@ void BM_getFilePath(benchmark::State& state) {
 BENCHMARK(BM_getFilePath);
 
 void BM_getFilePathColdFolders(benchmark::State& state) {
-  NSConfig::engine();
+  useOwnHome();
   const auto& list = urls();
   size_t i = 0;
   for (auto _ : state) {
@@ -64,7 +71,7 @@ void BM_getFilePathColdFolders(benchmark::State& state) {
 BENCHMARK(BM_getFilePathColdFolders);
 
 void BM_modifyFilePath(benchmark::State& state) {
-  NSConfig::engine();
+  useOwnHome();
   const auto& list = urls();
   size_t i = 0;
   for (auto _ : state) {
@@ -75,19 +82,5 @@ void BM_modifyFilePath(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_modifyFilePath);
-
-// A home of its own, so the folders the rule creates never touch a real one.
-struct Home {
-  Home() {
-    if (std::getenv("ZEPT_HOME")) return;
-    path = std::filesystem::temp_directory_path() / "zept-bench-home";
-    setenv("ZEPT_HOME", path.c_str(), 1);
-  }
-  ~Home() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-} home;
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ using zeptbench::sideBySide;
 // A fresh app home for what the screens write.
 void ensureHome() {
   static const bool done = [] {
-    static std::string home =
-        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
-    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    zeptbench::temporaryAppHome();
     MainLoop::install();
     return true;
   }();
