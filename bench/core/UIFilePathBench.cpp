@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ namespace {
 void useOwnHome() {
   zeptbench::temporaryAppHome();
   NSConfig::engine();
+}
+
+// A path the rule made, in the benchmark's app home, in a folder the rule made.
+bool inHome(const std::optional<std::string>& path) {
+  const std::string& home = zeptbench::temporaryAppHome();
+  return path && path->size() > home.size() && path->compare(0, home.size(), home) == 0 &&
+         std::filesystem::is_directory(std::filesystem::path(*path).parent_path());
 }
 
 const std::vector<std::string>& urls() {
@@ -47,11 +55,12 @@ void BM_getFilePath(benchmark::State& state) {
   useOwnHome();
   const auto& list = urls();
   size_t i = 0;
+  std::optional<std::string> path;
   for (auto _ : state) {
-    auto path = UIFilePath::getFilePath(list[i]);
-    benchmark::DoNotOptimize(path);
+    path = UIFilePath::getFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
+  if (!inHome(path)) state.SkipWithError("a path outside the app home");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_getFilePath);
@@ -60,12 +69,13 @@ void BM_getFilePathColdFolders(benchmark::State& state) {
   useOwnHome();
   const auto& list = urls();
   size_t i = 0;
+  std::optional<std::string> path;
   for (auto _ : state) {
     UIFilePath::forgetKnownFolders();
-    auto path = UIFilePath::getFilePath(list[i]);
-    benchmark::DoNotOptimize(path);
+    path = UIFilePath::getFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
+  if (!inHome(path)) state.SkipWithError("a path outside the app home");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_getFilePathColdFolders);
@@ -74,11 +84,12 @@ void BM_modifyFilePath(benchmark::State& state) {
   useOwnHome();
   const auto& list = urls();
   size_t i = 0;
+  std::string path;
   for (auto _ : state) {
-    auto path = UIFilePath::modifyFilePath(list[i]);
-    benchmark::DoNotOptimize(path);
+    path = UIFilePath::modifyFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
+  if (path.empty()) state.SkipWithError("no file name made of the URL");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_modifyFilePath);
