@@ -159,8 +159,8 @@ void SecondStart(benchmark::State& state) {
   // A fork copies only the forking thread: the children must start from a process that runs
   // nothing else (this benchmark comes first).
   if (threadCount() != 1) return state.SkipWithError("other threads run: no clean process");
-  char folder[] = "/tmp/zept-second-start-XXXXXX";
-  if (!mkdtemp(folder)) return state.SkipWithError("no app home");
+  const std::string folder = zeptbench::temporaryFolder("zept-second-start");
+  if (folder.empty()) return state.SkipWithError("no app home");
   struct Removed {
     std::string path;
     ~Removed() {

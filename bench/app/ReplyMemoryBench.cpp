@@ -6,8 +6,13 @@
 // The seminar tile is tapped, the list shown, then the reader goes back home and the app gets a
 // memory warning.  Printed for each case, in MB (VmRSS and VmHWM of /proc/self/status): resident
 // before the tap, peak and resident with the list shown, resident after leaving it and after the
-// warning.  The reply's size is printed beside them: the aim is a peak within a small multiple
-// of it (3x) over the resident memory before the tap, and nothing of it kept after leaving.
+// warning.  The reply's size is printed beside them, and the aim for the peak over the resident
+// memory before the tap, as a multiple of it: 3x for the list; 3.5x for the description, a reply
+// that is one long text, which is held three times at the peak, each copy needed until the
+// next is made: the reply's text as the request delivers it, the text of the seminar parsed
+// from it, and the seminar record's own copy (about 3.2x with what the screen itself takes).
+// Nothing of it may be kept after leaving.  After the timing a case fails when the list did not
+// show its first page (20 rows, or the one seminar) or the screen outlived the leaving.
 //
 // Each case runs in a process of its own (this program again), so that one's peak does not
 // hide another's, with the content server in a child process of its own.  The allocator is set
@@ -34,6 +39,7 @@
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
 #include "screens/reading/ChannelViewController.h"
+#include "support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -166,12 +172,19 @@ class App : public apptest::AppTest {
 int runCase(const std::string& name, bool shortMode) {
   int scale = shortMode ? 10 : 1;
   std::string reply;
-  if (name == "list")
+  int rowsExpected = 0;
+  double aim = 0;
+  if (name == "list") {
     reply = seminarList(20000 / scale, 0);
-  else if (name == "description")
+    rowsExpected = 20;  // the list's first page
+    aim = 3.0;
+  } else if (name == "description") {
     reply = seminarList(1, 3000000 / scale);
-  else
+    rowsExpected = 1;
+    aim = 3.5;
+  } else {
     return 2;
+  }
   const size_t size = reply.size();
   const int port = serveInChild(std::move(reply));
   reply = {};
@@ -208,13 +221,20 @@ int runCase(const std::string& name, bool shortMode) {
   std::printf(
       "%-12s reply %6.1f MB%s: before %6.1f, shown peak %6.1f resident %6.1f (%d rows), "
       "after leaving %6.1f (screen %s), after a memory warning %6.1f; peak over before %5.1fx "
-      "the reply\n",
+      "the reply (aim: at most %.1fx)\n",
       name.c_str(), double(size) / (1024 * 1024), shown ? "" : " (NOT SHOWN)", before, shownPeak,
       shownResident, rows, left, freed ? "freed" : "kept", warned,
-      (shownPeak - before) / (double(size) / (1024 * 1024)));
+      (shownPeak - before) / (double(size) / (1024 * 1024)), aim);
   std::fflush(stdout);
   app.stop();
-  return shown ? 0 : 1;
+  if (!shown || rows != rowsExpected || !freed) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                 !shown                 ? "the list did not show"
+                 : rows != rowsExpected ? "the list did not show its first page whole"
+                                        : "the list's screen outlived the leaving");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -225,9 +245,10 @@ int main(int argc, char** argv) {
   const char* shortEnv = getenv("ZEPT_BENCH_SHORT");
   bool shortMode = shortEnv && *shortEnv && std::string(shortEnv) != "0";
   if (argc > 1) {
-    char home[] = "/tmp/zept-reply-memory-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    setenv("ZEPT_HOME", home, 1);
+    // In the temporary folder of the program that started this one (support/TemporaryFolder.h).
+    const std::string home = zeptbench::temporaryFolder("zept-reply-memory");
+    if (home.empty()) return 1;
+    setenv("ZEPT_HOME", home.c_str(), 1);
     if (!getenv("ZEPT_RESOURCES")) setenv("ZEPT_RESOURCES", ZEPT_RESOURCES_DIR, 1);
     int status = runCase(argv[1], shortMode);
     std::error_code ec;
@@ -236,6 +257,7 @@ int main(int argc, char** argv) {
     // The app's singletons outlive the harness: end here.
     _exit(status);
   }
+  zeptbench::keepTemporaryFilesTogether();
   int failed = 0;
   for (const char* name : {"list", "description"}) {
     std::vector<char*> args{argv[0], const_cast<char*>(name), nullptr};

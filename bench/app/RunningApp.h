@@ -22,6 +22,7 @@
 #include "core/StoredKeys.h"
 #include "model/ChannelItem.h"
 #include "screens/reading/ChannelViewController.h"
+#include "support/TemporaryFolder.h"
 
 namespace zeptbench {
 
@@ -43,15 +44,9 @@ class RunningApp : public apptest::AppTest {
 
   static RunningApp& shared() {
     static RunningApp* app = [] {
-      char home[] = "/tmp/zept-bench-app-XXXXXX";
-      if (mkdtemp(home)) {
-        setenv("ZEPT_HOME", home, 1);
-        homeFolder() = home;
-        std::atexit([] {
-          std::error_code ec;
-          std::filesystem::remove_all(homeFolder(), ec);
-        });
-      }
+      // In the program's temporary folder, which goes when it ends (support/TemporaryFolder.h).
+      const std::string home = temporaryFolder("zept-bench-app");
+      if (!home.empty()) setenv("ZEPT_HOME", home.c_str(), 1);
       return new RunningApp;
     }();
     return *app;
@@ -92,11 +87,6 @@ class RunningApp : public apptest::AppTest {
 
  private:
   void TestBody() override {}
-
-  static std::string& homeFolder() {
-    static std::string home;
-    return home;
-  }
 };
 
 }  // namespace zeptbench

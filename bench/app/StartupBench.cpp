@@ -1,13 +1,16 @@
 // Time from the start of the program to its first page drawn, for a first start (a new home:
 // the app registers, logs in and makes its files and database) and a second start (the same
-// home: it logs in with the stored key), each against `zept --help`, which loads the program and
-// its shared libraries and ends: the part of a start that no change in the app can save.  The
-// app runs headless, so that each start draws its screens and writes them (the splash, then the
-// home screen with its tiles); a start is timed to the moment it says the home screen is written
+// home started once before: it logs in with the stored key), each against `zept --help`, which
+// loads the program and its shared libraries and ends: the part of a start that no change in
+// the app can save.  Every round starts a new home twice, the first start and then the second,
+// so that each second start is the second of its home, never a later one.  The app runs
+// headless, so that each start draws its screens and writes them (the splash, then the home
+// screen with its tiles); a start is timed to the moment it says the home screen is written
 // (and, apart, to the program's end, which adds what the app does when it is ended).  And a
-// second start whose login reply carries a start-up advert with its picture cached (a server
-// of its own sends the advert; an earlier start on its home downloaded the picture) against the
-// second start without one: the advert may cost at most a tenth of a start.
+// start whose login reply carries a start-up advert with its picture cached (a server of its
+// own sends the advert; in every round a new home is started on it until the picture is in its
+// cache, then started once more and timed) against the second start without one: the advert
+// may cost at most a tenth of a start.
 //
 // Peer: the same program, in the same run, on the same loopback server; the four kinds of
 // start are interleaved round by round (help, first, second, advert), so that a burst of load on
@@ -19,8 +22,11 @@
 // and start-up code cost (the aim is at most 1.5).
 // The wall and CPU times of the two second starts sway by a tenth from one run to the next on
 // a busy machine; with ZEPT_STARTUP_CALLGRIND=<n> the two also run n times each under callgrind
-// (valgrind on the PATH) and their main threads' instruction counts are compared, which load
-// does not sway.
+// (valgrind on the PATH), on homes made as the timed rounds make them, and their main threads'
+// instruction counts are compared, which load does not sway.
+// After each round's timing the servers tell what its starts asked of them: the new home
+// registered once (its second start logged in with the stored key) and the advert start did not
+// download its cached picture.  Every home is removed after its round, whatever the outcome.
 //   startup_bench [rounds] [other zept program]        (default 15 rounds)
 //   ZEPT_STARTUP_CALLGRIND=3 startup_bench 5
 #include <fcntl.h>
@@ -41,6 +47,7 @@
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -164,17 +171,13 @@ std::string spread(const std::vector<double>& v, const char* unit = " ms") {
   return text;
 }
 
-// The medians of one program's four kinds of start: to the home screen drawn, and to the end.
-struct Starts {
-  std::string program;
-  fs::path homes;
-  std::vector<double> help, first, second, advert, firstEnd, secondEnd;
-  // The CPU time of the two second starts.
-  std::vector<double> secondCpu, advertCpu;
-};
-
 // The line a headless run prints once the home screen is drawn and written.
 constexpr std::string_view kHomeDrawn = "-home.png";
+// Where the advert server's start-up picture is downloaded from.
+constexpr std::string_view kAdvertPicture = "/img/startup/bench.jpg";
+constexpr std::string_view kRegistration = "/accounts/register.aspx";
+// Starts that an advert home may take to have the picture in its cache.
+constexpr int kAdvertPreparingStarts = 3;
 
 std::vector<std::string> appRun(const std::string& program, const std::string& port,
                                 const fs::path& screens) {
@@ -183,19 +186,122 @@ std::vector<std::string> appRun(const std::string& program, const std::string& p
           "--headless", "--screens",     screens.string()};
 }
 
-// One round of a program's starts, against the plain server and the one that sends a
-// start-up advert; false when a run failed.
-bool runRound(Starts& starts, const std::string& port, const std::string& advertPort, int round) {
+// The two servers the app starts against, and what a round of starts must have asked of them.
+struct Servers {
+  zept::server::ContentServer plain, advert;
+  std::string plainPort, advertPort;
+
+  Servers() {
+    plainPort = std::to_string(plain.start(0));
+    advert.setLoginAdvert(
+        R"({"c_id":7,"c_img":"{base}/img/startup/bench.jpg","c_link_url":"{base}/ad/7"})");
+    advertPort = std::to_string(advert.start(0));
+  }
+  size_t registrations() const { return plain.requests(kRegistration).size(); }
+  size_t advertPictures() const { return advert.requests(kAdvertPicture).size(); }
+  void forget() {
+    plain.clearRequests();
+    advert.clearRequests();
+  }
+};
+
+// Where the home keeps the advert server's start-up picture in its cache, relative to the home;
+// empty when it has none.
+fs::path cachedAdvertPicture(const fs::path& home) {
+  const fs::path name = fs::path(kAdvertPicture).filename();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(home / "Library" / "Caches", ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().filename() == name && it->is_regular_file(ec) && it->file_size(ec) > 0)
+      return fs::relative(it->path(), home, ec);
+  return {};
+}
+
+// A home whose second start finds the advert's picture cached.  A first start asks for the
+// picture but ends (after its first page) before it is stored: a home started until it is
+// stored is made once, and every new home, after its first start, gets the picture where that
+// one keeps it, as a first start that stayed longer would have left it.  So the start timed
+// with the advert is a second start, as the one without.  False when a start failed or the
+// picture never came.
+class AdvertHomes {
+ public:
+  explicit AdvertHomes(fs::path model) : model_(std::move(model)) {}
+
+  bool prepare(const std::vector<std::string>& app, const fs::path& home) {
+    if (picture_.empty()) {
+      for (int i = 0; i < kAdvertPreparingStarts && picture_.empty(); ++i) {
+        if (run(app, model_.string(), kHomeDrawn).drawn < 0) return false;
+        picture_ = cachedAdvertPicture(model_);
+      }
+      if (picture_.empty()) return false;
+    }
+    if (run(app, home.string(), kHomeDrawn).drawn < 0) return false;
+    if (!cachedAdvertPicture(home).empty()) return true;
+    std::error_code ec;
+    fs::create_directories((home / picture_).parent_path(), ec);
+    return fs::copy_file(model_ / picture_, home / picture_, ec);
+  }
+
+ private:
+  fs::path model_, picture_;
+};
+
+// One program's starts, and the medians of its four kinds: to the home screen drawn, and to
+// the end.
+struct Starts {
+  Starts(std::string program, fs::path homes)
+      : program(std::move(program)), homes(homes), advertHomes(homes / "advert-model") {}
+
+  std::string program;
+  fs::path homes;
+  AdvertHomes advertHomes;
+  std::vector<double> help, first, second, advert, firstEnd, secondEnd;
+  // The CPU time of the two second starts.
+  std::vector<double> secondCpu, advertCpu;
+
+  void forgetTimes() {
+    for (auto* times :
+         {&help, &first, &second, &advert, &firstEnd, &secondEnd, &secondCpu, &advertCpu})
+      times->clear();
+  }
+};
+
+// One round of a program's starts: help; a new home's first start and then its second; the
+// start of a home whose advert picture is cached.  Each home is removed after its round.  Empty
+// when every start showed the home screen and the servers saw what such starts ask: one
+// registration (the first start; the second logs in with the stored key) and no download of the
+// cached picture; else what went wrong.
+std::string runRound(Starts& starts, Servers& servers, int round) {
   const fs::path screens = starts.homes / "screens";
-  const auto app = appRun(starts.program, port, screens);
-  const std::string secondHome = (starts.homes / "second").string();
-  starts.help.push_back(run({starts.program, "--help"}, secondHome).end);
-  const fs::path firstHome = starts.homes / ("first-" + std::to_string(round));
-  const Run first = run(app, firstHome.string(), kHomeDrawn);
-  fs::remove_all(firstHome);
-  const Run second = run(app, secondHome, kHomeDrawn);
-  const Run advert = run(appRun(starts.program, advertPort, screens),
-                         (starts.homes / "advert").string(), kHomeDrawn);
+  const auto app = appRun(starts.program, servers.plainPort, screens);
+  const auto advertApp = appRun(starts.program, servers.advertPort, screens);
+  const fs::path home = starts.homes / ("home-" + std::to_string(round));
+  const fs::path advertHome = starts.homes / ("advert-" + std::to_string(round));
+  struct Remove {
+    fs::path a, b;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(a, ec);
+      fs::remove_all(b, ec);
+    }
+  } remove{home, advertHome};
+  if (!starts.advertHomes.prepare(advertApp, advertHome))
+    return "the advert home did not get its picture";
+  servers.forget();
+
+  const Run help = run({starts.program, "--help"}, (starts.homes / "help").string());
+  const Run first = run(app, home.string(), kHomeDrawn);
+  const Run second = run(app, home.string(), kHomeDrawn);
+  const Run advert = run(advertApp, advertHome.string(), kHomeDrawn);
+
+  if (help.end < 0 || first.drawn < 0 || first.end < 0 || second.drawn < 0 || second.end < 0 ||
+      advert.drawn < 0 || advert.end < 0)
+    return "a start failed or did not show the home screen";
+  if (servers.registrations() != 1)
+    return "the new home registered " + std::to_string(servers.registrations()) +
+           " times in its two starts";
+  if (servers.advertPictures() != 0) return "the advert start downloaded its cached picture";
+  starts.help.push_back(help.end);
   starts.first.push_back(first.drawn);
   starts.firstEnd.push_back(first.end);
   starts.second.push_back(second.drawn);
@@ -203,33 +309,49 @@ bool runRound(Starts& starts, const std::string& port, const std::string& advert
   starts.secondCpu.push_back(second.cpu);
   starts.advert.push_back(advert.drawn);
   starts.advertCpu.push_back(advert.cpu);
-  return starts.help.back() >= 0 && first.drawn >= 0 && first.end >= 0 && second.drawn >= 0 &&
-         second.end >= 0 && advert.drawn >= 0 && advert.end >= 0;
+  return {};
+}
+
+// The instructions of this build's two second starts under callgrind, on homes made as a timed
+// round makes them; false when a run failed.
+bool countInstructions(Starts& starts, Servers& servers, const fs::path& dumps,
+                       std::vector<double>& secondIr, std::vector<double>& advertIr) {
+  const fs::path screens = starts.homes / "screens";
+  const auto app = appRun(starts.program, servers.plainPort, screens);
+  const auto advertApp = appRun(starts.program, servers.advertPort, screens);
+  const fs::path home = starts.homes / "counted", advertHome = starts.homes / "counted-advert";
+  bool made = run(app, home.string(), kHomeDrawn).drawn >= 0 &&
+              starts.advertHomes.prepare(advertApp, advertHome);
+  if (made) {
+    secondIr.push_back(runInstructions(app, home.string(), dumps));
+    advertIr.push_back(runInstructions(advertApp, advertHome.string(), dumps));
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  fs::remove_all(advertHome, ec);
+  servers.forget();
+  return made && secondIr.back() >= 0 && advertIr.back() >= 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zeptbench::keepTemporaryFilesTogether();
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const fs::path root =
-      fs::temp_directory_path() / ("zept-startup-bench-" + std::to_string(getpid()));
-  fs::create_directories(root);
+  // The homes, in the program's temporary folder (removed when the program ends).
+  const fs::path root = fs::temp_directory_path() / "zept-startup-bench";
 
-  zept::server::ContentServer server, advertServer;
-  const std::string port = std::to_string(server.start(0));
-  advertServer.setLoginAdvert(
-      R"({"c_id":7,"c_img":"{base}/img/startup/bench.jpg","c_link_url":"{base}/ad/7"})");
-  const std::string advertPort = std::to_string(advertServer.start(0));
+  Servers servers;
   std::vector<Starts> programs{{ZEPT_APP_PROGRAM, root / "this"}};
-  if (argc > 2) programs.push_back({argv[2], root / "other"});
-  // A first round of each makes the homes the second starts use; its advert start registers
-  // and a second one downloads the advert's picture, so that later ones find it cached.
+  if (argc > 2) programs.emplace_back(argv[2], root / "other");
+
+  // A round untimed first: the program's files and the servers' data in the page cache.
   for (auto& starts : programs) {
-    if (!runRound(starts, port, advertPort, -1) || !runRound(starts, port, advertPort, -2)) {
-      std::fprintf(stderr, "startup_bench: %s did not show a first page\n", starts.program.c_str());
+    if (std::string wrong = runRound(starts, servers, -1); !wrong.empty()) {
+      std::fprintf(stderr, "startup_bench: %s: %s\n", starts.program.c_str(), wrong.c_str());
       return 1;
     }
-    starts = Starts{starts.program, starts.homes};
+    starts.forgetTimes();
   }
 
   std::vector<double> linked;
@@ -240,9 +362,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (auto& starts : programs) {
-      if (!runRound(starts, port, advertPort, round)) {
-        std::fprintf(stderr, "startup_bench: a run of %s failed in round %d\n",
-                     starts.program.c_str(), round);
+      if (std::string wrong = runRound(starts, servers, round); !wrong.empty()) {
+        std::fprintf(stderr, "startup_bench: %s in round %d: %s\n", starts.program.c_str(), round,
+                     wrong.c_str());
         return 1;
       }
     }
@@ -252,18 +374,11 @@ int main(int argc, char** argv) {
   const char* callgrind = std::getenv("ZEPT_STARTUP_CALLGRIND");
   const int irRounds = callgrind ? std::max(0, std::atoi(callgrind)) : 0;
   for (int round = 0; round < irRounds; ++round) {
-    const Starts& starts = programs[0];
-    const fs::path screens = starts.homes / "screens";
-    secondIr.push_back(runInstructions(appRun(starts.program, port, screens),
-                                       (starts.homes / "second").string(), root / "dumps"));
-    advertIr.push_back(runInstructions(appRun(starts.program, advertPort, screens),
-                                       (starts.homes / "advert").string(), root / "dumps"));
-    if (secondIr.back() < 0 || advertIr.back() < 0) {
+    if (!countInstructions(programs[0], servers, root / "dumps", secondIr, advertIr)) {
       std::fprintf(stderr, "startup_bench: a run under callgrind failed in round %d\n", round);
       return 1;
     }
   }
-  fs::remove_all(root);
 
   for (const auto& starts : programs) {
     const double h = median(starts.help), f = median(starts.first), s = median(starts.second),

@@ -16,6 +16,7 @@
 #include "core/UIFilePath.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -24,16 +25,10 @@ namespace fs = std::filesystem;
 constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 100;
 
-// An app home of the benchmark's own (the program's, when it already has one).
+// The library folder of the program's app home.
 std::string library() {
   static const std::string lib = [] {
-    if (std::getenv("ZEPT_HOME")) return UIFilePath::libraryPath();
-    static std::string home = (fs::temp_directory_path() / "zept-bench-XXXXXX").string();
-    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(home, ec);
-    });
+    zeptbench::temporaryAppHome();
     return UIFilePath::libraryPath();
   }();
   return lib;

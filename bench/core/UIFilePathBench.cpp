@@ -11,13 +11,28 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/NSConfig.h"
 #include "core/UIFilePath.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
+
+// A home of its own, so the folders the rule creates never touch a real one.
+void useOwnHome() {
+  zeptbench::temporaryAppHome();
+  NSConfig::engine();
+}
+
+// A path the rule made, in the benchmark's app home, in a folder the rule made.
+bool inHome(const std::optional<std::string>& path) {
+  const std::string& home = zeptbench::temporaryAppHome();
+  return path && path->size() > home.size() && path->compare(0, home.size(), home) == 0 &&
+         std::filesystem::is_directory(std::filesystem::path(*path).parent_path());
+}
 
 const std::vector<std::string>& urls() {
   static const std::vector<std::string> u = {
@@ -37,57 +52,46 @@ const std::vector<std::string>& urls() {
 }
 
 void BM_getFilePath(benchmark::State& state) {
-  NSConfig::engine();
+  useOwnHome();
   const auto& list = urls();
   size_t i = 0;
+  std::optional<std::string> path;
   for (auto _ : state) {
-    auto path = UIFilePath::getFilePath(list[i]);
-    benchmark::DoNotOptimize(path);
+    path = UIFilePath::getFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
+  if (!inHome(path)) state.SkipWithError("a path outside the app home");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_getFilePath);
 
 void BM_getFilePathColdFolders(benchmark::State& state) {
-  NSConfig::engine();
+  useOwnHome();
   const auto& list = urls();
   size_t i = 0;
+  std::optional<std::string> path;
   for (auto _ : state) {
     UIFilePath::forgetKnownFolders();
-    auto path = UIFilePath::getFilePath(list[i]);
-    benchmark::DoNotOptimize(path);
+    path = UIFilePath::getFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
+  if (!inHome(path)) state.SkipWithError("a path outside the app home");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_getFilePathColdFolders);
 
 void BM_modifyFilePath(benchmark::State& state) {
-  NSConfig::engine();
+  useOwnHome();
   const auto& list = urls();
   size_t i = 0;
+  std::string path;
   for (auto _ : state) {
-    auto path = UIFilePath::modifyFilePath(list[i]);
-    benchmark::DoNotOptimize(path);
+    path = UIFilePath::modifyFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
+  if (path.empty()) state.SkipWithError("no file name made of the URL");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_modifyFilePath);
-
-// A home of its own, so the folders the rule creates never touch a real one.
-struct Home {
-  Home() {
-    if (std::getenv("ZEPT_HOME")) return;
-    path = std::filesystem::temp_directory_path() / "zept-bench-home";
-    setenv("ZEPT_HOME", path.c_str(), 1);
-  }
-  ~Home() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-} home;
 
 }  // namespace

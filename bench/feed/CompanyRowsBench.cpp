@@ -65,7 +65,8 @@ void BM_CompanyRowsPage(benchmark::State& state) {
   auto measurer = TextMeasurer::current();
   std::weak_ptr<UIHomeViewCellDelegate> none;
   // Each side answers how many companies it made something of: a row with a height, or every
-  // text laid out to a height.
+  // text laid out to a height; after the timing ours must have made one of every company.
+  size_t lastMade = 0;
   zeptbench::sideBySide(
       state,
       [&] {
@@ -77,7 +78,7 @@ void BM_CompanyRowsPage(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithCompanyDetailItem(c, none, NSIndexPath{0, row++});
           made += height > 0 && cell;
         }
-        return made;
+        return lastMade = made;
       },
       [&] {
         size_t made = 0;
@@ -93,6 +94,8 @@ void BM_CompanyRowsPage(benchmark::State& state) {
       [&](bool oursNext) {
         if (oursNext) measurer->clearCache();
       });
+  if (!parsed || lastMade != parsed->statuses->size() || lastMade == 0)
+    state.SkipWithError("not every company made a row");
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_CompanyRowsPage)

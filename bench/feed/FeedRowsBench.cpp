@@ -65,7 +65,8 @@ void BM_StatusRowsPage(benchmark::State& state) {
   auto measurer = TextMeasurer::current();
   std::weak_ptr<UIHomeViewCellDelegate> none;
   // Each side answers how many statuses it made something of: a row with a height, or every
-  // text laid out to a height.
+  // text laid out to a height; after the timing ours must have made one of every status.
+  size_t lastMade = 0;
   zeptbench::sideBySide(
       state,
       [&] {
@@ -79,7 +80,7 @@ void BM_StatusRowsPage(benchmark::State& state) {
                                                    true, false);
           made += height > 0 && cell;
         }
-        return made;
+        return lastMade = made;
       },
       [&] {
         size_t made = 0;
@@ -93,6 +94,7 @@ void BM_StatusRowsPage(benchmark::State& state) {
       [&](bool oursNext) {
         if (oursNext) measurer->clearCache();
       });
+  if (lastMade != kStatuses) state.SkipWithError("not every status made a row");
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_StatusRowsPage)

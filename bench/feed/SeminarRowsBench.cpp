@@ -60,7 +60,9 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
   globe->setThemeNum(1);
   auto measurer = TextMeasurer::current();
   std::weak_ptr<UIHomeViewCellDelegate> none;
-  // Each side answers how many rows it made with a height.
+  // Each side answers how many rows it made with a height; after the timing ours must have made
+  // one of every post.
+  size_t lastMade = 0;
   zeptbench::sideBySide(
       state,
       [&] {
@@ -74,7 +76,7 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
                                                           true, true, false, -1, 1);
           made += height > 0 && cell;
         }
-        return made;
+        return lastMade = made;
       },
       [&] {
         size_t made = 0;
@@ -90,6 +92,7 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
         return made;
       },
       [&](bool) { measurer->clearCache(); });
+  if (lastMade != kPosts) state.SkipWithError("not every post made a row");
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_SeminarRowsBesideStatusRows)

@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Foundation/NSOperation.h"
@@ -60,13 +62,22 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   auto loop = NSRunLoop::mainRunLoop();
   auto keepAlive = loop->addKeepAliveSource(NSDefaultRunLoopMode);
   loopThread();
+  // After the timing every operation must have reported once: none lost, none twice.
+  int finished = 0;
   for (auto _ : state) {
-    int finished = 0;
+    finished = 0;
     for (int i = 0; i < kOperations; ++i) queue->addOperation(std::make_shared<HandOff>(&finished));
-    while (finished < kOperations) loop->runInMode(NSDefaultRunLoopMode, 1.0, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished < kOperations && std::chrono::steady_clock::now() < deadline)
+      loop->runInMode(NSDefaultRunLoopMode, 1.0, true);
     queue->waitUntilAllOperationsAreFinished();
+    if (finished != kOperations) break;
   }
+  // A report still on its way to the main loop arrives now.
+  loop->runInMode(NSDefaultRunLoopMode, 0.05, false);
   keepAlive->invalidate();
+  if (finished != kOperations)
+    state.SkipWithError(("operations reported " + std::to_string(finished) + " times").c_str());
   state.SetItemsProcessed(state.iterations() * kOperations);
 }
 

@@ -14,6 +14,10 @@
 // Peers: RapidJSON's Document::Parse with default flags (copies every string into its pool,
 // checks no UTF-8, which ours does) and nlohmann/json's parse; each builds and frees a whole
 // tree per iteration from the same bytes, as ours does, so the rates compare parse plus free.
+// A side frees its last tree at the start of its next reading, inside the timing, so that
+// between the two steps of an iteration the two trees are compared whole (the same kinds,
+// values and members: json/SameTree.h), outside it; a side that read less or otherwise fails
+// the benchmark.  The single libraries' benchmarks check their last tree the same way.
 // RapidJSON is called its fastest way for bytes it may not change: Parse of the NUL-ended text
 // (its string stream, which RAPIDJSON_SSE2 scans sixteen bytes a step; Parse(data, size) reads
 // through a memory stream byte by byte).  Its in-situ parse is faster still but writes its
@@ -27,11 +31,13 @@
 #include <simdjson.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "json/FeedReplyGenerator.h"
+#include "json/SameTree.h"
 #include "server/DemoData.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
@@ -77,104 +83,120 @@ const Reply& reply(int64_t which) {
   return which == 0 ? feed : large;
 }
 
-// One reading of the reply into a tree, freed before it returns; each gives the number of
-// statuses it found (0 when the reply did not parse).
-[[gnu::noinline]] size_t readWithJXKit(const std::string& text) {
-  Value tree = objectFromJSONString(text);
-  return tree["statuses"].count();
+// Each side keeps the tree of its last reading until its next one, which frees it first: the
+// freeing is timed as part of reading a reply (as the app frees a reply's tree when it has
+// used it), and between the two the trees are compared whole, outside the timing.  The
+// one-shot functions free the side's last tree and read a new one.
+[[gnu::noinline]] void readWithJXKit(const std::string& text, std::optional<Value>& tree) {
+  tree.reset();
+  tree.emplace(objectFromJSONString(text));
 }
-[[gnu::noinline]] size_t readWithRapidJSON(const std::string& text) {
-  rapidjson::Document tree;
-  tree.Parse(text.c_str());
-  if (tree.HasParseError() || !tree.IsObject() || !tree.HasMember("statuses")) return 0;
-  return tree["statuses"].Size();
+[[gnu::noinline]] void readWithRapidJSON(const std::string& text,
+                                         std::optional<rapidjson::Document>& tree) {
+  tree.reset();
+  tree.emplace().Parse(text.c_str());
 }
-[[gnu::noinline]] size_t readWithSimdjson(simdjson::dom::parser& parser,
-                                          const simdjson::padded_string& text) {
+// The parser keeps its tape (the tree) and its memory from one reading to the next.
+[[gnu::noinline]] simdjson::dom::element readWithSimdjson(simdjson::dom::parser& parser,
+                                                          const simdjson::padded_string& text) {
   simdjson::dom::element tree;
-  simdjson::dom::array list;
-  if (parser.parse(text).get(tree) || tree["statuses"].get_array().get(list)) return 0;
-  return list.size();
+  if (parser.parse(text).get(tree)) return {};
+  return tree;
+}
+void readWithNlohmann(const std::string& text, std::optional<nlohmann::json>& tree) {
+  tree.reset();
+  tree.emplace(nlohmann::json::parse(text, nullptr, false));
+}
+
+// Whether the app's tree is a whole reading of the reply: an object with all its statuses.
+bool readWhole(const std::optional<Value>& tree, const Reply& r) {
+  return tree && (*tree)["statuses"].count() == r.statuses;
+}
+
+// What a step of a side-by-side read: the app's tree or the peer's, compared whole.
+template <class PeerTree>
+struct Reading {
+  const Value* ours = nullptr;
+  const PeerTree* peer = nullptr;
+  bool operator==(const Reading& other) const {
+    const Value* mine = ours ? ours : other.ours;
+    const PeerTree* theirs = peer ? peer : other.peer;
+    return mine && theirs && jsonbench::sameTree(*mine, *theirs);
+  }
+};
+
+// The app's tree of a reply, read outside the timing: what the last tree of a single library's
+// benchmark is checked against.
+const Value& referenceTree(int64_t which) {
+  static const Value trees[2] = {objectFromJSONString(reply(0).text),
+                                 objectFromJSONString(reply(1).text)};
+  return trees[which == 0 ? 0 : 1];
 }
 
 void BM_JXKitReader(benchmark::State& state) {
-  const auto& [text, statuses] = reply(state.range(0));
-  for (auto _ : state) {
-    Value tree = objectFromJSONString(text);
-    if (tree["statuses"].count() != statuses) {
-      state.SkipWithError("the reply did not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-  state.counters["reply_bytes"] = double(text.size());
+  const Reply& r = reply(state.range(0));
+  std::optional<Value> tree;
+  for (auto _ : state) readWithJXKit(r.text, tree);
+  rapidjson::Document peer;
+  peer.Parse(r.text.c_str());
+  if (!readWhole(tree, r) || !jsonbench::sameTree(*tree, peer))
+    state.SkipWithError("the reply was not read whole");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
+  state.counters["reply_bytes"] = double(r.text.size());
 }
 BENCHMARK(BM_JXKitReader)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_RapidJSON(benchmark::State& state) {
-  const auto& [text, statuses] = reply(state.range(0));
-  for (auto _ : state) {
-    rapidjson::Document tree;
-    tree.Parse(text.c_str());
-    if (tree.HasParseError() || tree["statuses"].Size() != statuses) {
-      state.SkipWithError("the reply did not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  const Reply& r = reply(state.range(0));
+  std::optional<rapidjson::Document> tree;
+  for (auto _ : state) readWithRapidJSON(r.text, tree);
+  if (!tree || tree->HasParseError() || !jsonbench::sameTree(referenceTree(state.range(0)), *tree))
+    state.SkipWithError("the reply was not read whole");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_RapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_NlohmannJSON(benchmark::State& state) {
-  const auto& [text, statuses] = reply(state.range(0));
-  for (auto _ : state) {
-    nlohmann::json tree = nlohmann::json::parse(text, nullptr, false);
-    if (tree.is_discarded() || tree["statuses"].size() != statuses) {
-      state.SkipWithError("the reply did not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  const Reply& r = reply(state.range(0));
+  std::optional<nlohmann::json> tree;
+  for (auto _ : state) readWithNlohmann(r.text, tree);
+  if (!tree || tree->is_discarded() || !jsonbench::sameTree(referenceTree(state.range(0)), *tree))
+    state.SkipWithError("the reply was not read whole");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_NlohmannJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Simdjson(benchmark::State& state) {
-  const auto& [text, statuses] = reply(state.range(0));
-  const simdjson::padded_string padded(text);
+  const Reply& r = reply(state.range(0));
+  const simdjson::padded_string padded(r.text);
   simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element tree;
-    simdjson::dom::array list;
-    if (parser.parse(padded).get(tree) || tree["statuses"].get_array().get(list) ||
-        list.size() != statuses) {
-      state.SkipWithError("the reply did not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  simdjson::dom::element tree;
+  for (auto _ : state) tree = readWithSimdjson(parser, padded);
+  if (tree.type() != simdjson::dom::element_type::OBJECT ||
+      !jsonbench::sameTree(referenceTree(state.range(0)), tree))
+    state.SkipWithError("the reply was not read whole");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Ours and a peer side by side on the same reply; the counters are the ratios of ours over the
-// peer's median time (wall and CPU).
+// peer's median time (wall and CPU).  Every iteration's two trees are compared whole.
 void BM_JXKitOverRapidJSON(benchmark::State& state) {
   const Reply& r = reply(state.range(0));
-  const std::string& text = r.text;
-  const size_t statuses = r.statuses;
-  bool read = true;
+  std::optional<Value> ours;
+  std::optional<rapidjson::Document> peer;
+  using Read = Reading<rapidjson::Value>;
   zeptbench::sideBySide(
       state,
       [&] {
-        size_t found = readWithJXKit(text);
-        read &= found == statuses;
-        return found;
+        readWithJXKit(r.text, ours);
+        return Read{.ours = &*ours};
       },
-      [&] { return readWithRapidJSON(text); });
-  if (!read) state.SkipWithError("the reply did not parse");
+      [&] {
+        readWithRapidJSON(r.text, peer);
+        return Read{.peer = peer->HasParseError() ? nullptr : &*peer};
+      });
+  if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
 }
 BENCHMARK(BM_JXKitOverRapidJSON)
     ->Arg(0)
@@ -184,20 +206,22 @@ BENCHMARK(BM_JXKitOverRapidJSON)
 
 void BM_JXKitOverSimdjson(benchmark::State& state) {
   const Reply& r = reply(state.range(0));
-  const std::string& text = r.text;
-  const size_t statuses = r.statuses;
-  const simdjson::padded_string padded(text);
+  const simdjson::padded_string padded(r.text);
   simdjson::dom::parser parser;
-  bool read = true;
+  std::optional<Value> ours;
+  simdjson::dom::element peer;
+  using Read = Reading<simdjson::dom::element>;
   zeptbench::sideBySide(
       state,
       [&] {
-        size_t found = readWithJXKit(text);
-        read &= found == statuses;
-        return found;
+        readWithJXKit(r.text, ours);
+        return Read{.ours = &*ours};
       },
-      [&] { return readWithSimdjson(parser, padded); });
-  if (!read) state.SkipWithError("the reply did not parse");
+      [&] {
+        peer = readWithSimdjson(parser, padded);
+        return Read{.peer = peer.type() == simdjson::dom::element_type::OBJECT ? &peer : nullptr};
+      });
+  if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
 }
 BENCHMARK(BM_JXKitOverSimdjson)
     ->Arg(0)

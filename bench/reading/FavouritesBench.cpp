@@ -25,6 +25,7 @@
 #include "support/BenchMode.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
+#include "support/TemporaryFolder.h"
 
 using parser_values::parseReply;
 using parser_values::writeJSONFile;
@@ -39,9 +40,7 @@ constexpr const char* kChannelId = "4";
 // answer into the list while it is timed.
 void ensureFavouritesHome() {
   static const bool done = [] {
-    static std::string home =
-        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
-    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    zeptbench::temporaryAppHome();
     setenv("ZEPT_RESOURCES", ZEPT_RESOURCES_DIR, 0);
     MainLoop::install();
     SCNetworkReachabilitySetTestFlags(SCNetworkReachabilityFlags(0));

@@ -22,15 +22,14 @@
 #include "support/BenchMode.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
 // A fresh app home for the page cache.
 void ensureHome() {
   static const bool done = [] {
-    static std::string home =
-        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
-    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    zeptbench::temporaryAppHome();
     MainLoop::install();
     return true;
   }();

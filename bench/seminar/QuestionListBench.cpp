@@ -112,7 +112,8 @@ void BM_QuestionListPage(benchmark::State& state) {
     return;
   }
   // Each side answers how many posts it made something of: a row with a height, or its texts
-  // laid out to a height.
+  // laid out to a height; after the timing ours must have made one of every post.
+  size_t lastMade = 0;
   zeptbench::sideBySide(
       state,
       [&] {
@@ -125,7 +126,7 @@ void BM_QuestionListPage(benchmark::State& state) {
           auto cell = list->tableViewCellForRowAtIndexPath(table, path);
           made += height > 0 && cell;
         }
-        return made;
+        return lastMade = made;
       },
       [&] {
         size_t own = 0;
@@ -140,6 +141,7 @@ void BM_QuestionListPage(benchmark::State& state) {
       [&](bool oursNext) {
         if (oursNext) measurer->clearCache();
       });
+  if (lastMade != kPosts) state.SkipWithError("not every post made a row");
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_QuestionListPage)

@@ -55,13 +55,14 @@ size_t sendRequests(int port, size_t count, int clients) {
 
 void BM_ServeRequests(benchmark::State& state) {
   const size_t total = size_t(state.range(0));
+  size_t answered = 0;
   for (auto _ : state) {
     zept::server::ContentServer server;
     int port = server.start();
     sendRequests(port, 1000, 16);
     double warmMB = residentMB();
     size_t warmThreads = threadCount();
-    size_t answered = sendRequests(port, total, 16);
+    answered = sendRequests(port, total, 16);
     state.counters["answered"] = double(answered);
     state.counters["rss_after_1k_MB"] = warmMB;
     state.counters["rss_end_MB"] = residentMB();
@@ -71,6 +72,7 @@ void BM_ServeRequests(benchmark::State& state) {
         benchmark::Counter(double(total), benchmark::Counter::kIsRate);
     server.stop();
   }
+  if (answered != total) state.SkipWithError("not every request was answered with 200");
 }
 BENCHMARK(BM_ServeRequests)
     ->Arg(zeptbench::shortMode() ? 2000 : 100000)

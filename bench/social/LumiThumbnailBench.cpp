@@ -1,7 +1,8 @@
 // The Lumi share's thumbnail of a cached picture of about 3 MB (LMEngine::thumbnailOfImageURL)
 // against plain libjpeg decoding the file once and encoding it at each quality the size test
 // tries (0.25, 0.9, 0.5, 0.1, 0.01, 0.001) until one fits 32,768 bytes.  The target is at most
-// 1.3 times the baseline's instructions:
+// 1.3 times the baseline's instructions.  The picture is noise that no quality fits: both try
+// every quality and end with nothing, which each benchmark checks after its timing.
 //
 //   valgrind --tool=callgrind --toggle-collect='*thumbnailOnce*'
 //     build/default/bench/social/social_bench --benchmark_filter=Thumbnail
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr const char* kURL = "http://img.ziza.example/bench/large.jpg";
+constexpr size_t kThumbnailLimit = 32768;
 
 // A noisy 2048 x 1536 picture written as JPEG at quality 0.95 into the picture cache.
 const std::string& cachedPicture() {
@@ -100,20 +102,24 @@ const std::string& cachedPicture() {
     jpeg_destroy_compress(&c);
     size_t size = outSize;
     std::free(out);
-    if (size <= 32768) return size;
+    if (size <= kThumbnailLimit) return size;
   }
   return 0;
 }
 
 void BM_LumiThumbnail(benchmark::State& state) {
   cachedPicture();
-  for (auto _ : state) benchmark::DoNotOptimize(thumbnailOnce());
+  size_t size = 0;
+  for (auto _ : state) size = thumbnailOnce();
+  if (size != 0) state.SkipWithError("a quality fitted: not every quality was tried");
 }
 BENCHMARK(BM_LumiThumbnail)->Unit(benchmark::kMillisecond);
 
 void BM_LibjpegBaseline(benchmark::State& state) {
   const std::string& path = cachedPicture();
-  for (auto _ : state) benchmark::DoNotOptimize(baselineOnce(path));
+  size_t size = 0;
+  for (auto _ : state) size = baselineOnce(path);
+  if (size != 0) state.SkipWithError("a quality fitted: not every quality was tried");
 }
 BENCHMARK(BM_LibjpegBaseline)->Unit(benchmark::kMillisecond);
 

@@ -82,10 +82,13 @@ void BM_TimelinePage(benchmark::State& state) {
   auto timeline = std::make_shared<SuggestionUserStatusesController>();
   timeline->view();
   for (const auto& s : list) timeline->lastdataArray().push_back(s);
+  // After the timing every status must have made a row on our side.
+  size_t lastMade = 0;
   zeptbench::sideBySide(
-      state, [&] { return page(*timeline, *timeline, timeline->dataTableView()); },
+      state, [&] { return lastMade = page(*timeline, *timeline, timeline->dataTableView()); },
       [&] { return page(*channel, *channel, channel->dataTableView()); },
       [](bool) { TextMeasurer::current()->clearCache(); });
+  if (lastMade != kStatuses) state.SkipWithError("not every status made a row");
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_TimelinePage)

@@ -34,6 +34,7 @@
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ using zeptbench::sideBySide;
 // A fresh app home for what the screens write.
 void ensureHome() {
   static const bool done = [] {
-    static std::string home =
-        (std::filesystem::temp_directory_path() / "zept-bench-XXXXXX").string();
-    if (mkdtemp(home.data())) setenv("ZEPT_HOME", home.c_str(), 1);
+    zeptbench::temporaryAppHome();
     MainLoop::install();
     return true;
   }();
@@ -242,11 +241,20 @@ void BM_SearchFriendsOverAPrefixScan(benchmark::State& state) {
   screen->searchBar()->setText("zs");
   std::vector<std::string> names;
   for (const auto& user : screen->dataArray()->info) names.push_back(user->nick);
+  // What an untimed search finds ("zs" matches the initials of names as 张三 and 赵三):
+  // every timed search must find the same friends.
+  const size_t expected = searchFriendsOnce(screen);
   size_t found = 0;
+  bool same = true;
   sideBySide(
-      state, [&] { found = searchFriendsOnce(screen); },
+      state,
+      [&] {
+        found = searchFriendsOnce(screen);
+        same = same && found == expected;
+      },
       [&] { benchmark::DoNotOptimize(prefixScanOnce(names, "zs")); });
   state.counters["found"] = double(found);
+  if (expected == 0 || !same) state.SkipWithError("the search did not find the same friends");
 }
 BENCHMARK(BM_SearchFriendsOverAPrefixScan)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

@@ -1,6 +1,7 @@
 // The main of every Google Benchmark program: runs the benchmarks and ends with a failure when
 // any of them reported an error (a short body, a reply that did not parse), so that a broken
-// benchmark cannot pass for a slow one.  In the short mode each runs for no minimum time.
+// benchmark cannot pass for a slow one.  In the short mode each runs for no minimum time.  What
+// the benchmarks put in the temporary folder goes when the program ends (TemporaryFolder.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/BenchMode.h"
+#include "support/TemporaryFolder.h"
 
 namespace zeptbench {
 
@@ -48,6 +50,7 @@ class FailingConsoleReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zeptbench::keepTemporaryFilesTogether();
   std::vector<char*> args(argv, argv + argc);
   std::string noMinimum = "--benchmark_min_time=0";
   if (zeptbench::shortMode()) args.insert(args.begin() + 1, noMinimum.data());

@@ -5,10 +5,14 @@
 // differ only in their size.  Ratio of one run:
 //   large_vs_small = a step of the 10,000-row table / a step of the 100-row table
 //                    (target: at most 1.2: the cost follows the rows on screen)
+// After the timing both tables must show the same rows, those of their offset.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UITableView.h"
@@ -55,7 +59,26 @@ struct Table {
     view->setContentOffset({0, y});
     view->layoutIfNeeded();
   }
+  // The rows on screen, each with the text its cell shows ("" for a row without its cell).
+  std::vector<std::pair<long, std::string>> shown() {
+    std::vector<std::pair<long, std::string>> rows;
+    for (const auto& cell : view->visibleCells()) {
+      auto path = view->indexPathForCell(cell);
+      rows.emplace_back(path ? path->row : -1, cell->textLabel()->text());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
 };
+
+// Whether the rows a table shows are those of its offset, each cell with its own row's text.
+bool showsItsRows(Table& table) {
+  auto rows = table.shown();
+  if (rows.empty()) return false;
+  for (const auto& [row, text] : rows)
+    if (row < 0 || text != "第 " + std::to_string(row) + " 行") return false;
+  return true;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,6 +104,10 @@ void BM_TableScrollStep(benchmark::State& state) {
     }
     ++steps;
   }
+  // After the timing both tables, at the same offset over rows of the same heights, show the
+  // same rows, each cell with its own row's text.
+  if (!showsItsRows(large) || large.shown() != small.shown())
+    state.SkipWithError("the tables do not show the rows of their offset");
   state.counters["large_us"] = largeUs / double(steps);
   state.counters["small_us"] = smallUs / double(steps);
   state.counters["large_vs_small"] = largeUs / smallUs;

@@ -8,8 +8,9 @@
 //                           thread for a large page, whose making and layout run on a worker:
 //                           the page's text and controls read, its background, its first tile
 //                           drawn (the thread's own CPU clock, so a busy machine does not count).
-// Before timing, both sides are checked to have read the whole article: the same text, less
-// blanks, and a page taller than a screen; a side that did less stops the benchmark.
+// After every timed step the pages it made are checked to hold the whole article: the same
+// text on both sides, less blanks, and a page taller than a screen; a side that did less fails
+// the benchmark.
 // Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
 // sides by instructions:
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg
@@ -172,20 +173,24 @@ std::string withoutBlanks(std::string text) {
   return text;
 }
 
-// Empty when both sides made the whole page; else what is wrong.
-std::string checkSides(Fixture& f, NullContainer& container) {
-  auto ours = makeOurs(f);
+// The peer's page: litehtml alone, made and laid out.
+litehtml::document::ptr makePeer(Fixture& f, NullContainer& container) {
   auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
   doc->render(320);
+  return doc;
+}
+
+// Empty when both sides made the whole page; else what is wrong.
+std::string checkSides(WebPage& ours, litehtml::document& peer) {
   litehtml::tstring peerText;
-  if (auto body = doc->root() ? doc->root()->select_one("body") : nullptr) body->get_text(peerText);
-  std::string oursText = withoutBlanks(ours->text());
+  if (auto body = peer.root() ? peer.root()->select_one("body") : nullptr) body->get_text(peerText);
+  std::string oursText = withoutBlanks(ours.text());
   if (oursText.size() < 100 * 1024 / 2 || oursText != withoutBlanks(peerText))
     return "the two sides read different texts (" + std::to_string(oursText.size()) + " and " +
            std::to_string(withoutBlanks(peerText).size()) + " bytes without blanks)";
-  if (ours->height() <= 480 || doc->height() <= 480)
-    return "a side laid out less than a screen (" + std::to_string(ours->height()) + " and " +
-           std::to_string(doc->height()) + " px)";
+  if (ours.height() <= 480 || peer.height() <= 480)
+    return "a side laid out less than a screen (" + std::to_string(ours.height()) + " and " +
+           std::to_string(peer.height()) + " px)";
   return {};
 }
 
@@ -195,30 +200,51 @@ double threadMilliseconds() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The two sides as functions of their own, for callgrind's counts of each.
-__attribute__((noinline)) void oursFirstFrame(Fixture& f) {
-  auto page = makeOurs(f);
+// The two sides as functions of their own, for callgrind's counts of each.  Each side keeps
+// its last page until its next step, which frees it first (timed, as part of the work), so
+// that the two pages of an iteration are compared after the timing.
+__attribute__((noinline)) void oursFirstFrame(Fixture& f, std::unique_ptr<WebPage>& page) {
+  page.reset();
+  page = makeOurs(f);
   drawFirstTile(*page);
 }
 
-__attribute__((noinline)) void peerFirstFrame(Fixture& f, NullContainer& container) {
-  auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
-  doc->render(320);
+__attribute__((noinline)) void peerFirstFrame(Fixture& f, NullContainer& container,
+                                              litehtml::document::ptr& doc) {
+  doc.reset();
+  doc = makePeer(f, container);
   litehtml::position clip(0, 0, 320, 512);
   doc->draw(0, 0, 0, &clip);
   benchmark::DoNotOptimize(doc->height());
 }
 
+// The pages of the two steps of an iteration, compared by checkSides.
+struct Pages {
+  WebPage* ours = nullptr;
+  litehtml::document* peer = nullptr;
+  bool operator==(const Pages& other) const {
+    WebPage* mine = ours ? ours : other.ours;
+    litehtml::document* theirs = peer ? peer : other.peer;
+    return mine && theirs && checkSides(*mine, *theirs).empty();
+  }
+};
+
 void BM_ArticleToFirstFrame(benchmark::State& state) {
   Fixture& f = fixture();
   NullContainer container;
   container.sheet = f.sheet;
-  if (auto wrong = checkSides(f, container); !wrong.empty()) {
-    state.SkipWithError(wrong.c_str());
-    return;
-  }
+  std::unique_ptr<WebPage> ours;
+  litehtml::document::ptr peer;
   zeptbench::sideBySide(
-      state, [&] { oursFirstFrame(f); }, [&] { peerFirstFrame(f, container); });
+      state,
+      [&] {
+        oursFirstFrame(f, ours);
+        return Pages{.ours = ours.get()};
+      },
+      [&] {
+        peerFirstFrame(f, container, peer);
+        return Pages{.peer = peer.get()};
+      });
 }
 BENCHMARK(BM_ArticleToFirstFrame)
     ->Unit(benchmark::kMillisecond)
@@ -228,14 +254,11 @@ void BM_MainThreadFirstFrame(benchmark::State& state) {
   Fixture& f = fixture();
   NullContainer container;
   container.sheet = f.sheet;
-  if (auto wrong = checkSides(f, container); !wrong.empty()) {
-    state.SkipWithError(wrong.c_str());
-    return;
-  }
   std::vector<double> times;
+  std::unique_ptr<WebPage> page;
   for (auto _ : state) {
     state.PauseTiming();
-    auto page = makeOurs(f);  // the worker's part
+    page = makeOurs(f);  // the worker's part
     state.ResumeTiming();
     double start = threadMilliseconds();
     benchmark::DoNotOptimize(page->text());
@@ -245,6 +268,10 @@ void BM_MainThreadFirstFrame(benchmark::State& state) {
     times.push_back(threadMilliseconds() - start);
   }
   state.counters["main_thread_ms"] = zeptbench::median(times);
+  // The last page the timing read was the whole article.
+  if (!page) return;
+  auto peer = makePeer(f, container);
+  if (auto wrong = checkSides(*page, *peer); !wrong.empty()) state.SkipWithError(wrong.c_str());
 }
 BENCHMARK(BM_MainThreadFirstFrame)
     ->Unit(benchmark::kMillisecond)

@@ -534,6 +534,9 @@ std::shared_ptr<CFHTTPConnection> CFHTTPConnection::connect(
   // The streams speak HTTP/1.1 on the connection, so TLS must not agree on another.
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, impl.errorBuffer);
+  // A receive takes no more than curl's buffer size, 16 KB unless told: a large body would come
+  // in eight times as many reads as the transfer asks for.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(CFHTTPConnection::kReceiveChunk));
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &impl);
   // Only the proxy the sender names, never the environment's; an HTTP proxy is a tunnel.

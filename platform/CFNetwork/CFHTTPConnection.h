@@ -110,6 +110,8 @@ class CFHTTPConnection : public std::enable_shared_from_this<CFHTTPConnection> {
   bool isQuiet() const;
 
   enum class IO { Done, Again, Ended, Failed };
+  // The most one receive hands over: curl caps a read at its buffer size, which is set to this.
+  static constexpr size_t kReceiveChunk = 128u << 10;
   // Moves bytes; Done sets *n.  Ended: the peer closed the connection (reading only).
   IO send(const char* data, size_t length, size_t* n, NSErrorPtr* error);
   IO receive(char* buffer, size_t length, size_t* n, NSErrorPtr* error);

@@ -18,7 +18,7 @@ namespace {
 // is left alone, below the second it is read again.
 constexpr size_t kPauseAbove = 4u << 20;
 constexpr size_t kResumeBelow = 1u << 20;
-constexpr size_t kReceiveChunk = 128u << 10;
+constexpr size_t kReceiveChunk = CFHTTPConnection::kReceiveChunk;
 constexpr size_t kBodyPiece = 64u << 10;
 
 bool hasPrefixIgnoringCase(std::string_view s, std::string_view prefix) {

@@ -7,13 +7,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "CoreGraphics/CGPixelLayout.h"
 #include "CoreGraphics/CGSurfaceMemory.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/ProcessState.h"
 #include "ImageIO/CGImageSource.h"
 
 namespace {
@@ -137,6 +142,65 @@ void keep(const std::string& keptPath, KeptPictureHeader h, cairo_surface_t* sur
   writeToFile(keptPath, file, true, nullptr, false);
 }
 
+// Decodes pictures that have no kept pixels yet on a thread of its own, one after another, as
+// soon as they are made: a start that has nothing kept (the first, or the first after an update)
+// would otherwise decode every picture it draws on the main thread as it draws it.  A picture
+// drawn before its turn is decoded by the drawing thread (the image decodes once, under its
+// lock); one already gone is skipped.  The thread ends when it has nothing left to do.
+class BackgroundDecoder {
+ public:
+  static BackgroundDecoder& shared() {
+    static BackgroundDecoder decoder;
+    return decoder;
+  }
+  ~BackgroundDecoder() { stop(); }
+
+  void decode(const CGImageRef& image) {
+    forgetter_.arm();
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(image);
+    if (running_) return;
+    if (thread_.joinable()) thread_.join();  // ended: it saw nothing left
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+
+ private:
+  BackgroundDecoder() = default;
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!waiting_.empty()) {
+      CGImageRef image = waiting_.front().lock();
+      waiting_.pop_front();
+      if (!image) continue;
+      lock.unlock();
+      image->surface();
+      image.reset();
+      lock.lock();
+    }
+    running_ = false;
+  }
+
+  // What is waiting is dropped and the picture being decoded finished: nothing is decoded or
+  // written for a start that is over (a restart, the process's end).
+  void stop() {
+    std::unique_lock lock(mutex_);
+    waiting_.clear();
+    std::thread ending = std::move(thread_);
+    lock.unlock();
+    if (ending.joinable()) ending.join();
+    lock.lock();
+    running_ = false;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::weak_ptr<const CGImage>> waiting_;
+  bool running_ = false;
+  std::thread thread_;
+  ProcessState::Forgetter forgetter_{[this] { stop(); }};
+};
+
 }  // namespace
 
 CGImageRef UIKeptPicture(const std::string& png) {
@@ -145,6 +209,7 @@ CGImageRef UIKeptPicture(const std::string& png) {
   std::string keptPath = keptPathOf(stamp);
   size_t width = 0, height = 0;
   bool opaque = false;
+  bool decodeNow = false;
   if (auto kept = openKept(keptPath, png, stamp)) {
     ::close(kept->fd);
     width = kept->header.width;
@@ -160,9 +225,14 @@ CGImageRef UIKeptPicture(const std::string& png) {
     width = sized->width();
     height = sized->height();
     opaque = sized->alphaInfo() == kCGImageAlphaNoneSkipFirst;
+    // Pixels of a screen's size are not kept: decoding them ahead would be lost on the many
+    // starts that never show them.
+    decodeNow = uint64_t(cairo_format_stride_for_width(formatOf(opaque), int(width))) * height <=
+                kMaxKeptPixelBytes;
   }
-  // Read (or decoded) when first drawn: many bundle pictures never show in a start.
-  return CGImage::createDecodedOnUse(
+  // Kept pixels are read when first drawn: many bundle pictures never show in a start.  Pixels
+  // not kept yet are decoded ahead, off the drawing thread, and kept.
+  CGImageRef picture = CGImage::createDecodedOnUse(
       width, height, opaque, [png, stamp, keptPath = std::move(keptPath)]() -> cairo_surface_t* {
         if (cairo_surface_t* kept = readKept(keptPath, png, stamp)) return kept;
         auto source = CGImageSource::createWithData(png);
@@ -172,4 +242,6 @@ CGImageRef UIKeptPicture(const std::string& png) {
         keep(keptPath, stamp, surface);
         return cairo_surface_reference(surface);
       });
+  if (picture && decodeNow) BackgroundDecoder::shared().decode(picture);
+  return picture;
 }

@@ -138,7 +138,8 @@ int usageError(const std::string& message) {
 // The screens folder, opened when the first screen is written.
 class Screens {
  public:
-  explicit Screens(std::string folder) : folder_(std::move(folder)) {}
+  // Where the screens go; set before the first is written.
+  void setFolder(std::string folder) { folder_ = std::move(folder); }
 
   // Writes each new screen from now on.
   bool watch() {
@@ -185,10 +186,18 @@ class Screens {
   std::unique_ptr<ScreenRecorder> recorder_;
 };
 
-}  // namespace
+// The run's screens, for the handlers (window keys, signals, start-up) that write them.
+Screens& screens() {
+  static Screens recorder;
+  return recorder;
+}
 
-int main(int argc, char** argv) {
-  ConfigureProcessHeap();
+// With the tiles awaited, an app that ends itself before they could show (it gave up
+// registering, say) reports that, whatever status it ends with.
+std::atomic<bool> gAwaitingFirstPage{false};
+
+// What the command line asks for.
+struct Options {
   bool exitAfterFirstPage = false;
   bool window = false, headless = false, mute = false, lumi = false;
   int windowScale = 0;
@@ -196,8 +205,15 @@ int main(int argc, char** argv) {
   std::optional<std::string> screenshot;
   std::optional<int> serverPort, platformPort, platformSitePort;
   std::optional<std::string> trustedAuthority;
-  if (const char* env = std::getenv("ZEPT_TRUSTED_AUTHORITY"); env && *env) trustedAuthority = env;
   std::optional<SCNetworkReachabilityFlags> flags;
+};
+
+// Reads the command line into `options`; the status to end with at once (--help, a usage
+// error), or none to run.
+std::optional<int> parseOptions(int argc, char** argv, Options& options) {
+  Options& o = options;
+  if (const char* env = std::getenv("ZEPT_TRUSTED_AUTHORITY"); env && *env)
+    o.trustedAuthority = env;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -208,27 +224,27 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--exit-after-first-page") {
-      exitAfterFirstPage = true;
+      o.exitAfterFirstPage = true;
     } else if (arg == "--window") {
-      window = true;
+      o.window = true;
     } else if (arg == "--lumi") {
-      lumi = true;
+      o.lumi = true;
     } else if (arg == "--mute") {
-      mute = true;
+      o.mute = true;
     } else if (arg == "--headless") {
-      headless = true;
+      o.headless = true;
     } else if (arg == "--window-scale") {
       auto v = value();
       if (!v || (*v != "1" && *v != "2")) return usageError("--window-scale needs 1 or 2");
-      windowScale = std::stoi(*v);
+      o.windowScale = std::stoi(*v);
     } else if (arg == "--screens") {
       auto v = value();
       if (!v || v->empty()) return usageError("--screens needs a folder");
-      screensFolder = *v;
+      o.screensFolder = *v;
     } else if (arg == "--screenshot") {
       auto v = value();
       if (!v || v->empty()) return usageError("--screenshot needs a file name");
-      screenshot = *v;
+      o.screenshot = *v;
     } else if (arg == "--server-port" || arg == "--platform-port" ||
                arg == "--platform-site-port") {
       auto v = value();
@@ -236,122 +252,128 @@ int main(int argc, char** argv) {
       long port = v ? std::strtol(v->c_str(), &end, 10) : 0;
       if (!v || v->empty() || *end || port < 1 || port > 65535)
         return usageError(arg + " needs a port number from 1 to 65535");
-      (arg == "--server-port"     ? serverPort
-       : arg == "--platform-port" ? platformPort
-                                  : platformSitePort) = int(port);
+      (arg == "--server-port"     ? o.serverPort
+       : arg == "--platform-port" ? o.platformPort
+                                  : o.platformSitePort) = int(port);
     } else if (arg == "--trust-authority") {
       auto v = value();
       if (!v || v->empty()) return usageError("--trust-authority needs a PEM file");
-      trustedAuthority = *v;
+      o.trustedAuthority = *v;
     } else if (arg == "--network") {
       auto v = value();
-      if (!v || !parseNetwork(*v, &flags))
+      if (!v || !parseNetwork(*v, &o.flags))
         return usageError("--network needs wifi, wwan, offline or system");
     } else {
       return usageError("unknown option " + arg);
     }
   }
+  if (o.window && o.headless) return usageError("--window and --headless exclude each other");
+  return std::nullopt;
+}
 
-  if (window && headless) return usageError("--window and --headless exclude each other");
-
-  // SIGINT and SIGTERM (the end) and SIGUSR1 (write the screen) are read from a descriptor on
-  // the main loop; blocked before any thread starts so that every thread leaves them to it.
+// SIGINT and SIGTERM (the end) and SIGUSR1 (write the screen) are read from a descriptor on the
+// main loop; blocked before any thread starts so that every thread leaves them to it.  The
+// descriptor, or -1.
+int blockSignalsForTheMainLoop() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
 
-  if (serverPort) {
-    for (const auto& host : serviceHosts()) CFNetworkMapHost(host, 0, "127.0.0.1", *serverPort);
+// The service's hosts sent to the local servers, the authority trusted and the network set, as
+// the options say; false when the authority's file holds no certificate.
+bool setUpNetwork(const Options& o) {
+  if (o.serverPort) {
+    for (const auto& host : serviceHosts()) CFNetworkMapHost(host, 0, "127.0.0.1", *o.serverPort);
   }
-  if (platformPort) CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", *platformPort);
-  if (platformSitePort)
-    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", *platformSitePort);
-  if (trustedAuthority && !CFNetworkAddTrustedCertificatesFromFile(*trustedAuthority)) {
-    std::fprintf(stderr, "zept: %s holds no certificate to trust\n", trustedAuthority->c_str());
-    return 2;
+  if (o.platformPort)
+    CFNetworkMapHost(NSConfig::platformApiHost(), 443, "127.0.0.1", *o.platformPort);
+  if (o.platformSitePort)
+    CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", *o.platformSitePort);
+  if (o.trustedAuthority && !CFNetworkAddTrustedCertificatesFromFile(*o.trustedAuthority)) {
+    std::fprintf(stderr, "zept: %s holds no certificate to trust\n", o.trustedAuthority->c_str());
+    return false;
   }
-  if (flags) SCNetworkReachabilitySetTestFlags(flags);
-  // Installed before the app starts, as on a device that has it: start-up registers with it.
-  std::shared_ptr<LumiPeer> lumiApp;
-  if (lumi) {
-    lumiApp = LumiPeer::install(true, "1.2");
-    lumiApp->setReceiver([](const LumiPeer::Received& got) {
-      std::string title(got.message["title"].string());
-      std::printf("lumi: %s from %s: %s%s\n", std::string(got.message["command"].string()).c_str(),
-                  got.appId.c_str(), title.c_str(),
-                  got.faults.empty() ? "" : " (not in the wire format)");
-      std::fflush(stdout);
-    });
-  }
+  if (o.flags) SCNetworkReachabilitySetTestFlags(o.flags);
+  return true;
+}
 
-  // With the tiles awaited, an app that ends itself before they could show (it gave up
-  // registering, say) reports that, whatever status it ends with.
-  static std::atomic<bool> awaitingFirstPage{false};
-  awaitingFirstPage = exitAfterFirstPage || screenshot.has_value();
-  UIApplication::setTerminateHook([](int status) { endProcess(awaitingFirstPage ? 1 : status); });
+// The stand-in Lumi app, installed before the app starts, as on a device that has it (start-up
+// registers with it): each share it receives is printed.
+std::shared_ptr<LumiPeer> installLumi() {
+  auto lumiApp = LumiPeer::install(true, "1.2");
+  lumiApp->setReceiver([](const LumiPeer::Received& got) {
+    std::string title(got.message["title"].string());
+    std::printf("lumi: %s from %s: %s%s\n", std::string(got.message["command"].string()).c_str(),
+                got.appId.c_str(), title.c_str(),
+                got.faults.empty() ? "" : " (not in the wire format)");
+    std::fflush(stdout);
+  });
+  return lumiApp;
+}
 
+void printRunInfo(const Options& o) {
   std::string version = NSBundle::mainBundle()
                             ->objectForInfoDictionaryKey("CFBundleShortVersionString")
                             .description();
   std::printf("zept %s, app home %s\n", version.c_str(), NSHomeDirectory().c_str());
-  if (serverPort) std::printf("content server: 127.0.0.1:%d\n", *serverPort);
-  if (platformPort)
+  if (o.serverPort) std::printf("content server: 127.0.0.1:%d\n", *o.serverPort);
+  if (o.platformPort)
     std::printf("platform server: https://%s on 127.0.0.1:%d\n",
-                NSConfig::platformApiHost().c_str(), *platformPort);
+                NSConfig::platformApiHost().c_str(), *o.platformPort);
   std::fflush(stdout);
+}
 
-  static Screens screens(screensFolder);
-  gBeforeExit = [] { screens.finish(); };
-  std::unique_ptr<SDLWindow> sdlWindow;
-  std::unique_ptr<SDLAudio> loudspeaker;
-  if (window) {
-    SDLWindow::Options options;
-    options.scale = windowScale;
-    options.title = "zept";
-    options.onClose = [] { terminateApplication(0); };
-    options.onScreenshot = [] { screens.record(); };
-    std::string error;
-    sdlWindow = SDLWindow::open(std::move(options), &error);
-    if (sdlWindow) {
-      std::printf(
-          "window: %s, frames shown by %s, %d pixels a point (F1 home, F2 shake, F3 memory "
-          "warning, F12 screen to %s; close the window to end)\n",
-          sdlWindow->driver().c_str(), sdlWindow->presenter().c_str(), sdlWindow->scale(),
-          screensFolder.c_str());
-    } else {
-      std::printf("window: none (%s); running headless\n", error.c_str());
-      headless = true;
-    }
-  }
-  if (sdlWindow && mute) {
-    std::printf("sound: muted\n");
-  } else if (sdlWindow) {
-    std::string error;
-    loudspeaker = SDLAudio::open(&error);
-    if (loudspeaker) {
-      std::printf("sound: SDL's %s audio driver\n", loudspeaker->driver().c_str());
-    } else {
-      std::printf("sound: no audio device (%s); the app's sounds are not heard\n", error.c_str());
-    }
-  }
-  if (headless) {
-    if (!screens.watch()) return 1;
+// The desktop window, when asked for and one can open; without one the app runs headless.
+std::unique_ptr<SDLWindow> openWindow(Options& o) {
+  SDLWindow::Options options;
+  options.scale = o.windowScale;
+  options.title = "zept";
+  options.onClose = [] { terminateApplication(0); };
+  options.onScreenshot = [] { screens().record(); };
+  std::string error;
+  auto sdlWindow = SDLWindow::open(std::move(options), &error);
+  if (sdlWindow) {
     std::printf(
-        "screens: each new screen goes to %s/ as NNN-<screen>.png and .txt "
-        "(kill -USR1 %d writes the current one)\n",
-        screensFolder.c_str(), int(getpid()));
+        "window: %s, frames shown by %s, %d pixels a point (F1 home, F2 shake, F3 memory "
+        "warning, F12 screen to %s; close the window to end)\n",
+        sdlWindow->driver().c_str(), sdlWindow->presenter().c_str(), sdlWindow->scale(),
+        o.screensFolder.c_str());
+  } else {
+    std::printf("window: none (%s); running headless\n", error.c_str());
+    o.headless = true;
   }
-  std::fflush(stdout);
+  return sdlWindow;
+}
 
-  std::shared_ptr<StartUpWatch> startUp;
-  if (screenshot) {
-    startUp = StartUpWatch::start([path = *screenshot, headless](bool shown) {
-      awaitingFirstPage = false;
-      if (headless && shown) screens.record("home");
+// The window's loudspeaker, unless muted; none without an audio device.
+std::unique_ptr<SDLAudio> openLoudspeaker(bool mute) {
+  if (mute) {
+    std::printf("sound: muted\n");
+    return nullptr;
+  }
+  std::string error;
+  auto loudspeaker = SDLAudio::open(&error);
+  if (loudspeaker) {
+    std::printf("sound: SDL's %s audio driver\n", loudspeaker->driver().c_str());
+  } else {
+    std::printf("sound: no audio device (%s); the app's sounds are not heard\n", error.c_str());
+  }
+  return loudspeaker;
+}
+
+// What happens once start-up is over and the tiles show (or cannot): the screenshot written,
+// the app ended, the home screen recorded, as the options ask; none when they ask nothing.
+std::shared_ptr<StartUpWatch> watchStartUp(const Options& o) {
+  const bool headless = o.headless;
+  if (o.screenshot) {
+    return StartUpWatch::start([path = *o.screenshot, headless](bool shown) {
+      gAwaitingFirstPage = false;
+      if (headless && shown) screens().record("home");
       std::string error;
       bool written =
           UIScreenCaptureWritePNG(UIApplication::sharedApplication()->keyWindow(), path, &error);
@@ -363,33 +385,72 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       terminateApplication(shown && written ? 0 : 1);
     });
-  } else if (exitAfterFirstPage) {
-    startUp = StartUpWatch::start([headless](bool shown) {
-      awaitingFirstPage = false;
-      if (headless && shown) screens.record("home");
+  }
+  if (o.exitAfterFirstPage) {
+    return StartUpWatch::start([headless](bool shown) {
+      gAwaitingFirstPage = false;
+      if (headless && shown) screens().record("home");
       terminateApplication(shown ? 0 : 1);
     });
-  } else if (headless) {
-    startUp = StartUpWatch::start([](bool shown) {
-      if (shown) screens.record("home");
+  }
+  if (headless) {
+    return StartUpWatch::start([](bool shown) {
+      if (shown) screens().record("home");
     });
   }
+  return nullptr;
+}
 
-  auto loop = NSRunLoop::mainRunLoop();
-  std::shared_ptr<RunLoopFdSource> signalSource;
-  if (signalFd >= 0) {
-    signalSource =
-        std::make_shared<RunLoopFdSource>(signalFd, RunLoopFdSource::Read, [](int fd, int) {
-          signalfd_siginfo info{};
-          if (read(fd, &info, sizeof info) != ssize_t(sizeof info)) return;
-          if (info.ssi_signo == SIGUSR1) {
-            screens.record();
-          } else {
-            terminateApplication(0);
-          }
-        });
-    loop->addFdSource(signalSource, NSDefaultRunLoopMode);
+// The signals' descriptor on the main loop: SIGUSR1 writes the screen, the others end the app.
+std::shared_ptr<RunLoopFdSource> listenForSignals(int signalFd) {
+  if (signalFd < 0) return nullptr;
+  auto signalSource =
+      std::make_shared<RunLoopFdSource>(signalFd, RunLoopFdSource::Read, [](int fd, int) {
+        signalfd_siginfo info{};
+        if (read(fd, &info, sizeof info) != ssize_t(sizeof info)) return;
+        if (info.ssi_signo == SIGUSR1) {
+          screens().record();
+        } else {
+          terminateApplication(0);
+        }
+      });
+  NSRunLoop::mainRunLoop()->addFdSource(signalSource, NSDefaultRunLoopMode);
+  return signalSource;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ConfigureProcessHeap();
+  Options options;
+  if (auto status = parseOptions(argc, argv, options)) return *status;
+
+  int signalFd = blockSignalsForTheMainLoop();
+  if (!setUpNetwork(options)) return 2;
+  std::shared_ptr<LumiPeer> lumiApp;
+  if (options.lumi) lumiApp = installLumi();
+
+  gAwaitingFirstPage = options.exitAfterFirstPage || options.screenshot.has_value();
+  UIApplication::setTerminateHook([](int status) { endProcess(gAwaitingFirstPage ? 1 : status); });
+  printRunInfo(options);
+
+  screens().setFolder(options.screensFolder);
+  gBeforeExit = [] { screens().finish(); };
+  std::unique_ptr<SDLWindow> sdlWindow;
+  std::unique_ptr<SDLAudio> loudspeaker;
+  if (options.window) sdlWindow = openWindow(options);
+  if (sdlWindow) loudspeaker = openLoudspeaker(options.mute);
+  if (options.headless) {
+    if (!screens().watch()) return 1;
+    std::printf(
+        "screens: each new screen goes to %s/ as NNN-<screen>.png and .txt "
+        "(kill -USR1 %d writes the current one)\n",
+        options.screensFolder.c_str(), int(getpid()));
   }
+  std::fflush(stdout);
+
+  std::shared_ptr<StartUpWatch> startUp = watchStartUp(options);
+  std::shared_ptr<RunLoopFdSource> signalSource = listenForSignals(signalFd);
 
   int result = UIApplicationMain(argc, argv, std::make_shared<AppDelegate>());
   endProcess(result);

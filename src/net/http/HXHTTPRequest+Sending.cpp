@@ -184,10 +184,21 @@ std::string HXHTTPRequest::headerBreakingTheMessage() const {
 // ---- sending ----------------------------------------------------------------------------------
 
 void HXHTTPRequest::startRequest() {
-  auto self = selfPtr();
+  auto self = selfPtr();  // kept to the end, whatever a step's failure lets go of
   if (isCancelled()) return;
   if (hasInformationalReceiver(&Blocks::started)) performOnMain(&HXHTTPRequest::requestStarted);
+  forgetLastAttempt();
+  if (!makeReadStream()) return;
+  const std::string scheme = lowercaseASCIIString(url_->scheme().value_or(""));
+  if (scheme == "https") applySecuritySettings();
+  if (!proxyHost_.empty() && proxyPort_ != 0) applyProxySettings(scheme);
+  std::shared_ptr<CFReadStream> oldStream = joinPersistentConnection();
+  if (!openReadStream(oldStream)) return;
+  watchProgress();
+}
 
+// What an earlier attempt (a redirect, a retry) received and counted goes.
+void HXHTTPRequest::forgetLastAttempt() {
   downloadComplete_ = false;
   complete_ = false;
   totalBytesRead_ = 0;
@@ -209,7 +220,11 @@ void HXHTTPRequest::startRequest() {
   // A body that starts from its beginning inflates from its beginning.
   if (partialDownloadSize_ == 0) dataDecompressor_.reset();
   readStreamIsScheduled_ = false;
+}
 
+// The stream of the request with its body; false (the request failed) when none could be made.
+bool HXHTTPRequest::makeReadStream() {
+  auto self = selfPtr();
   // The body goes through the throttled stream, which also counts what it sends.
   std::shared_ptr<CFReadStream> body;
   if (shouldStreamPostDataFromDisk_ && fileExists(postBodyFilePath_)) {
@@ -226,105 +241,112 @@ void HXHTTPRequest::startRequest() {
   readStreamHasClient_ = false;
   readStream_ = body ? CFHTTPReadStream::createForStreamedHTTPRequest(request_, body)
                      : CFHTTPReadStream::createForHTTPRequest(request_);
-  if (!readStream_) {
-    failWithError(NSError::withDescription(kHXHTTPRequestErrorDomain,
-                                           HXInternalErrorWhileBuildingRequestType,
-                                           "Unable to create read stream"));
-    return;
-  }
+  if (readStream_) return true;
+  failWithError(NSError::withDescription(kHXHTTPRequestErrorDomain,
+                                         HXInternalErrorWhileBuildingRequestType,
+                                         "Unable to create read stream"));
+  return false;
+}
 
-  const auto& u = url_;
-  std::string scheme = lowercaseASCIIString(u->scheme().value_or(""));
-  if (scheme == "https") {
-    if (!validatesSecureCertificate_) {
-      readStream_->setProperty(
-          kCFStreamPropertySSLSettings,
-          Value(makeDictionary({{std::string(kCFStreamSSLAllowsExpiredCertificates), Value(true)},
-                                {std::string(kCFStreamSSLAllowsAnyRoot), Value(true)},
-                                {std::string(kCFStreamSSLValidatesCertificateChain), Value(false)},
-                                {std::string(kCFStreamSSLPeerName), Value::null()}})));
-    }
-    if (clientCertificateIdentity_) {
-      auto certificates = makeArray({Value(clientCertificateIdentity_)});
-      if (clientCertificates_)
-        for (auto& c : *clientCertificates_) certificates->addObject(c);
-      Value settings = readStream_->copyProperty(kCFStreamPropertySSLSettings);
-      auto dict = settings.isDictionary() ? settings.dictionary()->mutableCopy() : makeDictionary();
-      dict->setObject(Value(certificates), kCFStreamSSLCertificates);
-      readStream_->setProperty(kCFStreamPropertySSLSettings, Value(dict));
-    }
+// An https stream's checks relaxed when the request does not validate certificates, and the
+// client's certificates.
+void HXHTTPRequest::applySecuritySettings() {
+  if (!validatesSecureCertificate_) {
+    readStream_->setProperty(
+        kCFStreamPropertySSLSettings,
+        Value(makeDictionary({{std::string(kCFStreamSSLAllowsExpiredCertificates), Value(true)},
+                              {std::string(kCFStreamSSLAllowsAnyRoot), Value(true)},
+                              {std::string(kCFStreamSSLValidatesCertificateChain), Value(false)},
+                              {std::string(kCFStreamSSLPeerName), Value::null()}})));
   }
-
-  if (!proxyHost_.empty() && proxyPort_ != 0) {
-    if (proxyType_.empty()) proxyType_ = "HTTP";
-    auto port = Value(proxyPort_);
-    if (proxyType_ == "SOCKS") {
-      readStream_->setProperty(
-          kCFStreamPropertySOCKSProxy,
-          Value(makeDictionary({{std::string(kCFStreamPropertySOCKSProxyHost), Value(proxyHost_)},
-                                {std::string(kCFStreamPropertySOCKSProxyPort), port}})));
-    } else if (scheme == "https") {
-      readStream_->setProperty(
-          kCFStreamPropertyHTTPProxy,
-          Value(makeDictionary({{std::string(kCFStreamPropertyHTTPSProxyHost), Value(proxyHost_)},
-                                {std::string(kCFStreamPropertyHTTPSProxyPort), port}})));
-    } else {
-      readStream_->setProperty(
-          kCFStreamPropertyHTTPProxy,
-          Value(makeDictionary({{std::string(kCFStreamPropertyHTTPProxyHost), Value(proxyHost_)},
-                                {std::string(kCFStreamPropertyHTTPProxyPort), port}})));
-    }
+  if (clientCertificateIdentity_) {
+    auto certificates = makeArray({Value(clientCertificateIdentity_)});
+    if (clientCertificates_)
+      for (auto& c : *clientCertificates_) certificates->addObject(c);
+    Value settings = readStream_->copyProperty(kCFStreamPropertySSLSettings);
+    auto dict = settings.isDictionary() ? settings.dictionary()->mutableCopy() : makeDictionary();
+    dict->setObject(Value(certificates), kCFStreamSSLCertificates);
+    readStream_->setProperty(kCFStreamPropertySSLSettings, Value(dict));
   }
+}
 
+// The request's proxy on the stream: SOCKS, or HTTP for the URL's scheme.
+void HXHTTPRequest::applyProxySettings(const std::string& scheme) {
+  if (proxyType_.empty()) proxyType_ = "HTTP";
+  auto port = Value(proxyPort_);
+  if (proxyType_ == "SOCKS") {
+    readStream_->setProperty(
+        kCFStreamPropertySOCKSProxy,
+        Value(makeDictionary({{std::string(kCFStreamPropertySOCKSProxyHost), Value(proxyHost_)},
+                              {std::string(kCFStreamPropertySOCKSProxyPort), port}})));
+  } else if (scheme == "https") {
+    readStream_->setProperty(
+        kCFStreamPropertyHTTPProxy,
+        Value(makeDictionary({{std::string(kCFStreamPropertyHTTPSProxyHost), Value(proxyHost_)},
+                              {std::string(kCFStreamPropertyHTTPSProxyPort), port}})));
+  } else {
+    readStream_->setProperty(
+        kCFStreamPropertyHTTPProxy,
+        Value(makeDictionary({{std::string(kCFStreamPropertyHTTPProxyHost), Value(proxyHost_)},
+                              {std::string(kCFStreamPropertyHTTPProxyPort), port}})));
+  }
+}
+
+// Takes the pool's entry for the URL's host (a live one of this request, else an idle one,
+// else a new one) when the request keeps its connection; the stream the entry had, which the
+// new one replaces once open.
+std::shared_ptr<CFReadStream> HXHTTPRequest::joinPersistentConnection() {
   std::shared_ptr<CFReadStream> oldStream;
   expirePersistentConnections();
-  {
-    std::lock_guard<std::mutex> lock(cls().connectionsLock);
-    std::optional<std::string> urlHost = u->host();
-    std::optional<std::string> urlScheme = u->scheme();
-    int urlPort = u->port().value_or(0);
-    if (!urlHost || !urlScheme) {
+  std::lock_guard<std::mutex> lock(cls().connectionsLock);
+  const auto& u = url_;
+  std::optional<std::string> urlHost = u->host();
+  std::optional<std::string> urlScheme = u->scheme();
+  int urlPort = u->port().value_or(0);
+  if (!urlHost || !urlScheme) {
+    connectionInfo_.reset();
+    shouldAttemptPersistentConnection_ = false;
+  }
+  if (!shouldAttemptPersistentConnection_) return oldStream;
+  auto& pool = cls().pool;
+  if (connectionInfo_) {
+    auto& c = *connectionInfo_;
+    if (c.host != *urlHost || c.scheme != *urlScheme || c.port != urlPort) {
       connectionInfo_.reset();
-      shouldAttemptPersistentConnection_ = false;
-    }
-    if (shouldAttemptPersistentConnection_) {
-      auto& pool = cls().pool;
-      if (connectionInfo_) {
-        auto& c = *connectionInfo_;
-        if (c.host != *urlHost || c.scheme != *urlScheme || c.port != urlPort) {
-          connectionInfo_.reset();
-        } else if (c.expires && *c.expires <= poolNow()) {
-          std::erase(pool, connectionInfo_);
-          connectionInfo_.reset();
-        } else if (c.request && c.request != requestID_) {
-          connectionInfo_.reset();
-        }
-      }
-      if (!connectionInfo_) {
-        for (auto& entry : pool) {
-          if (!entry->request && entry->host == *urlHost && entry->scheme == *urlScheme &&
-              entry->port == urlPort)
-            connectionInfo_ = entry;  // the last match wins
-        }
-      }
-      if (connectionInfo_) oldStream = connectionInfo_->stream;
-      if (!connectionInfo_) {
-        connectionInfo_ = std::make_shared<HXConnectionInfo>();
-        connectionInfo_->id = ++cls().nextConnectionNumber;
-        connectionInfo_->host = *urlHost;
-        connectionInfo_->port = urlPort;
-        connectionInfo_->scheme = *urlScheme;
-        pool.push_back(connectionInfo_);
-      }
-      if (!requestID_) requestID_ = ++cls().nextRequestID;
-      connectionInfo_->request = requestID_;
-      connectionInfo_->stream = readStream_;
-      readStream_->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
-      readStream_->setProperty(kStreamIDProperty,
-                               Value(static_cast<long long>(connectionInfo_->id)));
+    } else if (c.expires && *c.expires <= poolNow()) {
+      std::erase(pool, connectionInfo_);
+      connectionInfo_.reset();
+    } else if (c.request && c.request != requestID_) {
+      connectionInfo_.reset();
     }
   }
+  if (!connectionInfo_) {
+    for (auto& entry : pool) {
+      if (!entry->request && entry->host == *urlHost && entry->scheme == *urlScheme &&
+          entry->port == urlPort)
+        connectionInfo_ = entry;  // the last match wins
+    }
+  }
+  if (connectionInfo_) oldStream = connectionInfo_->stream;
+  if (!connectionInfo_) {
+    connectionInfo_ = std::make_shared<HXConnectionInfo>();
+    connectionInfo_->id = ++cls().nextConnectionNumber;
+    connectionInfo_->host = *urlHost;
+    connectionInfo_->port = urlPort;
+    connectionInfo_->scheme = *urlScheme;
+    pool.push_back(connectionInfo_);
+  }
+  if (!requestID_) requestID_ = ++cls().nextRequestID;
+  connectionInfo_->request = requestID_;
+  connectionInfo_->stream = readStream_;
+  readStream_->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
+  readStream_->setProperty(kStreamIDProperty, Value(static_cast<long long>(connectionInfo_->id)));
+  return oldStream;
+}
 
+// Schedules and opens the stream, closing the pool entry's old one; false (the request failed)
+// when it would not open.
+bool HXHTTPRequest::openReadStream(const std::shared_ptr<CFReadStream>& oldStream) {
   // Attached at once; a throttled request whose wake-up time lies ahead lets go of it again
   // right after the open.
   if (!readStreamIsScheduled_) scheduleReadStream();
@@ -334,15 +356,19 @@ void HXHTTPRequest::startRequest() {
   opened = opened && readStream_->open();
   if (oldStream && oldStream != readStream_) oldStream->close();
   if (opened && isBandwidthThrottled()) performThrottling();
-  if (!opened) {
-    connectionCanBeReused_ = false;
-    destroyReadStream();
-    failWithError(NSError::withDescription(kHXHTTPRequestErrorDomain,
-                                           HXInternalErrorWhileBuildingRequestType,
-                                           "Unable to start HTTP connection"));
-    return;
-  }
+  if (opened) return true;
+  connectionCanBeReused_ = false;
+  destroyReadStream();
+  failWithError(NSError::withDescription(kHXHTTPRequestErrorDomain,
+                                         HXInternalErrorWhileBuildingRequestType,
+                                         "Unable to start HTTP connection"));
+  return false;
+}
 
+// The progress of a request outside a queue starts from nothing; the status timer checks the
+// running request four times a second.
+void HXHTTPRequest::watchProgress() {
+  auto self = selfPtr();
   if (!mainRequest()) {
     if (shouldResetUploadProgress_) {
       incrementUploadSizeBy(showAccurateProgress_ ? int64_t(postLength_) : 1);

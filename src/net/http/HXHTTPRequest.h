@@ -659,6 +659,14 @@ class HXHTTPRequest : public NSOperation {
   // ---- steps, on the request's thread
   void main() override;
   void startRequest();
+  // startRequest's steps, in their order.
+  void forgetLastAttempt();
+  bool makeReadStream();
+  void applySecuritySettings();
+  void applyProxySettings(const std::string& scheme);
+  std::shared_ptr<CFReadStream> joinPersistentConnection();
+  bool openReadStream(const std::shared_ptr<CFReadStream>& oldStream);
+  void watchProgress();
   void cancelOnRequestThread();
   void cancelLoad();
   void discardDownloadFiles();

@@ -49,135 +49,149 @@ void ChannelViewController::getChannelData() {
   isFirstRefresh_ = true;
   ListKind kind = listKind();
   const std::string channelId = currentChannel_->channelId();
-
-  if (kind == ListKind::RoDuda) {
-    if (!isInRefresh()) {
-      int tabFile = currentSelectType_ == kTabFriends    ? 0
-                    : currentSelectType_ == kTabAtMe     ? 2
-                    : currentSelectType_ == kTabComments ? 3
-                    : currentSelectType_ == kTabMine     ? 4
-                                                         : -1;
-      auto text = tabFile >= 0 ? readText(UIFilePath::localPath(tabFile)) : std::nullopt;
-      if (text) {
-        Value reply(*text);
-        switch (currentSelectType_) {
-          case kTabFriends:
-            friendsStatusCallBack(reply);
-            break;
-          case kTabAtMe:
-            atMeCallBack(reply);
-            break;
-          case kTabComments:
-            commentsCallBack(reply);
-            break;
-          case kTabMine:
-            myStatusCallBack(reply);
-            break;
-          default:
-            break;
-        }
-      }
-      if (statusCount() > 0 && text && !text->empty()) {
-        isFirstRefresh_ = false;
+  switch (kind) {
+    case ListKind::RoDuda:
+      return firstPageOfTimelineTab();
+    case ListKind::FansStatusWall:
+      return firstPageOfFansWall(channelId);
+    case ListKind::SearchResults:
+      if (!online()) {
+        PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
         return;
       }
-    }
-    setIsInRefresh(true);
-    switch (currentSelectType_) {
-      case kTabFriends:
-        getFriendsStatuses(0);
-        break;
-      case kTabAtMe:
-        getAtMe(1);
-        break;
-      case kTabComments:
-        getCommentsToMe(1);
-        break;
-      case kTabMine:
-        getMyStatuses(1);
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-
-  if (kind == ListKind::FansStatusWall) {
-    if (statusCount() == 0) {
-      if (auto text = readText(UIFilePath::getChannelFilePath(kFileChannel, channelId, 1, 0)))
-        statusCallBack(Value(*text));
-    }
-    if (!online()) {
-      PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
+      getSearchStatuses(1, 0);
       return;
-    }
-    getChannelStatuses(channelId, 1, 0);
-    return;
-  }
-
-  if (kind == ListKind::SearchResults) {
-    if (!online()) {
-      PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
+    case ListKind::OnlineSeminar:
+    case ListKind::VEZIExpo:
+      return firstPageOfEvents(kind == ListKind::OnlineSeminar, channelId);
+    case ListKind::HotTopicList:
+      if (!isInRefresh()) {
+        if (auto text = readText(UIFilePath::getChannelFilePath(kFileTopicList, channelId, 1, 0)))
+          topicCallBack(Value(*text));
+      }
+      setIsInRefresh(true);
+      getTopicList(channelId, 1, previous_cursor_);
+      recordFirstItem();
       return;
-    }
-    getSearchStatuses(1, 0);
-    return;
+    case ListKind::TopicTimeline:
+      return firstPageOfTopic();
+    default:
+      // Content channels, the feed, partner channels, favourites, read-later.
+      return firstPageOfChannel(kind, channelId);
   }
+}
 
-  if (kind == ListKind::OnlineSeminar || kind == ListKind::VEZIExpo) {
-    bool seminars = kind == ListKind::OnlineSeminar;
-    std::optional<std::string> text;
-    if (!isInRefresh()) {
-      text = readText(UIFilePath::getChannelFilePath(seminars ? kFileSeminar : kFileTradeFair,
-                                                     channelId, 1, 0));
-      if (text) seminars ? seminarCallBack(Value(*text)) : veziCallBack(Value(*text));
-      std::string stamp =
-          seminars ? UIFilePath::getDialogUpDataTime() : UIFilePath::getVEZIUpDataTime();
-      auto stored = storedStamp(channelId);
-      if (stamp.empty() || !stored || stored->empty() || (stamp != *stored) || (statusCount() == 0))
-        setIsInRefresh(true);
-      if (statusCount() > 0 && text && !text->empty() && !online()) return;
-      if (!isInRefresh()) return;
-    }
-    if (seminars)
-      getSeminarStatuses(channelId, 1, previous_cursor_);
-    else
-      getVEZIStatuses(channelId, 1, previous_cursor_);
-    recordFirstItem();
-    return;
-  }
-
-  if (kind == ListKind::HotTopicList) {
-    if (!isInRefresh()) {
-      if (auto text = readText(UIFilePath::getChannelFilePath(kFileTopicList, channelId, 1, 0)))
-        topicCallBack(Value(*text));
-    }
-    setIsInRefresh(true);
-    getTopicList(channelId, 1, previous_cursor_);
-    recordFirstItem();
-    return;
-  }
-
-  if (kind == ListKind::TopicTimeline) {
-    const std::string id = topicId();
-    if (!isInRefresh()) {
-      auto text = readText(UIFilePath::getChannelFilePath(kFileTopic, id, 1, 0));
-      if (text) statusCallBack(Value(*text));
-      // The stamp is stored under the record's channel id, so this always asks the server
-      // after the cache: kept so.
-      if (stampChanged(getChannelDate(id), storedStamp(id))) setIsInRefresh(true);
-      if (statusCount() > 0 && text && !text->empty()) {
-        if (!isInRefresh()) return;
-        if (currentChannel_->channelType() == 4 && currentSelectType_ == kTabFavorites) return;
+// The platform timeline's chosen tab: its cache file shown (when not refreshing), and asked of
+// the platform when that showed nothing.
+void ChannelViewController::firstPageOfTimelineTab() {
+  if (!isInRefresh()) {
+    int tabFile = currentSelectType_ == kTabFriends    ? 0
+                  : currentSelectType_ == kTabAtMe     ? 2
+                  : currentSelectType_ == kTabComments ? 3
+                  : currentSelectType_ == kTabMine     ? 4
+                                                       : -1;
+    auto text = tabFile >= 0 ? readText(UIFilePath::localPath(tabFile)) : std::nullopt;
+    if (text) {
+      Value reply(*text);
+      switch (currentSelectType_) {
+        case kTabFriends:
+          friendsStatusCallBack(reply);
+          break;
+        case kTabAtMe:
+          atMeCallBack(reply);
+          break;
+        case kTabComments:
+          commentsCallBack(reply);
+          break;
+        case kTabMine:
+          myStatusCallBack(reply);
+          break;
+        default:
+          break;
       }
     }
-    setIsInRefresh(true);
-    getTopicDetail(id, 1, previous_cursor_);
-    recordFirstItem();
+    if (statusCount() > 0 && text && !text->empty()) {
+      isFirstRefresh_ = false;
+      return;
+    }
+  }
+  setIsInRefresh(true);
+  switch (currentSelectType_) {
+    case kTabFriends:
+      getFriendsStatuses(0);
+      break;
+    case kTabAtMe:
+      getAtMe(1);
+      break;
+    case kTabComments:
+      getCommentsToMe(1);
+      break;
+    case kTabMine:
+      getMyStatuses(1);
+      break;
+    default:
+      break;
+  }
+}
+
+// The fans' wall: its cache file while the list is empty, then always the server (online).
+void ChannelViewController::firstPageOfFansWall(const std::string& channelId) {
+  if (statusCount() == 0) {
+    if (auto text = readText(UIFilePath::getChannelFilePath(kFileChannel, channelId, 1, 0)))
+      statusCallBack(Value(*text));
+  }
+  if (!online()) {
+    PHProgressHUD::showPrompt(NSLocalizedString("NetworkError"));
     return;
   }
+  getChannelStatuses(channelId, 1, 0);
+}
 
-  // Content channels, the feed, partner channels, favourites, read-later.
+// The seminars or the trade fair: the cache file, then the server when the list's update stamp
+// changed, the list is empty, or a refresh asked.
+void ChannelViewController::firstPageOfEvents(bool seminars, const std::string& channelId) {
+  std::optional<std::string> text;
+  if (!isInRefresh()) {
+    text = readText(
+        UIFilePath::getChannelFilePath(seminars ? kFileSeminar : kFileTradeFair, channelId, 1, 0));
+    if (text) seminars ? seminarCallBack(Value(*text)) : veziCallBack(Value(*text));
+    std::string stamp =
+        seminars ? UIFilePath::getDialogUpDataTime() : UIFilePath::getVEZIUpDataTime();
+    auto stored = storedStamp(channelId);
+    if (stamp.empty() || !stored || stored->empty() || (stamp != *stored) || (statusCount() == 0))
+      setIsInRefresh(true);
+    if (statusCount() > 0 && text && !text->empty() && !online()) return;
+    if (!isInRefresh()) return;
+  }
+  if (seminars)
+    getSeminarStatuses(channelId, 1, previous_cursor_);
+  else
+    getVEZIStatuses(channelId, 1, previous_cursor_);
+  recordFirstItem();
+}
+
+// A topic's statuses: the cache file, then the server.
+void ChannelViewController::firstPageOfTopic() {
+  const std::string id = topicId();
+  if (!isInRefresh()) {
+    auto text = readText(UIFilePath::getChannelFilePath(kFileTopic, id, 1, 0));
+    if (text) statusCallBack(Value(*text));
+    // The stamp is stored under the record's channel id, so this always asks the server
+    // after the cache: kept so.
+    if (stampChanged(getChannelDate(id), storedStamp(id))) setIsInRefresh(true);
+    if (statusCount() > 0 && text && !text->empty()) {
+      if (!isInRefresh()) return;
+      if (currentChannel_->channelType() == 4 && currentSelectType_ == kTabFavorites) return;
+    }
+  }
+  setIsInRefresh(true);
+  getTopicDetail(id, 1, previous_cursor_);
+  recordFirstItem();
+}
+
+// A content channel, the feed, a partner channel, the favourites or read-later: the cache file
+// (read-later's is not shown), then the server when the update stamp changed or nothing showed.
+void ChannelViewController::firstPageOfChannel(ListKind kind, const std::string& channelId) {
   bool readLater = isInReadLater();
   bool favorites = isInFavorite();
   bool wasInRefresh = isInRefresh();

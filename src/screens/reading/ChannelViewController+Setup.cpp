@@ -97,6 +97,48 @@ void ChannelViewController::initView() {
   bool settingButton =
       naviTapView_ &&
       std::static_pointer_cast<UIView>(naviTapView_)->viewWithTag(UINaviTabView::kSubscriptionTag);
+  dropBars();
+  const CGFloat screen = fitTableToView();
+  ListKind kind = listKind();
+  switch (kind) {
+    case ListKind::LocalSubscription:
+    case ListKind::MySubscription:
+    case ListKind::BusinessManagement:
+    case ListKind::VideoPlayLocalSub:
+      addTabStrip(kind, chosenTab, settingButton, screen);
+      break;
+    case ListKind::SearchResults:
+      addSearchNavigationView();
+      placeTableUnderTopBar();
+      keepRoomForBar();
+      root->setBackgroundColor(UIBkImageView::getBkColor());
+      return;
+    case ListKind::RoDuda: {
+      addNavigationView();
+      placeTableUnderTopBar();
+      naviBarView_ = UINaviComView::initWithAction(selector(weakSelf<ChannelViewController>(),
+                                                            &ChannelViewController::naviBarAction,
+                                                            "naviBarAction:"));
+      CGRect bar = naviBarView_->frame();
+      naviBarView_->setFrame(
+          CGRectMake(bar.origin.x, screen - 64, bar.size.width, bar.size.height));
+      root->addSubview(naviBarView_);
+      keepRoomForBar();
+      currentSelectType_ = 1;
+      root->setBackgroundColor(UIBkImageView::getBkColor());
+      return;
+    }
+    default:
+      break;
+  }
+  addBottomBar(kind, screen);
+  addTitle(kind);
+  keepRoomForBar();
+  root->setBackgroundColor(UIBkImageView::getBkColor());
+}
+
+// The bars, the tab strip and the timeline's tab buttons of an earlier build go.
+void ChannelViewController::dropBars() {
   if (naviBarView_) naviBarView_->removeFromSuperview();
   if (naviTapView_) naviTapView_->removeFromSuperview();
   naviBarView_.reset();
@@ -107,7 +149,11 @@ void ChannelViewController::initView() {
   }
   if (navigationView_) navigationView_->removeFromSuperview();
   navigationView_.reset();
+}
 
+// The table over the whole view; the screen's height.
+CGFloat ChannelViewController::fitTableToView() {
+  auto root = view();
   CGFloat screen = screenHeightNow();
   bool tall = screen == 568;
   // The table fills the view in the view's own coordinates: the view's origin is where its
@@ -126,73 +172,56 @@ void ChannelViewController::initView() {
     f.size.height = root->frame().size.height;
     table->setFrame(f);
   }
-  auto self = weakSelf<ChannelViewController>();
-  ListKind kind = listKind();
-  // The floating bar lies over the table's last rows: the table keeps room for it at its end.
-  auto roomForBar = [&] {
-    CGFloat room = 0;
-    if (table && naviBarView_)
-      room = std::max<CGFloat>(0, CGRectGetMaxY(table->frame()) - naviBarView_->frame().origin.y);
-    setTableBottomInset(room);
-  };
-  // The table under a top bar of 44.
-  auto underTopBar = [&] {
-    if (!table) return;
+  return screen;
+}
+
+// The floating bar lies over the table's last rows: the table keeps room for it at its end.
+void ChannelViewController::keepRoomForBar() {
+  auto table = dataTableView();
+  CGFloat room = 0;
+  if (table && naviBarView_)
+    room = std::max<CGFloat>(0, CGRectGetMaxY(table->frame()) - naviBarView_->frame().origin.y);
+  setTableBottomInset(room);
+}
+
+// The table under a top bar of 44.
+void ChannelViewController::placeTableUnderTopBar() {
+  auto table = dataTableView();
+  if (!table) return;
+  CGRect f = table->frame();
+  table->setFrame(CGRectMake(f.origin.x, kNaviBarHeight, f.size.width,
+                             view()->frame().size.height - kNaviBarHeight));
+  table->setBackgroundColor(UIColor::clearColor());
+}
+
+// The subscription lists' tab strip at the bottom: the channel's sub-channels (or the kind's
+// own tabs), the tab chosen before a rebuild, the table shortened by it.
+void ChannelViewController::addTabStrip(ListKind kind, long chosenTab, bool settingButton,
+                                        CGFloat screen) {
+  std::vector<std::string> names;
+  if (currentChannel_->subChannelNames())
+    for (const Value& name : *currentChannel_->subChannelNames()) names.emplace_back(name.string());
+  if (names.empty()) names = defaultTabs(kind);
+  naviTapView_ = UINaviTabView::initWithArray(names);
+  naviTapView_->setTapDelegate(std::dynamic_pointer_cast<UINaviTabViewDelegate>(selfPtr()));
+  if (chosenTab && chosenTab != naviTapView_->curSelectIndex())
+    naviTapView_->setSelectState(chosenTab);
+  if (settingButton) naviTapView_->setSubscriptionButton("channelSetting");
+  view()->addSubview(naviTapView_);
+  if (auto table = dataTableView()) {
     CGRect f = table->frame();
-    table->setFrame(CGRectMake(f.origin.x, kNaviBarHeight, f.size.width,
-                               root->frame().size.height - kNaviBarHeight));
-    table->setBackgroundColor(UIColor::clearColor());
-  };
-  switch (kind) {
-    case ListKind::LocalSubscription:
-    case ListKind::MySubscription:
-    case ListKind::BusinessManagement:
-    case ListKind::VideoPlayLocalSub: {
-      std::vector<std::string> names;
-      if (currentChannel_->subChannelNames())
-        for (const Value& name : *currentChannel_->subChannelNames())
-          names.emplace_back(name.string());
-      if (names.empty()) names = defaultTabs(kind);
-      naviTapView_ = UINaviTabView::initWithArray(names);
-      naviTapView_->setTapDelegate(std::dynamic_pointer_cast<UINaviTabViewDelegate>(selfPtr()));
-      if (chosenTab && chosenTab != naviTapView_->curSelectIndex())
-        naviTapView_->setSelectState(chosenTab);
-      if (settingButton) naviTapView_->setSubscriptionButton("channelSetting");
-      root->addSubview(naviTapView_);
-      if (table) {
-        CGRect f = table->frame();
-        f.size.height -= kNaviBarHeight;
-        table->setFrame(f);
-      }
-      CGRect tabs = naviTapView_->frame();
-      tabs.origin.y = screen - 64;
-      naviTapView_->setFrame(tabs);
-      break;
-    }
-    case ListKind::SearchResults:
-      addSearchNavigationView();
-      underTopBar();
-      roomForBar();
-      root->setBackgroundColor(UIBkImageView::getBkColor());
-      return;
-    case ListKind::RoDuda: {
-      addNavigationView();
-      underTopBar();
-      naviBarView_ = UINaviComView::initWithAction(
-          selector(self, &ChannelViewController::naviBarAction, "naviBarAction:"));
-      CGRect bar = naviBarView_->frame();
-      naviBarView_->setFrame(
-          CGRectMake(bar.origin.x, screen - 64, bar.size.width, bar.size.height));
-      root->addSubview(naviBarView_);
-      roomForBar();
-      currentSelectType_ = 1;
-      root->setBackgroundColor(UIBkImageView::getBkColor());
-      return;
-    }
-    default:
-      break;
+    f.size.height -= kNaviBarHeight;
+    table->setFrame(f);
   }
-  Selector action = selector(self, &ChannelViewController::naviBarAction, "naviBarAction:");
+  CGRect tabs = naviTapView_->frame();
+  tabs.origin.y = screen - 64;
+  naviTapView_->setFrame(tabs);
+}
+
+// The kind's floating bar at the bottom, just above a tab strip when there is one.
+void ChannelViewController::addBottomBar(ListKind kind, CGFloat screen) {
+  Selector action = selector(weakSelf<ChannelViewController>(),
+                             &ChannelViewController::naviBarAction, "naviBarAction:");
   if (kind == ListKind::FansStatusWall) {
     naviBarView_ = UINaviComView::initWithAction(action);
     naviBarView_->setBaoLiaoBtn(action);
@@ -209,8 +238,13 @@ void ChannelViewController::initView() {
   // Over a tab strip the bar would hide it: it floats just above the strip instead.
   CGFloat barY = naviTapView_ ? naviTapView_->frame().origin.y - bar.size.height : screen - 64;
   naviBarView_->setFrame(CGRectMake(bar.origin.x, barY, bar.size.width, bar.size.height));
-  root->addSubview(naviBarView_);
+  view()->addSubview(naviBarView_);
+}
 
+// The title at the top: the favourites' own bar, the topic's name and introduction (the table
+// moved under it), the partner's picture, or the channel's title picture or name.
+void ChannelViewController::addTitle(ListKind kind) {
+  auto root = view();
   if (auto old = root->viewWithTag(kTitleViewTag)) old->removeFromSuperview();
   std::shared_ptr<UINaviComView> title;
   // A partner channel's title is the picture it was sent; without one it is titled as the others.
@@ -219,14 +253,14 @@ void ChannelViewController::initView() {
                           : nullptr;
   if (kind == ListKind::MyFavAndReadLater) {
     addFevReadNavigationView();
-    underTopBar();
+    placeTableUnderTopBar();
     currentSelectType_ = 5;
   } else if (kind == ListKind::TopicTimeline) {
     auto topic = selfItem_.object<NSTopic>();
     title = UINaviComView::initWithNaviBarTitle(
         topic ? topic->name : std::string(),
         topic ? std::optional<std::string>(topic->c_intro) : std::nullopt);
-    if (table) {
+    if (auto table = dataTableView()) {
       CGRect f = table->frame();
       CGFloat h = title->frame().size.height;
       table->setFrame(CGRectMake(f.origin.x, f.origin.y + h, f.size.width, f.size.height - h));
@@ -246,8 +280,6 @@ void ChannelViewController::initView() {
     title->setNaviDelegate(std::dynamic_pointer_cast<UINaviComViewDelegate>(selfPtr()));
     root->addSubview(title);
   }
-  roomForBar();
-  root->setBackgroundColor(UIBkImageView::getBkColor());
 }
 
 void ChannelViewController::addSearchNavigationView() {

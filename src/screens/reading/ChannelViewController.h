@@ -480,6 +480,21 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void slideHomeView(CGFloat x, double seconds, std::function<void()> completion);
 
  private:
+  // The first page's steps by list kind (getChannelData).
+  void firstPageOfTimelineTab();
+  void firstPageOfFansWall(const std::string& channelId);
+  void firstPageOfEvents(bool seminars, const std::string& channelId);
+  void firstPageOfTopic();
+  void firstPageOfChannel(ListKind kind, const std::string& channelId);
+  // The view's build steps (initView).
+  void dropBars();
+  CGFloat fitTableToView();
+  void keepRoomForBar();
+  void placeTableUnderTopBar();
+  void addTabStrip(ListKind kind, long chosenTab, bool settingButton, CGFloat screen);
+  void addBottomBar(ListKind kind, CGFloat screen);
+  void addTitle(ListKind kind);
+
   ChannelPtr currentChannel_;
   ChannelItemPtr channelItem_;
   std::shared_ptr<NSTimer> updateTimer_;

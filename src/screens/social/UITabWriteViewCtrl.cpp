@@ -126,7 +126,23 @@ void UITabWriteViewCtrl::loadViewData() {
   const CGFloat K = UIScreen::mainScreen()->bounds().size.height - 280;
   auto root = view();
   root->setBackgroundColor(UIBkImageView::getBkColor());
+  auto bar = makeTopBar();
+  std::string placeholder = NSLocalizedString("InputDefault");
+  const CGRect textFrame = addWritingFrame(K, placeholder);
+  addBodyTextView(textFrame, placeholder);
+  root->addSubview(bar);
+  // The composer opens with the keyboard up; a text view not yet in a window takes it once the
+  // screen has appeared.
+  if (!bodyTextView_->window() || !bodyTextView_->becomeFirstResponder()) keyboardOnAppear_ = true;
+  if (feedback()) return;
+  addToolBar(K);
+  emojiView_ = UIExpressionView::initWithPointY(long(K + 44));
+  emojiView_->setEmojiDelegate(std::weak_ptr<EmojiSelectDelegate>(self<UITabWriteViewCtrl>()));
+  root->addSubview(emojiView_);
+}
 
+// The top bar: back, the title, send.
+std::shared_ptr<UIImageView> UITabWriteViewCtrl::makeTopBar() {
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
   bar->setImage(UIImage::imageNamed(themed("topBar")));
   bar->setBackgroundColor(UIColor::blackColor());
@@ -150,12 +166,15 @@ void UITabWriteViewCtrl::loadViewData() {
   bar->addSubview(back);
   bar->addSubview(title);
   bar->addSubview(rightBtn_);
+  return bar;
+}
 
-  CGRect textFrame;
-  std::string placeholder = NSLocalizedString("InputDefault");
-  if (standard()) {
-    textFrame = CGRectMake(0, 46, 320, K - 70);
-  } else if (type_ == kTopic) {
+// What frames the text by kind (nothing for a status; the topic's title; the feedback's frame,
+// with a contact field for advice), its placeholder and length; the text's frame.
+CGRect UITabWriteViewCtrl::addWritingFrame(CGFloat K, std::string& placeholder) {
+  auto root = view();
+  if (standard()) return CGRectMake(0, 46, 320, K - 70);
+  if (type_ == kTopic) {
     topicName_ = defaultString_;
     defaultString_.clear();
     auto background = std::make_shared<UIImageView>(CGRectMake(0, 44, 320, K + 44));
@@ -171,43 +190,44 @@ void UITabWriteViewCtrl::loadViewData() {
     topicTitle->setText("<img alt=\"img\" src=\"topicImg\"> " + topicName_ +
                         " <img alt=\"img\" src=\"topicImg\">");
     root->addSubview(topicTitle);
-    textFrame = CGRectMake(0, 88, 320, K - 50);
-  } else if (type_ == kFeedback) {
-    maxTextNum_ = 500;
+    return CGRectMake(0, 88, 320, K - 50);
+  }
+  maxTextNum_ = 500;
+  if (type_ == kFeedback) {
     placeholder = "请输入反馈内容，如果方便请留下您的联系方式，以便我们更好的沟通。";
     auto background = std::make_shared<UIImageView>(CGRectMake(0, 44, 320, K));
     background->setImage(
         UIImage::imageNamed(themed("feekFrame"))->stretchableImageWithLeftCapWidth(20, 50));
     background->setTag(kFrameTag);
     root->addSubview(background);
-    textFrame = CGRectMake(0, 46, 320, K);
-  } else {
-    maxTextNum_ = 500;
-    placeholder = "谢谢您的宝贵意见，我们将以此为动力不断改进";
-    auto frameView = std::make_shared<UIView>(CGRectMake(0, 44, 320, K));
-    frameView->setTag(kFrameTag);
-    auto up = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, K - 56));
-    up->setImage(
-        UIImage::imageNamed(themed("feekFrameUp"))->stretchableImageWithLeftCapWidth(20, 50));
-    up->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
-    frameView->addSubview(up);
-    auto contact = std::make_shared<UIImageView>(CGRectMake(0, K - 56, 320, 56));
-    contact->setImage(
-        UIImage::imageNamed(themed("feekFrameEmail"))->stretchableImageWithLeftCapWidth(20, 50));
-    contact->setTag(kContactFrameTag);
-    contact->setUserInteractionEnabled(true);
-    auto field = std::make_shared<UITextField>(CGRectMake(10, 20, 300, 56));
-    field->setTag(kContactFieldTag);
-    field->setPlaceholder("手机/QQ/邮箱(您的联系方式,以便我们给您回复)");
-    field->setAdjustsFontSizeToFitWidth(true);
-    if (!isDayTheme()) field->setTextColor(UIBkImageView::getFontColor());
-    contact->addSubview(field);
-    frameView->addSubview(contact);
-    root->addSubview(frameView);
-    textFrame = CGRectMake(0, 46, 320, K - 56);
+    return CGRectMake(0, 46, 320, K);
   }
+  placeholder = "谢谢您的宝贵意见，我们将以此为动力不断改进";
+  auto frameView = std::make_shared<UIView>(CGRectMake(0, 44, 320, K));
+  frameView->setTag(kFrameTag);
+  auto up = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, K - 56));
+  up->setImage(
+      UIImage::imageNamed(themed("feekFrameUp"))->stretchableImageWithLeftCapWidth(20, 50));
+  up->setAutoresizingMask(UIViewAutoresizingFlexibleHeight);
+  frameView->addSubview(up);
+  auto contact = std::make_shared<UIImageView>(CGRectMake(0, K - 56, 320, 56));
+  contact->setImage(
+      UIImage::imageNamed(themed("feekFrameEmail"))->stretchableImageWithLeftCapWidth(20, 50));
+  contact->setTag(kContactFrameTag);
+  contact->setUserInteractionEnabled(true);
+  auto field = std::make_shared<UITextField>(CGRectMake(10, 20, 300, 56));
+  field->setTag(kContactFieldTag);
+  field->setPlaceholder("手机/QQ/邮箱(您的联系方式,以便我们给您回复)");
+  field->setAdjustsFontSizeToFitWidth(true);
+  if (!isDayTheme()) field->setTextColor(UIBkImageView::getFontColor());
+  contact->addSubview(field);
+  frameView->addSubview(contact);
+  root->addSubview(frameView);
+  return CGRectMake(0, 46, 320, K - 56);
+}
 
-  bodyTextView_ = UIZMTextView::initWithFrame(textFrame);
+void UITabWriteViewCtrl::addBodyTextView(CGRect frame, const std::string& placeholder) {
+  bodyTextView_ = UIZMTextView::initWithFrame(frame);
   bodyTextView_->setFont(UIFont::systemFontOfSize(17));
   bodyTextView_->setBackgroundColor(UIColor::clearColor());
   bodyTextView_->setPlaceholderText(placeholder);
@@ -215,13 +235,13 @@ void UITabWriteViewCtrl::loadViewData() {
   auto me = self<UITabWriteViewCtrl>();
   bodyTextView_->setDelegate(std::weak_ptr<UITextViewDelegate>(me));
   bodyTextView_->setTextDelegate(std::weak_ptr<UIZMTextViewDelegate>(me));
-  root->addSubview(bodyTextView_);
-  root->addSubview(bar);
-  // The composer opens with the keyboard up; a text view not yet in a window takes it once the
-  // screen has appeared.
-  if (!bodyTextView_->window() || !bodyTextView_->becomeFirstResponder()) keyboardOnAppear_ = true;
+  view()->addSubview(bodyTextView_);
+}
 
-  if (feedback()) return;
+// The characters left, the clear button, the photo and the tool buttons: under the text for a
+// status, in the tool bar for the others.
+void UITabWriteViewCtrl::addToolBar(CGFloat K) {
+  auto root = view();
   restCountLabel_ = std::make_shared<UILabel>(CGRectZero);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
@@ -286,9 +306,6 @@ void UITabWriteViewCtrl::loadViewData() {
   }
   toolBar_->setTag(kToolBarTag);
   root->addSubview(toolBar_);
-  emojiView_ = UIExpressionView::initWithPointY(long(K + 44));
-  emojiView_->setEmojiDelegate(std::weak_ptr<EmojiSelectDelegate>(me));
-  root->addSubview(emojiView_);
 }
 
 void UITabWriteViewCtrl::viewDidLoad() {

@@ -121,6 +121,11 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   }
   bool feedback() const { return type_ == kFeedback || type_ == kFeedbackWithContact; }
   void loadViewData();
+  // loadViewData's steps, in their order.
+  std::shared_ptr<UIImageView> makeTopBar();
+  CGRect addWritingFrame(CGFloat K, std::string& placeholder);
+  void addBodyTextView(CGRect frame, const std::string& placeholder);
+  void addToolBar(CGFloat K);
   std::shared_ptr<UIButton> barButton(const std::string& title, const std::string& image,
                                       CGRect frame);
   std::shared_ptr<UIButton> toolButton(const std::string& image, const std::string& pressed,

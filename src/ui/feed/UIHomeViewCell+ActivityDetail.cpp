@@ -50,12 +50,28 @@ std::shared_ptr<UIImage> fittedToWidth(const std::shared_ptr<UIImage>& image, CG
 void UIHomeViewCell::reloadZiViActionCell() {
   auto item = std::dynamic_pointer_cast<Status>(weiboitem());
   if (!item) return;
-  auto globe = NSGlobe::getEngine();
-  const bool heads = globe->showUserHead();
-  const bool day = globe->getCurThemeSelect() == 1;
-  const auto textFont = globe->textFont();
-  auto self = weakSelf<UIHomeViewCell>();
+  auto card = showActivityDetailTitle();
+  if (!card) return;
+  if (NSGlobe::getEngine()->showUserHead() && imgView_) showActivityDetailHead(*item);
+  CGFloat C = showActivityDetailText(*item, *card);
+  C = showActivityDetailPicture(*item, *card, C);
+  placeActivityDetailAddress(*card, C);
 
+  // 10. The sign-up line and the heights.
+  CGFloat signUp = 30;
+  if (auto line = viewWithTag(kSignUpTag)) {
+    CGRect f = line->frame();
+    line->setFrame(CGRectMake(f.origin.x, C + 30, f.size.width, f.size.height));
+    signUp = f.size.height;
+  }
+  CGFloat height = C + 30 + signUp + 30;
+  CGRect c = card->frame();
+  card->setFrame(CGRectMake(c.origin.x, c.origin.y, c.size.width, height));
+  CGRect f = frame();
+  setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, height + 30));
+}
+
+std::shared_ptr<UIView> UIHomeViewCell::showActivityDetailTitle() {
   // 1. What only the list shows goes.
   if (goodBtnView_) {
     goodBtnView_->removeFromSuperview();
@@ -82,7 +98,7 @@ void UIHomeViewCell::reloadZiViActionCell() {
 
   // 4. The dotted rule under the theme, once.
   auto card = viewWithTag(kActivityCardTag);
-  if (!card) return;
+  if (!card) return nullptr;
   if (!viewWithTag(kActivityRuleTag)) {
     auto theme = viewWithTag(105);
     CGFloat y = (theme ? theme->frame().origin.y : 0) + 35;
@@ -93,112 +109,108 @@ void UIHomeViewCell::reloadZiViActionCell() {
     rule->setTextColor(UIColor::colorWithRed(234.0 / 255, 90.0 / 255, 139.0 / 255, 1));
     card->addSubview(rule);
   }
+  return card;
+}
 
+void UIHomeViewCell::showActivityDetailHead(const Status& item) {
   // 5. The head from the cache, else downloaded again.
-  if (heads && imgView_) {
-    const std::string head = item->user ? std::string(item->user->profileImageUrl) : std::string();
-    if (auto cached = cachedImage(head)) {
-      imgView_->setImage(getHeadImage(cached));
-    } else {
-      if (request_) {
-        request_->clearDelegatesAndCancel();
-        request_.reset();
-      }
-      request_ = startPictureDownload(head, &UIHomeViewCell::finish, "finish:", true);
-    }
+  const std::string head = item.user ? std::string(item.user->profileImageUrl) : std::string();
+  if (auto cached = cachedImage(head)) {
+    imgView_->setImage(getHeadImage(cached));
+    return;
   }
+  if (request_) {
+    request_->clearDelegatesAndCancel();
+    request_.reset();
+  }
+  request_ = startPictureDownload(head, &UIHomeViewCell::finish, "finish:", true);
+}
 
+CGFloat UIHomeViewCell::showActivityDetailText(const Status& item, UIView& card) {
   // 6. The whole text with its links.
-  CGFloat C = 80;
-  if (auto old = viewWithTag(kTextTag)) {
-    const std::string text = item->text.str();
-    CGFloat h = text.empty() ? 0 : sizeWithFont(text, textFont, CGSizeMake(250, 10000)).height;
-    CGRect f = CGRectMake(old->frame().origin.x, 80, 250, h);
-    auto label = std::dynamic_pointer_cast<UIZMLabel>(old);
-    if (!label) {
-      label = std::make_shared<UIZMLabel>(f);
-      label->setTag(kTextTag);
-      label->setDelegate(std::static_pointer_cast<MyLabelDelegate>(self.lock()));
-      label->setNeedHyperlink(true);
-      label->setBackgroundColor(UIColor::clearColor());
-      label->setTextColor(day ? UIColor::blackColor() : UIBkImageView::getFontColor());
-      label->setTextFont(textFont);
-      label->setModifyText(text);
-      card->addSubview(label);
-      label->setNeedsDisplay();
-      old->removeFromSuperview();
-    } else {
-      label->setModifyText(text);
-      label->setFrame(f);
-    }
-    C = h + 80;
+  auto old = viewWithTag(kTextTag);
+  if (!old) return 80;
+  auto globe = NSGlobe::getEngine();
+  const auto textFont = globe->textFont();
+  const std::string text = item.text.str();
+  CGFloat h = text.empty() ? 0 : sizeWithFont(text, textFont, CGSizeMake(250, 10000)).height;
+  CGRect f = CGRectMake(old->frame().origin.x, 80, 250, h);
+  auto label = std::dynamic_pointer_cast<UIZMLabel>(old);
+  if (!label) {
+    label = std::make_shared<UIZMLabel>(f);
+    label->setTag(kTextTag);
+    label->setDelegate(
+        std::static_pointer_cast<MyLabelDelegate>(weakSelf<UIHomeViewCell>().lock()));
+    label->setNeedHyperlink(true);
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setTextColor(globe->getCurThemeSelect() == 1 ? UIColor::blackColor()
+                                                        : UIBkImageView::getFontColor());
+    label->setTextFont(textFont);
+    label->setModifyText(text);
+    card.addSubview(label);
+    label->setNeedsDisplay();
+    old->removeFromSuperview();
+  } else {
+    label->setModifyText(text);
+    label->setFrame(f);
   }
+  return h + 80;
+}
 
+CGFloat UIHomeViewCell::showActivityDetailPicture(const Status& item, UIView& card, CGFloat C) {
   // 7, 8. The medium-size picture, centred.
   auto button = std::dynamic_pointer_cast<UIButtonView>(viewWithTag(kPictureTag));
-  if (button || !item->thumbnailPic.empty()) {
-    if (!button) {
-      button = std::make_shared<UIButtonView>(CGRectMake(0, C, 50, 50));
-      button->setImage(UIImage::imageNamed("loadImg.png"));
-      button->setTag(kPictureTag);
-      button->addTarget(selector(self, &UIHomeViewCell::tapAction, "tapAction:"),
-                        UIControlEventTouchUpInside);
-      button->layer()->setBorderWidth(1);
-      button->layer()->setBorderColor(
-          UIColor::colorWithRed(182.0 / 255, 182.0 / 255, 182.0 / 255, 1)->CGColor());
-      card->addSubview(button);
-      picBtn_ = button;
-    }
-    const std::string address =
-        (item->bmiddlePic.empty() ? item->thumbnailPic : item->bmiddlePic).str();
-    CGSize size = button->frame().size;
-    if (auto cached = cachedImage(address)) {
-      button->setImage(fittedToWidth(cached, 245, size));
-    } else {
-      if (auto thumbnail = cachedImage(item->thumbnailPic)) {
-        button->setImage(thumbnail);
-        size = thumbnail->size();
-      }
-      if (picRequest_) {
-        picRequest_->clearDelegatesAndCancel();
-        picRequest_.reset();
-      }
-      picRequest_ =
-          startPictureDownload(address, &UIHomeViewCell::midpicFinish, "midpicFinish:", true);
-    }
-    button->setFrame(CGRectMake((245 - size.width) / 2 + 15, C, size.width, size.height));
-    C += size.height;
+  if (!button && item.thumbnailPic.empty()) return C;
+  if (!button) {
+    button = std::make_shared<UIButtonView>(CGRectMake(0, C, 50, 50));
+    button->setImage(UIImage::imageNamed("loadImg.png"));
+    button->setTag(kPictureTag);
+    button->addTarget(
+        selector(weakSelf<UIHomeViewCell>(), &UIHomeViewCell::tapAction, "tapAction:"),
+        UIControlEventTouchUpInside);
+    button->layer()->setBorderWidth(1);
+    button->layer()->setBorderColor(
+        UIColor::colorWithRed(182.0 / 255, 182.0 / 255, 182.0 / 255, 1)->CGColor());
+    card.addSubview(button);
+    picBtn_ = button;
   }
+  const std::string address = (item.bmiddlePic.empty() ? item.thumbnailPic : item.bmiddlePic).str();
+  CGSize size = button->frame().size;
+  if (auto cached = cachedImage(address)) {
+    button->setImage(fittedToWidth(cached, 245, size));
+  } else {
+    if (auto thumbnail = cachedImage(item.thumbnailPic)) {
+      button->setImage(thumbnail);
+      size = thumbnail->size();
+    }
+    if (picRequest_) {
+      picRequest_->clearDelegatesAndCancel();
+      picRequest_.reset();
+    }
+    picRequest_ =
+        startPictureDownload(address, &UIHomeViewCell::midpicFinish, "midpicFinish:", true);
+  }
+  button->setFrame(CGRectMake((245 - size.width) / 2 + 15, C, size.width, size.height));
+  return C + size.height;
+}
 
+void UIHomeViewCell::placeActivityDetailAddress(UIView& card, CGFloat C) {
   // 9. The address row with its button, once.
-  if (auto address = viewWithTag(104)) {
-    CGRect f = address->frame();
-    address->setFrame(CGRectMake(15, C, f.size.width, f.size.height));
-    if (!address->viewWithTag(kAddressButtonTag)) {
-      auto pin = UIButton::buttonWithType(UIButtonType::Custom);
-      pin->setFrame(CGRectMake(220, 0, 21, 29));
-      pin->setTag(kAddressButtonTag);
-      pin->setImage(UIImage::imageNamed("addressBtn"), UIControlStateNormal);
-      pin->addTarget(selector(self, &UIHomeViewCell::addRessAction, "addRessAction:"),
-                     UIControlEventTouchUpInside);
-      address->setUserInteractionEnabled(true);
-      address->addSubview(pin);
-      card->setUserInteractionEnabled(true);
-    }
-  }
-
-  // 10. The sign-up line and the heights.
-  CGFloat signUp = 30;
-  if (auto line = viewWithTag(kSignUpTag)) {
-    CGRect f = line->frame();
-    line->setFrame(CGRectMake(f.origin.x, C + 30, f.size.width, f.size.height));
-    signUp = f.size.height;
-  }
-  CGFloat height = C + 30 + signUp + 30;
-  CGRect c = card->frame();
-  card->setFrame(CGRectMake(c.origin.x, c.origin.y, c.size.width, height));
-  CGRect f = frame();
-  setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, height + 30));
+  auto address = viewWithTag(104);
+  if (!address) return;
+  CGRect f = address->frame();
+  address->setFrame(CGRectMake(15, C, f.size.width, f.size.height));
+  if (address->viewWithTag(kAddressButtonTag)) return;
+  auto pin = UIButton::buttonWithType(UIButtonType::Custom);
+  pin->setFrame(CGRectMake(220, 0, 21, 29));
+  pin->setTag(kAddressButtonTag);
+  pin->setImage(UIImage::imageNamed("addressBtn"), UIControlStateNormal);
+  pin->addTarget(
+      selector(weakSelf<UIHomeViewCell>(), &UIHomeViewCell::addRessAction, "addRessAction:"),
+      UIControlEventTouchUpInside);
+  address->setUserInteractionEnabled(true);
+  address->addSubview(pin);
+  card.setUserInteractionEnabled(true);
 }
 
 void UIHomeViewCell::reloadTuiJianCell() {

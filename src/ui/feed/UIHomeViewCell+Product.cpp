@@ -463,45 +463,83 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithZiViQuanItem(
   return view;
 }
 
+// What the activity circle status layout's steps share: the reader's settings, the card the
+// row draws in, the text column's width and the bottom so far.
+struct UIHomeViewCell::QuanRun {
+  const StatusLayout& in;
+  NSGlobe& globe;
+  bool PM;  // the reader shows pictures
+  bool day;
+  std::shared_ptr<UIFont> textFont, fromFont;
+  CGFloat S;  // the text column's width
+  std::shared_ptr<UIImageView> card;
+  CGFloat Y = 0;
+};
+
 void UIHomeViewCell::initWithZiViQuanImagePath(const StatusLayout& in) {
   actionType_ = in.withType;
   setFrame(CGRectMake(15, 10, kWidth, 160));
   auto globe = NSGlobe::getEngine();
-  const bool PM = globe->showStatusPicture();
-  const bool day = globe->getCurThemeSelect() == 1;
-  const auto textFont = globe->textFont();
-  const auto fromFont = globe->fromFont();
-  const bool heads = globe->showUserHead();
-  const CGFloat M = heads ? 50 : 0;
-  const CGFloat S = heads ? 250 : 275;
-  const bool like = !listKindIn(
-      actionType_, {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::TopicTimeline});
+  QuanRun run{in,
+              *globe,
+              globe->showStatusPicture(),
+              globe->getCurThemeSelect() == 1,
+              globe->textFont(),
+              globe->fromFont(),
+              globe->showUserHead() ? CGFloat(250) : CGFloat(275)};
+  auto time = addQuanCard(run);
+  layoutQuanText(run, time);
   const Status* item = status().get();
   const Status* re = item ? item->retweetedStatus.get() : nullptr;
+  if (needRetShow_ && in.Withflag && re) layoutQuanRepost(run, *re);
+  addQuanCounts(run);
 
+  CGFloat height = run.Y + 15 + ((in.retweetsCount || in.commentsCount) ? 20 : 0);
+  CGRect c = run.card->frame();
+  run.card->setFrame(CGRectMake(c.origin.x, c.origin.y, c.size.width, height));
+  if (height < 60 && run.day)
+    run.card->setImage(UIImage::imageNamed("activityFrameLow"));
+  else if (!run.day)
+    run.card->setImage(UIImage::imageNamed("activityFrame_theme1"));
+  CGRect f = frame();
+  setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, height));
+}
+
+// The head, time, like area and name above the card, and the card behind them; the time label.
+std::shared_ptr<UILabel> UIHomeViewCell::addQuanCard(QuanRun& run) {
+  const StatusLayout& in = run.in;
+  const bool heads = run.globe.showUserHead();
+  const CGFloat M = heads ? 50 : 0;
+  const bool like = !listKindIn(
+      actionType_, {ListKind::FansStatusWall, ListKind::RoDuda, ListKind::TopicTimeline});
   if (heads) addRoundHead(CGRectMake(-10, 0, 50, 50), in.head, true);
   auto time = addActivityTime(in.time, like ? 52 : 0);
   if (like) addActivityLike(CGRectMake(240, 0, 52, 21), in.haveLiked, in.likeCount, false);
   addActivityName(in, M, time->frame().size.width);
 
-  auto card = std::make_shared<UIImageView>(CGRectMake(M / 2 - 10, 30, S + 27, 279));
-  card->setTag(kItemFrameTag);
-  card->setImage(UIImage::imageNamed(themed("activityFrame", day)));
-  card->setUserInteractionEnabled(true);
-  addSubview(card);
-  sendSubviewToBack(card);
+  run.card = std::make_shared<UIImageView>(CGRectMake(M / 2 - 10, 30, run.S + 27, 279));
+  run.card->setTag(kItemFrameTag);
+  run.card->setImage(UIImage::imageNamed(themed("activityFrame", run.day)));
+  run.card->setUserInteractionEnabled(true);
+  addSubview(run.card);
+  sendSubviewToBack(run.card);
+  return time;
+}
 
-  // The own picture and text.
+// The own picture (or its mark beside the time) and the text around it; the bottom follows.
+void UIHomeViewCell::layoutQuanText(QuanRun& run, const std::shared_ptr<UILabel>& time) {
+  const StatusLayout& in = run.in;
+  const CGFloat S = run.S;
   const bool ownPicture = !in.picUrl.empty();
-  if (PM && ownPicture) {
+  if (run.PM && ownPicture) {
     picBtn_ = makePictureButton(CGPointMake(20, 10), in.picUrl, true);
     picBtn_->setTag(kPictureTag);
     picBtn_->layer()->setBorderWidth(1);
     picBtn_->layer()->setBorderColor(UIColor::whiteColor()->CGColor());
-  } else if (ownPicture || (!PM && !in.retweets.empty())) {
+  } else if (ownPicture || (!run.PM && !in.retweets.empty())) {
     addPictureMark(time);
   }
-  auto text = makeStatusText(CGRectMake(20, 10, S, 100), in.content, textFont, day);
+  auto text = makeStatusText(CGRectMake(20, 10, S, 100), in.content, run.textFont, run.day);
   CGFloat H;
   if (picBtn_) {
     CGRect pf = picBtn_->frame();
@@ -518,137 +556,139 @@ void UIHomeViewCell::initWithZiViQuanImagePath(const StatusLayout& in) {
     H = text->getContentHeight();
     if (text->drawType() >= 3) pf.origin.y += text->imgStart().y;
     picBtn_->setFrame(pf);
-    card->addSubview(text);
-    card->addSubview(picBtn_);
+    run.card->addSubview(text);
+    run.card->addSubview(picBtn_);
   } else {
-    H = cappedTextHeight(in.content, textFont, S);
+    H = cappedTextHeight(in.content, run.textFont, S);
     text->setFrame(CGRectMake(20, 10, S, H));
-    card->addSubview(text);
+    run.card->addSubview(text);
   }
-  CGFloat Y = std::trunc(H + 10);
+  run.Y = std::trunc(H + 10);
+}
 
-  // The repost box.
-  if (needRetShow_ && in.Withflag && re) {
-    const bool reCounts = re->retweetsCount || re->commentsCount;
-    CGFloat C =
-        std::max(cappedTextHeight(in.comment, textFont, S - 20), globe->getLineHeight()) + 20;
-    const CGFloat Cy = reCounts ? 18 : 6;
-    auto box = std::dynamic_pointer_cast<UIImageView>(card->viewWithTag(kRepostBoxTag));
-    if (!box) {
-      box = std::make_shared<UIImageView>(CGRectZero);
-      box->setImage(repostBubble(day));
-      box->setTag(kRepostBoxTag);
-      card->addSubview(box);
-    }
-    box->setFrame(CGRectMake(13, Y, S, C + Cy + 18));
-    CGFloat U, a;
-    if (!in.withComName.empty()) {
-      auto author = MyLabel::initWithFrame(CGRectMake(20, Y + 18, S - 20, 20));
-      author->setTag(kRepostAuthorTag);
-      author->setDelegate(std::static_pointer_cast<MyLabelDelegate>(self<UIHomeViewCell>()));
-      author->setTextFont(globe->nameFont());
-      author->setTextColor(globe->getThemeColor());
-      author->setBackgroundColor(UIColor::clearColor());
-      author->setText("@" + in.withComName);
-      card->addSubview(author);
-      U = Y + 38;
-      a = 20;
-    } else {
-      U = Y + 18;
-      a = 0;
-      CGRect b = box->frame();
-      box->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, b.size.height - 18));
-    }
-    auto reText = std::dynamic_pointer_cast<UIDrawLabel>(card->viewWithTag(kRepostTextTag));
-    if (!reText) {
-      reText = std::make_shared<UIDrawLabel>(CGRectMake(20, U, S - 20, C - 20));
-      reText->setTag(kRepostTextTag);
-      if (item) reText->setHttpLinkTypes(item->httpLinkTypes);
-      reText->setLabelDelegate(cellDelegate_);
-      reText->setBackgroundColor(UIColor::clearColor());
-      reText->setText(in.comment);
-      reText->setFont(textFont);
-      reText->setTextColor(day ? UIColor::grayColor() : UIBkImageView::getFontColor());
-      card->addSubview(reText);
-    }
-    CGFloat D;
-    if (!PM || in.retweets.empty()) {
-      D = C - 20;
-    } else {
-      if (!rePicBtn_) {
-        rePicBtn_ = makePictureButton(CGPointMake(20, U), in.retweets, false);
-        rePicBtn_->layer()->setBorderWidth(1);
-        rePicBtn_->layer()->setBorderColor(borderGrey()->CGColor());
-        card->addSubview(rePicBtn_);
-      }
-      reText->setDrawType(UIDrawLabel::kPictureLeft);
-      reText->setFrame(CGRectMake(20, U, S - 20, C - 20 > 50 ? C - 20 : 50));
-      reText->setImgSize(rePicBtn_->frame().size);
-      D = reText->getContentHeight();
-      CGRect b = box->frame();
-      box->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, Cy + a + D + 18));
-      card->bringSubviewToFront(rePicBtn_);
-    }
-    const CGFloat y = std::trunc(U + D);
-    CGFloat G = S;
-    if (re->commentsCount && !card->viewWithTag(kRepostCommentCountTag)) {
-      CGFloat c1 = textWidth(std::to_string(re->commentsCount), fromFont, S);
-      auto label = countLabel(CGRectMake(S - c1, y, c1, 18), re->commentsCount, fromFont, day);
-      label->setTag(kRepostCommentCountTag);
-      card->addSubview(label);
-      auto icon = iconView(CGRectMake(S - c1 - 20, U + D + 1, 14, 14),
-                           day ? "reComment.png" : "comments_theme1.png");
-      icon->setTag(kRepostCommentIconTag);
-      card->addSubview(icon);
-      G = icon->frame().origin.x - 5;
-    }
-    if (re->retweetsCount && !card->viewWithTag(kRepostRetweetCountTag)) {
-      CGFloat c2 = textWidth(std::to_string(re->retweetsCount), fromFont, S);
-      auto label = countLabel(CGRectMake(G - c2, y, c2, 18), re->retweetsCount, fromFont, day);
-      label->setTag(kRepostRetweetCountTag);
-      card->addSubview(label);
-      auto icon = iconView(CGRectMake(G - c2 - 20, U + D + 1, 14, 14),
-                           day ? "reRetweet.png" : "retweet_theme1.png");
-      icon->setTag(kRepostRetweetIconTag);
-      card->addSubview(icon);
-    }
-    Y = y + (reCounts ? 20 : 6);
+// The repost box under the text: its author, text, picture and counts; the bottom follows.
+void UIHomeViewCell::layoutQuanRepost(QuanRun& run, const Status& re) {
+  const StatusLayout& in = run.in;
+  const CGFloat S = run.S, Y = run.Y;
+  const bool day = run.day;
+  const auto& textFont = run.textFont;
+  const auto& fromFont = run.fromFont;
+  UIImageView& card = *run.card;
+  const bool reCounts = re.retweetsCount || re.commentsCount;
+  CGFloat C =
+      std::max(cappedTextHeight(in.comment, textFont, S - 20), run.globe.getLineHeight()) + 20;
+  const CGFloat Cy = reCounts ? 18 : 6;
+  auto box = std::dynamic_pointer_cast<UIImageView>(card.viewWithTag(kRepostBoxTag));
+  if (!box) {
+    box = std::make_shared<UIImageView>(CGRectZero);
+    box->setImage(repostBubble(day));
+    box->setTag(kRepostBoxTag);
+    card.addSubview(box);
   }
+  box->setFrame(CGRectMake(13, Y, S, C + Cy + 18));
+  CGFloat U, a;
+  if (!in.withComName.empty()) {
+    auto author = MyLabel::initWithFrame(CGRectMake(20, Y + 18, S - 20, 20));
+    author->setTag(kRepostAuthorTag);
+    author->setDelegate(std::static_pointer_cast<MyLabelDelegate>(self<UIHomeViewCell>()));
+    author->setTextFont(run.globe.nameFont());
+    author->setTextColor(run.globe.getThemeColor());
+    author->setBackgroundColor(UIColor::clearColor());
+    author->setText("@" + in.withComName);
+    card.addSubview(author);
+    U = Y + 38;
+    a = 20;
+  } else {
+    U = Y + 18;
+    a = 0;
+    CGRect b = box->frame();
+    box->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, b.size.height - 18));
+  }
+  auto reText = std::dynamic_pointer_cast<UIDrawLabel>(card.viewWithTag(kRepostTextTag));
+  if (!reText) {
+    reText = std::make_shared<UIDrawLabel>(CGRectMake(20, U, S - 20, C - 20));
+    reText->setTag(kRepostTextTag);
+    if (auto item = status()) reText->setHttpLinkTypes(item->httpLinkTypes);
+    reText->setLabelDelegate(cellDelegate_);
+    reText->setBackgroundColor(UIColor::clearColor());
+    reText->setText(in.comment);
+    reText->setFont(textFont);
+    reText->setTextColor(day ? UIColor::grayColor() : UIBkImageView::getFontColor());
+    card.addSubview(reText);
+  }
+  CGFloat D;
+  if (!run.PM || in.retweets.empty()) {
+    D = C - 20;
+  } else {
+    if (!rePicBtn_) {
+      rePicBtn_ = makePictureButton(CGPointMake(20, U), in.retweets, false);
+      rePicBtn_->layer()->setBorderWidth(1);
+      rePicBtn_->layer()->setBorderColor(borderGrey()->CGColor());
+      card.addSubview(rePicBtn_);
+    }
+    reText->setDrawType(UIDrawLabel::kPictureLeft);
+    reText->setFrame(CGRectMake(20, U, S - 20, C - 20 > 50 ? C - 20 : 50));
+    reText->setImgSize(rePicBtn_->frame().size);
+    D = reText->getContentHeight();
+    CGRect b = box->frame();
+    box->setFrame(CGRectMake(b.origin.x, b.origin.y, b.size.width, Cy + a + D + 18));
+    card.bringSubviewToFront(rePicBtn_);
+  }
+  const CGFloat y = std::trunc(U + D);
+  CGFloat G = S;
+  if (re.commentsCount && !card.viewWithTag(kRepostCommentCountTag)) {
+    CGFloat c1 = textWidth(std::to_string(re.commentsCount), fromFont, S);
+    auto label = countLabel(CGRectMake(S - c1, y, c1, 18), re.commentsCount, fromFont, day);
+    label->setTag(kRepostCommentCountTag);
+    card.addSubview(label);
+    auto icon = iconView(CGRectMake(S - c1 - 20, U + D + 1, 14, 14),
+                         day ? "reComment.png" : "comments_theme1.png");
+    icon->setTag(kRepostCommentIconTag);
+    card.addSubview(icon);
+    G = icon->frame().origin.x - 5;
+  }
+  if (re.retweetsCount && !card.viewWithTag(kRepostRetweetCountTag)) {
+    CGFloat c2 = textWidth(std::to_string(re.retweetsCount), fromFont, S);
+    auto label = countLabel(CGRectMake(G - c2, y, c2, 18), re.retweetsCount, fromFont, day);
+    label->setTag(kRepostRetweetCountTag);
+    card.addSubview(label);
+    auto icon = iconView(CGRectMake(G - c2 - 20, U + D + 1, 14, 14),
+                         day ? "reRetweet.png" : "retweet_theme1.png");
+    icon->setTag(kRepostRetweetIconTag);
+    card.addSubview(icon);
+  }
+  run.Y = y + (reCounts ? 20 : 6);
+}
 
-  // The own counts.
-  const CGFloat R = std::trunc(S + 10);
+// The own comment and repost counts at the card's bottom right.
+void UIHomeViewCell::addQuanCounts(const QuanRun& run) {
+  const StatusLayout& in = run.in;
+  const CGFloat Y = run.Y;
+  const bool day = run.day;
+  const auto& fromFont = run.fromFont;
+  const CGFloat R = std::trunc(run.S + 10);
   CGFloat E = R;
   if (in.commentsCount) {
     CGFloat w = textWidth(std::to_string(in.commentsCount), fromFont, 240);
     auto label = countLabel(CGRectMake(R - w, Y + 5, w, 18), in.commentsCount, fromFont, day);
     label->setTag(kCommentCountTag);
-    card->addSubview(label);
+    run.card->addSubview(label);
     auto icon =
         iconView(CGRectMake(R - w - 22, Y + 5, 19, 18), day ? "comments.png" : "comments_theme1");
     icon->setTag(kCommentIconTag);
-    card->addSubview(icon);
+    run.card->addSubview(icon);
     E = std::trunc(R - w - 40);
   }
   if (in.retweetsCount) {
     CGFloat v = textWidth(std::to_string(in.retweetsCount), fromFont, 240);
     auto label = countLabel(CGRectMake(E - v, Y + 5, v, 18), in.retweetsCount, fromFont, day);
     label->setTag(kRetweetCountTag);
-    card->addSubview(label);
+    run.card->addSubview(label);
     auto icon =
         iconView(CGRectMake(E - v - 22, Y + 5, 19, 18), day ? "retweet.png" : "retweet_theme1");
     icon->setTag(kRetweetIconTag);
-    card->addSubview(icon);
+    run.card->addSubview(icon);
   }
-
-  CGFloat height = Y + 15 + ((in.retweetsCount || in.commentsCount) ? 20 : 0);
-  CGRect c = card->frame();
-  card->setFrame(CGRectMake(c.origin.x, c.origin.y, c.size.width, height));
-  if (height < 60 && day)
-    card->setImage(UIImage::imageNamed("activityFrameLow"));
-  else if (!day)
-    card->setImage(UIImage::imageNamed("activityFrame_theme1"));
-  CGRect f = frame();
-  setFrame(CGRectMake(f.origin.x, f.origin.y, f.size.width, height));
 }
 
 CGFloat UIHomeViewCell::getZiViQuanHeightForCellRowAtIndexPath(

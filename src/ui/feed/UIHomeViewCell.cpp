@@ -203,45 +203,68 @@ void UIHomeViewCell::addLikeButton(bool liked, int likeCount) {
   addSubview(button);
 }
 
+// What the status row layout's steps share: the reader's settings, the left edge of the row's
+// text (past the head), the text column's width and the title row's views.
+struct UIHomeViewCell::RowRun {
+  const StatusLayout& in;
+  NSGlobe& globe;
+  bool PM;  // the reader shows pictures
+  bool day;
+  CGFloat P = 0;  // the text's left edge
+  CGFloat W = 0;  // the text column's width
+  std::shared_ptr<UILabel> time, name;
+  std::shared_ptr<UIImageView> verified;
+};
+
 void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
   actionType_ = in.withType;
   setFrame(CGRectMake(15, 10, kWidth, 160));
   auto globe = NSGlobe::getEngine();
-  const bool PM = globe->showStatusPicture();
-  const bool day = globe->getCurThemeSelect() == 1;
-  const auto textFont = globe->textFont();
-  const auto nameFont = globe->nameFont();
-  const ListKind at = actionType_;
-  auto self = weakSelf<UIHomeViewCell>();
+  RowRun run{in, *globe, globe->showStatusPicture(), globe->getCurThemeSelect() == 1};
+  if (actionType_ == ListKind::FansStatusWall && globe->showUserHead()) addRowHead(run);
+  addRowTitle(run);
+  placeRowPicture(run);
+  CGFloat Y = layoutRowText(run);
+  if (needRetShow_ && in.Withflag) Y = layoutRepost(in, run.P, Y, false);
+  addRowCounts(run, Y);
 
+  CGRect f = frame();
+  f.size.height = Y + 25;
+  setFrame(f);
+}
+
+// The author's head at the left (the fans' wall only), from the cache or downloaded.
+void UIHomeViewCell::addRowHead(RowRun& run) {
+  run.P = 45;
+  imgView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 35, 35));
+  imgView_->layer()->setCornerRadius(5);
+  imgView_->setClipsToBounds(true);
+  if (auto image = cachedImage(run.in.head)) {
+    imgView_->setImage(image);
+  } else {
+    imgView_->setImage(UIImage::imageNamed("loading.png"));
+    request_ = startPictureDownload(run.in.head, &UIHomeViewCell::finish, "finish:", false);
+  }
+  addSubview(imgView_);
+}
+
+// The title row: the time at the right (before the like button), the name and its badge.
+void UIHomeViewCell::addRowTitle(RowRun& run) {
+  const StatusLayout& in = run.in;
+  const ListKind at = actionType_;
+  const CGFloat P = run.P;
   const CGFloat T = listKindIn(at, {ListKind::FansStatusWall, ListKind::RoDuda,
                                     ListKind::SearchResults, ListKind::TopicTimeline})
                         ? 0
                         : 60;
-  CGFloat P = 0;
-  if (at == ListKind::FansStatusWall && globe->showUserHead()) {
-    P = 45;
-    imgView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 35, 35));
-    imgView_->layer()->setCornerRadius(5);
-    imgView_->setClipsToBounds(true);
-    if (auto image = cachedImage(in.head)) {
-      imgView_->setImage(image);
-    } else {
-      imgView_->setImage(UIImage::imageNamed("loading.png"));
-      request_ = startPictureDownload(in.head, &UIHomeViewCell::finish, "finish:", false);
-    }
-    addSubview(imgView_);
-  }
-
-  // Time at the right, before the like button.
   auto time = std::make_shared<UILabel>(CGRectMake(kWidth - T, 0, 70, 20));
   time->setTag(kTimeTag);
   time->setBackgroundColor(UIColor::clearColor());
   time->setTextAlignment(UITextAlignmentRight);
-  time->setFont(globe->timeFont());
-  if (!day) time->setTextColor(UIBkImageView::getFontColor());
+  time->setFont(run.globe.timeFont());
+  if (!run.day) time->setTextColor(UIBkImageView::getFontColor());
   time->setText(in.time);
-  CGFloat L = present(in.time) ? textWidth(in.time, globe->timeFont(), 240) : 0;
+  CGFloat L = present(in.time) ? textWidth(in.time, run.globe.timeFont(), 240) : 0;
   time->setFrame(CGRectMake(kWidth - L - T, 0, L, 20));
   addSubview(time);
   CGFloat R = P + L;
@@ -251,55 +274,65 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
     R += 52;
   }
 
-  const bool ownPicture = present(in.picUrl);
-  const bool repostPicture = present(in.retweets);
-  const bool markPicture = ownPicture || (!PM && repostPicture);
+  const bool markPicture = present(in.picUrl) || (!run.PM && present(in.retweets));
   auto name = makeNameLabel(in.name, P);
-  CGFloat nameWidth = present(in.name) ? textWidth(in.name, nameFont, 240) : 0;
+  CGFloat nameWidth = present(in.name) ? textWidth(in.name, run.globe.nameFont(), 240) : 0;
   nameWidth = std::min(nameWidth, time->frame().origin.x - (in.verification ? 20 : 0));
   nameWidth = std::min(
       nameWidth, CGFloat(int(kWidth - R)) - (markPicture ? 25 : 0) - (in.verification ? 15 : 0));
   name->setFrame(CGRectMake(P, 0, nameWidth, 20));
   addSubview(name);
 
-  std::shared_ptr<UIImageView> verified;
   if (in.verification) {
-    verified = iconView(CGRectMake(P + nameWidth, 5, 15, 12), "zizaVarify.png");
-    verified->setTag(kVerifiedTag);
-    verified->setClipsToBounds(true);
-    addSubview(verified);
+    run.verified = iconView(CGRectMake(P + nameWidth, 5, 15, 12), "zizaVarify.png");
+    run.verified->setTag(kVerifiedTag);
+    run.verified->setClipsToBounds(true);
+    addSubview(run.verified);
   }
+  run.time = time;
+  run.name = name;
+}
 
-  CGFloat W;
-  if (PM && ownPicture) {
+// The own picture at the text's side, or (pictures not shown, or only the repost's) the picture
+// mark before the time, the title moved left to make room; the text column's width follows.
+void UIHomeViewCell::placeRowPicture(RowRun& run) {
+  const StatusLayout& in = run.in;
+  const CGFloat P = run.P;
+  const bool ownPicture = present(in.picUrl);
+  const bool markPicture = ownPicture || (!run.PM && present(in.retweets));
+  if (run.PM && ownPicture) {
     picBtn_ = makePictureButton(CGPointMake(P, 30), in.picUrl, true);
     picBtn_->setTag(kPictureTag);
     picBtn_->layer()->setBorderWidth(1);
     picBtn_->layer()->setBorderColor(borderGrey()->CGColor());
     addSubview(picBtn_);
-    W = kWidth - 50 - 15 - P;
-  } else {
-    W = kWidth - P;
-    if (markPicture) {
-      CGRect t = time->frame();
-      CGFloat K = CGRectGetMaxX(verified ? verified->frame() : name->frame()) + 20;
-      if (t.origin.x < K) {
-        CGFloat shift = K - t.origin.x;
-        for (const auto& v :
-             {std::static_pointer_cast<UIView>(name), std::static_pointer_cast<UIView>(verified)}) {
-          if (!v) continue;
-          CGRect f = v->frame();
-          f.origin.x -= shift;
-          v->setFrame(f);
-        }
-      }
-      auto mark = iconView(CGRectMake(t.origin.x - 20, t.origin.y + 5, 17, 12), "pic");
-      mark->setTag(kPictureMarkTag);
-      addSubview(mark);
+    run.W = kWidth - 50 - 15 - P;
+    return;
+  }
+  run.W = kWidth - P;
+  if (!markPicture) return;
+  CGRect t = run.time->frame();
+  CGFloat K = CGRectGetMaxX(run.verified ? run.verified->frame() : run.name->frame()) + 20;
+  if (t.origin.x < K) {
+    CGFloat shift = K - t.origin.x;
+    for (const auto& v : {std::static_pointer_cast<UIView>(run.name),
+                          std::static_pointer_cast<UIView>(run.verified)}) {
+      if (!v) continue;
+      CGRect f = v->frame();
+      f.origin.x -= shift;
+      v->setFrame(f);
     }
   }
+  auto mark = iconView(CGRectMake(t.origin.x - 20, t.origin.y + 5, 17, 12), "pic");
+  mark->setTag(kPictureMarkTag);
+  addSubview(mark);
+}
 
-  auto text = makeStatusText(CGRectMake(P, 30, W, 100), in.content, textFont, day);
+// The status's text beside its picture; the bottom of the two.
+CGFloat UIHomeViewCell::layoutRowText(const RowRun& run) {
+  const CGFloat P = run.P, W = run.W;
+  const auto textFont = run.globe.textFont();
+  auto text = makeStatusText(CGRectMake(P, 30, W, 100), run.in.content, textFont, run.day);
   CGFloat H;
   if (picBtn_) {
     CGRect pf = picBtn_->frame();
@@ -315,20 +348,24 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
     text->setImgSize(pf.size);
     H = text->getContentHeight();
   } else {
-    H = cappedTextHeight(in.content, textFont, W);
+    H = cappedTextHeight(run.in.content, textFont, W);
     text->setFrame(CGRectMake(P, 30, W, H));
   }
   addSubview(text);
   if (picBtn_) bringSubviewToFront(picBtn_);
-  CGFloat Y = std::trunc(H + 30);
+  return std::trunc(H + 30);
+}
 
-  if (needRetShow_ && in.Withflag) Y = layoutRepost(in, P, Y, false);
-
-  // The own counts.
+// The own comment and repost counts under the row (none in search results): at the right, or,
+// with the picture at the right, at the left.
+void UIHomeViewCell::addRowCounts(const RowRun& run, CGFloat Y) {
+  const StatusLayout& in = run.in;
+  const bool day = run.day;
+  const ListKind at = actionType_;
   const int comments = at == ListKind::SearchResults ? 0 : in.commentsCount;
   const int retweets = at == ListKind::SearchResults ? 0 : in.retweetsCount;
   const CGFloat B = Y + 10;
-  const auto fromFont = globe->fromFont();
+  const auto fromFont = run.globe.fromFont();
   const CGFloat w = comments ? textWidth(std::to_string(comments), fromFont, 240) : 0;
   const CGFloat v = retweets ? textWidth(std::to_string(retweets), fromFont, 240) : 0;
   auto put = [&](std::shared_ptr<UIView> view, long tag) {
@@ -359,10 +396,6 @@ void UIHomeViewCell::initWithImagePath(const StatusLayout& in) {
       put(countLabel(CGRectMake(X + 22, B, w, 15), comments, fromFont, day), kCommentCountTag);
     }
   }
-
-  CGRect f = frame();
-  f.size.height = Y + 25;
-  setFrame(f);
 }
 
 CGFloat UIHomeViewCell::layoutRepost(const StatusLayout& in, CGFloat P, CGFloat Y, bool video) {

@@ -466,6 +466,28 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   void addPictureMark(const std::shared_ptr<UILabel>& time);
 
  private:
+  // The status row's steps (initWithImagePath), in their order; RowRun carries what they share.
+  struct RowRun;
+  void addRowHead(RowRun& run);
+  void addRowTitle(RowRun& run);
+  void placeRowPicture(RowRun& run);
+  CGFloat layoutRowText(const RowRun& run);
+  void addRowCounts(const RowRun& run, CGFloat Y);
+  // The activity circle status's steps (initWithZiViQuanImagePath), in their order; QuanRun
+  // carries what they share.
+  struct QuanRun;
+  std::shared_ptr<UILabel> addQuanCard(QuanRun& run);
+  void layoutQuanText(QuanRun& run, const std::shared_ptr<UILabel>& time);
+  void layoutQuanRepost(QuanRun& run, const Status& re);
+  void addQuanCounts(const QuanRun& run);
+  // The activity detail's steps (reloadZiViActionCell), in their order: the title row made the
+  // detail's (the card, or nullptr without one), the head, the whole text and the picture (each
+  // giving the bottom so far), the address row.
+  std::shared_ptr<UIView> showActivityDetailTitle();
+  void showActivityDetailHead(const Status& item);
+  CGFloat showActivityDetailText(const Status& item, UIView& card);
+  CGFloat showActivityDetailPicture(const Status& item, UIView& card, CGFloat C);
+  void placeActivityDetailAddress(UIView& card, CGFloat C);
   // The detail layout's steps (reloadCell), in their order; DetailRun carries what they share.
   struct DetailRun;
   void dropListOnlyViews();

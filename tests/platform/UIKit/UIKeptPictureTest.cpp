@@ -1,12 +1,15 @@
 // The bundle's pictures kept decoded across starts: a picture loaded again (a later start) has
 // exactly the pixels of a fresh decode, for every PNG of the bundle and for PNGs of other makers
 // (palette, grey, 16-bit, interlaced); a kept file is used only for the very bytes it was
-// decoded from, and a damaged kept file or a hostile PNG is never served.
+// decoded from, and a damaged kept file or a hostile PNG is never served.  A picture with
+// nothing kept yet is decoded and kept ahead, off the thread that draws it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
@@ -193,6 +196,22 @@ TEST(UIKeptPictureTest, AKeptFileServesOnlyTheBytesItWasDecodedFromAndNothingDam
     EXPECT_TRUE(samePixels(loaded(png), expected));
     EXPECT_TRUE(fileBytes(kept) == whole);
   }
+}
+
+TEST(UIKeptPictureTest, APictureWithNothingKeptIsDecodedAndKeptAheadBeforeItIsDrawn) {
+  const std::string png = fileBytes(NSBundle::mainBundle()->pathForResource("returnBtn@2x", "png"));
+  ASSERT_EQ(keptFiles().size(), 0u);
+  auto image = UIImage::imageWithDataDecodedOnUse(png, 2);
+  ASSERT_TRUE(image);
+  // Nothing draws it or asks for its pixels: its kept file comes all the same.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (keptFiles().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(keptFiles().size(), 1u);
+  EXPECT_TRUE(samePixels(pixelsOf(image->CGImage()), decodedAtOnce(png)));
+  // A later start's picture reads the kept pixels when drawn, as before.
+  EXPECT_TRUE(samePixels(loaded(png), decodedAtOnce(png)));
+  EXPECT_EQ(keptFiles().size(), 1u);
 }
 
 TEST(UIKeptPictureTest, HostilePNGsAreRefusedOrDrawnClearAndNothingOfThemIsKept) {
