@@ -61,7 +61,7 @@ class Slot {
  private:
   T value_{};
   Forgetter forgetter_{[this] {
-    T old = std::move(value_);  // destroyed after the slot is empty again
+    [[maybe_unused]] T old = std::move(value_);  // destroyed after the slot is empty again
     value_ = T();
   }};
 };
