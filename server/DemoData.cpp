@@ -58,6 +58,13 @@ Json readJSON(const std::filesystem::path& file) {
   throw std::runtime_error(file + ": " + what);
 }
 
+// A file of the demo world that holds a list.
+Json readArray(const std::string& file) {
+  Json list = readJSON(file);
+  if (!list.is_array()) fail(file, "not an array");
+  return list;
+}
+
 int64_t requiredTime(const Json& j, const char* key, const std::string& file) {
   if (!j.contains(key) || !j[key].is_string()) fail(file, std::string("missing \"") + key + "\"");
   int64_t t = parseDemoTime(j[key].get<std::string>());
@@ -156,159 +163,169 @@ std::filesystem::path demoDataFolder() {
 
 DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
   // Users first: everything else refers to them.
-  {
-    std::string file = (dir / "users.json").string();
-    Json users = readJSON(dir / "users.json");
-    if (!users.is_array()) fail(file, "not an array");
-    for (auto& u : users) {
-      if (!u.is_object() || !u.contains("id") || !u["id"].is_number_integer())
-        fail(file, "user without an id: " + u.dump());
-      int64_t id = u["id"].get<int64_t>();
-      if (userIndex_.count(id)) fail(file, "duplicate user " + std::to_string(id));
-      userIndex_[id] = users_.size();
-      users_.push_back(u);
-    }
-  }
+  readUsers(dir);
+  const std::set<std::string> channelIds = readChannels(dir);
+  readStatuses(dir, channelIds);
+  readProducts(dir);
+  linkReposts();
+  readComments(dir);
+  readTopics(dir);
+  readArticles(dir);
+  if (withPlatform && std::filesystem::exists(dir / "platform.json"))
+    joinPlatform(dir / "platform.json");
+  readCatalogueAndPages(dir);
+}
 
+void DemoData::checkUser(int64_t id, const std::string& file, const std::string& where) const {
+  if (!userIndex_.count(id)) fail(file, where + ": unknown user " + std::to_string(id));
+}
+
+void DemoData::readUsers(const std::filesystem::path& dir) {
+  const std::string file = (dir / "users.json").string();
+  Json users = readArray(file);
+  for (auto& u : users) {
+    if (!u.is_object() || !u.contains("id") || !u["id"].is_number_integer())
+      fail(file, "user without an id: " + u.dump());
+    int64_t id = u["id"].get<int64_t>();
+    if (userIndex_.count(id)) fail(file, "duplicate user " + std::to_string(id));
+    userIndex_[id] = users_.size();
+    users_.push_back(u);
+  }
+}
+
+std::set<std::string> DemoData::readChannels(const std::filesystem::path& dir) {
   std::set<std::string> channelIds;
-  {
-    std::string file = (dir / "channels.json").string();
-    Json list = readJSON(dir / "channels.json");
-    if (!list.is_array()) fail(file, "not an array");
-    for (auto& c : list) {
-      DemoChannel ch;
-      try {
-        ch.id = c.at("ID").get<int>();
-        ch.name = c.at("Name").get<std::string>();
-        ch.templateName = c.at("TemplateId").get<std::string>();
-        ch.listed = c.value("Listed", true);
-        for (auto& s : c.value("subChannelIds", Json::array()))
-          ch.subIds.push_back(s.get<std::string>());
-      } catch (const Json::exception& e) {
-        fail(file, "channel " + c.dump() + ": " + e.what());
-      }
-      if (!channelIds.insert(std::to_string(ch.id)).second)
-        fail(file, "duplicate channel " + std::to_string(ch.id));
-      for (auto& s : ch.subIds) {
-        if (!channelIds.insert(s).second) fail(file, "duplicate channel id " + s);
-      }
-      ch.record = c;
-      channels_.push_back(std::move(ch));
+  const std::string file = (dir / "channels.json").string();
+  Json list = readArray(file);
+  for (auto& c : list) {
+    DemoChannel ch;
+    try {
+      ch.id = c.at("ID").get<int>();
+      ch.name = c.at("Name").get<std::string>();
+      ch.templateName = c.at("TemplateId").get<std::string>();
+      ch.listed = c.value("Listed", true);
+      for (auto& s : c.value("subChannelIds", Json::array()))
+        ch.subIds.push_back(s.get<std::string>());
+    } catch (const Json::exception& e) {
+      fail(file, "channel " + c.dump() + ": " + e.what());
     }
+    if (!channelIds.insert(std::to_string(ch.id)).second)
+      fail(file, "duplicate channel " + std::to_string(ch.id));
+    for (auto& s : ch.subIds) {
+      if (!channelIds.insert(s).second) fail(file, "duplicate channel id " + s);
+    }
+    ch.record = c;
+    channels_.push_back(std::move(ch));
   }
+  return channelIds;
+}
 
-  auto checkUser = [&](int64_t id, const std::string& file, const std::string& where) {
-    if (!userIndex_.count(id)) fail(file, where + ": unknown user " + std::to_string(id));
-  };
+void DemoData::readStatuses(const std::filesystem::path& dir,
+                            const std::set<std::string>& channelIds) {
+  const std::string file = (dir / "statuses.json").string();
+  Json list = readArray(file);
+  for (auto& j : list) {
+    DemoStatus s = readStatus(j, file, false);
+    checkUser(s.userId, file, "status " + std::to_string(s.eid));
+    for (auto& c : s.channels) {
+      if (!channelIds.count(c)) fail(file, "status " + std::to_string(s.eid) + ": channel " + c);
+    }
+    if (!statuses_.emplace(s.eid, s).second) fail(file, "duplicate eid " + std::to_string(s.eid));
+  }
+}
 
-  {
-    std::string file = (dir / "statuses.json").string();
-    Json list = readJSON(dir / "statuses.json");
-    if (!list.is_array()) fail(file, "not an array");
-    for (auto& j : list) {
-      DemoStatus s = readStatus(j, file, false);
-      checkUser(s.userId, file, "status " + std::to_string(s.eid));
-      for (auto& c : s.channels) {
-        if (!channelIds.count(c)) fail(file, "status " + std::to_string(s.eid) + ": channel " + c);
-      }
-      if (!statuses_.emplace(s.eid, s).second) fail(file, "duplicate eid " + std::to_string(s.eid));
+void DemoData::readProducts(const std::filesystem::path& dir) {
+  const std::string file = (dir / "products.json").string();
+  Json list = readArray(file);
+  for (auto& j : list) {
+    DemoStatus s = readStatus(j, file, true);
+    checkUser(s.userId, file, "product " + std::to_string(s.eid));
+    Json feedback = Json::array();
+    for (auto& f : j.value("feedback", Json::array())) {
+      int64_t t = requiredTime(f, "time", file);
+      Json entry;
+      entry["id"] = f.value("id", int64_t{0});
+      entry["c_name"] = f.value("name", "");
+      entry["c_imgurl"] = f.contains("pic") ? std::string(kBase) + "/pic/thumbnail/" +
+                                                  f["pic"].get<std::string>() + ".jpg"
+                                            : "";
+      entry["c_add_dt"] = formatDemoTime(t).substr(0, 16);
+      entry["c_text"] = f.value("text", "");
+      entry["c_create_dt"] = formatPlatformTime(t);
+      entry["c_verified"] = f.value("verified", false);
+      feedback.push_back(entry);
     }
+    productFeedback_[s.eid] = feedback;
+    if (!statuses_.emplace(s.eid, s).second) fail(file, "duplicate eid " + std::to_string(s.eid));
   }
-  {
-    std::string file = (dir / "products.json").string();
-    Json list = readJSON(dir / "products.json");
-    if (!list.is_array()) fail(file, "not an array");
-    for (auto& j : list) {
-      DemoStatus s = readStatus(j, file, true);
-      checkUser(s.userId, file, "product " + std::to_string(s.eid));
-      Json feedback = Json::array();
-      for (auto& f : j.value("feedback", Json::array())) {
-        int64_t t = requiredTime(f, "time", file);
-        Json entry;
-        entry["id"] = f.value("id", int64_t{0});
-        entry["c_name"] = f.value("name", "");
-        entry["c_imgurl"] = f.contains("pic") ? std::string(kBase) + "/pic/thumbnail/" +
-                                                    f["pic"].get<std::string>() + ".jpg"
-                                              : "";
-        entry["c_add_dt"] = formatDemoTime(t).substr(0, 16);
-        entry["c_text"] = f.value("text", "");
-        entry["c_create_dt"] = formatPlatformTime(t);
-        entry["c_verified"] = f.value("verified", false);
-        feedback.push_back(entry);
-      }
-      productFeedback_[s.eid] = feedback;
-      if (!statuses_.emplace(s.eid, s).second) fail(file, "duplicate eid " + std::to_string(s.eid));
-    }
-  }
+}
+
+void DemoData::linkReposts() {
   for (auto& [eid, s] : statuses_) {
     if (s.retweetEid && !statuses_.count(s.retweetEid))
       fail("statuses.json", "status " + std::to_string(eid) + " reposts an unknown status");
     eidByPlatformId_[s.id] = eid;
     countReposts(s, 1);
   }
+}
 
-  {
-    std::string file = (dir / "comments.json").string();
-    Json list = readJSON(dir / "comments.json");
-    if (!list.is_array()) fail(file, "not an array");
-    for (auto& j : list) {
-      DemoComment c;
-      try {
-        c.id = kCommentIdBase + j.at("cid").get<int64_t>();
-        c.statusEid = j.at("status").get<int64_t>();
-        c.userId = j.at("user").get<int64_t>();
-        c.text = j.at("text").get<std::string>();
-        c.replyTo = j.contains("reply") ? kCommentIdBase + j["reply"].get<int64_t>() : 0;
-      } catch (const Json::exception& e) {
-        fail(file, "comment " + j.dump() + ": " + e.what());
-      }
-      c.time = requiredTime(j, "time", file);
-      checkUser(c.userId, file, "comment");
-      if (!statuses_.count(c.statusEid))
-        fail(file, "comment on unknown status " + std::to_string(c.statusEid));
-      if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
-      ++commentCounts_[c.statusEid];
+void DemoData::readComments(const std::filesystem::path& dir) {
+  const std::string file = (dir / "comments.json").string();
+  Json list = readArray(file);
+  for (auto& j : list) {
+    DemoComment c;
+    try {
+      c.id = kCommentIdBase + j.at("cid").get<int64_t>();
+      c.statusEid = j.at("status").get<int64_t>();
+      c.userId = j.at("user").get<int64_t>();
+      c.text = j.at("text").get<std::string>();
+      c.replyTo = j.contains("reply") ? kCommentIdBase + j["reply"].get<int64_t>() : 0;
+    } catch (const Json::exception& e) {
+      fail(file, "comment " + j.dump() + ": " + e.what());
     }
-    for (auto& [id, c] : comments_) {
-      if (c.replyTo && !comments_.count(c.replyTo)) fail(file, "reply to an unknown comment");
-    }
+    c.time = requiredTime(j, "time", file);
+    checkUser(c.userId, file, "comment");
+    if (!statuses_.count(c.statusEid))
+      fail(file, "comment on unknown status " + std::to_string(c.statusEid));
+    if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
+    ++commentCounts_[c.statusEid];
   }
-
-  {
-    std::string file = (dir / "topics.json").string();
-    Json list = readJSON(dir / "topics.json");
-    if (!list.is_array()) fail(file, "not an array");
-    for (auto& t : list) {
-      if (!t.is_object() || !t.contains("Id")) fail(file, "topic without an Id");
-      topics_.push_back(t);
-    }
+  for (auto& [id, c] : comments_) {
+    if (c.replyTo && !comments_.count(c.replyTo)) fail(file, "reply to an unknown comment");
   }
+}
 
-  {
-    std::string file = (dir / "articles.json").string();
-    Json list = readJSON(dir / "articles.json");
-    if (!list.is_array()) fail(file, "not an array");
-    for (auto& j : list) {
-      DemoArticle a;
-      try {
-        a.code = j.at("code").get<std::string>();
-        a.title = j.at("title").get<std::string>();
-        a.site = j.at("site").get<std::string>();
-        a.author = j.value("author", "");
-        a.summary = j.at("summary").get<std::string>();
-        for (auto& p : j.at("paragraphs")) a.paragraphs.push_back(p.get<std::string>());
-        a.picture = j.value("pic", "");
-      } catch (const Json::exception& e) {
-        fail(file, "article " + j.dump() + ": " + e.what());
-      }
-      a.time = requiredTime(j, "time", file);
-      articles_.push_back(std::move(a));
-    }
+void DemoData::readTopics(const std::filesystem::path& dir) {
+  const std::string file = (dir / "topics.json").string();
+  Json list = readArray(file);
+  for (auto& t : list) {
+    if (!t.is_object() || !t.contains("Id")) fail(file, "topic without an Id");
+    topics_.push_back(t);
   }
+}
 
-  if (withPlatform && std::filesystem::exists(dir / "platform.json"))
-    joinPlatform(dir / "platform.json");
+void DemoData::readArticles(const std::filesystem::path& dir) {
+  const std::string file = (dir / "articles.json").string();
+  Json list = readArray(file);
+  for (auto& j : list) {
+    DemoArticle a;
+    try {
+      a.code = j.at("code").get<std::string>();
+      a.title = j.at("title").get<std::string>();
+      a.site = j.at("site").get<std::string>();
+      a.author = j.value("author", "");
+      a.summary = j.at("summary").get<std::string>();
+      for (auto& p : j.at("paragraphs")) a.paragraphs.push_back(p.get<std::string>());
+      a.picture = j.value("pic", "");
+    } catch (const Json::exception& e) {
+      fail(file, "article " + j.dump() + ": " + e.what());
+    }
+    a.time = requiredTime(j, "time", file);
+    articles_.push_back(std::move(a));
+  }
+}
 
+void DemoData::readCatalogueAndPages(const std::filesystem::path& dir) {
   catalogue_ = readJSON(dir / "catalogue.json");
   misc_ = readJSON(dir / "misc.json");
   if (!catalogue_.is_object()) fail((dir / "catalogue.json").string(), "not an object");

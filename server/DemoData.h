@@ -160,6 +160,17 @@ class DemoData {
 
  private:
   std::vector<DemoChannel> channels_;
+  // The demo world's files, read in this order by the constructor; each fails naming the file.
+  void readUsers(const std::filesystem::path& dir);
+  std::set<std::string> readChannels(const std::filesystem::path& dir);  // every channel id
+  void readStatuses(const std::filesystem::path& dir, const std::set<std::string>& channelIds);
+  void readProducts(const std::filesystem::path& dir);
+  void linkReposts();
+  void readComments(const std::filesystem::path& dir);
+  void readTopics(const std::filesystem::path& dir);
+  void readArticles(const std::filesystem::path& dir);
+  void readCatalogueAndPages(const std::filesystem::path& dir);
+  void checkUser(int64_t id, const std::string& file, const std::string& where) const;
   // Reads the platform's statuses, comments and accounts (platform.json).
   void joinPlatform(const std::filesystem::path& file);
 
