@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -469,6 +470,10 @@ class Keeper : public ConnectionKeeper {
   void acceptConnection(int fd, SSL_CTX* tls) {
     int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    // A reply goes out as soon as it is written, not held back for the client's acknowledgement
+    // of the previous segment (head and body are written apart).
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     SSL* ssl = nullptr;
     if (tls) {
       ssl = SSL_new(tls);

@@ -8,7 +8,8 @@
 // reader sees; a server that stops answering must leave the list as it was.  The screens
 // reached are printed.  Three more walks, each from a first launch, go the roads that once
 // ended in a screen with no way out: the sample request by text message, the seminar's
-// calendar reminder and the mail share.
+// calendar reminder and the mail share.  One more waits for a video row's clip to play full
+// screen, which the walk meets only when the clip comes quickly, and leaves it by its 完成.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -126,9 +127,11 @@ class AppWalkTest : public AppTest {
                     "leftBtn",   "leftBtn_theme1", "backBtn"};
     c.helpTags = {ChannelViewController::kHelpTag, kChannelHelpViewTag, UIContentView::kHelpTag};
     c.notScreenTags = {PHProgressHUD::kPromptTag, kSplashViewTag};
-    // The dimming under an alert covers the whole screen, and the registration guide lies from
-    // y 10, under the strip: the strip is drawn over both.
-    c.overStatusStrip = {"UIDimmingView", "UIRegGuideView"};
+    // The dimming under an alert covers the whole screen, the registration guide lies from y 10,
+    // and a video's full-screen player fills the window (its 完成 sits below the strip): the
+    // strip is drawn over all three.  The walk meets the player only when the clip's reply came
+    // before the page is checked, so a quick server brings it and a slow one does not.
+    c.overStatusStrip = {"UIDimmingView", "UIRegGuideView", "UIWebMoviePlayerView"};
     // The item detail lies over its list, as a screen of its own.
     c.overlays = [this] {
       std::vector<ScreenWalker::Overlay> out;
@@ -183,6 +186,23 @@ class AppWalkTest : public AppTest {
     if (!waitFor([&] { return startedUp(); })) return nullptr;
     advance(3);
     return std::make_unique<ScreenWalker>(app->navigationController(), conventions());
+  }
+
+  // The list screen of the tile, opened through the walker, once its first rows are shown and
+  // its help tapped away; null when it does not come.
+  std::shared_ptr<UIChannelBaseViewCtrl> openList(ScreenWalker& walker, const std::string& tile) {
+    if (!walker.open(tileButton(tile), "tile " + tile)) return nullptr;
+    auto list = listInFront();
+    if (!list || !MainLoop::runUntil(
+                     [&] {
+                       ScreenWalker::settle(0.25);
+                       return list->dataTableView() &&
+                              !list->dataTableView()->visibleCells().empty();
+                     },
+                     10))
+      return nullptr;
+    tapAwayHelp();
+    return list;
   }
 
   // The list row that shows the text.
@@ -546,16 +566,8 @@ TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
   MFMailComposeViewController::setCanSendMail(true);
   auto walker = firstLaunch();
   ASSERT_TRUE(walker);
-  ASSERT_TRUE(walker->open(tileButton("要闻"), "tile 要闻"));
-  auto list = listInFront();
+  auto list = openList(*walker, "要闻");
   ASSERT_TRUE(list);
-  ASSERT_TRUE(MainLoop::runUntil(
-      [&] {
-        ScreenWalker::settle(0.25);
-        return list->dataTableView() && !list->dataTableView()->visibleCells().empty();
-      },
-      10));
-  tapAwayHelp();
   ASSERT_TRUE(walker->open(list->dataTableView()->visibleCells().front(), "要闻 › the first row"));
   auto detail = list->contentView();
   ASSERT_TRUE(detail);
@@ -597,6 +609,40 @@ TEST_F(AppWalkTest, ANewsItemIsMailedToARecipientTheReaderTypes) {
   ASSERT_TRUE(mail) << fault;
   EXPECT_EQ(mail->to, std::vector<std::string>{"friend@example.com"});
   EXPECT_EQ(mail->subject, NSLocalizedString("WeiBoSourceSubject"));
+  EXPECT_TRUE(walker->failures().empty()) << walker->report();
+}
+
+// A video row's page plays its clip full screen once the clip has come (the walk above meets
+// the player only when it comes quickly): the player fills the window with the status strip
+// drawn over its top, its 完成 lies below the strip, and 完成 leads back to the list, the page
+// with it.
+TEST_F(AppWalkTest, AVideoRowsClipPlaysFullScreenUnderTheStatusStripAndDoneLeadsBack) {
+  auto walker = firstLaunch();
+  ASSERT_TRUE(walker);
+  auto list = openList(*walker, "视频");
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(ScreenDriver::tap(list->dataTableView()->visibleCells().front()));
+  std::shared_ptr<UIView> player;
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        for (const auto& sub : app->window()->subviews())
+          if (sub->className() == "UIWebMoviePlayerView") player = sub;
+        return player != nullptr;
+      },
+      10))
+      << app->window()->dump();
+  EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
+  EXPECT_EQ(player->frame(), app->window()->bounds());
+  walker->checkFront("视频 › the first row, its clip full screen");
+  auto done = ScreenDriver::findText("完成");
+  ASSERT_TRUE(done && done->isDescendantOfView(player)) << app->window()->dump();
+  EXPECT_GE(done->convertRectToView(done->bounds(), app->window()).origin.y,
+            UIApplication::sharedApplication()->statusBarFrame().size.height);
+  ASSERT_TRUE(ScreenDriver::tap(done));
+  ScreenWalker::settle();
+  EXPECT_FALSE(player->superview());
+  EXPECT_EQ(listInFront(), list);
   EXPECT_TRUE(walker->failures().empty()) << walker->report();
 }
 
@@ -672,16 +718,8 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   ASSERT_TRUE(platform->trusted);
   auto walker = firstLaunch();
   ASSERT_TRUE(walker);
-  ASSERT_TRUE(walker->open(tileButton("要闻"), "tile 要闻"));
-  auto list = listInFront();
+  auto list = openList(*walker, "要闻");
   ASSERT_TRUE(list);
-  ASSERT_TRUE(MainLoop::runUntil(
-      [&] {
-        ScreenWalker::settle(0.25);
-        return list->dataTableView() && !list->dataTableView()->visibleCells().empty();
-      },
-      10));
-  tapAwayHelp();
   ASSERT_TRUE(walker->open(list->dataTableView()->visibleCells().front(), "要闻 › the first row"));
   auto detail = list->contentView();
   ASSERT_TRUE(detail);

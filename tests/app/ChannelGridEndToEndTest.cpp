@@ -31,8 +31,11 @@ class ChannelGridEndToEndTest : public AppTest {
           return true;
     return false;
   }
-  // 定制频道, presented by the 频道管理 tile; null when it does not come.
+  // 定制频道, presented by the 频道管理 tile once no screen is moving (a tap while the
+  // questionnaire is taken off is lost, as a reader's is); null when it does not come.
   std::shared_ptr<UIModifyViewCtrl> openChannelEditor() {
+    if (!advanceUntil([&] { return !app->navigationController()->isMovingScreens(); }, 0.1))
+      return nullptr;
     if (!tapTile("频道管理")) return nullptr;
     advance(1);
     app->window()->layoutIfNeeded();

@@ -603,9 +603,11 @@ TEST_F(ChannelItemActionsTest, ADoubleTapOnARowOpensTheDetailAndPressesNothingIn
   screen->contentAction(1);
   ScreenDriver::wait(2);
   ASSERT_FALSE(screen->contentView());
-  // The same point of the list lies on the first row.
+  // The same point of the list lies on the first row (a new cell when the row's picture came
+  // while the detail was open: the row is drawn again as the detail closes).
+  first = table->cellForRowAtIndexPath(NSIndexPath{0, 0});
   auto hit = window->hitTest(window->convertPointFromView(comment, nullptr), nullptr);
-  ASSERT_TRUE(hit && hit->isDescendantOfView(first)) << window->dump();
+  ASSERT_TRUE(first && hit && hit->isDescendantOfView(first)) << window->dump();
 
   ASSERT_TRUE(ScreenDriver::tap(comment, 2));
   ScreenDriver::wait(2);
