@@ -285,8 +285,13 @@ CGRect caretInField(std::string_view shown, size_t insertion, const std::shared_
                     CGRect rect, UITextAlignment alignment,
                     UIControlContentVerticalAlignment vertical) {
   CGRect line = lineRectIn(rect, font->lineHeight(), vertical);
-  if (sizeWithFont(shown, font).width <= rect.size.width)
-    return UITextCaretRect(shown, insertion, line, font, UILineBreakModeTailTruncation, alignment);
+  if (sizeWithFont(shown, font).width <= rect.size.width) {
+    CGRect caret =
+        UITextCaretRect(shown, insertion, line, font, UILineBreakModeTailTruncation, alignment);
+    // One line, even for a text given with line breaks.
+    caret.origin.y = line.origin.y;
+    return caret;
+  }
   CGFloat x = line.origin.x - slideFor(shown, insertion, font, rect.size.width) +
               UITextCaretOffset(shown, insertion, font);
   return CGRectMake(x, line.origin.y, kUITextCaretWidth, line.size.height);

@@ -425,6 +425,9 @@ TEST_F(UITextInputTest, AFieldBeingEditedShowsItsInsertionPoint) {
   f.field->setTextAlignment(UITextAlignmentLeft);
   f.field->setText("a\xff\xfe");
   EXPECT_NEAR(caretOnScreen(f.window).origin.x, left + width("a\uFFFD\uFFFD"), 1);
+  // A text given with a line break still shows on the field's one line, the bar with it.
+  f.field->setText("ab\ncd");
+  EXPECT_NEAR(CGRectGetMidY(caretOnScreen(f.window)), 40 + 31.0 / 2, 1);
 
   f.field->resignFirstResponder();
   EXPECT_TRUE(CGRectIsNull(caretOnScreen(f.window)));
