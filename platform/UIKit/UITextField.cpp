@@ -11,6 +11,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UITextCaret.h"
 #include "UIKit/UITouch.h"
 
 namespace {
@@ -244,6 +245,60 @@ void UITextField::layoutSubviews() {
 
 // ---- drawing
 
+namespace {
+
+// What the field shows of its text: bullets for a secret.
+std::string shownText(const std::string& text, bool secure) {
+  return secure ? bullets(utf16Length(text)) : text;
+}
+
+// Where one line of text stands in the rectangle, placed by the vertical alignment.
+CGRect lineRectIn(CGRect r, CGFloat h, UIControlContentVerticalAlignment vertical) {
+  CGFloat y = vertical == UIControlContentVerticalAlignment::Top      ? r.origin.y
+              : vertical == UIControlContentVerticalAlignment::Bottom ? CGRectGetMaxY(r) - h
+                                                                      : CGRectGetMidY(r) - h / 2;
+  return CGRectMake(r.origin.x, std::floor(y), r.size.width, h);
+}
+
+// One line of text in the rectangle, placed by the vertical alignment.
+void drawLine(std::string_view text, CGRect r, const std::shared_ptr<UIFont>& font,
+              UITextAlignment alignment, UIControlContentVerticalAlignment vertical) {
+  drawInRect(text, lineRectIn(r, font->lineHeight(), vertical), font, UILineBreakModeTailTruncation,
+             alignment);
+}
+
+// How far a text too long for the field slides left while it is typed into, so that the
+// insertion point and its bar stay in sight (at the right edge when they are past it); 0 for a
+// text that fits.
+CGFloat slideFor(std::string_view shown, size_t insertion, const std::shared_ptr<UIFont>& font,
+                 CGFloat width) {
+  CGFloat whole = sizeWithFont(shown, font).width;
+  if (whole <= width) return 0;
+  CGFloat before = UITextCaretOffset(shown, insertion, font);
+  return std::clamp<CGFloat>(before + kUITextCaretWidth - width, 0,
+                             whole + kUITextCaretWidth - width);
+}
+
+// Where the insertion point stands in the field's text rectangle, with the shown text placed
+// as drawTextInRect places it.
+CGRect caretInField(std::string_view shown, size_t insertion, const std::shared_ptr<UIFont>& font,
+                    CGRect rect, UITextAlignment alignment,
+                    UIControlContentVerticalAlignment vertical) {
+  CGRect line = lineRectIn(rect, font->lineHeight(), vertical);
+  if (sizeWithFont(shown, font).width <= rect.size.width) {
+    CGRect caret =
+        UITextCaretRect(shown, insertion, line, font, UILineBreakModeTailTruncation, alignment);
+    // One line, even for a text given with line breaks.
+    caret.origin.y = line.origin.y;
+    return caret;
+  }
+  CGFloat x = line.origin.x - slideFor(shown, insertion, font, rect.size.width) +
+              UITextCaretOffset(shown, insertion, font);
+  return CGRectMake(x, line.origin.y, kUITextCaretWidth, line.size.height);
+}
+
+}  // namespace
+
 std::shared_ptr<UIFont> UITextField::fittingFont(CGFloat width) const {
   if (!adjustsFontSize_ || minimumFontSize_ <= 0 || text_.empty()) return font_;
   CGFloat actual = font_->pointSize();
@@ -282,45 +337,38 @@ void UITextField::drawRect(CGRect) {
         break;
     }
   }
+  CGRect textRect = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
   if (text_.empty()) {
-    if (placeholder_.empty()) return;
-    ctx->setGrayFillColor(0.7, 1);
-    drawPlaceholderInRect(placeholderRectForBounds(bounds()));
-    return;
+    if (!placeholder_.empty()) {
+      ctx->setGrayFillColor(0.7, 1);
+      drawPlaceholderInRect(placeholderRectForBounds(bounds()));
+    }
+  } else {
+    ctx->setFillColorWithColor(textColor_ ? textColor_->CGColor()
+                                          : UIColor::blackColor()->CGColor());
+    drawTextInRect(textRect);
   }
-  ctx->setFillColorWithColor(textColor_ ? textColor_->CGColor() : UIColor::blackColor()->CGColor());
-  drawTextInRect(editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds()));
+  if (editing_) {
+    auto font = text_.empty() ? font_ : fittingFont(textRect.size.width);
+    CGRect caret = caretInField(shownText(text_, traits_.secureTextEntry), selection_.location,
+                                font, textRect, alignment_, contentVerticalAlignment());
+    // The bar stays within the field where the text reaches its edge.
+    CGFloat right = CGRectGetMaxX(bounds()) - kUITextCaretWidth;
+    caret.origin.x = std::clamp(caret.origin.x, bounds().origin.x, right);
+    UITextCaretDraw(caret);
+  }
 }
-
-namespace {
-
-// One line of text in the rectangle, placed by the vertical alignment.
-void drawLine(std::string_view text, CGRect r, const std::shared_ptr<UIFont>& font,
-              UITextAlignment alignment, UIControlContentVerticalAlignment vertical) {
-  CGFloat h = font->lineHeight();
-  CGFloat y = vertical == UIControlContentVerticalAlignment::Top      ? r.origin.y
-              : vertical == UIControlContentVerticalAlignment::Bottom ? CGRectGetMaxY(r) - h
-                                                                      : CGRectGetMidY(r) - h / 2;
-  drawInRect(text, CGRectMake(r.origin.x, std::floor(y), r.size.width, h), font,
-             UILineBreakModeTailTruncation, alignment);
-}
-
-}  // namespace
 
 void UITextField::drawTextInRect(CGRect rect) {
-  std::string shown = traits_.secureTextEntry ? bullets(utf16Length(text_)) : text_;
+  std::string shown = shownText(text_, traits_.secureTextEntry);
   auto font = fittingFont(rect.size.width);
   CGFloat whole = sizeWithFont(shown, font).width;
   if (!editing_ || whole <= rect.size.width) {
     drawLine(shown, rect, font, alignment_, contentVerticalAlignment());
     return;
   }
-  // Being typed into, a text too long for the field slides left so that the insertion point
-  // stays in sight, at the right edge when it is past it; nothing of it is cut with an ellipsis.
-  size_t insertion =
-      byteOffsetOfUTF16Index(shown, std::min(selection_.location, utf16Length(shown)));
-  CGFloat before = sizeWithFont(std::string_view(shown).substr(0, insertion), font).width;
-  CGFloat slide = std::clamp<CGFloat>(before - rect.size.width, 0, whole - rect.size.width);
+  // Being typed into, nothing of a long text is cut with an ellipsis: it slides instead.
+  CGFloat slide = slideFor(shown, selection_.location, font, rect.size.width);
   auto ctx = UIGraphicsGetCurrentContext();
   ctx->saveGState();
   ctx->clipToRect(rect);
@@ -336,8 +384,7 @@ void UITextField::drawPlaceholderInRect(CGRect rect) {
 
 void UITextField::describeAttributes(std::string& line) const {
   UIControl::describeAttributes(line);
-  if (!text_.empty())
-    line += " text=" + quoted(traits_.secureTextEntry ? bullets(utf16Length(text_)) : text_);
+  if (!text_.empty()) line += " text=" + quoted(shownText(text_, traits_.secureTextEntry));
   if (!placeholder_.empty()) line += " placeholder=" + quoted(placeholder_);
   if (editing_) line += " editing";
 }

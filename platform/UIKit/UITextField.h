@@ -16,7 +16,8 @@
 //
 // It draws its border style, its text (bullets for secure entry) or its grey placeholder, its
 // clear button and its left and right views, in the rectangles of the rect methods, which
-// subclasses may override.
+// subclasses may override; while editing, the insertion point (UITextCaret.h) where typing goes,
+// a long text sliding so that it stays in sight.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UITextCaret.h"
 #include "UIKit/UITouch.h"
 
 // The text, drawn on a view as tall as the text, that scrolls with the content.
@@ -22,11 +23,13 @@ class UITextViewContent : public UIView {
     const auto& color = owner_.textColor_;
     ctx->setFillColorWithColor(color ? color->CGColor() : UIColor::blackColor()->CGColor());
     CGRect b = bounds();
-    drawInRect(owner_.text_,
-               CGRectMake(UITextView::kInset, UITextView::kInset,
-                          std::max<CGFloat>(0, b.size.width - 2 * UITextView::kInset),
-                          std::max<CGFloat>(0, b.size.height - 2 * UITextView::kInset)),
-               owner_.font_, UILineBreakModeWordWrap, owner_.alignment_);
+    CGRect text = CGRectMake(UITextView::kInset, UITextView::kInset,
+                             std::max<CGFloat>(0, b.size.width - 2 * UITextView::kInset),
+                             std::max<CGFloat>(0, b.size.height - 2 * UITextView::kInset));
+    drawInRect(owner_.text_, text, owner_.font_, UILineBreakModeWordWrap, owner_.alignment_);
+    if (owner_.editing_)
+      UITextCaretDraw(UITextCaretRect(owner_.text_, owner_.selection_.location, text, owner_.font_,
+                                      UILineBreakModeWordWrap, owner_.alignment_));
   }
 
  private:
@@ -131,6 +134,7 @@ bool UITextView::canResignFirstResponder() const {
 void UITextView::didBecomeFirstResponder() {
   auto keep = selfPtr();
   editing_ = true;
+  content_->setNeedsDisplay();
   if (auto d = textDelegate_.lock()) d->textViewDidBeginEditing(keep);
   NSNotificationCenter::defaultCenter()->postNotificationName(
       UITextViewTextDidBeginEditingNotification, Value(std::static_pointer_cast<NSObject>(keep)));
@@ -139,6 +143,7 @@ void UITextView::didBecomeFirstResponder() {
 void UITextView::didResignFirstResponder() {
   auto keep = selfPtr();
   editing_ = false;
+  content_->setNeedsDisplay();
   if (auto d = textDelegate_.lock()) d->textViewDidEndEditing(keep);
   NSNotificationCenter::defaultCenter()->postNotificationName(
       UITextViewTextDidEndEditingNotification, Value(std::static_pointer_cast<NSObject>(keep)));
@@ -162,6 +167,7 @@ void UITextView::setSelectedRange(NSRange range) {
   bool changed = !(range == selection_);
   selection_ = range;
   if (changed && editing_) {
+    content_->setNeedsDisplay();
     if (auto d = textDelegate_.lock()) d->textViewDidChangeSelection(selfPtr());
   }
 }

@@ -1,7 +1,8 @@
 // A scrolling, editable text of many lines.  The text is laid out in the view's width less 8
 // points on each side (and 8 above and below), and the content size follows it.  A tap starts
 // editing when it is editable; typing goes in at the selection (the return key types a line
-// break) and keeps the insertion point in view.
+// break) and keeps the insertion point in view.  While editing it draws the insertion point
+// (UITextCaret.h).
 //
 // The delegate (also the scroll view's) hears, in the platform's order:
 //   start   shouldBeginEditing (NO: no editing), didBeginEditing, the begin notification

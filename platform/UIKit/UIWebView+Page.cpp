@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURL.h"
 #include "ImageIO/CGImageSource.h"
@@ -14,7 +15,6 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIKeyboard.h"
-#include "UIKit/UIScreen.h"
 #include "UIKit/UITextView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWebView+Shown.h"
@@ -537,11 +537,26 @@ bool UIWebView::FieldDelegate::textFieldShouldReturn(const std::shared_ptr<UITex
   return true;
 }
 
-void UIWebView::FieldDelegate::textFieldDidBeginEditing(const std::shared_ptr<UITextField>& field) {
-  if (auto view = view_.lock()) view->keepAboveKeyboard(field);
+void UIWebView::FieldDelegate::observeKeyboard(const std::shared_ptr<FieldDelegate>& delegate) {
+  // The centre calls a block only while its observer lives.
+  FieldDelegate* d = delegate.get();
+  auto center = NSNotificationCenter::defaultCenter();
+  center->addObserver(
+      delegate, [d](const NSNotificationPtr&) { d->keyboardWillShow(); },
+      UIKeyboardWillShowNotification);
+  center->addObserver(
+      delegate, [d](const NSNotificationPtr&) { d->keyboardWillHide(); },
+      UIKeyboardWillHideNotification);
 }
 
-void UIWebView::FieldDelegate::textFieldDidEndEditing(const std::shared_ptr<UITextField>&) {
+void UIWebView::FieldDelegate::keyboardWillShow() {
+  auto view = view_.lock();
+  auto editing = std::dynamic_pointer_cast<UIView>(UIResponder::firstResponder());
+  if (view && editing && editing->isDescendantOfView(view->document_))
+    view->keepAboveKeyboard(editing);
+}
+
+void UIWebView::FieldDelegate::keyboardWillHide() {
   auto view = view_.lock();
   if (!view || view->state_->keyboardRoom == 0) return;
   UIEdgeInsets inset = view->scroller_->contentInset();
@@ -550,20 +565,37 @@ void UIWebView::FieldDelegate::textFieldDidEndEditing(const std::shared_ptr<UITe
   view->scroller_->setContentInset(inset);
 }
 
-// The keyboard covers the bottom of the screen: the part of this view under it gets room below
-// the page, and the field scrolls the least that shows it whole above the keyboard.
+// Editing that goes from one control to another finds the keyboard up; the first control's
+// editing brings it up, and its will-show keeps the control above it.
+void UIWebView::FieldDelegate::textFieldDidBeginEditing(const std::shared_ptr<UITextField>& field) {
+  auto view = view_.lock();
+  if (view && UIKeyboard::isVisible()) view->keepAboveKeyboard(field);
+}
+
+void UIWebView::FieldDelegate::textViewDidBeginEditing(const std::shared_ptr<UITextView>& area) {
+  auto view = view_.lock();
+  if (view && UIKeyboard::isVisible()) view->keepAboveKeyboard(area);
+}
+
+// The keyboard covers the bottom of the screen: the part of this view under it is the room
+// below the page, and the control scrolls the least that shows it whole above the keyboard.
 void UIWebView::keepAboveKeyboard(const std::shared_ptr<UIView>& field) {
-  if (!window() || !field) return;
-  CGFloat keyboardTop = UIScreen::mainScreen()->bounds().size.height - UIKeyboard::kHeight;
+  auto shownIn = window();
+  if (!shownIn || !field || !UIKeyboard::isVisible()) return;
+  CGRect keyboard = UIKeyboard::frameOnScreen();
+  // Windows stand on the screen at their frame's origin.
   CGRect shown = convertRectToView(bounds(), nullptr);
-  CGFloat covered = std::min(CGRectGetMaxY(shown) - keyboardTop, shown.size.height);
-  if (covered <= 0) return;
-  if (covered > state_->keyboardRoom) {
+  shown.origin.x += shownIn->frame().origin.x;
+  shown.origin.y += shownIn->frame().origin.y;
+  CGFloat covered =
+      std::clamp<CGFloat>(CGRectGetMaxY(shown) - keyboard.origin.y, 0, shown.size.height);
+  if (covered != state_->keyboardRoom) {
     UIEdgeInsets inset = scroller_->contentInset();
     inset.bottom += covered - state_->keyboardRoom;
     state_->keyboardRoom = covered;
     scroller_->setContentInset(inset);
   }
+  if (covered <= 0) return;
   constexpr CGFloat kMargin = 8;
   CGRect box = field->convertRectToView(field->bounds(), scroller_.get());
   CGPoint offset = scroller_->contentOffset();
@@ -579,9 +611,11 @@ void UIWebView::keepAboveKeyboard(const std::shared_ptr<UIView>& field) {
 void UIWebView::placeControls() {
   auto page = document_->page();
   if (!page) return;
-  if (!state_->fieldDelegate && !weak_from_this().expired())
+  if (!state_->fieldDelegate && !weak_from_this().expired()) {
     state_->fieldDelegate =
         std::make_shared<FieldDelegate>(std::static_pointer_cast<UIWebView>(shared_from_this()));
+    FieldDelegate::observeKeyboard(state_->fieldDelegate);
+  }
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
   for (const WebPage::Control& c : page->controls()) {
     auto found = state_->controls.find(c.element);
@@ -615,6 +649,7 @@ void UIWebView::placeControls() {
           auto area = std::make_shared<UITextView>(c.frame);
           area->setFont(UIFont::systemFontOfSize(14));
           area->setText(text);
+          if (state_->fieldDelegate) area->setDelegate(state_->fieldDelegate);
           view = area;
           break;
         }

@@ -12,19 +12,29 @@
 
 #include "CoreGraphics/CGImage.h"
 #include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
 #include "UIKit/UIWebView.h"
 #include "WebCore/WebPageWorker.h"
 
-// Return in a field of the page sends the field's form; a field being edited is kept above the
-// keyboard.
-class UIWebView::FieldDelegate : public UITextFieldDelegate {
+// Return in a field of the page sends the field's form.  A field or text area of the page being
+// edited is kept above the keyboard: while the keyboard is up the page has room below it as tall
+// as the part of the view the keyboard covers, so that every part of the page can be scrolled
+// above the keyboard, and the control being edited is scrolled into sight when the keyboard
+// comes up and when editing goes to another control of the page (the keyboard stays up then, and
+// so does the room: the page does not move under the reader's finger).  The room goes when the
+// keyboard goes down.
+class UIWebView::FieldDelegate : public UITextFieldDelegate, public UITextViewDelegate {
  public:
   explicit FieldDelegate(std::weak_ptr<UIWebView> view) : view_(std::move(view)) {}
+  // The delegate listens to the keyboard while it lives.
+  static void observeKeyboard(const std::shared_ptr<FieldDelegate>& delegate);
   bool textFieldShouldReturn(const std::shared_ptr<UITextField>& field) override;
   void textFieldDidBeginEditing(const std::shared_ptr<UITextField>& field) override;
-  void textFieldDidEndEditing(const std::shared_ptr<UITextField>& field) override;
+  void textViewDidBeginEditing(const std::shared_ptr<UITextView>& area) override;
 
  private:
+  void keyboardWillShow();
+  void keyboardWillHide();
   std::weak_ptr<UIWebView> view_;
 };
 
@@ -59,7 +69,7 @@ struct UIWebView::Shown {
   std::map<WebPage::Element, std::string> values;
   std::shared_ptr<FieldDelegate> fieldDelegate;
   bool restyleDue = false;  // a script changed an attribute
-  // The room added under the page while a field is edited, so that its lowest fields can come up
-  // above the keyboard.
+  // The room added under the page while the keyboard is up for one of its controls, so that its
+  // lowest controls can come up above the keyboard.
   CGFloat keyboardRoom = 0;
 };

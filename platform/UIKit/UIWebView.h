@@ -30,12 +30,14 @@
 // as the page, which draws the part of the page near the visible area in tiles.  Form controls
 // of the page are platform views over their boxes: a UITextField for text, password and e-mail
 // inputs (Return submits the form), a UITextView for a text area, a UIButton for a submit
-// button (a tap submits) or any other button.  A tap on a link offers its address to the
-// delegate as a link click; a submitted form (URL-encoded, GET or POST as the form says) as a
-// form submission; the view then loads it.  A page's <video> shows as a black box under a plain
-// platform button "播放" (the page's inline video control); a press plays the clip (a GIF, the
-// stand-in for a movie) full screen, once through, over the window, with a "完成" button: the
-// movie player's enter-full-screen notification when it starts, the exit one when it ends.
+// button (a tap submits) or any other button.  While the keyboard is up for one of them, every
+// part of the page can be scrolled above it, and the control being edited comes up above it.
+// A tap on a link offers its address to the delegate as a link click; a submitted form
+// (URL-encoded, GET or POST as the form says) as a form submission; the view then loads it.  A
+// page's <video> shows as a black box under a plain platform button "播放" (the page's inline video
+// control); a press plays the clip (a GIF, the stand-in for a movie) full screen, once through,
+// over the window, with a "完成" button: the movie player's enter-full-screen notification when it
+// starts, the exit one when it ends.
 //
 // A new page shows from its top.  The back/forward list holds the last kMaxHistory finished
 // pages (their requests and where each was scrolled to, not their text); a new page drops the
@@ -249,7 +251,9 @@ class UIWebView : public UIView {
   void layoutSubviews() override;
   // Brings the pieces of the page near the scroller's visible area.
   void scrollerDidScroll();
-  // Scrolls the page so that the edited field shows above the keyboard.
+  // While the keyboard is up: gives the page room below it as tall as the part of this view the
+  // keyboard covers, and scrolls the page the least that shows the control whole above the
+  // keyboard.  The room goes when the keyboard goes down.
   void keepAboveKeyboard(const std::shared_ptr<UIView>& field);
 
   static constexpr size_t kMaxHistory = 50;

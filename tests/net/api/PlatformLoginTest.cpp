@@ -13,6 +13,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITextField.h"
@@ -70,6 +71,13 @@ class PlatformLoginTest : public PlatformTest {
   }
   static std::shared_ptr<NSURLRequest> page(const std::string& url) {
     return std::make_shared<NSURLRequest>(NSURL::URLWithString(url));
+  }
+  // The sign-in forms the platform was sent.
+  std::vector<zept::server::RecordedRequest> signInForms() const {
+    std::vector<zept::server::RecordedRequest> posts;
+    for (auto& r : platform->requests("/oauth2/authorize"))
+      if (r.method == "POST") posts.push_back(r);
+    return posts;
   }
   size_t weiboLogins() const {
     size_t n = 0;
@@ -185,15 +193,67 @@ TEST_F(PlatformLoginTest, TheReaderTypesIntoTheSignInPageAndThePlatformGetsBothF
 
   // The form went to the platform with both fields; its redirect carried the code.
   ASSERT_TRUE(waitFor([&] { return weiboLogins() == 1; }));
-  std::vector<zept::server::RecordedRequest> posts;
-  for (auto& r : platform->requests("/oauth2/authorize"))
-    if (r.method == "POST") posts.push_back(r);
+  auto posts = signInForms();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].paramOr("userId"), "reader@zept.example");
   EXPECT_EQ(posts[0].paramOr("passwd"), zept::server::loggedSecret("reader-pass"));
   EXPECT_EQ(posts[0].paramOr("client_id"), "2718093456");
   EXPECT_EQ(engine->userID(), std::to_string(kReader));
   EXPECT_FALSE(dialog());
+}
+
+// A finger comes down on the page at the point, moves up by `up` points over a third of a second
+// and lifts; the page then settles.
+void dragUp(CGPoint from, CGFloat up) {
+  ASSERT_TRUE(UIEventDriver::touchDown(from));
+  for (int step = 1; step <= 10; ++step) {
+    MainLoop::advance(0.03);
+    UIEventDriver::touchMove(CGPointMake(from.x, from.y - up * step / 10));
+  }
+  UIEventDriver::touchUp(CGPointMake(from.x, from.y - up));
+  MainLoop::advance(3);
+}
+
+// With the keyboard up for the account, the password field lies under the keys; the reader drags
+// the page until it shows above them and taps it there: the page stays where the tap found it,
+// the password goes into the password field and the platform gets both.
+TEST_F(PlatformLoginTest, TheReaderScrollsThePasswordAboveTheKeyboardAndTapsItThere) {
+  auto shown = signInPageShown();
+  ASSERT_TRUE(shown);
+  auto web = shown->webView();
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("userId"));
+  auto password = std::dynamic_pointer_cast<UITextField>(web->controlView("passwd"));
+  ASSERT_TRUE(user && password);
+  auto onScreen = [](const std::shared_ptr<UIView>& v) {
+    return v->convertRectToView(v->bounds(), static_cast<const UIView*>(nullptr));
+  };
+
+  ASSERT_TRUE(tapOn(user));
+  ASSERT_TRUE(UIEventDriver::insertText("reader@zept.example"));
+  MainLoop::advance(0.5);
+  const CGFloat keyboardTop = UIKeyboard::frameOnScreen().origin.y;
+  ASSERT_GT(keyboardTop, 0);
+  EXPECT_LE(CGRectGetMaxY(onScreen(user)), keyboardTop);
+  ASSERT_GT(CGRectGetMaxY(onScreen(password)), keyboardTop) << "the password starts under the keys";
+
+  // The drag starts on the page's heading, above the fields.
+  dragUp(CGPointMake(160, onScreen(user).origin.y - 40), 120);
+  const CGRect passwordShown = onScreen(password);
+  ASSERT_LE(CGRectGetMaxY(passwordShown), keyboardTop) << "the page cannot be scrolled that far";
+  ASSERT_TRUE(tapOn(password));
+  ASSERT_TRUE(password->isFirstResponder());
+  MainLoop::advance(0.5);
+  EXPECT_EQ(onScreen(password).origin.y, passwordShown.origin.y) << "the page moved under the tap";
+  ASSERT_TRUE(UIEventDriver::insertText("reader-pass"));
+  EXPECT_EQ(user->text(), "reader@zept.example");
+  EXPECT_EQ(password->text(), "reader-pass");
+
+  ASSERT_TRUE(UIEventDriver::pressReturn());
+  ASSERT_TRUE(waitFor([&] { return weiboLogins() == 1; }));
+  auto posts = signInForms();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].paramOr("userId"), "reader@zept.example");
+  EXPECT_EQ(posts[0].paramOr("passwd"), zept::server::loggedSecret("reader-pass"));
 }
 
 TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotLoad) {

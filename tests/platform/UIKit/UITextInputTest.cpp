@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/NSValue+UIGeometry.h"
 #include "UIKit/UIEventDriver.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITextField.h"
@@ -122,6 +124,30 @@ class Listener : public UITextFieldDelegate, public UITextViewDelegate, public N
   }
 };
 
+// The insertion point where the window shows it: the box, in points, of the pixels in the
+// platform's insertion-point blue; CGRectNull when none shows.
+CGRect caretOnScreen(const std::shared_ptr<UIWindow>& window) {
+  CGImageRef frame = window->compositeFrame();
+  auto ctx = CGBitmapContext::create(nullptr, frame->width(), frame->height(), 8, 0,
+                                     CGColorSpace::createDeviceRGB(),
+                                     kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
+  ctx->drawImage(CGRectMake(0, 0, CGFloat(frame->width()), CGFloat(frame->height())), frame);
+  const CGFloat scale = UIScreen::mainScreen()->scale();
+  const Pixel blue{66, 107, 242, 255};
+  CGRect box = CGRectNull;
+  for (size_t y = 0; y < ctx->height(); ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(ctx->data()) + y * ctx->bytesPerRow();
+    for (size_t x = 0; x < ctx->width(); ++x) {
+      bool near = true;
+      for (int c = 0; c < 4; ++c) near = near && std::abs(row[x * 4 + c] - blue[c]) <= 12;
+      if (near)
+        box = CGRectUnion(box,
+                          CGRectMake(CGFloat(x) / scale, CGFloat(y) / scale, 1 / scale, 1 / scale));
+    }
+  }
+  return box;
+}
+
 struct Form {
   std::shared_ptr<UIWindow> window = showWindow();
   std::shared_ptr<Listener> listener = std::make_shared<Listener>();
@@ -201,7 +227,14 @@ TEST_F(UITextInputTest, Golden_ALongTextShowsWhereItIsTypedInto) {
   };
   const std::string atEnd = shown();
   EXPECT_TRUE(matchesGolden(f.window->compositeFrame(), "text_field_long_text_typed"));
+  // The insertion point stands at the right end of the text rectangle (7 points in from the
+  // rounded border), whole, after the last character.
+  CGRect caret = caretOnScreen(f.window);
+  ASSERT_FALSE(CGRectIsNull(caret)) << "no insertion point at the end of a long text";
+  EXPECT_NEAR(CGRectGetMaxX(caret), 310 - 7, 1);
+  EXPECT_NEAR(caret.size.width, 2, 0.5);
   f.field->setSelectedRange(NSMakeRange(0, 0));
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, 10 + 7, 1);
   const std::string atStart = shown();
   EXPECT_TRUE(atEnd != atStart) << "the start shows with the insertion point there";
   f.field->setSelectedRange(NSMakeRange(f.field->text().size(), 0));
@@ -351,6 +384,96 @@ TEST_F(UITextInputTest, ATextViewTypesLinesAndGrows) {
   ScreenDriver::wait(1);
   ScreenDriver::tap(view);
   EXPECT_FALSE(view->isEditing());
+}
+
+// While a field is edited a bar in the insertion-point blue, one line high, shows where typing
+// goes: at the start of an empty field, after what was typed, where the arrow keys move it, and
+// by the field's alignment; nothing shows once editing ends.
+TEST_F(UITextInputTest, AFieldBeingEditedShowsItsInsertionPoint) {
+  Form f;
+  const CGFloat left = 10 + 7;  // the rounded border's text rectangle
+  const CGFloat line = f.field->font()->lineHeight();
+  auto width = [&](const char* text) { return sizeWithFont(text, f.field->font()).width; };
+  EXPECT_TRUE(CGRectIsNull(caretOnScreen(f.window)));
+  ASSERT_TRUE(ScreenDriver::tap(f.field));
+  CGRect caret = caretOnScreen(f.window);
+  ASSERT_FALSE(CGRectIsNull(caret)) << "no insertion point in the field being edited";
+  EXPECT_NEAR(caret.origin.x, left, 1);
+  EXPECT_NEAR(caret.size.width, 2, 0.5);
+  EXPECT_NEAR(caret.size.height, line, 0.5);
+  EXPECT_NEAR(CGRectGetMidY(caret), 40 + 31.0 / 2, 1);  // the line's middle, the field's
+
+  ASSERT_TRUE(ScreenDriver::typeText("你好"));
+  ASSERT_TRUE(ScreenDriver::typeText("ab"));
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, left + width("你好ab"), 1);
+  UIEventDriver::moveInsertionPoint(-2);
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, left + width("你好"), 1);
+  UIEventDriver::moveInsertionPoint(-1);
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, left + width("你"), 1);
+  ScreenDriver::typeText("们");
+  EXPECT_EQ(f.field->text(), "你们好ab");
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, left + width("你们"), 1);
+
+  // A centred or right-aligned text carries its insertion point with it.
+  f.field->setText("ab");
+  f.field->setTextAlignment(UITextAlignmentCenter);
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, 160 + width("ab") / 2, 1);
+  f.field->setTextAlignment(UITextAlignmentRight);
+  EXPECT_NEAR(CGRectGetMaxX(caretOnScreen(f.window)), 310 - 7 + 2, 1);
+
+  // Bytes that are no text (a page's, say) show as replacement characters, the bar after them.
+  f.field->setTextAlignment(UITextAlignmentLeft);
+  f.field->setText("a\xff\xfe");
+  EXPECT_NEAR(caretOnScreen(f.window).origin.x, left + width("a\uFFFD\uFFFD"), 1);
+  // A text given with a line break still shows on the field's one line, the bar with it.
+  f.field->setText("ab\ncd");
+  EXPECT_NEAR(CGRectGetMidY(caretOnScreen(f.window)), 40 + 31.0 / 2, 1);
+
+  f.field->resignFirstResponder();
+  EXPECT_TRUE(CGRectIsNull(caretOnScreen(f.window)));
+}
+
+// A text view shows its insertion point on the line being typed, after a line break on the new
+// line, and back on the line above when the arrows go there.
+TEST_F(UITextInputTest, ATextViewShowsItsInsertionPointOnTheLineBeingTyped) {
+  Form f;
+  auto view = std::make_shared<UITextView>(CGRectMake(10, 100, 300, 80));
+  view->setFont(UIFont::systemFontOfSize(14));
+  f.window->addSubview(view);
+  const CGFloat left = 10 + UITextView::kInset, top = 100 + UITextView::kInset;
+  const CGFloat line = view->font()->lineHeight();
+  auto width = [&](const char* text) { return sizeWithFont(text, view->font()).width; };
+  auto at = [&] {
+    CGRect caret = caretOnScreen(f.window);
+    return CGRectIsNull(caret) ? CGPointMake(-1, -1) : caret.origin;
+  };
+  EXPECT_TRUE(CGRectIsNull(caretOnScreen(f.window)));
+  ASSERT_TRUE(ScreenDriver::tap(view));
+  EXPECT_NEAR(at().x, left, 1);
+  EXPECT_NEAR(at().y, top, 1);
+  EXPECT_NEAR(caretOnScreen(f.window).size.height, line, 0.5);
+  ScreenDriver::typeText("好的");
+  EXPECT_NEAR(at().x, left + width("好的"), 1);
+  EXPECT_NEAR(at().y, top, 1);
+  ScreenDriver::pressReturn();
+  EXPECT_NEAR(at().x, left, 1);
+  EXPECT_NEAR(at().y, top + line, 1);
+  ScreenDriver::typeText("行");
+  EXPECT_NEAR(at().x, left + width("行"), 1);
+  EXPECT_NEAR(at().y, top + line, 1);
+  UIEventDriver::moveInsertionPoint(-2);
+  EXPECT_NEAR(at().x, left + width("好的"), 1);
+  EXPECT_NEAR(at().y, top, 1);
+  // A word that does not fit the line goes to the next one, and the insertion point with it.
+  view->setText("");
+  std::string words;
+  while (sizeWithFont(words + "word", view->font()).width <= 300 - 2 * UITextView::kInset)
+    words += "word ";
+  ScreenDriver::typeText(words + "word");
+  EXPECT_NEAR(at().x, left + width("word"), 1);
+  EXPECT_NEAR(at().y, top + line, 1);
+  view->resignFirstResponder();
+  EXPECT_TRUE(CGRectIsNull(caretOnScreen(f.window)));
 }
 
 }  // namespace

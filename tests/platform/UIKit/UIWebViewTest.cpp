@@ -18,10 +18,12 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
 #include "UIKit/UIWebView.h"
 #include "UIKitTestSupport.h"
 #include "support/MainLoop.h"
 #include "support/TestImages.h"
+#include "support/ui/ScreenDriver.h"
 
 namespace {
 
@@ -693,5 +695,87 @@ TEST_F(UIWebViewTest, AFieldBeingEditedComesUpAboveTheKeyboardAndThePageGoesBack
   MainLoop::advance(0.5);
   EXPECT_EQ(web->scroller()->contentInset().bottom, 0);
   EXPECT_LE(web->scroller()->contentOffset().y, web->scroller()->maximumContentOffset().y);
+  web->removeFromSuperview();
+}
+
+// With the keyboard up for the first field, the reader drags the page until the controls under
+// the keyboard show above it and taps them: each one tapped is edited where the tap found it (the
+// page does not move under the finger), a text area as well as a field, and what is typed goes
+// into each.
+TEST_F(UIWebViewTest, ThePageScrollsEveryControlAboveTheKeyboardAndStaysWhereTheNextIsTapped) {
+  auto window = showWindow();
+  window->addSubview(web);
+  web->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:200px\"></div><form action=\"/post\">"
+      "<input id=\"user\" name=\"user\"><div style=\"height:40px\"></div>"
+      "<input id=\"pass\" type=\"password\" name=\"pass\"><div style=\"height:40px\"></div>"
+      "<textarea id=\"note\" name=\"note\"></textarea></form></body></html>",
+      NSURL::URLWithString("http://site.example/form.html"));
+  auto user = std::dynamic_pointer_cast<UITextField>(web->controlView("user"));
+  auto pass = std::dynamic_pointer_cast<UITextField>(web->controlView("pass"));
+  auto note = std::dynamic_pointer_cast<UITextView>(web->controlView("note"));
+  ASSERT_TRUE(user && pass && note);
+  const CGFloat keyboardTop = 480 - UIKeyboard::kHeight;
+  auto onScreen = [](const std::shared_ptr<UIView>& v) {
+    return v->convertRectToView(v->bounds(), nullptr);
+  };
+  auto value = [&](const char* id) {
+    return web->stringByEvaluatingJavaScriptFromString(std::string("document.getElementById('") +
+                                                       id + "').value");
+  };
+
+  ASSERT_TRUE(ScreenDriver::tap(user));
+  ScreenDriver::wait(0.5);
+  ASSERT_TRUE(user->isFirstResponder());
+  ScreenDriver::typeText("reader");
+  EXPECT_LE(CGRectGetMaxY(onScreen(user)), keyboardTop);
+  ASSERT_GT(CGRectGetMaxY(onScreen(note)), keyboardTop) << "the text area starts under the keys";
+
+  // A drag on the page, above the fields, brings the rest of the page up.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 120), CGPointMake(160, 20)));
+  ScreenDriver::wait(3);
+  ASSERT_LE(CGRectGetMaxY(onScreen(note)), keyboardTop) << "the page cannot be scrolled that far";
+  const CGRect noteBefore = onScreen(note);
+  ASSERT_TRUE(ScreenDriver::tap(note));
+  ScreenDriver::wait(0.5);
+  ASSERT_TRUE(note->isFirstResponder());
+  EXPECT_EQ(onScreen(note).origin.y, noteBefore.origin.y);
+  ScreenDriver::typeText("note");
+
+  const CGRect passBefore = onScreen(pass);
+  ASSERT_LE(CGRectGetMaxY(passBefore), keyboardTop);
+  ASSERT_TRUE(ScreenDriver::tap(pass));
+  ScreenDriver::wait(0.5);
+  ASSERT_TRUE(pass->isFirstResponder());
+  EXPECT_EQ(onScreen(pass).origin.y, passBefore.origin.y);
+  ScreenDriver::typeText("secret");
+  EXPECT_EQ(value("user"), "reader");
+  EXPECT_EQ(value("pass"), "secret");
+  EXPECT_EQ(value("note"), "note");
+
+  // The keyboard goes down and the room under the page with it.
+  pass->resignFirstResponder();
+  ScreenDriver::wait(0.5);
+  EXPECT_EQ(web->scroller()->contentInset().bottom, 0);
+  EXPECT_LE(web->scroller()->contentOffset().y, web->scroller()->maximumContentOffset().y);
+  web->removeFromSuperview();
+}
+
+// A text area low on the page comes up above the keyboard when it is edited, as a field does.
+TEST_F(UIWebViewTest, ATextAreaBeingEditedComesUpAboveTheKeyboard) {
+  auto window = showWindow();
+  window->addSubview(web);
+  web->loadHTMLString(
+      "<html><body style=\"margin:0\"><div style=\"height:360px\"></div>"
+      "<form><textarea id=\"note\" name=\"note\"></textarea></form></body></html>",
+      NSURL::URLWithString("http://site.example/form.html"));
+  auto note = std::dynamic_pointer_cast<UITextView>(web->controlView("note"));
+  ASSERT_TRUE(note);
+  auto bottom = [&] { return CGRectGetMaxY(note->convertRectToView(note->bounds(), nullptr)); };
+  ASSERT_GT(bottom(), 480 - UIKeyboard::kHeight);
+  ASSERT_TRUE(ScreenDriver::tap(note));
+  ScreenDriver::wait(0.5);
+  ASSERT_TRUE(note->isFirstResponder());
+  EXPECT_LE(bottom(), 480 - UIKeyboard::kHeight);
   web->removeFromSuperview();
 }
