@@ -360,6 +360,12 @@ void UITableView::applyUpdates(std::vector<Update> updates) {
     }
     return NSIndexPath{t, n};
   };
+  // Cells replaced earlier follow their rows (or forget them when they go).
+  std::erase_if(replaced_, [&](auto& entry) {
+    auto to = entry.first.expired() ? std::nullopt : mapRow(entry.second);
+    if (to) entry.second = *to;
+    return !to;
+  });
   std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> kept;
   for (auto& [ip, cell] : cells_) {
     auto to = mapRow(ip);
@@ -369,6 +375,8 @@ void UITableView::applyUpdates(std::vector<Update> updates) {
                  : sectionAnimation.count(ip.section) ? sectionAnimation[ip.section]
                                                       : UITableViewRowAnimation::Fade;
       animateOut(cell, how);
+      // A finger on the old cell still touches its row.
+      if (reloaded) replaced_.push_back({cell, *to});
     } else {
       kept[*to] = cell;
     }
@@ -391,9 +399,14 @@ void UITableView::applyUpdates(std::vector<Update> updates) {
     auto to = mapRow(*selected_);
     selected_ = to;
   }
+  // The touched row moves with its row; a deleted one takes no tap.
+  if (touchedRow_) touchedRow_ = mapRow(*touchedRow_);
   computeGeometry();
   CGPoint hi = maximumContentOffset(), lo = minimumContentOffset();
   if (contentOffset().y > hi.y && !isDragging() && !isDecelerating())
     setContentOffset({contentOffset().x, std::max(lo.y, hi.y)});
   layoutCells();
+  // A new cell under the finger lights up as the old one did.
+  if (touchedRow_)
+    if (auto it = cells_.find(*touchedRow_); it != cells_.end()) it->second->setHighlighted(true);
 }

@@ -249,6 +249,7 @@ void UITableView::reloadData() {
   footers_.clear();
   selected_.reset();
   touchedRow_.reset();
+  replaced_.clear();
   readData();
   computeGeometry();
   // Offsets past the new end come back within it.
@@ -391,6 +392,11 @@ std::shared_ptr<UITableViewCell> UITableView::makeCell(const NSIndexPath& ip) {
   if (ds) cell = ds->tableViewCellForRowAtIndexPath(selfPtr(), ip);
   // A data source that gives no cell gets an empty row rather than a crash.
   if (!cell) cell = std::make_shared<UITableViewCell>();
+  // Handed out again, a cell stands for its new row only.
+  std::erase_if(replaced_, [&](const auto& entry) {
+    auto old = entry.first.lock();
+    return !old || old == cell;
+  });
   return cell;
 }
 
@@ -672,11 +678,23 @@ void UITableView::tapRow(const NSIndexPath& ip) {
   if (d) d->tableViewDidSelectRowAtIndexPath(self, *target);
 }
 
+std::optional<NSIndexPath> UITableView::replacedRow(const UITableViewCell& cell) const {
+  for (const auto& [weak, ip] : replaced_)
+    if (weak.lock().get() == &cell) return ip;
+  return std::nullopt;
+}
+
 std::optional<NSIndexPath> UITableView::rowOfTouch(const UITouch& touch) {
   for (auto v = touch.view(); v; v = v->superview()) {
-    if (v->superview().get() != this) continue;
     auto cell = std::dynamic_pointer_cast<UITableViewCell>(v);
-    return cell ? indexPathForCell(cell) : std::nullopt;
+    if (v->superview().get() != this) {
+      // A cell of ours that has left the table with its row's reload.
+      if (auto row = cell ? replacedRow(*cell) : std::nullopt) return row;
+      continue;
+    }
+    if (!cell) return std::nullopt;
+    if (auto row = indexPathForCell(cell)) return row;
+    return replacedRow(*cell);
   }
   return std::nullopt;
 }

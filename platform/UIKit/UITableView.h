@@ -18,11 +18,13 @@
 // inserted ones as after.  Changes whose counts do not add up reload the whole table.
 //
 // Touching a row highlights it; lifting the finger on it selects it: willSelect (which may
-// redirect or refuse), the old selection's willDeselect and didDeselect, then didSelect.  A
-// swipe across a row whose data source commits editing shows its delete button (willBegin-
-// EditingRow); tapping that button commits the deletion, any other touch hides the button
-// (didEndEditingRow).  In editing mode rows show the delete or insert control and, when the
-// data source moves rows, the reorder control, which a finger drags to another place.
+// redirect or refuse), the old selection's willDeselect and didDeselect, then didSelect.  The
+// table follows a touch by its row: a row reloaded under the finger (a new cell in the old
+// one's place) still takes the tap, a row deleted under it takes none.  A swipe across a row
+// whose data source commits editing shows its delete button (willBeginEditingRow); tapping
+// that button commits the deletion, any other touch hides the button (didEndEditingRow).  In
+// editing mode rows show the delete or insert control and, when the data source moves rows,
+// the reorder control, which a finger drags to another place.
 #pragma once
 
 #include <functional>
@@ -324,7 +326,11 @@ class UITableView : public UIScrollView {
   // Now, or at the end of the open beginUpdates.
   void queue(Update update);
   void applyUpdates(std::vector<Update> updates);
+  // The row a touch is on: that of the cell it came down in, or, for a cell taken off a row
+  // that was reloaded since, that row's (touches may reach the table only when the finger
+  // lifts, after the row has its new cell).
   std::optional<NSIndexPath> rowOfTouch(const UITouch& touch);
+  std::optional<NSIndexPath> replacedRow(const UITableViewCell& cell) const;
   void tapRow(const NSIndexPath& ip);
   void swiped(const Value& recognizer);
   void showDeleteConfirmation(const NSIndexPath& ip);
@@ -361,6 +367,9 @@ class UITableView : public UIScrollView {
   std::vector<std::shared_ptr<UITableViewCell>> leaving_;  // animating out
   std::optional<NSIndexPath> selected_;
   std::optional<NSIndexPath> touchedRow_;
+  // Cells taken off reloaded rows, each with its row as numbered now; a cell leaves the list
+  // when it is handed out again (or freed), so the list stays as short as the reuse pool.
+  std::vector<std::pair<std::weak_ptr<UITableViewCell>, NSIndexPath>> replaced_;
   std::optional<NSIndexPath> swipedRow_;
   std::shared_ptr<UISwipeGestureRecognizer> swipe_;
   int updateDepth_ = 0;

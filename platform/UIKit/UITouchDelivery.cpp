@@ -314,7 +314,7 @@ void UITouchDelivery::releaseHeldTouches() {
     if (t->beganHeld_ && !delaysBegan(*t)) {
       t->beganHeld_ = false;
       t->beganDelivered_ = true;
-      sendToView(t->view(), event.allTouches(), UITouchPhase::Began, &event);
+      sendToView(receiver(*t), event.allTouches(), UITouchPhase::Began, &event);
     }
     if (!t->beganHeld_ && t->endHeld_ && !t->cancelledForView_ && !delaysEnded(*t)) {
       t->endHeld_ = false;

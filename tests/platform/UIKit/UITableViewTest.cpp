@@ -37,7 +37,7 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
   std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
       const std::shared_ptr<UITableView>& table, const NSIndexPath& ip) override {
     add("cell " + at(ip));
-    auto cell = table->dequeueReusableCellWithIdentifier("Cell");
+    auto cell = reuse ? table->dequeueReusableCellWithIdentifier("Cell") : nullptr;
     if (!cell) {
       cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "Cell");
       ++made;
@@ -143,6 +143,7 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
   std::function<void()> onScroll;
   std::optional<NSIndexPath> refuse;
   bool editable = false;
+  bool reuse = true;
   bool logging = true;
   Log log;
   int made = 0;
@@ -369,6 +370,63 @@ TEST_F(UITableViewTest, ARowRebuiltUnderAFingerStillTakesTheTap) {
   ASSERT_FALSE(s.rows->log.empty());
   EXPECT_EQ(s.rows->log.back(), "didSelect 0.2");
   EXPECT_TRUE(cell->isSelected());
+}
+
+// A row reloaded while a finger rests on it gets a new cell in the old one's place: the table
+// follows the touch by its row, so lifting the finger selects the row, whether the old cell
+// fades out or goes at once and whether the table heard of the touch before the reload (the
+// finger rested past the scroll view's wait) or only when the finger lifts.  A row deleted
+// under the finger takes no tap, and the row that moves up into its place none either.
+TEST_F(UITableViewTest, ARowReloadedUnderAFingerStillTakesTheTapAndADeletedOneNone) {
+  struct Case {
+    const char* name;
+    UITableViewRowAnimation animation;
+    double rest;  // before the change
+    bool deleted;
+  } cases[] = {
+      {"reloaded, gone at once, quick tap", UITableViewRowAnimation::None, 0.02, false},
+      {"reloaded, fading out, quick tap", UITableViewRowAnimation::Fade, 0.02, false},
+      {"reloaded, gone at once, resting finger", UITableViewRowAnimation::None, 0.2, false},
+      {"reloaded, fading out, resting finger", UITableViewRowAnimation::Fade, 0.2, false},
+      {"deleted, gone at once, quick tap", UITableViewRowAnimation::None, 0.02, true},
+      {"deleted, fading out, resting finger", UITableViewRowAnimation::Fade, 0.2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage s({numbered(20)});
+    s.rows->reuse = false;  // as a row with a new picture gets a new cell
+    s.table->layoutIfNeeded();
+    auto old = s.table->cellForRowAtIndexPath({0, 2});
+    CGPoint p;
+    ASSERT_TRUE(ScreenDriver::visiblePoint(old->textLabel(), p));
+    s.rows->log.clear();
+    ASSERT_TRUE(ScreenDriver::touchDown(p));
+    ScreenDriver::wait(c.rest);
+    if (c.deleted) {
+      s.rows->sections[0].erase(s.rows->sections[0].begin() + 2);
+      s.table->deleteRowsAtIndexPaths({{0, 2}}, c.animation);
+    } else {
+      s.rows->sections[0][2] = "行2改";
+      s.table->reloadRowsAtIndexPaths({{0, 2}}, c.animation);
+    }
+    auto now = s.table->cellForRowAtIndexPath({0, 2});
+    ASSERT_NE(now, old);
+    // The new cell under the finger lights up as the old one did.
+    EXPECT_EQ(now->isHighlighted(), !c.deleted && c.rest > 0.15);
+    ScreenDriver::wait(0.05);
+    ASSERT_TRUE(ScreenDriver::touchUp(p));
+    EXPECT_FALSE(now->isHighlighted());
+    if (c.deleted) {
+      EXPECT_FALSE(s.table->indexPathForSelectedRow());
+      for (const auto& line : s.rows->log) EXPECT_EQ(line.find("Select"), std::string::npos);
+    } else {
+      ASSERT_FALSE(s.rows->log.empty());
+      EXPECT_EQ(s.rows->log.back(), "didSelect 0.2");
+      EXPECT_TRUE(now->isSelected());
+    }
+    ScreenDriver::wait(1);
+    s.window->setHidden(true);
+  }
 }
 
 TEST_F(UITableViewTest, SwipingLeftOnARowShowsItsDeleteButton) {

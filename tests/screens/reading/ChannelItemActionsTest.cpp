@@ -618,3 +618,49 @@ TEST_F(ChannelItemActionsTest, ADoubleTapOnARowOpensTheDetailAndPressesNothingIn
   ASSERT_TRUE(ScreenDriver::tap(comment));
   EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
 }
+
+// A row's picture that arrives while the reader's finger rests on the row draws the row again (a
+// new cell takes the old one's place under the finger): lifting the finger still opens the item.
+TEST_F(ChannelItemActionsTest, ARowWhosePictureArrivesUnderTheFingerStillOpensOnTheLift) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto table = screen->dataTableView();
+  table->layoutIfNeeded();
+  // The first row on screen whose status has its own picture.
+  std::optional<NSIndexPath> path;
+  StatusPtr status;
+  for (const auto& cell : table->visibleCells()) {
+    auto ip = table->indexPathForCell(cell);
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto view = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) {
+        auto s = std::dynamic_pointer_cast<Status>(view->weiboitem());
+        if (ip && s && !s->thumbnailPic.empty() && !status) {
+          path = ip;
+          status = s;
+        }
+      }
+  }
+  ASSERT_TRUE(status);
+  auto picture = UIFilePath::getImageWithPath(status->thumbnailPic, 0);
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(*picture); }));
+  ScreenDriver::wait(0.5);
+  // The picture has left the cache since: the row, drawn again, downloads it anew.
+  std::filesystem::remove(*picture);
+  table->reloadRowsAtIndexPaths({*path}, UITableViewRowAnimation::None);
+  table->layoutIfNeeded();
+  auto touched = table->cellForRowAtIndexPath(*path);
+  ASSERT_TRUE(touched);
+  // On the row's left margin, beside its item view.
+  CGPoint at =
+      touched->convertPointToView(CGPointMake(6, touched->bounds().size.height / 2), nullptr);
+  ASSERT_TRUE(ScreenDriver::touchDown(at));
+  ASSERT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath(*path) != touched; }));
+  ASSERT_TRUE(std::filesystem::exists(*picture));
+  ScreenDriver::wait(ScreenDriver::kTapDuration);
+  ASSERT_TRUE(ScreenDriver::touchUp(at));
+  EXPECT_TRUE(screen->contentView());
+  ScreenDriver::wait(2);
+  ASSERT_TRUE(screen->contentView());
+  EXPECT_EQ(screen->contentView()->contentCell()->weiboitem(), status);
+}

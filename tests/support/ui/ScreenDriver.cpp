@@ -179,6 +179,18 @@ bool ScreenDriver::tapIdentifier(std::string_view identifier, int taps) {
          tap(p, taps);
 }
 
+bool ScreenDriver::touchDown(CGPoint point) {
+  if (touchAt(point, 0, UITouchPhase::Began)) return true;
+  ADD_FAILURE() << "touch at (" << point.x << ", " << point.y << "): no view takes touches";
+  return false;
+}
+
+bool ScreenDriver::touchUp(CGPoint point) {
+  if (touchAt(point, 0, UITouchPhase::Ended)) return true;
+  ADD_FAILURE() << "lift at (" << point.x << ", " << point.y << "): no finger is down";
+  return false;
+}
+
 bool ScreenDriver::longPress(CGPoint point, double duration) {
   if (!touchAt(point, 0, UITouchPhase::Began)) {
     ADD_FAILURE() << "long press at (" << point.x << ", " << point.y << "): no view takes touches";

@@ -45,6 +45,11 @@ class ScreenDriver {
   static bool tapLabel(std::string_view label, int taps = 1);
   static bool tapIdentifier(std::string_view identifier, int taps = 1);
 
+  // One finger down, and up again, at the point: what happens under a finger while it rests
+  // (a reply, a timer) is the test's to make happen in between.
+  static bool touchDown(CGPoint point);
+  static bool touchUp(CGPoint point);
+
   static bool longPress(CGPoint point, double duration = 1.0);
   static bool longPress(const std::shared_ptr<UIView>& view, double duration = 1.0);
 
