@@ -519,12 +519,12 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   favouriteBindingFirst(detail);
 
   auto nav = app->navigationController();
-  // The pages of 我的收藏 the server answered.
-  auto favouritePages = [&] {
+  // The pages of 我的收藏 asked for, and of those the server answered.
+  auto favouritePages = [&](bool answered) {
     size_t n = 0;
     for (const char* path : {"/Channels/Channel.aspx", "/Channels/ChannelV2.aspx"})
       for (const auto& r : server.requests(path))
-        if (r.paramOr("channel_id") == "5" && r.status == 200) ++n;
+        if (r.paramOr("channel_id") == "5" && (!answered || r.status == 200)) ++n;
     return n;
   };
   auto goHomeAndOpenFavourites = [&] {
@@ -547,14 +547,18 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   }));
   tapAwayHelp();
   ASSERT_TRUE(ScreenDriver::tap(actionButton(list->contentView(), "conFavS"))) << shown();
+  // The removal answered: a list asked for before then could be read before the removal.
   ASSERT_TRUE(settleUntil([&] {
-    return !server.requests("/Operates/FavoritesDestroy.aspx").empty();
+    auto removals = server.requests("/Operates/FavoritesDestroy.aspx");
+    return !removals.empty() && removals.back().status == 200;
   })) << shown();
-  const size_t pages = favouritePages();
+  // Only a page asked for after the removal was answered leaves the item out: one under way
+  // meanwhile may have been read before it.
+  const size_t pages = favouritePages(false);
   goHomeAndOpenFavourites();
-  ASSERT_TRUE(settleUntil([&] { return favouritePages() > pages; })) << shown();
-  settle(1);
-  EXPECT_FALSE(shows(words)) << shown();
+  ASSERT_TRUE(settleUntil([&] { return favouritePages(true) > pages; })) << shown();
+  // Served is not yet shown: the reply reaches the list in real time, on a busy machine later.
+  EXPECT_TRUE(settleUntil([&] { return !shows(words); })) << shown();
 }
 
 // A change of account on the phone: the reader favourites an item, logs out in 帐号管理 and
