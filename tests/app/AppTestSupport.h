@@ -221,6 +221,9 @@ inline std::vector<std::pair<std::string, std::shared_ptr<UIButtonView>>> visibl
   return out;
 }
 
+// Every visible row's picture is in the picture cache.  A download's file is put in place on the
+// network thread a moment before its row hears that it finished, on the main thread: a test
+// that looks at the rows waits for thumbnailsShown, not for this.
 inline bool thumbnailsOnDisk(const std::shared_ptr<UITableView>& table) {
   for (const auto& [address, button] : visiblePictures(table)) {
     auto path = UIFilePath::getImageWithPath(address);

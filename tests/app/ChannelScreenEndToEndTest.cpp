@@ -150,7 +150,7 @@ TEST_F(ChannelScreenEndToEndTest, TheNewsTileOpensTheNewsChannelWithItsFirstPage
   startOn(480);
   auto screen = openNewsByItsTile(480);
   ASSERT_TRUE(screen);
-  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(screen->dataTableView()); }));
+  ASSERT_TRUE(waitFor([&] { return thumbnailsShown(screen->dataTableView()); }));
   advance(0.5);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_first_page"));
 }
@@ -159,7 +159,7 @@ TEST_F(ChannelScreenEndToEndTest, OnThe568PointScreenTheBottomBarSitsAt504) {
   startOn(568);
   auto screen = openNewsByItsTile(568);
   ASSERT_TRUE(screen);
-  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(screen->dataTableView()); }));
+  ASSERT_TRUE(waitFor([&] { return thumbnailsShown(screen->dataTableView()); }));
   advance(0.5);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_first_page_568"));
 }
@@ -195,14 +195,14 @@ TEST_F(ChannelScreenEndToEndTest, ThumbnailsShowInTheirRowsOnceTheyHaveArrived) 
   auto screen = openNewsByItsTile(480);
   ASSERT_TRUE(screen);
   auto table = screen->dataTableView();
-  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  EXPECT_TRUE(waitFor([&] { return thumbnailsShown(table); }));
   advance(0.5);
   expectThumbnailsShown(table);
 
   // Rows that come into sight download theirs once the list comes to rest, and show them.
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 400), CGPointMake(160, 100), 0.4));
   advance(3);
-  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  EXPECT_TRUE(waitFor([&] { return thumbnailsShown(table); }));
   advance(0.5);
   expectThumbnailsShown(table);
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "news_channel_thumbnails"));
@@ -215,7 +215,7 @@ TEST_F(ChannelScreenEndToEndTest, RowsTheWheelBringsIntoSightShowTheirThumbnails
   auto screen = openNewsByItsTile(480);
   ASSERT_TRUE(screen);
   auto table = screen->dataTableView();
-  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  ASSERT_TRUE(waitFor([&] { return thumbnailsShown(table); }));
   for (int notch = 0; notch < 30; ++notch) {
     ASSERT_TRUE(UIEventDriver::scrollWheel(CGPointMake(160, 240), CGPointMake(0, -40)));
     advance(0.02);
@@ -223,7 +223,7 @@ TEST_F(ChannelScreenEndToEndTest, RowsTheWheelBringsIntoSightShowTheirThumbnails
   advance(1);
   ASSERT_GT(table->contentOffset().y, 1000);
   ASSERT_FALSE(visiblePictures(table).empty());
-  ASSERT_TRUE(waitFor([&] { return thumbnailsOnDisk(table); }));
+  EXPECT_TRUE(waitFor([&] { return thumbnailsShown(table); }));
   advance(0.5);
   expectThumbnailsShown(table);
 }

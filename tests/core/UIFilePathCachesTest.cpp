@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSFileManager.h"
@@ -306,17 +308,23 @@ TEST(UIFilePathCaches, TheCacheSizeIsShownInMegabytes) {
   EXPECT_EQ(UIFilePath::folderSizeWithPath(), text);
 
   // An entry whose path would not fit in 1024 bytes is not counted; the folders on the way are.
+  // A folder's own size is what the file system says once its entries are in (some grow with
+  // each entry), so the folders are measured when the tree is whole.
   std::string path = lib() + "/Caches";
-  int64_t folders = 0;
+  std::vector<std::string> nested;
   while (path.size() < 800) {
     path += "/" + std::string(150, 'd');
     fs::create_directory(path);
-    struct stat st;
-    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-    folders += st.st_size;
+    nested.push_back(path);
   }
   writeBytes(path + "/" + std::string(250, 'f'), std::string(4096, 'x'));
   ASSERT_GE(path.size() + 251, 1024u);
+  int64_t folders = 0;
+  for (const auto& folder : nested) {
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    folders += st.st_size;
+  }
   EXPECT_EQ(UIFilePath::_folderSizeAtPath((lib() + "/Caches").c_str()), expected + folders);
 }
 

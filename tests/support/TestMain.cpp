@@ -48,8 +48,9 @@ class FreshHome : public ::testing::Environment {
 // finds the files an earlier one left.  What the process keeps from its start restarts with
 // the new home (ProcessState: the shared user defaults, shared objects, caches, hooks and
 // recorders, device conditions, the virtual clock, the bundle a test pointed elsewhere): each
-// test finds the process as CTest's own process for it would be.  In a process of its own the
-// first test finds nothing to let go.  The device starts on Wi-Fi whatever network this machine has
+// test finds the process as CTest's own process for it would be.  It restarts again as a test
+// ends, before its home is removed.  In a process of its own the first test finds nothing to let
+// go.  The device starts on Wi-Fi whatever network this machine has
 // (support/DeviceNetwork.h): no test passes or fails by the machine's routes.
 class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
  public:
@@ -67,6 +68,9 @@ class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
     testsupport::forceOnline();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
+    // What the test left working for the process (pictures still to decode and keep) stops
+    // before its home goes: a file written into the home as it is removed would keep it.
+    ProcessState::restart();
     NSUserDefaults::resetStandardUserDefaults();
     removeHome(home_);
     if (!outer_.empty()) setenv("ZEPT_HOME", outer_.c_str(), 1);

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
@@ -262,6 +265,38 @@ TEST(UIKeptPictureTest, HostilePNGsAreRefusedOrDrawnClearAndNothingOfThemIsKept)
     }
     EXPECT_EQ(keptFiles().size(), 0u);
   }
+}
+
+// The two run in this order in one process.  Pictures still waiting for their decode as a test
+// ends are kept in its home no more: the home goes whole, as every test's does, and is not made
+// again by a picture kept after it went.
+struct LeftToDecode {
+  std::string home;
+  std::vector<std::shared_ptr<UIImage>> pictures;
+};
+LeftToDecode& leftToDecode() {
+  static LeftToDecode left;
+  return left;
+}
+
+TEST(UIKeptPictureTest, ATestEndsWithEveryBundlePictureStillToDecode) {
+  std::vector<std::string> pngs;
+  for (const auto& entry : fs::directory_iterator(NSBundle::mainBundle()->resourcePath()))
+    if (entry.path().extension() == ".png") pngs.push_back(fileBytes(entry.path()));
+  ASSERT_GT(pngs.size(), 400u);
+  LeftToDecode& left = leftToDecode();
+  left.home = NSHomeDirectory();
+  for (const auto& png : pngs) left.pictures.push_back(UIImage::imageWithDataDecodedOnUse(png, 2));
+  // Held past the test's end, as a cache of named pictures holds them until the next test.
+}
+
+TEST(UIKeptPictureTest, TheHomeOfATestThatLeftPicturesToDecodeIsGoneWhole) {
+  LeftToDecode& left = leftToDecode();
+  if (!left.home.empty()) {
+    EXPECT_NE(left.home, NSHomeDirectory());
+    EXPECT_FALSE(fs::exists(left.home)) << left.home;
+  }
+  left = LeftToDecode();
 }
 
 }  // namespace
