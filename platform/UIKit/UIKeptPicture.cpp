@@ -189,9 +189,9 @@ class BackgroundDecoder {
     waiting_.clear();
     std::thread ending = std::move(thread_);
     lock.unlock();
+    // The thread says itself that it no longer runs, as it ends: one started meanwhile is left
+    // running.
     if (ending.joinable()) ending.join();
-    lock.lock();
-    running_ = false;
   }
 
   std::mutex mutex_;
