@@ -18,6 +18,7 @@
 #include "UIKit/UITextView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWebView+Shown.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

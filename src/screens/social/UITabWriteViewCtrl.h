@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/NSError.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UILabel.h"
