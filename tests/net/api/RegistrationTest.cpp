@@ -22,6 +22,7 @@
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/ServerResult.h"
+#include "net/http/HXHTTPRequest.h"
 #include "net/http/HXNetworkQueue.h"
 #include "support/BusRecorder.h"
 

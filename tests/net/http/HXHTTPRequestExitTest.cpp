@@ -12,6 +12,9 @@
 
 #include "support/TestHTTPServer.h"
 
+using testsupport::TestHTTPReply;
+using testsupport::TestHTTPServer;
+
 extern char** environ;
 
 namespace {

@@ -28,15 +28,15 @@ class HeldHandlers {
     state_->changed.notify_all();
   }
 
-  TestHTTPServer::Handler handler() {
-    return [state = state_](const TestHTTPRequest&) {
+  testsupport::TestHTTPServer::Handler handler() {
+    return [state = state_](const testsupport::TestHTTPRequest&) {
       std::unique_lock<std::mutex> lock(state->mutex);
       state->peak = std::max(state->peak, ++state->inside);
       state->changed.wait(lock, [&] { return state->open || state->permits > 0; });
       if (!state->open) --state->permits;
       --state->inside;
       ++state->finished;
-      return TestHTTPReply::text("done");
+      return testsupport::TestHTTPReply::text("done");
     };
   }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSURL.h"

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "Foundation/NSClass.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarButtonItem.h"
