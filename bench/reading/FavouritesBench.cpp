@@ -140,7 +140,7 @@ struct Favourites {
 };
 
 [[gnu::noinline]] void unfavouriteOnce(Favourites& f) {
-  f.screen->refreshFavoriteStatues(false);
+  f.screen->refreshFavoriteStatues(false, 300000 + kRow);
 }
 
 [[gnu::noinline]] void readParseWriteOnce(const std::string& path) {

@@ -20,6 +20,8 @@ inline constexpr std::string_view kFeedChannelsChange = "feed_channels_change";
 inline constexpr std::string_view kCommentResult = "comment_result";
 inline constexpr std::string_view kArticleDeleted = "article_deleted";
 inline constexpr std::string_view kArticleAdded = "article_added";
+// A favourite the server took out, as the dispatcher recorded it (the status id as the data).
+inline constexpr std::string_view kFavoriteRemoved = "favorite_removed";
 inline constexpr std::string_view kLoginClientCallBack = "loginClientCallBack";
 inline constexpr std::string_view kRegisterClientCallBack = "registerClientCallBack";
 inline constexpr std::string_view kOpenClientCallBack = "openClientCallBack";

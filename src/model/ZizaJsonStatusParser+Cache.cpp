@@ -1,6 +1,8 @@
 // Edits of cached list replies: merging new pages, inserting, updating and removing items.
 // The cached JSON is edited as it stands, never rebuilt from records, so keys the records do
 // not know (adverts, query ids) survive every edit.
+#include <algorithm>
+
 #include "Foundation/NSFileManager.h"
 #include "core/UIFilePath.h"
 #include "model/ParserValues.h"
@@ -146,6 +148,20 @@ void ZizaJsonStatusParser::removeInArray(std::string_view path, std::optional<st
   std::vector<Value> items = itemsOf(*cached, "statuses");
   if (row < 0 || static_cast<size_t>(row) >= items.size()) return;
   items.erase(items.begin() + row);
+  cached->setObject(Value(makeArray(std::move(items))), "statuses");
+  writeJSONFile(path, Value(cached));
+}
+
+void ZizaJsonStatusParser::removeStatusInArray(std::string_view path,
+                                               std::optional<std::string_view> old,
+                                               int64_t statusId) {
+  ValueDictionary cached = editableReply(old);
+  std::vector<Value> items = itemsOf(*cached, "statuses");
+  auto kept = std::remove_if(items.begin(), items.end(), [statusId](const Value& item) {
+    return item.isDictionary() && int64Of(*item.dictionaryPointer(), "id") == statusId;
+  });
+  if (kept == items.end()) return;
+  items.erase(kept, items.end());
   cached->setObject(Value(makeArray(std::move(items))), "statuses");
   writeJSONFile(path, Value(cached));
 }

@@ -125,6 +125,9 @@ class ZizaJsonStatusParser {
   // Removes the status at the row; a row outside the list writes nothing.
   static void removeInArray(std::string_view path, std::optional<std::string_view> old,
                             int32_t row);
+  // Removes the status with the id (its "id"); a list without it writes nothing.
+  static void removeStatusInArray(std::string_view path, std::optional<std::string_view> old,
+                                  int64_t statusId);
   // Replaces the cached "adInfo" with the reply's (removed when the reply has none); both must
   // be dictionaries.
   static void modifyAdInfo(std::string_view path, std::optional<std::string_view> old,

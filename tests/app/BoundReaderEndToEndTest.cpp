@@ -6,6 +6,7 @@
 // counts a reader sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -559,6 +560,107 @@ TEST_F(BoundReaderTest, AFavouriteShowsInTheFavouritesTileAndLeavesItWhenRemoved
   ASSERT_TRUE(settleUntil([&] { return favouritePages(true) > pages; })) << shown();
   // Served is not yet shown: the reply reaches the list in real time, on a busy machine later.
   EXPECT_TRUE(settleUntil([&] { return !shows(words); })) << shown();
+}
+
+// A favourite taken out in its detail, opened from 我的收藏: the item's first words and id, and
+// the favourites list.
+struct FavouriteTakenOut {
+  std::string words;
+  std::string item;
+  std::shared_ptr<UIChannelBaseViewCtrl> list;
+};
+
+class FavouriteLeftTest : public BoundReaderTest {
+ protected:
+  size_t favouritePagesAnswered() const {
+    size_t n = 0;
+    for (const auto& r : server.requests("/Channels/Channel.aspx"))
+      if (r.paramOr("channel_id") == "5" && r.status == 200) ++n;
+    return n;
+  }
+  void openFavourites() {
+    const size_t pages = favouritePagesAnswered();
+    ASSERT_TRUE(tapTile("我的收藏"));
+    auto nav = app->navigationController();
+    ASSERT_TRUE(settleUntil([&] {
+      return front() != nav->viewControllers().front() && favouritePagesAnswered() > pages;
+    })) << shown();
+    settle(2);
+  }
+  bool stillAFavourite(const std::string& item) const {
+    const auto& favourites = NSWeiBoNet::getNetEngine()->favoriteList();
+    return std::find(favourites.begin(), favourites.end(), item) != favourites.end();
+  }
+  // The reader favourites the first news item, opens it from 我的收藏 and takes it out there;
+  // the server does it at once and holds the rest of its answer back until released.
+  void takeOutWithTheAnswerHeld(FavouriteTakenOut& out) {
+    auto detail = openFirstNewsItem();
+    ASSERT_TRUE(detail) << shown();
+    out.words = firstWords(detail);
+    ASSERT_FALSE(out.words.empty()) << shown();
+    out.item = std::to_string(
+        std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem())->statusId);
+    favouriteBindingFirst(detail);
+    goHome();
+    ASSERT_TRUE(letGo(detail));
+    openFavourites();
+    ASSERT_TRUE(settleUntil([&] { return shows(out.words); })) << out.words << "\n" << shown();
+
+    out.list = std::dynamic_pointer_cast<UIChannelBaseViewCtrl>(front());
+    ASSERT_TRUE(out.list && out.list->dataTableView());
+    tapAwayHelp();
+    ASSERT_TRUE(ScreenDriver::tap(out.list->dataTableView()->visibleCells().front()));
+    ASSERT_TRUE(settleUntil([&] {
+      return out.list->contentView() && out.list->contentView()->contentCell() &&
+             out.list->contentView()->ctableView();
+    }));
+    tapAwayHelp();
+    server.script("/Operates/FavoritesDestroy.aspx",
+                  zept::server::EndpointScript::paced(2).forRequests(1));
+    ASSERT_TRUE(ScreenDriver::tap(actionButton(out.list->contentView(), "conFavS"))) << shown();
+    ASSERT_TRUE(settleUntil([&] {
+      auto removals = server.requests("/Operates/FavoritesDestroy.aspx");
+      return !removals.empty() && removals.back().status == 200;
+    })) << shown();
+    ASSERT_TRUE(stillAFavourite(out.item));
+  }
+};
+
+// Closing the detail does not give the removal up: the answer, when it comes, takes the row out
+// of the list on screen, and 我的收藏 opened again does not bring it back.
+TEST_F(FavouriteLeftTest, AFavouriteTakenOutJustBeforeClosingItsDetailLeavesTheListOnScreen) {
+  FavouriteTakenOut out;
+  takeOutWithTheAnswerHeld(out);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
+  ASSERT_TRUE(settleUntil([&] { return !out.list->contentView(); })) << shown();
+  EXPECT_TRUE(shows(out.words)) << shown();
+
+  server.releaseSilent();
+  EXPECT_TRUE(settleUntil([&] { return !shows(out.words); })) << shown();
+  EXPECT_FALSE(stillAFavourite(out.item));
+
+  out.list.reset();
+  goHome();
+  openFavourites();
+  EXPECT_FALSE(shows(out.words)) << shown();
+}
+
+// Gone home before the answer comes, the reader still has the item leave: the answer takes it
+// out of the favourites and of the page 我的收藏 kept, so that it does not show there again.
+TEST_F(FavouriteLeftTest, AFavouriteTakenOutJustBeforeGoingHomeStaysOutOfTheFavourites) {
+  FavouriteTakenOut out;
+  takeOutWithTheAnswerHeld(out);
+  if (HasFatalFailure()) return;
+  std::weak_ptr<UIChannelBaseViewCtrl> left = out.list;
+  out.list.reset();
+  goHome();
+  ASSERT_TRUE(settleUntil([&] { return left.expired(); }));
+
+  server.releaseSilent();
+  ASSERT_TRUE(settleUntil([&] { return !stillAFavourite(out.item); }));
+  openFavourites();
+  EXPECT_FALSE(shows(out.words)) << shown();
 }
 
 // A change of account on the phone: the reader favourites an item, logs out in 帐号管理 and

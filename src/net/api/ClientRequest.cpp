@@ -426,6 +426,10 @@ void ClientRequest::cancelAction() {
 void ClientRequest::cacelAll() {
   cancel();
   cancelAction();
+  cancelQueuedActions();
+}
+
+void ClientRequest::cancelQueuedActions() {
   for (const auto& op : queue_->operations()) {
     auto request = std::dynamic_pointer_cast<NSHxHttpRequest>(op);
     if (request && request->mtag() > 0) request->clearDelegatesAndCancel();

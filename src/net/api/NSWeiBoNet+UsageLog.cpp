@@ -10,12 +10,15 @@
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSMsgSend.h"
+#include "core/NSObject+notification.h"
 #include "core/NSSectionItem.h"
+#include "core/NotificationNames.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/ChannelItem.h"
 #include "model/NSLoginData.h"
+#include "model/ZizaJsonStatusParser.h"
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
@@ -212,14 +215,44 @@ void NSWeiBoNet::removeFavorite(const std::string& statusId) {
   UIFilePath::saveFileByArray(favoriteList_);
 }
 
+namespace {
+
+// The ids of the catalogue's favourites channels, whose pages list the account's favourites.
+std::vector<std::string> favouriteChannelIds() {
+  std::vector<std::string> ids;
+  for (const auto& channel : ChannelItem::getChannelList()) {
+    if (listKindIn(channel->templateId, {ListKind::MyFavorite, ListKind::MyFavAndReadLater}))
+      ids.push_back(std::to_string(channel->type));
+  }
+  return ids;
+}
+
+}  // namespace
+
+void NSWeiBoNet::favouriteAnswered(const std::string& statusId, bool adding, const Value& reply) {
+  auto result = ServerResult::resultWithJSONString(reply.description());
+  if (!result || !result->resultSuccess || statusId.empty()) return;
+  if (adding) {
+    addFavorite(statusId);
+    return;
+  }
+  removeFavorite(statusId);
+  const int64_t id = Value(statusId).longLongValue();
+  if (UIFilePath::hasChannelPages()) {
+    for (const auto& channel : favouriteChannelIds()) {
+      const std::string page = UIFilePath::getChannelFilePath(0, channel, 1, 0);
+      if (auto text = dataWithContentsOfFile(page))
+        ZizaJsonStatusParser::removeStatusInArray(page, *text, id);
+    }
+  }
+  postNotification(kFavoriteRemoved, Value(statusId), RequestType::RemoveFavorite);
+}
+
 void NSWeiBoNet::forgetAccountData() {
   favoriteList_.clear();
   // What is not there is not touched: a first start, which logs out too, writes nothing here.
   if (UIFilePath::hasChannelPages()) {
-    for (const auto& channel : ChannelItem::getChannelList()) {
-      if (listKindIn(channel->templateId, {ListKind::MyFavorite, ListKind::MyFavAndReadLater}))
-        UIFilePath::removeChannelPages(std::to_string(channel->type));
-    }
+    for (const auto& channel : favouriteChannelIds()) UIFilePath::removeChannelPages(channel);
   }
   // The likes were the account's at the server once it was bound: the next account has none of
   // them.

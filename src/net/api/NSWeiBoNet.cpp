@@ -12,6 +12,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "net/api/ApplicationHelper.h"
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/WBEngine.h"
@@ -543,6 +544,9 @@ void NSWeiBoNet::dispatch(const std::shared_ptr<NSMsgSend>& msg) {
   }
   Call call{*this, *client, *msg, std::weak_ptr<NSObject>(client)};
   route.operation(call);
+  if (type == RequestType::AddFavorite || type == RequestType::RemoveFavorite)
+    watchFavouriteWrite(client->request(), detailOf(msg->data[0]).description(),
+                        type == RequestType::AddFavorite);
   if (route.usage) {
     Usage usage = route.usage(call);
     if (usage.code != 0) record(usage.code, usage.detail);
@@ -580,7 +584,41 @@ void NSWeiBoNet::cancelNormal() {
 }
 
 void NSWeiBoNet::cancel() {
-  ClientRequest::engine()->cacelAll();
+  auto client = ClientRequest::engine();
+  auto write = favouriteWrite_.lock();
+  if (!write || write != client->request() || !write->isInRequest()) {
+    favouriteWrite_.reset();
+    client->cacelAll();
+    return;
+  }
+  // The rest goes as cacelAll has it.
+  client->cancelAction();
+  client->cancelQueuedActions();
+  ApplicationHelper::decreaseNetworkActivityIndicator();
+}
+
+void NSWeiBoNet::watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,
+                                     const std::string& statusId, bool adding) {
+  favouriteWrite_ = request;
+  if (!request) return;
+  // Read from the request itself, not through the client's receiver: the screen that asked may
+  // have gone, and leaving a screen clears that receiver.
+  auto net = weakSelf<NSWeiBoNet>();
+  std::weak_ptr<HXHTTPRequest> sent = request;
+  auto ended = [net, sent] {
+    auto n = net.lock();
+    auto r = sent.lock();
+    if (n && r && n->favouriteWrite_.lock() == r) n->favouriteWrite_.reset();
+  };
+  request->setFailedBlock(ended);
+  request->setCompletionBlock([net, sent, statusId, adding, ended] {
+    ended();
+    auto n = net.lock();
+    auto r = sent.lock();
+    if (!n || !r) return;
+    auto text = ClientRequest::replyTextOfRequest(r);
+    if (text) n->favouriteAnswered(statusId, adding, Value(*text));
+  });
 }
 
 void NSWeiBoNet::startLoginWeiBo() {

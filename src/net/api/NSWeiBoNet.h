@@ -24,6 +24,7 @@
 #include "UIKit/UIAlertView.h"
 #include "core/RequestType.h"
 
+class HXHTTPRequest;
 class NSMsgSend;
 class NSSectionItem;
 class NSTimer;
@@ -55,6 +56,11 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void removeFavorite(const std::string& statusId);
   // Adds the id unless the list holds it; saving (UIFilePath::saveLikeArray) is the caller's.
   void addGood(const std::string& itemId);
+  // The server's reply to a favourite added or removed (request types 8 and 9), read here after
+  // the screen that asked (which may have gone) heard it: a success adds or removes the
+  // id, and a removal also takes the status out of the favourites channels' kept first pages and
+  // is posted under "favorite_removed" (the id as the message's data) for the lists on screen.
+  void favouriteAnswered(const std::string& statusId, bool adding, const Value& reply);
   // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
   // favourite list goes with the cached pages of the favourites channels (they would fill it
   // again), the liked list with its file, and so do the drafts written as the account (the
@@ -118,7 +124,9 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void cancelEngine();
   // Type 121: the client's single request.
   void cancelNormal();
-  // Every request of the client.
+  // Every request of the client, but for a favourite added or removed that has gone out and is
+  // not answered yet: it is let finish and its answer still reaches favouriteAnswered (only the
+  // answer tells whether the server did it).
   void cancel();
   // Starts the platform login.
   void startLoginWeiBo();
@@ -137,10 +145,16 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void sendCurrentSection(size_t threshold);
   void submitFinished(bool succeeded);
   void startLoginWeiBoSoon();
+  // Keeps the request as the favourite write under way and has its answer read by
+  // favouriteAnswered when it comes.
+  void watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,
+                           const std::string& statusId, bool adding);
 
   std::shared_ptr<WBEngine> weiboEngine_;
   std::shared_ptr<WBEngine> checkEngine_;
   std::vector<std::string> favoriteList_;
+  // The client's single request that adds or removes a favourite, until its answer comes.
+  std::weak_ptr<HXHTTPRequest> favouriteWrite_;
   std::vector<std::string> goodList_;
   std::shared_ptr<NSTimer> logTimer_;
   std::shared_ptr<NSSectionItem> curSection_;

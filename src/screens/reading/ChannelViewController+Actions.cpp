@@ -722,8 +722,14 @@ void ChannelViewController::favCallBack(int64_t statusId, bool adding, const Val
   auto status = statuses()->objectAtIndex(size_t(index)).object<Status>();
   status->favorited = adding;
   if (adding || !isInFavorite()) return;
+  dropFavourite(statusId);
+}
+
+void ChannelViewController::dropFavourite(int64_t statusId) {
+  long index = indexOfStatus(*this, statusId);
+  if (index < 0) return;
   statuses()->removeObjectAtIndex(size_t(index));
-  auto& favourites = net->favoriteList();
+  auto& favourites = NSWeiBoNet::getNetEngine()->favoriteList();
   favourites.clear();
   for (const auto& item : *statuses()) {
     if (auto s = item.object<Status>()) {
@@ -731,19 +737,32 @@ void ChannelViewController::favCallBack(int64_t statusId, bool adding, const Val
       favourites.push_back(std::to_string(s->statusId));
     }
   }
-  removeWriteFav(int(index));
+  removeWriteFav(statusId);
   if (auto table = dataTableView()) table->reloadData();
   auto first = statusCount() ? statuses()->objectAtIndex(0).object<Status>() : nullptr;
   previous_cursor_ = first ? first->vorluId : 0;
   if (!first) addGuideView("favoriteHelp");
 }
 
-void ChannelViewController::refreshFavoriteStatues(bool favorited) {
-  if (favorited || !isInFavorite() || !curPressPath()) return;
-  long row = getCurSelectIndex(*curPressPath());
-  if (row < 0 || size_t(row) >= statusCount()) return;
+void ChannelViewController::favouriteRemoved(const Value& notification) {
+  if (!isInFavorite()) return;
+  auto msg = NSMsgSend::fromNotification(notification);
+  if (!msg) return;
+  const int64_t statusId = msg->data.longLongValue();
+  auto detail = contentView();
+  auto cell = detail ? detail->contentCell() : nullptr;
+  auto shown = cell ? std::dynamic_pointer_cast<Status>(cell->weiboitem()) : nullptr;
+  if (isInDetail() && shown && shown->statusId == statusId) return;
+  dropFavourite(statusId);
+}
+
+void ChannelViewController::refreshFavoriteStatues(bool favorited, int64_t statusId) {
+  if (favorited || !isInFavorite()) return;
+  // By the status, not the row pressed: the list may have changed in the second since.
+  long row = indexOfStatus(*this, statusId);
+  if (row < 0) return;
   statuses()->removeObjectAtIndex(size_t(row));
-  removeWriteFav(int(row));
+  removeWriteFav(statusId);
   if (auto table = dataTableView()) table->reloadData();
   if (statusCount() == 0) {
     previous_cursor_ = 0;
@@ -751,9 +770,9 @@ void ChannelViewController::refreshFavoriteStatues(bool favorited) {
   }
 }
 
-void ChannelViewController::removeWriteFav(int index) {
+void ChannelViewController::removeWriteFav(int64_t statusId) {
   std::string path = UIFilePath::getChannelFilePath(kFileChannel, getChannelId(), 1, 0);
-  ZizaJsonStatusParser::removeInArray(path, readText(path), index);
+  if (auto text = readText(path)) ZizaJsonStatusParser::removeStatusInArray(path, text, statusId);
 }
 
 void ChannelViewController::deleteCallBack(int64_t statusId, const Value& reply) {
@@ -777,17 +796,8 @@ void ChannelViewController::reFreshDeleRow(int64_t statusId) {
   }
   // The own-timeline cache holds the status whether or not this list still does.
   std::string path = UIFilePath::localPath(kOwnTimelineCache);
-  auto cached = readText(path);
-  if (!cached) return;
-  Value doc = objectFromJSONString(*cached);
-  auto list = doc["statuses"].array();
-  if (!list) return;
-  for (size_t i = 0; i < list->count(); ++i) {
-    if (list->objectAtIndex(i)["id"].longLongValue() == statusId) {
-      ZizaJsonStatusParser::removeInArray(path, cached, int32_t(i));
-      return;
-    }
-  }
+  if (auto cached = readText(path))
+    ZizaJsonStatusParser::removeStatusInArray(path, cached, statusId);
 }
 
 void ChannelViewController::refreshStatues(const StatusPtr& fresh) {

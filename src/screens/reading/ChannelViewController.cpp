@@ -51,12 +51,20 @@ void ChannelViewController::observeBindAndClearBadge() {
   UIApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
 }
 
+void ChannelViewController::observeFavouriteRemovals() {
+  addObserverWithSelector(weakSelf<ChannelViewController>(),
+                          selector(weakSelf<ChannelViewController>(),
+                                   &ChannelViewController::favouriteRemoved, "favouriteRemoved:"),
+                          kFavoriteRemoved);
+}
+
 std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(
     int channelType, ListKind actionType, const Value& item) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->selfItem_ = item;
   if (actionType != ListKind::TopicTimeline) {
     screen->observeBindAndClearBadge();
+    screen->observeFavouriteRemovals();
   }
   screen->setCurrentChannel(Channel::initWithChannelType(channelType, actionType));
   return screen;
@@ -67,6 +75,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelIte
   auto screen = std::make_shared<ChannelViewController>();
   screen->channelItem_ = item;
   screen->observeBindAndClearBadge();
+  screen->observeFavouriteRemovals();
   // A catalogue channel's screen follows the channel chosen in the left-hand panel.
   addObserverWithSelector(screen->weakSelf<ChannelViewController>(),
                           selector(screen->weakSelf<ChannelViewController>(),
@@ -89,6 +98,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelTyp
     int channelType, ListKind actionType) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->observeBindAndClearBadge();
+  screen->observeFavouriteRemovals();
   screen->setCurrentChannel(Channel::initWithChannelType(channelType, actionType));
   return screen;
 }
@@ -98,6 +108,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithKeyWord(
   auto screen = std::make_shared<ChannelViewController>();
   screen->keyWord_ = keyWord;
   screen->observeBindAndClearBadge();
+  screen->observeFavouriteRemovals();
   screen->setCurrentChannel(Channel::initWithChannelType(0, actionType));
   return screen;
 }

@@ -227,11 +227,17 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void favCallBack(int64_t statusId, bool adding, const Value& reply);
   void deleteCallBack(int64_t statusId, const Value& reply);
   void shareArticleCallback(const Value& reply);
-  void refreshFavoriteStatues(bool favorited) override;
+  // In the favourites list, a status that is no favourite any more leaves the list and its kept
+  // first page.
+  void refreshFavoriteStatues(bool favorited, int64_t statusId) override;
   void refreshStatues(const StatusPtr& fresh) override;
   // Removes the row of the status, and the status from the own-timeline cache.
   void reFreshDeleRow(int64_t statusId);
-  void removeWriteFav(int index);
+  // Takes the status out of the list's kept first page.
+  void removeWriteFav(int64_t statusId);
+  // "favorite_removed": a favourites list drops the status as the favourite reply does, unless
+  // its open detail shows it (the detail has the row go once it has closed).
+  void favouriteRemoved(const Value& notification);
   void articleDidDeleted(const Value& notification);
   // The neighbouring item's view for the detail's swipe; null (with a prompt) past either end.
   std::shared_ptr<UIHomeViewCell> getNextPage(bool previous) override;
@@ -460,6 +466,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void playNewItemsSound();
   void platformTimelineReply(const Value& reply, int tab);
   void observeBindAndClearBadge();
+  void observeFavouriteRemovals();
+  // The favourites list without the status: its row, its place in the kept first page, the
+  // dispatcher's favourite list made again from the rows left, the refresh cursor.
+  void dropFavourite(int64_t statusId);
   // The flags every bar refresh sets before it loads.
   void prepareRefresh();
   // An empty list says so across the upper middle of the table (tag 297): that nothing came, that

@@ -442,10 +442,11 @@ void UIContentView::favCallBack(const Value& replyValue) {
       // even when it has let the view go by then.
       std::weak_ptr<UIContentViewDelegate> delegate = conDelegate_;
       bool favorited = s->favorited;
+      int64_t statusId = s->statusId;
       performSelectorAfterDelay(freeSelector("refreshFav:",
-                                             [delegate, favorited](const Value&) {
+                                             [delegate, favorited, statusId](const Value&) {
                                                if (auto d = delegate.lock())
-                                                 d->refreshFavoriteStatues(favorited);
+                                                 d->refreshFavoriteStatues(favorited, statusId);
                                              }),
                                 Value(), 1.0);
       auto close = UIButton::buttonWithType(UIButtonType::Custom);
@@ -460,7 +461,7 @@ void UIContentView::favCallBack(const Value& replyValue) {
 
 void UIContentView::refreshFav(const Value&) {
   auto s = status();
-  if (auto d = conDelegate()) d->refreshFavoriteStatues(s && s->favorited);
+  if (auto d = conDelegate(); d && s) d->refreshFavoriteStatues(s->favorited, s->statusId);
 }
 
 // ---- read later ---------------------------------------------------------------------------------

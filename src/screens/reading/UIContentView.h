@@ -55,8 +55,8 @@ class UIContentViewDelegate {
   // Open the linked article full-screen; the detail view passes false.
   virtual void openArticleView(const OriginalArticlePtr& /*article*/, bool /*fromChannel*/) {}
   virtual void returnAction(const Value& /*sender*/) {}
-  // In the favourites list, 1.0 s after the item's favourite state changed.
-  virtual void refreshFavoriteStatues(bool /*favorited*/) {}
+  // In the favourites list, 1.0 s after the favourite state of the item (the status id) changed.
+  virtual void refreshFavoriteStatues(bool /*favorited*/, int64_t /*statusId*/) {}
   // The swipe: a new item view for the previous (true) or next (false) item, or nullptr.
   virtual std::shared_ptr<UIHomeViewCell> getNextPage(bool /*previous*/) { return nullptr; }
   virtual void feedBackProduct(const Value& /*item*/) {}

@@ -435,7 +435,7 @@ TEST_F(ChannelItemActionsTest, TheLastFavouriteRemovedEmptiesTheListAndShowsTheG
   screen->statuses()->addObject(Value(std::static_pointer_cast<NSObject>(only)));
   screen->dataTableView()->reloadData();
   screen->setCurPressPath(NSIndexPath{0, 0});
-  screen->refreshFavoriteStatues(false);
+  screen->refreshFavoriteStatues(false, only->statusId);
   EXPECT_EQ(screen->statusCount(), 0u);
   EXPECT_EQ(screen->previous_cursor(), 0);
   auto guide = screen->dataTableView()->viewWithTag(ChannelViewController::kGuideTag);
