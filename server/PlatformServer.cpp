@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "server/DemoData.h"
 #include "server/HttplibRequest.h"
 #include "server/PlatformService.h"
+#include "server/ServiceReplies.h"
 #include "server/loopback/LoopbackHost.h"
 #include "server/loopback/LoopbackTransport.h"
 
@@ -65,6 +67,15 @@ class PlatformServer::Impl {
       reply.contentType = script->contentType;
     } else {
       reply = service.handle(rec);
+      // The content server's statuses, which this platform answers too, name that server's
+      // address by a placeholder: the address it is reached at here.
+      ContentServer* shared = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        shared = content;
+      }
+      if (shared && reply.contentType.find("json") != std::string::npos)
+        reply.body = replaceAll(std::move(reply.body), kBase, shared->baseURL());
     }
     res.status = reply.status;
     for (auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
@@ -237,6 +248,7 @@ void PlatformServer::shareWorldWith(ContentServer& content) {
   service->shareRecordsWith(&content.records());
   content.followOnPlatformWith(
       [service](int64_t follower, int64_t followed) { service->follow(follower, followed); });
+  std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->content = &content;
 }
 

@@ -35,6 +35,7 @@ constexpr int64_t kWorldRepostedStatus = 3589120000010002;  // in no channel: 10
 constexpr int64_t kWorldBusyStatus = 3589120000010087;      // channel 101, 25 comments
 constexpr int64_t kWorldPlatformStatus = 3600000000000003;  // the reader's, on the platform only
 constexpr int64_t kWorldSeminarQuestion = 3589120000010006;
+constexpr int64_t kWorldVideoStatus = 3589120000010118;  // channel 10; its text links a video page
 
 class BothServersTest : public ::testing::Test {
  protected:
@@ -568,6 +569,29 @@ TEST_F(BothServersTest, EveryCountEitherServerAnswersIsTheLengthOfItsList) {
     SCOPED_TRACE("both started again");
     expectCountsAgreeWithLists(written);
   }
+}
+
+TEST_F(BothServersTest, AStatusLinkingAContentPageReadsTheSameOnBothServers) {
+  // The content server's data names its own address by a placeholder, which neither server may
+  // hand out as it stands.
+  Json listed = contentStatus("10", kWorldVideoStatus);
+  ASSERT_TRUE(listed.is_object());
+  const std::string text = listed["text"];
+  const std::string page = content->baseURL() + "/video/";
+  ASSERT_NE(text.find(page), std::string::npos) << text;
+
+  Json shown = platformGet("/2/statuses/show.json?id=" + std::to_string(kWorldVideoStatus));
+  EXPECT_EQ(shown["text"], text);
+  Json timeline = platformGet("/2/statuses/user_timeline.json?count=100&uid=" +
+                              std::to_string(listed["user"]["id"].get<int64_t>()));
+  bool seen = false;
+  for (const Json& s : timeline["statuses"]) {
+    EXPECT_EQ(s["text"].get<std::string>().find("{base}"), std::string::npos) << s["text"];
+    if (s["id"] != kWorldVideoStatus) continue;
+    EXPECT_EQ(s["text"], text);
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
