@@ -39,6 +39,24 @@ inline constexpr const char* kSignInPageHead =
     ".links { text-align: center; font-size: 14px; margin: 14px 0 0; }"
     "a { color: #2a6fb0; text-decoration: none; }"
     "</style>";
+
+// A page of the sign-in and registration site: its title, the site's bar, and `card` (made of
+// escaped text) in the one card.
+inline ServerReply signInPage(std::string_view title, const std::string& card) {
+  ServerReply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.body = std::string(kSignInPageHead) + "<title>" + std::string(title) +
+               "</title></head><body><div class=\"bar\">紫扎微博</div><div class=\"card\">" + card +
+               "</div></body></html>";
+  return reply;
+}
+
+// Why a form was refused, above the form; nothing when it was not.
+inline std::string refusalOf(std::string_view problem) {
+  return problem.empty() ? std::string()
+                         : "<p id=\"error\" class=\"error\">" + htmlEscape(problem) + "</p>";
+}
+
 inline constexpr int kDefaultCount = 20;
 inline constexpr int kMostCount = 200;
 // The platform's own error codes.

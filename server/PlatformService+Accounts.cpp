@@ -110,25 +110,20 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::s
   const std::string back = backAddressOf(r);
   std::string typed = r.paramOr("email");
   if (!isUTF8(typed) || typed.size() > kLongestLogin || !isPlainAddress(typed)) typed.clear();
-  ServerReply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body =
-      std::string(kSignInPageHead) + "<title>注册紫扎微博</title></head><body>" +
-      "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1>注册紫扎微博</h1>" +
-      (problem.empty() ? std::string()
-                       : "<p id=\"error\" class=\"error\">" + htmlEscape(problem) + "</p>") +
-      "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
-      "<input type=\"hidden\" name=\"backURL\" value=\"" +
-      htmlEscape(back) +
-      "\">"
-      "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
-      htmlEscape(typed) +
-      "\">"
-      "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
-      "<input type=\"submit\" value=\"立即注册\"></form>"
-      "<p class=\"links\"><a href=\"" +
-      htmlEscape(back) + "\">返回</a></p></div></body></html>";
-  return reply;
+  return signInPage(
+      "注册紫扎微博",
+      "<h1>注册紫扎微博</h1>" + refusalOf(problem) +
+          "<form method=\"post\" action=\"/prog/wapsite/sso/register.php\">"
+          "<input type=\"hidden\" name=\"backURL\" value=\"" +
+          htmlEscape(back) +
+          "\">"
+          "<label>邮箱</label><input id=\"email\" name=\"email\" type=\"email\" value=\"" +
+          htmlEscape(typed) +
+          "\">"
+          "<label>密码</label><input id=\"password\" name=\"password\" type=\"password\">"
+          "<input type=\"submit\" value=\"立即注册\"></form>"
+          "<p class=\"links\"><a href=\"" +
+          htmlEscape(back) + "\">返回</a></p>");
 }
 
 ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
@@ -163,16 +158,11 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   addUser(std::move(account));
   if (accountListener_) accountListener_(accountOf(*userById(id)));
   const std::string back = backAddressOf(r);
-  ServerReply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body = std::string(kSignInPageHead) + "<title>注册成功</title></head><body>" +
-               "<div class=\"bar\">紫扎微博</div><div class=\"card\"><h1 id=\"done\">注册成功</h1>"
-               "<p class=\"hint\">" +
-               htmlEscape(login) +
-               " 已可登录，回到应用绑定帐号即可。</p>"
-               "<p class=\"links\"><a href=\"" +
-               htmlEscape(back) + "\">返回</a></p></div></body></html>";
-  return reply;
+  return signInPage("注册成功", "<h1 id=\"done\">注册成功</h1><p class=\"hint\">" +
+                                    htmlEscape(login) +
+                                    " 已可登录，回到应用绑定帐号即可。</p>"
+                                    "<p class=\"links\"><a href=\"" +
+                                    htmlEscape(back) + "\">返回</a></p>");
 }
 
 }  // namespace zept::server

@@ -45,42 +45,38 @@ std::optional<ServerReply> PlatformService::refusedClient(const RecordedRequest&
   return std::nullopt;
 }
 
-ServerReply PlatformService::authorizePage(const RecordedRequest& r) {
+ServerReply PlatformService::authorizePage(const RecordedRequest& r, std::string_view problem) {
   std::string clientId = r.paramOr("client_id");
   std::string redirect = r.paramOr("redirect_uri");
   if (auto refused = refusedClient(r)) return *refused;
   std::string cancel = redirect + "?error_uri=%2Foauth2%2Fauthorize&error=access_denied" +
                        "&error_description=user%20denied%20your%20request.&error_code=" +
                        std::to_string(kErrUserCancelled);
-  ServerReply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.body = std::string(kSignInPageHead) + "<title>紫扎微博授权</title></head><body>" +
-               "<div class=\"bar\">紫扎微博</div><div class=\"card\">"
-               "<h1>授权登录</h1><p class=\"hint\">登录后，应用将可以读取你的微博并代你发布。</p>"
-               "<form method=\"post\" action=\"/oauth2/authorize\">"
-               "<input type=\"hidden\" name=\"client_id\" value=\"" +
-               htmlEscape(clientId) +
-               "\">"
-               "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-               htmlEscape(redirect) +
-               "\">"
-               "<input type=\"hidden\" name=\"response_type\" value=\"code\">"
-               "<label for=\"userId\">帐号</label>"
-               "<input id=\"userId\" name=\"userId\" type=\"text\" placeholder=\"邮箱\">"
-               "<label for=\"passwd\">密码</label>"
-               "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
-               "<button type=\"submit\">登录</button>"
-               "</form><p class=\"links\"><a id=\"cancel\" href=\"" +
-               htmlEscape(cancel) + "\">取消</a></p></div></body></html>";
-  return reply;
+  return signInPage(
+      "紫扎微博授权",
+      "<h1>授权登录</h1><p class=\"hint\">登录后，应用将可以读取你的微博并代你发布。</p>" +
+          refusalOf(problem) +
+          "<form method=\"post\" action=\"/oauth2/authorize\">"
+          "<input type=\"hidden\" name=\"client_id\" value=\"" +
+          htmlEscape(clientId) +
+          "\">"
+          "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+          htmlEscape(redirect) +
+          "\">"
+          "<input type=\"hidden\" name=\"response_type\" value=\"code\">"
+          "<label for=\"userId\">帐号</label>"
+          "<input id=\"userId\" name=\"userId\" type=\"text\" placeholder=\"邮箱\">"
+          "<label for=\"passwd\">密码</label>"
+          "<input id=\"passwd\" name=\"passwd\" type=\"password\">"
+          "<button type=\"submit\">登录</button>"
+          "</form><p class=\"links\"><a id=\"cancel\" href=\"" +
+          htmlEscape(cancel) + "\">取消</a></p>");
 }
 
 ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   auto again = [&](const char* problem) {
-    ServerReply page = authorizePage(r);
+    ServerReply page = authorizePage(r, problem);
     page.status = 200;
-    page.body.insert(page.body.find("<form"),
-                     std::string("<p id=\"error\" class=\"error\">") + problem + "</p>");
     return page;
   };
   std::optional<Json> user;

@@ -143,7 +143,8 @@ class PlatformService {
   // Adds an account of the data or a registered one, and indexes it (under the lock).
   void addUser(Json user);
   // OAuth2.
-  ServerReply authorizePage(const RecordedRequest& r);
+  // The sign-in form, with why the last one was refused when it was.
+  ServerReply authorizePage(const RecordedRequest& r, std::string_view problem = {});
   ServerReply authorizeSubmit(const RecordedRequest& r);
   // The answer to a sign-in whose password was right: the code, and the device cookie.
   ServerReply grantCode(const RecordedRequest& r, int64_t userId);

@@ -55,6 +55,22 @@ const ImageKind kImageKinds[kChannelImageKinds] = {
      &UIFilePath::getNewChannelImageTuiJian_Theme1},
 };
 
+// What the downloader is given: (source address, destination file) pairs.
+using ImageDownloads = std::vector<std::pair<std::string, std::string>>;
+
+// The pictures a downloaded channel's tile shows (icon, background, navigation bar);
+// `missingOnly` leaves out those already on disk and those without an address.
+void addTileImageDownloads(const ChannelItem& channel, bool missingOnly,
+                           ImageDownloads& downloads) {
+  for (int kind : {kChannelImageIcon, kChannelImageBackground, kChannelImageNavigation}) {
+    const ImageKind& k = kImageKinds[kind];
+    const std::string& source = channel.*k.source;
+    std::string destination = k.destination(channel.type);
+    if (missingOnly && (source.empty() || fileExists(destination))) continue;
+    downloads.emplace_back(UIFilePath::getNewChannelSourceImage(source), std::move(destination));
+  }
+}
+
 bool isImageKind(int kind) {
   return kind >= 0 && kind < kChannelImageKinds;
 }
@@ -294,7 +310,7 @@ void ChannelItem::updateUserSelectChannel(const ChannelItemArray& list) {
 void ChannelItem::updateNewChannelList(const ChannelItemArray& list) {
   if (list.empty() || holdsNull(list)) return;
   std::vector<int> added;
-  std::vector<std::pair<std::string, std::string>> downloads;
+  ImageDownloads downloads;
   {
     std::lock_guard guard(catalogueLock());
     ChannelItemArray stored = getChannelList();
@@ -332,14 +348,7 @@ void ChannelItem::updateNewChannelList(const ChannelItemArray& list) {
     }
     // A downloaded channel shows once its pictures are on disk: the missing ones are fetched.
     for (const auto& channel : shown) {
-      if (!usesDownloadedImages(channel->type)) continue;
-      for (int kind : {kChannelImageIcon, kChannelImageBackground, kChannelImageNavigation}) {
-        const ImageKind& k = kImageKinds[kind];
-        const std::string destination = k.destination(channel->type);
-        const std::string& source = (*channel).*k.source;
-        if (!source.empty() && !fileExists(destination))
-          downloads.emplace_back(UIFilePath::getNewChannelSourceImage(source), destination);
-      }
+      if (usesDownloadedImages(channel->type)) addTileImageDownloads(*channel, true, downloads);
     }
     writePages(getArrayByChannelList(joined({&shown, &hidden})), filePath());
   }
@@ -465,14 +474,10 @@ void ChannelItem::updateChannelItemsWithArray(const Value& array) {
     UIFilePath::forgetKnownFolders();
 
     if (!added.empty()) {
-      std::vector<std::pair<std::string, std::string>> downloads;
+      ImageDownloads downloads;
       std::vector<Value> entries;
       for (const auto& item : added) {
-        for (int kind : {kChannelImageIcon, kChannelImageBackground, kChannelImageNavigation}) {
-          const ImageKind& k = kImageKinds[kind];
-          downloads.emplace_back(UIFilePath::getNewChannelSourceImage((*item).*k.source),
-                                 k.destination(item->type));
-        }
+        addTileImageDownloads(*item, false, downloads);
         entries.push_back(Value(getDicByChannelItem(item)));
       }
       if (auto fetcher = downloader()) {

@@ -423,13 +423,12 @@ void ClientRequest::cancelAction() {
   actionString_ = Selector();
 }
 
-void ClientRequest::cacelAll() {
-  cancel();
+void ClientRequest::cacelAll(const std::shared_ptr<HXHTTPRequest>& goingOn) {
+  if (goingOn && goingOn == request_)
+    ApplicationHelper::decreaseNetworkActivityIndicator();
+  else
+    cancel();
   cancelAction();
-  cancelQueuedActions();
-}
-
-void ClientRequest::cancelQueuedActions() {
   for (const auto& op : queue_->operations()) {
     auto request = std::dynamic_pointer_cast<NSHxHttpRequest>(op);
     if (request && request->mtag() > 0) request->clearDelegatesAndCancel();

@@ -127,10 +127,10 @@ class ClientRequest : public NSObject,
   // Drops the single request (no callback reaches anyone), keeps the receiver registration.
   void cancel();
   void cancelAction();
-  // cancel, cancelAction, and cancelQueuedActions.
-  void cacelAll();
-  // Cancels every queued wrapper request with a tag above 0; no callback reaches anyone.
-  void cancelQueuedActions();
+  // cancel, cancelAction, and every queued wrapper request with a tag above 0.  The single
+  // request is let run on when it is `goingOn`: its own blocks still hear it end, the client's
+  // receivers do not.
+  void cacelAll(const std::shared_ptr<HXHTTPRequest>& goingOn = nullptr);
   // Cancels the first queued wrapper request with the tag.
   void removeQueueActionByTag(int tag);
   // The downloader's cancelling (tags above 0, or one tag).

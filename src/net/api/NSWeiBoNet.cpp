@@ -12,7 +12,6 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
-#include "net/api/ApplicationHelper.h"
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/WBEngine.h"
@@ -67,9 +66,15 @@ struct Call {
   void replyToClient(std::string_view handler) const {
     client.setPostAction(client.replyHandlerNamed(handler), clientRef);
   }
-  // A repost reply: the handler that also reports the comment when `withComment` reads as 1.
-  void replyToRepost(const Value& withComment) const {
-    replyToClient(withComment.intValue() == 1 ? "retcommentCallBack:" : "onlyRetCallBack:");
+  // A repost reply: the handler that also reports the comment (`commentHandler`) when
+  // `withComment` reads as 1.
+  void replyToRepost(const Value& withComment,
+                     std::string_view commentHandler = "retcommentCallBack:") const {
+    replyToClient(withComment.intValue() == 1 ? commentHandler : "onlyRetCallBack:");
+  }
+  // The client's single request, just sent, adds (or removes) the favourite of data item 0.
+  void watchFavouriteWrite(bool adding) const {
+    net.watchFavouriteWrite(client.request(), detailOf(at(0)).description(), adding);
   }
 };
 
@@ -288,11 +293,21 @@ const std::map<RequestType, Route>& routes() {
       // ---- statuses, comments and likes
       {T::UpdateSubscription,
        {A, [](const Call& c) { c.client.updateSubscription(c.at(0)); }, kUsageSubscription}},
+      // The answer is also read by favouriteAnswered, whether or not the screen that asked stays.
       {T::AddFavorite,
-       {A, [](const Call& c) { c.client.collectionStatus(c.at(0)); }, kUsageFavouriteAdded, 0}},
+       {A,
+        [](const Call& c) {
+          c.client.collectionStatus(c.at(0));
+          c.watchFavouriteWrite(true);
+        },
+        kUsageFavouriteAdded, 0}},
       {T::RemoveFavorite,
-       {A, [](const Call& c) { c.client.uncollectionStatus(c.at(0)); }, kUsageFavouriteRemoved,
-        0}},
+       {A,
+        [](const Call& c) {
+          c.client.uncollectionStatus(c.at(0));
+          c.watchFavouriteWrite(false);
+        },
+        kUsageFavouriteRemoved, 0}},
       {T::DeleteStatus,
        {A, [](const Call& c) { c.client.deleteStatus(c.at(0)); }, kUsageStatusDeleted, 0}},
       // The client reads the reply itself and tells the screens on "comment_result".
@@ -347,8 +362,7 @@ const std::map<RequestType, Route>& routes() {
       {T::SeminarRepost,
        {none,
         [](const Call& c) {
-          c.replyToClient(c.at(4).intValue() == 1 ? "retcommentDialogCallBack:"
-                                                  : "onlyRetCallBack:");
+          c.replyToRepost(c.at(4), "retcommentDialogCallBack:");
           c.client.repostDialog(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4));
         }}},
       {T::FollowSeminarPost,
@@ -544,9 +558,6 @@ void NSWeiBoNet::dispatch(const std::shared_ptr<NSMsgSend>& msg) {
   }
   Call call{*this, *client, *msg, std::weak_ptr<NSObject>(client)};
   route.operation(call);
-  if (type == RequestType::AddFavorite || type == RequestType::RemoveFavorite)
-    watchFavouriteWrite(client->request(), detailOf(msg->data[0]).description(),
-                        type == RequestType::AddFavorite);
   if (route.usage) {
     Usage usage = route.usage(call);
     if (usage.code != 0) record(usage.code, usage.detail);
@@ -588,13 +599,9 @@ void NSWeiBoNet::cancel() {
   auto write = favouriteWrite_.lock();
   if (!write || write != client->request() || !write->isInRequest()) {
     favouriteWrite_.reset();
-    client->cacelAll();
-    return;
+    write.reset();
   }
-  // The rest goes as cacelAll has it.
-  client->cancelAction();
-  client->cancelQueuedActions();
-  ApplicationHelper::decreaseNetworkActivityIndicator();
+  client->cacelAll(write);
 }
 
 void NSWeiBoNet::watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,

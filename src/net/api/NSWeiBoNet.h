@@ -61,6 +61,10 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // id, and a removal also takes the status out of the favourites channels' kept first pages and
   // is posted under "favorite_removed" (the id as the message's data) for the lists on screen.
   void favouriteAnswered(const std::string& statusId, bool adding, const Value& reply);
+  // Keeps the request (the client's single request, just sent for types 8 and 9) as the
+  // favourite write under way and has its answer read by favouriteAnswered when it comes.
+  void watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,
+                           const std::string& statusId, bool adding);
   // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
   // favourite list goes with the cached pages of the favourites channels (they would fill it
   // again), the liked list with its file, and so do the drafts written as the account (the
@@ -145,10 +149,6 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void sendCurrentSection(size_t threshold);
   void submitFinished(bool succeeded);
   void startLoginWeiBoSoon();
-  // Keeps the request as the favourite write under way and has its answer read by
-  // favouriteAnswered when it comes.
-  void watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,
-                           const std::string& statusId, bool adding);
 
   std::shared_ptr<WBEngine> weiboEngine_;
   std::shared_ptr<WBEngine> checkEngine_;

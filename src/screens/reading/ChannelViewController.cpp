@@ -43,19 +43,15 @@ ChannelViewController::~ChannelViewController() {
 
 // ---- creation
 
-void ChannelViewController::observeBindAndClearBadge() {
-  addObserverWithSelector(weakSelf<ChannelViewController>(),
-                          selector(weakSelf<ChannelViewController>(),
-                                   &ChannelViewController::bindAccountOk, "bindAccountOk:"),
+void ChannelViewController::observeAccountAndClearBadge() {
+  auto self = weakSelf<ChannelViewController>();
+  addObserverWithSelector(self,
+                          selector(self, &ChannelViewController::bindAccountOk, "bindAccountOk:"),
                           kBindAccountOk);
+  addObserverWithSelector(
+      self, selector(self, &ChannelViewController::favouriteRemoved, "favouriteRemoved:"),
+      kFavoriteRemoved);
   UIApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
-}
-
-void ChannelViewController::observeFavouriteRemovals() {
-  addObserverWithSelector(weakSelf<ChannelViewController>(),
-                          selector(weakSelf<ChannelViewController>(),
-                                   &ChannelViewController::favouriteRemoved, "favouriteRemoved:"),
-                          kFavoriteRemoved);
 }
 
 std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(
@@ -63,8 +59,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelTyp
   auto screen = std::make_shared<ChannelViewController>();
   screen->selfItem_ = item;
   if (actionType != ListKind::TopicTimeline) {
-    screen->observeBindAndClearBadge();
-    screen->observeFavouriteRemovals();
+    screen->observeAccountAndClearBadge();
   }
   screen->setCurrentChannel(Channel::initWithChannelType(channelType, actionType));
   return screen;
@@ -74,8 +69,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelIte
     const ChannelItemPtr& item) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->channelItem_ = item;
-  screen->observeBindAndClearBadge();
-  screen->observeFavouriteRemovals();
+  screen->observeAccountAndClearBadge();
   // A catalogue channel's screen follows the channel chosen in the left-hand panel.
   addObserverWithSelector(screen->weakSelf<ChannelViewController>(),
                           selector(screen->weakSelf<ChannelViewController>(),
@@ -97,8 +91,7 @@ void ChannelViewController::channelRefresh(const Value& notification) {
 std::shared_ptr<ChannelViewController> ChannelViewController::initWithChannelType(
     int channelType, ListKind actionType) {
   auto screen = std::make_shared<ChannelViewController>();
-  screen->observeBindAndClearBadge();
-  screen->observeFavouriteRemovals();
+  screen->observeAccountAndClearBadge();
   screen->setCurrentChannel(Channel::initWithChannelType(channelType, actionType));
   return screen;
 }
@@ -107,8 +100,7 @@ std::shared_ptr<ChannelViewController> ChannelViewController::initWithKeyWord(
     const std::string& keyWord, ListKind actionType) {
   auto screen = std::make_shared<ChannelViewController>();
   screen->keyWord_ = keyWord;
-  screen->observeBindAndClearBadge();
-  screen->observeFavouriteRemovals();
+  screen->observeAccountAndClearBadge();
   screen->setCurrentChannel(Channel::initWithChannelType(0, actionType));
   return screen;
 }

@@ -465,8 +465,8 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   void showNewImage(CGFloat y);
   void playNewItemsSound();
   void platformTimelineReply(const Value& reply, int tab);
-  void observeBindAndClearBadge();
-  void observeFavouriteRemovals();
+  // Hears an account bound and a favourite removed on the bus, and clears the app's badge.
+  void observeAccountAndClearBadge();
   // The favourites list without the status: its row, its place in the kept first page, the
   // dispatcher's favourite list made again from the rows left, the refresh cursor.
   void dropFavourite(int64_t statusId);

@@ -635,28 +635,25 @@ void UIHomeViewCell::layoutQuanRepost(QuanRun& run, const Status& re) {
     card.bringSubviewToFront(rePicBtn_);
   }
   const CGFloat y = std::trunc(U + D);
+  // A count ending at `right`, its icon before it; where a count before them may end.
+  auto addCount = [&](int count, CGFloat right, long countTag, long iconTag,
+                      std::string_view picture) {
+    CGFloat w = textWidth(std::to_string(count), fromFont, S);
+    auto label = countLabel(CGRectMake(right - w, y, w, 18), count, fromFont, day);
+    label->setTag(countTag);
+    card.addSubview(label);
+    auto icon = iconView(CGRectMake(right - w - 20, U + D + 1, 14, 14), picture);
+    icon->setTag(iconTag);
+    card.addSubview(icon);
+    return icon->frame().origin.x - 5;
+  };
   CGFloat G = S;
-  if (re.commentsCount && !card.viewWithTag(kRepostCommentCountTag)) {
-    CGFloat c1 = textWidth(std::to_string(re.commentsCount), fromFont, S);
-    auto label = countLabel(CGRectMake(S - c1, y, c1, 18), re.commentsCount, fromFont, day);
-    label->setTag(kRepostCommentCountTag);
-    card.addSubview(label);
-    auto icon = iconView(CGRectMake(S - c1 - 20, U + D + 1, 14, 14),
-                         day ? "reComment.png" : "comments_theme1.png");
-    icon->setTag(kRepostCommentIconTag);
-    card.addSubview(icon);
-    G = icon->frame().origin.x - 5;
-  }
-  if (re.retweetsCount && !card.viewWithTag(kRepostRetweetCountTag)) {
-    CGFloat c2 = textWidth(std::to_string(re.retweetsCount), fromFont, S);
-    auto label = countLabel(CGRectMake(G - c2, y, c2, 18), re.retweetsCount, fromFont, day);
-    label->setTag(kRepostRetweetCountTag);
-    card.addSubview(label);
-    auto icon = iconView(CGRectMake(G - c2 - 20, U + D + 1, 14, 14),
-                         day ? "reRetweet.png" : "retweet_theme1.png");
-    icon->setTag(kRepostRetweetIconTag);
-    card.addSubview(icon);
-  }
+  if (re.commentsCount && !card.viewWithTag(kRepostCommentCountTag))
+    G = addCount(re.commentsCount, S, kRepostCommentCountTag, kRepostCommentIconTag,
+                 day ? "reComment.png" : "comments_theme1.png");
+  if (re.retweetsCount && !card.viewWithTag(kRepostRetweetCountTag))
+    addCount(re.retweetsCount, G, kRepostRetweetCountTag, kRepostRetweetIconTag,
+             day ? "reRetweet.png" : "retweet_theme1.png");
   run.Y = y + (reCounts ? 20 : 6);
 }
 
