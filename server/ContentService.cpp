@@ -252,6 +252,25 @@ ServerReply bindAgain(std::string_view message) {
   return jsonReply(refused);
 }
 
+// The most bytes the fields of one write hold together: names and values of the query and the
+// form, and a file part's name, file name and type (not its content).  A composer sends a text
+// of at most 4 KB with a few ids beside it; a write carrying more, in fields no handler reads,
+// would otherwise go whole into the journal that every start reads back.
+namespace {
+
+constexpr size_t kMostWriteFieldBytes = 16 * 1024;
+
+size_t fieldBytes(const RecordedRequest& r) {
+  size_t n = 0;
+  for (const Pairs* pairs : {&r.queryParams, &r.formParams}) {
+    for (const auto& [name, value] : *pairs) n += name.size() + value.size();
+  }
+  for (const auto& f : r.files) n += f.name.size() + f.filename.size() + f.contentType.size();
+  return n;
+}
+
+}  // namespace
+
 ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) {
   std::string path = lowercaseASCII(r.path);
   ServerReply reply;
@@ -313,6 +332,8 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       reply = bindAgain(kNotYourAccount);
     } else if (bindingEnded) {
       reply = bindAgain("微博授权已过期，请重新绑定");
+    } else if (writes && fieldBytes(r) > kMostWriteFieldBytes) {
+      reply = failure("内容超过字数限制");
     } else if (writes) {
       // What a write keeps outlives the request: its files move to the uploads, and the write
       // goes to the journal that a restart replays.

@@ -202,6 +202,58 @@ TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
   EXPECT_EQ(wallBefore, portless(wall()));
 }
 
+// A write keeps its fields in the journal that every start reads back: one that carries more
+// than any composer sends, in fields no handler reads, is refused whole and keeps nothing,
+// while the longest text a composer sends, with its ids beside it, is still taken.
+TEST_F(ServerKeepingTest, AWriteCarryingMoreThanAComposerSendsIsRefusedAndKeepsNothing) {
+  startServer();
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}})["ResultBoolean"]);
+  const auto journalSize = [&] { return std::filesystem::file_size(home / "writes.jsonl"); };
+  ASSERT_EQ(true,
+            write("/Operates/StatusesUpdate.aspx", {{"content", "先有一条"}})["ResultBoolean"]);
+  const auto before = journalSize();
+  const std::string controls(2 << 20, '\x01');
+  httplib::Params manyFields = {{"blog_id", kCommentedStatus}};
+  for (int i = 0; i < 3000; ++i) manyFields.emplace("f" + std::to_string(i), "v");
+  struct Case {
+    const char* what;
+    const char* path;
+    httplib::Params form;
+  };
+  const std::vector<Case> cases = {
+      {"a post with a field of control characters",
+       "/Operates/StatusesUpdate.aspx",
+       {{"content", "正文不长"}, {"junk", controls}}},
+      {"a post with a long name of a field",
+       "/Operates/StatusesUpdate.aspx",
+       {{"content", "正文不长"}, {std::string(20000, 'n'), "v"}}},
+      {"a comment with a long id",
+       "/Operates/StatusesComment.aspx",
+       {{"blog_id", kCommentedStatus + std::string(20000, '0')}, {"content", "评论不长"}}},
+      {"a favourite with many fields", "/Operates/FavoritesCreate.aspx", manyFields},
+  };
+  for (const auto& c : cases) {
+    auto r = client->Post(std::string(c.path) + "?keys=" + key + "&std=" + kStd, c.form);
+    ASSERT_TRUE(r) << c.what;
+    Json reply = Json::parse(r->body, nullptr, false);
+    EXPECT_EQ(false, reply.value("ResultBoolean", true)) << c.what;
+    EXPECT_EQ("内容超过字数限制", reply.value("ResultMsg", "")) << c.what;
+  }
+  EXPECT_EQ(before, journalSize());
+  // The longest text, its ids and the app's own fields beside it still go through.
+  const std::string longest(4096, 'x');
+  EXPECT_EQ(true, write("/Operates/StatusesRepost.aspx", {{"blog_id", kCommentedStatus},
+                                                          {"is_comment", "1"},
+                                                          {"content", longest},
+                                                          {"group_id", "0"}})["ResultBoolean"]);
+  EXPECT_LT(journalSize() - before, 16u * 1024);
+  const std::string wallBefore = portless(wall());
+  startServer();
+  EXPECT_EQ(wallBefore, portless(wall()));
+}
+
 TEST_F(ServerKeepingTest, ABoundReaderCommentsAndPostsUnderThePlatformsNameAlsoAfterARestart) {
   // An account of the platform's own, which the content server's demo does not know.
   const char* platformReader = "3100000001";

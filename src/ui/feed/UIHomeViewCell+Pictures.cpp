@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "Common/Additions/UIImage+Additions.h"
 #include "Common/Additions/UIImage+Scale.h"
@@ -116,13 +118,30 @@ bool inS(char16_t c) {
          c == '-';
 }
 
-std::u16string units(std::string_view text) {
-  std::u16string out;
-  size_t n = utf16Length(text);
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.push_back(characterAtIndex(text, i));
-  return out;
-}
+// A text's UTF-16 units one at a time, decoded only as far as they are read: the checks below
+// stop at the first unit they refuse, and a feed text cut at every "@" or link asks them once
+// for each, so none may read the whole rest of the text.
+class Units {
+ public:
+  explicit Units(std::string_view text) : text_(text) {}
+  // The next unit, or none at the end of the text.
+  std::optional<char16_t> next() {
+    if (low_) return std::exchange(low_, 0);
+    if (at_ >= text_.size()) return std::nullopt;
+    size_t length = 0;
+    char32_t c = codePointAtByteOffset(text_, at_, &length);
+    at_ += length;
+    if (c <= 0xFFFF) return char16_t(c);
+    c -= 0x10000;
+    low_ = char16_t(0xDC00 + (c & 0x3FF));
+    return char16_t(0xD800 + (c >> 10));
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  char16_t low_ = 0;
+};
 
 }  // namespace
 
@@ -303,29 +322,32 @@ std::shared_ptr<UIImage> UIHomeViewCell::pressImage(const std::shared_ptr<UIImag
 }
 
 NSRange UIHomeViewCell::isHttpString(std::string_view text) {
-  std::u16string u = units(text);
-  if (u.size() < 2) return NSMakeRange(NSNotFound, 0);
-  for (size_t i = 1; i < u.size(); ++i) {
-    char16_t c = u[i];
-    if (!inS(c) && c != ':' && c != '/' && c != '.') return NSMakeRange(i, 1);
+  Units u(text);
+  if (!u.next()) return NSMakeRange(NSNotFound, 0);
+  size_t i = 0;
+  while (auto c = u.next()) {
+    ++i;
+    if (!inS(*c) && *c != ':' && *c != '/' && *c != '.') return NSMakeRange(i, 1);
   }
-  return NSMakeRange(u.size(), 1);
+  if (i == 0) return NSMakeRange(NSNotFound, 0);
+  return NSMakeRange(i + 1, 1);
 }
 
 NSRange UIHomeViewCell::isAtDrawString(std::string_view text) {
-  std::u16string u = units(text);
-  if (u.size() < 2) return NSMakeRange(NSNotFound, 0);
-  for (size_t i = 1; i < u.size(); ++i) {
-    char16_t c = u[i];
-    if (!inS(c) && !(c >= 0x4E00 && c <= 0x9FFE)) return NSMakeRange(i, 1);
+  Units u(text);
+  if (!u.next()) return NSMakeRange(NSNotFound, 0);
+  size_t i = 0;
+  while (auto c = u.next()) {
+    ++i;
+    if (!inS(*c) && !(*c >= 0x4E00 && *c <= 0x9FFE)) return NSMakeRange(i, 1);
   }
   return NSMakeRange(NSNotFound, 0);
 }
 
 NSRange UIHomeViewCell::isAtString(std::string_view text) {
-  std::u16string u = units(text);
-  for (size_t i = 0; i < u.size(); ++i) {
-    if (!inS(u[i])) return i == 0 ? NSMakeRange(NSNotFound, 0) : NSMakeRange(i, 1);
+  Units u(text);
+  for (size_t i = 0; auto c = u.next(); ++i) {
+    if (!inS(*c)) return i == 0 ? NSMakeRange(NSNotFound, 0) : NSMakeRange(i, 1);
   }
   return NSMakeRange(NSNotFound, 0);
 }

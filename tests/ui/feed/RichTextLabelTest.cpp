@@ -67,6 +67,33 @@ TEST(RichTextCutting, TextsBecomeEmoticonsLinksNamesAndPlainPieces) {
   for (auto& c : cases) EXPECT_EQ(cut(c.text, c.links), c.expected) << c.text;
 }
 
+// A status text holds as many names and links as its writer likes: each is cut once, however
+// many follow it, so that a feed cell with thousands of them is laid out at once.
+TEST(RichTextCutting, ATextOfThousandsOfNamesAndLinksIsCutOneByOne) {
+  constexpr size_t kMany = 20000;
+  std::string names, links;
+  for (size_t i = 0; i < kMany; ++i) {
+    names += "@a ";
+    links += "http://x ";
+  }
+  const Cut byName = cut(names);
+  ASSERT_EQ(2 * kMany, byName.pieces.size());
+  ASSERT_EQ(kMany, byName.links.size());
+  EXPECT_EQ("@a", byName.pieces[byName.links.back()]);
+  EXPECT_EQ(" ", byName.pieces.back());
+  const Cut byLink = cut(links);
+  ASSERT_EQ(kMany, byLink.links.size());
+  EXPECT_EQ("http://x", byLink.pieces[byLink.links.back()]);
+  // "@" after "@" starts no name: each stays plain text.
+  const Cut ats = cut(std::string(kMany, '@'));
+  EXPECT_TRUE(ats.links.empty());
+  EXPECT_EQ(std::string(kMany, '@'), [&] {
+    std::string whole;
+    for (auto& p : ats.pieces) whole += p;
+    return whole;
+  }());
+}
+
 class RichTextLabelTest : public widgettest::WindowTest {
  protected:
   void SetUp() override {
