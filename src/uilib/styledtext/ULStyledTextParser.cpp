@@ -140,6 +140,10 @@ void ULStyledTextParser::parserDidStartElement(NSXMLParser&, const std::string& 
                                                const std::string&, const std::string&,
                                                const ValueDictionary& attributes) {
   flushCharacters();
+  if (tagsTooDeep_ > 0 || stack_.size() >= kMaxDepth) {
+    ++tagsTooDeep_;
+    return;
+  }
   std::string tag = lowercased(elementName);
   std::shared_ptr<ULStyledElement> element;
   if (tag == "span") {
@@ -175,6 +179,10 @@ void ULStyledTextParser::parserDidStartElement(NSXMLParser&, const std::string& 
 void ULStyledTextParser::parserDidEndElement(NSXMLParser&, const std::string&, const std::string&,
                                              const std::string&) {
   flushCharacters();
+  if (tagsTooDeep_ > 0) {
+    --tagsTooDeep_;
+    return;
+  }
   popNode();
 }
 

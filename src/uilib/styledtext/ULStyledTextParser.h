@@ -4,8 +4,11 @@
 //
 // Markup: span, br, div, p, b/strong, i/em, a (href), button (href) and img (class, src, width,
 // height) make nodes; other tags make none, but every end tag closes the innermost open element,
-// whichever tag opened it.  Entities: nbsp (an ordinary space), amp, quot, lt and gt; any other
-// stands for nothing.  Markup that is not well formed keeps the nodes built before the fault.
+// whichever tag opened it.  Elements nest at most kMaxDepth deep: a tag opened deeper makes no
+// node (its text joins the deepest element) and its end tag closes nothing, so that no markup
+// lays out deeper than the stack allows.  Entities: nbsp (an ordinary space), amp, quot, lt and gt;
+// any other stands for nothing.  Markup that is not well formed keeps the nodes built before the
+// fault.
 //
 // Main thread only; a parser is used once.
 #pragma once
@@ -21,6 +24,8 @@
 class ULStyledTextParser : public NSObject, public NSXMLParserDelegate {
   NS_CLASS(ULStyledTextParser, NSObject)
  public:
+  static constexpr size_t kMaxDepth = 256;
+
   const std::shared_ptr<ULStyledNode>& rootNode() const { return rootNode_; }
   void setRootNode(std::shared_ptr<ULStyledNode> node) { rootNode_ = std::move(node); }
   bool parseLineBreaks() const { return parseLineBreaks_; }
@@ -57,6 +62,8 @@ class ULStyledTextParser : public NSObject, public NSXMLParserDelegate {
   std::weak_ptr<ULStyledNode> lastNode_;
   std::optional<std::string> chars_;
   std::vector<std::weak_ptr<ULStyledElement>> stack_;
+  // Tags open beyond kMaxDepth.
+  size_t tagsTooDeep_ = 0;
   bool parseLineBreaks_ = false;
   bool parseURLs_ = false;
 };

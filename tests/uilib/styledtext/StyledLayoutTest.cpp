@@ -4,6 +4,7 @@
 // and texts with no font of their own.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "CoreGraphics/CGBitmapContext.h"
@@ -11,6 +12,7 @@
 #include "UIKit/UIGraphics.h"
 #include "uilib/styledtext/ULStyledLayout.h"
 #include "uilib/styledtext/ULStyledText.h"
+#include "uilib/styledtext/ULStyledTextParser.h"
 
 namespace {
 
@@ -167,6 +169,28 @@ TEST_F(StyledTextTest, AMegabyteOfMarkupWithAHundredThousandRunsLaysOutDrawsAndF
   UIGraphicsEndImageContext();
   EXPECT_EQ(text->hitTest(CGPointMake(5, text->height() - 5)), nullptr);
   text.reset();
+}
+
+// Markup nested deeper than any text needs (a hundred thousand bold tags, as hostile markup could
+// be) lays out without running out of stack: past the parser's depth its tags make no node,
+// their text joins the deepest element, and their end tags close nothing the parser opened.
+TEST_F(StyledTextTest, MarkupNestedAHundredThousandDeepLaysOutWithItsTextInPlace) {
+  const size_t deep = 100000;
+  std::string markup;
+  for (size_t i = 0; i < deep; ++i) markup += "<b>";
+  markup += "deep";
+  for (size_t i = 0; i < deep; ++i) markup += "</b>";
+  markup += " after";
+  auto text = laidOut(markup, 300);
+  ASSERT_NE(text, nullptr);
+  size_t depth = 0;
+  auto node = text->rootNode();
+  while (auto element = std::dynamic_pointer_cast<ULStyledElement>(node)) {
+    ++depth;
+    node = element->firstChild();
+  }
+  EXPECT_EQ(depth, ULStyledTextParser::kMaxDepth);
+  EXPECT_EQ(runs(text->rootFrame()), (std::vector<std::string>{"deep@0,3", " after@40,3"}));
 }
 
 }  // namespace
