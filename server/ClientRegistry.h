@@ -1,10 +1,12 @@
 // The clients the local content server has registered, each with the key it was issued.  Kept
 // in memory and, when a file is given, on disk so that an app keeps its key across server
 // restarts: each change appends the changed client's record to a journal beside the file
-// ("<file>.journal"), and the file itself is rewritten from memory only once the journal holds
-// as many records as there are clients (and at least kCompactAfter), so that a change costs the
-// same however many clients there are.  Every request's key lookup takes the registry's lock for
-// a moment only: no file is read or written under it.
+// ("<file>.journal"), wholly on disk before the change is made in memory (DiskWrites.h: a
+// record the disk refused is cut off again and the change is not made), and the file itself is
+// rewritten from memory only once the journal holds as many records as there are clients (and
+// at least kCompactAfter), so that a change costs the same however many clients there are.
+// Changes are made one at a time; every request's key lookup takes the registry's lock for a
+// moment only: no file is read or written under it.
 //
 // The files (mode 0600: they hold every client's key) and their folder are made when missing;
 // a file that does not read is renamed "<file>.damaged" (its journal beside it, with
@@ -54,11 +56,13 @@ class ClientRegistry {
   ClientRegistry& operator=(const ClientRegistry&) = delete;
 
   // Registers a client under a new key (or the given one) and returns the key once it is kept;
-  // empty when no key could be drawn.
+  // empty, with nothing registered, when the disk refused to keep it.  Throws
+  // std::runtime_error when no key can be drawn.
   std::string add(std::map<std::string, std::string> registration, std::string key = {});
   std::optional<RegisteredClient> find(std::string_view key) const;
   std::vector<RegisteredClient> all() const;
-  // Changes a stored client; false when the key is unknown.
+  // Changes a stored client once the change is kept; false when the key is unknown or the disk
+  // refused to keep the change (nothing changed then).
   bool update(std::string_view key, const std::function<void(RegisteredClient&)>& change);
 
  private:
@@ -68,28 +72,27 @@ class ClientRegistry {
   void load();
   void setAside(const std::string& why);
   std::string newKey();  // with mutex_ held
-  // Stores the record and queues its journal line; with mutex_ held.  The change's number.
-  uint64_t put(RegisteredClient record);
-  // Writes what is queued up to the change `upTo` (with mutex_ not held).
-  void keep(uint64_t upTo);
-  // Rewrites the file from memory and empties the journal; with fileMutex_ held.
+  // Keeps the record, then stores it (with changeMutex_ held); false when the disk refused it.
+  bool put(RegisteredClient record);
+  // Rewrites the file from memory and empties the journal (with changeMutex_ held); what the
+  // journal holds stays kept when the file cannot be written.
   void compact();
-  bool appendToJournal(const std::vector<std::pair<uint64_t, std::string>>& lines);
+  bool appendToJournal(const std::string& line);
 
-  // The clients in memory, the changes made and the journal lines not written yet.
+  // Held while a change is kept and made: changes keep their order in the journal and in
+  // memory.  Taken before mutex_.
+  std::mutex changeMutex_;
+  // The clients in memory and the number of the last change made.
   mutable std::mutex mutex_;
   Clients clients_;
   uint64_t changes_ = 0;
-  std::vector<std::pair<uint64_t, std::string>> queued_;
 
-  // The files: what they hold, written by one thread at a time.
-  std::mutex fileMutex_;
+  // The files (with changeMutex_ held).
   std::filesystem::path file_, journal_;
   int journalFd_ = -1;
-  uint64_t written_ = 0;  // the changes the files hold
+  bool journalTorn_ = false;  // the journal ends in a record the disk refused that stayed
   size_t journalRecords_ = 0;
   bool fileWritten_ = false;  // the file holds a compaction of this run's or a loaded one
-  bool journalFailed_ = false;
 };
 
 }  // namespace zept::server

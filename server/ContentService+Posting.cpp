@@ -440,7 +440,8 @@ ServerReply ContentService::followService(const RecordedRequest& r) {
   if (reader <= 0) return failure(kBindFirst);
   int64_t account = data_.misc().value("serviceAccount", int64_t{0});
   std::lock_guard<std::mutex> lock(besideMutex_);
-  if (account > 0 && account != reader && followOnPlatform_) followOnPlatform_(reader, account);
+  if (account > 0 && account != reader && followOnPlatform_ && !followOnPlatform_(reader, account))
+    return failure(kStorageRefused);
   return done("关注成功");
 }
 

@@ -75,17 +75,17 @@ std::vector<int64_t> ContentService::favouritesOf(int64_t userId) const {
 
 // The delete goes the way of the service's own and into its journal, so that a restart replays
 // it.  The platform's own statuses (their eid is their platform id) stay the platform's to delete.
-bool ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
+ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
   std::unique_lock<std::shared_mutex> lock(content_);
   const DemoStatus* s = statusWithPlatformId(data_, statusId);
-  if (!s || s->eid == s->id || s->userId != userId) return false;
+  if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
   RecordedRequest r;
   r.method = "POST";
   r.path = "/Operates/StatusesDestroy.aspx";
   r.formParams = {{"blog_id", std::to_string(statusId)}, {"u_id", std::to_string(userId)}};
+  if (!journalWrite(r, data_.now())) return Deletion::NotKept;
   destroyStatus(r);
-  journalWrite(r, data_.now());
-  return true;
+  return Deletion::Deleted;
 }
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.

@@ -336,18 +336,27 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       reply = failure("内容超过字数限制");
     } else if (writes) {
       // What a write keeps outlives the request: its files move to the uploads, and the write
-      // goes to the journal that a restart replays.
-      // Only a write its handler accepted is kept: a refused one leaves no file and no line,
-      // which a replay would otherwise turn into a write that never was.
-      keepFiles(r);
-      int64_t now = data_.now();
-      data_.setNow(now);  // the time the journal gives the write again on a replay
-      reply = (this->*route.handler)(r);
-      data_.setNow(0);
-      if (acceptedWrite(reply))
-        journalWrite(r, now);
-      else
+      // goes to the journal that a restart replays.  Both are on disk before the handler makes
+      // the write, so that what is answered as done is kept and what the disk refused is
+      // neither kept nor made.  Only a write its handler accepted stays kept: a refused one
+      // leaves no file and no line, which a replay would otherwise turn into a write that never
+      // was.
+      const int64_t now = data_.now();
+      std::optional<uintmax_t> line;
+      if (r.storageRefused || !keepFiles(r) || !(line = journalWrite(r, now))) {
         dropKeptFiles(r);
+        reply = refuse(kStorageRefused);
+      } else {
+        data_.setNow(now);  // the time the journal gives the write again on a replay
+        reply = (this->*route.handler)(r);
+        data_.setNow(0);
+        if (!acceptedWrite(reply)) {
+          unjournalWrite(*line);
+          dropKeptFiles(r);
+        }
+      }
+    } else if (r.storageRefused) {
+      reply = refuse(kStorageRefused);
     } else {
       reply = (this->*route.handler)(r);
     }
@@ -385,7 +394,7 @@ ServerReply ContentService::registerClient(const RecordedRequest& r) {
   }
   if (fields.size() > kMostFields) return failure("注册信息有误");
   std::string key = clients_.add(std::move(fields));
-  if (key.empty()) return failure("注册失败，请稍后再试");
+  if (key.empty()) return failure(kStorageRefused);
   Json j = envelope(true, "注册成功");
   j["ResultObj"] = key;
   return jsonReply(j);
@@ -428,15 +437,21 @@ Json ContentService::loginReply(const char* message, int start) {
   return j;
 }
 
+// A start is counted only for the start-up advert's rhythm: one the disk would not keep still
+// logs the client in, without an advert.
 ServerReply ContentService::login(const RecordedRequest& r) {
   int start = 0;
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { start = ++c.logins + c.sessions; });
+  if (!clients_.update(r.paramOr("keys"),
+                       [&](RegisteredClient& c) { start = ++c.logins + c.sessions; }))
+    start = 0;
   return jsonReply(loginReply("登录成功", start));
 }
 
 ServerReply ContentService::session(const RecordedRequest& r) {
   int start = 0;
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { start = c.logins + ++c.sessions; });
+  if (!clients_.update(r.paramOr("keys"),
+                       [&](RegisteredClient& c) { start = c.logins + ++c.sessions; }))
+    start = 0;
   return jsonReply(loginReply("会话已恢复", start));
 }
 
@@ -460,7 +475,10 @@ void ContentService::setStartUpAdvertEvery(int every) {
 ServerReply ContentService::enablePush(const RecordedRequest& r) {
   std::string token = r.paramOr("token");
   if (token.empty()) return failure(missing("token"));
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { c.pushToken = token; });
+  // The key is a registered one (the door checked it) and clients are never removed: a change
+  // not made is one the disk refused.
+  if (!clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { c.pushToken = token; }))
+    return failure(kStorageRefused);
   return jsonReply(envelope(true, "推送已开启"));
 }
 
@@ -485,10 +503,12 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
     check = bindingCheck_;
   }
   if (check && !check(integerOf(uid), token)) return bindAgain("微博授权无效，请重新绑定");
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
-    c.boundUid = uid;
-    c.boundToken = token;
-  });
+  // As for enablePush: a binding not made is one the disk refused.
+  if (!clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
+        c.boundUid = uid;
+        c.boundToken = token;
+      }))
+    return failure(kStorageRefused);
   return jsonReply(envelope(true, "绑定成功"));
 }
 

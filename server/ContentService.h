@@ -89,7 +89,7 @@ class ContentService : public ReaderRecords {
   std::vector<RecordedComment> commentsOnStatusesOf(int64_t authorId) const override;
   int likeCount(int64_t statusId) const override;
   std::vector<int64_t> favouritesOf(int64_t userId) const override;
-  bool deleteStatusOf(int64_t userId, int64_t statusId) override;
+  Deletion deleteStatusOf(int64_t userId, int64_t statusId) override;
   void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
@@ -291,16 +291,26 @@ class ContentService : public ReaderRecords {
   bool replaying_ = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
   std::optional<std::string> replayedBinding_;
-  // Moves the request's files into the uploads folder, so that they outlive the request.
-  void keepFiles(RecordedRequest& r);
+  // Moves the request's files into the uploads folder, so that they outlive the request, each
+  // wholly on disk; false when the disk refused one (dropKeptFiles takes back the others).
+  bool keepFiles(RecordedRequest& r);
   // Removes the files keepFiles kept for a write that was refused.
   void dropKeptFiles(RecordedRequest& r);
   // Whether a write's reply tells its client it was done: the content host's envelope says so,
   // or a reply in the platform's dialect carries no error.
   static bool acceptedWrite(const ServerReply& reply);
   // A line of the journal keeps the write's request and the account its client had bound then
-  // ("bound"), which a replay takes in place of the binding of the day.
-  void journalWrite(const RecordedRequest& r, int64_t time);
+  // ("bound"), which a replay takes in place of the binding of the day.  It is appended before
+  // the write is made and is wholly on disk when this returns: the journal's length before the
+  // line (0 without a home), for unjournalWrite.  None when the disk refused it: nothing of it
+  // is kept, and the write must not be made.
+  std::optional<uintmax_t> journalWrite(const RecordedRequest& r, int64_t time);
+  // Takes the last line off the journal again, back to the length journalWrite gave: its write
+  // was refused after all.
+  void unjournalWrite(uintmax_t length);
+  // The journal ends in a line the disk refused that could not be cut off: the next line
+  // starts on a line of its own.
+  bool journalTorn_ = false;
   void replayJournal();
   void openHome(std::filesystem::path home);
 

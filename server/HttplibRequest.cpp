@@ -61,27 +61,39 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       std::vector<httplib::MultipartFormData> parts;
       std::vector<RecordedRequest::FilePart> files;
       std::ofstream spool;
-      // A file part goes to a spool file once it outgrows what is kept in memory.
+      // Closes the spool file: a disk that refused its last bytes refuses the request too.
+      auto closeSpool = [&] {
+        if (!spool.is_open()) return;
+        spool.close();
+        if (spool.fail()) rec.storageRefused = true;
+      };
+      // A file part goes to a spool file once it outgrows what is kept in memory.  Once the disk
+      // refused some of a part, the rest of the body is read and dropped, so that the client
+      // hears why its request is refused.
       auto append = [&](RecordedRequest::FilePart& f, const char* data, size_t length) {
         f.size += length;
+        if (rec.storageRefused) return true;
         if (f.spooled.empty() && (limits.spoolDir.empty() || f.size <= limits.inlinePart)) {
           f.content.append(data, length);
           return true;
         }
         if (f.spooled.empty()) {
           f.spooled = spoolFileIn(limits.spoolDir);
-          if (f.spooled.empty()) return false;
-          spool.open(f.spooled, std::ios::binary | std::ios::trunc);
+          if (!f.spooled.empty()) spool.open(f.spooled, std::ios::binary | std::ios::trunc);
           spool.write(f.content.data(), static_cast<std::streamsize>(f.content.size()));
           std::string().swap(f.content);
         }
         spool.write(data, static_cast<std::streamsize>(length));
-        return static_cast<bool>(spool);
+        if (!spool) {
+          rec.storageRefused = true;
+          closeSpool();
+        }
+        return true;
       };
       bool inFile = false;
       bool readAll = (*reader)(
           [&](const httplib::MultipartFormData& part) {
-            if (spool.is_open()) spool.close();
+            closeSpool();
             inFile = !part.filename.empty();
             if (inFile)
               files.push_back({part.name, part.filename, part.content_type, {}, {}, 0});
@@ -95,7 +107,7 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
             if (!parts.empty()) parts.back().content.append(data, length);
             return true;
           });
-      if (spool.is_open()) spool.close();
+      closeSpool();
       (void)readAll;
       for (auto& p : parts) rec.formParams.emplace_back(p.name, p.content);
       rec.files = std::move(files);

@@ -246,8 +246,9 @@ void PlatformServer::shareWorldWith(ContentServer& content) {
   tellAccountsTo([&content](const PlatformAccount& a) { content.knowAccount(a); });
   PlatformService* service = &impl_->service;
   service->shareRecordsWith(&content.records());
-  content.followOnPlatformWith(
-      [service](int64_t follower, int64_t followed) { service->follow(follower, followed); });
+  content.followOnPlatformWith([service](int64_t follower, int64_t followed) {
+    return service->follow(follower, followed);
+  });
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->content = &content;
 }

@@ -154,7 +154,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
       {"id", id},           {"login", login},      {"password_salt", salt}, {"password_hash", hash},
       {"registered", true}, {"screen_name", name}, {"name", name},          {"gender", "n"},
       {"location", ""},     {"description", ""}};
-  keep({{"account", account}});
+  if (!keep({{"account", account}})) return registerPage(r, kStorageRefused);
   addUser(std::move(account));
   if (accountListener_) accountListener_(accountOf(*userById(id)));
   const std::string back = backAddressOf(r);

@@ -147,7 +147,11 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
   std::string device = deviceOf(r);
   if (device.empty()) device = newSecret("d");
   if (device.empty()) return error(r, kErrSystem, "system error", 500);
-  rememberDevice(userId, device, std::time(nullptr));
+  if (!rememberDevice(userId, device, std::time(nullptr))) {
+    ServerReply page = authorizePage(r, kStorageRefused);
+    page.status = 200;
+    return page;
+  }
   const std::string redirect = r.paramOr("redirect_uri");
   grants_[code] = Grant{userId, r.paramOr("client_id"), redirect};
   ServerReply reply;
@@ -161,12 +165,13 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
   return reply;
 }
 
-void PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
+bool PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
+  if (!keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}})) return false;
   auto& list = devices_[userId];
   std::erase_if(list, [&](const KnownDevice& d) { return d.id == device; });
   list.push_back({device, now});
   if (list.size() > kMostDevicesPerAccount) list.erase(list.begin());
-  keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}});
+  return true;
 }
 
 ServerReply PlatformService::accessToken(const RecordedRequest& r) {
@@ -181,10 +186,12 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   if (grant->second.redirectURI != r.paramOr("redirect_uri"))
     return error(r, kErrRedirectMismatch, "redirect_uri_mismatch");
   int64_t userId = grant->second.userId;
+  std::string token = newSecret("t");
+  if (token.empty()) return error(r, kErrSystem, "system error", 500);
+  // The code stays good for another try when the token could not be kept.
+  if (!addToken(userId, token)) return error(r, kErrSystem, kStorageRefused, 500);
   // A code is good for one exchange.
   grants_.erase(grant);
-  std::string token = addToken(userId);
-  if (token.empty()) return error(r, kErrSystem, "system error", 500);
   int lifetime = tokenLifetime();
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
@@ -203,22 +210,22 @@ int PlatformService::tokenLifetime() const {
   return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
 }
 
-std::string PlatformService::addToken(int64_t userId) {
-  std::string token = newSecret("t");
-  if (token.empty()) return token;
-  const Token& entry = tokens_[token] =
-      Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
-  keep({{"token", tokenRecord(token, entry)}});
-  return token;
+bool PlatformService::addToken(int64_t userId, const std::string& token) {
+  const Token entry{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  if (!keep({{"token", tokenRecord(token, entry)}})) return false;
+  tokens_[token] = entry;
+  return true;
 }
 
 std::string PlatformService::issueToken(int64_t userId) {
-  std::string token;
+  std::string token = newSecret("t");
+  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
+  bool kept;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    token = addToken(userId);
+    kept = addToken(userId, token);
   }
-  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
+  if (!kept) throw std::runtime_error("platform: the disk refused to keep a token");
   writeStateIfDue();
   return token;
 }
@@ -228,9 +235,11 @@ void PlatformService::endToken(const std::string& token, Token::State state) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = tokens_.find(token);
     if (it == tokens_.end()) return;
-    it->second.state = state;
-    if (!it->second.endedAt) it->second.endedAt = std::time(nullptr);
-    keep({{"token", tokenRecord(it->first, it->second)}});
+    Token ended = it->second;
+    ended.state = state;
+    if (!ended.endedAt) ended.endedAt = std::time(nullptr);
+    if (!keep({{"token", tokenRecord(it->first, ended)}})) return;
+    it->second = ended;
   }
   writeStateIfDue();
 }
@@ -248,13 +257,13 @@ int PlatformService::expireAllTokens() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = std::time(nullptr);
+    if (!keep({{"tokens_expired", now}})) return -1;
     for (auto& [token, entry] : tokens_) {
       if (entry.state != Token::State::Valid) continue;
       entry.state = Token::State::Expired;
       entry.endedAt = now;
       ++ended;
     }
-    keep({{"tokens_expired", now}});
   }
   writeStateIfDue();
   return ended;

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "server/DiskWrites.h"
+
 namespace zept::server {
 
 namespace {
@@ -394,6 +396,8 @@ bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view byte
     std::filesystem::remove(partial, ec);
     return false;
   }
+  // The new name too must outlast a power loss before anything the file replaces goes.
+  syncFolder(file.parent_path());
   return true;
 }
 

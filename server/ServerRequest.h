@@ -45,6 +45,9 @@ struct RecordedRequest {
   size_t bodySize = 0;
   // The body was over the server's limit: it was not read to the end and the request is refused.
   bool tooLarge = false;
+  // The disk refused part of an uploaded file as it came (full, failing, read-only): the rest of
+  // the body was read and dropped, and the request is refused.
+  bool storageRefused = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
 

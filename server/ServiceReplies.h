@@ -34,6 +34,9 @@ std::string missing(std::string_view name);
 ServerReply bindAgain(std::string_view message);
 // Why a request that names another account than its client bound is refused.
 inline constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
+// Why a write is refused when the disk did not take it (full, failing or read-only): nothing of
+// it was kept nor made, and the app shows this as the write's failure.
+inline constexpr const char* kStorageRefused = "存储空间不足，未能保存，请稍后再试";
 ServerReply notFound();
 ServerReply redirect(std::string location);
 

@@ -178,7 +178,10 @@ int main(int argc, char** argv) {
       sigwait(&signals, &sig);
       if (sig == SIGINT || sig == SIGTERM) break;
       if (sig == SIGUSR1 && platform) {
-        std::printf("platform: %d tokens expired\n", platform->expireAllTokens());
+        if (int expired = platform->expireAllTokens(); expired >= 0)
+          std::printf("platform: %d tokens expired\n", expired);
+        else
+          std::printf("platform: no token expired: the disk refused to keep it\n");
         std::fflush(stdout);
       }
     }

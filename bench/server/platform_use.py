@@ -14,6 +14,8 @@ Each figure comes from a server of its own, started for it:
              the time they take in all (the hashing is outside the platform's lock or not)
   journal    a journal of N writes (posts, comments, likes, favourites; 200,000 make 148 MB):
              the time until the server prints its port
+  posts      200 text posts of a bound reader, one after another: the median time of a post
+             (each is on disk, synced, before it is answered)
 The server defaults to this tree's build; give another build's program to compare.
 """
 import http.client
@@ -250,6 +252,25 @@ def journal(program, work, lines):
     print("journal: %d writes (%.0f MB): ready after %.1f s" % (lines, size / 1e6, server.ready))
 
 
+def posts(program, work):
+    server = Server(program, work, platform=False)
+    c = content(server)
+    key = json.loads(request(c, "POST", "/Accounts/Register.aspx?std=2.0", {"imsi": "9"})[2])
+    key = key["ResultObj"]
+    request(c, "POST", "/Accounts/Bind.aspx?std=2.0&keys=" + key, {"uid": "2010000004",
+                                                                   "token": "t"})
+    times = []
+    for i in range(200):
+        start = time.monotonic()
+        status, _, reply = request(c, "POST", "/Operates/StatusesUpdate.aspx?std=2.0&keys=" + key,
+                                   {"content": "第%d条" % i})
+        times.append(time.monotonic() - start)
+        assert status == 200 and b'"ResultBoolean":true' in reply, reply[:200]
+    server.stop()
+    print("posts: 200 text posts one after another: median %.2f ms a post" %
+          (statistics.median(times) * 1000))
+
+
 def main():
     args = sys.argv[1:]
     lines = 200000
@@ -264,7 +285,7 @@ def main():
         del args[i:i + 2]
     program = os.path.abspath(args[0]) if args else SERVER
     for name, run in (("pictures", pictures), ("log", log), ("state", state), ("signins", signins),
-                      ("journal", lambda p, w: journal(p, w, lines))):
+                      ("journal", lambda p, w: journal(p, w, lines)), ("posts", posts)):
         if only and name not in only:
             continue
         work = tempfile.mkdtemp(prefix="zept-platform-use-")

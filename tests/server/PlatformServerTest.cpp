@@ -390,16 +390,18 @@ TEST_F(PlatformServerTest, AServerStartedAgainOnTheSameHomeKnowsItsTokensAccount
   startServer();
   EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21327);
 
-  // A state that does not read is set aside, and the platform starts from its demo data.
+  // A state that does not read is set aside, and the platform starts from the one before it
+  // and the changes after that: nothing is lost.
   {
     std::ofstream damaged(home / "state.json", std::ios::trunc);
     damaged << "{\"tokens\": [{\"token\": 12";
   }
   startServer();
-  EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21332);
+  EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21327);
   EXPECT_TRUE(std::filesystem::exists(home / "state.json.damaged"));
-  EXPECT_FALSE(server->follows(kPlatformReader, kOfficial));
-  EXPECT_TRUE(server->follows(kPlatformReader, kEditor));
+  EXPECT_TRUE(server->follows(kPlatformReader, kOfficial));
+  EXPECT_FALSE(server->follows(kPlatformReader, kEditor));
+  EXPECT_FALSE(signIn("kept@zept.example", "kept-pass").empty());
   client.reset();
   server.reset();
   std::filesystem::remove_all(home);
