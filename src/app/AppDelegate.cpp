@@ -538,7 +538,7 @@ void AppDelegate::appOpenOver() {
 }
 
 void AppDelegate::closeKeyBoard() {
-  // Nothing edits text until the text views exist: there is no first responder to resign.
+  if (auto key = UIApplication::sharedApplication()->keyWindow()) key->endEditing(true);
 }
 
 // ---- push notifications -------------------------------------------------------------------------

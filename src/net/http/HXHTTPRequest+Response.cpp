@@ -634,6 +634,7 @@ void HXHTTPRequest::markAsFinished() {
   bool wasFinished = finished_.exchange(true);
   inProgress_ = false;
   if (!wasFinished) setFinished(true);
+  endBackgroundTask();
 }
 
 // ---- answers from the download cache ----------------------------------------------------------

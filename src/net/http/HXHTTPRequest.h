@@ -528,6 +528,8 @@ class HXHTTPRequest : public NSOperation {
   void setCacheStoragePolicy(int v) { cacheStoragePolicy_ = v; }
   double secondsToCache() const { return secondsToCache_; }
   void setSecondsToCache(double v) { secondsToCache_ = v; }
+  // YES: the request holds a background task of the application while it runs, when the
+  // device runs apps in the background; the system's expiry of the task cancels the request.
   bool shouldContinueWhenAppEntersBackground() const {
     return shouldContinueWhenAppEntersBackground_;
   }
@@ -743,6 +745,10 @@ class HXHTTPRequest : public NSOperation {
   void recordURLFail(const std::string& text);
   void askDelegateForCredentials();
   void askDelegateForProxyCredentials();
+  // The background task of shouldContinueWhenAppEntersBackground, begun by main and ended by
+  // markAsFinished: asked for on the request's thread, done on the main thread.
+  void beginBackgroundTask();
+  void endBackgroundTask();
 
   // Hands a block to the main thread (runs it at once when already there), in order with the
   // engine's other hand-overs.
@@ -890,6 +896,9 @@ class HXHTTPRequest : public NSOperation {
   int cacheStoragePolicy_ = 0;
   double secondsToCache_ = 0;
   bool shouldContinueWhenAppEntersBackground_ = false;
+  // The application's task while the request runs in the background; 0 (the invalid
+  // identifier) when none.  Main thread only.
+  unsigned long backgroundTask_ = 0;
   bool shouldWaitToInflateCompressedResponses_ = true;
   bool isSynchronous_ = false;
   bool isPACFileRequest_ = false;
