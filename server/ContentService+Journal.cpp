@@ -64,20 +64,6 @@ uintmax_t wholeLinesSize(const std::filesystem::path& journal) {
   return 0;
 }
 
-// Writes the whole text to a new file beside the target and renames it over the target.
-bool writeAtomically(const std::filesystem::path& target, const std::string& bytes) {
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  return !ec;
-}
-
 // The number of an upload's file name ("upload12" is 12); 0 for other names.
 int uploadNumber(const std::string& name) {
   if (!name.starts_with("upload")) return 0;
@@ -103,14 +89,13 @@ void ContentService::openHome(std::filesystem::path home) {
     journal_ = home / "writes.jsonl";
     uploadsDir_ = home / "uploads";
     spoolDir_ = home / "spool";
-    std::filesystem::create_directories(home, ec);
-    std::filesystem::permissions(home, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    makeOwnerOnlyFolder(home);
     // Spool files of a run that ended mid-upload are of no use now.
     std::filesystem::remove_all(spoolDir_, ec);
   }
-  std::filesystem::create_directories(uploadsDir_, ec);
-  std::filesystem::create_directories(spoolDir_, ec);
+  // What readers upload is kept to the server's owner, as the journal is.
+  makeOwnerOnlyFolder(uploadsDir_);
+  makeOwnerOnlyFolder(spoolDir_);
   replayJournal();
 }
 
@@ -124,9 +109,12 @@ void ContentService::keepFiles(RecordedRequest& r) {
       if (ec) {
         std::filesystem::copy_file(f.spooled, kept,
                                    std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::permissions(
+            kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace, ec);
       }
     } else {
-      writeAtomically(kept, f.content);
+      writeOwnerOnlyFile(kept, f.content);
     }
     f.spooled = kept;
     std::string().swap(f.content);

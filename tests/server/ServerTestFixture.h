@@ -26,6 +26,10 @@ inline constexpr const char* kFallbackKey = "K37QWP2M9XD4HB8N5";
 // "a=1&b=2" with the values percent-escaped.
 std::string query(Params params);
 
+// A photo as a camera's file may be: a real JPEG (the server's demo photo), padded after its end
+// to `size` bytes when that is more.
+std::string aPhoto(size_t size = 0);
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
