@@ -664,6 +664,29 @@ TEST_F(ServerKeepingTest, RealPicturesAreTakenAndServedAsWhatTheirBytesAre) {
   }
 }
 
+// A file an older server kept as a picture before pictures were checked (a page, say) is still
+// replayed with its post, and is served as bytes alone, never as a picture or a page.
+TEST_F(ServerKeepingTest, AnUploadAnOlderServerKeptThatIsNoPictureIsServedAsBytesAlone) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  ASSERT_EQ(true, postPicture(*client, key, aPhoto()).value("ResultBoolean", false));
+  std::string url = wall()["statuses"][0]["original_pic"];
+  url = url.substr(url.find("/pic/"));
+  server.reset();
+  ASSERT_EQ(1u, filesIn(home / "uploads"));
+  const std::string page = "<html><body><script>alert(document.cookie)</script></body></html>";
+  for (const auto& kept : std::filesystem::directory_iterator(home / "uploads"))
+    std::ofstream(kept.path(), std::ios::binary | std::ios::trunc) << page;
+  startServer();
+  EXPECT_EQ("新品到店", wall()["statuses"][0]["text"]);
+  auto r = client->Get(url.c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(page, r->body);
+  EXPECT_EQ("application/octet-stream", r->get_header_value("Content-Type"));
+  EXPECT_EQ("nosniff", r->get_header_value("X-Content-Type-Options"));
+}
+
 // What an upload writes under the home is the server's owner's alone, whatever the umask and
 // whatever mode an earlier server left its folders in: the folders 0700, the files 0600, a
 // small upload (kept from memory) and a large one (streamed to the spool) alike.
