@@ -92,14 +92,13 @@ void ContentService::openHome(std::filesystem::path home) {
     journal_ = home / "writes.jsonl";
     uploadsDir_ = home / "uploads";
     spoolDir_ = home / "spool";
-    std::filesystem::create_directories(home, ec);
-    std::filesystem::permissions(home, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    makeOwnerOnlyFolder(home);
     // Spool files of a run that ended mid-upload are of no use now.
     std::filesystem::remove_all(spoolDir_, ec);
   }
-  std::filesystem::create_directories(uploadsDir_, ec);
-  std::filesystem::create_directories(spoolDir_, ec);
+  // What readers upload is kept to the server's owner, as the journal is.
+  makeOwnerOnlyFolder(uploadsDir_);
+  makeOwnerOnlyFolder(spoolDir_);
   replayJournal();
 }
 
@@ -117,6 +116,9 @@ bool ContentService::keepFiles(RecordedRequest& r) {
         whole = std::filesystem::copy_file(f.spooled, kept,
                                            std::filesystem::copy_options::overwrite_existing, ec) &&
                 syncFile(kept);
+        std::filesystem::permissions(
+            kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace, ec);
       }
     } else {
       whole = writeOwnerOnlyFile(kept, f.content);

@@ -11,6 +11,7 @@
 
 #include "server/ContentService.h"
 #include "server/ServiceReplies.h"
+#include "server/UploadedPicture.h"
 
 namespace zept::server {
 
@@ -66,20 +67,11 @@ bool isBlankCharacter(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-// Whether the (UTF-8) text holds nothing but white space and line breaks, as a composer that
-// refuses to send it sees it.
+// Whether the (UTF-8) text holds nothing a reader sees: white space, line breaks and invisible
+// characters alone, which a composer would show as an empty post.
 bool isBlankText(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (!isBlankCharacter(c)) return false;
-    i += length;
-  }
-  return true;
+  return everyCharacter(text,
+                        [](char32_t c) { return isBlankCharacter(c) || isInvisibleCharacter(c); });
 }
 
 // A control character other than a line break (CR, LF, NEL): C0, DEL or C1.  No composer types
@@ -219,6 +211,12 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   // A photo may go with blanks alone: its composer counts them nothing.
   if (auto refused = checkedText(content, picture == nullptr)) return *refused;
   if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
+  // A picture is what its bytes are, whatever name and type it came with; a replayed one was
+  // taken once.
+  if (picture && !replaying_) {
+    if (auto refusal = pictureRefusal(checkPicture(*picture)); !refusal.empty())
+      return failure(std::string(refusal));
+  }
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;

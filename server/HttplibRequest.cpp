@@ -11,10 +11,11 @@ namespace zept::server {
 
 namespace {
 
-// A new, empty file of the spool folder (made when missing); empty when none can be made.
+// A new, empty file of the spool folder (made when missing, its owner's alone, as the file is);
+// empty when none can be made.
 std::filesystem::path spoolFileIn(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) makeOwnerOnlyFolder(folder);
   std::string name = (folder / "upload-XXXXXX").string();
   int fd = ::mkstemp(name.data());
   if (fd < 0) return {};

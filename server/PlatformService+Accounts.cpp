@@ -41,13 +41,12 @@ bool hasControlCharacters(const std::string& text) {
 
 // Characters that show nothing, or change how the text around them is shown, so that an address
 // holding them passes for another: the controls (C0, DEL, C1), the line and paragraph
-// separators, the bidirectional marks, embeddings, overrides and isolates, the joiners and the
-// other invisible format characters (soft hyphen, zero-width space, word joiner, byte order
-// mark).
+// separators and every invisible character (bidirectional marks, embeddings, overrides and
+// isolates, joiners, zero-width spaces, soft hyphens, byte order marks, variation selectors,
+// tag characters, Hangul fillers ...).
 bool hidesOrReorders(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
-         (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         isInvisibleCharacter(c);
 }
 
 // Where the registration pages lead back to: the address the app gave when it is a web address
@@ -66,17 +65,7 @@ std::string backAddressOf(const RecordedRequest& r) {
 }  // namespace
 
 bool PlatformService::isPlainAddress(std::string_view login) {
-  if (!isUTF8(login)) return false;
-  for (size_t i = 0; i < login.size();) {
-    const auto lead = static_cast<unsigned char>(login[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(login[i + k]) & 0x3F);
-    if (hidesOrReorders(c)) return false;
-    i += length;
-  }
-  return true;
+  return everyCharacter(login, [](char32_t c) { return !hidesOrReorders(c); });
 }
 
 std::string PlatformService::loginKey(std::string_view login) {

@@ -127,7 +127,10 @@ def pictures(program, work):
     server = Server(program, work)
     c, key = bound_client(server)
     boundary = "probeboundary"
-    picture = b"\xff\xd8\xff\xe0" + os.urandom(19 * 1024 * 1024 - 4)
+    # A real photo (the server's own, as it takes no upload that is not a picture), made large
+    # by bytes after its end.
+    photo = request(c, "GET", "/pic/large/probe.jpg")[2]
+    picture = photo + os.urandom(19 * 1024 * 1024 - len(photo))
     for i in range(6):
         body = (("--%s\r\nContent-Disposition: form-data; name=\"content\"\r\n\r\n图%d\r\n"
                  "--%s\r\nContent-Disposition: form-data; name=\"imgfile\"; filename=\"p.jpg\"\r\n"

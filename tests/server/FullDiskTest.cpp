@@ -74,13 +74,6 @@ struct Outcomes {
   }
 };
 
-size_t filesIn(const std::filesystem::path& folder) {
-  size_t n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    n += entry.is_regular_file();
-  return n;
-}
-
 TEST(FullDiskTest, EveryPostAnsweredAsPublishedOutlivesARestartAndTheOthersWereRefused) {
   testsupport::SmallDisk disk;
   if (disk.ranElsewhere()) return;

@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -424,6 +427,35 @@ TEST(ServerProcessTest, BadArgumentsAndMissingDataEndWithAMessage) {
   close(missing.out);
 }
 
+// --help says what each option does, on stdout, and ends well; every option it names is in
+// the document on running the servers.
+TEST(ServerProcessTest, HelpNamesEveryOptionAndEndsWell) {
+  Process p = spawnServer({"--help"});
+  EXPECT_EQ(0, waitExit(p.pid));
+  const std::string help = readAll(p.out);
+  close(p.out);
+  EXPECT_EQ(0u, help.rfind("usage: ", 0)) << help;
+  const std::string doc = [] {
+    std::ifstream in(std::filesystem::path(ZEPT_BUNDLE_DIR) / ".." / "docs" / "running.md");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  ASSERT_FALSE(doc.empty());
+  std::set<std::string> named;
+  std::regex option("  (--[a-z-]+)");
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
+    named.insert((*it)[1]);
+  for (const char* expected :
+       {"--port", "--data", "--clients", "--home", "--threads", "--log-size", "--max-body",
+        "--advert-every", "--limit", "--platform", "--platform-port", "--platform-site-port",
+        "--platform-host", "--help"})
+    EXPECT_TRUE(named.count(expected)) << expected << " in\n" << help;
+  for (const std::string& o : named) {
+    const bool inDoc = doc.find("`" + o + " ") != std::string::npos ||
+                       doc.find("`" + o + "`") != std::string::npos;
+    EXPECT_TRUE(inDoc) << o << " is not in docs/running.md";
+  }
+}
+
 // The addresses of the listening TCP sockets on the port, from the kernel's tables
 // ("0100007F" is 127.0.0.1).
 std::set<std::string> listeningAddresses(int port) {
@@ -464,9 +496,13 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
               said.count("platform site port") && said.count("platform authority"));
   EXPECT_EQ("reader@zept.example reader-pass", said["platform account"]);
   EXPECT_EQ((home / "platform" / "authority.pem").string(), said["platform authority"]);
-  struct stat key {};
-  ASSERT_EQ(0, ::stat((home / "platform" / "authority-key.pem").c_str(), &key));
-  EXPECT_EQ(0600u, key.st_mode & 0777);
+  // What the platform keeps is its owner's alone, its certificates too.
+  for (const char* file :
+       {"authority-key.pem", "authority.pem", "platform.pem", "platform-key.pem", ""}) {
+    struct stat kept {};
+    ASSERT_EQ(0, ::stat((home / "platform" / file).c_str(), &kept)) << file;
+    EXPECT_EQ(*file ? 0600u : 0700u, kept.st_mode & 0777) << file;
+  }
 
   for (const char* which : {"port", "platform port", "platform site port"}) {
     int port = std::stoi(said[which]);
