@@ -243,6 +243,43 @@ TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   goHome();
 }
 
+// 意见反馈 written as the account and left unsent goes with the account: after 注销 the
+// feedback composer opens empty, and the draft is kept nowhere.
+TEST_F(AccountChangeTest, TheFeedbackDraftGoesWithTheAccount) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  auto openFeedback = [&]() -> std::shared_ptr<UITabWriteViewCtrl> {
+    if (!ScreenDriver::tapIdentifier("setup")) return nullptr;
+    if (!settleUntil([&] { return shows("清除缓存"); })) return nullptr;
+    // The row is below the fold: the list is drawn up first.
+    ScreenDriver::drag(CGPointMake(160, 420), CGPointMake(160, 120));
+    settle(2);
+    if (!ScreenDriver::tapText("意见反馈")) return nullptr;
+    return frontAs<UITabWriteViewCtrl>();
+  };
+  auto feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(feedback->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("希望增加夜间推送"));
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  ASSERT_TRUE(settleUntil([&] { return front() != feedback; })) << shown();
+  feedback.reset();
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  ASSERT_EQ(defaults->objectForKey(kWriteTextKeyUserFeedBack), Value("希望增加夜间推送"));
+  goHome();
+
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  EXPECT_TRUE(defaults->objectForKey(kWriteTextKeyUserFeedBack).isNil());
+  EXPECT_TRUE(
+      propertyListWithContentsOfFile(defaults->path())[std::string(kWriteTextKeyUserFeedBack)]
+          .isNil());
+  goHome();
+  feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  EXPECT_EQ(feedback->bodyTextView()->text(), "");
+  EXPECT_FALSE(shows("希望增加夜间推送")) << shown();
+}
+
 // The favourite that waited for the first binding went on once; when the token has ended and
 // the reader binds again from the prompt that says so, nothing waits: the favourite is not
 // done (undone) again.

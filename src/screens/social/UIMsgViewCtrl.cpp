@@ -17,6 +17,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwipeGestureRecognizer.h"
 #include "core/DayTheme.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -455,9 +456,16 @@ void UIMsgViewCtrl::send(const Value&) {
   stopActivityIndicatorViewAnimation();
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
   if (presentingViewController()) dismissModalViewControllerAnimated(true);
-  NSConfig::setValue(Value(text), kMsgTextKey);
-  NSConfig::setValue(Value(id), kMsgWeiboIdKey);
-  NSConfig::setValue(Value(std::string(bCommentAndRepost_ ? "1" : "0")), kMsgSelectAllKey);
+  // The draft of this post until the server takes it.  One the storage will not take waits in
+  // the store's memory (reopened for the post, the composer shows it) and is written once the
+  // storage takes it; the reader is told.
+  NSErrorPtr refused;
+  bool written = true;
+  for (const auto& [value, key] : {std::pair{Value(text), kMsgTextKey},
+                                   {Value(id), kMsgWeiboIdKey},
+                                   {Value(std::string(on)), kMsgSelectAllKey}})
+    if (!NSConfig::setValue(value, key, refused ? nullptr : &refused)) written = false;
+  if (!written) tellDraftNotSaved(refused);
 }
 
 namespace {

@@ -20,12 +20,13 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "core/DayTheme.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
-#include "core/StorageFailure.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "screens/social/ComposerText.h"
@@ -667,7 +668,7 @@ void UITabWriteViewCtrl::sendStatus() {
     text = (field ? field->text() : std::string()) + " " + text;
   }
   // The text goes out either way; a draft the storage would not take is said, and waits.
-  if (!saveStatus()) toldDraftNotSaved_ = true;
+  if (!saveStatus()) draftNotice_.heard();
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);
@@ -689,17 +690,8 @@ void UITabWriteViewCtrl::cancelSend() {
   auto keep = shared_from_this();
   // Leaving without a word while what the reader typed could not be kept would lose it: the
   // first time the composer stays, and says why.
-  if (!saveStatus() && !toldDraftNotSaved_) {
-    toldDraftNotSaved_ = true;
-    return;
-  }
+  if (!draftNotice_.mayLeave(saveStatus())) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
-void UITabWriteViewCtrl::tellDraftNotSaved(const NSErrorPtr& error) {
-  showPrompt(NSLocalizedString(storageFailureOf(error) == StorageFailure::OutOfSpace
-                                   ? "DraftNotSavedStorageFull"
-                                   : "DraftNotSavedStorageLocked"));
 }
 
 bool UITabWriteViewCtrl::saveStatus() {
@@ -728,13 +720,8 @@ bool UITabWriteViewCtrl::saveStatus() {
   }
   needToSave_ = true;
   NSErrorPtr error;
-  if (defaults->synchronize(&error)) {
-    toldDraftNotSaved_ = false;
-    return true;
-  }
-  // Said once a visit to the composer: the leaving that follows knows it already.
-  if (!toldDraftNotSaved_) tellDraftNotSaved(error);
-  return false;
+  bool written = PendingWrites::synchronizeDefaults(&error);
+  return draftNotice_.saved(written, error);
 }
 
 void UITabWriteViewCtrl::restoreStatus() {
