@@ -388,6 +388,9 @@ bool HXHTTPRequest::keepBodyInsteadOfFile(NSErrorPtr error, std::string_view pie
                                                 : temporaryFileDownloadPath_)
              : std::string();
   const uint64_t at = bodyBytesInFile_;
+  // A file that took nothing yet holds nothing of the body, also when it cannot be read (a
+  // folder that will not be written may not even have let it be made).
+  if (!body && at == 0) body.emplace();
   const bool whole = body && body->size() >= at && body->size() - at <= piece.size();
   if (whole) {
     // Room for the rest of the body as well, when its length is known.
