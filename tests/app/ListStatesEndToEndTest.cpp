@@ -10,6 +10,8 @@
 
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "MadeUpReplies.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
@@ -130,6 +132,28 @@ TEST_F(ListStatesTest, AMessageGoesWhenItemsCome) {
   EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() > 0; }, 0.25));
   app->window()->layoutIfNeeded();
   EXPECT_EQ(messageOf(screen), "");
+}
+
+// A page of the news channel of 60 MB of statuses, under the app's cap of a reply but far
+// beyond what a page of 20 statuses can be: refused as it comes, it shows as the load's
+// failure, and nothing of it is kept in the app's caches.  The next refresh lists the server's
+// page.
+TEST_F(ListStatesTest, APageFarLargerThanItsListCanBeShowsTheLoadsFailureAndLeavesNothing) {
+  start();
+  const std::string caches = NSLibraryDirectory() + "/Caches";
+  const uintmax_t cachedBefore = bytesUnder(caches);
+  server.script("/Channels/Channel.aspx",
+                zept::server::EndpointScript::replyWith(channelPageOf(size_t(60) << 20)));
+  auto screen = open("要闻");
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(advanceUntil([&] { return messageOf(screen) != ""; }, 0.25));
+  EXPECT_EQ(messageOf(screen), "加载失败，请稍后再试");
+  EXPECT_EQ(screen->statusCount(), 0u);
+  EXPECT_EQ(server.requests("/Channels/Channel.aspx").size(), 1u);
+  EXPECT_LT(bytesUnder(caches), cachedBefore + 100 * 1024);
+  server.clearScripts();
+  screen->refresh(Value());
+  EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.25));
 }
 
 TEST_F(ListStatesTest, TheTradeFairListsItsEntriesWithLogoAndName) {

@@ -200,8 +200,16 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   static constexpr long kClearTextAlertTag = 320;
   static constexpr long kDeleteAlertTag = 321;
   // Like: offline only "NetworkError"; else the count goes up in the row and the cache, type 40
-  // goes out, and with a bound account the like panel opens.
+  // goes out, and with a bound account the like panel opens.  The server's answer then sets the
+  // count to the server's (goodCallBack).
   void goodAction(const NSIndexPath& indexPath) override;
+  // The like's answer for the status liked when it had `before` likes: a like taken sets the
+  // count the answer carries ("likes" of its object), a refused one puts `before` back; the row,
+  // an open detail of the status and the kept page show it.  A reply that is no answer changes
+  // nothing.
+  void goodCallBack(int64_t statusId, int before, const Value& reply);
+  // Shows the status's like count in its row, in an open detail of it and in the kept page.
+  void showLikeCount(const Status& status);
   // The like panel: a comment (and repost) that starts with "👍".
   void showGoodCommentView();
   void checkText();
