@@ -148,9 +148,7 @@ std::optional<ServerReply> ContentService::avatar(const std::vector<std::string>
   const Json* u = id && isPlainName(*id) ? data_.user(integerOf(*id)) : nullptr;
   if (!u) return notFound();
   std::string name = u->value("screen_name", u->value("name", ""));
-  if (data_.isPlatformUser(integerOf(*id)))
-    return cachedImage(pictures_.accountAvatarPNG(integerOf(*id), name), "image/png");
-  return cachedImage(pictures_.avatarPNG(*id, name), "image/png");
+  return cachedImage(pictures_.accountAvatarPNG(integerOf(*id), name), "image/png");
 }
 
 ServerReply ContentService::page(std::string_view name,

@@ -361,12 +361,15 @@ TEST_F(AccountChangeTest, ABindingAfterAnEndedTokenRepeatsNoActionOfAnEarlierBin
 
   // The platform ends the token; the item's reposts, asked of the platform, meet the error.
   EXPECT_EQ(platform->server->expireAllTokens(), 1);
-  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
-  // The item's tabs come up from under the bottom bar as the reader scrolls the item up.
-  auto tab = [&] { return detail->headContentView()->viewWithTag(2); };
+  // The item's tabs come up from below the screen as the reader scrolls the item up.
+  auto tab = [&] {
+    auto tabs = detail->headContentView();
+    return tabs ? tabs->viewWithTag(2) : nullptr;
+  };
   auto onScreen = [&] {
+    if (!tab() || !tab()->window()) return false;
     CGRect at = tab()->convertRectToView(tab()->bounds(), nullptr);
-    return tab()->window() && at.origin.y > 150 && CGRectGetMaxY(at) < 400;
+    return at.origin.y > 150 && CGRectGetMaxY(at) < 400;
   };
   for (int drags = 0; drags < 4 && !onScreen(); ++drags) {
     ASSERT_TRUE(ScreenDriver::drag(detail->ctableView(), CGPointMake(0, -100)));

@@ -173,6 +173,12 @@ class BoundReaderTest : public AppTest {
     tapAwayHelp();
     return list->contentView();
   }
+  // The reader drags the item up to its tabs and comments, which a picture takes below the
+  // screen; true once the tabs are there.
+  static bool scrollToComments(const std::shared_ptr<UIContentView>& detail) {
+    if (!ScreenDriver::drag(detail, CGPointMake(0, -200))) return false;
+    return settleUntil([&] { return detail->headContentView() != nullptr; });
+  }
   // The detail's action button with the tag (1 repost, 2 comment, then the favourite).
   static std::shared_ptr<UIButton> actionButton(const std::shared_ptr<UIContentView>& detail,
                                                 const std::string& image) {

@@ -660,13 +660,13 @@ TEST_F(PlatformServerTest, PictureAddressesAreTheServersOwnWhateverTheRequestSay
   EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
 }
 
-// A platform reader's comments and reposts come through both servers, each naming its own
-// "/avatar/<id>.png": the lists show one picture of the reader, not two.
-TEST_F(PlatformServerTest, AReadersAvatarIsOnePictureOnBothServers) {
+// Comments and reposts come through both servers, each naming its own "/avatar/<id>.png": the
+// lists show one picture of each account, a platform reader's and a demo author's, not two.
+TEST_F(PlatformServerTest, AnAccountsAvatarIsOnePictureOnBothServers) {
   zept::server::ContentServer content;
   content.start();
   httplib::Client contentClient("127.0.0.1", content.port());
-  for (int64_t reader : {kPlatformReader, kEditor}) {
+  for (int64_t reader : {kPlatformReader, kEditor, int64_t(2010000001), int64_t(2010000007)}) {
     const std::string path = "/avatar/" + std::to_string(reader) + ".png";
     auto platform = client->Get(path.c_str());
     auto own = contentClient.Get(path.c_str());
@@ -674,12 +674,8 @@ TEST_F(PlatformServerTest, AReadersAvatarIsOnePictureOnBothServers) {
     ASSERT_EQ(platform->status, 200) << path;
     ASSERT_EQ(own->status, 200) << path;
     EXPECT_TRUE(platform->body == own->body) << path;
+    EXPECT_EQ(own->get_header_value("Content-Type"), "image/png");
   }
-  // The content server's own authors keep theirs.
-  auto author = contentClient.Get("/avatar/2010000001.png");
-  ASSERT_TRUE(author);
-  EXPECT_EQ(author->status, 200);
-  EXPECT_EQ(author->get_header_value("Content-Type"), "image/png");
 }
 
 TEST_F(PlatformServerTest, EndingAnUnknownTokenKeepsNothing) {

@@ -585,6 +585,43 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
   std::filesystem::remove_all(home);
 }
 
+// One account has one avatar: the content server's "/avatar/<id>.png" and the platform's are one
+// picture, for a demo author (whose comments the lists show through either server) as for a
+// reader of the platform, and a second run of the program serves the same bytes again.
+TEST(ServerProcessTest, AnAccountsAvatarIsOnePictureOnBothServersAndInEveryRun) {
+  const std::vector<std::string> accounts = {"2010000007", "2010000001", "3100000001"};
+  std::map<std::string, std::string> firstRun;
+  for (int run = 0; run < 2; ++run) {
+    auto home = std::filesystem::temp_directory_path() /
+                ("zept-avatar-run-" + std::to_string(getpid()) + "-" + std::to_string(run));
+    std::filesystem::remove_all(home);
+    Process p = spawnServer({"--port", "0", "--platform", (home / "platform").string()});
+    auto said = startedRun(p);
+    ASSERT_TRUE(said.count("port") && said.count("platform port")) << run;
+    httplib::Client content("127.0.0.1", std::stoi(said["port"]));
+    httplib::SSLClient api("127.0.0.1", std::stoi(said["platform port"]));
+    api.set_ca_cert_path(said["platform authority"].c_str());
+    api.enable_server_certificate_verification(true);
+    for (const auto& id : accounts) {
+      const std::string path = "/avatar/" + id + ".png";
+      auto own = content.Get(path.c_str());
+      auto platform = api.Get(path.c_str());
+      ASSERT_TRUE(own && platform) << path;
+      ASSERT_EQ(200, own->status) << path;
+      ASSERT_EQ(200, platform->status) << path;
+      EXPECT_TRUE(own->body == platform->body) << path << " differs between the servers";
+      if (run == 0)
+        firstRun[id] = own->body;
+      else
+        EXPECT_TRUE(own->body == firstRun[id]) << path << " differs between the runs";
+    }
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(0, waitExit(p.pid));
+    close(p.out);
+    std::filesystem::remove_all(home);
+  }
+}
+
 // A comment, like, favourite and the follow at binding, written through the content server of a
 // run and answered by its platform, are all there again after the run is killed (-9) and
 // started again on the same homes.

@@ -113,7 +113,7 @@ void UIMsgViewCtrl::loadView() {
   const CGFloat T = height - (kToolBarHeight + 216);
   auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, height));
   const std::string suffix = !isDayTheme() ? "_theme1" : "";
-  auto fontColour = !isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor();
+  auto fontColour = UIBkImageView::getFontColor();
 
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
   bar->setImage(UIImage::imageNamed("topBar" + suffix));

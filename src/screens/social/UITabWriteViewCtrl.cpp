@@ -101,8 +101,7 @@ std::shared_ptr<UIButton> UITabWriteViewCtrl::barButton(const std::string& title
   auto b = std::make_shared<UIButton>(frame);
   b->setBackgroundImage(UIImage::imageNamed(themed(image)), UIControlStateNormal);
   b->setTitle(title, UIControlStateNormal);
-  b->setTitleColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor(),
-                   UIControlStateNormal);
+  b->setTitleColor(UIBkImageView::getFontColor(), UIControlStateNormal);
   b->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   return b;
 }
@@ -161,7 +160,7 @@ std::shared_ptr<UIImageView> UITabWriteViewCtrl::makeTopBar() {
   title->setTag(kTitleTag);
   title->setTextAlignment(UITextAlignmentCenter);
   title->setBackgroundColor(UIColor::clearColor());
-  title->setTextColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor());
+  title->setTextColor(UIBkImageView::getFontColor());
   title->setFont(UIFont::boldSystemFontOfSize(18));
   title->setText(title_.empty() ? std::string("写微博") : title_);
   bar->addSubview(back);
