@@ -692,6 +692,9 @@ NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.method("makeRightViewVisible", &AppDelegate::makeRightViewVisible);
   c.property("channelViewController", &AppDelegate::channelViewController);
   c.property("myViewController", &AppDelegate::myViewController);
+  // The text views of the widget kit let go of it by this key when the keyboard comes and as
+  // they go.
+  c.property("curTextView", &AppDelegate::curTextView, &AppDelegate::setCurTextView);
   c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
   c.method("openAdInfo:", &AppDelegate::openAdInfo);
 }

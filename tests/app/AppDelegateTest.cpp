@@ -33,6 +33,7 @@
 #include "screens/social/lumi/LMEngine.h"
 #include "ui/framework/MyViewController.h"
 #include "ui/framework/UINaviCtrl.h"
+#include "ui/widgets/UIZMTextView.h"
 
 using namespace apptest;
 
@@ -419,6 +420,32 @@ TEST_F(AppTest, GoingToTheBackgroundEndsTheEditingAndTakesTheKeyboardAway) {
   advance(0.5);
   EXPECT_EQ(bar->text(), "奶粉");
   EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+// The delegate's text view being edited is let go of, by its key, when a text view's keyboard
+// comes up and when a text view goes.
+TEST_F(AppTest, ATextViewsKeyboardAndItsEndLetTheDelegateForgetTheTextViewBeingEdited) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3.5);  // the splash is gone
+  auto edited = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+  app->setCurTextView(edited);
+  auto text = UIZMTextView::initWithFrame(CGRectMake(10, 100, 300, 120));
+  app->window()->addSubview(text);
+  ASSERT_TRUE(ScreenDriver::tap(text));
+  advance(0.5);
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  EXPECT_EQ(app->curTextView(), nullptr);
+
+  app->setCurTextView(edited);
+  text->resignFirstResponder();
+  text->removeFromSuperview();
+  std::weak_ptr<UIZMTextView> gone = text;
+  text.reset();
+  advance(0.5);
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(app->curTextView(), nullptr);
 }
 
 TEST_F(AppTest, TerminationSendsTheCloseEvent) {

@@ -157,18 +157,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   // A picture of a row finished: reloads the row (YES), or queues it while a detail view is
   // open (NO); NO for rows outside the list.
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
-  void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
   // A row reports a finished picture, a tapped heart, a tapped author, the original's comment
   // or repost, a long-pressed link and a seminar's button only to a screen that says it takes
-  // them: this one takes them all.
-  bool respondsToSelector(std::string_view selector) const override {
-    static constexpr std::string_view kTaken[] = {
-        "DownloadOver:",   "goodAction:",      "showInfo",
-        "OriginalAction:", "longPressAction:", "seminarAction:"};
-    for (auto name : kTaken)
-      if (name == selector) return true;
-    return UIChannelBaseViewCtrl::respondsToSelector(selector);
-  }
+  // them (its class answers for them): this one takes them all.
+  void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
 
   // ---- table and rows
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>& tableView,

@@ -52,6 +52,8 @@ class CleanAlert : public UIAlertViewDelegate {
 
 NS_CLASS_IMPLEMENTATION(UIMsgViewCtrl) {
   c.initializer("initWithType:", &UIMsgViewCtrl::initWithType);
+  // The emoticon keyboard's delete key.
+  c.answers("delectEmoji", &UIMsgViewCtrl::delectEmoji);
   c.method("send:", &UIMsgViewCtrl::send);
   c.method("cancel:", &UIMsgViewCtrl::cancel);
   c.method("cleanText:", &UIMsgViewCtrl::cleanText);

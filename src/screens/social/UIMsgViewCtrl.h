@@ -87,7 +87,7 @@ class UIMsgViewCtrl : public UIViewCtrl,
   void selectText(const std::string& text) override;
   void delectEmoji() override;
   bool respondsToSelector(std::string_view selector) const override {
-    return selector == "delectEmoji" || UIViewCtrl::respondsToSelector(selector);
+    return UIViewCtrl::respondsToSelector(selector);
   }
   void selectExpression(const Value& sender);
   int getCurWeiboType() override { return weibotype_; }

@@ -741,6 +741,9 @@ void UITabWriteViewCtrl::restoreStatus() {
 
 NS_CLASS_IMPLEMENTATION(UITabWriteViewCtrl) {
   c.initializer("initWithType:", &UITabWriteViewCtrl::initWithType);
+  // The emoticon keyboard's delete key and the text view's drag.
+  c.answers("delectEmoji", &UITabWriteViewCtrl::delectEmoji)
+      .answers("touchMoved", &UITabWriteViewCtrl::touchMoved);
   c.method("checkText", &UITabWriteViewCtrl::checkText);
   c.method("sendStatus", &UITabWriteViewCtrl::sendStatus);
   c.method("cancelSend", &UITabWriteViewCtrl::cancelSend);

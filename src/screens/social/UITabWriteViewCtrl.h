@@ -71,8 +71,7 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void selectText(const std::string& text) override;
   void delectEmoji() override;
   bool respondsToSelector(std::string_view selector) const override {
-    return selector == "delectEmoji" || selector == "touchMoved" ||
-           UIViewCtrl::respondsToSelector(selector);
+    return UIViewCtrl::respondsToSelector(selector);
   }
   void touchMoved() override;
   void imageDidDeleted(const std::shared_ptr<UIImage>& image) override;
