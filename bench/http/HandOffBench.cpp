@@ -3,8 +3,11 @@
 // to the main loop, as a request travels queue worker -> network thread -> main thread.  What
 // this costs per operation is the floor under the engine's small-request time.
 // Peer: none; the number is read against the engine's small-reply time in http_bench, of which
-// it is the part that no network can explain.
+// it is the part that no network can explain.  After the timing every operation of the last
+// round must have reported once, on the main thread, and each from its own loop-thread turn:
+// none lost, none twice, none in another's place.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,9 +37,17 @@ std::shared_ptr<NSThread> loopThread() {
   return *thread;
 }
 
+// What an operation's report found: how often it came, and the threads it passed (read after
+// the timing).
+struct Report {
+  int times = 0;
+  pthread_t loop{};
+  pthread_t main{};
+};
+
 class HandOff : public NSOperation {
  public:
-  explicit HandOff(int* finished) : finished_(finished) {}
+  HandOff(int* finished, Report* report) : finished_(finished), report_(report) {}
   bool isConcurrent() const override { return true; }
   void start() override {
     setExecuting(true);
@@ -45,7 +56,16 @@ class HandOff : public NSOperation {
         loopThread(),
         [self] {
           int* finished = self->finished_;
-          performOnMainThread([finished] { ++*finished; }, false);
+          Report* report = self->report_;
+          const pthread_t loop = pthread_self();
+          performOnMainThread(
+              [finished, report, loop] {
+                ++*finished;
+                ++report->times;
+                report->loop = loop;
+                report->main = pthread_self();
+              },
+              false);
           self->setExecuting(false);
           self->setFinished(true);
         },
@@ -54,7 +74,23 @@ class HandOff : public NSOperation {
 
  private:
   int* finished_;
+  Report* report_;
 };
+
+// Empty when every operation reported once, from the one loop thread onto this (the main)
+// thread; else the first that did not.
+std::string reportsDifference(const std::vector<Report>& reports) {
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const Report& r = reports[i];
+    const std::string operation = "operation " + std::to_string(i);
+    if (r.times != 1) return operation + " reported " + std::to_string(r.times) + " times";
+    if (!pthread_equal(r.main, pthread_self()))
+      return operation + " reported on another thread than the main one";
+    if (!pthread_equal(r.loop, reports.front().loop) || pthread_equal(r.loop, r.main))
+      return operation + " was not handed over by the loop thread";
+  }
+  return {};
+}
 
 void BM_QueueLoopMainHandOff(benchmark::State& state) {
   auto queue = std::make_shared<NSOperationQueue>();
@@ -64,9 +100,12 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   loopThread();
   // After the timing every operation must have reported once: none lost, none twice.
   int finished = 0;
+  std::vector<Report> reports(kOperations);
   for (auto _ : state) {
     finished = 0;
-    for (int i = 0; i < kOperations; ++i) queue->addOperation(std::make_shared<HandOff>(&finished));
+    reports.assign(kOperations, Report{});
+    for (int i = 0; i < kOperations; ++i)
+      queue->addOperation(std::make_shared<HandOff>(&finished, &reports[size_t(i)]));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (finished < kOperations && std::chrono::steady_clock::now() < deadline)
       loop->runInMode(NSDefaultRunLoopMode, 1.0, true);
@@ -78,6 +117,8 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   keepAlive->invalidate();
   if (finished != kOperations)
     state.SkipWithError(("operations reported " + std::to_string(finished) + " times").c_str());
+  else if (std::string d = reportsDifference(reports); !d.empty())
+    state.SkipWithError(d.c_str());
   state.SetItemsProcessed(state.iterations() * kOperations);
 }
 
