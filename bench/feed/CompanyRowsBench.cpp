@@ -10,8 +10,8 @@
 // (a full run that misses it fails: support/FullRunAim.h).
 // After the timing every row of the last page is held to the row its company should make,
 // worked out from the generated reply and the exhibitor row's layout rule with the texts' lines
-// as Pango lays them out (expectedRow): its view's dump, line by line, and its height.  Each
-// page lets go of the rows of the page before as it makes its own.
+// as Pango lays them out (expectedRow): its view's dump, line by line, and its height.  Only
+// the last page timed keeps its rows for that (support/LastTimedStep.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
 #include "support/SideBySide.h"
@@ -130,9 +131,11 @@ void BM_CompanyRowsPage(benchmark::State& state) {
   size_t lastMade = 0;
   std::vector<std::shared_ptr<UIHomeViewCell>> rows(kCompanies);
   std::vector<CGFloat> heights(kCompanies);
+  zeptbench::LastTimedStep pages(state);
   zeptbench::sideBySide(
       state,
       [&] {
+        const bool kept = pages.next();
         size_t made = 0;
         auto info = ZizaJsonStatusParser::praseToCompanyList(page);
         size_t row = 0;
@@ -140,7 +143,7 @@ void BM_CompanyRowsPage(benchmark::State& state) {
           CGFloat height = UIHomeViewCell::getHeightWithCompanyDetailItem(c);
           auto cell = UIHomeViewCell::initWithCompanyDetailItem(c, none, NSIndexPath{0, long(row)});
           made += height > 0 && cell;
-          if (row < kCompanies) {
+          if (kept && row < kCompanies) {
             heights[row] = height;
             rows[row] = std::move(cell);
           }

@@ -11,8 +11,8 @@
 // full run that misses the aim fails (support/FullRunAim.h).
 // After the timing every row of the last page is held to the row its status should make,
 // worked out from the status and the rows' layout rules (support/FeedRowRules.h): its view's
-// dump, line by line, and its height.  Each page lets go of the rows of the page before as it
-// makes its own, so a page still costs one making and one freeing of its rows.
+// dump, line by line, and its height.  Only the last page timed keeps its rows for that
+// (support/LastTimedStep.h): every other page lets each row go as it did.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,6 +27,7 @@
 #include "support/BundledPango.h"
 #include "support/FeedRowRules.h"
 #include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -76,9 +77,11 @@ void BM_StatusRowsPage(benchmark::State& state) {
   size_t lastMade = 0;
   std::vector<std::shared_ptr<UIHomeViewCell>> rows(kStatuses);
   std::vector<CGFloat> heights(kStatuses);
+  zeptbench::LastTimedStep pages(state);
   zeptbench::sideBySide(
       state,
       [&] {
+        const bool kept = pages.next();
         size_t made = 0;
         long row = 0;
         for (const auto& s : page) {
@@ -88,8 +91,10 @@ void BM_StatusRowsPage(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion, path, false,
                                                    true, false);
           made += height > 0 && cell;
-          heights[size_t(path.row)] = height;
-          rows[size_t(path.row)] = std::move(cell);
+          if (kept) {
+            heights[size_t(path.row)] = height;
+            rows[size_t(path.row)] = std::move(cell);
+          }
         }
         return lastMade = made;
       },

@@ -8,8 +8,8 @@
 // (a full run that misses it fails: support/FullRunAim.h).
 // After the timing every row of each side's last list is held to the row its post should make,
 // worked out from the post and the rows' layout rules (support/FeedRowRules.h): its view's
-// dump, line by line, and its height.  Each list lets go of the rows of the list before as it
-// makes its own, so a list still costs one making and one freeing of its rows.
+// dump, line by line, and its height.  Only each side's last list timed keeps its rows for that
+// (support/LastTimedStep.h): every other list lets each row go as it did.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "support/BenchMode.h"
 #include "support/FeedRowRules.h"
 #include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -76,9 +77,11 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
         std::vector<std::shared_ptr<UIHomeViewCell>>(kPosts);
     std::vector<CGFloat> heights = std::vector<CGFloat>(kPosts);
   } seminarRows, statusRows;
+  zeptbench::LastTimedStep seminarLists(state), statusLists(state);
   zeptbench::sideBySide(
       state,
       [&] {
+        const bool kept = seminarLists.next();
         size_t made = 0;
         long row = 0;
         for (const auto& s : list) {
@@ -88,12 +91,15 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithSeminarItem(s, none, ListKind::OnlineSeminar, path,
                                                           true, true, false, -1, 1);
           made += height > 0 && cell;
-          seminarRows.heights[size_t(path.row)] = height;
-          seminarRows.views[size_t(path.row)] = std::move(cell);
+          if (kept) {
+            seminarRows.heights[size_t(path.row)] = height;
+            seminarRows.views[size_t(path.row)] = std::move(cell);
+          }
         }
         return lastMade = made;
       },
       [&] {
+        const bool kept = statusLists.next();
         size_t made = 0;
         long row = 0;
         for (const auto& s : list) {
@@ -103,8 +109,10 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion, path, false,
                                                    true, false);
           made += height > 0 && cell;
-          statusRows.heights[size_t(path.row)] = height;
-          statusRows.views[size_t(path.row)] = std::move(cell);
+          if (kept) {
+            statusRows.heights[size_t(path.row)] = height;
+            statusRows.views[size_t(path.row)] = std::move(cell);
+          }
         }
         return made;
       },

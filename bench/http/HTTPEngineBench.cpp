@@ -13,8 +13,8 @@
 // Small replies: the scripted test server answers both clients alike, so the difference is the
 // clients' own work per request; each side counts the replies it finished and their bytes.
 // After the timing every reply of the engine's last step is held byte for byte to the text the
-// server was given (each step lets go of the requests of the step before, so a step still
-// costs one making and one freeing of its requests).
+// server was given (only the last step timed keeps its requests for that, its freeing moved
+// past the timing: support/LastTimedStep.h).
 // The large body: the peer sends one buffer it keeps (a pattern that no chunk repeats in the
 // same place) straight to the socket.  Both clients reserve room for the announced length and
 // receive in 128 KB reads; every iteration, outside the timing, both bodies are compared byte
@@ -43,6 +43,7 @@
 #include "net/http/HXHTTPRequest.h"
 #include "support/BenchMode.h"
 #include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TestHTTPServer.h"
@@ -249,13 +250,13 @@ size_t appendBody(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// The engine's requests of a step, kept until the next step lets go of them.
 using Requests = std::vector<std::shared_ptr<HXHTTPRequest>>;
 
-Replies engineSmallReplies(const std::shared_ptr<NSURL>& url, Requests& requests) {
+// The requests end (and go) with the step, unless `kept` takes them.
+Replies engineSmallReplies(const std::shared_ptr<NSURL>& url, Requests* kept) {
   Replies replies;
   int ended = 0;
-  requests.clear();
+  Requests requests;
   requests.reserve(kSmallReplies);
   for (int i = 0; i < kSmallReplies; ++i) {
     auto r = HXHTTPRequest::requestWithURL(url);
@@ -270,6 +271,7 @@ Replies engineSmallReplies(const std::shared_ptr<NSURL>& url, Requests& requests
     r->startAsynchronous();
   }
   pumpMainLoopUntil([&] { return ended == kSmallReplies; });
+  if (kept) *kept = std::move(requests);
   return replies;
 }
 
@@ -389,11 +391,12 @@ void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies
   auto url = NSURL::URLWithString(smallURL());
   BusiestThread busiest;
   Requests requests;
+  zeptbench::LastTimedStep steps(state);
   bool whole = true;
   zeptbench::sideBySide(
       state,
       [&] {
-        Replies r = engineSmallReplies(url, requests);
+        Replies r = engineSmallReplies(url, steps.next() ? &requests : nullptr);
         whole &= r.finished == kSmallReplies && r.bytes == kSmallReplies * kSmallReplyBytes;
         return r;
       },

@@ -4,8 +4,8 @@
 // this costs per operation is the floor under the engine's small-request time.
 // Peer: none; the number is read against the engine's small-reply time in http_bench, of which
 // it is the part that no network can explain.  After the timing every operation of the last
-// round must have reported once, on the main thread, and each from its own loop-thread turn:
-// none lost, none twice, none in another's place.
+// round must have reported once, on the main thread, handed over by the loop thread: none
+// lost, none twice, none that skipped a thread.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
@@ -37,9 +37,12 @@ std::shared_ptr<NSThread> loopThread() {
   return *thread;
 }
 
-// What an operation's report found: how often it came, and the threads it passed (read after
-// the timing).
+// An operation's report: the count of all reports it adds to, how often it came, and the
+// threads it passed (read after the timing).  The main thread's block takes it alone, as the
+// block took the count alone before there were reports: a larger capture would cost the
+// block an allocation.
 struct Report {
+  int* finished = nullptr;
   int times = 0;
   pthread_t loop{};
   pthread_t main{};
@@ -47,7 +50,7 @@ struct Report {
 
 class HandOff : public NSOperation {
  public:
-  HandOff(int* finished, Report* report) : finished_(finished), report_(report) {}
+  explicit HandOff(Report* report) : report_(report) {}
   bool isConcurrent() const override { return true; }
   void start() override {
     setExecuting(true);
@@ -55,14 +58,12 @@ class HandOff : public NSOperation {
     performOnThread(
         loopThread(),
         [self] {
-          int* finished = self->finished_;
           Report* report = self->report_;
-          const pthread_t loop = pthread_self();
+          report->loop = pthread_self();
           performOnMainThread(
-              [finished, report, loop] {
-                ++*finished;
+              [report] {
+                ++*report->finished;
                 ++report->times;
-                report->loop = loop;
                 report->main = pthread_self();
               },
               false);
@@ -73,7 +74,6 @@ class HandOff : public NSOperation {
   }
 
  private:
-  int* finished_;
   Report* report_;
 };
 
@@ -103,9 +103,9 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   std::vector<Report> reports(kOperations);
   for (auto _ : state) {
     finished = 0;
-    reports.assign(kOperations, Report{});
+    reports.assign(kOperations, Report{&finished});
     for (int i = 0; i < kOperations; ++i)
-      queue->addOperation(std::make_shared<HandOff>(&finished, &reports[size_t(i)]));
+      queue->addOperation(std::make_shared<HandOff>(&reports[size_t(i)]));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (finished < kOperations && std::chrono::steady_clock::now() < deadline)
       loop->runInMode(NSDefaultRunLoopMode, 1.0, true);

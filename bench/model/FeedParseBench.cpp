@@ -14,8 +14,8 @@
 // (expectedPage, written from the generator's own values and the reply rules: entities and
 // escapes replaced, a picture address at the end of a sourced text taken out as its picture,
 // the larger pictures named after the thumbnail); the last tree the reader made, to the tree
-// nlohmann/json reads from the same text.  Each step frees what the step before it made, so
-// the timed work is what it was: one reading and one freeing a step.
+// nlohmann/json reads from the same text.  Only the last step timed keeps what it made for
+// that (support/LastTimedStep.h); every other one frees it before it returns, as it did.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +31,7 @@
 #include "model/ZizaJsonStatusParser.h"
 #include "support/BenchMode.h"
 #include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/SameRecords.h"
 #include "support/SideBySide.h"
 
@@ -214,30 +215,32 @@ void holdToPeerTree(benchmark::State& state, const std::optional<Value>& tree) {
     state.SkipWithError(("the reply's tree differs from nlohmann/json's: " + d).c_str());
 }
 
-// One reading of the reply, and one page read into records, each freeing what the call before
-// made (so that one call costs a reading and a freeing, and what the last one made can be
-// looked at after the timing): out of line, so that an instruction count (callgrind
-// --toggle-collect) can take either by its name.  Each gives the statuses it found, the
-// sponsor's among them, so that the two can be held to the same answer.
-[[gnu::noinline]] size_t readReplyOnce(const std::string& text, std::optional<Value>& tree) {
-  tree.reset();
-  Value& v = tree.emplace(objectFromJSONString(text));
+// One reading of the reply, and one page read into records, each freed before it returns unless
+// `kept` takes it: out of line, so that an instruction count (callgrind --toggle-collect) can
+// take either by its name.  Each gives the statuses it found, the sponsor's among them, so that
+// the two can be held to the same answer.
+[[gnu::noinline]] size_t readReplyOnce(const std::string& text, std::optional<Value>* kept) {
+  Value v = objectFromJSONString(text);
   benchmark::DoNotOptimize(v);
-  return v["statuses"].count() + (v["SponsorDromel"].isDictionary() ? 1 : 0);
+  const size_t found = v["statuses"].count() + (v["SponsorDromel"].isDictionary() ? 1 : 0);
+  if (kept) kept->emplace(std::move(v));
+  return found;
 }
 [[gnu::noinline]] size_t readPageOnce(const std::string& text,
-                                      std::shared_ptr<NSStatusesInfo>& page) {
-  page.reset();
-  page = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(text);
+                                      std::shared_ptr<NSStatusesInfo>* kept) {
+  auto page = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(text);
   benchmark::DoNotOptimize(page);
-  return page && page->statuses ? page->statuses->size() : 0;
+  const size_t found = page && page->statuses ? page->statuses->size() : 0;
+  if (kept) *kept = std::move(page);
+  return found;
 }
 
 void BM_JsonReaderOnly(benchmark::State& state) {
   const std::string& text = feedReply();
   std::optional<Value> tree;
+  zeptbench::LastTimedStep steps(state);
   size_t count = 0;
-  for (auto _ : state) count = readReplyOnce(text, tree);
+  for (auto _ : state) count = readReplyOnce(text, steps.next() ? &tree : nullptr);
   if (count != 201) state.SkipWithError("the reply did not read into 201 statuses");
   holdToPeerTree(state, tree);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -247,8 +250,9 @@ BENCHMARK(BM_JsonReaderOnly)->Unit(benchmark::kMicrosecond);
 void BM_FeedPageToRecords(benchmark::State& state) {
   const std::string& text = feedReply();
   std::shared_ptr<NSStatusesInfo> page;
+  zeptbench::LastTimedStep steps(state);
   size_t count = 0;
-  for (auto _ : state) count = readPageOnce(text, page);
+  for (auto _ : state) count = readPageOnce(text, steps.next() ? &page : nullptr);
   if (count != 201) state.SkipWithError("the page did not parse into 201 records");
   holdToExpectedPage(state, page);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -264,10 +268,11 @@ void BM_FeedPageOverJsonReader(benchmark::State& state) {
   const std::string& text = feedReply();
   std::shared_ptr<NSStatusesInfo> page;
   std::optional<Value> tree;
+  zeptbench::LastTimedStep pages(state), readings(state);
   size_t found = 0;
   zeptbench::sideBySide(
-      state, [&] { return found = readPageOnce(text, page); },
-      [&] { return readReplyOnce(text, tree); });
+      state, [&] { return found = readPageOnce(text, pages.next() ? &page : nullptr); },
+      [&] { return readReplyOnce(text, readings.next() ? &tree : nullptr); });
   if (!state.iterations()) return;
   if (found != 201) state.SkipWithError("the page did not read into 201 records");
   holdToExpectedPage(state, page);

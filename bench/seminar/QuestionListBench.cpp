@@ -13,8 +13,8 @@
 // field with its status, author and quoted status, and its follow mark (the even posts are on
 // the watch list); every row's cell, by its dump line by line, to the row its post should make
 // (support/FeedRowRules.h: the seminar status item with the post's follow button and answer
-// mark, in a cell with the list's separators), and its height.  Each page lets go of the rows
-// of the page before as it makes its own.
+// mark, in a cell with the list's separators), and its height.  Only the last page timed keeps
+// its cells for that (support/LastTimedStep.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,6 +36,7 @@
 #include "support/BundledPango.h"
 #include "support/FeedRowRules.h"
 #include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
 #include "support/SameRecords.h"
@@ -204,9 +205,11 @@ void BM_QuestionListPage(benchmark::State& state) {
   size_t lastMade = 0;
   std::vector<std::shared_ptr<UITableViewCell>> cells(kPosts);
   std::vector<CGFloat> heights(kPosts);
+  zeptbench::LastTimedStep pages(state);
   zeptbench::sideBySide(
       state,
       [&] {
+        const bool kept = pages.next();
         size_t made = 0;
         list->listCallBack(Value(p.reply));
         long rows = list->tableViewNumberOfRowsInSection(table, 0);
@@ -215,7 +218,7 @@ void BM_QuestionListPage(benchmark::State& state) {
           CGFloat height = list->tableViewHeightForRowAtIndexPath(table, path);
           auto cell = list->tableViewCellForRowAtIndexPath(table, path);
           made += height > 0 && cell;
-          if (size_t(row) < kPosts) {
+          if (kept && size_t(row) < kPosts) {
             heights[size_t(row)] = height;
             cells[size_t(row)] = std::move(cell);
           }

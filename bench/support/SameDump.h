@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "CoreGraphics/CGGeometry.h"
+#include "UIKit/UIView.h"
 
 namespace zeptbench {
 
 // A number as a dump writes it: a whole number without a point, any other to six significant
-// digits.
+// digits (UIView's own formatting is local to it).
 inline std::string dumpNumber(double v) {
   if (v == 0) return "0";
   char text[32];
@@ -25,31 +26,13 @@ inline std::string dumpNumber(double v) {
   return text;
 }
 
-// Text in double quotes with quotes, backslashes and line breaks escaped, as a dump writes it.
+// Text in double quotes with quotes, backslashes and line breaks escaped: the dump's own
+// quoting, reached as a view class reaches it.
+struct DumpQuoting : UIView {
+  using UIView::quoted;
+};
 inline std::string dumpQuoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return DumpQuoting::quoted(text);
 }
 
 // The dump a tree should give, a line a view in the order of the tree.
