@@ -57,8 +57,6 @@ constexpr int kWidth = 4;
 
 constexpr long kReceiveBuffer = 128 << 10;
 
-// A loopback server that answers every request on a kept-alive connection with the same large
-// body, written to the socket from the one buffer it holds.
 // The large body: a cycle of a prime length, so that a piece lost, repeated or put in the wrong
 // place shows.
 std::string largeBodyPattern() {
@@ -73,6 +71,8 @@ const std::string& smallReplyText() {
   return text;
 }
 
+// A loopback server that answers every request on a kept-alive connection with the same large
+// body, written to the socket from the one buffer it holds.
 class LargeBodyServer {
  public:
   LargeBodyServer() : body_(largeBodyPattern()) {
