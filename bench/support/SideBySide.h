@@ -7,7 +7,9 @@
 //
 // Steps that return a value are checked: the two values of every iteration must be equal
 // (operator==), or the benchmark fails, as a side that did less work would look faster.  The
-// values are compared and dropped outside the timing.
+// values are compared and dropped outside the timing.  Where a function `differenceOf(ours,
+// peer)` is found for the values (beside their type), the failure's message carries what it
+// says of them.
 //
 // Under callgrind each step is a dump of its own, named "ours" or "peer", with the instructions
 // of every thread of the process while it ran: scripts/bench-callgrind runs each benchmark of a
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -90,7 +93,10 @@ void sideBySide(benchmark::State& state, Ours ours, Peer peer, Before before) {
     oursFirst = !oursFirst;
     if constexpr (checked) {
       if (!(*results[0] == *results[1])) {
-        state.SkipWithError("ours and the peer's results differ");
+        std::string message = "ours and the peer's results differ";
+        if constexpr (requires { differenceOf(*results[0], *results[1]); })
+          message += ": " + std::string(differenceOf(*results[0], *results[1]));
+        state.SkipWithError(message.c_str());
         break;
       }
     }
