@@ -113,12 +113,17 @@ ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
 ServerReply ContentService::companies(const RecordedRequest& r) {
   int64_t category = integerOf(r.paramOr("categoryId"));
   std::string keyword = r.paramOr("keyword");
+  if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
+  const KeywordFinder finder(keyword);
+  auto found = [&](const Json& company, const char* field) {
+    const Json& text = member(company, field);
+    return text.is_string() && finder.foundIn(text.get_ref<const std::string&>());
+  };
   std::vector<const Json*> list;
   for (auto& c : member(data_.catalogue(), "companies")) {
     if (category > 0 && c.value("category", int64_t{0}) != category) continue;
-    if (!keyword.empty() && !containsIgnoringCase(c.value("c_company_name", ""), keyword) &&
-        !containsIgnoringCase(c.value("c_company_brand", ""), keyword) &&
-        !containsIgnoringCase(c.value("c_category_product", ""), keyword))
+    if (!keyword.empty() && !found(c, "c_company_name") && !found(c, "c_company_brand") &&
+        !found(c, "c_category_product"))
       continue;
     list.push_back(&c);
   }

@@ -161,11 +161,14 @@ ServerReply ContentService::likedProducts(const RecordedRequest& r) {
 ServerReply ContentService::search(const RecordedRequest& r) {
   std::string keyword = r.paramOr("keyword");
   if (keyword.empty()) return failure("请输入搜索关键词");
+  if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
+  const KeywordFinder finder(keyword);
   std::vector<const DemoStatus*> list;
   for (auto* s : data_.allStatuses()) {
     const Json* u = data_.user(s->userId);
-    if (containsIgnoringCase(s->text, keyword) ||
-        (u && containsIgnoringCase(u->value("screen_name", ""), keyword)))
+    const Json* name = u ? &member(*u, "screen_name") : nullptr;
+    if (finder.foundIn(s->text) ||
+        (name && name->is_string() && finder.foundIn(name->get_ref<const std::string&>())))
       list.push_back(s);
   }
   Json j = statusPage(list, r);

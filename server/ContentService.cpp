@@ -73,8 +73,32 @@ std::string missing(std::string_view name) {
   return "缺少参数: " + std::string(name);
 }
 
-bool containsIgnoringCase(std::string_view hay, std::string_view needle) {
-  return lowercaseASCII(hay).find(lowercaseASCII(needle)) != std::string::npos;
+namespace {
+
+char foldedASCII(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+KeywordFinder::KeywordFinder(std::string_view keyword) : fallback_(keyword.size() + 1, 0) {
+  keyword_.reserve(keyword.size());
+  for (char c : keyword) keyword_ += foldedASCII(c);
+  for (size_t i = 1, k = 0; i < keyword_.size(); ++i) {
+    while (k > 0 && keyword_[i] != keyword_[k]) k = fallback_[k];
+    if (keyword_[i] == keyword_[k]) ++k;
+    fallback_[i + 1] = k;
+  }
+}
+
+bool KeywordFinder::foundIn(std::string_view text) const {
+  if (keyword_.empty()) return true;
+  for (size_t i = 0, k = 0; i < text.size(); ++i) {
+    const char c = foldedASCII(text[i]);
+    while (k > 0 && c != keyword_[k]) k = fallback_[k];
+    if (c == keyword_[k] && ++k == keyword_.size()) return true;
+  }
+  return false;
 }
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
@@ -291,8 +315,8 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   bool beside = it != routes_.end() && it->second.effect == Effect::Beside;
   // Asked of the platform before the lock is taken: the platform may wait on this server.
   bool bindingEnded = (writes || beside) && bindingTokenEnded(r);
-  std::shared_lock<std::shared_mutex> reading(content_, std::defer_lock);
-  std::unique_lock<std::shared_mutex> writing(content_, std::defer_lock);
+  std::shared_lock<WriterFirstMutex> reading(content_, std::defer_lock);
+  std::unique_lock<WriterFirstMutex> writing(content_, std::defer_lock);
   if (writes)
     writing.lock();
   else if (!beside)

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
+#include "server/WriterFirstMutex.h"
 
 namespace zept::server {
 
@@ -277,8 +277,9 @@ class ContentService : public ReaderRecords {
   std::map<std::string, Route> routes_;  // by lower-case path
 
   // Held shared by reads and alone by writes: the demo data, the activity and the uploaded
-  // pictures change under it.
-  mutable std::shared_mutex content_;
+  // pictures change under it.  A write that waits goes before the reads that come after it, so
+  // that clients reading back to back never keep a write waiting.
+  mutable WriterFirstMutex content_;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;

@@ -62,7 +62,22 @@ std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, i
 // The stylesheet never changes within a release of the demo data.
 inline constexpr const char* kStylesheetDate = "Mon, 03 Jun 2013 00:00:00 GMT";
 
-bool containsIgnoringCase(std::string_view hay, std::string_view needle);
+// The most bytes of a search keyword: a search bar's line.  A longer one is refused with
+// kKeywordTooLong before anything is searched.
+inline constexpr size_t kLongestKeyword = 1024;
+inline constexpr const char* kKeywordTooLong = "搜索关键词过长，请缩短后再试";
+// A keyword looked for in texts without regard to ASCII case, in time linear in the keyword's
+// length and in a text's, whatever they hold, and without copying the text.
+class KeywordFinder {
+ public:
+  explicit KeywordFinder(std::string_view keyword);
+  bool foundIn(std::string_view text) const;
+
+ private:
+  std::string keyword_;  // folded to lower case
+  // For each length of keyword matched, the longest proper prefix that is also a suffix of it.
+  std::vector<size_t> fallback_;
+};
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 // An article's short-link code: five to eight letters and digits.
 bool isShortCode(std::string_view s);
