@@ -192,11 +192,13 @@ ServerReply ContentService::suggestionList(const RecordedRequest&) {
 ServerReply ContentService::suggestions(const RecordedRequest& r) {
   std::string ids = r.paramOr("suggestid");
   if (ids.empty()) return failure(missing("suggestid"));
+  auto listed = listOf(ids, ",");
+  if (!listed) return tooLongAList("suggestid");
   int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
   int64_t count = integerOf(r.paramOr("count", "20"));
   if (count <= 0) count = 20;
   Json groups = Json::array();
-  for (auto& id : split(ids, ",")) {
+  for (auto& id : *listed) {
     for (auto& c : data_.catalogue().value("suggestions", Json::array())) {
       if (std::to_string(c.value("id", 0)) != id) continue;
       Json users = Json::array();

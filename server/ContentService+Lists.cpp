@@ -105,9 +105,11 @@ ServerReply ContentService::feed(const RecordedRequest& r) {
   std::string ids = r.paramOr("channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   // The subscribed feed joins its channels with "-", other callers with ",".
+  auto listed = listOf(ids, "-,");
+  if (!listed) return tooLongAList("channel_ids");
   std::set<const DemoStatus*> seen;
   std::vector<const DemoStatus*> merged;
-  for (auto& id : split(ids, "-,")) {
+  for (auto& id : *listed) {
     if (auto list = data_.statusesForChannelId(id)) {
       for (auto* s : *list) {
         if (seen.insert(s).second) merged.push_back(s);
@@ -266,6 +268,8 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
 
 ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
   std::string ids = r.paramOr("channel_ids", "all");
+  // Counted with the channels of subscribed feeds ("120-150") too: each is looked up.
+  if (!listOf(ids, ",-")) return tooLongAList("channel_ids");
   std::vector<std::string> wanted;
   if (ids.empty() || ids == "all") {
     for (auto& ch : data_.channels()) {
@@ -316,10 +320,12 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
   std::string ids = r.paramOr("channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
+  auto listed = listOf(ids, ",-");
+  if (!listed) return tooLongAList("channel_ids");
   std::set<int64_t> seen;
   Json counts = Json::array();
   std::vector<const DemoStatus*> merged;
-  for (auto& id : split(ids, ",-")) {
+  for (auto& id : *listed) {
     if (auto l = data_.statusesForChannelId(id)) merged.insert(merged.end(), l->begin(), l->end());
   }
   std::sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->eid > b->eid; });

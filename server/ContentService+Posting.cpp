@@ -699,7 +699,9 @@ ServerReply ContentService::hideAdvert(const RecordedRequest& r) {
 
 ServerReply ContentService::showAdvert(const RecordedRequest& r) {
   // One id, or a list that begins with a comma.
-  if (split(r.paramOr("id"), ",").empty()) return failure(missing("id"));
+  auto ids = listOf(r.paramOr("id"), ",");
+  if (!ids) return tooLongAList("id");
+  if (ids->empty()) return failure(missing("id"));
   return done("");
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "server/ContentServer.h"
 #include "server/ServerCipher.h"
 #include "server/ServiceReplies.h"
 
@@ -18,18 +19,36 @@ int64_t integerOf(std::string_view s) {
   return std::strtoll(t.c_str(), nullptr, 10);
 }
 
-std::vector<std::string> split(std::string_view s, std::string_view separators) {
-  std::vector<std::string> out;
+namespace {
+
+// split(), stopping once there are more than `most` parts: false then.
+bool splitInto(std::string_view s, std::string_view separators, size_t most,
+               std::vector<std::string>& out) {
   std::string cur;
   for (char c : s) {
     if (separators.find(c) != std::string_view::npos) {
       if (!cur.empty()) out.push_back(cur);
       cur.clear();
+      if (out.size() > most) return false;
     } else if (c != ' ') {
       cur += c;
     }
   }
   if (!cur.empty()) out.push_back(cur);
+  return out.size() <= most;
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view s, std::string_view separators) {
+  std::vector<std::string> out;
+  splitInto(s, separators, SIZE_MAX, out);
+  return out;
+}
+
+std::optional<std::vector<std::string>> listOf(std::string_view s, std::string_view separators) {
+  std::vector<std::string> out;
+  if (!splitInto(s, separators, kMostListedIds, out)) return std::nullopt;
   return out;
 }
 
@@ -71,6 +90,10 @@ ServerReply textReply(int status, std::string contentType, std::string body) {
 
 std::string missing(std::string_view name) {
   return "缺少参数: " + std::string(name);
+}
+
+ServerReply tooLongAList(std::string_view name) {
+  return failure("参数过长: " + std::string(name));
 }
 
 namespace {
@@ -408,6 +431,14 @@ ServerReply ContentService::registerClient(const RecordedRequest& r) {
     }
   }
   if (fields.size() > kMostFields) return failure("注册信息有误");
+  if (!registrations_.take(r.remoteAddress)) {
+    Json refused = envelope(false, EndpointScript::kOverLimitMessage);
+    refused["ResultCode"] = 40302;
+    ServerReply reply = jsonReply(refused, 429);
+    reply.headers.emplace_back("Retry-After",
+                               std::to_string(registrations_.secondsUntilNext(r.remoteAddress)));
+    return reply;
+  }
   std::string key = clients_.add(std::move(fields));
   if (key.empty()) return failure("注册失败，请稍后再试");
   Json j = envelope(true, "注册成功");
@@ -602,7 +633,22 @@ ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {
 
 std::vector<LogUpload> ContentService::logUploads() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return logUploads_;
+  return {logUploads_.begin(), logUploads_.end()};
+}
+
+void ContentService::keepLogUpload(LogUpload upload) {
+  // Cut where a character begins, so that what is kept stays text.
+  auto cut = [](std::string& text) {
+    if (text.size() <= kLongestLogText) return;
+    size_t end = kLongestLogText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+  };
+  for (auto& [name, value] : upload.fields) cut(value);
+  cut(upload.file);
+  std::lock_guard<std::mutex> lock(mutex_);
+  logUploads_.push_back(std::move(upload));
+  while (logUploads_.size() > kMostLogUploads) logUploads_.pop_front();
 }
 
 namespace {
@@ -624,11 +670,7 @@ LogUpload collect(const RecordedRequest& r, std::initializer_list<std::string_vi
 
 ServerReply ContentService::feedback(const RecordedRequest& r) {
   if (!r.param("body")) return failure(missing("body"));
-  LogUpload u = collect(r, {"body"});
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    logUploads_.push_back(std::move(u));
-  }
+  keepLogUpload(collect(r, {"body"}));
   return jsonReply(envelope(true, "感谢您的反馈"));
 }
 
@@ -639,20 +681,13 @@ ServerReply ContentService::uploadLog(const RecordedRequest& r) {
   LogUpload u = collect(r, {});
   auto plain = decipherText(part->content);
   u.file = plain ? *plain : part->content;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    logUploads_.push_back(std::move(u));
-  }
+  keepLogUpload(std::move(u));
   return logReply(true, r.path, "");
 }
 
 ServerReply ContentService::postLog(const RecordedRequest& r) {
   if (!r.param("Actionlogs")) return logReply(false, r.path, missing("Actionlogs"));
-  LogUpload u = collect(r, {"Id", "Actionlogs"});
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    logUploads_.push_back(std::move(u));
-  }
+  keepLogUpload(collect(r, {"Id", "Actionlogs"}));
   return logReply(true, r.path, "");
 }
 

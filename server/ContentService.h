@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "server/DemoData.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
+#include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
@@ -52,6 +54,12 @@ class ContentService : public ReaderRecords {
 
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
+  // The registrations taken (RateBound): a device registers once, and again only when its key
+  // was forgotten, so a hundred from one address at once and then one a minute, and a thousand
+  // from all at once and then two a minute, are plenty.  One past them is answered 429 with the
+  // service's "too many" code (40302) and a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneAddress{100, 60};
+  static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   ClientRegistry& clients() { return clients_; }
   const DemoData& data() const { return data_; }
@@ -254,7 +262,11 @@ class ContentService : public ReaderRecords {
   ServerReply repostStatus(const RecordedRequest& r, bool seminar);
   // Channel ids a client's post is listed under.
   std::vector<std::string> postChannels() const;
-  // Log host.
+  // Log host.  The uploads it keeps are the newest kMostLogUploads, each text (a field, the log
+  // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
+  static constexpr size_t kMostLogUploads = 1000;
+  static constexpr size_t kLongestLogText = 64 * 1024;
+  void keepLogUpload(LogUpload upload);
   ServerReply feedback(const RecordedRequest& r);
   ServerReply uploadLog(const RecordedRequest& r);
   ServerReply postLog(const RecordedRequest& r);
@@ -274,6 +286,7 @@ class ContentService : public ReaderRecords {
   PageTemplates pages_;  // the demo site's pages (data/pages/)
   PictureFactory pictures_;
   ClientRegistry clients_;
+  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
 
   // Held shared by reads and alone by writes: the demo data, the activity and the uploaded
@@ -313,7 +326,7 @@ class ContentService : public ReaderRecords {
   std::atomic<int> startUpAdvertEvery_{0};
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
-  std::vector<LogUpload> logUploads_;
+  std::deque<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;
   // Held while the platform's follow runs, so that the platform can take it away safely.
   std::mutex besideMutex_;

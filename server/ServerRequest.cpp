@@ -361,9 +361,11 @@ RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
     }
     copy.files.push_back(std::move(part));
   }
+  copy.remoteAddress = r.remoteAddress;
   copy.remotePort = r.remotePort;
   copy.bodySize = r.bodySize;
   copy.tooLarge = r.tooLarge;
+  copy.tooManyParts = r.tooManyParts;
   copy.status = r.status;
   return copy;
 }

@@ -40,11 +40,15 @@ struct RecordedRequest {
   Pairs queryParams;  // decoded query parameters, in order
   Pairs formParams;   // decoded fields of a URL-encoded or multipart form, in order
   std::vector<FilePart> files;
+  std::string remoteAddress;  // the client's IP address, as text
   int remotePort = 0;
   // The body's size as it came (the request log keeps only its first bytes).
   size_t bodySize = 0;
   // The body was over the server's limit: it was not read to the end and the request is refused.
   bool tooLarge = false;
+  // The multipart body had more parts than the server takes: it was not read to the end, its
+  // parts are not kept and the request is refused.
+  bool tooManyParts = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
 

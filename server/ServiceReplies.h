@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,15 @@ namespace zept::server {
 int64_t integerOf(std::string_view s);
 // The parts between the separators, blanks dropped, empty parts skipped.
 std::vector<std::string> split(std::string_view s, std::string_view separators);
+// The most ids a list parameter names ("channel_ids", "suggestid", an advert's "id"): the service
+// has a few dozen channels.  Every id of a list costs a read its lookups while it holds what
+// writes need, so a longer list is refused before any is looked up.
+inline constexpr size_t kMostListedIds = 256;
+// The ids of a list parameter, as split() gives them; none when there are more than
+// kMostListedIds.
+std::optional<std::vector<std::string>> listOf(std::string_view s, std::string_view separators);
+// The refusal of a list parameter with too many ids.
+ServerReply tooLongAList(std::string_view name);
 
 // {"ResultBoolean", "ResultCode" (0 or 1), "ResultMsg"}
 Json envelope(bool ok, std::string_view message);

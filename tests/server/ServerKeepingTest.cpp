@@ -510,13 +510,13 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
 
 // A form is kept once, as its fields: their names and values together within the prefix however
 // many there are, the secrets replaced; any other body as its first bytes of text.
-// Ten POSTs of 2,000 parts of 5 KB: the log keeps 4 KB of each body in all, not 4 KB of each
-// part, and the process's heap is about where it was.
+// Ten POSTs of sixteen parts (as many as a body may have) of 700 KB: the log keeps 4 KB of each
+// body in all, not 4 KB of each part, and the process's heap is about where it was.
 TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
   startServer();
   httplib::MultipartFormDataItems parts = {{"std", kStd, "", ""}};
-  for (int i = 0; i < 2000; ++i)
-    parts.push_back({"part" + std::to_string(i), std::string(5000, 'm'),
+  for (int i = 0; i < 15; ++i)
+    parts.push_back({"part" + std::to_string(i), std::string(700000, 'm'),
                      "log" + std::to_string(i) + ".txt", "text/plain"});
   const size_t heapBefore = heapInUse();
   for (int i = 0; i < 10; ++i) {

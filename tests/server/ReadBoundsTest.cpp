@@ -1,5 +1,6 @@
-// Searches anybody may send, with a registered key or the app's fallback key: a keyword is a
-// search bar's line, and searching clients never keep a reader's post waiting on them.
+// Reads anybody may send, with a registered key or the app's fallback key: a search's keyword is
+// a search bar's line, a list names a few channels, and reading clients never keep a reader's post
+// waiting on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ std::string formRequest(const std::string& target, const std::string& form) {
          std::to_string(form.size()) + "\r\n\r\n" + form;
 }
 
-class SearchBoundsTest : public ServerTest {
+class ReadBoundsTest : public ServerTest {
  protected:
   Json search(const std::string& keyword) {
     return postJSON("/Search/Search.aspx", {{"keys", kFallbackKey}, {"std", kStd}},
@@ -35,7 +36,7 @@ class SearchBoundsTest : public ServerTest {
   }
 };
 
-TEST_F(SearchBoundsTest, AKeywordIsASearchBarsLineOfAtMostOneKilobyte) {
+TEST_F(ReadBoundsTest, AKeywordIsASearchBarsLineOfAtMostOneKilobyte) {
   struct Case {
     const char* what;
     std::string keyword;
@@ -65,12 +66,45 @@ TEST_F(SearchBoundsTest, AKeywordIsASearchBarsLineOfAtMostOneKilobyte) {
   EXPECT_FALSE(search("奶粉")["statuses"].empty());
 }
 
+// A list of channels (or suggestion groups, or adverts) names a few dozen: 256 ids are taken,
+// one more is refused before any is looked up, whichever reading endpoint it goes to.
+TEST_F(ReadBoundsTest, AListOfIdsNamesAtMostTwoHundredAndFiftySix) {
+  auto ids = [](int count, const char* separator) {
+    std::string out = "1";
+    for (int i = 1; i < count; ++i) out += separator + std::to_string(i % 30 + 1);
+    return out;
+  };
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* separator;
+  };
+  for (const Case& c : {Case{"/Channels/Feed.aspx", "channel_ids", "-"},
+                        Case{"/Channels/CountInfo.aspx", "channel_ids", ","},
+                        Case{"/Unread/CheckUpdate.aspx", "channel_ids", ","},
+                        Case{"/Unread/CheckUpdate.aspx", "channel_ids", "-"},
+                        Case{"/Channels/GetSuggestions.aspx", "suggestid", ","},
+                        Case{"/AD/AD_Show.aspx", "id", ","}}) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.separator);
+    Json taken = postJSON(c.path, {{"keys", kFallbackKey}, {"std", kStd}},
+                          {{c.name, ids(256, c.separator)}});
+    // An answer of the endpoint's own: a list, or an envelope that says nothing of the list.
+    EXPECT_TRUE(taken.is_array() ||
+                taken.value("ResultMsg", "").find("参数过长") == std::string::npos)
+        << taken.dump().substr(0, 200);
+    Json refused = postJSON(c.path, {{"keys", kFallbackKey}, {"std", kStd}},
+                            {{c.name, ids(257, c.separator)}});
+    EXPECT_EQ(false, refused["ResultBoolean"]);
+    EXPECT_EQ("参数过长: " + std::string(c.name), refused["ResultMsg"]);
+  }
+}
+
 // The probe: a bound reader's posts timed while clients send one request after another,
 // first a cheap read (the service's message), then searches (with a registered key or the
 // fallback key, with keywords of the longest line taken or longer).  The clients go on until the
 // posts are answered, or for ten seconds at most.  Beside cheap reads a post waits only for the
 // machine's cores; beside searches it must not wait much longer.
-TEST_F(SearchBoundsTest, APostWaitsNoLongerBesideClientsSearchingThanBesideCheapReads) {
+TEST_F(ReadBoundsTest, APostWaitsNoLongerBesideClientsSearchingThanBesideCheapReads) {
   const std::string key = registerClient();
   ASSERT_EQ(true, postJSON("/Accounts/Bind.aspx", {{"keys", key}, {"std", kStd}},
                            {{"uid", kPosterAccount}, {"token", "T"}})["ResultBoolean"]);
@@ -112,29 +146,37 @@ TEST_F(SearchBoundsTest, APostWaitsNoLongerBesideClientsSearchingThanBesideCheap
   };
   post();
 
+  auto searching = [&](const std::string& keys, size_t keyword) {
+    return formRequest("/Search/Search.aspx?std=2.0&keys=" + keys,
+                       query({{"keyword", std::string(keyword, 'x')}, {"max_id", "0"}}));
+  };
+  std::string manyChannels = "1";
+  for (int i = 0; i < 100000; ++i) manyChannels += ",1";
   struct Case {
     const char* what;
     int clients;
     std::string key;
-    size_t keyword;
+    std::string request;
   };
   const std::vector<Case> cases = {
-      {"20 clients, 1 KB keywords", 20, key, 1024},
-      {"20 clients, 64 KB keywords", 20, key, 64 * 1024},
-      {"3 clients of the fallback key, 256 KB keywords", 3, kFallbackKey, 256 * 1024},
+      {"20 clients, 1 KB keywords", 20, key, searching(key, 1024)},
+      {"20 clients, 64 KB keywords", 20, key, searching(key, 64 * 1024)},
+      {"3 clients of the fallback key, 256 KB keywords", 3, kFallbackKey,
+       searching(kFallbackKey, 256 * 1024)},
+      {"3 clients of the fallback key, counts of 100,001 channels", 3, kFallbackKey,
+       formRequest("/Channels/CountInfo.aspx?std=2.0&keys=" + std::string(kFallbackKey),
+                   "channel_ids=" + manyChannels)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const double reads = postsBeside(c.clients, "GET /Notice/GetIAD.aspx?std=2.0&keys=" + c.key +
+    const double cheap = postsBeside(c.clients, "GET /Notice/GetIAD.aspx?std=2.0&keys=" + c.key +
                                                     " HTTP/1.1\r\nHost: a\r\n\r\n");
-    const double searches = postsBeside(
-        c.clients, formRequest("/Search/Search.aspx?std=2.0&keys=" + c.key,
-                               query({{"keyword", std::string(c.keyword, 'x')}, {"max_id", "0"}})));
-    std::printf("%s: a post %.2f ms beside cheap reads, %.2f ms beside searches\n", c.what,
-                reads * 1000, searches * 1000);
+    const double beside = postsBeside(c.clients, c.request);
+    std::printf("%s: a post %.2f ms beside cheap reads, %.2f ms beside these\n", c.what,
+                cheap * 1000, beside * 1000);
     // Within twice on a quiet machine (bench/server/stranger_use.py); the margin is for the
     // clients' own work on a machine of few cores and busy memory.
-    EXPECT_LT(searches, 4 * reads + 0.050);
+    EXPECT_LT(beside, 4 * cheap + 0.050);
   }
 }
 
