@@ -389,12 +389,13 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       keepFiles(r);
       int64_t now = data_.now();
       data_.setNow(now);  // the time the journal gives the write again on a replay
+      writeChangedNothing_ = false;
       reply = (this->*route.handler)(r);
       data_.setNow(0);
-      if (acceptedWrite(reply))
-        journalWrite(r, now);
-      else
+      if (!acceptedWrite(reply))
         dropKeptFiles(r);
+      else if (!writeChangedNothing_)
+        journalWrite(r, now);
     } else {
       reply = (this->*route.handler)(r);
     }

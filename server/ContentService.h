@@ -303,6 +303,10 @@ class ContentService : public ReaderRecords {
   std::filesystem::path spoolDir_;
   std::filesystem::path temporaryDir_;  // made for a service without a home; removed with it
   bool replaying_ = false;
+  // Set by a write's handler (which runs alone) that took the write but changed nothing: a like
+  // or a favourite given again, an advert closed again.  Such a write is answered as done and
+  // not journaled, so that sending it over and over grows no file.
+  bool writeChangedNothing_ = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
   std::optional<std::string> replayedBinding_;
   // Moves the request's files into the uploads folder, so that they outlive the request.
