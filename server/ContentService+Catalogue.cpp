@@ -112,7 +112,7 @@ ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
 
 ServerReply ContentService::companies(const RecordedRequest& r) {
   int64_t category = integerOf(r.paramOr("categoryId"));
-  std::string keyword = r.paramOr("keyword");
+  std::string_view keyword = paramView(r, "keyword");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
   const KeywordFinder finder(keyword);
   auto found = [&](const Json& company, const char* field) {
@@ -190,7 +190,7 @@ ServerReply ContentService::suggestionList(const RecordedRequest&) {
 }
 
 ServerReply ContentService::suggestions(const RecordedRequest& r) {
-  std::string ids = r.paramOr("suggestid");
+  std::string_view ids = paramView(r, "suggestid");
   if (ids.empty()) return failure(missing("suggestid"));
   auto listed = listOf(ids, ",");
   if (!listed) return tooLongAList("suggestid");

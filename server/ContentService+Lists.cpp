@@ -102,7 +102,7 @@ ServerReply ContentService::feedV2(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::feed(const RecordedRequest& r) {
-  std::string ids = r.paramOr("channel_ids");
+  std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   // The subscribed feed joins its channels with "-", other callers with ",".
   auto listed = listOf(ids, "-,");
@@ -161,7 +161,7 @@ ServerReply ContentService::likedProducts(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::search(const RecordedRequest& r) {
-  std::string keyword = r.paramOr("keyword");
+  std::string_view keyword = paramView(r, "keyword");
   if (keyword.empty()) return failure("请输入搜索关键词");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
   const KeywordFinder finder(keyword);
@@ -267,7 +267,7 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
-  std::string ids = r.paramOr("channel_ids", "all");
+  std::string_view ids = paramView(r, "channel_ids", "all");
   // Counted with the channels of subscribed feeds ("120-150") too: each is looked up.
   if (!listOf(ids, ",-")) return tooLongAList("channel_ids");
   std::vector<std::string> wanted;
@@ -317,7 +317,7 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::countInfo(const RecordedRequest& r) {
-  std::string ids = r.paramOr("channel_ids");
+  std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
   auto listed = listOf(ids, ",-");

@@ -723,7 +723,7 @@ ServerReply ContentService::hideAdvert(const RecordedRequest& r) {
 
 ServerReply ContentService::showAdvert(const RecordedRequest& r) {
   // One id, or a list that begins with a comma.
-  auto ids = listOf(r.paramOr("id"), ",");
+  auto ids = listOf(paramView(r, "id"), ",");
   if (!ids) return tooLongAList("id");
   if (ids->empty()) return failure(missing("id"));
   return done("");

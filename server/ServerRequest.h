@@ -56,6 +56,9 @@ struct RecordedRequest {
   std::string header(std::string_view name) const;
   // First value of a parameter, the query before the form.
   std::optional<std::string> param(std::string_view name) const;
+  // The same where the request keeps it, without a copy (a reader that may refuse a long one
+  // looks at it so); null when absent.
+  const std::string* paramText(std::string_view name) const;
   std::string paramOr(std::string_view name, std::string fallback = {}) const;
   bool hasQueryParam(std::string_view name) const;
   bool hasFormParam(std::string_view name) const;

@@ -20,6 +20,13 @@ namespace zept::server {
 int64_t integerOf(std::string_view s);
 // The parts between the separators, blanks dropped, empty parts skipped.
 std::vector<std::string> split(std::string_view s, std::string_view separators);
+// A parameter's text where the request keeps it (`fallback` when absent), without a copy: for a
+// reader that refuses a long one, which it looks at while it holds what writes need.
+inline std::string_view paramView(const RecordedRequest& r, std::string_view name,
+                                  std::string_view fallback = {}) {
+  const std::string* text = r.paramText(name);
+  return text ? std::string_view(*text) : fallback;
+}
 // The most ids a list parameter names ("channel_ids", "suggestid", an advert's "id"): the service
 // has a few dozen channels.  Every id of a list costs a read its lookups while it holds what
 // writes need, so a longer list is refused before any is looked up.
