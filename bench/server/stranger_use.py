@@ -24,17 +24,15 @@ The server defaults to this tree's build; give another build's program to compar
 """
 import os
 import select
-import shutil
 import socket
 import statistics
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
 
-from platform_use import CLIENT, READER, REDIRECT, SERVER, Server, api, bound_client, content, \
-    request
+from platform_use import CLIENT, READER, REDIRECT, Server, api, bound_client, content, \
+    request, run_parts, take_option
 
 FALLBACK_KEY = "K37QWP2M9XD4HB8N5"
 WAITED_OUT = 120  # seconds: the probe's connections give up on an answer then
@@ -222,26 +220,9 @@ def search(program, work):
 
 def main():
     args = sys.argv[1:]
-    count = 1000000
-    if "--codes" in args:
-        i = args.index("--codes")
-        count = int(args[i + 1])
-        del args[i:i + 2]
-    only = None
-    if "--only" in args:
-        i = args.index("--only")
-        only = args[i + 1].split(",")
-        del args[i:i + 2]
-    program = os.path.abspath(args[0]) if args else SERVER
-    for name, run in (("registrations", registrations), ("codes", lambda p, w: codes(p, w, count)),
-                      ("bodies", bodies), ("search", search)):
-        if only and name not in only:
-            continue
-        work = tempfile.mkdtemp(prefix="zept-stranger-use-")
-        try:
-            run(program, work)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+    count = int(take_option(args, "--codes", 1000000))
+    run_parts(args, (("registrations", registrations), ("codes", lambda p, w: codes(p, w, count)),
+                     ("bodies", bodies), ("search", search)), "zept-stranger-use-")
 
 
 if __name__ == "__main__":
