@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -26,27 +27,32 @@ Json recordJSON(const RegisteredClient& c) {
   Json e;
   e["key"] = c.key;
   e["registration"] = Json::object();
-  for (auto& [rk, rv] : c.registration) e["registration"][rk] = rv;
+  for (auto& [rk, rv] : c.registration.all()) e["registration"][rk] = rv;
   e["pushToken"] = c.pushToken;
   e["boundUid"] = c.boundUid;
   e["boundToken"] = c.boundToken;
   e["logins"] = c.logins;
   e["sessions"] = c.sessions;
+  e["seen"] = c.seen;
   return e;
 }
 
-// Throws (nlohmann's exceptions) when the record does not read.
-RegisteredClient recordOf(const Json& c) {
+// Throws (nlohmann's exceptions) when the record does not read.  A record kept before clients
+// were forgotten counts as seen `now`.
+RegisteredClient recordOf(const Json& c, int64_t now) {
   RegisteredClient rc;
   rc.key = c.at("key").get<std::string>();
   if (auto r = c.find("registration"); r != c.end() && r->is_object()) {
-    for (auto& [k, v] : r->items()) rc.registration[k] = v.get<std::string>();
+    std::map<std::string, std::string> fields;
+    for (auto& [k, v] : r->items()) fields[k] = v.get<std::string>();
+    rc.registration = fields;
   }
   rc.pushToken = c.value("pushToken", "");
   rc.boundUid = c.value("boundUid", "");
   rc.boundToken = c.value("boundToken", "");
   rc.logins = c.value("logins", 0);
   rc.sessions = c.value("sessions", 0);
+  rc.seen = c.value("seen", now);
   return rc;
 }
 
@@ -67,6 +73,36 @@ void makeFolderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
+DeviceFields::DeviceFields(const std::map<std::string, std::string>& fields) {
+  for (const auto& [name, value] : fields) {
+    for (const std::string* text : {&name, &value})
+      packed_ += std::to_string(text->size()) + ":" + *text;
+  }
+}
+
+std::map<std::string, std::string> DeviceFields::all() const {
+  std::map<std::string, std::string> fields;
+  std::string_view rest = packed_;
+  auto next = [&rest] {
+    size_t colon = rest.find(':');
+    size_t size = std::stoul(std::string(rest.substr(0, colon)));
+    std::string text(rest.substr(colon + 1, size));
+    rest.remove_prefix(colon + 1 + size);
+    return text;
+  };
+  while (!rest.empty()) {
+    std::string name = next();
+    fields[name] = next();
+  }
+  return fields;
+}
+
+std::string DeviceFields::operator[](std::string_view name) const {
+  auto fields = all();
+  auto it = fields.find(std::string(name));
+  return it == fields.end() ? std::string() : it->second;
+}
+
 ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(file)) {
   if (file_.empty()) return;
   journal_ = file_;
@@ -78,7 +114,12 @@ ClientRegistry::~ClientRegistry() {
   if (journalFd_ >= 0) ::close(journalFd_);
 }
 
+bool ClientRegistry::forgettable(const RegisteredClient& c, int64_t now) {
+  return c.boundUid.empty() && c.seen + kForgetUnboundAfter < now;
+}
+
 void ClientRegistry::load() {
+  const int64_t now = std::time(nullptr);
   std::error_code ec;
   Clients read;
   uint64_t fileChanges = 0;
@@ -90,7 +131,7 @@ void ClientRegistry::load() {
       if (!in) throw std::runtime_error("cannot be read");
       Json j = Json::parse(ss.str());
       for (auto& c : j.at("clients")) {
-        auto record = std::make_shared<const RegisteredClient>(recordOf(c));
+        auto record = std::make_shared<const RegisteredClient>(recordOf(c, now));
         read[record->key] = record;
       }
       // A file written before the journal holds every change up to its writing.
@@ -109,7 +150,7 @@ void ClientRegistry::load() {
     try {
       if (!entry.is_object()) throw std::runtime_error("not a record");
       uint64_t change = entry.at("change").get<uint64_t>();
-      RegisteredClient record = recordOf(entry.at("client"));
+      RegisteredClient record = recordOf(entry.at("client"), now);
       ++journalRecords_;
       // Records the file took in already (a crash between its writing and the journal's end).
       if (change <= fileChanges) continue;
@@ -123,6 +164,7 @@ void ClientRegistry::load() {
   if (passedOver > 0)
     std::fprintf(stderr, "zept-server: %s: %d records that do not read passed over\n",
                  journal_.c_str(), passedOver);
+  std::erase_if(read, [&](const auto& entry) { return forgettable(*entry.second, now); });
   clients_ = std::move(read);
   changes_ = last;
 }
@@ -158,6 +200,7 @@ std::string ClientRegistry::newKey() {
 }
 
 bool ClientRegistry::put(RegisteredClient record) {
+  record.seen = std::time(nullptr);
   auto stored = std::make_shared<const RegisteredClient>(std::move(record));
   uint64_t change;
   {
@@ -188,6 +231,13 @@ std::string ClientRegistry::add(std::map<std::string, std::string> registration,
   RegisteredClient c;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Now and then, as clients register, those nobody uses any more go.  Their lines stay in the
+    // files until they are rewritten, and a start passes over them by the same rule.
+    const int64_t now = std::time(nullptr);
+    if (now >= nextForgetting_) {
+      std::erase_if(clients_, [&](const auto& entry) { return forgettable(*entry.second, now); });
+      nextForgetting_ = now + 3600;
+    }
     if (key.empty()) key = newKey();
     if (auto it = clients_.find(key); it != clients_.end()) c = *it->second;
   }

@@ -12,6 +12,11 @@
 // a file that does not read is renamed "<file>.damaged" (its journal beside it, with
 // ".journal" added) and the list starts empty; a journal record cut short by a crash is passed
 // over.  A file written before the journal existed reads as it is.
+//
+// A client that bound no account and has not been seen for kForgetUnboundAfter (it registered,
+// logged in, came back to a session or changed otherwise no later) is forgotten, at a start and
+// as others register: its app registers anew when it comes back.  So registrations nobody uses
+// cost no more than those of the last few days.
 // Thread rule: any thread.
 #pragma once
 
@@ -29,15 +34,33 @@
 
 namespace zept::server {
 
+// What a device told of itself when it registered: a few short fields, kept packed in one text
+// so that a client costs little more than its fields' bytes.
+class DeviceFields {
+ public:
+  DeviceFields() = default;
+  DeviceFields(const std::map<std::string, std::string>& fields);
+  // A field's value; empty when the device did not send it.
+  std::string operator[](std::string_view name) const;
+  std::map<std::string, std::string> all() const;
+
+ private:
+  // Each field as its name's length, ":", the name, its value's length, ":", the value.
+  std::string packed_;
+};
+
 struct RegisteredClient {
   std::string key;
   // The registration's form fields ("imsi", "model", "vid", "macaddress", "screensize" ...).
-  std::map<std::string, std::string> registration;
+  DeviceFields registration;
   std::string pushToken;   // from "/Accounts/EnablePush.aspx"
   std::string boundUid;    // from "/Accounts/Bind.aspx"
   std::string boundToken;  // the platform token that came with the binding
   int logins = 0;
   int sessions = 0;
+  // When the client registered or last changed (a login, a session, a push token, a binding),
+  // in seconds since 1970.
+  int64_t seen = 0;
 };
 
 class ClientRegistry {
@@ -47,6 +70,8 @@ class ClientRegistry {
   // The journal is folded into the file once it holds this many records and as many as there
   // are clients.
   static constexpr size_t kCompactAfter = 1000;
+  // How long a client that bound no account is kept unseen.
+  static constexpr int64_t kForgetUnboundAfter = 7 * 24 * 3600;
 
   // Loads the file and its journal when they exist and read; otherwise sets them aside and
   // starts empty.
@@ -70,6 +95,8 @@ class ClientRegistry {
   using Clients = std::map<std::string, Record, std::less<>>;
 
   void load();
+  // Whether the client is one to forget at `now` (seconds since 1970).
+  static bool forgettable(const RegisteredClient& c, int64_t now);
   void setAside(const std::string& why);
   std::string newKey();  // with mutex_ held
   // Keeps the record, then stores it (with changeMutex_ held); false when the disk refused it.
@@ -86,6 +113,7 @@ class ClientRegistry {
   mutable std::mutex mutex_;
   Clients clients_;
   uint64_t changes_ = 0;
+  int64_t nextForgetting_ = 0;  // when registrations next look for clients to forget
 
   // The files (with changeMutex_ held).
   std::filesystem::path file_, journal_;

@@ -8,13 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +23,11 @@
 #include "server/DemoData.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
+#include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
+#include "server/WriterFirstMutex.h"
 
 namespace zept::server {
 
@@ -52,6 +54,12 @@ class ContentService : public ReaderRecords {
 
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
+  // The registrations taken (RateBound): a device registers once, and again only when its key
+  // was forgotten, so a hundred from one address at once and then one a minute, and a thousand
+  // from all at once and then two a minute, are plenty.  One past them is answered 429 with the
+  // service's "too many" code (40302) and a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneAddress{100, 60};
+  static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   ClientRegistry& clients() { return clients_; }
   const DemoData& data() const { return data_; }
@@ -254,7 +262,11 @@ class ContentService : public ReaderRecords {
   ServerReply repostStatus(const RecordedRequest& r, bool seminar);
   // Channel ids a client's post is listed under.
   std::vector<std::string> postChannels() const;
-  // Log host.
+  // Log host.  The uploads it keeps are the newest kMostLogUploads, each text (a field, the log
+  // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
+  static constexpr size_t kMostLogUploads = 1000;
+  static constexpr size_t kLongestLogText = 64 * 1024;
+  void keepLogUpload(LogUpload upload);
   ServerReply feedback(const RecordedRequest& r);
   ServerReply uploadLog(const RecordedRequest& r);
   ServerReply postLog(const RecordedRequest& r);
@@ -274,11 +286,13 @@ class ContentService : public ReaderRecords {
   PageTemplates pages_;  // the demo site's pages (data/pages/)
   PictureFactory pictures_;
   ClientRegistry clients_;
+  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
 
   // Held shared by reads and alone by writes: the demo data, the activity and the uploaded
-  // pictures change under it.
-  mutable std::shared_mutex content_;
+  // pictures change under it.  A write that waits goes before the reads that come after it, so
+  // that clients reading back to back never keep a write waiting.
+  mutable WriterFirstMutex content_;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;
@@ -289,6 +303,10 @@ class ContentService : public ReaderRecords {
   std::filesystem::path spoolDir_;
   std::filesystem::path temporaryDir_;  // made for a service without a home; removed with it
   bool replaying_ = false;
+  // Set by a write's handler (which runs alone) that took the write but changed nothing: a like
+  // or a favourite given again, an advert closed again.  Such a write is answered as done and
+  // not journaled, so that sending it over and over grows no file.
+  bool writeChangedNothing_ = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
   std::optional<std::string> replayedBinding_;
   // Moves the request's files into the uploads folder, so that they outlive the request, each
@@ -322,7 +340,7 @@ class ContentService : public ReaderRecords {
   std::atomic<int> startUpAdvertEvery_{0};
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
-  std::vector<LogUpload> logUploads_;
+  std::deque<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;
   // Held while the platform's follow runs, so that the platform can take it away safely.
   std::mutex besideMutex_;

@@ -38,6 +38,7 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       continue;
     rec.headers.emplace_back(k, v);
   }
+  rec.remoteAddress = req.remote_addr;
   rec.remotePort = req.remote_port;
   rec.queryParams = parseURLEncoded(rec.query);
   // Counts the body's bytes; false once they pass the limit, which stops the reading.
@@ -92,9 +93,14 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
         return true;
       };
       bool inFile = false;
+      size_t count = 0;
       bool readAll = (*reader)(
           [&](const httplib::MultipartFormData& part) {
             closeSpool();
+            if (++count > limits.mostParts) {
+              rec.tooManyParts = true;
+              return false;
+            }
             inFile = !part.filename.empty();
             if (inFile)
               files.push_back({part.name, part.filename, part.content_type, {}, {}, 0});
@@ -110,6 +116,13 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
           });
       closeSpool();
       (void)readAll;
+      if (rec.tooManyParts) {
+        // Nothing of a refused body is kept: its spool files go at once.
+        std::error_code ec;
+        for (auto& f : files)
+          if (!f.spooled.empty()) std::filesystem::remove(f.spooled, ec);
+        return rec;
+      }
       for (auto& p : parts) rec.formParams.emplace_back(p.name, p.content);
       rec.files = std::move(files);
     } else {

@@ -126,6 +126,13 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   if (password.size() < 6) return registerPage(r, "密码至少6位");
   if (password.size() > kLongestPassword || hasControlCharacters(password))
     return registerPage(r, "密码不能超过128位，也不能含有控制字符");
+  if (!registrations_.take(r.remoteAddress)) {
+    ServerReply page = registerPage(r, "注册过于频繁，请稍后再试");
+    page.status = 429;
+    page.headers.emplace_back("Retry-After",
+                              std::to_string(registrations_.secondsUntilNext(r.remoteAddress)));
+    return page;
+  }
   // Hashed before the lock is taken: other requests go on meanwhile.
   unsigned char saltBytes[16];
   if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");

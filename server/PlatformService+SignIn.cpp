@@ -153,7 +153,8 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
     return page;
   }
   const std::string redirect = r.paramOr("redirect_uri");
-  grants_[code] = Grant{userId, r.paramOr("client_id"), redirect};
+  keepGrant(code, Grant{userId, r.paramOr("client_id"), redirect, device,
+                        std::chrono::steady_clock::now() + codeLifetime()});
   ServerReply reply;
   reply.status = 302;
   reply.contentType = "text/plain";
@@ -181,6 +182,11 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   if (r.paramOr("grant_type") != "authorization_code")
     return error(r, kErrMissingParameter, "unsupported_grant_type");
   auto grant = grants_.find(r.paramOr("code"));
+  // A code whose time is over is gone, as one exchanged before.
+  if (grant != grants_.end() && std::chrono::steady_clock::now() >= grant->second.expires) {
+    dropGrant(grant);
+    grant = grants_.end();
+  }
   if (grant == grants_.end() || grant->second.clientId != client->value("client_id", ""))
     return error(r, kErrInvalidGrant, "invalid_grant");
   if (grant->second.redirectURI != r.paramOr("redirect_uri"))
@@ -191,7 +197,7 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   // The code stays good for another try when the token could not be kept.
   if (!addToken(userId, token)) return error(r, kErrSystem, kStorageRefused, 500);
   // A code is good for one exchange.
-  grants_.erase(grant);
+  dropGrant(grant);
   int lifetime = tokenLifetime();
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
@@ -203,6 +209,50 @@ std::string PlatformService::newSecret(const char* prefix) {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
   return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
+}
+
+std::chrono::seconds PlatformService::codeLifetime() const {
+  const auto& lifetime = data_["codeLifetime"];
+  return std::chrono::seconds(lifetime.is_number_integer() ? lifetime.get<int>() : 300);
+}
+
+void PlatformService::dropGrant(std::map<std::string, Grant>::iterator grant) {
+  auto codes = grantsOf_.find(grant->second.userId);
+  if (codes != grantsOf_.end()) {
+    std::erase(codes->second, grant->first);
+    if (codes->second.empty()) grantsOf_.erase(codes);
+  }
+  grants_.erase(grant);
+}
+
+void PlatformService::keepGrant(const std::string& code, Grant grant) {
+  const auto now = std::chrono::steady_clock::now();
+  // Codes nobody exchanged go once their time is over: all of them now and then, the account's
+  // own at each of its sign-ins.
+  if (now >= nextGrantSweep_) {
+    for (auto it = grants_.begin(); it != grants_.end();) {
+      auto next = std::next(it);
+      if (now >= it->second.expires) dropGrant(it);
+      it = next;
+    }
+    nextGrantSweep_ = now + std::chrono::minutes(1);
+  }
+  // The oldest of the device's codes, or else of the account's, makes way for the new one.
+  std::vector<std::string> codes = grantsOf_[grant.userId];
+  std::vector<std::string> ofDevice;
+  for (const std::string& c : codes) {
+    auto kept = grants_.find(c);
+    if (now >= kept->second.expires)
+      dropGrant(kept);
+    else if (kept->second.device == grant.device)
+      ofDevice.push_back(c);
+  }
+  if (ofDevice.size() >= kMostCodesPerDevice)
+    dropGrant(grants_.find(ofDevice.front()));
+  else if (grantsOf_[grant.userId].size() >= kMostCodesPerAccount)
+    dropGrant(grants_.find(grantsOf_[grant.userId].front()));
+  grantsOf_[grant.userId].push_back(code);
+  grants_[code] = std::move(grant);
 }
 
 int PlatformService::tokenLifetime() const {

@@ -30,6 +30,7 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 
@@ -42,6 +43,11 @@ class PlatformService {
   // The cookie a successful sign-in leaves with its client (the sign-in page's web view), by
   // which the platform knows the device again.
   static constexpr const char* kDeviceCookie = "device_id";
+  // The accounts the registration page makes (RateBound): two hundred from one address at once
+  // and then one every two minutes, a thousand from all at once and then two a minute.  One past
+  // them gets the page again, status 429, saying so, with a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneAddress{200, 30};
+  static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   // Throws std::runtime_error when a file is missing or its references do not hold.  The
   // content server's demo authors (contentDataDir's users.json) are platform accounts too, their
@@ -129,11 +135,18 @@ class PlatformService {
   struct KeptState;
   // The devices an account signed in from that it goes on knowing: the latest few.
   static constexpr size_t kMostDevicesPerAccount = 8;
+  // A sign-in's code until it is exchanged for a token or its time is over.
   struct Grant {
     int64_t userId = 0;
     std::string clientId;
     std::string redirectURI;
+    std::string device;  // the device cookie the sign-in came with or was given
+    std::chrono::steady_clock::time_point expires;
   };
+  // The codes an account has not exchanged yet, at most: of one device, and of all its devices
+  // together (a sign-in without a cookie is a device of its own).  A newer code drops the oldest.
+  static constexpr size_t kMostCodesPerDevice = 3;
+  static constexpr size_t kMostCodesPerAccount = 8;
 
   // The platform's mobile site's registration page.
   ServerReply registerPage(const RecordedRequest& r, const std::string& problem = {});
@@ -213,6 +226,13 @@ class PlatformService {
   // lock); false, with nothing made, when the disk refused to keep it.
   bool addToken(int64_t userId, const std::string& token);
   int tokenLifetime() const;
+  // How long a code may wait for its exchange: the data's "codeLifetime" in seconds, five
+  // minutes by default.
+  std::chrono::seconds codeLifetime() const;
+  // Keeps a new code within the bounds above, and drops the codes whose time is over (under the
+  // lock).
+  void keepGrant(const std::string& code, Grant grant);
+  void dropGrant(std::map<std::string, Grant>::iterator grant);
   // The refusal of a request with a text that is not UTF-8; none when every text is.
   std::optional<ServerReply> refusedText(const RecordedRequest& r, const std::string& path);
   // The request's answer; handle() adds writing the kept state again when it is due.
@@ -259,6 +279,9 @@ class PlatformService {
   std::set<int64_t> deletedStatuses_;
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;
+  // Each account's codes in grants_, oldest first.
+  std::map<int64_t, std::vector<std::string>> grantsOf_;
+  std::chrono::steady_clock::time_point nextGrantSweep_;
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
   // By "u:<account>" for devices the account does not know, by "d:<account>:<device>" for
   // those it knows; of accounts that exist.
@@ -276,6 +299,7 @@ class PlatformService {
   std::function<void(const PlatformAccount&)> accountListener_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
+  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
   size_t publishedPosts_ = 0;  // how many of the posted statuses are published
   ReaderRecords* records_ = nullptr;

@@ -42,13 +42,18 @@ std::string RecordedRequest::header(std::string_view name) const {
 }
 
 std::optional<std::string> RecordedRequest::param(std::string_view name) const {
+  const std::string* text = paramText(name);
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+const std::string* RecordedRequest::paramText(std::string_view name) const {
   for (auto& [k, v] : queryParams) {
-    if (k == name) return v;
+    if (k == name) return &v;
   }
   for (auto& [k, v] : formParams) {
-    if (k == name) return v;
+    if (k == name) return &v;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::string RecordedRequest::paramOr(std::string_view name, std::string fallback) const {
@@ -387,9 +392,11 @@ RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
     }
     copy.files.push_back(std::move(part));
   }
+  copy.remoteAddress = r.remoteAddress;
   copy.remotePort = r.remotePort;
   copy.bodySize = r.bodySize;
   copy.tooLarge = r.tooLarge;
+  copy.tooManyParts = r.tooManyParts;
   copy.status = r.status;
   return copy;
 }

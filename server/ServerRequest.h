@@ -40,6 +40,7 @@ struct RecordedRequest {
   Pairs queryParams;  // decoded query parameters, in order
   Pairs formParams;   // decoded fields of a URL-encoded or multipart form, in order
   std::vector<FilePart> files;
+  std::string remoteAddress;  // the client's IP address, as text
   int remotePort = 0;
   // The body's size as it came (the request log keeps only its first bytes).
   size_t bodySize = 0;
@@ -48,6 +49,9 @@ struct RecordedRequest {
   // The disk refused part of an uploaded file as it came (full, failing, read-only): the rest of
   // the body was read and dropped, and the request is refused.
   bool storageRefused = false;
+  // The multipart body had more parts than the server takes: it was not read to the end, its
+  // parts are not kept and the request is refused.
+  bool tooManyParts = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
 
@@ -55,6 +59,9 @@ struct RecordedRequest {
   std::string header(std::string_view name) const;
   // First value of a parameter, the query before the form.
   std::optional<std::string> param(std::string_view name) const;
+  // The same where the request keeps it, without a copy (a reader that may refuse a long one
+  // looks at it so); null when absent.
+  const std::string* paramText(std::string_view name) const;
   std::string paramOr(std::string_view name, std::string fallback = {}) const;
   bool hasQueryParam(std::string_view name) const;
   bool hasFormParam(std::string_view name) const;

@@ -274,28 +274,38 @@ def posts(program, work):
           (statistics.median(times) * 1000))
 
 
-def main():
-    args = sys.argv[1:]
-    lines = 200000
-    if "--journal-lines" in args:
-        i = args.index("--journal-lines")
-        lines = int(args[i + 1])
-        del args[i:i + 2]
-    only = None
-    if "--only" in args:
-        i = args.index("--only")
-        only = args[i + 1].split(",")
-        del args[i:i + 2]
+def take_option(args, name, default):
+    """The value after `name` in the arguments, both taken out of them; `default` without it."""
+    if name not in args:
+        return default
+    i = args.index(name)
+    value = args[i + 1]
+    del args[i:i + 2]
+    return value
+
+
+def run_parts(args, parts, prefix):
+    """Runs the (name, run) parts that --only names (all without it), each with the program the
+    arguments name (this tree's build without one) and a work folder of its own."""
+    only = take_option(args, "--only", None)
+    only = only.split(",") if only else None
     program = os.path.abspath(args[0]) if args else SERVER
-    for name, run in (("pictures", pictures), ("log", log), ("state", state), ("signins", signins),
-                      ("journal", lambda p, w: journal(p, w, lines)), ("posts", posts)):
+    for name, run in parts:
         if only and name not in only:
             continue
-        work = tempfile.mkdtemp(prefix="zept-platform-use-")
+        work = tempfile.mkdtemp(prefix=prefix)
         try:
             run(program, work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    args = sys.argv[1:]
+    lines = int(take_option(args, "--journal-lines", 200000))
+    run_parts(args, (("pictures", pictures), ("log", log), ("state", state), ("signins", signins),
+                     ("journal", lambda p, w: journal(p, w, lines)), ("posts", posts)),
+              "zept-platform-use-")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "PlatformTestFixture.h"
+#include "server/PlatformService.h"
 
 namespace {
 
@@ -96,6 +98,33 @@ TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["screen_name"], "NewComer");
   // The demo reader too.
   EXPECT_EQ(login("Reader@Zept.Example", "reader-pass")->status, 302);
+}
+
+// Accounts are kept for good, so they are made at a bounded pace: a burst from one address, then
+// one now and then.  Past it the page comes again saying so, and makes no account.
+TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneAddressGetThePageAgain) {
+  const int burst = int(zept::server::PlatformService::kRegistrationsFromOneAddress.burst);
+  httplib::Client site("127.0.0.1", server->startSite());
+  auto submitOn = [&](const std::string& email) {
+    return site.Post("/prog/wapsite/sso/register.php",
+                     httplib::Params{{"email", email}, {"password", "secret-1"}});
+  };
+  for (int i = 0; i < burst; ++i) {
+    auto res = submitOn("many" + std::to_string(i) + "@zept.example");
+    ASSERT_TRUE(res);
+    ASSERT_TRUE(registered(res->body)) << i;
+  }
+  auto refused = submitOn("one-more@zept.example");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_FALSE(registered(refused->body));
+  EXPECT_NE(refused->body.find("注册过于频繁，请稍后再试"), std::string::npos);
+  EXPECT_GE(std::atoi(refused->get_header_value("Retry-After").c_str()), 1);
+  EXPECT_EQ(login("one-more@zept.example", "secret-1")->status, 200);
+  // What it refused is not what it checks: a wrong form still says what is wrong.
+  EXPECT_NE(submit("no-at-sign").find("请输入正确的邮箱地址"), std::string::npos);
+  // The accounts made sign in.
+  EXPECT_EQ(login("many7@zept.example", "secret-1")->status, 302);
 }
 
 }  // namespace

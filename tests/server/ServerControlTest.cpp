@@ -22,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include "RawConnections.h"
 #include "ServerProcess.h"
 #include "ServerTestFixture.h"
 #include "server/ServerCipher.h"
@@ -250,6 +251,32 @@ TEST_F(ServerControlTest, TheLogHostDeciphersFeedbackAndUsageSections) {
   EXPECT_EQ("", logged[0].body);
   EXPECT_GT(logged[0].bodySize, 16000u);
   EXPECT_EQ("KEY1", uploads[1].field("key"));
+}
+
+// Anybody may send the log host feedback and usage logs, as often as they like: it keeps the
+// newest thousand, each text its first 64 KB (cut where a character begins).
+TEST_F(ServerControlTest, TheLogHostKeepsTheNewestThousandUploadsOfAtMostSixtyFourKilobytes) {
+  KeptConnection c(server.port());
+  auto feedback = [](const std::string& body) {
+    const std::string form = "type=1&body=" + body;
+    return "POST /feedback.aspx?std=2.0 HTTP/1.1\r\nHost: a\r\nContent-Type: "
+           "application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(form.size()) + "\r\n\r\n" + form;
+  };
+  std::string big = "x";
+  for (int i = 0; i < 30000; ++i) big += "%E5%B4%A9";  // 崩, 90,001 bytes in all
+  ASSERT_EQ(200, c.send(feedback(big)));
+  for (int i = 0; i < 1100; ++i) ASSERT_EQ(200, c.send(feedback("n" + std::to_string(i)))) << i;
+  auto uploads = server.logUploads();
+  ASSERT_EQ(1000u, uploads.size());
+  EXPECT_EQ("n100", uploads.front().field("body"));
+  EXPECT_EQ("n1099", uploads.back().field("body"));
+  // The long one, while it was kept.
+  KeptConnection again(server.port());
+  ASSERT_EQ(200, again.send(feedback(big)));
+  const std::string kept = server.logUploads().back().field("body");
+  EXPECT_EQ(1u + 21845 * 3, kept.size());
+  EXPECT_EQ(0u, kept.rfind("x崩崩", 0));
 }
 
 // The threads of this process, as the kernel counts them.

@@ -204,6 +204,40 @@ TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
   EXPECT_EQ(wallBefore, portless(wall()));
 }
 
+// A write taken again that changes nothing (a like, a favourite, a closed advert), or an advert
+// that is shown nowhere closed, is answered as done and leaves no journal line: sending it over
+// and over, with a client that bound nothing or the app's fallback key, grows no file.
+TEST_F(ServerKeepingTest, WritesThatChangeNothingLeaveNoJournalLine) {
+  startServer();
+  key = registerClient();
+  auto journalLines = [&] {
+    std::ifstream in(home / "writes.jsonl");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  ASSERT_EQ(true, write("/Operates/Like.aspx", {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  ASSERT_EQ(true, write("/Operates/FavoritesCreate.aspx",
+                        {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  ASSERT_EQ(true, write("/AD/AD_Hide.aspx", {{"id", "702"}})["ResultBoolean"]);
+  const size_t lines = journalLines();
+  EXPECT_EQ(3u, lines);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(true, write("/Operates/Like.aspx", {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+    EXPECT_EQ(true, write("/Operates/FavoritesCreate.aspx",
+                          {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+    EXPECT_EQ(true, write("/AD/AD_Hide.aspx", {{"id", "702"}})["ResultBoolean"]);
+    EXPECT_EQ(true, call("/AD/AD_Hide.aspx", {{"keys", kFallbackKey}, {"std", kStd}},
+                         {{"id", std::to_string(900000 + i)}})["ResultBoolean"]);
+  }
+  EXPECT_EQ(lines, journalLines());
+  // What was done once is still there after a restart, the like counted once.
+  Json counts = read("/Channels/CountInfo.aspx", {{"channel_ids", "2"}});
+  startServer();
+  EXPECT_EQ(counts.dump(), read("/Channels/CountInfo.aspx", {{"channel_ids", "2"}}).dump());
+  EXPECT_EQ(3u, journalLines());
+}
+
 // A write keeps its fields in the journal that every start reads back: one that carries more
 // than any composer sends, in fields no handler reads, is refused whole and keeps nothing,
 // while the longest text a composer sends, with its ids beside it, is still taken.
@@ -706,13 +740,13 @@ TEST_F(ServerKeepingTest, WhatAnUploadWritesIsItsOwnersAlone) {
 
 // A form is kept once, as its fields: their names and values together within the prefix however
 // many there are, the secrets replaced; any other body as its first bytes of text.
-// Ten POSTs of 2,000 parts of 5 KB: the log keeps 4 KB of each body in all, not 4 KB of each
-// part, and the process's heap is about where it was.
+// Ten POSTs of sixteen parts (as many as a body may have) of 700 KB: the log keeps 4 KB of each
+// body in all, not 4 KB of each part, and the process's heap is about where it was.
 TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
   startServer();
   httplib::MultipartFormDataItems parts = {{"std", kStd, "", ""}};
-  for (int i = 0; i < 2000; ++i)
-    parts.push_back({"part" + std::to_string(i), std::string(5000, 'm'),
+  for (int i = 0; i < 15; ++i)
+    parts.push_back({"part" + std::to_string(i), std::string(700000, 'm'),
                      "log" + std::to_string(i) + ".txt", "text/plain"});
   const size_t heapBefore = heapInUse();
   for (int i = 0; i < 10; ++i) {
