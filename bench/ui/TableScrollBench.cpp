@@ -4,8 +4,9 @@
 // heights (20 to 40 points) and both scroll through the same first 2,500 points, so the two
 // differ only in their size.  Ratio of one run:
 //   large_vs_small = a step of the 10,000-row table / a step of the 100-row table
-//                    (target: at most 1.2: the cost follows the rows on screen)
-// After the timing both tables must show the same rows, those of their offset.
+//                    (aim: at most 1.2: the cost follows the rows on screen)
+// After the timing each table must show exactly the rows its last offset reaches, each cell at
+// the top the rows' heights add up to and with its own row's texts (expectedRows).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,13 +18,27 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/WrongResult.h"
 
 namespace {
+
+// A row on screen: its index, its cell's frame (the table's content coordinates) and texts.
+struct ShownRow {
+  long row = -1;
+  CGRect frame;
+  std::string text, detail;
+  bool operator==(const ShownRow& o) const {
+    return row == o.row && CGRectEqualToRect(frame, o.frame) && text == o.text &&
+           detail == o.detail;
+  }
+};
 
 class Rows : public UITableViewDataSource, public UITableViewDelegate {
  public:
   explicit Rows(long count) : count_(count) {}
+  long count() const { return count_; }
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
     return count_;
   }
@@ -59,25 +74,40 @@ struct Table {
     view->setContentOffset({0, y});
     view->layoutIfNeeded();
   }
-  // The rows on screen, each with the text its cell shows ("" for a row without its cell).
-  std::vector<std::pair<long, std::string>> shown() {
-    std::vector<std::pair<long, std::string>> rows;
+  // The rows on screen as their cells show them.
+  std::vector<ShownRow> shown() {
+    std::vector<ShownRow> rows;
     for (const auto& cell : view->visibleCells()) {
       auto path = view->indexPathForCell(cell);
-      rows.emplace_back(path ? path->row : -1, cell->textLabel()->text());
+      rows.push_back({path ? path->row : -1, cell->frame(), cell->textLabel()->text(),
+                      cell->detailTextLabel()->text()});
     }
-    std::sort(rows.begin(), rows.end());
+    std::sort(rows.begin(), rows.end(),
+              [](const ShownRow& a, const ShownRow& b) { return a.row < b.row; });
     return rows;
   }
 };
 
-// Whether the rows a table shows are those of its offset, each cell with its own row's text.
-bool showsItsRows(Table& table) {
-  auto rows = table.shown();
-  if (rows.empty()) return false;
-  for (const auto& [row, text] : rows)
-    if (row < 0 || text != "第 " + std::to_string(row) + " 行") return false;
-  return true;
+// What a table of `count` rows should show at the offset: every row that reaches into its 480
+// points from there, at the top its heights add up to, with its own texts.
+std::vector<ShownRow> expectedRows(long count, CGFloat offset) {
+  std::vector<ShownRow> rows;
+  CGFloat top = 0;
+  for (long row = 0; row < count && top < offset + 480; ++row) {
+    const CGFloat height = CGFloat(20 + (row * 7) % 21);
+    if (top + height > offset)
+      rows.push_back({row, CGRectMake(0, top, 320, height), "第 " + std::to_string(row) + " 行",
+                      "Row " + std::to_string(row)});
+    top += height;
+  }
+  return rows;
+}
+
+std::string shownRow(const ShownRow& r) {
+  using zeptbench::shownNumber;
+  return "row " + std::to_string(r.row) + " at " + shownNumber(r.frame.origin.y) + " (" +
+         shownNumber(r.frame.size.width) + " x " + shownNumber(r.frame.size.height) +
+         ") showing \"" + r.text + "\" / \"" + r.detail + "\"";
 }
 
 using Clock = std::chrono::steady_clock;
@@ -104,15 +134,22 @@ void BM_TableScrollStep(benchmark::State& state) {
     }
     ++steps;
   }
-  // After the timing both tables, at the same offset over rows of the same heights, show the
-  // same rows, each cell with its own row's text.
-  if (!showsItsRows(large) || large.shown() != small.shown())
-    state.SkipWithError("the tables do not show the rows of their offset");
+  // After the timing both tables show the rows of their last offset.
+  for (auto* table : {&large, &small}) {
+    const std::string wrong = zeptbench::differingItems(
+        std::to_string(table->rows->count()) + "-row table's rows on screen",
+        expectedRows(table->rows->count(), y), table->shown(), shownRow);
+    if (zeptbench::failOnWrongResult(state, wrong)) break;
+  }
   state.counters["large_us"] = largeUs / double(steps);
   state.counters["small_us"] = smallUs / double(steps);
   state.counters["large_vs_small"] = largeUs / smallUs;
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kTableScrollAims{
+    {"BM_TableScrollStep", "large_vs_small", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_TableScrollStep)
     ->Iterations(zeptbench::iterations(20000))
     ->Repetitions(zeptbench::repetitions(5))
