@@ -6,7 +6,7 @@
 //   large_vs_small = a step of the 10,000-row table / a step of the 100-row table
 //                    (aim: at most 1.2: the cost follows the rows on screen)
 // After the timing each table must show exactly the rows its last offset reaches, each cell at
-// the top the rows' heights add up to and with its own row's texts (expectedRows).
+// the top the rows' heights add up to and with its own row's texts (support/ShownRows.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,20 +20,10 @@
 #include "UIKit/UIWindow.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/ShownRows.h"
 #include "support/WrongResult.h"
 
 namespace {
-
-// A row on screen: its index, its cell's frame (the table's content coordinates) and texts.
-struct ShownRow {
-  long row = -1;
-  CGRect frame;
-  std::string text, detail;
-  bool operator==(const ShownRow& o) const {
-    return row == o.row && CGRectEqualToRect(frame, o.frame) && text == o.text &&
-           detail == o.detail;
-  }
-};
 
 class Rows : public UITableViewDataSource, public UITableViewDelegate {
  public:
@@ -52,7 +42,7 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
   }
   CGFloat tableViewHeightForRowAtIndexPath(const std::shared_ptr<UITableView>&,
                                            const NSIndexPath& ip) override {
-    return CGFloat(20 + (ip.row * 7) % 21);
+    return CGFloat(20 + (ip.row * 7) % 21);  // as heightsOf
   }
 
  private:
@@ -74,40 +64,17 @@ struct Table {
     view->setContentOffset({0, y});
     view->layoutIfNeeded();
   }
-  // The rows on screen as their cells show them.
-  std::vector<ShownRow> shown() {
-    std::vector<ShownRow> rows;
-    for (const auto& cell : view->visibleCells()) {
-      auto path = view->indexPathForCell(cell);
-      rows.push_back({path ? path->row : -1, cell->frame(), cell->textLabel()->text(),
-                      cell->detailTextLabel()->text()});
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const ShownRow& a, const ShownRow& b) { return a.row < b.row; });
-    return rows;
-  }
 };
 
-// What a table of `count` rows should show at the offset: every row that reaches into its 480
-// points from there, at the top its heights add up to, with its own texts.
-std::vector<ShownRow> expectedRows(long count, CGFloat offset) {
-  std::vector<ShownRow> rows;
-  CGFloat top = 0;
-  for (long row = 0; row < count && top < offset + 480; ++row) {
-    const CGFloat height = CGFloat(20 + (row * 7) % 21);
-    if (top + height > offset)
-      rows.push_back({row, CGRectMake(0, top, 320, height), "第 " + std::to_string(row) + " 行",
-                      "Row " + std::to_string(row)});
-    top += height;
-  }
-  return rows;
+// The heights of a table's rows, as its delegate gives them.
+std::vector<CGFloat> heightsOf(long count) {
+  std::vector<CGFloat> heights;
+  for (long row = 0; row < count; ++row) heights.push_back(CGFloat(20 + (row * 7) % 21));
+  return heights;
 }
 
-std::string shownRow(const ShownRow& r) {
-  using zeptbench::shownNumber;
-  return "row " + std::to_string(r.row) + " at " + shownNumber(r.frame.origin.y) + " (" +
-         shownNumber(r.frame.size.width) + " x " + shownNumber(r.frame.size.height) +
-         ") showing \"" + r.text + "\" / \"" + r.detail + "\"";
+std::pair<std::string, std::string> textsOf(long row) {
+  return {"第 " + std::to_string(row) + " 行", "Row " + std::to_string(row)};
 }
 
 using Clock = std::chrono::steady_clock;
@@ -136,9 +103,9 @@ void BM_TableScrollStep(benchmark::State& state) {
   }
   // After the timing both tables show the rows of their last offset.
   for (auto* table : {&large, &small}) {
-    const std::string wrong = zeptbench::differingItems(
-        std::to_string(table->rows->count()) + "-row table's rows on screen",
-        expectedRows(table->rows->count(), y), table->shown(), shownRow);
+    const std::string wrong =
+        zeptbench::wrongRows(std::to_string(table->rows->count()) + "-row table's rows on screen",
+                             *table->view, heightsOf(table->rows->count()), textsOf);
     if (zeptbench::failOnWrongResult(state, wrong)) break;
   }
   state.counters["large_us"] = largeUs / double(steps);
