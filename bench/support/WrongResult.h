@@ -30,19 +30,28 @@ inline std::string shownNumber(double v) {
   return text;
 }
 
-// A piece of text for a message: printable ASCII as it is, other bytes as \xNN, cut at 60 bytes.
+// A piece of text for a message: its characters as they are, control characters and bytes that
+// are not UTF-8 as \xNN, cut after 60 bytes.
 inline std::string shownBytes(std::string_view bytes) {
   std::string out;
-  for (unsigned char c : bytes.substr(0, 60)) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += char(c);
-    } else {
+  size_t i = 0;
+  while (i < bytes.size() && i < 60) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    for (size_t k = 1; k < length; ++k)
+      if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+        length = 0;
+    if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02x", c);
       out += code;
+      ++i;
+      continue;
     }
+    out.append(bytes.substr(i, length));
+    i += length;
   }
-  if (bytes.size() > 60) out += "...";
+  if (i < bytes.size()) out += "...";
   return out;
 }
 
