@@ -102,7 +102,8 @@ std::string wrongBodies(const Bodies& bodies) {
     for (const std::string& body : it->second)
       if (auto wrong = zeptbench::differingBytes(std::string("a reply to ") + path, expected, body);
           !wrong.empty())
-        return wrong + " (" + std::to_string(it->second.size()) + " different replies)";
+        return wrong + " (the replies had " + std::to_string(it->second.size()) +
+               " different bodies)";
   }
   return {};
 }
