@@ -78,6 +78,27 @@ cairo_surface_t* tileSurface() {
   return s;
 }
 
+// A white frame of the window's pixels, its user space in points, Pango's context following it.
+cairo_t* whiteFrame(cairo_surface_t* frame, PangoContext* context) {
+  cairo_t* cr = cairo_create(frame);
+  cairo_scale(cr, kScale, kScale);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  pango_cairo_update_context(cr, context);
+  return cr;
+}
+
+// The 40 × 40 picture painted over an item's frame.
+void paintPicture(cairo_t* cr, cairo_surface_t* tile, const CGRect& f) {
+  cairo_save(cr);
+  cairo_translate(cr, f.origin.x, f.origin.y);
+  cairo_scale(cr, f.size.width / 40, f.size.height / 40);
+  cairo_set_source_surface(cr, tile, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 // Pango and Cairo on their own.
 struct PlainDrawing {
   PlainDrawing() {
@@ -92,21 +113,11 @@ struct PlainDrawing {
   // The frame's size in pixels.
   std::pair<size_t, size_t> draw(const std::vector<Item>& items) {
     cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 960);
-    cairo_t* cr = cairo_create(frame);
-    cairo_scale(cr, kScale, kScale);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    pango_cairo_update_context(cr, pango.context);
+    cairo_t* cr = whiteFrame(frame, pango.context);
     for (const Item& it : items) {
       const CGRect& f = it.frame;
       if (it.text.empty()) {
-        cairo_save(cr);
-        cairo_translate(cr, f.origin.x, f.origin.y);
-        cairo_scale(cr, f.size.width / 40, f.size.height / 40);
-        cairo_set_source_surface(cr, tile, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        paintPicture(cr, tile, f);
         continue;
       }
       cairo_set_source_rgb(cr, 1, 1, 1);
@@ -177,11 +188,7 @@ cairo_surface_t* expectedFrame(const std::vector<Item>& items) {
   const double lineHeight = zeptbench::wholeLineHeight(layout);
   cairo_surface_t* tile = tileSurface();
   cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 960);
-  cairo_t* cr = cairo_create(frame);
-  cairo_scale(cr, kScale, kScale);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  pango_cairo_update_context(cr, pango.context);
+  cairo_t* cr = whiteFrame(frame, pango.context);
   pango_layout_context_changed(layout);
   auto width = [&](const std::string& text) {
     pango_layout_set_text(layout, text.data(), int(text.size()));
@@ -192,12 +199,7 @@ cairo_surface_t* expectedFrame(const std::vector<Item>& items) {
   for (const Item& it : items) {
     const CGRect& f = it.frame;
     if (it.text.empty()) {
-      cairo_save(cr);
-      cairo_translate(cr, f.origin.x, f.origin.y);
-      cairo_scale(cr, f.size.width / 40, f.size.height / 40);
-      cairo_set_source_surface(cr, tile, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
+      paintPicture(cr, tile, f);
       continue;
     }
     // The characters kept, then "…" after them where some were left out.
