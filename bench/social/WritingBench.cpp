@@ -76,9 +76,11 @@ const std::string& cameraJpeg() {
 // Both photo steps give the pixel size of the photo they end with, which must agree.
 using PixelSize = std::pair<size_t, size_t>;
 
-// Each photo step leaves the photo it ended with for the check after the timing.
+// Each photo step leaves the photo it ended with for the check after the timing, letting go of
+// the one before first (as that went when its step ended, before the next one began).
 [[gnu::noinline]] PixelSize attachPhotoOnce(const std::string& jpeg,
                                             std::shared_ptr<UIImage>& photo) {
+  photo.reset();
   photo = UITabWriteViewCtrl::bressImage(UIImage::imageWithData(jpeg));
   benchmark::DoNotOptimize(photo);
   CGImageRef pixels = photo ? photo->CGImage() : nullptr;
@@ -139,6 +141,8 @@ std::string plainEncode(cairo_surface_t* s, int quality) {
 }
 
 [[gnu::noinline]] PixelSize plainPhotoOnce(const std::string& jpeg, cairo_surface_t*& photo) {
+  if (photo) cairo_surface_destroy(photo);
+  photo = nullptr;
   cairo_surface_t* full = plainDecode(jpeg);
   const double w = cairo_image_surface_get_width(full), h = cairo_image_surface_get_height(full);
   const int W = 640, H = int(h / w * W + 0.5);
@@ -153,7 +157,6 @@ std::string plainEncode(cairo_surface_t* s, int quality) {
   benchmark::DoNotOptimize(again);
   const PixelSize size{size_t(cairo_image_surface_get_width(again)),
                        size_t(cairo_image_surface_get_height(again))};
-  if (photo) cairo_surface_destroy(photo);
   photo = again;
   cairo_surface_destroy(small);
   cairo_surface_destroy(full);
@@ -300,6 +303,7 @@ void BM_PlaceFriendsOverParsingThem(benchmark::State& state) {
   sideBySide(
       state,
       [&] {
+        screen.reset();  // as the screen went when its step ended
         screen = placeFriendPagesOnce();
         return screen->dataArray() ? screen->dataArray()->info.size() : 0;
       },

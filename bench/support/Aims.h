@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "support/BenchMode.h"
+#include "support/WrongResult.h"
 
 namespace zeptbench {
 
@@ -82,12 +82,6 @@ inline std::optional<double> figureOf(const Run& run, const std::string& figure)
   return it->second.value;
 }
 
-inline std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", v);
-  return text;
-}
-
 }  // namespace aimdetail
 
 // What the runs miss of the aims: one line for each aim missed; none in the short mode.
@@ -125,9 +119,9 @@ inline std::vector<std::string> missedAims(const std::vector<aimdetail::Run>& ru
       }
       const bool met = aim.bound.atMost ? *figure <= aim.bound.value : *figure >= aim.bound.value;
       if (!met)
-        missed.push_back(name + ": " + what + " = " + aimdetail::number(*figure) +
+        missed.push_back(name + ": " + what + " = " + shownNumber(*figure, 4) +
                          " misses its aim of at " + (aim.bound.atMost ? "most " : "least ") +
-                         aimdetail::number(aim.bound.value));
+                         shownNumber(aim.bound.value, 4));
     }
   }
   return missed;

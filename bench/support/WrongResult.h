@@ -23,10 +23,10 @@ inline bool failOnWrongResult(benchmark::State& state, const std::string& wrong)
   return true;
 }
 
-// A number for a message, as short as it reads.
-inline std::string shownNumber(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
+// A number for a message, to `digits` significant digits at most.
+inline std::string shownNumber(double v, int digits = 10) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
   return text;
 }
 

@@ -344,11 +344,13 @@ double threadMilliseconds() {
 }
 
 // The two sides as functions of their own, for callgrind's counts of each.  Each side keeps
-// its last page until its next step, which frees it first (timed, as part of the work), so
-// that the two pages of an iteration are compared after the timing.
+// its last page (ours also its tile) until its next step, which frees it first (timed, as part
+// of the work), so that the two pages of an iteration, and the last tile, are compared after
+// the timing.
 __attribute__((noinline)) void oursFirstFrame(Fixture& f, std::unique_ptr<WebPage>& page,
                                               CGImageRef& tile) {
   page.reset();
+  tile.reset();
   page = makeOurs(f);
   tile = drawFirstTile(*page);
 }
@@ -414,6 +416,7 @@ void BM_MainThreadFirstFrame(benchmark::State& state) {
     page = makeOurs(f);  // the worker's part
     state.ResumeTiming();
     double start = threadMilliseconds();
+    tile.reset();  // the last tile goes where it went when it was not kept
     benchmark::DoNotOptimize(page->text());
     benchmark::DoNotOptimize(page->controls());
     benchmark::DoNotOptimize(page->backgroundColor());
