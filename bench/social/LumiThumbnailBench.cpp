@@ -1,7 +1,7 @@
 // The Lumi share's thumbnail of a cached picture of about 3 MB (LMEngine::thumbnailOfImageURL)
 // against plain libjpeg decoding the file once and encoding it at each quality the size test
 // tries (0.25, 0.9, 0.5, 0.1, 0.01, 0.001) until one fits 32,768 bytes.  The target is at most
-// 1.3 times the baseline's instructions (and, in a full run, the aim of its time beside the
+// 1.3 times the baseline's instructions (and, in a full run, the aim of its CPU time beside the
 // baseline's).  The picture is noise that no quality fits: both try every quality and end with
 // nothing, which each benchmark checks after its timing.  As nothing is also what a step that
 // did no work would make, the thumbnail benchmark also has the engine make the thumbnail of an
@@ -155,7 +155,7 @@ void BM_LibjpegBaseline(benchmark::State& state) {
 BENCHMARK(BM_LibjpegBaseline)->Unit(benchmark::kMillisecond);
 
 const zeptbench::Aims kLumiAims{
-    {"BM_LumiThumbnail", zeptbench::kTimeMs, zeptbench::atMost(1.3), "BM_LibjpegBaseline"},
+    {"BM_LumiThumbnail", zeptbench::kCpuMs, zeptbench::atMost(1.3), "BM_LibjpegBaseline"},
 };
 
 }  // namespace

@@ -37,14 +37,16 @@ inline Bound atLeast(double value) {
 }
 
 // The figure named "time_ms": a run's real time per iteration (its manual time where it sets
-// one), in milliseconds whatever unit it prints in.
+// one), in milliseconds whatever unit it prints in; "cpu_ms" the same of its CPU time (the
+// benchmark's thread's), which another process's load sways less.
 inline constexpr const char* kTimeMs = "time_ms";
+inline constexpr const char* kCpuMs = "cpu_ms";
 
 struct Aim {
   // The benchmark's function name (every instance of it), or one instance with its arguments
   // ("BM_PlatformChange/10000").
   std::string benchmark;
-  // A counter of the run, or kTimeMs.
+  // A counter of the run, kTimeMs or kCpuMs.
   std::string figure;
   Bound bound;
   // When set, the aim is for the ratio of the figure to the same figure of this other instance
@@ -77,6 +79,8 @@ inline std::string instanceName(const Run& run) {
 inline std::optional<double> figureOf(const Run& run, const std::string& figure) {
   if (figure == kTimeMs)
     return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+  if (figure == kCpuMs)
+    return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
   auto it = run.counters.find(figure);
   if (it == run.counters.end()) return std::nullopt;
   return it->second.value;
