@@ -211,9 +211,16 @@ std::string PlatformService::newSecret(const char* prefix) {
   return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
 }
 
+// A lifetime the data may set, in seconds.  Looked up with find(): the data is const here, and
+// a missing member must not be read through operator[].
+int PlatformService::lifetimeIn(const char* name, int otherwise) const {
+  auto lifetime = data_.find(name);
+  return lifetime != data_.end() && lifetime->is_number_integer() ? lifetime->get<int>()
+                                                                  : otherwise;
+}
+
 std::chrono::seconds PlatformService::codeLifetime() const {
-  const auto& lifetime = data_["codeLifetime"];
-  return std::chrono::seconds(lifetime.is_number_integer() ? lifetime.get<int>() : 300);
+  return std::chrono::seconds(lifetimeIn("codeLifetime", 300));
 }
 
 void PlatformService::dropGrant(std::map<std::string, Grant>::iterator grant) {
@@ -256,8 +263,7 @@ void PlatformService::keepGrant(const std::string& code, Grant grant) {
 }
 
 int PlatformService::tokenLifetime() const {
-  const auto& lifetime = data_["tokenLifetime"];
-  return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
+  return lifetimeIn("tokenLifetime", 86400);
 }
 
 bool PlatformService::addToken(int64_t userId, const std::string& token) {

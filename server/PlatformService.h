@@ -229,6 +229,7 @@ class PlatformService {
   // How long a code may wait for its exchange: the data's "codeLifetime" in seconds, five
   // minutes by default.
   std::chrono::seconds codeLifetime() const;
+  int lifetimeIn(const char* name, int otherwise) const;
   // Keeps a new code within the bounds above, and drops the codes whose time is over (under the
   // lock).
   void keepGrant(const std::string& code, Grant grant);

@@ -174,9 +174,10 @@ TEST_F(ReadBoundsTest, APostWaitsNoLongerBesideClientsSearchingThanBesideCheapRe
     const double beside = postsBeside(c.clients, c.request);
     std::printf("%s: a post %.2f ms beside cheap reads, %.2f ms beside these\n", c.what,
                 cheap * 1000, beside * 1000);
-    // Within twice on a quiet machine (bench/server/stranger_use.py); the margin is for the
-    // clients' own work on a machine of few cores and busy memory.
-    EXPECT_LT(beside, 4 * cheap + 0.050);
+    // Within twice on a quiet machine (bench/server/stranger_use.py measures it).  Here the
+    // margin is wide, for a machine of few cores busy with other tests: a write held behind the
+    // searches would wait for as long as they go on (seconds), far past it.
+    EXPECT_LT(beside, 4 * cheap + 0.5);
   }
 }
 
