@@ -24,7 +24,7 @@
 // = the main thread's page faults (a new process touches its memory for the first time).  The
 // main loop's clock is virtual, so the push animation costs its work only; real time passes for
 // the server's replies.  A second start whose frame_budgets misses the aim fails in a full run
-// (support/FullRunAim.h).
+// (support/Aims.h).
 // After the timing of every opening (in the child, for a second start) what it made is held to
 // what it should have made: the list's 20 records the server's first page of the channel, in
 // its order, each status with its text and its author's id and name, read from the server's own
@@ -58,8 +58,8 @@
 #include "UIKit/UIScreenCompositor.h"
 #include "app/RunningApp.h"
 #include "server/DemoData.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "ui/feed/UIDrawLabel.h"
@@ -397,8 +397,11 @@ void SecondStart(benchmark::State& state) {
   state.counters["main_thread_system_ms"] = systemCpu / n * 1000;
   state.counters["page_faults"] = faults / n;
   state.counters["resident_mb"] = resident / n;
-  zeptbench::holdToAim(state, "frame_budgets", 3);
 }
+const zeptbench::Aims kFirstFrameAims{
+    {"FirstFrame/second_start", "frame_budgets", zeptbench::atMost(3)},
+};
+
 BENCHMARK(SecondStart)
     ->Name("FirstFrame/second_start")
     ->UseManualTime()

@@ -12,7 +12,7 @@
 //
 //   wall_ratio = one keystroke / one measurement of the body   (target <= 3: the editor and its
 //   text view measure the text once each; a full run that misses it fails:
-//   support/FullRunAim.h)
+//   support/Aims.h)
 //
 // After the timing the editor is held to what the keystrokes should have made of it: its text
 // and its text view's the body with one "a" for every keystroke timed, byte for byte, and its
@@ -29,9 +29,9 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
-#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
 #include "support/SameBytes.h"
 #include "support/SideBySide.h"
@@ -108,13 +108,15 @@ void BM_KeystrokeAtTheEndOfALongBody(benchmark::State& state) {
   if (!state.error_occurred()) {
     if (std::string d = typedDifference(*editor, state.iterations(), font, width); !d.empty())
       state.SkipWithError(("the keystrokes did not make the text: " + d).c_str());
-    else
-      zeptbench::holdToAim(state, "wall_ratio", 3.0);
   }
   editor->resignFirstResponder();
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);
 }
+const zeptbench::Aims kKeystrokeAims{
+    {"BM_KeystrokeAtTheEndOfALongBody", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_KeystrokeAtTheEndOfALongBody)
     ->Iterations(zeptbench::iterations(100))
     ->Repetitions(zeptbench::repetitions(3))

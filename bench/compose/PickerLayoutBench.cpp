@@ -10,7 +10,7 @@
 //   --toggle-collect='*measureLabelsOnce*' build/default/bench/compose/picker_layout_bench
 //
 //   wall_ratio = layoutCells of 200 cells / measuring their 200 labels     (target <= 1.2;
-//   a full run that misses it fails: support/FullRunAim.h)
+//   a full run that misses it fails: support/Aims.h)
 //
 // After the timing the cells of the last layout are held to the layout the field's rule gives
 // with the labels' measured sizes, worked out here the plain way (expectedLayout): each cell
@@ -31,8 +31,8 @@
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIFont.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "uilib/compose/ULPickerTextField.h"
@@ -151,12 +151,14 @@ void BM_PickerLayoutCells(benchmark::State& state) {
     const PickerLayout expected = expectedLayout(labels, font, field->bounds().size.width);
     if (std::string d = layoutDifference(*field, answered, labels, expected); !d.empty())
       state.SkipWithError(("the cells are not laid out by the rule: " + d).c_str());
-    else
-      zeptbench::holdToAim(state, "wall_ratio", 1.2);
   }
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);
 }
+const zeptbench::Aims kPickerAims{
+    {"BM_PickerLayoutCells", "wall_ratio", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_PickerLayoutCells)
     ->Iterations(zeptbench::iterations(200))
     ->Repetitions(zeptbench::repetitions(3))

@@ -4,7 +4,7 @@
 // remove_all of a copy of the same tree, timed side by side (support/SideBySide.h: interleaved,
 // alternating order; each side checked to have left nothing behind).  The trees are made outside
 // the timing.  Target: wall_ratio, the clearing over the plain removal, at most 1.2; a full run
-// that misses it fails (support/FullRunAim.h).
+// that misses it fails (support/Aims.h).
 // After the timing what the last clearing left is held to what it should leave: the Caches
 // folder standing empty, the saved-record file gone, the rest of the library as it was (a file
 // beside the folder, byte for byte), and the reader told "删除完成！".
@@ -20,8 +20,8 @@
 
 #include "core/FeedbackPresenter.h"
 #include "core/UIFilePath.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
@@ -129,8 +129,11 @@ void BM_ClearTwentyThousandCachedFiles(benchmark::State& state) {
   // After the last iteration the clearing's folder is as its last step left it.
   if (std::string d = clearingDifference(caches, record, *prompt); !d.empty())
     return state.SkipWithError(("the clearing left the library wrong: " + d).c_str());
-  zeptbench::holdToAim(state, "wall_ratio", 1.2);
 }
+const zeptbench::Aims kClearingAims{
+    {"BM_ClearTwentyThousandCachedFiles", "wall_ratio", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_ClearTwentyThousandCachedFiles)
     ->Iterations(zeptbench::iterations(15))
     ->Repetitions(zeptbench::repetitions(3))

@@ -7,7 +7,7 @@
 //   wall_ratio = reply to rows / Pango's own layout of each text of the page at its width and
 //                size (name 15 points in 240, booth 13 in 240, brand 14 in 240, categories 14
 //                in 210, one reused PangoLayout each, asked for its size)  <= 3
-// (a full run that misses it fails: support/FullRunAim.h).
+// (a full run that misses it fails: support/Aims.h).
 // After the timing every row of the last page is held to the row its company should make,
 // worked out from the generated reply and the exhibitor row's layout rule with the texts' lines
 // as Pango lays them out (expectedRow): its view's dump, line by line, and its height.  Only
@@ -23,9 +23,9 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "model/NSComInfo.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
@@ -178,10 +178,13 @@ void BM_CompanyRowsPage(benchmark::State& state) {
                            zeptbench::dumpNumber(height) + " was expected")
                               .c_str());
   }
-  if (!state.error_occurred()) zeptbench::holdToAim(state, "wall_ratio", 3.0);
   rows.clear();
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kCompanyRowsAims{
+    {"BM_CompanyRowsPage", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_CompanyRowsPage)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))

@@ -4,7 +4,7 @@
 // from the local server's own statuses.  The aim is 1.4 times RapidJSON's rate and 0.4 of
 // simdjson's on both: in the side-by-side benchmarks (support/SideBySide.h), whose counters are
 // ours over the peer's time, a wall_ratio of at most 0.71 against RapidJSON and at most 2.5
-// against simdjson; a full run that misses either fails (support/FullRunAim.h).  Run repeated,
+// against simdjson; a full run that misses either fails (support/Aims.h).  Run repeated,
 // so that a burst of load shows as spread:
 //   json_bench --benchmark_filter=Over --benchmark_repetitions=5
 //              --benchmark_report_aggregates_only=true
@@ -42,8 +42,8 @@
 #include "json/FeedReplyGenerator.h"
 #include "json/SameTree.h"
 #include "server/DemoData.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/SideBySide.h"
 
 namespace {
@@ -222,7 +222,6 @@ void BM_JXKitOverRapidJSON(benchmark::State& state) {
         return Read{.peer = peer->HasParseError() ? nullptr : &*peer};
       });
   if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
-  zeptbench::holdToAim(state, "wall_ratio", 0.71);
 }
 BENCHMARK(BM_JXKitOverRapidJSON)
     ->Arg(0)
@@ -248,12 +247,17 @@ void BM_JXKitOverSimdjson(benchmark::State& state) {
         return Read{.peer = peer.type() == simdjson::dom::element_type::OBJECT ? &peer : nullptr};
       });
   if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
-  zeptbench::holdToAim(state, "wall_ratio", 2.5);
 }
 BENCHMARK(BM_JXKitOverSimdjson)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(zeptbench::minTime(2.0));
+
+// Each reply's instance is held to its aim.
+const zeptbench::Aims kJsonAims{
+    {"BM_JXKitOverRapidJSON", "wall_ratio", zeptbench::atMost(0.71)},
+    {"BM_JXKitOverSimdjson", "wall_ratio", zeptbench::atMost(2.5)},
+};
 
 }  // namespace

@@ -4,7 +4,7 @@
 // side by side in every iteration (alternating order) so that the machine's load cannot sway
 // their ratio; the counters are the ratios of the medians, wall and CPU.  The single steps are
 // out of line so that an instruction count (callgrind --toggle-collect) can take either by its
-// name.  Target: at most 1.5 times; a full run that misses it fails (support/FullRunAim.h).
+// name.  Target: at most 1.5 times; a full run that misses it fails (support/Aims.h).
 // After the timing the page the last rewriting wrote is held byte for byte to the page with
 // every occurrence of its link's address made the local stylesheet's path (made here by a
 // plain search and replace), and the file read and written alone to the page as it was.
@@ -22,8 +22,8 @@
 #include "Foundation/NSFileManager.h"
 #include "core/UIFilePath.h"
 #include "screens/reading/FullArticleViewController.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
 #include "support/SameBytes.h"
 #include "support/SideBySide.h"
@@ -109,8 +109,11 @@ void BM_RewriteThePageOverReadingAndWritingItOnce(benchmark::State& state) {
   // rewrite.
   holdToBytes(state, "the rewritten page differs", page, pageWithLocalLink(local));
   holdToBytes(state, "the page read and written again differs", plain, bigPage());
-  zeptbench::holdToAim(state, "wall_ratio", 1.5);
 }
+const zeptbench::Aims kRewriteAims{
+    {"BM_RewriteThePageOverReadingAndWritingItOnce", "wall_ratio", zeptbench::atMost(1.5)},
+};
+
 BENCHMARK(BM_RewriteThePageOverReadingAndWritingItOnce)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(zeptbench::minTime(2.0));

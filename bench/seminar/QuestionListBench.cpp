@@ -8,7 +8,7 @@
 //   wall_ratio = a page from reply to rows / Pango's own layout of each text of the page at its
 //                width (own text at 290 points, quoted text at 250; one reused PangoLayout asked
 //                for its size)  <= 3
-// (a full run that misses it fails: support/FullRunAim.h).
+// (a full run that misses it fails: support/Aims.h).
 // After the timing the last page is held to the page generated: every post's record, field by
 // field with its status, author and quoted status, and its follow mark (the even posts are on
 // the watch list); every row's cell, by its dump line by line, to the row its post should make
@@ -32,10 +32,10 @@
 #include "model/NSDialogPost.h"
 #include "model/NSSeminar.h"
 #include "screens/seminar/UISQuestionView.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/FeedRowRules.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
@@ -254,11 +254,14 @@ void BM_QuestionListPage(benchmark::State& state) {
                              zeptbench::dumpNumber(height) + " was expected")
                                 .c_str());
     }
-    zeptbench::holdToAim(state, "wall_ratio", 3.0);
   }
   cells.clear();
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kQuestionListAims{
+    {"BM_QuestionListPage", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_QuestionListPage)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))
