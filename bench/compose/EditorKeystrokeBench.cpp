@@ -33,8 +33,8 @@
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/MainLoop.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "uilib/style/UIFont+ULCategory.h"
 #include "uilib/views/ULTextEditor.h"
 
@@ -70,10 +70,13 @@ std::string body() {
 std::string typedDifference(const ULTextEditor& editor, int64_t keystrokes,
                             const std::shared_ptr<UIFont>& font, CGFloat width) {
   const std::string expected = body() + std::string(size_t(keystrokes), 'a');
-  if (std::string d = zeptbench::bytesDifference(editor.text(), expected); !d.empty())
-    return "the editor's text: " + d;
-  if (std::string d = zeptbench::bytesDifference(editor.textView()->text(), expected); !d.empty())
-    return "the text view's text: " + d;
+  if (std::string d = zeptbench::differingBytes("the editor's text", expected, editor.text());
+      !d.empty())
+    return d;
+  if (std::string d =
+          zeptbench::differingBytes("the text view's text", expected, editor.textView()->text());
+      !d.empty())
+    return d;
   PlainPango pango(font->pointSize());
   const CGFloat height = pango.lines(expected, width) * ulLineHeight(*font) + 18;
   if (editor.frame().size.height != height)
@@ -105,10 +108,9 @@ void BM_KeystrokeAtTheEndOfALongBody(benchmark::State& state) {
       state, [&] { typeOnce(*view); },
       [&] { benchmark::DoNotOptimize(measureOnce(editor->text(), font, width)); },
       [&](bool) { measurer->clearCache(); });
-  if (!state.error_occurred()) {
-    if (std::string d = typedDifference(*editor, state.iterations(), font, width); !d.empty())
-      state.SkipWithError(("the keystrokes did not make the text: " + d).c_str());
-  }
+  if (!state.error_occurred())
+    zeptbench::failOnWrongResult(state, "the keystrokes did not make the text",
+                                 typedDifference(*editor, state.iterations(), font, width));
   editor->resignFirstResponder();
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);

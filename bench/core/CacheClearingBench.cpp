@@ -22,9 +22,9 @@
 #include "core/UIFilePath.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -93,11 +93,11 @@ std::string clearingDifference(const fs::path& caches, const fs::path& record,
   if (fs::exists(record, ec)) return "the saved-record file was left";
   std::ifstream in(caches.parent_path() / kBeside, std::ios::binary);
   const std::string beside{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (std::string d = zeptbench::bytesDifference(beside, besideBytes()); !d.empty())
-    return std::string("the file beside the caches changed: ") + d;
-  if (std::string d = zeptbench::textDifference(prompt.last, "删除完成！"); !d.empty())
-    return "the reader was told " + d;
-  return {};
+  if (std::string d =
+          zeptbench::differingBytes("the file beside the caches", besideBytes(), beside);
+      !d.empty())
+    return d;
+  return zeptbench::differingBytes("what the reader was told", "删除完成！", prompt.last);
 }
 
 [[gnu::noinline]] long removeAllOnce(const fs::path& root) {
@@ -127,8 +127,8 @@ void BM_ClearTwentyThousandCachedFiles(benchmark::State& state) {
   setFeedbackPresenter(nullptr);
   if (state.error_occurred()) return;
   // After the last iteration the clearing's folder is as its last step left it.
-  if (std::string d = clearingDifference(caches, record, *prompt); !d.empty())
-    return state.SkipWithError(("the clearing left the library wrong: " + d).c_str());
+  zeptbench::failOnWrongResult(state, "the clearing left the library wrong",
+                               clearingDifference(caches, record, *prompt));
 }
 const zeptbench::Aims kClearingAims{
     {"BM_ClearTwentyThousandCachedFiles", "wall_ratio", zeptbench::atMost(1.2)},

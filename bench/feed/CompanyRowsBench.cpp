@@ -30,6 +30,7 @@
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -90,8 +91,7 @@ std::string reply() {
 // A company's exhibitor row by the row's rule, with each text as many lines high as Pango lays
 // it out at its width (the system font's line height a line), the logo still coming: its dump
 // and the height rule's answer.
-std::pair<std::string, CGFloat> expectedRow(const Company& c, PlainPango& name15,
-                                            PlainPango& text14) {
+zeptbench::ExpectedRow expectedRow(const Company& c, PlainPango& name15, PlainPango& text14) {
   const CGFloat line15 = UIFont::systemFontOfSize(15)->lineHeight();
   const CGFloat line14 = UIFont::systemFontOfSize(14)->lineHeight();
   const CGFloat n = name15.lines(c.name, 240) * line15;
@@ -117,7 +117,7 @@ std::pair<std::string, CGFloat> expectedRow(const Company& c, PlainPango& name15
                           : n > 20       ? n + 40
                                          : 60) +
                          std::max<CGFloat>(b, 20) + (k > 20 ? k + 20 : 40);
-  return {whole.str() + body.str(), height};
+  return {.dump = whole.str() + body.str(), .rowHeight = height};
 }
 
 void BM_CompanyRowsPage(benchmark::State& state) {
@@ -168,15 +168,10 @@ void BM_CompanyRowsPage(benchmark::State& state) {
   if (!parsed || lastMade != parsed->statuses->size() || lastMade != kCompanies)
     state.SkipWithError("not every company made a row");
   for (size_t r = 0; r < kCompanies && !state.error_occurred(); ++r) {
-    const auto [dump, height] = expectedRow(companies()[r], name, other);
-    const std::string where = "row " + std::to_string(r) + ": ";
-    if (std::string d = zeptbench::dumpDifference(rows[r]->dump(), dump); !d.empty())
-      state.SkipWithError(("a row is not its company's: " + where + d).c_str());
-    else if (heights[r] != height)
-      state.SkipWithError(("a row is not its company's: " + where + "height " +
-                           zeptbench::dumpNumber(heights[r]) + " where " +
-                           zeptbench::dumpNumber(height) + " was expected")
-                              .c_str());
+    zeptbench::failOnWrongResult(
+        state, "a row is not its company's",
+        zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r],
+                                 expectedRow(companies()[r], name, other)));
   }
   rows.clear();
   UIApplicationDriver::reset();

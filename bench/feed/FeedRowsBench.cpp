@@ -30,6 +30,7 @@
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -116,11 +117,10 @@ void BM_StatusRowsPage(benchmark::State& state) {
     for (size_t r = 0; r < kStatuses; ++r) {
       const auto expected =
           zeptbench::expectedStatusRow(*page[r], long(r), int(kStatuses), measures);
-      if (std::string d = zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r], expected);
-          !d.empty()) {
-        state.SkipWithError(("a row is not its status's: " + d).c_str());
+      if (zeptbench::failOnWrongResult(
+              state, "a row is not its status's",
+              zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r], expected)))
         break;
-      }
     }
   }
   rows.clear();

@@ -26,6 +26,7 @@
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -123,14 +124,13 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
     for (size_t r = 0; r < kPosts && !state.error_occurred(); ++r) {
       const auto seminar = zeptbench::expectedSeminarRow(*list[r], long(r), -1, 1, measures);
       const auto status = zeptbench::expectedStatusRow(*list[r], long(r), int(kPosts), measures);
-      if (std::string d = zeptbench::rowDifference(long(r), seminarRows.views[r]->dump(),
-                                                   seminarRows.heights[r], seminar);
-          !d.empty())
-        state.SkipWithError(("a seminar row is not its post's: " + d).c_str());
-      else if (std::string e = zeptbench::rowDifference(long(r), statusRows.views[r]->dump(),
-                                                        statusRows.heights[r], status);
-               !e.empty())
-        state.SkipWithError(("a status row is not its post's: " + e).c_str());
+      if (!zeptbench::failOnWrongResult(
+              state, "a seminar row is not its post's",
+              zeptbench::rowDifference(long(r), seminarRows.views[r]->dump(),
+                                       seminarRows.heights[r], seminar)))
+        zeptbench::failOnWrongResult(state, "a status row is not its post's",
+                                     zeptbench::rowDifference(long(r), statusRows.views[r]->dump(),
+                                                              statusRows.heights[r], status));
     }
   }
   seminarRows = {};

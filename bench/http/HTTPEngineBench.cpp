@@ -44,9 +44,9 @@
 #include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/LastTimedStep.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TestHTTPServer.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -380,8 +380,9 @@ std::string repliesDifference(const Requests& requests) {
       return where + "status " + std::to_string(r.responseStatusCode());
     const HXHTTPRequest::Body body = r.rawResponseData();
     if (!body) return where + "no body";
-    if (std::string d = zeptbench::bytesDifference(*body, smallReplyText()); !d.empty())
-      return where + d;
+    if (std::string d = zeptbench::differingBytes(where + "its body", smallReplyText(), *body);
+        !d.empty())
+      return d;
   }
   return {};
 }
@@ -402,8 +403,8 @@ void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies
       peer, [&](bool oursNext) { busiest.beforeStep(oursNext); });
   busiest.report(state);
   if (!whole) state.SkipWithError("short replies");
-  if (std::string d = repliesDifference(requests); !d.empty())
-    state.SkipWithError(("the engine's replies differ from the server's text: " + d).c_str());
+  zeptbench::failOnWrongResult(state, "the engine's replies differ from the server's text",
+                               repliesDifference(requests));
   state.SetItemsProcessed(state.iterations() * kSmallReplies);
 }
 
@@ -428,7 +429,7 @@ struct LargeBody {
     return pattern;
   }
   std::string difference() const {
-    return bytes ? zeptbench::bytesDifference(*bytes, expected()) : "no body";
+    return bytes ? zeptbench::differingBytes("the body", expected(), *bytes) : "no body";
   }
   bool operator==(const LargeBody& other) const {
     return difference().empty() && other.difference().empty();
@@ -477,7 +478,7 @@ void BM_LargeBodyEngineOverCurl(benchmark::State& state) {
         return LargeBody{std::move(body)};
       });
   curl_easy_cleanup(e);
-  if (!failure.empty()) state.SkipWithError(failure.c_str());
+  zeptbench::failOnWrongResult(state, failure);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
 }
 

@@ -45,6 +45,7 @@
 #include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -136,13 +137,6 @@ struct Reading {
   }
 };
 
-// Fails the benchmark with what differs, when the last reading of a side differs from the
-// tree it is held to.
-void failOnDifference(benchmark::State& state, const std::string& difference) {
-  if (!difference.empty())
-    state.SkipWithError(("the reply was not read whole: " + difference).c_str());
-}
-
 // The app's tree of a reply, read outside the timing: what the last tree of a single library's
 // benchmark is checked against.
 const Value& referenceTree(int64_t which) {
@@ -160,7 +154,8 @@ void BM_JXKitReader(benchmark::State& state) {
   if (!readWhole(tree, r))
     state.SkipWithError("the reply was not read whole");
   else
-    failOnDifference(state, jsonbench::treeDifference(*tree, peer));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(*tree, peer));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
   state.counters["reply_bytes"] = double(r.text.size());
 }
@@ -173,7 +168,8 @@ void BM_RapidJSON(benchmark::State& state) {
   if (!tree || tree->HasParseError())
     state.SkipWithError("the reply did not read");
   else
-    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_RapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -185,7 +181,8 @@ void BM_NlohmannJSON(benchmark::State& state) {
   if (!tree || tree->is_discarded())
     state.SkipWithError("the reply did not read");
   else
-    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_NlohmannJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -199,7 +196,8 @@ void BM_Simdjson(benchmark::State& state) {
   if (tree.type() != simdjson::dom::element_type::OBJECT)
     state.SkipWithError("the reply did not read");
   else
-    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), tree));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(referenceTree(state.range(0)), tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -34,6 +34,7 @@
 #include "support/LastTimedStep.h"
 #include "support/SameRecords.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -205,14 +206,13 @@ const nlohmann::json& peerTree() {
 // Fails the benchmark when the last page is not the one the reply describes, naming the first
 // field that differs.
 void holdToExpectedPage(benchmark::State& state, const std::shared_ptr<NSStatusesInfo>& page) {
-  if (std::string d = pageDifference(page); !d.empty())
-    state.SkipWithError(("the page's records differ: " + d).c_str());
+  zeptbench::failOnWrongResult(state, "the page's records differ", pageDifference(page));
 }
 // The same for the reader's last tree.
 void holdToPeerTree(benchmark::State& state, const std::optional<Value>& tree) {
-  if (!tree) return state.SkipWithError("no tree was read");
-  if (std::string d = jsonbench::treeDifference(*tree, peerTree()); !d.empty())
-    state.SkipWithError(("the reply's tree differs from nlohmann/json's: " + d).c_str());
+  zeptbench::failOnWrongResult(
+      state, "the reply's tree differs from nlohmann/json's",
+      tree ? jsonbench::treeDifference(*tree, peerTree()) : "none was read");
 }
 
 // One reading of the reply, and one page read into records, each freed before it returns unless

@@ -32,6 +32,7 @@
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 using parser_values::parseReply;
 using parser_values::writeJSONFile;
@@ -202,8 +203,8 @@ void BM_UnfavouriteInAThousandItemList(benchmark::State& state) {
         if (oursNext) f.restore();
       });
   if (state.error_occurred()) return;
-  if (std::string d = unfavouritedDifference(f); !d.empty())
-    return state.SkipWithError(("the unfavouriting left the list wrong: " + d).c_str());
+  zeptbench::failOnWrongResult(state, "the unfavouriting left the list wrong",
+                               unfavouritedDifference(f));
 }
 const zeptbench::Aims kFavouritesAims{
     {"BM_UnfavouriteInAThousandItemList", "wall_ratio", zeptbench::atMost(2.0)},

@@ -25,9 +25,9 @@
 #include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/MainLoop.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -74,9 +74,8 @@ std::string pageWithLocalLink(const std::string& local) {
 void holdToBytes(benchmark::State& state, const std::string& what, const std::string& path,
                  const std::string& expected) {
   auto bytes = dataWithContentsOfFile(path);
-  if (!bytes) return state.SkipWithError((what + ": no file").c_str());
-  if (std::string d = zeptbench::bytesDifference(*bytes, expected); !d.empty())
-    state.SkipWithError((what + ": " + d).c_str());
+  zeptbench::failOnWrongResult(
+      state, bytes ? zeptbench::differingBytes(what, expected, *bytes) : what + ": no file");
 }
 
 [[gnu::noinline]] void rewritePageOnce(FullArticleViewController& reader, const std::string& path) {
@@ -107,8 +106,8 @@ void BM_RewriteThePageOverReadingAndWritingItOnce(benchmark::State& state) {
     return state.SkipWithError("the page's link was not found");
   // The last step of each side is the last of its kind: the page comes back only before a
   // rewrite.
-  holdToBytes(state, "the rewritten page differs", page, pageWithLocalLink(local));
-  holdToBytes(state, "the page read and written again differs", plain, bigPage());
+  holdToBytes(state, "the rewritten page", page, pageWithLocalLink(local));
+  holdToBytes(state, "the page read and written again", plain, bigPage());
 }
 const zeptbench::Aims kRewriteAims{
     {"BM_RewriteThePageOverReadingAndWritingItOnce", "wall_ratio", zeptbench::atMost(1.5)},
