@@ -24,7 +24,7 @@
 // = the main thread's page faults (a new process touches its memory for the first time).  The
 // main loop's clock is virtual, so the push animation costs its work only; real time passes for
 // the server's replies.  A second start whose frame_budgets misses the aim fails in a full run
-// (support/FullRunAim.h).
+// (support/Aims.h).
 // After the timing of every opening (in the child, for a second start) what it made is held to
 // what it should have made: the list's 20 records the server's first page of the channel, in
 // its order, each status with its text and its author's id and name, read from the server's own
@@ -45,7 +45,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,10 +57,11 @@
 #include "UIKit/UIScreenCompositor.h"
 #include "app/RunningApp.h"
 #include "server/DemoData.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
-#include "support/SameBytes.h"
+#include "support/SamePixels.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIDrawLabel.h"
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/UIButtonView.h"
@@ -106,57 +106,41 @@ std::string pageDifference(zeptbench::RunningApp& running,
     if (made->statusId != sent.id)
       return where + "status " + std::to_string(made->statusId) + " where " +
              std::to_string(sent.id) + " was sent";
-    if (std::string d = zeptbench::textDifference(made->text, sent.text); !d.empty())
-      return where + "its text " + d;
+    if (std::string d = zeptbench::differingBytes(where + "its text", sent.text, made->text);
+        !d.empty())
+      return d;
     if (!made->user || made->user->userId != sent.userId) return where + "not its author's";
     const auto* author = data.user(sent.userId);
     const std::string name = author ? author->value("screen_name", std::string()) : std::string();
-    if (std::string d = zeptbench::textDifference(made->user->screenName, name); !d.empty())
-      return where + "its author's name " + d;
+    if (std::string d =
+            zeptbench::differingBytes(where + "its author's name", name, made->user->screenName);
+        !d.empty())
+      return d;
   }
   return {};
 }
 
-// The pixels of a frame: xRGB words, `stride` bytes a row.
-struct FramePixels {
-  const uint8_t* data = nullptr;
-  int width = 0, height = 0, stride = 0;
-
-  explicit FramePixels(CGImageRef frame) {
-    if (!frame) return;
-    cairo_surface_t* surface = frame->surface();
-    cairo_surface_flush(surface);
-    data = cairo_image_surface_get_data(surface);
-    width = cairo_image_surface_get_width(surface);
-    height = cairo_image_surface_get_height(surface);
-    stride = cairo_image_surface_get_stride(surface);
-  }
-  uint32_t at(int x, int y) const {
-    uint32_t pixel;
-    std::memcpy(&pixel, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
-    return pixel & 0xffffff;
-  }
-  // The dark pixels (each channel below 96, as text is on a light row) in a box of points.
-  size_t inkIn(CGRect box) const {
-    const double scale = double(width) / 320;
-    const int x0 = std::max(0, int(box.origin.x * scale)),
-              y0 = std::max(0, int(box.origin.y * scale));
-    const int x1 = std::min(width, int((box.origin.x + box.size.width) * scale));
-    const int y1 = std::min(height, int((box.origin.y + box.size.height) * scale));
-    size_t ink = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const uint32_t p = at(x, y);
-        ink += (p >> 16 & 0xff) < 96 && (p >> 8 & 0xff) < 96 && (p & 0xff) < 96;
-      }
-    return ink;
-  }
-};
+// The dark pixels (each channel below 96, as text is on a light row) in a box of points of a
+// frame.
+size_t inkIn(const zeptbench::Pixels& frame, CGRect box) {
+  const double scale = double(frame.width) / 320;
+  const int x0 = std::max(0, int(box.origin.x * scale)),
+            y0 = std::max(0, int(box.origin.y * scale));
+  const int x1 = std::min(frame.width, int((box.origin.x + box.size.width) * scale));
+  const int y1 = std::min(frame.height, int((box.origin.y + box.size.height) * scale));
+  size_t ink = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = frame.at(x, y);
+      ink += (p >> 16 & 0xff) < 96 && (p >> 8 & 0xff) < 96 && (p & 0xff) < 96;
+    }
+  return ink;
+}
 
 // Empty when every row on the screen shows its record's text and author, the text drawn; else
 // the first that does not.
 std::string rowsDifference(const std::shared_ptr<ChannelViewController>& screen,
-                           const FramePixels& pixels) {
+                           const zeptbench::Pixels& pixels) {
   auto table = screen->dataTableView();
   auto list = screen->statuses();
   size_t shown = 0;
@@ -172,15 +156,17 @@ std::string rowsDifference(const std::shared_ptr<ChannelViewController>& screen,
     auto text = std::dynamic_pointer_cast<UIDrawLabel>(item->viewWithTag(UIHomeViewCell::kTextTag));
     auto name = std::dynamic_pointer_cast<UILabel>(item->viewWithTag(UIHomeViewCell::kNameTag));
     if (!text || !name) return where + "no text or no name";
-    if (std::string d = zeptbench::textDifference(text->text(), record->text); !d.empty())
-      return where + "its text " + d;
-    if (std::string d = zeptbench::textDifference(name->text(), record->user->screenName);
+    if (std::string d = zeptbench::differingBytes(where + "its text", record->text, text->text());
         !d.empty())
-      return where + "its author " + d;
+      return d;
+    if (std::string d =
+            zeptbench::differingBytes(where + "its author", record->user->screenName, name->text());
+        !d.empty())
+      return d;
     // A row wholly on the screen, not fading, has its text drawn in the frame.
     const CGRect box = text->convertRectToView(text->bounds(), nullptr);
     if (cell->alpha() == 1 && !cell->isHidden() && box.origin.y >= 64 &&
-        box.origin.y + box.size.height <= 480 && pixels.inkIn(box) < 50)
+        box.origin.y + box.size.height <= 480 && inkIn(pixels, box) < 50)
       return where + "its text is not drawn in the frame";
     ++shown;
   }
@@ -189,30 +175,25 @@ std::string rowsDifference(const std::shared_ptr<ChannelViewController>& screen,
 
 // Empty when the frame is, pixel for pixel, what the window's compositor composes from scratch
 // of the screen as it stands; else the first pixel that differs.
-std::string frameDifference(const FramePixels& made) {
+std::string frameDifference(const zeptbench::Pixels& made) {
   if (!made.data) return "no frame";
   std::vector<uint32_t> fresh(size_t(made.width) * size_t(made.height));
   UIScreenCompositor compositor;
   compositor.compose(
       {reinterpret_cast<uint8_t*>(fresh.data()), made.width, made.height, made.width * 4});
-  for (int y = 0; y < made.height; ++y)
-    for (int x = 0; x < made.width; ++x) {
-      const uint32_t expected = fresh[size_t(y) * size_t(made.width) + size_t(x)] & 0xffffff;
-      if (made.at(x, y) != expected) {
-        char what[120];
-        std::snprintf(what, sizeof what, "pixel (%d, %d) is %06x where the compositor made %06x", x,
-                      y, made.at(x, y), expected);
-        return what;
-      }
-    }
-  return {};
+  // Both opaque: the compositor's words are xRGB.
+  const zeptbench::Pixels expected{reinterpret_cast<const uint8_t*>(fresh.data()), made.width,
+                                   made.height, size_t(made.width) * 4,
+                                   zeptbench::Pixels::Layout::CairoRGB24};
+  return zeptbench::differingPixels("the frame beside the compositor's", expected, made);
 }
 
 // What the opening made, held to what it should have made (after the timing).
 void checkOpening(zeptbench::RunningApp& running,
                   const std::shared_ptr<ChannelViewController>& screen, CGImageRef frame,
                   Opening& out) {
-  const FramePixels pixels(frame);
+  const zeptbench::Pixels pixels =
+      frame ? zeptbench::pixelsOf(frame->surface()) : zeptbench::Pixels{};
   std::string wrong = pageDifference(running, screen);
   if (wrong.empty()) wrong = rowsDifference(screen, pixels);
   if (wrong.empty()) wrong = frameDifference(pixels);
@@ -376,11 +357,8 @@ void SecondStart(benchmark::State& state) {
       state.SkipWithError("a second start did not show the channel's first page");
       break;
     }
-    if (opening.wrong[0]) {
-      state.SkipWithError(
-          ("a second start showed the page wrong: " + std::string(opening.wrong)).c_str());
+    if (zeptbench::failOnWrongResult(state, "a second start showed the page wrong", opening.wrong))
       break;
-    }
     state.SetIterationTime(opening.wall);
     wall += opening.wall;
     cpu += opening.cpu;
@@ -397,8 +375,11 @@ void SecondStart(benchmark::State& state) {
   state.counters["main_thread_system_ms"] = systemCpu / n * 1000;
   state.counters["page_faults"] = faults / n;
   state.counters["resident_mb"] = resident / n;
-  zeptbench::holdToAim(state, "frame_budgets", 3);
 }
+const zeptbench::Aims kFirstFrameAims{
+    {"FirstFrame/second_start", "frame_budgets", zeptbench::atMost(3)},
+};
+
 BENCHMARK(SecondStart)
     ->Name("FirstFrame/second_start")
     ->UseManualTime()
@@ -423,11 +404,8 @@ void OpenedAgain(benchmark::State& state) {
       state.SkipWithError("the channel did not show its first page");
       break;
     }
-    if (opening.wrong[0]) {
-      state.SkipWithError(
-          ("the channel showed its page wrong: " + std::string(opening.wrong)).c_str());
+    if (zeptbench::failOnWrongResult(state, "the channel showed its page wrong", opening.wrong))
       break;
-    }
     state.SetIterationTime(opening.wall);
     wall += opening.wall;
     cpu += opening.cpu;

@@ -12,7 +12,7 @@
 //
 //   wall_ratio = one keystroke / one measurement of the body   (target <= 3: the editor and its
 //   text view measure the text once each; a full run that misses it fails:
-//   support/FullRunAim.h)
+//   support/Aims.h)
 //
 // After the timing the editor is held to what the keystrokes should have made of it: its text
 // and its text view's the body with one "a" for every keystroke timed, byte for byte, and its
@@ -29,12 +29,12 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
-#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "uilib/style/UIFont+ULCategory.h"
 #include "uilib/views/ULTextEditor.h"
 
@@ -70,10 +70,13 @@ std::string body() {
 std::string typedDifference(const ULTextEditor& editor, int64_t keystrokes,
                             const std::shared_ptr<UIFont>& font, CGFloat width) {
   const std::string expected = body() + std::string(size_t(keystrokes), 'a');
-  if (std::string d = zeptbench::bytesDifference(editor.text(), expected); !d.empty())
-    return "the editor's text: " + d;
-  if (std::string d = zeptbench::bytesDifference(editor.textView()->text(), expected); !d.empty())
-    return "the text view's text: " + d;
+  if (std::string d = zeptbench::differingBytes("the editor's text", expected, editor.text());
+      !d.empty())
+    return d;
+  if (std::string d =
+          zeptbench::differingBytes("the text view's text", expected, editor.textView()->text());
+      !d.empty())
+    return d;
   PlainPango pango(font->pointSize());
   const CGFloat height = pango.lines(expected, width) * ulLineHeight(*font) + 18;
   if (editor.frame().size.height != height)
@@ -105,16 +108,17 @@ void BM_KeystrokeAtTheEndOfALongBody(benchmark::State& state) {
       state, [&] { typeOnce(*view); },
       [&] { benchmark::DoNotOptimize(measureOnce(editor->text(), font, width)); },
       [&](bool) { measurer->clearCache(); });
-  if (!state.error_occurred()) {
-    if (std::string d = typedDifference(*editor, state.iterations(), font, width); !d.empty())
-      state.SkipWithError(("the keystrokes did not make the text: " + d).c_str());
-    else
-      zeptbench::holdToAim(state, "wall_ratio", 3.0);
-  }
+  if (!state.error_occurred())
+    zeptbench::failOnWrongResult(state, "the keystrokes did not make the text",
+                                 typedDifference(*editor, state.iterations(), font, width));
   editor->resignFirstResponder();
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);
 }
+const zeptbench::Aims kKeystrokeAims{
+    {"BM_KeystrokeAtTheEndOfALongBody", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_KeystrokeAtTheEndOfALongBody)
     ->Iterations(zeptbench::iterations(100))
     ->Repetitions(zeptbench::repetitions(3))

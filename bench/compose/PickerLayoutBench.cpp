@@ -10,7 +10,7 @@
 //   --toggle-collect='*measureLabelsOnce*' build/default/bench/compose/picker_layout_bench
 //
 //   wall_ratio = layoutCells of 200 cells / measuring their 200 labels     (target <= 1.2;
-//   a full run that misses it fails: support/FullRunAim.h)
+//   a full run that misses it fails: support/Aims.h)
 //
 // After the timing the cells of the last layout are held to the layout the field's rule gives
 // with the labels' measured sizes, worked out here the plain way (expectedLayout): each cell
@@ -31,10 +31,10 @@
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIFont.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "uilib/compose/ULPickerTextField.h"
 #include "uilib/style/UIFont+ULCategory.h"
 #include "uilib/table/ULTableItem.h"
@@ -100,10 +100,9 @@ PickerLayout expectedLayout(const std::vector<std::string>& labels,
 }
 
 std::string shown(CGRect r) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%g %g; %g %g)", r.origin.x, r.origin.y, r.size.width,
-                r.size.height);
-  return text;
+  using zeptbench::shownNumber;
+  return "(" + shownNumber(r.origin.x) + " " + shownNumber(r.origin.y) + "; " +
+         shownNumber(r.size.width) + " " + shownNumber(r.size.height) + ")";
 }
 
 // Empty when the field's cells are laid out as the rule lays them; else the first difference.
@@ -115,8 +114,9 @@ std::string layoutDifference(const ULPickerTextField& field, CGFloat answered,
            " were added";
   for (size_t i = 0; i < cells.size(); ++i) {
     const std::string cell = "cell " + std::to_string(i) + ": ";
-    if (std::string d = zeptbench::textDifference(cells[i]->label(), labels[i]); !d.empty())
-      return cell + "its label " + d;
+    if (std::string d = zeptbench::differingBytes(cell + "its label", labels[i], cells[i]->label());
+        !d.empty())
+      return d;
     if (!CGRectEqualToRect(cells[i]->frame(), expected.cells[i]))
       return cell + "frame " + shown(cells[i]->frame()) + " where " + shown(expected.cells[i]) +
              " was expected";
@@ -149,14 +149,16 @@ void BM_PickerLayoutCells(benchmark::State& state) {
       [&] { return measureLabelsOnce(labels, font); }, [&](bool) { measurer->clearCache(); });
   if (!state.error_occurred()) {
     const PickerLayout expected = expectedLayout(labels, font, field->bounds().size.width);
-    if (std::string d = layoutDifference(*field, answered, labels, expected); !d.empty())
-      state.SkipWithError(("the cells are not laid out by the rule: " + d).c_str());
-    else
-      zeptbench::holdToAim(state, "wall_ratio", 1.2);
+    zeptbench::failOnWrongResult(state, "the cells are not laid out by the rule",
+                                 layoutDifference(*field, answered, labels, expected));
   }
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);
 }
+const zeptbench::Aims kPickerAims{
+    {"BM_PickerLayoutCells", "wall_ratio", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_PickerLayoutCells)
     ->Iterations(zeptbench::iterations(200))
     ->Repetitions(zeptbench::repetitions(3))

@@ -4,7 +4,7 @@
 // remove_all of a copy of the same tree, timed side by side (support/SideBySide.h: interleaved,
 // alternating order; each side checked to have left nothing behind).  The trees are made outside
 // the timing.  Target: wall_ratio, the clearing over the plain removal, at most 1.2; a full run
-// that misses it fails (support/FullRunAim.h).
+// that misses it fails (support/Aims.h).
 // After the timing what the last clearing left is held to what it should leave: the Caches
 // folder standing empty, the saved-record file gone, the rest of the library as it was (a file
 // beside the folder, byte for byte), and the reader told "删除完成！".
@@ -20,11 +20,11 @@
 
 #include "core/FeedbackPresenter.h"
 #include "core/UIFilePath.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -93,11 +93,11 @@ std::string clearingDifference(const fs::path& caches, const fs::path& record,
   if (fs::exists(record, ec)) return "the saved-record file was left";
   std::ifstream in(caches.parent_path() / kBeside, std::ios::binary);
   const std::string beside{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (std::string d = zeptbench::bytesDifference(beside, besideBytes()); !d.empty())
-    return std::string("the file beside the caches changed: ") + d;
-  if (std::string d = zeptbench::textDifference(prompt.last, "删除完成！"); !d.empty())
-    return "the reader was told " + d;
-  return {};
+  if (std::string d =
+          zeptbench::differingBytes("the file beside the caches", besideBytes(), beside);
+      !d.empty())
+    return d;
+  return zeptbench::differingBytes("what the reader was told", "删除完成！", prompt.last);
 }
 
 [[gnu::noinline]] long removeAllOnce(const fs::path& root) {
@@ -127,10 +127,13 @@ void BM_ClearTwentyThousandCachedFiles(benchmark::State& state) {
   setFeedbackPresenter(nullptr);
   if (state.error_occurred()) return;
   // After the last iteration the clearing's folder is as its last step left it.
-  if (std::string d = clearingDifference(caches, record, *prompt); !d.empty())
-    return state.SkipWithError(("the clearing left the library wrong: " + d).c_str());
-  zeptbench::holdToAim(state, "wall_ratio", 1.2);
+  zeptbench::failOnWrongResult(state, "the clearing left the library wrong",
+                               clearingDifference(caches, record, *prompt));
 }
+const zeptbench::Aims kClearingAims{
+    {"BM_ClearTwentyThousandCachedFiles", "wall_ratio", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_ClearTwentyThousandCachedFiles)
     ->Iterations(zeptbench::iterations(15))
     ->Repetitions(zeptbench::repetitions(3))

@@ -23,8 +23,8 @@
 #include "core/NSConfig.h"
 #include "core/UIFilePath.h"
 #include "support/BenchMode.h"
-#include "support/SameBytes.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -77,9 +77,10 @@ std::string pathsDifference(const std::vector<std::optional<std::string>>& paths
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string url = "URL " + std::to_string(i) + ": ";
     if (!paths[i]) return url + "no path";
-    if (std::string d = zeptbench::textDifference(*paths[i], caches + cachedURLs()[i].file);
+    if (std::string d =
+            zeptbench::differingBytes(url + "its path", caches + cachedURLs()[i].file, *paths[i]);
         !d.empty())
-      return url + d;
+      return d;
     if (!std::filesystem::is_directory(std::filesystem::path(*paths[i]).parent_path()))
       return url + "its folder was not made";
   }
@@ -89,8 +90,10 @@ std::string pathsDifference(const std::vector<std::optional<std::string>>& paths
 // The same for the normalised paths.
 std::string normalisedDifference(const std::vector<std::string>& paths) {
   for (size_t i = 0; i < paths.size(); ++i)
-    if (std::string d = zeptbench::textDifference(paths[i], cachedURLs()[i].normalised); !d.empty())
-      return "URL " + std::to_string(i) + ": " + d;
+    if (std::string d = zeptbench::differingBytes("URL " + std::to_string(i),
+                                                  cachedURLs()[i].normalised, paths[i]);
+        !d.empty())
+      return d;
   return {};
 }
 
@@ -110,7 +113,7 @@ void everyURLInShortMode(benchmark::internal::Benchmark* b) {
 
 // Fails the benchmark with the first URL whose last path is not the rule's.
 void holdToRule(benchmark::State& state, const std::string& difference) {
-  if (!difference.empty()) state.SkipWithError(("a path is not the rule's: " + difference).c_str());
+  zeptbench::failOnWrongResult(state, "a path is not the rule's", difference);
 }
 
 void BM_getFilePath(benchmark::State& state) {

@@ -7,7 +7,7 @@
 //   wall_ratio = reply to rows / Pango's own layout of each text of the page at its width and
 //                size (name 15 points in 240, booth 13 in 240, brand 14 in 240, categories 14
 //                in 210, one reused PangoLayout each, asked for its size)  <= 3
-// (a full run that misses it fails: support/FullRunAim.h).
+// (a full run that misses it fails: support/Aims.h).
 // After the timing every row of the last page is held to the row its company should make,
 // worked out from the generated reply and the exhibitor row's layout rule with the texts' lines
 // as Pango lays them out (expectedRow): its view's dump, line by line, and its height.  Only
@@ -23,13 +23,14 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "model/NSComInfo.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -90,8 +91,7 @@ std::string reply() {
 // A company's exhibitor row by the row's rule, with each text as many lines high as Pango lays
 // it out at its width (the system font's line height a line), the logo still coming: its dump
 // and the height rule's answer.
-std::pair<std::string, CGFloat> expectedRow(const Company& c, PlainPango& name15,
-                                            PlainPango& text14) {
+zeptbench::ExpectedRow expectedRow(const Company& c, PlainPango& name15, PlainPango& text14) {
   const CGFloat line15 = UIFont::systemFontOfSize(15)->lineHeight();
   const CGFloat line14 = UIFont::systemFontOfSize(14)->lineHeight();
   const CGFloat n = name15.lines(c.name, 240) * line15;
@@ -117,7 +117,7 @@ std::pair<std::string, CGFloat> expectedRow(const Company& c, PlainPango& name15
                           : n > 20       ? n + 40
                                          : 60) +
                          std::max<CGFloat>(b, 20) + (k > 20 ? k + 20 : 40);
-  return {whole.str() + body.str(), height};
+  return {.dump = whole.str() + body.str(), .rowHeight = height};
 }
 
 void BM_CompanyRowsPage(benchmark::State& state) {
@@ -168,20 +168,18 @@ void BM_CompanyRowsPage(benchmark::State& state) {
   if (!parsed || lastMade != parsed->statuses->size() || lastMade != kCompanies)
     state.SkipWithError("not every company made a row");
   for (size_t r = 0; r < kCompanies && !state.error_occurred(); ++r) {
-    const auto [dump, height] = expectedRow(companies()[r], name, other);
-    const std::string where = "row " + std::to_string(r) + ": ";
-    if (std::string d = zeptbench::dumpDifference(rows[r]->dump(), dump); !d.empty())
-      state.SkipWithError(("a row is not its company's: " + where + d).c_str());
-    else if (heights[r] != height)
-      state.SkipWithError(("a row is not its company's: " + where + "height " +
-                           zeptbench::dumpNumber(heights[r]) + " where " +
-                           zeptbench::dumpNumber(height) + " was expected")
-                              .c_str());
+    zeptbench::failOnWrongResult(
+        state, "a row is not its company's",
+        zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r],
+                                 expectedRow(companies()[r], name, other)));
   }
-  if (!state.error_occurred()) zeptbench::holdToAim(state, "wall_ratio", 3.0);
   rows.clear();
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kCompanyRowsAims{
+    {"BM_CompanyRowsPage", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_CompanyRowsPage)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))

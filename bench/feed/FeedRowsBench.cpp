@@ -8,7 +8,7 @@
 //                page at its width (own text at 290 points, reposted text at 250)  <= 3
 // Pango's layout is the least the page's texts can cost: one reused PangoLayout over the same
 // font configuration, asked for its size (pango_layout_get_pixel_size, no cache in front).  A
-// full run that misses the aim fails (support/FullRunAim.h).
+// full run that misses the aim fails (support/Aims.h).
 // After the timing every row of the last page is held to the row its status should make,
 // worked out from the status and the rows' layout rules (support/FeedRowRules.h): its view's
 // dump, line by line, and its height.  Only the last page timed keeps its rows for that
@@ -23,13 +23,14 @@
 #include "Foundation/NSString.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "core/NSGlobe.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/FeedRowRules.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -116,17 +117,19 @@ void BM_StatusRowsPage(benchmark::State& state) {
     for (size_t r = 0; r < kStatuses; ++r) {
       const auto expected =
           zeptbench::expectedStatusRow(*page[r], long(r), int(kStatuses), measures);
-      if (std::string d = zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r], expected);
-          !d.empty()) {
-        state.SkipWithError(("a row is not its status's: " + d).c_str());
+      if (zeptbench::failOnWrongResult(
+              state, "a row is not its status's",
+              zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r], expected)))
         break;
-      }
     }
-    zeptbench::holdToAim(state, "wall_ratio", 3.0);
   }
   rows.clear();
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kStatusRowsAims{
+    {"BM_StatusRowsPage", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_StatusRowsPage)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))

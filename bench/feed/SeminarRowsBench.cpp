@@ -5,7 +5,7 @@
 // The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
 // first, each checked to have made a row with a height of all 100 posts).  Target:
 //   wall_ratio = the seminar rows / the status rows  <= 1.2
-// (a full run that misses it fails: support/FullRunAim.h).
+// (a full run that misses it fails: support/Aims.h).
 // After the timing every row of each side's last list is held to the row its post should make,
 // worked out from the post and the rows' layout rules (support/FeedRowRules.h): its view's
 // dump, line by line, and its height.  Only each side's last list timed keeps its rows for that
@@ -20,12 +20,13 @@
 #include "Foundation/NSString.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "core/NSGlobe.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/FeedRowRules.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/feed/UIHomeViewCell.h"
 
 namespace {
@@ -123,21 +124,23 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
     for (size_t r = 0; r < kPosts && !state.error_occurred(); ++r) {
       const auto seminar = zeptbench::expectedSeminarRow(*list[r], long(r), -1, 1, measures);
       const auto status = zeptbench::expectedStatusRow(*list[r], long(r), int(kPosts), measures);
-      if (std::string d = zeptbench::rowDifference(long(r), seminarRows.views[r]->dump(),
-                                                   seminarRows.heights[r], seminar);
-          !d.empty())
-        state.SkipWithError(("a seminar row is not its post's: " + d).c_str());
-      else if (std::string e = zeptbench::rowDifference(long(r), statusRows.views[r]->dump(),
-                                                        statusRows.heights[r], status);
-               !e.empty())
-        state.SkipWithError(("a status row is not its post's: " + e).c_str());
+      if (!zeptbench::failOnWrongResult(
+              state, "a seminar row is not its post's",
+              zeptbench::rowDifference(long(r), seminarRows.views[r]->dump(),
+                                       seminarRows.heights[r], seminar)))
+        zeptbench::failOnWrongResult(state, "a status row is not its post's",
+                                     zeptbench::rowDifference(long(r), statusRows.views[r]->dump(),
+                                                              statusRows.heights[r], status));
     }
-    zeptbench::holdToAim(state, "wall_ratio", 1.2);
   }
   seminarRows = {};
   statusRows = {};
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kSeminarRowsAims{
+    {"BM_SeminarRowsBesideStatusRows", "wall_ratio", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_SeminarRowsBesideStatusRows)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))

@@ -8,7 +8,7 @@
 //   scripts/bench-callgrind build/default/bench/http/http_bench Over
 // Targets: small replies within 1.2 times libcurl multi by wall and 1.25 by instructions; the
 // large body within 1.1 by wall and 1.5 by instructions.  A full run that misses an aim by
-// wall fails (support/FullRunAim.h).
+// wall fails (support/Aims.h).
 //
 // Small replies: the scripted test server answers both clients alike, so the difference is the
 // clients' own work per request; each side counts the replies it finished and their bytes.
@@ -41,12 +41,12 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSURL.h"
 #include "net/http/HXHTTPRequest.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TestHTTPServer.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -380,14 +380,14 @@ std::string repliesDifference(const Requests& requests) {
       return where + "status " + std::to_string(r.responseStatusCode());
     const HXHTTPRequest::Body body = r.rawResponseData();
     if (!body) return where + "no body";
-    if (std::string d = zeptbench::bytesDifference(*body, smallReplyText()); !d.empty())
-      return where + d;
+    if (std::string d = zeptbench::differingBytes(where + "its body", smallReplyText(), *body);
+        !d.empty())
+      return d;
   }
   return {};
 }
 
-void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies()>& peer,
-                            double aim) {
+void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies()>& peer) {
   auto url = NSURL::URLWithString(smallURL());
   BusiestThread busiest;
   Requests requests;
@@ -403,25 +403,21 @@ void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies
       peer, [&](bool oursNext) { busiest.beforeStep(oursNext); });
   busiest.report(state);
   if (!whole) state.SkipWithError("short replies");
-  if (std::string d = repliesDifference(requests); !d.empty())
-    state.SkipWithError(("the engine's replies differ from the server's text: " + d).c_str());
-  if (aim > 0) zeptbench::holdToAim(state, "wall_ratio", aim);
+  zeptbench::failOnWrongResult(state, "the engine's replies differ from the server's text",
+                               repliesDifference(requests));
   state.SetItemsProcessed(state.iterations() * kSmallReplies);
 }
 
 void BM_SmallRepliesEngineOverCurlMulti(benchmark::State& state) {
   if (!gServers.smallPort) return state.SkipWithError("no server");
   CurlMulti curl;
-  smallRepliesSideBySide(
-      state, [&] { return curl.run(); }, 1.2);
+  smallRepliesSideBySide(state, [&] { return curl.run(); });
 }
 
 void BM_SmallRepliesEngineOverCurlOneByOne(benchmark::State& state) {
   if (!gServers.smallPort) return state.SkipWithError("no server");
   CurlOneByOne curl;
-  // No aim against the plainest client: it is there to be read beside the multi one.
-  smallRepliesSideBySide(
-      state, [&] { return curl.run(); }, 0);
+  smallRepliesSideBySide(state, [&] { return curl.run(); });
 }
 
 // A body as a side received it.  Two are the same when both are the pattern, byte for byte.
@@ -433,7 +429,7 @@ struct LargeBody {
     return pattern;
   }
   std::string difference() const {
-    return bytes ? zeptbench::bytesDifference(*bytes, expected()) : "no body";
+    return bytes ? zeptbench::differingBytes("the body", expected(), *bytes) : "no body";
   }
   bool operator==(const LargeBody& other) const {
     return difference().empty() && other.difference().empty();
@@ -482,10 +478,15 @@ void BM_LargeBodyEngineOverCurl(benchmark::State& state) {
         return LargeBody{std::move(body)};
       });
   curl_easy_cleanup(e);
-  if (!failure.empty()) state.SkipWithError(failure.c_str());
-  zeptbench::holdToAim(state, "wall_ratio", 1.1);
+  zeptbench::failOnWrongResult(state, failure);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
 }
+
+// No aim against the plainest client: it is there to be read beside the multi one.
+const zeptbench::Aims kEngineAims{
+    {"BM_SmallRepliesEngineOverCurlMulti", "wall_ratio", zeptbench::atMost(1.2)},
+    {"BM_LargeBodyEngineOverCurl", "wall_ratio", zeptbench::atMost(1.1)},
+};
 
 }  // namespace
 

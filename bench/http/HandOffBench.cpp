@@ -18,6 +18,7 @@
 #include "Foundation/NSOperation.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   keepAlive->invalidate();
   if (finished != kOperations)
     state.SkipWithError(("operations reported " + std::to_string(finished) + " times").c_str());
-  else if (std::string d = reportsDifference(reports); !d.empty())
-    state.SkipWithError(d.c_str());
+  else
+    zeptbench::failOnWrongResult(state, reportsDifference(reports));
   state.SetItemsProcessed(state.iterations() * kOperations);
 }
 

@@ -4,7 +4,7 @@
 // from the local server's own statuses.  The aim is 1.4 times RapidJSON's rate and 0.4 of
 // simdjson's on both: in the side-by-side benchmarks (support/SideBySide.h), whose counters are
 // ours over the peer's time, a wall_ratio of at most 0.71 against RapidJSON and at most 2.5
-// against simdjson; a full run that misses either fails (support/FullRunAim.h).  Run repeated,
+// against simdjson; a full run that misses either fails (support/Aims.h).  Run repeated,
 // so that a burst of load shows as spread:
 //   json_bench --benchmark_filter=Over --benchmark_repetitions=5
 //              --benchmark_report_aggregates_only=true
@@ -42,9 +42,10 @@
 #include "json/FeedReplyGenerator.h"
 #include "json/SameTree.h"
 #include "server/DemoData.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -136,13 +137,6 @@ struct Reading {
   }
 };
 
-// Fails the benchmark with what differs, when the last reading of a side differs from the
-// tree it is held to.
-void failOnDifference(benchmark::State& state, const std::string& difference) {
-  if (!difference.empty())
-    state.SkipWithError(("the reply was not read whole: " + difference).c_str());
-}
-
 // The app's tree of a reply, read outside the timing: what the last tree of a single library's
 // benchmark is checked against.
 const Value& referenceTree(int64_t which) {
@@ -160,7 +154,8 @@ void BM_JXKitReader(benchmark::State& state) {
   if (!readWhole(tree, r))
     state.SkipWithError("the reply was not read whole");
   else
-    failOnDifference(state, jsonbench::treeDifference(*tree, peer));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(*tree, peer));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
   state.counters["reply_bytes"] = double(r.text.size());
 }
@@ -173,7 +168,8 @@ void BM_RapidJSON(benchmark::State& state) {
   if (!tree || tree->HasParseError())
     state.SkipWithError("the reply did not read");
   else
-    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_RapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -185,7 +181,8 @@ void BM_NlohmannJSON(benchmark::State& state) {
   if (!tree || tree->is_discarded())
     state.SkipWithError("the reply did not read");
   else
-    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_NlohmannJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -199,7 +196,8 @@ void BM_Simdjson(benchmark::State& state) {
   if (tree.type() != simdjson::dom::element_type::OBJECT)
     state.SkipWithError("the reply did not read");
   else
-    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), tree));
+    zeptbench::failOnWrongResult(state, "the reply was not read whole",
+                                 jsonbench::treeDifference(referenceTree(state.range(0)), tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -222,7 +220,6 @@ void BM_JXKitOverRapidJSON(benchmark::State& state) {
         return Read{.peer = peer->HasParseError() ? nullptr : &*peer};
       });
   if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
-  zeptbench::holdToAim(state, "wall_ratio", 0.71);
 }
 BENCHMARK(BM_JXKitOverRapidJSON)
     ->Arg(0)
@@ -248,12 +245,17 @@ void BM_JXKitOverSimdjson(benchmark::State& state) {
         return Read{.peer = peer.type() == simdjson::dom::element_type::OBJECT ? &peer : nullptr};
       });
   if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
-  zeptbench::holdToAim(state, "wall_ratio", 2.5);
 }
 BENCHMARK(BM_JXKitOverSimdjson)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(zeptbench::minTime(2.0));
+
+// Each reply's instance is held to its aim.
+const zeptbench::Aims kJsonAims{
+    {"BM_JXKitOverRapidJSON", "wall_ratio", zeptbench::atMost(0.71)},
+    {"BM_JXKitOverSimdjson", "wall_ratio", zeptbench::atMost(2.5)},
+};
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "Foundation/Value.h"
-#include "support/SameBytes.h"
+#include "support/WrongResult.h"
 
 namespace jsonbench {
 
@@ -54,7 +54,8 @@ class Differs {
     if (found_) {
       if (ours.isString() && peerIs.starts_with('"'))
         *found_ =
-            ": " + zeptbench::bytesDifference(ours.string(), peerIs.substr(1, peerIs.size() - 2));
+            ": " + zeptbench::differingBytes("ours beside the peer's",
+                                             peerIs.substr(1, peerIs.size() - 2), ours.string());
       else
         *found_ = ": ours " + shown(ours) + " where the peer has " + std::string(peerIs);
     }

@@ -7,7 +7,7 @@
 // and the same with '*readReplyOnce*' and BM_JsonReaderOnly, each total over its calls.
 // Peer: the JSON reader alone reads the same text into the tree the mapping starts from, so the
 // ratio is what the mapping adds to the reading it cannot do without.  A full run whose
-// wall_ratio misses the aim fails (support/FullRunAim.h).
+// wall_ratio misses the aim fails (support/Aims.h).
 //
 // After the timing the last page a timed step made is held, record by record and field by
 // field with the users and the reposted statuses, to the page the reply was generated from
@@ -29,11 +29,12 @@
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "json/SameTree.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/SameRecords.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -205,14 +206,13 @@ const nlohmann::json& peerTree() {
 // Fails the benchmark when the last page is not the one the reply describes, naming the first
 // field that differs.
 void holdToExpectedPage(benchmark::State& state, const std::shared_ptr<NSStatusesInfo>& page) {
-  if (std::string d = pageDifference(page); !d.empty())
-    state.SkipWithError(("the page's records differ: " + d).c_str());
+  zeptbench::failOnWrongResult(state, "the page's records differ", pageDifference(page));
 }
 // The same for the reader's last tree.
 void holdToPeerTree(benchmark::State& state, const std::optional<Value>& tree) {
-  if (!tree) return state.SkipWithError("no tree was read");
-  if (std::string d = jsonbench::treeDifference(*tree, peerTree()); !d.empty())
-    state.SkipWithError(("the reply's tree differs from nlohmann/json's: " + d).c_str());
+  zeptbench::failOnWrongResult(
+      state, "the reply's tree differs from nlohmann/json's",
+      tree ? jsonbench::treeDifference(*tree, peerTree()) : "none was read");
 }
 
 // One reading of the reply, and one page read into records, each freed before it returns unless
@@ -277,8 +277,11 @@ void BM_FeedPageOverJsonReader(benchmark::State& state) {
   if (found != 201) state.SkipWithError("the page did not read into 201 records");
   holdToExpectedPage(state, page);
   holdToPeerTree(state, tree);
-  zeptbench::holdToAim(state, "wall_ratio", 1.45);
 }
+const zeptbench::Aims kFeedParseAims{
+    {"BM_FeedPageOverJsonReader", "wall_ratio", zeptbench::atMost(1.45)},
+};
+
 BENCHMARK(BM_FeedPageOverJsonReader)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(zeptbench::minTime(1.0));

@@ -3,7 +3,7 @@
 // the cache file alone costs: reading, parsing and writing it once (support/SideBySide.h).  The
 // single steps are out of line so that an instruction count (callgrind --toggle-collect) can take
 // either by its name. Target: unfavouriting costs at most twice the read, parse and write of the
-// cache file; a full run that misses it fails (support/FullRunAim.h).
+// cache file; a full run that misses it fails (support/Aims.h).
 // After the timing what the last unfavouriting left is held to what it should leave: the
 // screen's list the 999 other items in their order, the table reloaded with them, and the
 // cache file, read by nlohmann/json, the page it was with only that item gone (the peer's file
@@ -27,11 +27,12 @@
 #include "model/ParserValues.h"
 #include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 using parser_values::parseReply;
 using parser_values::writeJSONFile;
@@ -202,10 +203,13 @@ void BM_UnfavouriteInAThousandItemList(benchmark::State& state) {
         if (oursNext) f.restore();
       });
   if (state.error_occurred()) return;
-  if (std::string d = unfavouritedDifference(f); !d.empty())
-    return state.SkipWithError(("the unfavouriting left the list wrong: " + d).c_str());
-  zeptbench::holdToAim(state, "wall_ratio", 2.0);
+  zeptbench::failOnWrongResult(state, "the unfavouriting left the list wrong",
+                               unfavouritedDifference(f));
 }
+const zeptbench::Aims kFavouritesAims{
+    {"BM_UnfavouriteInAThousandItemList", "wall_ratio", zeptbench::atMost(2.0)},
+};
+
 BENCHMARK(BM_UnfavouriteInAThousandItemList)
     ->Iterations(zeptbench::iterations(40))
     ->Repetitions(zeptbench::repetitions(3))

@@ -4,7 +4,7 @@
 // side by side in every iteration (alternating order) so that the machine's load cannot sway
 // their ratio; the counters are the ratios of the medians, wall and CPU.  The single steps are
 // out of line so that an instruction count (callgrind --toggle-collect) can take either by its
-// name.  Target: at most 1.5 times; a full run that misses it fails (support/FullRunAim.h).
+// name.  Target: at most 1.5 times; a full run that misses it fails (support/Aims.h).
 // After the timing the page the last rewriting wrote is held byte for byte to the page with
 // every occurrence of its link's address made the local stylesheet's path (made here by a
 // plain search and replace), and the file read and written alone to the page as it was.
@@ -22,12 +22,12 @@
 #include "Foundation/NSFileManager.h"
 #include "core/UIFilePath.h"
 #include "screens/reading/FullArticleViewController.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
-#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
-#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -74,9 +74,8 @@ std::string pageWithLocalLink(const std::string& local) {
 void holdToBytes(benchmark::State& state, const std::string& what, const std::string& path,
                  const std::string& expected) {
   auto bytes = dataWithContentsOfFile(path);
-  if (!bytes) return state.SkipWithError((what + ": no file").c_str());
-  if (std::string d = zeptbench::bytesDifference(*bytes, expected); !d.empty())
-    state.SkipWithError((what + ": " + d).c_str());
+  zeptbench::failOnWrongResult(
+      state, bytes ? zeptbench::differingBytes(what, expected, *bytes) : what + ": no file");
 }
 
 [[gnu::noinline]] void rewritePageOnce(FullArticleViewController& reader, const std::string& path) {
@@ -107,10 +106,13 @@ void BM_RewriteThePageOverReadingAndWritingItOnce(benchmark::State& state) {
     return state.SkipWithError("the page's link was not found");
   // The last step of each side is the last of its kind: the page comes back only before a
   // rewrite.
-  holdToBytes(state, "the rewritten page differs", page, pageWithLocalLink(local));
-  holdToBytes(state, "the page read and written again differs", plain, bigPage());
-  zeptbench::holdToAim(state, "wall_ratio", 1.5);
+  holdToBytes(state, "the rewritten page", page, pageWithLocalLink(local));
+  holdToBytes(state, "the page read and written again", plain, bigPage());
 }
+const zeptbench::Aims kRewriteAims{
+    {"BM_RewriteThePageOverReadingAndWritingItOnce", "wall_ratio", zeptbench::atMost(1.5)},
+};
+
 BENCHMARK(BM_RewriteThePageOverReadingAndWritingItOnce)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(zeptbench::minTime(2.0));

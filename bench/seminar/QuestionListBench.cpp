@@ -8,7 +8,7 @@
 //   wall_ratio = a page from reply to rows / Pango's own layout of each text of the page at its
 //                width (own text at 290 points, quoted text at 250; one reused PangoLayout asked
 //                for its size)  <= 3
-// (a full run that misses it fails: support/FullRunAim.h).
+// (a full run that misses it fails: support/Aims.h).
 // After the timing the last page is held to the page generated: every post's record, field by
 // field with its status, author and quoted status, and its follow mark (the even posts are on
 // the watch list); every row's cell, by its dump line by line, to the row its post should make
@@ -32,15 +32,16 @@
 #include "model/NSDialogPost.h"
 #include "model/NSSeminar.h"
 #include "screens/seminar/UISQuestionView.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
 #include "support/FeedRowRules.h"
-#include "support/FullRunAim.h"
 #include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SameDump.h"
 #include "support/SameRecords.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -159,11 +160,11 @@ std::string postsDifference(const UISQuestionView& list, const Page& p) {
 
 // A post's row by the list's rules: the cell, the seminar status item (follow button, answer
 // mark) and the two separators, the lower ones moved in by 8 when the next post quotes a status.
-std::pair<std::string, CGFloat> expectedQuestionRow(const Page& p, size_t row,
-                                                    const zeptbench::RowMeasures& m) {
+zeptbench::ExpectedRow expectedQuestionRow(const Page& p, size_t row,
+                                           const zeptbench::RowMeasures& m) {
   const auto item =
       zeptbench::expectedSeminarRow(*p.statuses[row], long(row), p.watched[row] ? 2 : -1, 2, m);
-  if (!item.uncovered.empty()) return {"not worked out here: " + item.uncovered, -1};
+  if (!item.uncovered.empty()) return item;
   const bool nextQuotes = row + 1 < kPosts && p.statuses[row + 1]->retweetedStatus &&
                           p.statuses[row + 1]->retweetedStatus->statusId != 0;
   const CGFloat inset = nextQuotes ? 8 : 0, h = item.rowHeight;
@@ -174,7 +175,7 @@ std::pair<std::string, CGFloat> expectedQuestionRow(const Page& p, size_t row,
   cell.line(1, "UITableViewCellContentView", CGRectMake(0, 0, 320, 44));
   lines.line(2, "UIView", CGRectMake(15 + inset, h - 1, 290 - inset, 1));
   lines.line(2, "UIView", CGRectMake(15 + inset, h, 290 - inset, 1));
-  return {cell.str() + zeptbench::indented(item.dump, 2) + lines.str(), h};
+  return {.dump = cell.str() + zeptbench::indented(item.dump, 2) + lines.str(), .rowHeight = h};
 }
 
 void BM_QuestionListPage(benchmark::State& state) {
@@ -240,25 +241,22 @@ void BM_QuestionListPage(benchmark::State& state) {
       });
   if (lastMade != kPosts) state.SkipWithError("not every post made a row");
   if (!state.error_occurred()) {
-    if (std::string d = postsDifference(*list, p); !d.empty())
-      state.SkipWithError(("the page's posts are not the reply's: " + d).c_str());
+    zeptbench::failOnWrongResult(state, "the page's posts are not the reply's",
+                                 postsDifference(*list, p));
     const zeptbench::RowMeasures measures;
     for (size_t r = 0; r < kPosts && !state.error_occurred(); ++r) {
-      const auto [dump, height] = expectedQuestionRow(p, r, measures);
-      const std::string where = "row " + std::to_string(r) + ": ";
-      if (std::string d = zeptbench::dumpDifference(cells[r]->dump(), dump); !d.empty())
-        state.SkipWithError(("a row is not its post's: " + where + d).c_str());
-      else if (heights[r] != height)
-        state.SkipWithError(("a row is not its post's: " + where + "height " +
-                             zeptbench::dumpNumber(heights[r]) + " where " +
-                             zeptbench::dumpNumber(height) + " was expected")
-                                .c_str());
+      zeptbench::failOnWrongResult(state, "a row is not its post's",
+                                   zeptbench::rowDifference(long(r), cells[r]->dump(), heights[r],
+                                                            expectedQuestionRow(p, r, measures)));
     }
-    zeptbench::holdToAim(state, "wall_ratio", 3.0);
   }
   cells.clear();
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kQuestionListAims{
+    {"BM_QuestionListPage", "wall_ratio", zeptbench::atMost(3.0)},
+};
+
 BENCHMARK(BM_QuestionListPage)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))

@@ -107,12 +107,10 @@ std::string wrongStream(const std::string& file, int64_t plays) {
     } else {
       const size_t from = at < sound.size() ? at : 0;
       const size_t k = size_t(std::mismatch(got, got + buffer, &sound[from]).first - got);
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "the loudspeaker's buffer %zu is neither silence nor the sound: sample %zu is "
-                    "%.9g where %.9g was expected",
-                    b / buffer, k, double(got[k]), double(sound[from + k]));
-      return text;
+      return "the loudspeaker's buffer " + std::to_string(b / buffer) +
+             " is neither silence nor the sound: sample " + std::to_string(k) + " is " +
+             zeptbench::shownNumber(got[k], 9) + " where " +
+             zeptbench::shownNumber(sound[from + k], 9) + " was expected";
     }
   }
   if (starts != plays)

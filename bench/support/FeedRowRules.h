@@ -28,13 +28,6 @@
 
 namespace zeptbench {
 
-struct ExpectedRow {
-  std::string dump;        // of the item view
-  CGFloat viewHeight = 0;  // the item view's
-  CGFloat rowHeight = 0;   // the height rule's
-  std::string uncovered;   // what of the item the rules here do not work out, if anything
-};
-
 // The fonts, line height and settings the rows read, taken from NSGlobe when made.
 class RowMeasures {
  public:
@@ -276,19 +269,6 @@ inline ExpectedRow expectedSeminarRow(const Status& s, long row, int follow, int
       (s.thumbnailPic.empty() ? m.textHeight(s.text, 255) : m.besidePicture(s.text, 255)) + 50 +
       feedrows::repostHeight(s, 215, m) + (feedrows::hasCounts(s) ? 22 : 0);
   return out;
-}
-
-// Empty when a row's view (its dump) and height are the ones expected; else the first
-// difference, named by the row.
-inline std::string rowDifference(long row, const std::string& dump, CGFloat height,
-                                 const ExpectedRow& expected) {
-  const std::string where = "row " + std::to_string(row) + ": ";
-  if (!expected.uncovered.empty()) return where + "not worked out here: " + expected.uncovered;
-  if (std::string d = dumpDifference(dump, expected.dump); !d.empty()) return where + d;
-  if (height != expected.rowHeight)
-    return where + "height " + dumpNumber(height) + " where " + dumpNumber(expected.rowHeight) +
-           " was expected";
-  return {};
 }
 
 }  // namespace zeptbench

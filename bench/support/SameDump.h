@@ -11,6 +11,7 @@
 
 #include "CoreGraphics/CGGeometry.h"
 #include "UIKit/UIView.h"
+#include "support/WrongResult.h"
 
 namespace zeptbench {
 
@@ -86,6 +87,27 @@ inline std::string dumpDifference(std::string_view made, std::string_view expect
     expected.remove_prefix(e == std::string_view::npos ? expected.size() : e + 1);
     ++line;
   }
+  return {};
+}
+
+// A row a list should make: its view's dump and its height.
+struct ExpectedRow {
+  std::string dump;        // of the row's view
+  CGFloat viewHeight = 0;  // the view's
+  CGFloat rowHeight = 0;   // the height rule's
+  std::string uncovered;   // what of the row the benchmark does not work out, if anything
+};
+
+// Empty when a row's view (its dump) and height are the ones expected; else the first
+// difference, named by the row.
+inline std::string rowDifference(long row, std::string_view dump, CGFloat height,
+                                 const ExpectedRow& expected) {
+  const std::string where = "row " + std::to_string(row) + ": ";
+  if (!expected.uncovered.empty()) return where + "not worked out here: " + expected.uncovered;
+  if (std::string d = dumpDifference(dump, expected.dump); !d.empty()) return where + d;
+  if (height != expected.rowHeight)
+    return where + "height " + shownNumber(height) + " where " + shownNumber(expected.rowHeight) +
+           " was expected";
   return {};
 }
 

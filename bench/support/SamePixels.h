@@ -52,6 +52,17 @@ inline Pixels pixelsOf(cairo_surface_t* surface) {
               : Pixels::Layout::CairoARGB32};
 }
 
+// A pixel for a message, as 0xAARRGGBB: "#ff336699".
+inline std::string shownPixel(uint32_t pixel) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%08x", pixel);
+  return text;
+}
+// A place in a picture for a message: "(3, 4)".
+inline std::string shownPlace(int x, int y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
 // Where the pixels made differ from those expected: how many, and the first (in rows from the
 // top) with both colours.
 inline std::string differingPixels(std::string_view what, const Pixels& expected,
@@ -77,11 +88,10 @@ inline std::string differingPixels(std::string_view what, const Pixels& expected
       }
     }
   if (differing == 0) return {};
-  char first[96];
-  std::snprintf(first, sizeof first, "the first at (%d, %d): expected #%08x, made #%08x", firstX,
-                firstY, wanted, got);
   return std::string(what) + ": " + std::to_string(differing) + " of " +
-         std::to_string(size_t(made.width) * size_t(made.height)) + " pixels differ, " + first;
+         std::to_string(size_t(made.width) * size_t(made.height)) +
+         " pixels differ, the first at " + shownPlace(firstX, firstY) + ": expected " +
+         shownPixel(wanted) + ", made " + shownPixel(got);
 }
 
 }  // namespace zeptbench

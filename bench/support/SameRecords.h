@@ -1,8 +1,8 @@
 // Whether the status records a benchmark's timed steps made are the records expected, field by
 // field, each with its author, its reposted status and the author's last status: the first
-// difference comes back as a path and the two values ("[3].user.screenName: \"a\" where \"b\"
-// was expected"), an empty answer when every field is the same.  Every field of Status and
-// User is compared: a field added to either belongs here too.
+// difference comes back as a path and the two values ("[3].user.gender: 1 where 2 was
+// expected"; two texts as differingBytes shows them), an empty answer when every field is the
+// same.  Every field of Status and User is compared: a field added to either belongs here too.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 #include "model/Status.h"
 #include "model/User.h"
-#include "support/SameBytes.h"
+#include "support/WrongResult.h"
 
 namespace zeptbench {
 
@@ -29,7 +29,7 @@ struct FirstDifference {
   }
   void text(const std::string& path, std::string_view made, std::string_view expected) {
     if (seen() || made == expected) return;
-    note(path, textDifference(made, expected));
+    found = differingBytes(path, expected, made);
   }
   template <class Number>
   void number(const std::string& path, Number made, Number expected) {
@@ -47,69 +47,80 @@ struct FirstDifference {
   }
 };
 
-void compare(FirstDifference& d, const std::string& path, const Status* made,
-             const Status* expected);
+inline void compare(FirstDifference& d, const std::string& path, const Status* made,
+                    const Status* expected);
+inline void compare(FirstDifference& d, const std::string& path, const User* made,
+                    const User* expected);
+
+// A field of a record, by its name and its member.
+template <class Record, class T>
+struct Field {
+  const char* name;
+  T Record::*member;
+};
+template <class Record, class T>
+Field<Record, T> field(const char* name, T Record::*member) {
+  return {name, member};
+}
+
+// Compares the fields of two records in the order given: each a number, a size, a text, or a
+// record of its own (a pointer, compared field by field).
+template <class Record, class... T>
+void compareFields(FirstDifference& d, const std::string& path, const Record& made,
+                   const Record& expected, Field<Record, T>... fields) {
+  auto one = [&d](const std::string& at, const auto& mine, const auto& wanted) {
+    using Type = std::decay_t<decltype(mine)>;
+    if constexpr (std::is_arithmetic_v<Type>) {
+      d.number(at, mine, wanted);
+    } else if constexpr (std::is_same_v<Type, CGSize>) {
+      d.number(at + ".width", mine.width, wanted.width);
+      d.number(at + ".height", mine.height, wanted.height);
+    } else if constexpr (std::is_convertible_v<const Type&, std::string_view>) {
+      d.text(at, mine, wanted);
+    } else {
+      compare(d, at, mine.get(), wanted.get());
+    }
+  };
+  (one(path + "." + fields.name, made.*fields.member, expected.*fields.member), ...);
+}
 
 inline void compare(FirstDifference& d, const std::string& path, const User* made,
                     const User* expected) {
   if (!d.both(path, made, expected)) return;
-  d.number(path + ".userId", made->userId, expected->userId);
-  d.text(path + ".username", made->username, expected->username);
-  d.text(path + ".screenName", made->screenName, expected->screenName);
-  d.text(path + ".province", made->province, expected->province);
-  d.text(path + ".city", made->city, expected->city);
-  d.text(path + ".location", made->location, expected->location);
-  d.text(path + ".description", made->description, expected->description);
-  d.text(path + ".profileImageUrl", made->profileImageUrl, expected->profileImageUrl);
-  d.text(path + ".profileLargeImageUrl", made->profileLargeImageUrl,
-         expected->profileLargeImageUrl);
-  d.text(path + ".reason", made->reason, expected->reason);
-  d.number(path + ".gender", made->gender, expected->gender);
-  d.number(path + ".followersCount", made->followersCount, expected->followersCount);
-  d.number(path + ".friendsCount", made->friendsCount, expected->friendsCount);
-  d.number(path + ".statusesCount", made->statusesCount, expected->statusesCount);
-  d.number(path + ".favouritesCount", made->favouritesCount, expected->favouritesCount);
-  d.number(path + ".following", made->following, expected->following);
-  d.number(path + ".verified", made->verified, expected->verified);
-  d.number(path + ".trendsCount", made->trendsCount, expected->trendsCount);
-  d.number(path + ".blocksCount", made->blocksCount, expected->blocksCount);
-  compare(d, path + ".lastStatus", made->lastStatus.get(), expected->lastStatus.get());
-  d.number(path + ".countrycode", made->countrycode, expected->countrycode);
-  d.number(path + ".year", made->year, expected->year);
-  d.number(path + ".month", made->month, expected->month);
-  d.number(path + ".day", made->day, expected->day);
+  using U = User;
+  compareFields(
+      d, path, *made, *expected, field("userId", &U::userId), field("username", &U::username),
+      field("screenName", &U::screenName), field("province", &U::province), field("city", &U::city),
+      field("location", &U::location), field("description", &U::description),
+      field("profileImageUrl", &U::profileImageUrl),
+      field("profileLargeImageUrl", &U::profileLargeImageUrl), field("reason", &U::reason),
+      field("gender", &U::gender), field("followersCount", &U::followersCount),
+      field("friendsCount", &U::friendsCount), field("statusesCount", &U::statusesCount),
+      field("favouritesCount", &U::favouritesCount), field("following", &U::following),
+      field("verified", &U::verified), field("trendsCount", &U::trendsCount),
+      field("blocksCount", &U::blocksCount), field("lastStatus", &U::lastStatus),
+      field("countrycode", &U::countrycode), field("year", &U::year), field("month", &U::month),
+      field("day", &U::day));
 }
 
 inline void compare(FirstDifference& d, const std::string& path, const Status* made,
                     const Status* expected) {
   if (!d.both(path, made, expected)) return;
-  d.number(path + ".vorluId", made->vorluId, expected->vorluId);
-  d.number(path + ".statusId", made->statusId, expected->statusId);
-  d.number(path + ".createdAt", made->createdAt, expected->createdAt);
-  d.text(path + ".text", made->text, expected->text);
-  d.text(path + ".source", made->source, expected->source);
-  d.number(path + ".favorited", made->favorited, expected->favorited);
-  d.number(path + ".truncated", made->truncated, expected->truncated);
-  d.number(path + ".inReplyToStatusId", made->inReplyToStatusId, expected->inReplyToStatusId);
-  d.number(path + ".inReplyToUserId", made->inReplyToUserId, expected->inReplyToUserId);
-  d.text(path + ".inReplyToScreenName", made->inReplyToScreenName, expected->inReplyToScreenName);
-  d.text(path + ".thumbnailPic", made->thumbnailPic, expected->thumbnailPic);
-  d.text(path + ".bmiddlePic", made->bmiddlePic, expected->bmiddlePic);
-  d.text(path + ".originalPic", made->originalPic, expected->originalPic);
-  compare(d, path + ".user", made->user.get(), expected->user.get());
-  d.number(path + ".commentsCount", made->commentsCount, expected->commentsCount);
-  d.number(path + ".retweetsCount", made->retweetsCount, expected->retweetsCount);
-  compare(d, path + ".retweetedStatus", made->retweetedStatus.get(),
-          expected->retweetedStatus.get());
-  d.text(path + ".cursor_id", made->cursor_id, expected->cursor_id);
-  d.number(path + ".imageType", made->imageType, expected->imageType);
-  d.number(path + ".likeCount", made->likeCount, expected->likeCount);
-  d.number(path + ".haveLiked", made->haveLiked, expected->haveLiked);
-  d.number(path + ".delected", made->delected, expected->delected);
-  d.number(path + ".thumbnailSize.width", made->thumbnailSize.width, expected->thumbnailSize.width);
-  d.number(path + ".thumbnailSize.height", made->thumbnailSize.height,
-           expected->thumbnailSize.height);
-  d.text(path + ".httpLinkTypes", made->httpLinkTypes, expected->httpLinkTypes);
+  using S = Status;
+  compareFields(
+      d, path, *made, *expected, field("vorluId", &S::vorluId), field("statusId", &S::statusId),
+      field("createdAt", &S::createdAt), field("text", &S::text), field("source", &S::source),
+      field("favorited", &S::favorited), field("truncated", &S::truncated),
+      field("inReplyToStatusId", &S::inReplyToStatusId),
+      field("inReplyToUserId", &S::inReplyToUserId),
+      field("inReplyToScreenName", &S::inReplyToScreenName),
+      field("thumbnailPic", &S::thumbnailPic), field("bmiddlePic", &S::bmiddlePic),
+      field("originalPic", &S::originalPic), field("user", &S::user),
+      field("commentsCount", &S::commentsCount), field("retweetsCount", &S::retweetsCount),
+      field("retweetedStatus", &S::retweetedStatus), field("cursor_id", &S::cursor_id),
+      field("imageType", &S::imageType), field("likeCount", &S::likeCount),
+      field("haveLiked", &S::haveLiked), field("delected", &S::delected),
+      field("thumbnailSize", &S::thumbnailSize), field("httpLinkTypes", &S::httpLinkTypes));
 }
 
 }  // namespace records

@@ -38,6 +38,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/WrongResult.h"
+
 namespace zeptbench {
 
 struct Stamp {
@@ -126,7 +128,7 @@ void sideBySide(benchmark::State& state, Ours ours, Peer peer, Before before) {
         std::string message = "ours and the peer's results differ";
         if constexpr (requires { differenceOf(*results[0], *results[1]); })
           message += ": " + std::string(differenceOf(*results[0], *results[1]));
-        state.SkipWithError(message.c_str());
+        failOnWrongResult(state, message);
         break;
       }
     }

@@ -22,6 +22,11 @@ inline bool failOnWrongResult(benchmark::State& state, const std::string& wrong)
   state.SkipWithError(wrong.c_str());
   return true;
 }
+// The same with what was made put before what is wrong with it ("the page's records: ...").
+inline bool failOnWrongResult(benchmark::State& state, std::string_view what,
+                              const std::string& wrong) {
+  return !wrong.empty() && failOnWrongResult(state, std::string(what) + ": " + wrong);
+}
 
 // A number for a message, to `digits` significant digits at most.
 inline std::string shownNumber(double v, int digits = 10) {

@@ -96,8 +96,8 @@ struct MovingRings {
             x < kSide && y < kSide ? frames[size_t(frame)][size_t(y) * kSide + size_t(x)] : 0;
         const int got = canvas[size_t(y) * kTexture + size_t(x)];
         if (got != expected)
-          return what + ": index " + std::to_string(got) + " at (" + std::to_string(x) + ", " +
-                 std::to_string(y) + ") where " + std::to_string(expected) + " was expected";
+          return what + ": index " + std::to_string(got) + " at " + zeptbench::shownPlace(x, y) +
+                 " where " + std::to_string(expected) + " was expected";
       }
     return {};
   }
@@ -111,12 +111,10 @@ struct MovingRings {
       return what + ": " + std::to_string(pixels.width) + " x " + std::to_string(pixels.height);
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x)
-        if (pixels.at(x, y) != colour(frame, x, y)) {
-          char text[96];
-          std::snprintf(text, sizeof text, ": #%08x at (%d, %d) where #%08x was expected",
-                        pixels.at(x, y), x, y, colour(frame, x, y));
-          return what + text;
-        }
+        if (pixels.at(x, y) != colour(frame, x, y))
+          return what + ": " + zeptbench::shownPixel(pixels.at(x, y)) + " at " +
+                 zeptbench::shownPlace(x, y) + " where " +
+                 zeptbench::shownPixel(colour(frame, x, y)) + " was expected";
     return {};
   }
 };
@@ -194,12 +192,10 @@ std::string wrongStretch(const std::string& what, const std::vector<uint8_t>& rg
       bool right = false;
       for (int tx : texels(x, 640))
         for (int ty : texels(y, 960)) right = right || got == colour(tx, ty);
-      if (!right) {
-        char text[96];
-        std::snprintf(text, sizeof text, ": #%08x at (%d, %d) where #%08x was expected", got, x, y,
-                      colour(texels(x, 640)[0], texels(y, 960)[0]));
-        return what + text;
-      }
+      if (!right)
+        return what + ": " + zeptbench::shownPixel(got) + " at " + zeptbench::shownPlace(x, y) +
+               " where " + zeptbench::shownPixel(colour(texels(x, 640)[0], texels(y, 960)[0])) +
+               " was expected";
     }
   return {};
 }

@@ -108,13 +108,6 @@ struct Shown {
   }
 };
 
-// Ends the run with an error, said on the standard error as well: with repetitions, the library
-// aborts while summing runs that stopped early, before it prints them.
-void skip(benchmark::State& state, const std::string& why) {
-  std::fprintf(stderr, "window_bench: %s\n", why.c_str());
-  state.SkipWithError(why.c_str());
-}
-
 double cpuSeconds() {
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
@@ -124,14 +117,14 @@ double cpuSeconds() {
 
 void ClickToTouch(benchmark::State& state) {
   Shown shown;
-  if (!shown.window) return skip(state, "no window: " + shown.error);
+  if (!shown.window) return state.SkipWithError(("no window: " + shown.error).c_str());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   SDL_Window* sdl = SDL_GetWindowFromID(shown.window->windowID());
   if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11)
-    return skip(state, "not an X11 window");
+    return state.SkipWithError("not an X11 window");
   Display* other = XOpenDisplay(nullptr);
-  if (!other) return skip(state, "no second connection to the display");
+  if (!other) return state.SkipWithError("no second connection to the display");
   Window target = info.info.x11.window;
   Shown::run(0.3);  // mapped, exposed, drawn
   // The pointer where the presses are sent: a press sent by a client carries no position of its
@@ -161,7 +154,7 @@ void ClickToTouch(benchmark::State& state) {
            Clock::now() - sent < std::chrono::seconds(2))
       NSRunLoop::mainRunLoop()->runInMode(NSDefaultRunLoopMode, 2.0, true);
     if (shown.pad->touched == Clock::time_point{}) {
-      skip(state, "the press never reached the view");
+      zeptbench::failOnWrongResult(state, "the press never reached the view");
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(shown.pad->touched - sent).count());
@@ -214,7 +207,7 @@ int pixelsNotAsTheScreen(const SDLWindow& window) {
 
 void CPUPerSecond(benchmark::State& state) {
   Shown shown;
-  if (!shown.window) return skip(state, "no window: " + shown.error);
+  if (!shown.window) return state.SkipWithError(("no window: " + shown.error).c_str());
   Shown::run(0.3);
   double cpu = 0, wall = 0;
   for (auto _ : state) {
@@ -243,16 +236,16 @@ double threadCPUSeconds() {
 
 void ChannelListScrolling(benchmark::State& state) {
   auto& running = zeptbench::RunningApp::shared();
-  if (!running.started) return skip(state, "the app did not start");
+  if (!running.started) return state.SkipWithError("the app did not start");
   auto screen = running.openNews();
-  if (!screen) return skip(state, "the channel did not show its first page");
+  if (!screen) return state.SkipWithError("the channel did not show its first page");
   auto list = screen->dataTableView();
   SDLWindow::Options options;
   options.scale = int(state.range(0));
   options.onClose = [] {};
   std::string error;
   auto window = SDLWindow::open(std::move(options), &error);
-  if (!window) return skip(state, "no window: " + error);
+  if (!window) return state.SkipWithError(("no window: " + error).c_str());
   const std::string presenter = window->presenter();
   // Mapped, exposed and drawn, and the list's own scroll to its top (0.4 s after its page came)
   // over before the reader scrolls.
@@ -303,11 +296,12 @@ void ChannelListScrolling(benchmark::State& state) {
   const int differing = pixelsNotAsTheScreen(*window);
   window.reset();
   running.back();
-  if (furthest <= 0) return skip(state, "the wheel never moved the list");
+  if (furthest <= 0)
+    return (void)zeptbench::failOnWrongResult(state, "the wheel never moved the list");
   if (differing != 0)
-    return skip(
+    return (void)zeptbench::failOnWrongResult(
         state,
-        ("the window does not show the screen's frame: " + std::to_string(differing) + " pixels"));
+        "the window does not show the screen's frame: " + std::to_string(differing) + " pixels");
   std::sort(frames.begin(), frames.end());
   state.counters["cpu_per_second"] = cpu / wall;
   state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];
