@@ -307,7 +307,12 @@ void ClientPostRequest::requestNormalFailed(const std::shared_ptr<HXHTTPRequest>
   if (request->needPromptSelf()) stopActivityIndicatorViewAnimation();
   ApplicationHelper::decreaseNetworkActivityIndicator();
   if (isAuthenticationCancel(request)) return;
-  routeOfRequest(request).perform(Value(errorDescriptionOf(request)));
+  RequestRoute route = routeOfRequest(request);
+  route.perform(Value(errorDescriptionOf(request)));
+  // The feedback composer has left as after any send: feedback that never reached the server
+  // says so, as its success does (its draft stays).
+  if (route.action.name() == "postStatusCallback:")
+    postFinish(Value(ServerResult::getJsonStringIsOk(false)));
 }
 
 void ClientPostRequest::requestNormalInfoFinished(const std::shared_ptr<HXHTTPRequest>& request) {

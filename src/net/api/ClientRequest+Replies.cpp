@@ -133,6 +133,10 @@ void ClientRequest::postDialogCallback(const Value& reply) {
   if (ok)
     NSConfig::setCacheValue(
         Value(""), std::string(kSeminarDraftKeyPrefix) + std::to_string(pendingSeminarId_));
+  // The composer has left as after any send: a post that never reached the server (no envelope
+  // came back) must say so, as the server's own refusal already did in the bar.
+  else if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
+    postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
   postNotification(kSeminarSendData, Value(), ok ? 1 : 0);
 }
 

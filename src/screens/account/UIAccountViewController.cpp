@@ -54,6 +54,14 @@ bool isErrorReply(std::string_view text) {
   return !doc.isDictionary() || !doc["error"].isNil() || !doc["error_code"].isNil();
 }
 
+// The row is laid out for a head picture of 50 points (the name starts 70 points in): a
+// larger picture shows at that size, with all its pixels.
+std::shared_ptr<UIImage> atRowSize(const std::shared_ptr<UIImage>& head) {
+  constexpr CGFloat kSide = 50;
+  if (!head || head->size().width <= kSide) return head;
+  return UIImage::imageWithCGImage(head->CGImage(), head->scale() * head->size().width / kSide);
+}
+
 }  // namespace
 
 UIAccountViewController::~UIAccountViewController() {
@@ -194,7 +202,7 @@ void UIAccountViewController::fillBoundRow(const std::shared_ptr<UITableViewCell
                     ? UIImage::imageWithContentsOfFile(*path)
                     : nullptr;
     if (file) {
-      picture = getHeadImage(file);
+      picture = atRowSize(getHeadImage(file));
     } else if (auto address = NSURL::URLWithString(*head); address && path) {
       cancelDownload();
       UIFilePath::makeSureFolderOf(*path);

@@ -39,6 +39,7 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
 #include "net/http/Reachability.h"
@@ -287,8 +288,22 @@ void ChannelViewController::showLikeCount(const Status& status) {
 }
 
 void ChannelViewController::goodCallBack(int64_t statusId, int before, const Value& reply) {
-  // Only the service's envelope answers; anything else (a proxy's page) tells nothing.
   const std::string text = textOf(reply);
+  // A like that never reached the server is not one: the heart and the count go back and the
+  // phone forgets it, so that it can be given again (the failure itself was prompted).
+  if (text == ClientRequest::getErrorJsonString()) {
+    auto net = NSWeiBoNet::getNetEngine();
+    std::erase(net->goodList(), std::to_string(statusId));
+    UIFilePath::saveLikeArray(net->goodList());
+    long index = indexOfStatus(*this, statusId);
+    auto status = index < 0 ? nullptr : statuses()->objectAtIndex(size_t(index)).object<Status>();
+    if (!status) return;
+    status->haveLiked = false;
+    status->likeCount = before;
+    showLikeCount(*status);
+    return;
+  }
+  // Only the service's envelope answers; anything else (a proxy's page) tells nothing.
   const Value envelope = objectFromJSONString(text);
   if (!envelope.isDictionary() || envelope["ResultBoolean"].isNil()) return;
   auto result = ServerResult::resultWithJSONString(text);

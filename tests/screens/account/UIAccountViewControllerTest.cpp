@@ -11,6 +11,7 @@
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
+#include "core/NSConfig.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
@@ -156,6 +157,37 @@ TEST_F(UIAccountViewControllerTest, UnboundTheFirstRowStartsTheBindingAndTheLogi
   EXPECT_EQ(bus->count(kGlobeRequest, RequestType::PlatformUserById), 0);
   ASSERT_TRUE(ScreenDriver::tap(name));
   EXPECT_EQ(bus->count(kGlobeRequest, RequestType::PlatformLogin), 1);
+}
+
+// The bound account's picture, as the platform serves it, sits square beside the name and the
+// log-out button, not under them.
+TEST_F(UIAccountViewControllerTest, TheBoundAccountsPictureSitsSquareBesideItsName) {
+  bindReader(true);
+  engine->user()->profileImageUrl =
+      "https://" + std::string(NSConfig::platformApiHost()) + "/avatar/3100000001.png";
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  auto shownRow = [&] {
+    return screen->accountTableView()->cellForRowAtIndexPath(NSIndexPath{0, 0});
+  };
+  ASSERT_TRUE(MainLoop::runUntil([&] {
+    MainLoop::advance(0.1);
+    auto cell = shownRow();
+    auto picture = cell ? cell->imageView()->image() : nullptr;
+    return picture && picture->name() != "loading.png" && picture->name() != "loading";
+  })) << window->dump();
+  window->layoutIfNeeded();
+  auto head = shownRow()->imageView();
+  auto name = ScreenDriver::findIdentifier("accountName");
+  ASSERT_TRUE(name);
+  const CGRect shown = head->convertRectToView(head->bounds(), static_cast<const UIView*>(nullptr));
+  const CGRect nameShown =
+      name->convertRectToView(name->bounds(), static_cast<const UIView*>(nullptr));
+  EXPECT_EQ(shown.size.width, shown.size.height) << window->dump();
+  EXPECT_LE(CGRectGetMaxX(shown), CGRectGetMinX(nameShown)) << window->dump();
+  EXPECT_LE(shown.size.height, 50);
+  // All of the picture's pixels still show: a retina screen draws a 100-pixel picture sharp.
+  EXPECT_EQ(head->image()->size().width * head->image()->scale(), 100);
 }
 
 TEST_F(UIAccountViewControllerTest, ABoundAccountWithoutItsRecordAsksForItAndShowsTheName) {

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,39 @@ TEST_F(ChannelItemActionsTest, TheLikesAnswerSetsTheServersCountInTheRowAndTheCa
               before + c.change);
     ++row;
   }
+}
+
+// A like that never reached the server (it has stopped) is not kept: the heart and the count go
+// back, and the like can be given again.
+TEST_F(ChannelItemActionsTest, ALikeThatNeverReachedTheServerIsTakenBackAndCanBeGivenAgain) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto liked = item(0);
+  const int before = liked->likeCount;
+  const std::string id = idText(liked->statusId);
+  auto remembered = [&] {
+    const auto& likes = NSWeiBoNet::getNetEngine()->goodList();
+    return std::find(likes.begin(), likes.end(), id) != likes.end();
+  };
+  server.stop();
+  screen->goodAction(NSIndexPath{0, 0});
+  EXPECT_EQ(liked->likeCount, before + 1);
+  EXPECT_TRUE(waitFor([&] { return !liked->haveLiked; }, 5));
+  EXPECT_EQ(liked->likeCount, before);
+  EXPECT_FALSE(remembered());
+  auto cell = screen->dataTableView()->cellForRowAtIndexPath(NSIndexPath{0, 0});
+  ASSERT_TRUE(cell);
+  auto label = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(UIHomeViewCell::kLikeCountTag));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), std::to_string(before));
+  auto icon =
+      std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(UIHomeViewCell::kLikeIconTag));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->image()->name(), "goodIcon");
+  EXPECT_TRUE(cell->viewWithTag(UIHomeViewCell::kLikeTapTag));
+  Value doc = objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(
+      UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0)));
+  EXPECT_EQ(doc["statuses"].array()->objectAtIndex(0)["likes_count"].longLongValue(), before);
 }
 
 // Counters match statuses by the content server's number: a liked status without one takes its

@@ -415,4 +415,39 @@ TEST_F(SeminarDraftTest, BackFromTheAskScreenKeepsTheQuestion) {
   EXPECT_EQ(storedDraft("write_seminar_id_is_42"), Value(" 现场有回放吗，几点"));
 }
 
+// 我要发言 sent to a server that has stopped: the screen leaves as after any send, so the status
+// bar must say the question did not go out; 我要发言 again shows it.
+TEST_F(SeminarDraftTest, AQuestionFromTheAskScreenThatNeverReachedTheServerSaysSo) {
+  seminartest::bindReader("2010000007");
+  auto screen = open(seminar(kSeminarLive));
+  ASSERT_TRUE(ScreenDriver::tapText("我要发言"));
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  auto ask = std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(top());
+  ASSERT_TRUE(ask) << window->dump();
+  ASSERT_TRUE(ScreenDriver::tap(ask->writeView()->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("现场有回放吗"));
+  content.stop();
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  ask.reset();
+  // The bars as they show between tenths of a second, for up to three seconds.
+  std::vector<std::string> bars;
+  for (int i = 0; i < 30; ++i) {
+    for (const std::string& bar : ShownFeedback::shownStatusBars())
+      if (bars.empty() || bars.back() != bar) bars.push_back(bar);
+    MainLoop::runUntil([] { return false; }, 0.02);
+    MainLoop::advance(0.1);
+  }
+  EXPECT_EQ(bars, (std::vector<std::string>{"message:正在发送…", "message:发送失败"}));
+  EXPECT_TRUE(ShownFeedback::shownStatusBars().empty());
+  EXPECT_EQ(top(), screen);
+  ASSERT_TRUE(ScreenDriver::tapText("我要发言"));
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  ask = std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(top());
+  ASSERT_TRUE(ask);
+  EXPECT_EQ(ask->writeView()->bodyTextView()->text(),
+            "#在线研讨会# 提问：@童品渠道研究 现场有回放吗");
+}
+
 }  // namespace

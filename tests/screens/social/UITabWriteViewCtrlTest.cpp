@@ -199,6 +199,25 @@ TEST_F(UITabWriteViewCtrlTest, APostTheServersFullDiskRefusedSaysSoAndKeepsItsDr
   kept.stop();
 }
 
+// Feedback sent to a content server that has stopped: the composer leaves as after any send, so
+// the status bar says it did not go out, and the feedback stays as its draft.
+TEST_F(UITabWriteViewCtrlTest, FeedbackThatNeverReachedTheServerSaysSoAndKeepsItsDraft) {
+  auto writer = open({.type = UITabWriteViewCtrl::kFeedbackWithContact});
+  ASSERT_TRUE(writer);
+  type(writer, "列表太慢");
+  server.stop();
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  writer.reset();
+  EXPECT_TRUE(waitFor([&] {
+    for (const std::string& bar : ShownFeedback::shownStatusBars())
+      if (bar == "message:发送失败") return true;
+    return false;
+  })) << ::testing::PrintToString(ShownFeedback::shownStatusBars());
+  EXPECT_EQ(nav->topViewController(), composer);
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kWriteTextKeyUserFeedBack),
+            "列表太慢");
+}
+
 TEST_F(UITabWriteViewCtrlTest, TheCountWeighsCharactersAndTheSendButtonFollowsTheText) {
   auto writer = open({.type = 0});
   struct Case {
