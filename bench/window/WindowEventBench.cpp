@@ -19,10 +19,10 @@
 //                              wall time, so that other processes' load on the machine does not
 //                              count as the window's work.  The app's clock is virtual: each
 //                              sixtieth moves it on by a sixtieth after the frame.  After each
-//                              frame (untimed, its CPU and the lateness it caused taken off)
-//                              and at the end the window must show exactly what the screen
-//                              composed from scratch at the window's density shows (else the
-//                              run is an error)
+//                              frame (every 20th in a full run; untimed, its CPU and the
+//                              lateness it caused taken off) and at the end the window must show
+//                              exactly what the screen composed from scratch at the window's
+//                              density shows (else the run is an error)
 //
 // The aims are held in a full run (support/Aims.h).
 //
@@ -274,6 +274,7 @@ void ChannelListScrolling(benchmark::State& state) {
   const bool counting = RUNNING_ON_VALGRIND;
   if (counting) CALLGRIND_ZERO_STATS;
   std::string wrongFrame;  // the first frame that did not show what the screen shows
+  const int checkedEvery = zeptbench::shortMode() ? 1 : 20;
   for (auto _ : state) {
     zeptbench::untimedSoFar() = {};
     const double before = cpuSeconds();
@@ -288,10 +289,12 @@ void ChannelListScrolling(benchmark::State& state) {
       MainLoop::advance(kFrame);
       frames.push_back((threadCPUSeconds() - thread) * 1000);
       furthest = std::max(furthest, double(list->contentOffset().y));
-      // Every frame the loop drew shows what the screen composed from scratch shows: a moved
-      // list's pixels included, while they are still on the way.
+      // The frames the loop drew show what the screen composed from scratch shows: a moved
+      // list's pixels included, while they are still on the way.  Every frame in the short
+      // mode; in a full run every 20th, as composing a whole screen leaves the next frame's
+      // memory colder, which would sway the figures.
       zeptbench::untimed([&] {
-        if (!wrongFrame.empty()) return;
+        if (!wrongFrame.empty() || sent % checkedEvery != 0) return;
         if (const int differing = pixelsNotAsTheScreen(*window); differing != 0)
           wrongFrame = "the window does not show the screen's frame after wheel notch " +
                        std::to_string(sent + 1) + " (the list at " +
