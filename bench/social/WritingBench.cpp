@@ -36,6 +36,7 @@
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/Aims.h"
+#include "support/BenchMode.h"
 #include "support/MainLoop.h"
 #include "support/SamePixels.h"
 #include "support/SideBySide.h"
@@ -183,7 +184,9 @@ void BM_AttachPhotoOverPlainLibjpegAndCairo(benchmark::State& state) {
     cairo_surface_destroy(plain);
   }
 }
-BENCHMARK(BM_AttachPhotoOverPlainLibjpegAndCairo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AttachPhotoOverPlainLibjpegAndCairo)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(zeptbench::minTime(2.0));
 
 // ---- the friends ------------------------------------------------------------------------------
 
@@ -310,7 +313,9 @@ void BM_PlaceFriendsOverParsingThem(benchmark::State& state) {
       [] { return parseFriendPagesOnce(); });
   if (screen) zeptbench::failOnWrongResult(state, wrongSections(*screen));
 }
-BENCHMARK(BM_PlaceFriendsOverParsingThem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlaceFriendsOverParsingThem)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(zeptbench::minTime(2.0));
 
 [[gnu::noinline]] size_t searchFriendsOnce(const std::shared_ptr<UIFriendListViewCtrl>& screen) {
   screen->searchBarSearchButtonClicked(screen->searchBar());
@@ -357,7 +362,9 @@ void BM_SearchFriendsOverAPrefixScan(benchmark::State& state) {
       state, zeptbench::differingItems("friends found for \"zs\"", named,
                                        friendsOf(screen->filteredArray()), shownFriend));
 }
-BENCHMARK(BM_SearchFriendsOverAPrefixScan)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SearchFriendsOverAPrefixScan)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(zeptbench::minTime(1.0));
 
 const zeptbench::Aims kWritingAims{
     {"BM_AttachPhotoOverPlainLibjpegAndCairo", "wall_ratio", zeptbench::atMost(1.5)},

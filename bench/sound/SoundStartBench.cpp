@@ -11,7 +11,8 @@
 // the next buffer of the sound, as the file decodes with libsndfile and resampled to the
 // stream's 48 kHz as the mixer promises (linearly, the frames that fall on the sound's kept
 // exactly, its one channel on both), each play starting with the sound's first buffer.  The
-// headless players must have decoded the whole sound.
+// last play of a run is heard to its end (after its timing), so the whole sound the play
+// converted is checked too.  The headless players must have decoded the whole sound.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -92,7 +93,7 @@ std::string wrongStream(const std::string& file, int64_t plays) {
   if (sound.empty()) return "the sound file does not decode";
   const size_t buffer = size_t(SDLAudio::kBufferFrames) * SDLAudio::kChannels;
   sound.resize((sound.size() + buffer - 1) / buffer * buffer, 0.0f);
-  int64_t starts = 0;
+  int64_t starts = 0, whole = 0;
   size_t at = sound.size();  // where the buffer after the last one is in the sound
   for (size_t b = 0; b + buffer <= stream.size(); b += buffer) {
     const float* got = &stream[b];
@@ -102,13 +103,16 @@ std::string wrongStream(const std::string& file, int64_t plays) {
     } else if (same(0)) {
       ++starts;
       at = buffer;
+      if (at == sound.size()) ++whole;
     } else if (at < sound.size() && same(at)) {
       at += buffer;
+      if (at == sound.size()) ++whole;
     } else {
       const size_t from = at < sound.size() ? at : 0;
       const size_t k = size_t(std::mismatch(got, got + buffer, &sound[from]).first - got);
       return "the loudspeaker's buffer " + std::to_string(b / buffer) +
-             " is neither silence nor the sound: sample " + std::to_string(k) + " is " +
+             " is neither silence nor the sound: sample " + std::to_string(k) + " (frame " +
+             std::to_string((from + k) / SDLAudio::kChannels) + " of the sound) is " +
              zeptbench::shownNumber(got[k], 9) + " where " +
              zeptbench::shownNumber(sound[from + k], 9) + " was expected";
     }
@@ -116,6 +120,7 @@ std::string wrongStream(const std::string& file, int64_t plays) {
   if (starts != plays)
     return "the sound started " + std::to_string(starts) + " times on the loudspeaker for " +
            std::to_string(plays) + " plays";
+  if (whole == 0) return "no play reached the loudspeaker whole";
   return {};
 }
 
@@ -135,6 +140,7 @@ void BM_soundToLoudspeaker(benchmark::State& state) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> phase(
       0, 1000000 * SDLAudio::kBufferFrames / SDLAudio::kSampleRate);
+  int64_t played = 0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
     auto start = std::chrono::steady_clock::now();
@@ -153,6 +159,13 @@ void BM_soundToLoudspeaker(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    // The last play is heard to its end, after the timing, so that the check sees the whole
+    // sound as the play converted it.
+    if (++played == state.max_iterations) {
+      while (player->currentTime() < player->duration() &&
+             std::chrono::steady_clock::now() - end < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     player->stop();
     AVAudioSink::clear();
   }

@@ -8,13 +8,15 @@
 // Peer: Pango lays the same plain text out at the same width, reusing one layout object, with
 // no cache in front (pango_layout_get_pixel_size).
 // After the timing the text's frames are checked against the words it was made of and plain
-// Pango's widths (wrongLayout), and frame for frame against a new text's first layout.
+// Pango's widths and metrics (wrongLayout, wrongHeights: the frames' and the text's heights), and
+// frame for frame against a new text's first layout.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,12 +121,7 @@ std::vector<TextPiece> pieces(ULStyledText& text) {
 struct PangoWidths {
   explicit PangoWidths(double size) : plain(size) {}
   double operator()(const std::string& text, bool bold, bool italic) {
-    PangoFontDescription* font =
-        pango_font_description_copy(pango_layout_get_font_description(plain.layout));
-    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(font, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(plain.layout, font);
-    pango_font_description_free(font);
+    setFont(bold, italic);
     pango_layout_set_width(plain.layout, -1);
     pango_layout_set_text(plain.layout, text.data(), int(text.size()));
     PangoRectangle ink, logical;
@@ -132,6 +129,31 @@ struct PangoWidths {
     int right = logical.x + logical.width;
     if (italic && ink.width > 0) right = std::max(right, ink.x + ink.width);
     return double(right) / PANGO_SCALE;
+  }
+  // The face's ascent and descent in points, bold or italic.
+  double glyphHeight(bool bold, bool italic) {
+    setFont(bold, italic);
+    PangoFontMetrics* metrics =
+        pango_context_get_metrics(pango_layout_get_context(plain.layout),
+                                  pango_layout_get_font_description(plain.layout), nullptr);
+    const double height =
+        double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
+        PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    return height;
+  }
+  // How many lines Pango wraps the text to at the width, bold or italic.
+  int lines(const std::string& text, bool bold, bool italic, double width) {
+    setFont(bold, italic);
+    return plain.lines(text, width);
+  }
+  void setFont(bool bold, bool italic) {
+    PangoFontDescription* font =
+        pango_font_description_copy(pango_layout_get_font_description(plain.layout));
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(plain.layout, font);
+    pango_font_description_free(font);
   }
   PlainPango plain;
 };
@@ -201,6 +223,72 @@ std::string wrongLayout(const std::vector<TextPiece>& made, const std::vector<Wo
   return {};
 }
 
+// What is wrong with the heights of a layout whose frames wrongLayout found right, held against
+// plain Pango's metrics of the frames' fonts: a run of text on a line is as high as its face's
+// ascent and descent and one point; a line is as high as the tallest of its words' lines of
+// text (ascent and descent rounded up) and starts where the one above ends; a frame lies on its
+// line (at its top, or lower where the line is taller); the rest of the text, once it starts a
+// line, is as high as Pango's lines of it at the width; and the text is as high as its last
+// line's bottom rounded up.
+std::string wrongHeights(const std::vector<TextPiece>& made, CGFloat madeHeight,
+                         PangoWidths& pango) {
+  std::optional<double> glyphHeights[4];
+  auto glyphHeight = [&](const TextPiece& p) {
+    auto& known = glyphHeights[(p.bold ? 1 : 0) + (p.italic ? 2 : 0)];
+    if (!known) known = pango.glyphHeight(p.bold, p.italic);
+    return *known;
+  };
+  auto wholeLine = [&](const TextPiece& p) { return std::ceil(glyphHeight(p) - 1e-6); };
+  auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
+  auto where = [&](size_t i) { return "frame " + std::to_string(i) + " " + shownPiece(made[i]); };
+  double lineTop = 0, lineHeight = 0, bottom = 0;
+  std::vector<size_t> line;
+  auto wrongLine = [&]() -> std::string {
+    for (size_t j : line) {
+      const CGRect& f = made[j].frame;
+      const bool onLine = f.size.height >= lineHeight
+                              ? near(f.origin.y, lineTop)
+                              : f.origin.y > lineTop - 1e-3 &&
+                                    f.origin.y + f.size.height < lineTop + lineHeight + 1e-3;
+      if (!onLine)
+        return where(j) + ": not on its line, " + zeptbench::shownNumber(lineHeight) +
+               " high from y " + zeptbench::shownNumber(lineTop);
+    }
+    lineTop += lineHeight;
+    lineHeight = 0;
+    line.clear();
+    return {};
+  };
+  for (size_t i = 0; i < made.size(); ++i) {
+    const TextPiece& p = made[i];
+    if (i > 0 && p.frame.origin.x == 0)
+      if (auto wrong = wrongLine(); !wrong.empty()) return wrong;
+    if (i + 1 == made.size() && p.frame.origin.x == 0) {
+      const double lines = pango.lines(p.text, p.bold, p.italic, kWidth);
+      const double height = lines * wholeLine(p);
+      if (!near(p.frame.origin.y, lineTop) || !near(p.frame.size.height, height))
+        return where(i) + ": Pango's " + zeptbench::shownNumber(lines) + " lines of it make it " +
+               zeptbench::shownNumber(height) + " high from y " + zeptbench::shownNumber(lineTop);
+      bottom = lineTop + height;
+      break;
+    }
+    if (!near(p.frame.size.height, glyphHeight(p) + 1))
+      return where(i) + ": its face's ascent and descent and a point make " +
+             zeptbench::shownNumber(glyphHeight(p) + 1);
+    lineHeight = std::max(lineHeight, wholeLine(p));
+    line.push_back(i);
+    if (i + 1 == made.size()) {
+      if (auto wrong = wrongLine(); !wrong.empty()) return wrong;
+      bottom = lineTop;
+    }
+  }
+  const double height = std::ceil(bottom - 1e-6);
+  if (madeHeight != height)
+    return "the text's height " + zeptbench::shownNumber(madeHeight) + " where its lines end at " +
+           zeptbench::shownNumber(bottom) + ", rounded up " + zeptbench::shownNumber(height);
+  return {};
+}
+
 struct Styled {
   std::shared_ptr<PangoTextMeasurer> measurer = std::make_shared<PangoTextMeasurer>();
   std::shared_ptr<ULStyledText> text;
@@ -215,12 +303,14 @@ struct Styled {
 };
 
 // What is wrong with the styled text's layout after the timing: it must be the layout the words
-// and Pango call for (wrongLayout), and frame for frame the one a new text of the same markup
+// and Pango call for (wrongLayout, wrongHeights, with the height the timed steps answered), and
+// frame for frame the one a new text of the same markup
 // makes at the width with a measurer of its own, laid out once.
-std::string wrongResult(Styled& styled) {
+std::string wrongResult(Styled& styled, CGFloat madeHeight) {
   const std::vector<TextPiece> made = pieces(*styled.text);
   PangoWidths widths(kSize);
   if (auto wrong = wrongLayout(made, words(), widths); !wrong.empty()) return wrong;
+  if (auto wrong = wrongHeights(made, madeHeight, widths); !wrong.empty()) return wrong;
   TextMeasurer::setCurrent(std::make_shared<PangoTextMeasurer>());
   auto fresh = ULStyledText::textFromXHTML(markup());
   fresh->setFont(UIFont::systemFontOfSize(kSize));
@@ -231,12 +321,18 @@ std::string wrongResult(Styled& styled) {
 }
 
 // Each side answers whether it laid the text out to a height.  The heights themselves differ:
-// the bold runs are wider than Pango's plain text, so lines break elsewhere.
+// the bold runs are wider than Pango's plain text, so lines break elsewhere; ours is kept for
+// the check after the timing.
 void BM_StyledLayoutFirst(benchmark::State& state) {
   Styled styled;
   PlainPango pango(kSize);
+  CGFloat height = 0;  // the last height the timed steps answered
   zeptbench::sideBySide(
-      state, [&] { return styled.text->height() > 0; },
+      state,
+      [&] {
+        height = styled.text->height();
+        return height > 0;
+      },
       [&] { return pango.height(styled.plain, kWidth) > 0; },
       [&](bool oursNext) {
         if (!oursNext) return;
@@ -244,7 +340,7 @@ void BM_StyledLayoutFirst(benchmark::State& state) {
         styled.text->setWidth(kWidth + 1);
         styled.text->setWidth(kWidth);
       });
-  zeptbench::failOnWrongResult(state, wrongResult(styled));
+  zeptbench::failOnWrongResult(state, wrongResult(styled, height));
 }
 const zeptbench::Aims kStyledAims{
     {"BM_StyledLayoutFirst", "wall_ratio", zeptbench::atMost(5)},
@@ -258,8 +354,13 @@ BENCHMARK(BM_StyledLayoutFirst)
 void BM_StyledLayoutAfterResize(benchmark::State& state) {
   Styled styled;
   PlainPango pango(kSize);
+  CGFloat height = 0;  // the last height the timed steps answered
   zeptbench::sideBySide(
-      state, [&] { return styled.text->height() > 0; },
+      state,
+      [&] {
+        height = styled.text->height();
+        return height > 0;
+      },
       [&] { return pango.height(styled.plain, kWidth) > 0; },
       [&](bool oursNext) {
         if (!oursNext) return;
@@ -269,7 +370,7 @@ void BM_StyledLayoutAfterResize(benchmark::State& state) {
         benchmark::DoNotOptimize(styled.text->height());
         styled.text->setWidth(kWidth);
       });
-  zeptbench::failOnWrongResult(state, wrongResult(styled));
+  zeptbench::failOnWrongResult(state, wrongResult(styled, height));
 }
 BENCHMARK(BM_StyledLayoutAfterResize)
     ->Iterations(zeptbench::iterations(20))

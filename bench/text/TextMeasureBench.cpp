@@ -4,7 +4,8 @@
 // Aims (support/Aims.h):
 //   MeasureStatus       wall_ratio = a first measurement / Pango's own layout of the same text
 //                       <= 1.2 (each side's number of lines checked equal, and after each pair
-//                       our lines checked to be Pango's: the same bytes, the same widths)
+//                       our lines checked to be Pango's: the same bytes, the same widths, each
+//                       line's text those bytes)
 //   MeasureStatusAgain  wall_ratio = a first measurement / measuring the same text again
 //                       >= 10 (no peer: our measurer beside its own cache; sizes checked equal,
 //                       and each checked to be the size of Pango's lines of the text; a cached
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoreText/PangoTextMeasurer.h"
@@ -113,6 +115,14 @@ void BM_MeasureStatus(benchmark::State& state) {
     wrong = zeptbench::differingItems(
         "lines of status " + std::to_string(statuses.index()) + " beside Pango's",
         expected[statuses.index()], made, zeptbench::shownLine);
+    // The text each line carries is what drawing it shows: the bytes of Pango's line.
+    for (size_t i = 0; wrong.empty() && i < ours->lines.size(); ++i) {
+      const zeptbench::LaidLine& line = expected[statuses.index()][i];
+      wrong = zeptbench::differingBytes(
+          "the text of line " + std::to_string(i) + " of status " +
+              std::to_string(statuses.index()),
+          std::string_view(*statuses.current).substr(line.start, line.length), ours->lines[i].text);
+    }
   };
   zeptbench::sideBySide(
       state,

@@ -10,11 +10,12 @@
 //                           drawn (the thread's own CPU clock, so a busy machine does not count).
 // After every timed step the pages it made are checked to hold the whole article: the same
 // text on both sides, less blanks, and a page taller than a screen; a side that did less fails
-// the benchmark.  After the timing the last first tile ours drew must be, pixel for pixel, the
-// tile litehtml draws of the same page through a plain container drawing with Cairo and Pango
-// (DrawingContainer).
-// Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
-// sides by instructions:
+// the benchmark.  The controls and background the main thread read last must be litehtml's form
+// controls of the page (none) and the colour of the page in the plain path's tile.  After the
+// timing the last first tile ours drew must be, pixel for pixel, the tile litehtml draws of the
+// same page through a plain container drawing with Cairo and Pango (DrawingContainer). Under
+// callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two sides by
+// instructions:
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg
 //     build/default/bench/web/web_bench --benchmark_filter=ArticleToFirstFrame
 //   (one command line)
@@ -308,6 +309,42 @@ std::string wrongTile(Fixture& f, const CGImageRef& tile) {
       tile ? zeptbench::pixelsOf(tile->surface()) : zeptbench::Pixels{});
 }
 
+// The controls read beside the peer's form controls: the same names, in page order.
+std::string wrongControls(litehtml::document& peer, const std::vector<WebPage::Control>& made) {
+  std::vector<std::string> expected, names;
+  if (peer.root())
+    for (const auto& element : peer.root()->select_all("input, textarea, select, button")) {
+      const char* name = element->get_attr("name");
+      expected.push_back(name ? name : "");
+    }
+  for (const WebPage::Control& control : made) names.push_back(control.name);
+  return zeptbench::differingItems("the page's controls", expected, names,
+                                   [](const std::string& name) { return "\"" + name + "\""; });
+}
+
+// The background read beside the page's own in the plain path's first tile: the colour of its
+// top left pixel, where the body's background shows (the article starts below its margin).
+std::string wrongBackground(Fixture& f, const CGColorRef& made) {
+  cairo_surface_t* plain = expectedTile(f);
+  cairo_surface_flush(plain);
+  const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(plain));
+  const std::vector<CGFloat> expected{CGFloat((pixel >> 16) & 0xff) / 255,
+                                      CGFloat((pixel >> 8) & 0xff) / 255,
+                                      CGFloat(pixel & 0xff) / 255, 1};
+  auto shown = [](const std::vector<CGFloat>& c) {
+    std::string out;
+    for (CGFloat v : c) out += (out.empty() ? "" : ", ") + zeptbench::shownNumber(v * 255, 4);
+    return "(" + out + ")";
+  };
+  const std::vector<CGFloat> components = made ? made->components() : std::vector<CGFloat>{};
+  bool same = components.size() == expected.size();
+  for (size_t i = 0; same && i < expected.size(); ++i)
+    same = std::abs(components[i] - expected[i]) < 0.5 / 255;
+  if (same) return {};
+  return "the page's background (in 255ths) " + shown(components) + " where its tile shows " +
+         shown(expected);
+}
+
 // The text without its blanks, to compare what each side read.
 std::string withoutBlanks(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(),
@@ -411,15 +448,20 @@ void BM_MainThreadFirstFrame(benchmark::State& state) {
   std::vector<double> times;
   std::unique_ptr<WebPage> page;
   CGImageRef tile;
+  std::vector<WebPage::Control> controls;
+  CGColorRef background;
   for (auto _ : state) {
     state.PauseTiming();
     page = makeOurs(f);  // the worker's part
     state.ResumeTiming();
     double start = threadMilliseconds();
-    tile.reset();  // the last tile goes where it went when it was not kept
+    // The last tile, controls and background go where they went when they were not kept.
+    tile.reset();
+    controls = {};
+    background.reset();
     benchmark::DoNotOptimize(page->text());
-    benchmark::DoNotOptimize(page->controls());
-    benchmark::DoNotOptimize(page->backgroundColor());
+    controls = page->controls();
+    background = page->backgroundColor();
     tile = drawFirstTile(*page);
     times.push_back(threadMilliseconds() - start);
   }
@@ -427,7 +469,9 @@ void BM_MainThreadFirstFrame(benchmark::State& state) {
   // The last page the timing read was the whole article.
   if (!page) return;
   auto peer = makePeer(f, container);
-  if (!zeptbench::failOnWrongResult(state, checkSides(*page, *peer)))
+  if (!zeptbench::failOnWrongResult(state, checkSides(*page, *peer)) &&
+      !zeptbench::failOnWrongResult(state, wrongControls(*peer, controls)) &&
+      !zeptbench::failOnWrongResult(state, wrongBackground(f, background)))
     zeptbench::failOnWrongResult(state, wrongTile(f, tile));
 }
 BENCHMARK(BM_MainThreadFirstFrame)

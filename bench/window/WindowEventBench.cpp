@@ -18,10 +18,11 @@
 //                              frame_ms_p90; the aim is under 8 ms).  Thread CPU time rather than
 //                              wall time, so that other processes' load on the machine does not
 //                              count as the window's work.  The app's clock is virtual: each
-//                              sixtieth moves it on by a sixtieth after the frame.  Afterwards
-//                              the window must show exactly what the screen composed from
-//                              scratch at the window's density shows (else the run is an
-//                              error)
+//                              sixtieth moves it on by a sixtieth after the frame.  After each
+//                              frame (every 20th in a full run; untimed, its CPU and the
+//                              lateness it caused taken off) and at the end the window must show
+//                              exactly what the screen composed from scratch at the window's
+//                              density shows (else the run is an error)
 //
 // The aims are held in a full run (support/Aims.h).
 //
@@ -272,7 +273,10 @@ void ChannelListScrolling(benchmark::State& state) {
   // instructions while the wheel turned.
   const bool counting = RUNNING_ON_VALGRIND;
   if (counting) CALLGRIND_ZERO_STATS;
+  std::string wrongFrame;  // the first frame that did not show what the screen shows
+  const int checkedEvery = zeptbench::shortMode() ? 1 : 20;
   for (auto _ : state) {
+    zeptbench::untimedSoFar() = {};
     const double before = cpuSeconds();
     const auto start = Clock::now();
     // Two seconds: down the list and back, a notch a frame.
@@ -285,10 +289,26 @@ void ChannelListScrolling(benchmark::State& state) {
       MainLoop::advance(kFrame);
       frames.push_back((threadCPUSeconds() - thread) * 1000);
       furthest = std::max(furthest, double(list->contentOffset().y));
+      // The frames the loop drew show what the screen composed from scratch shows: a moved
+      // list's pixels included, while they are still on the way.  Every frame in the short
+      // mode; in a full run every 20th, as composing a whole screen leaves the next frame's
+      // memory colder, which would sway the figures.
+      zeptbench::untimed([&] {
+        if (!wrongFrame.empty() || sent % checkedEvery != 0) return;
+        if (const int differing = pixelsNotAsTheScreen(*window); differing != 0)
+          wrongFrame = "the window does not show the screen's frame after wheel notch " +
+                       std::to_string(sent + 1) + " (the list at " +
+                       zeptbench::shownNumber(list->contentOffset().y) +
+                       " points): " + std::to_string(differing) + " pixels";
+      });
       std::this_thread::sleep_until(due);
     }
-    cpu += cpuSeconds() - before;
-    wall += std::chrono::duration<double>(Clock::now() - start).count();
+    // The checks' time is not the scrolling's: their CPU, and the wall time they made the
+    // frames run late by.
+    const zeptbench::UntimedSoFar checks = zeptbench::untimedSoFar();
+    cpu += cpuSeconds() - before - checks.processCpu;
+    wall += std::max(120 * kFrame,
+                     std::chrono::duration<double>(Clock::now() - start).count() - checks.wall);
   }
   if (counting) CALLGRIND_DUMP_STATS_AT("scrolling");
   // What was timed drew what a reader should see: the moved pixels are the fresh frame's.
@@ -298,6 +318,7 @@ void ChannelListScrolling(benchmark::State& state) {
   running.back();
   if (furthest <= 0)
     return (void)zeptbench::failOnWrongResult(state, "the wheel never moved the list");
+  if (!wrongFrame.empty()) return (void)zeptbench::failOnWrongResult(state, wrongFrame);
   if (differing != 0)
     return (void)zeptbench::failOnWrongResult(
         state,

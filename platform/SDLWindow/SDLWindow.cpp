@@ -11,8 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#include "Foundation/Clock.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSTimer.h"
 #include "QuartzCore/CALayer.h"
 #include "SDLWindow/SDLEventWaiter.h"
 #include "SDLWindow/SDLLibrary.h"
@@ -163,6 +165,7 @@ SDLWindow::~SDLWindow() {
     if (loop->waiter() == waiter_) loop->setWaiter(nullptr);
   }
   if (events_) events_->invalidate();
+  if (minute_) minute_->invalidate();
   if (window_) CALayer::setChangeObserver(nullptr);
   keyboardObserver_.reset();
   if (texture_) sdl().SDL_DestroyTexture(texture_);
@@ -230,6 +233,19 @@ void SDLWindow::scheduleDraw() {
   if (draw) NSRunLoop::mainRunLoop()->performBlock(std::move(draw));
 }
 
+void SDLWindow::scheduleMinute() {
+  if (minute_ && minute_->isValid()) return;
+  // A little past the minute, so that the clock read then is in it.
+  const double now = ClockNow(), next = (std::floor(now / 60) + 1) * 60;
+  minute_ = NSTimer::timerWithTimeInterval(
+      next - now + 0.001, false, [self = this, events = events_](const std::shared_ptr<NSTimer>&) {
+        // The window may have closed meanwhile: its source is invalid then.
+        if (events->isValid()) self->scheduleDraw();
+      });
+  // In every mode: the clock moves on while a list is dragged too.
+  NSRunLoop::mainRunLoop()->addTimer(minute_, NSRunLoopCommonModes);
+}
+
 void SDLWindow::drawIfChanged() {
   // takeChanges() is left to draw(): a change now still schedules (or has scheduled) a frame.
   draw();
@@ -237,6 +253,8 @@ void SDLWindow::drawIfChanged() {
 
 void SDLWindow::draw() {
   if (!surface_ && !renderer_) return;
+  // The status bar's clock shows the time of this frame until the next minute.
+  scheduleMinute();
   if (surface_) {
     drawIntoSurface();
     // What the frame was drawn from; later changes schedule the next one.

@@ -26,7 +26,8 @@
 // renderer, no texture, no copy of the whole screen a frame.  Where SDL gives no such surface
 // the frame goes through its software renderer as a texture.  Text input is on while the
 // keyboard shows, with the input method's box placed at the first responder.  While the window
-// is open the main loop waits through SDLEventWaiter.
+// is open the main loop waits through SDLEventWaiter.  With nothing else changing, a frame is
+// still drawn at every minute of the process clock, so that the status bar's clock moves on.
 //
 // Main thread only, except pushEvent.  One window at a time.
 #pragma once
@@ -44,6 +45,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
+class NSTimer;
 class RunLoopSource;
 class SDLEventWaiter;
 class UIScreenCompositor;
@@ -91,6 +93,8 @@ class SDLWindow {
   void handle(const SDL_Event& event);
   void readEvents();
   void scheduleDraw();
+  // Schedules a frame at the process clock's next minute, unless one is scheduled.
+  void scheduleMinute();
   void draw();
   void drawIntoSurface();
   void present();
@@ -123,6 +127,7 @@ class SDLWindow {
   std::shared_ptr<void> keyboardObserver_;
   // A frame queued on the main loop; one a restart dropped unrun lets the next change queue one.
   QueuedOnce drawQueued_;
+  std::shared_ptr<NSTimer> minute_;
   bool fingerDown_ = false;
   bool statusBarPress_ = false;
   bool closing_ = false;

@@ -168,6 +168,14 @@ class SDLWindowTest : public ::testing::Test {
     return reinterpret_cast<const Uint32*>(row)[x] & 0xffffff;
   }
 
+  // A digest of the status bar's pixels, to tell two of its pictures apart.
+  Uint32 shownPixelsOfTheBar() {
+    Uint32 digest = 0;
+    for (int y = 0; y < 20 * window_->scale(); ++y)
+      for (int x = 0; x < 320 * window_->scale(); ++x) digest = digest * 31 + shownPixel(x, y);
+    return digest;
+  }
+
   std::shared_ptr<LifeLog> app_ = std::make_shared<LifeLog>();
   std::shared_ptr<UIWindow> screen_;
   std::unique_ptr<SDLWindow> window_;
@@ -268,6 +276,25 @@ TEST_F(SDLWindowTest, TheWindowShowsTheScreenAndRedrawsWhenAViewChanges) {
   EXPECT_EQ(shownPixel(10, 30), 0xff0000u) << "drawn on the loop's next pass";
   MainLoop::pump();
   EXPECT_EQ(shownPixel(10, 30), 0x00ff00u);
+}
+
+// The status bar's clock moves on at the minute though nothing else changes: the idle window
+// shows the new minute, as the screen composed then does.
+TEST_F(SDLWindowTest, TheIdleWindowShowsTheStatusBarsClockMovingOnAtTheMinute) {
+  screen_->setBackgroundColor(UIColor::whiteColor());
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    window_.reset();
+    // Half a second before 11:00 (the default start is a midnight).
+    MainLoop::clock()->setNow(VirtualClock::kDefaultStart + 10 * 3600 + 59 * 60 + 59.5);
+    open(scale);
+    MainLoop::pump();
+    EXPECT_EQ(pixelsNotAsTheScreen(), 0);
+    const Uint32 before = shownPixelsOfTheBar();
+    MainLoop::advance(1);
+    EXPECT_NE(shownPixelsOfTheBar(), before) << "the bar's clock did not move on";
+    EXPECT_EQ(pixelsNotAsTheScreen(), 0);
+  }
 }
 
 // A restart empties the main loop's queue, the frame a change queued with it: the next change
