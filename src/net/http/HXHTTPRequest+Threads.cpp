@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Foundation/Clock.h"
 #include "Foundation/NSFileManager.h"
@@ -47,6 +48,8 @@ ClassState& cls() {
 void armClassSettingsForgetter() {
   static ProcessState::Forgetter putBack([] {
     HXHTTPRequest::clearSession();
+    // Which the session's clearing keeps: a proxy's credentials.
+    HXHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
     HXHTTPRequest::setShouldThrottleBandwidthForWWAN(false);
     {
       std::lock_guard<std::mutex> lock(cls().bandwidthThrottlingLock);
@@ -64,8 +67,16 @@ void armClassSettingsForgetter() {
       cls().defaultUserAgent.reset();
     }
     cls().defaultTimeOutSeconds = ClassState::kDefaultTimeOutSeconds;
-    std::lock_guard<std::mutex> lock(cls().connectionsLock);
-    cls().shouldUpdateNetworkActivityIndicator = true;
+    // A new process has no connection open: those kept for reuse close (closed outside the
+    // lock, as their expiry closes them).
+    std::vector<std::shared_ptr<HXConnectionInfo>> kept;
+    {
+      std::lock_guard<std::mutex> lock(cls().connectionsLock);
+      cls().shouldUpdateNetworkActivityIndicator = true;
+      kept.swap(cls().pool);
+    }
+    for (const auto& entry : kept)
+      if (entry->stream) entry->stream->close();
   });
   putBack.arm();
 }

@@ -195,6 +195,7 @@ class HXHTTPRequest : public NSOperation {
   static bool networkActivityIndicatorVisible();
 
   // ---- persistent connections, session cookies, the default cache
+  // All of them last until the process's state restarts, which closes the kept connections.
   static void expirePersistentConnections();
   static std::vector<std::shared_ptr<HXConnectionInfo>> persistentConnectionsPool();
   static Cookies sessionCookies();
@@ -209,7 +210,7 @@ class HXHTTPRequest : public NSOperation {
   // Entries of the server store: "Authentication", "Credentials" (the credential dictionary),
   // "URL", "AuthenticationScheme" and, when known, "AuthenticationRealm"; of the proxy store:
   // "Authentication", "Credentials", "Host", "Port" and "AuthenticationScheme".  The lists are
-  // made on first use and live for the process.
+  // made on first use and live for the process (a restart of its state empties both).
   static ValueArray sessionCredentialsStore();
   static ValueArray sessionProxyCredentialsStore();
   // Appends the entry after removing any entry that holds the same credential dictionary
