@@ -93,14 +93,6 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
           return std::shared_ptr<UIViewController>();
         });
   }
-  void TearDown() override {
-    resetScreenOpeners();
-    UIActionSheet::removeAllVisibleActionSheets();
-    UIAlertView::removeAllVisibleAlerts();
-    ClientPlatformAccount::setCurrent(nullptr);
-    if (window) window->setHidden(true);
-    ServerClientTest::TearDown();
-  }
 
   std::shared_ptr<ChannelViewController> open(ListKind kind = ListKind::EditorSuggestion,
                                               const char* channelId = kActionsChannel) {

@@ -136,7 +136,6 @@ class UIContentViewTest : public apitest::ServerClientTest {
     auto globe = NSGlobe::getEngine();
     globe->setThemeNum(1);
     globe->setCurNetStatus(1);
-    globe->setIsAdClose(false);
     setAdverts(false);
     account = std::make_shared<FakeAccount>();
     ClientPlatformAccount::setCurrent(account);
@@ -155,8 +154,6 @@ class UIContentViewTest : public apitest::ServerClientTest {
   void TearDown() override {
     if (view) view->removeAllView();
     view.reset();
-    ClientPlatformAccount::setCurrent(nullptr);
-    window->setHidden(true);
     ServerClientTest::TearDown();
   }
 

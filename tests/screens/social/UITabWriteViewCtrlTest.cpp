@@ -60,7 +60,6 @@ class UITabWriteViewCtrlTest : public SocialScreenTest {
     std::filesystem::remove_all(UISavedPhotosAlbum::path());
   }
   void TearDown() override {
-    resetScreenOpeners();
     std::filesystem::remove_all(UISavedPhotosAlbum::path());
     SocialScreenTest::TearDown();
   }
