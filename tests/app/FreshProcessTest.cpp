@@ -117,37 +117,29 @@ std::shared_ptr<NSURL> url(const char* text) {
 
 constexpr double kLeftClockStart = 1000;
 
-// The number of the savepoint a connection's next savepoint block opens, named "<prefix><n>".
-template <class Run>
-long nextSavePointNumber(Run run, const char* prefix) {
+// The number n of the savepoint "savePoint<n>" a new queue's or pool's next savepoint opens.
+template <class Store>
+long nextSavePoint(const std::shared_ptr<Store>& store) {
   long number = -2;
-  run([&](SQDatabase& db) { number = openSavePointNumber(db, prefix); });
+  store->inSavePoint(
+      [&](const std::shared_ptr<SQDatabase>& db, bool*) { number = openSavePointNumber(*db); });
   return number;
 }
 
 long nextQueueSavePoint() {
-  auto queue = SQDatabaseQueue::databaseQueueWithPath(sqdbTestPath("queue.db"));
-  return nextSavePointNumber(
-      [&](auto look) {
-        queue->inSavePoint([&](const std::shared_ptr<SQDatabase>& db, bool*) { look(*db); });
-      },
-      "savePoint");
+  return nextSavePoint(SQDatabaseQueue::databaseQueueWithPath(sqdbTestPath("queue.db")));
 }
 
 long nextPoolSavePoint() {
-  auto pool = SQDatabasePool::databasePoolWithPath(sqdbTestPath("pool.db"));
-  return nextSavePointNumber(
-      [&](auto look) {
-        pool->inSavePoint([&](const std::shared_ptr<SQDatabase>& db, bool*) { look(*db); });
-      },
-      "savePoint");
+  return nextSavePoint(SQDatabasePool::databasePoolWithPath(sqdbTestPath("pool.db")));
 }
 
+// The same for a connection's own savepoints, "dbSavePoint<n>".
 long nextConnectionSavePoint() {
   auto db = SQDatabase::databaseWithPath(sqdbTestPath("connection.db"));
-  if (!db->open()) return -2;
-  return nextSavePointNumber([&](auto look) { db->inSavePoint([&](bool*) { look(*db); }); },
-                             "dbSavePoint");
+  long number = -2;
+  if (db->open()) db->inSavePoint([&](bool*) { number = openSavePointNumber(*db, "dbSavePoint"); });
+  return number;
 }
 
 NSURLProtectionSpace leftSpace() {
@@ -212,6 +204,8 @@ std::vector<Kind> kinds() {
              makeDictionary({{"Host", Value("left.example")}}));
        },
        [] { return HXHTTPRequest::sessionProxyCredentialsStore()->count() != 0; }},
+      {"the engine's activity indicator", [] { HXHTTPRequest::showNetworkActivityIndicator(); },
+       [] { return HXHTTPRequest::networkActivityIndicatorVisible(); }},
       {"the engine's settings",
        [] {
          HXHTTPRequest::setDefaultTimeOutSeconds(3);

@@ -77,6 +77,9 @@ void armClassSettingsForgetter() {
     }
     for (const auto& entry : kept)
       if (entry->stream) entry->stream->close();
+    // Nor is the indicator shown: its hide, queued on the main loop or waiting there for its
+    // half second, went unrun with the loop's queue and timers.
+    HXHTTPRequest::hideNetworkActivityIndicatorIfNeeeded();
   });
   putBack.arm();
 }
@@ -397,6 +400,7 @@ void syncApplicationIndicator() {
 }  // namespace
 
 void HXHTTPRequest::showNetworkActivityIndicator() {
+  armClassSettingsForgetter();  // which hides it again
   cls().networkActivityIndicatorVisible = true;
   syncApplicationIndicator();
 }
@@ -411,10 +415,7 @@ bool HXHTTPRequest::networkActivityIndicatorVisible() {
 }
 
 void HXHTTPRequest::hideNetworkActivityIndicatorAfterDelay() {
-  // A restart invalidates the main loop's timers: the hide it dropped unrun happens then, or the
-  // indicator would stay shown for the rest of the process.
-  static ProcessState::Forgetter hideDropped([] { hideNetworkActivityIndicatorIfNeeeded(); });
-  if (NSThread::isMainThread()) hideDropped.arm();
+  // A restart drops the wait with the main loop's timers, and hides the indicator itself.
   performAfterDelay([] { hideNetworkActivityIndicatorIfNeeeded(); }, 0.5);
 }
 
