@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "server/DiskWrites.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -25,27 +27,32 @@ Json recordJSON(const RegisteredClient& c) {
   Json e;
   e["key"] = c.key;
   e["registration"] = Json::object();
-  for (auto& [rk, rv] : c.registration) e["registration"][rk] = rv;
+  for (auto& [rk, rv] : c.registration.all()) e["registration"][rk] = rv;
   e["pushToken"] = c.pushToken;
   e["boundUid"] = c.boundUid;
   e["boundToken"] = c.boundToken;
   e["logins"] = c.logins;
   e["sessions"] = c.sessions;
+  e["seen"] = c.seen;
   return e;
 }
 
-// Throws (nlohmann's exceptions) when the record does not read.
-RegisteredClient recordOf(const Json& c) {
+// Throws (nlohmann's exceptions) when the record does not read.  A record kept before clients
+// were forgotten counts as seen `now`.
+RegisteredClient recordOf(const Json& c, int64_t now) {
   RegisteredClient rc;
   rc.key = c.at("key").get<std::string>();
   if (auto r = c.find("registration"); r != c.end() && r->is_object()) {
-    for (auto& [k, v] : r->items()) rc.registration[k] = v.get<std::string>();
+    std::map<std::string, std::string> fields;
+    for (auto& [k, v] : r->items()) fields[k] = v.get<std::string>();
+    rc.registration = fields;
   }
   rc.pushToken = c.value("pushToken", "");
   rc.boundUid = c.value("boundUid", "");
   rc.boundToken = c.value("boundToken", "");
   rc.logins = c.value("logins", 0);
   rc.sessions = c.value("sessions", 0);
+  rc.seen = c.value("seen", now);
   return rc;
 }
 
@@ -66,6 +73,36 @@ void makeFolderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
+DeviceFields::DeviceFields(const std::map<std::string, std::string>& fields) {
+  for (const auto& [name, value] : fields) {
+    for (const std::string* text : {&name, &value})
+      packed_ += std::to_string(text->size()) + ":" + *text;
+  }
+}
+
+std::map<std::string, std::string> DeviceFields::all() const {
+  std::map<std::string, std::string> fields;
+  std::string_view rest = packed_;
+  auto next = [&rest] {
+    size_t colon = rest.find(':');
+    size_t size = std::stoul(std::string(rest.substr(0, colon)));
+    std::string text(rest.substr(colon + 1, size));
+    rest.remove_prefix(colon + 1 + size);
+    return text;
+  };
+  while (!rest.empty()) {
+    std::string name = next();
+    fields[name] = next();
+  }
+  return fields;
+}
+
+std::string DeviceFields::operator[](std::string_view name) const {
+  auto fields = all();
+  auto it = fields.find(std::string(name));
+  return it == fields.end() ? std::string() : it->second;
+}
+
 ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(file)) {
   if (file_.empty()) return;
   journal_ = file_;
@@ -77,7 +114,12 @@ ClientRegistry::~ClientRegistry() {
   if (journalFd_ >= 0) ::close(journalFd_);
 }
 
+bool ClientRegistry::forgettable(const RegisteredClient& c, int64_t now) {
+  return c.boundUid.empty() && c.seen + kForgetUnboundAfter < now;
+}
+
 void ClientRegistry::load() {
+  const int64_t now = std::time(nullptr);
   std::error_code ec;
   Clients read;
   uint64_t fileChanges = 0;
@@ -89,7 +131,7 @@ void ClientRegistry::load() {
       if (!in) throw std::runtime_error("cannot be read");
       Json j = Json::parse(ss.str());
       for (auto& c : j.at("clients")) {
-        auto record = std::make_shared<const RegisteredClient>(recordOf(c));
+        auto record = std::make_shared<const RegisteredClient>(recordOf(c, now));
         read[record->key] = record;
       }
       // A file written before the journal holds every change up to its writing.
@@ -108,7 +150,7 @@ void ClientRegistry::load() {
     try {
       if (!entry.is_object()) throw std::runtime_error("not a record");
       uint64_t change = entry.at("change").get<uint64_t>();
-      RegisteredClient record = recordOf(entry.at("client"));
+      RegisteredClient record = recordOf(entry.at("client"), now);
       ++journalRecords_;
       // Records the file took in already (a crash between its writing and the journal's end).
       if (change <= fileChanges) continue;
@@ -122,29 +164,24 @@ void ClientRegistry::load() {
   if (passedOver > 0)
     std::fprintf(stderr, "zept-server: %s: %d records that do not read passed over\n",
                  journal_.c_str(), passedOver);
+  std::erase_if(read, [&](const auto& entry) { return forgettable(*entry.second, now); });
   clients_ = std::move(read);
-  changes_ = written_ = last;
+  changes_ = last;
 }
 
 void ClientRegistry::setAside(const std::string& why) {
   // A file that does not read (cut short, emptied, edited by hand) must not keep the server from
   // starting: it goes aside for a person to look at, with its journal, and the clients register
   // again.  An earlier damaged copy stays as it was: a later one takes the next free name.
+  std::filesystem::path aside = setAsideDamaged(file_);
   std::error_code ec;
-  std::filesystem::path aside = file_;
-  aside += ".damaged";
-  for (int n = 1; std::filesystem::exists(aside, ec) && n < 1000; ++n) {
-    aside = file_;
-    aside += ".damaged." + std::to_string(n);
-  }
-  std::filesystem::rename(file_, aside, ec);
-  if (std::filesystem::exists(journal_, ec)) {
+  if (!aside.empty() && std::filesystem::exists(journal_, ec)) {
     std::filesystem::path asideJournal = aside;
     asideJournal += ".journal";
     std::filesystem::rename(journal_, asideJournal, ec);
   }
   std::fprintf(stderr, "zept-server: %s: %s; kept as %s, starting with no clients\n", file_.c_str(),
-               why.c_str(), aside.c_str());
+               why.c_str(), aside.empty() ? "(nothing: it could not be moved)" : aside.c_str());
 }
 
 std::string ClientRegistry::newKey() {
@@ -154,40 +191,59 @@ std::string ClientRegistry::newKey() {
   std::string key;
   do {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+      throw std::runtime_error("client registry: no key could be drawn");
     key = "Z";
     for (unsigned char b : bytes) key += kChars[b % 32];
   } while (clients_.count(key) || key == kFallbackKey);
   return key;
 }
 
-uint64_t ClientRegistry::put(RegisteredClient record) {
-  uint64_t change = ++changes_;
+bool ClientRegistry::put(RegisteredClient record) {
+  record.seen = std::time(nullptr);
   auto stored = std::make_shared<const RegisteredClient>(std::move(record));
-  clients_[stored->key] = stored;
+  uint64_t change;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    change = changes_ + 1;
+  }
   if (!file_.empty()) {
     Json entry;
     entry["change"] = change;
     entry["client"] = recordJSON(*stored);
-    queued_.emplace_back(change, dumped(entry) + "\n");
+    if (!appendToJournal(dumped(entry) + "\n")) return false;
+    ++journalRecords_;
   }
-  return change;
+  size_t clients;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clients_[stored->key] = stored;
+    changes_ = change;
+    clients = clients_.size();
+  }
+  if (!file_.empty() && (!fileWritten_ || journalRecords_ >= std::max(kCompactAfter, clients)))
+    compact();
+  return true;
 }
 
 std::string ClientRegistry::add(std::map<std::string, std::string> registration, std::string key) {
-  uint64_t change;
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  RegisteredClient c;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Now and then, as clients register, those nobody uses any more go.  Their lines stay in the
+    // files until they are rewritten, and a start passes over them by the same rule.
+    const int64_t now = std::time(nullptr);
+    if (now >= nextForgetting_) {
+      std::erase_if(clients_, [&](const auto& entry) { return forgettable(*entry.second, now); });
+      nextForgetting_ = now + 3600;
+    }
     if (key.empty()) key = newKey();
-    if (key.empty()) return {};
-    RegisteredClient c;
     if (auto it = clients_.find(key); it != clients_.end()) c = *it->second;
-    c.key = key;
-    c.registration = std::move(registration);
-    change = put(std::move(c));
   }
-  keep(change);
-  return key;
+  c.key = key;
+  c.registration = std::move(registration);
+  return put(std::move(c)) ? key : std::string();
 }
 
 std::optional<RegisteredClient> ClientRegistry::find(std::string_view key) const {
@@ -206,71 +262,37 @@ std::vector<RegisteredClient> ClientRegistry::all() const {
 
 bool ClientRegistry::update(std::string_view key,
                             const std::function<void(RegisteredClient&)>& change) {
-  uint64_t number;
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  RegisteredClient changed;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = clients_.find(key);
     if (it == clients_.end()) return false;
-    RegisteredClient changed = *it->second;
-    change(changed);
-    number = put(std::move(changed));
+    changed = *it->second;
   }
-  keep(number);
-  return true;
+  change(changed);
+  return put(std::move(changed));
 }
 
-void ClientRegistry::keep(uint64_t upTo) {
-  if (file_.empty()) return;
-  // One writer at a time takes every line queued so far: a change whose line another writer
-  // took is kept once that writer is done.
-  std::lock_guard<std::mutex> files(fileMutex_);
-  if (written_ >= upTo) return;
-  std::vector<std::pair<uint64_t, std::string>> lines;
-  size_t clients;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines.swap(queued_);
-    clients = clients_.size();
-  }
-  // No lines and no failed write to make good: another writer kept them.
-  if (lines.empty() && !journalFailed_) return;
-  if (!fileWritten_ || journalFailed_ ||
-      journalRecords_ + lines.size() >= std::max(kCompactAfter, clients)) {
-    compact();
-    return;
-  }
-  if (!appendToJournal(lines)) {
-    // The file takes every change instead.
-    journalFailed_ = true;
-    compact();
-    return;
-  }
-  journalRecords_ += lines.size();
-  written_ = lines.back().first;
-}
-
-bool ClientRegistry::appendToJournal(const std::vector<std::pair<uint64_t, std::string>>& lines) {
+bool ClientRegistry::appendToJournal(const std::string& line) {
   if (journalFd_ < 0) {
     makeFolderOf(journal_);
     journalFd_ = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     // The owner's alone whatever the umask: it holds keys.
-    if (journalFd_ < 0 || ::fchmod(journalFd_, 0600) != 0) {
+    if (journalFd_ >= 0 && ::fchmod(journalFd_, 0600) != 0) {
+      ::close(journalFd_);
+      journalFd_ = -1;
+    }
+    if (journalFd_ < 0) {
       std::fprintf(stderr, "zept-server: cannot write %s\n", journal_.c_str());
       return false;
     }
+    syncFolder(journal_.parent_path());
   }
-  std::string bytes;
-  for (auto& [change, line] : lines) bytes += line;
-  for (size_t at = 0; at < bytes.size();) {
-    ssize_t n = ::write(journalFd_, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::fprintf(stderr, "zept-server: cannot write %s\n", journal_.c_str());
-      return false;
-    }
-    at += size_t(n);
-  }
-  return ::fdatasync(journalFd_) == 0;
+  if (appendWholly(journalFd_, line, journalTorn_)) return true;
+  std::fprintf(stderr, "zept-server: the disk refused a change to %s; it was not made\n",
+               journal_.c_str());
+  return false;
 }
 
 void ClientRegistry::compact() {
@@ -282,7 +304,6 @@ void ClientRegistry::compact() {
     std::lock_guard<std::mutex> lock(mutex_);
     copy = clients_;
     upTo = changes_;
-    queued_.clear();
   }
   Json j;
   j["clients"] = Json::array();
@@ -291,20 +312,17 @@ void ClientRegistry::compact() {
   makeFolderOf(file_);
   // Written beside the target and renamed, so a crash never leaves half a file
   // (writeOwnerOnlyFile); the journal's records up to `upTo` are then in the file, and a crash
-  // before the journal is emptied only leaves records the next start passes over.
-  if (!writeOwnerOnlyFile(file_, dumped(j, 2) + "\n")) {
-    // The next change tries the whole file again.
-    journalFailed_ = true;
-    return;
-  }
+  // before the journal is emptied only leaves records the next start passes over.  When the
+  // file cannot be written, the journal goes on holding every change, and the next change tries
+  // the file again.
+  if (!writeOwnerOnlyFile(file_, dumped(j, 2) + "\n")) return;
   fileWritten_ = true;
-  written_ = upTo;
   std::error_code ec;
   if (journalFd_ >= 0 ? ::ftruncate(journalFd_, 0) == 0
                       : (!std::filesystem::exists(journal_, ec) ||
                          (std::filesystem::resize_file(journal_, 0, ec), !ec))) {
     journalRecords_ = 0;
-    journalFailed_ = false;
+    journalTorn_ = false;
   }
 }
 

@@ -1,15 +1,22 @@
 // The clients the local content server has registered, each with the key it was issued.  Kept
 // in memory and, when a file is given, on disk so that an app keeps its key across server
 // restarts: each change appends the changed client's record to a journal beside the file
-// ("<file>.journal"), and the file itself is rewritten from memory only once the journal holds
-// as many records as there are clients (and at least kCompactAfter), so that a change costs the
-// same however many clients there are.  Every request's key lookup takes the registry's lock for
-// a moment only: no file is read or written under it.
+// ("<file>.journal"), wholly on disk before the change is made in memory (DiskWrites.h: a
+// record the disk refused is cut off again and the change is not made), and the file itself is
+// rewritten from memory only once the journal holds as many records as there are clients (and
+// at least kCompactAfter), so that a change costs the same however many clients there are.
+// Changes are made one at a time; every request's key lookup takes the registry's lock for a
+// moment only: no file is read or written under it.
 //
 // The files (mode 0600: they hold every client's key) and their folder are made when missing;
 // a file that does not read is renamed "<file>.damaged" (its journal beside it, with
 // ".journal" added) and the list starts empty; a journal record cut short by a crash is passed
 // over.  A file written before the journal existed reads as it is.
+//
+// A client that bound no account and has not been seen for kForgetUnboundAfter (it registered,
+// logged in, came back to a session or changed otherwise no later) is forgotten, at a start and
+// as others register: its app registers anew when it comes back.  So registrations nobody uses
+// cost no more than those of the last few days.
 // Thread rule: any thread.
 #pragma once
 
@@ -27,15 +34,33 @@
 
 namespace zept::server {
 
+// What a device told of itself when it registered: a few short fields, kept packed in one text
+// so that a client costs little more than its fields' bytes.
+class DeviceFields {
+ public:
+  DeviceFields() = default;
+  DeviceFields(const std::map<std::string, std::string>& fields);
+  // A field's value; empty when the device did not send it.
+  std::string operator[](std::string_view name) const;
+  std::map<std::string, std::string> all() const;
+
+ private:
+  // Each field as its name's length, ":", the name, its value's length, ":", the value.
+  std::string packed_;
+};
+
 struct RegisteredClient {
   std::string key;
   // The registration's form fields ("imsi", "model", "vid", "macaddress", "screensize" ...).
-  std::map<std::string, std::string> registration;
+  DeviceFields registration;
   std::string pushToken;   // from "/Accounts/EnablePush.aspx"
   std::string boundUid;    // from "/Accounts/Bind.aspx"
   std::string boundToken;  // the platform token that came with the binding
   int logins = 0;
   int sessions = 0;
+  // When the client registered or last changed (a login, a session, a push token, a binding),
+  // in seconds since 1970.
+  int64_t seen = 0;
 };
 
 class ClientRegistry {
@@ -45,6 +70,8 @@ class ClientRegistry {
   // The journal is folded into the file once it holds this many records and as many as there
   // are clients.
   static constexpr size_t kCompactAfter = 1000;
+  // How long a client that bound no account is kept unseen.
+  static constexpr int64_t kForgetUnboundAfter = 7 * 24 * 3600;
 
   // Loads the file and its journal when they exist and read; otherwise sets them aside and
   // starts empty.
@@ -54,11 +81,13 @@ class ClientRegistry {
   ClientRegistry& operator=(const ClientRegistry&) = delete;
 
   // Registers a client under a new key (or the given one) and returns the key once it is kept;
-  // empty when no key could be drawn.
+  // empty, with nothing registered, when the disk refused to keep it.  Throws
+  // std::runtime_error when no key can be drawn.
   std::string add(std::map<std::string, std::string> registration, std::string key = {});
   std::optional<RegisteredClient> find(std::string_view key) const;
   std::vector<RegisteredClient> all() const;
-  // Changes a stored client; false when the key is unknown.
+  // Changes a stored client once the change is kept; false when the key is unknown or the disk
+  // refused to keep the change (nothing changed then).
   bool update(std::string_view key, const std::function<void(RegisteredClient&)>& change);
 
  private:
@@ -66,30 +95,32 @@ class ClientRegistry {
   using Clients = std::map<std::string, Record, std::less<>>;
 
   void load();
+  // Whether the client is one to forget at `now` (seconds since 1970).
+  static bool forgettable(const RegisteredClient& c, int64_t now);
   void setAside(const std::string& why);
   std::string newKey();  // with mutex_ held
-  // Stores the record and queues its journal line; with mutex_ held.  The change's number.
-  uint64_t put(RegisteredClient record);
-  // Writes what is queued up to the change `upTo` (with mutex_ not held).
-  void keep(uint64_t upTo);
-  // Rewrites the file from memory and empties the journal; with fileMutex_ held.
+  // Keeps the record, then stores it (with changeMutex_ held); false when the disk refused it.
+  bool put(RegisteredClient record);
+  // Rewrites the file from memory and empties the journal (with changeMutex_ held); what the
+  // journal holds stays kept when the file cannot be written.
   void compact();
-  bool appendToJournal(const std::vector<std::pair<uint64_t, std::string>>& lines);
+  bool appendToJournal(const std::string& line);
 
-  // The clients in memory, the changes made and the journal lines not written yet.
+  // Held while a change is kept and made: changes keep their order in the journal and in
+  // memory.  Taken before mutex_.
+  std::mutex changeMutex_;
+  // The clients in memory and the number of the last change made.
   mutable std::mutex mutex_;
   Clients clients_;
   uint64_t changes_ = 0;
-  std::vector<std::pair<uint64_t, std::string>> queued_;
+  int64_t nextForgetting_ = 0;  // when registrations next look for clients to forget
 
-  // The files: what they hold, written by one thread at a time.
-  std::mutex fileMutex_;
+  // The files (with changeMutex_ held).
   std::filesystem::path file_, journal_;
   int journalFd_ = -1;
-  uint64_t written_ = 0;  // the changes the files hold
+  bool journalTorn_ = false;  // the journal ends in a record the disk refused that stayed
   size_t journalRecords_ = 0;
   bool fileWritten_ = false;  // the file holds a compaction of this run's or a loaded one
-  bool journalFailed_ = false;
 };
 
 }  // namespace zept::server

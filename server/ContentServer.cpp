@@ -114,11 +114,12 @@ class ContentServer::Impl {
     cv.notify_all();
 
     int status = 0;
-    if (rec.tooLarge) {
+    if (rec.tooLarge || rec.tooManyParts) {
       // The rest of the body is not read: the connection cannot carry another request.
       res.status = status = 413;
       res.set_header("Connection", "close");
-      res.set_content("request body too large", "text/plain; charset=utf-8");
+      res.set_content(rec.tooLarge ? "request body too large" : "request body has too many parts",
+                      "text/plain; charset=utf-8");
     } else if (script && script->delay.count() > 0 && !pause(script->delay)) {
       dropConnection(req.remote_port, res);
     } else if (script && script->action == EndpointScript::Action::Silent) {

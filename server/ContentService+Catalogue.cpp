@@ -112,13 +112,18 @@ ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
 
 ServerReply ContentService::companies(const RecordedRequest& r) {
   int64_t category = integerOf(r.paramOr("categoryId"));
-  std::string keyword = r.paramOr("keyword");
+  std::string_view keyword = paramView(r, "keyword");
+  if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
+  const KeywordFinder finder(keyword);
+  auto found = [&](const Json& company, const char* field) {
+    const Json& text = member(company, field);
+    return text.is_string() && finder.foundIn(text.get_ref<const std::string&>());
+  };
   std::vector<const Json*> list;
   for (auto& c : member(data_.catalogue(), "companies")) {
     if (category > 0 && c.value("category", int64_t{0}) != category) continue;
-    if (!keyword.empty() && !containsIgnoringCase(c.value("c_company_name", ""), keyword) &&
-        !containsIgnoringCase(c.value("c_company_brand", ""), keyword) &&
-        !containsIgnoringCase(c.value("c_category_product", ""), keyword))
+    if (!keyword.empty() && !found(c, "c_company_name") && !found(c, "c_company_brand") &&
+        !found(c, "c_category_product"))
       continue;
     list.push_back(&c);
   }
@@ -185,13 +190,15 @@ ServerReply ContentService::suggestionList(const RecordedRequest&) {
 }
 
 ServerReply ContentService::suggestions(const RecordedRequest& r) {
-  std::string ids = r.paramOr("suggestid");
+  std::string_view ids = paramView(r, "suggestid");
   if (ids.empty()) return failure(missing("suggestid"));
+  auto listed = listOf(ids, ",");
+  if (!listed) return tooLongAList("suggestid");
   int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
   int64_t count = integerOf(r.paramOr("count", "20"));
   if (count <= 0) count = 20;
   Json groups = Json::array();
-  for (auto& id : split(ids, ",")) {
+  for (auto& id : *listed) {
     for (auto& c : data_.catalogue().value("suggestions", Json::array())) {
       if (std::to_string(c.value("id", 0)) != id) continue;
       Json users = Json::array();

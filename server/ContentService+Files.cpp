@@ -6,6 +6,7 @@
 
 #include "server/ContentService.h"
 #include "server/ServiceReplies.h"
+#include "server/UploadedPicture.h"
 
 namespace zept::server {
 
@@ -22,10 +23,11 @@ const DemoStatus* ContentService::videoStatus(const std::string& name) const {
 
 namespace {
 
-// A picture, kept a day by the client.
+// A picture, kept a day by the client, and taken for nothing but the type it is served as.
 ServerReply cachedImage(const std::string& bytes, const char* type) {
   ServerReply reply = textReply(200, type, bytes);
   reply.headers.emplace_back("Cache-Control", "max-age=86400");
+  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
   return reply;
 }
 
@@ -70,11 +72,12 @@ std::optional<ServerReply> ContentService::photo(const std::vector<std::string>&
   auto [width, height] = size->second;
   // <name>.gif: the animated form of the same photo.
   if (gif) return cachedImage(pictures_.photoGIF(name, width, height), "image/gif");
-  // A picture a client uploaded is served as it came, in every size.
+  // A picture a client uploaded is served as it came, in every size, as what its bytes are.
   if (auto up = uploadedPictures_.find(name); up != uploadedPictures_.end()) {
     RecordedRequest::FilePart kept;
     kept.spooled = up->second;
-    return cachedImage(kept.bytes(), "image/jpeg");
+    const std::string bytes = kept.bytes();
+    return cachedImage(bytes, pictureContentType(bytes));
   }
   return cachedImage(pictures_.photoJPEG(name, width, height), "image/jpeg");
 }
@@ -145,9 +148,7 @@ std::optional<ServerReply> ContentService::avatar(const std::vector<std::string>
   const Json* u = id && isPlainName(*id) ? data_.user(integerOf(*id)) : nullptr;
   if (!u) return notFound();
   std::string name = u->value("screen_name", u->value("name", ""));
-  if (data_.isPlatformUser(integerOf(*id)))
-    return cachedImage(pictures_.accountAvatarPNG(integerOf(*id), name), "image/png");
-  return cachedImage(pictures_.avatarPNG(*id, name), "image/png");
+  return cachedImage(pictures_.accountAvatarPNG(integerOf(*id), name), "image/png");
 }
 
 ServerReply ContentService::page(std::string_view name,

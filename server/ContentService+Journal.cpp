@@ -1,9 +1,11 @@
 // Keeping what clients wrote: uploads in files, and a journal of the accepted writes that a new
 // service replays over the demo data, so that a restarted server shows the same posts, comments,
-// likes, favourites and follows.  One line of the journal is one write, appended whole; a line
-// cut short by a crash is skipped when the journal is read.
+// likes, favourites and follows.  One line of the journal is one write, appended whole and
+// synced before the write is made (DiskWrites.h); a line the disk refused is cut off again, and
+// a line cut short by a crash is skipped when the journal is read.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "server/ContentService.h"
+#include "server/DiskWrites.h"
 #include "server/ServiceReplies.h"
 
 namespace zept::server {
@@ -64,20 +67,6 @@ uintmax_t wholeLinesSize(const std::filesystem::path& journal) {
   return 0;
 }
 
-// Writes the whole text to a new file beside the target and renames it over the target.
-bool writeAtomically(const std::filesystem::path& target, const std::string& bytes) {
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  return !ec;
-}
-
 // The number of an upload's file name ("upload12" is 12); 0 for other names.
 int uploadNumber(const std::string& name) {
   if (!name.starts_with("upload")) return 0;
@@ -103,42 +92,55 @@ void ContentService::openHome(std::filesystem::path home) {
     journal_ = home / "writes.jsonl";
     uploadsDir_ = home / "uploads";
     spoolDir_ = home / "spool";
-    std::filesystem::create_directories(home, ec);
-    std::filesystem::permissions(home, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    makeOwnerOnlyFolder(home);
     // Spool files of a run that ended mid-upload are of no use now.
     std::filesystem::remove_all(spoolDir_, ec);
   }
-  std::filesystem::create_directories(uploadsDir_, ec);
-  std::filesystem::create_directories(spoolDir_, ec);
+  // What readers upload is kept to the server's owner, as the journal is.
+  makeOwnerOnlyFolder(uploadsDir_);
+  makeOwnerOnlyFolder(spoolDir_);
   replayJournal();
 }
 
-void ContentService::keepFiles(RecordedRequest& r) {
-  if (replaying_) return;
+bool ContentService::keepFiles(RecordedRequest& r) {
+  if (replaying_ || r.files.empty()) return true;
   for (auto& f : r.files) {
     std::filesystem::path kept = uploadsDir_ / ("upload" + std::to_string(nextUpload_++));
     std::error_code ec;
+    bool whole;
     if (!f.spooled.empty()) {
-      std::filesystem::rename(f.spooled, kept, ec);
-      if (ec) {
-        std::filesystem::copy_file(f.spooled, kept,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
+      // The spool file's bytes on disk first, then its new name.
+      whole = syncFile(f.spooled);
+      if (whole) std::filesystem::rename(f.spooled, kept, ec);
+      if (whole && ec) {
+        whole = std::filesystem::copy_file(f.spooled, kept,
+                                           std::filesystem::copy_options::overwrite_existing, ec) &&
+                syncFile(kept);
+        std::filesystem::permissions(
+            kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace, ec);
       }
     } else {
-      writeAtomically(kept, f.content);
+      whole = writeOwnerOnlyFile(kept, f.content);
+    }
+    if (!whole) {
+      std::fprintf(stderr, "zept-server: the disk refused an upload in %s\n", uploadsDir_.c_str());
+      return false;
     }
     f.spooled = kept;
     std::string().swap(f.content);
   }
+  syncFolder(uploadsDir_);
+  return true;
 }
 
 void ContentService::dropKeptFiles(RecordedRequest& r) {
   if (replaying_) return;
+  // Files still in the spool go with the request.
   for (auto& f : r.files) {
     std::error_code ec;
-    if (!f.spooled.empty() && f.spooled.parent_path() == uploadsDir_)
-      std::filesystem::remove(f.spooled, ec);
+    if (f.spooled.empty() || f.spooled.parent_path() != uploadsDir_) continue;
+    std::filesystem::remove(f.spooled, ec);
     f.spooled.clear();
   }
 }
@@ -151,8 +153,8 @@ bool ContentService::acceptedWrite(const ServerReply& reply) {
   return !j.contains("error_code");
 }
 
-void ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
-  if (replaying_ || journal_.empty()) return;
+std::optional<uintmax_t> ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
+  if (replaying_ || journal_.empty()) return 0;
   Json entry;
   entry["time"] = time;
   entry["path"] = r.path;
@@ -170,20 +172,31 @@ void ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
   }
   entry["files"] = std::move(files);
   std::string line = entry.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-  // One write of the whole line to a file opened for appending: lines never interleave, and a
-  // crash leaves at worst the last line cut short.
+  // The whole line to a file opened for appending (writes run one at a time): lines never
+  // interleave, and a crash leaves at worst the last line cut short.
+  std::error_code ec;
+  const bool made = !std::filesystem::exists(journal_, ec);
   int fd = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::fprintf(stderr, "zept-server: cannot keep a write in %s\n", journal_.c_str());
-    return;
+  struct stat after {};
+  bool kept = fd >= 0 && appendWholly(fd, line, journalTorn_) && ::fstat(fd, &after) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!kept) {
+    std::fprintf(stderr, "zept-server: the disk refused a write to %s; it was refused\n",
+                 journal_.c_str());
+    return std::nullopt;
   }
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
+  if (made) syncFolder(journal_.parent_path());
+  return uintmax_t(after.st_size) - line.size();
+}
+
+void ContentService::unjournalWrite(uintmax_t length) {
+  if (replaying_ || journal_.empty()) return;
+  std::error_code ec;
+  std::filesystem::resize_file(journal_, length, ec);
+  // Left there, the line replays as the write it was, which its handler refuses again.
+  if (ec)
+    std::fprintf(stderr, "zept-server: a refused write stays in %s: %s\n", journal_.c_str(),
+                 ec.message().c_str());
 }
 
 void ContentService::replayJournal() {

@@ -102,12 +102,14 @@ ServerReply ContentService::feedV2(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::feed(const RecordedRequest& r) {
-  std::string ids = r.paramOr("channel_ids");
+  std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   // The subscribed feed joins its channels with "-", other callers with ",".
+  auto listed = listOf(ids, "-,");
+  if (!listed) return tooLongAList("channel_ids");
   std::set<const DemoStatus*> seen;
   std::vector<const DemoStatus*> merged;
-  for (auto& id : split(ids, "-,")) {
+  for (auto& id : *listed) {
     if (auto list = data_.statusesForChannelId(id)) {
       for (auto* s : *list) {
         if (seen.insert(s).second) merged.push_back(s);
@@ -159,13 +161,16 @@ ServerReply ContentService::likedProducts(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::search(const RecordedRequest& r) {
-  std::string keyword = r.paramOr("keyword");
+  std::string_view keyword = paramView(r, "keyword");
   if (keyword.empty()) return failure("请输入搜索关键词");
+  if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
+  const KeywordFinder finder(keyword);
   std::vector<const DemoStatus*> list;
   for (auto* s : data_.allStatuses()) {
     const Json* u = data_.user(s->userId);
-    if (containsIgnoringCase(s->text, keyword) ||
-        (u && containsIgnoringCase(u->value("screen_name", ""), keyword)))
+    const Json* name = u ? &member(*u, "screen_name") : nullptr;
+    if (finder.foundIn(s->text) ||
+        (name && name->is_string() && finder.foundIn(name->get_ref<const std::string&>())))
       list.push_back(s);
   }
   Json j = statusPage(list, r);
@@ -262,7 +267,9 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
-  std::string ids = r.paramOr("channel_ids", "all");
+  std::string_view ids = paramView(r, "channel_ids", "all");
+  // Counted with the channels of subscribed feeds ("120-150") too: each is looked up.
+  if (!listOf(ids, ",-")) return tooLongAList("channel_ids");
   std::vector<std::string> wanted;
   if (ids.empty() || ids == "all") {
     for (auto& ch : data_.channels()) {
@@ -310,13 +317,15 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
 }
 
 ServerReply ContentService::countInfo(const RecordedRequest& r) {
-  std::string ids = r.paramOr("channel_ids");
+  std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
+  auto listed = listOf(ids, ",-");
+  if (!listed) return tooLongAList("channel_ids");
   std::set<int64_t> seen;
   Json counts = Json::array();
   std::vector<const DemoStatus*> merged;
-  for (auto& id : split(ids, ",-")) {
+  for (auto& id : *listed) {
     if (auto l = data_.statusesForChannelId(id)) merged.insert(merged.end(), l->begin(), l->end());
   }
   std::sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->eid > b->eid; });

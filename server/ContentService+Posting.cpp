@@ -11,6 +11,7 @@
 
 #include "server/ContentService.h"
 #include "server/ServiceReplies.h"
+#include "server/UploadedPicture.h"
 
 namespace zept::server {
 
@@ -66,20 +67,11 @@ bool isBlankCharacter(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-// Whether the (UTF-8) text holds nothing but white space and line breaks, as a composer that
-// refuses to send it sees it.
+// Whether the (UTF-8) text holds nothing a reader sees: white space, line breaks and invisible
+// characters alone, which a composer would show as an empty post.
 bool isBlankText(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (!isBlankCharacter(c)) return false;
-    i += length;
-  }
-  return true;
+  return everyCharacter(text,
+                        [](char32_t c) { return isBlankCharacter(c) || isInvisibleCharacter(c); });
 }
 
 // A control character other than a line break (CR, LF, NEL): C0, DEL or C1.  No composer types
@@ -143,7 +135,7 @@ std::string ContentService::posterOf(const RecordedRequest& r) {
 
 void ContentService::knowAccount(const PlatformAccount& account) {
   // The demo data changes: alone, as a write.
-  std::unique_lock<std::shared_mutex> lock(content_);
+  std::unique_lock<WriterFirstMutex> lock(content_);
   data_.knowAccount({{"id", account.id},
                      {"name", account.name},
                      {"screen_name", account.screenName},
@@ -219,6 +211,12 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   // A photo may go with blanks alone: its composer counts them nothing.
   if (auto refused = checkedText(content, picture == nullptr)) return *refused;
   if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
+  // A picture is what its bytes are, whatever name and type it came with; a replayed one was
+  // taken once.
+  if (picture && !replaying_) {
+    if (auto refusal = pictureRefusal(checkPicture(*picture)); !refusal.empty())
+      return failure(std::string(refusal));
+  }
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;
@@ -262,6 +260,8 @@ ServerReply ContentService::addFavourite(const RecordedRequest& r) {
   auto& favourites = activityOf(r).favourites;
   if (std::find(favourites.begin(), favourites.end(), s->eid) == favourites.end())
     favourites.push_back(s->eid);
+  else
+    writeChangedNothing_ = true;
   return done("收藏成功");
 }
 
@@ -403,7 +403,10 @@ ServerReply ContentService::like(const RecordedRequest& r) {
   auto [s, refusal] = namedStatus(data_, r);
   if (!s) return refusal;
   // One like per reader.
-  if (activityOf(r).likedStatuses.insert(s->eid).second) data_.countLike(s->eid, 1);
+  if (activityOf(r).likedStatuses.insert(s->eid).second)
+    data_.countLike(s->eid, 1);
+  else
+    writeChangedNothing_ = true;
   return done("已赞", {{"id", s->eid}, {"likes", s->likes}});
 }
 
@@ -414,6 +417,8 @@ ServerReply ContentService::likeProduct(const RecordedRequest& r) {
   if (std::find(liked.begin(), liked.end(), p->eid) == liked.end()) {
     liked.push_back(p->eid);
     data_.countLike(p->eid, 1);
+  } else {
+    writeChangedNothing_ = true;
   }
   return done("已喜欢", {{"id", p->eid}, {"likes", p->likes}});
 }
@@ -422,7 +427,10 @@ ServerReply ContentService::unlikeProduct(const RecordedRequest& r) {
   const DemoStatus* p = productOf(data_, r);
   if (!p) return failure("产品不存在: " + r.paramOr("pro_id"));
   auto& liked = activityOf(r).likedProducts;
-  if (std::erase(liked, p->eid) > 0) data_.countLike(p->eid, -1);
+  if (std::erase(liked, p->eid) > 0)
+    data_.countLike(p->eid, -1);
+  else
+    writeChangedNothing_ = true;
   return done("已取消喜欢", {{"id", p->eid}, {"likes", p->likes}});
 }
 
@@ -440,7 +448,8 @@ ServerReply ContentService::followService(const RecordedRequest& r) {
   if (reader <= 0) return failure(kBindFirst);
   int64_t account = data_.misc().value("serviceAccount", int64_t{0});
   std::lock_guard<std::mutex> lock(besideMutex_);
-  if (account > 0 && account != reader && followOnPlatform_) followOnPlatform_(reader, account);
+  if (account > 0 && account != reader && followOnPlatform_ && !followOnPlatform_(reader, account))
+    return failure(kStorageRefused);
   return done("关注成功");
 }
 
@@ -536,7 +545,10 @@ ServerReply ContentService::watchSeminarPost(const RecordedRequest& r) {
   if (!s) return refusal;
   Json& watches = activityOf(r).watches;
   for (auto& w : watches) {
-    if (w.value("c_ziza_blog_Id", int64_t{0}) == s->id) return done("已关注", w);
+    if (w.value("c_ziza_blog_Id", int64_t{0}) == s->id) {
+      writeChangedNothing_ = true;
+      return done("已关注", w);
+    }
   }
   int64_t next = 1;
   for (auto& [owner, a] : activity_) {
@@ -693,13 +705,26 @@ ServerReply ContentService::bannerList(const RecordedRequest&) {
 ServerReply ContentService::hideAdvert(const RecordedRequest& r) {
   std::string id = r.paramOr("id");
   if (id.empty()) return failure(missing("id"));
-  activityOf(r).hiddenAdverts.insert(integerOf(id));
+  // Only the item and channel adverts are shown again unless closed: an id of another is taken
+  // and kept nowhere, so that closing made-up ids keeps nothing either.
+  const int64_t advert = integerOf(id);
+  const Json& adverts = section(data_.misc(), "adverts");
+  bool shown = false;
+  for (const Json& ad : adverts.value("item", Json::array()))
+    shown = shown || ad.value("c_id", int64_t{0}) == advert;
+  const Json channels = adverts.value("channels", Json::object());
+  for (const auto& [channel, list] : channels.items()) {
+    for (const Json& ad : list) shown = shown || ad.value("c_id", int64_t{0}) == advert;
+  }
+  if (!shown || !activityOf(r).hiddenAdverts.insert(advert).second) writeChangedNothing_ = true;
   return done("");
 }
 
 ServerReply ContentService::showAdvert(const RecordedRequest& r) {
   // One id, or a list that begins with a comma.
-  if (split(r.paramOr("id"), ",").empty()) return failure(missing("id"));
+  auto ids = listOf(paramView(r, "id"), ",");
+  if (!ids) return tooLongAList("id");
+  if (ids->empty()) return failure(missing("id"));
   return done("");
 }
 

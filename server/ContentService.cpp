@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "server/ContentServer.h"
 #include "server/ServerCipher.h"
 #include "server/ServiceReplies.h"
 
@@ -18,18 +19,36 @@ int64_t integerOf(std::string_view s) {
   return std::strtoll(t.c_str(), nullptr, 10);
 }
 
-std::vector<std::string> split(std::string_view s, std::string_view separators) {
-  std::vector<std::string> out;
+namespace {
+
+// split(), stopping once there are more than `most` parts: false then.
+bool splitInto(std::string_view s, std::string_view separators, size_t most,
+               std::vector<std::string>& out) {
   std::string cur;
   for (char c : s) {
     if (separators.find(c) != std::string_view::npos) {
       if (!cur.empty()) out.push_back(cur);
       cur.clear();
+      if (out.size() > most) return false;
     } else if (c != ' ') {
       cur += c;
     }
   }
   if (!cur.empty()) out.push_back(cur);
+  return out.size() <= most;
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view s, std::string_view separators) {
+  std::vector<std::string> out;
+  splitInto(s, separators, SIZE_MAX, out);
+  return out;
+}
+
+std::optional<std::vector<std::string>> listOf(std::string_view s, std::string_view separators) {
+  std::vector<std::string> out;
+  if (!splitInto(s, separators, kMostListedIds, out)) return std::nullopt;
   return out;
 }
 
@@ -73,8 +92,36 @@ std::string missing(std::string_view name) {
   return "缺少参数: " + std::string(name);
 }
 
-bool containsIgnoringCase(std::string_view hay, std::string_view needle) {
-  return lowercaseASCII(hay).find(lowercaseASCII(needle)) != std::string::npos;
+ServerReply tooLongAList(std::string_view name) {
+  return failure("参数过长: " + std::string(name));
+}
+
+namespace {
+
+char foldedASCII(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+KeywordFinder::KeywordFinder(std::string_view keyword) : fallback_(keyword.size() + 1, 0) {
+  keyword_.reserve(keyword.size());
+  for (char c : keyword) keyword_ += foldedASCII(c);
+  for (size_t i = 1, k = 0; i < keyword_.size(); ++i) {
+    while (k > 0 && keyword_[i] != keyword_[k]) k = fallback_[k];
+    if (keyword_[i] == keyword_[k]) ++k;
+    fallback_[i + 1] = k;
+  }
+}
+
+bool KeywordFinder::foundIn(std::string_view text) const {
+  if (keyword_.empty()) return true;
+  for (size_t i = 0, k = 0; i < text.size(); ++i) {
+    const char c = foldedASCII(text[i]);
+    while (k > 0 && c != keyword_[k]) k = fallback_[k];
+    if (c == keyword_[k] && ++k == keyword_.size()) return true;
+  }
+  return false;
 }
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
@@ -291,8 +338,8 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   bool beside = it != routes_.end() && it->second.effect == Effect::Beside;
   // Asked of the platform before the lock is taken: the platform may wait on this server.
   bool bindingEnded = (writes || beside) && bindingTokenEnded(r);
-  std::shared_lock<std::shared_mutex> reading(content_, std::defer_lock);
-  std::unique_lock<std::shared_mutex> writing(content_, std::defer_lock);
+  std::shared_lock<WriterFirstMutex> reading(content_, std::defer_lock);
+  std::unique_lock<WriterFirstMutex> writing(content_, std::defer_lock);
   if (writes)
     writing.lock();
   else if (!beside)
@@ -336,18 +383,31 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       reply = failure("内容超过字数限制");
     } else if (writes) {
       // What a write keeps outlives the request: its files move to the uploads, and the write
-      // goes to the journal that a restart replays.
-      // Only a write its handler accepted is kept: a refused one leaves no file and no line,
-      // which a replay would otherwise turn into a write that never was.
-      keepFiles(r);
-      int64_t now = data_.now();
-      data_.setNow(now);  // the time the journal gives the write again on a replay
-      reply = (this->*route.handler)(r);
-      data_.setNow(0);
-      if (acceptedWrite(reply))
-        journalWrite(r, now);
-      else
+      // goes to the journal that a restart replays.  Both are on disk before the handler makes
+      // the write, so that what is answered as done is kept and what the disk refused is
+      // neither kept nor made.  Only a write its handler accepted stays kept: a refused one
+      // leaves no file and no line, which a replay would otherwise turn into a write that never
+      // was.
+      const int64_t now = data_.now();
+      std::optional<uintmax_t> line;
+      if (r.storageRefused || !keepFiles(r) || !(line = journalWrite(r, now))) {
         dropKeptFiles(r);
+        reply = refuse(kStorageRefused);
+      } else {
+        data_.setNow(now);  // the time the journal gives the write again on a replay
+        writeChangedNothing_ = false;
+        reply = (this->*route.handler)(r);
+        data_.setNow(0);
+        if (!acceptedWrite(reply)) {
+          unjournalWrite(*line);
+          dropKeptFiles(r);
+        } else if (writeChangedNothing_) {
+          // Nothing for a replay to do: the line goes again.
+          unjournalWrite(*line);
+        }
+      }
+    } else if (r.storageRefused) {
+      reply = refuse(kStorageRefused);
     } else {
       reply = (this->*route.handler)(r);
     }
@@ -384,8 +444,16 @@ ServerReply ContentService::registerClient(const RecordedRequest& r) {
     }
   }
   if (fields.size() > kMostFields) return failure("注册信息有误");
+  if (!registrations_.take(r.remoteAddress)) {
+    Json refused = envelope(false, EndpointScript::kOverLimitMessage);
+    refused["ResultCode"] = 40302;
+    ServerReply reply = jsonReply(refused, 429);
+    reply.headers.emplace_back("Retry-After",
+                               std::to_string(registrations_.secondsUntilNext(r.remoteAddress)));
+    return reply;
+  }
   std::string key = clients_.add(std::move(fields));
-  if (key.empty()) return failure("注册失败，请稍后再试");
+  if (key.empty()) return failure(kStorageRefused);
   Json j = envelope(true, "注册成功");
   j["ResultObj"] = key;
   return jsonReply(j);
@@ -428,15 +496,21 @@ Json ContentService::loginReply(const char* message, int start) {
   return j;
 }
 
+// A start is counted only for the start-up advert's rhythm: one the disk would not keep still
+// logs the client in, without an advert.
 ServerReply ContentService::login(const RecordedRequest& r) {
   int start = 0;
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { start = ++c.logins + c.sessions; });
+  if (!clients_.update(r.paramOr("keys"),
+                       [&](RegisteredClient& c) { start = ++c.logins + c.sessions; }))
+    start = 0;
   return jsonReply(loginReply("登录成功", start));
 }
 
 ServerReply ContentService::session(const RecordedRequest& r) {
   int start = 0;
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { start = c.logins + ++c.sessions; });
+  if (!clients_.update(r.paramOr("keys"),
+                       [&](RegisteredClient& c) { start = c.logins + ++c.sessions; }))
+    start = 0;
   return jsonReply(loginReply("会话已恢复", start));
 }
 
@@ -460,7 +534,10 @@ void ContentService::setStartUpAdvertEvery(int every) {
 ServerReply ContentService::enablePush(const RecordedRequest& r) {
   std::string token = r.paramOr("token");
   if (token.empty()) return failure(missing("token"));
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { c.pushToken = token; });
+  // The key is a registered one (the door checked it) and clients are never removed: a change
+  // not made is one the disk refused.
+  if (!clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) { c.pushToken = token; }))
+    return failure(kStorageRefused);
   return jsonReply(envelope(true, "推送已开启"));
 }
 
@@ -485,10 +562,12 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
     check = bindingCheck_;
   }
   if (check && !check(integerOf(uid), token)) return bindAgain("微博授权无效，请重新绑定");
-  clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
-    c.boundUid = uid;
-    c.boundToken = token;
-  });
+  // As for enablePush: a binding not made is one the disk refused.
+  if (!clients_.update(r.paramOr("keys"), [&](RegisteredClient& c) {
+        c.boundUid = uid;
+        c.boundToken = token;
+      }))
+    return failure(kStorageRefused);
   return jsonReply(envelope(true, "绑定成功"));
 }
 
@@ -578,7 +657,22 @@ ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {
 
 std::vector<LogUpload> ContentService::logUploads() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return logUploads_;
+  return {logUploads_.begin(), logUploads_.end()};
+}
+
+void ContentService::keepLogUpload(LogUpload upload) {
+  // Cut where a character begins, so that what is kept stays text.
+  auto cut = [](std::string& text) {
+    if (text.size() <= kLongestLogText) return;
+    size_t end = kLongestLogText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+  };
+  for (auto& [name, value] : upload.fields) cut(value);
+  cut(upload.file);
+  std::lock_guard<std::mutex> lock(mutex_);
+  logUploads_.push_back(std::move(upload));
+  while (logUploads_.size() > kMostLogUploads) logUploads_.pop_front();
 }
 
 namespace {
@@ -600,11 +694,7 @@ LogUpload collect(const RecordedRequest& r, std::initializer_list<std::string_vi
 
 ServerReply ContentService::feedback(const RecordedRequest& r) {
   if (!r.param("body")) return failure(missing("body"));
-  LogUpload u = collect(r, {"body"});
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    logUploads_.push_back(std::move(u));
-  }
+  keepLogUpload(collect(r, {"body"}));
   return jsonReply(envelope(true, "感谢您的反馈"));
 }
 
@@ -615,20 +705,13 @@ ServerReply ContentService::uploadLog(const RecordedRequest& r) {
   LogUpload u = collect(r, {});
   auto plain = decipherText(part->content);
   u.file = plain ? *plain : part->content;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    logUploads_.push_back(std::move(u));
-  }
+  keepLogUpload(std::move(u));
   return logReply(true, r.path, "");
 }
 
 ServerReply ContentService::postLog(const RecordedRequest& r) {
   if (!r.param("Actionlogs")) return logReply(false, r.path, missing("Actionlogs"));
-  LogUpload u = collect(r, {"Id", "Actionlogs"});
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    logUploads_.push_back(std::move(u));
-  }
+  keepLogUpload(collect(r, {"Id", "Actionlogs"}));
   return logReply(true, r.path, "");
 }
 

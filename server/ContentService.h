@@ -8,13 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +23,11 @@
 #include "server/DemoData.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
+#include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
+#include "server/WriterFirstMutex.h"
 
 namespace zept::server {
 
@@ -52,6 +54,12 @@ class ContentService : public ReaderRecords {
 
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
+  // The registrations taken (RateBound): a device registers once, and again only when its key
+  // was forgotten, so a hundred from one address at once and then one a minute, and a thousand
+  // from all at once and then two a minute, are plenty.  One past them is answered 429 with the
+  // service's "too many" code (40302) and a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneAddress{100, 60};
+  static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   ClientRegistry& clients() { return clients_; }
   const DemoData& data() const { return data_; }
@@ -89,7 +97,7 @@ class ContentService : public ReaderRecords {
   std::vector<RecordedComment> commentsOnStatusesOf(int64_t authorId) const override;
   int likeCount(int64_t statusId) const override;
   std::vector<int64_t> favouritesOf(int64_t userId) const override;
-  bool deleteStatusOf(int64_t userId, int64_t statusId) override;
+  Deletion deleteStatusOf(int64_t userId, int64_t statusId) override;
   void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
@@ -254,7 +262,11 @@ class ContentService : public ReaderRecords {
   ServerReply repostStatus(const RecordedRequest& r, bool seminar);
   // Channel ids a client's post is listed under.
   std::vector<std::string> postChannels() const;
-  // Log host.
+  // Log host.  The uploads it keeps are the newest kMostLogUploads, each text (a field, the log
+  // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
+  static constexpr size_t kMostLogUploads = 1000;
+  static constexpr size_t kLongestLogText = 64 * 1024;
+  void keepLogUpload(LogUpload upload);
   ServerReply feedback(const RecordedRequest& r);
   ServerReply uploadLog(const RecordedRequest& r);
   ServerReply postLog(const RecordedRequest& r);
@@ -274,11 +286,13 @@ class ContentService : public ReaderRecords {
   PageTemplates pages_;  // the demo site's pages (data/pages/)
   PictureFactory pictures_;
   ClientRegistry clients_;
+  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
 
   // Held shared by reads and alone by writes: the demo data, the activity and the uploaded
-  // pictures change under it.
-  mutable std::shared_mutex content_;
+  // pictures change under it.  A write that waits goes before the reads that come after it, so
+  // that clients reading back to back never keep a write waiting.
+  mutable WriterFirstMutex content_;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;
@@ -289,18 +303,32 @@ class ContentService : public ReaderRecords {
   std::filesystem::path spoolDir_;
   std::filesystem::path temporaryDir_;  // made for a service without a home; removed with it
   bool replaying_ = false;
+  // Set by a write's handler (which runs alone) that took the write but changed nothing: a like
+  // or a favourite given again, an advert closed again.  Such a write is answered as done and
+  // not journaled, so that sending it over and over grows no file.
+  bool writeChangedNothing_ = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
   std::optional<std::string> replayedBinding_;
-  // Moves the request's files into the uploads folder, so that they outlive the request.
-  void keepFiles(RecordedRequest& r);
+  // Moves the request's files into the uploads folder, so that they outlive the request, each
+  // wholly on disk; false when the disk refused one (dropKeptFiles takes back the others).
+  bool keepFiles(RecordedRequest& r);
   // Removes the files keepFiles kept for a write that was refused.
   void dropKeptFiles(RecordedRequest& r);
   // Whether a write's reply tells its client it was done: the content host's envelope says so,
   // or a reply in the platform's dialect carries no error.
   static bool acceptedWrite(const ServerReply& reply);
   // A line of the journal keeps the write's request and the account its client had bound then
-  // ("bound"), which a replay takes in place of the binding of the day.
-  void journalWrite(const RecordedRequest& r, int64_t time);
+  // ("bound"), which a replay takes in place of the binding of the day.  It is appended before
+  // the write is made and is wholly on disk when this returns: the journal's length before the
+  // line (0 without a home), for unjournalWrite.  None when the disk refused it: nothing of it
+  // is kept, and the write must not be made.
+  std::optional<uintmax_t> journalWrite(const RecordedRequest& r, int64_t time);
+  // Takes the last line off the journal again, back to the length journalWrite gave: its write
+  // was refused after all.
+  void unjournalWrite(uintmax_t length);
+  // The journal ends in a line the disk refused that could not be cut off: the next line
+  // starts on a line of its own.
+  bool journalTorn_ = false;
   void replayJournal();
   void openHome(std::filesystem::path home);
 
@@ -312,7 +340,7 @@ class ContentService : public ReaderRecords {
   std::atomic<int> startUpAdvertEvery_{0};
   std::string appStoreVersionOverride_;
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
-  std::vector<LogUpload> logUploads_;
+  std::deque<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;
   // Held while the platform's follow runs, so that the platform can take it away safely.
   std::mutex besideMutex_;

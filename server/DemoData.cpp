@@ -618,7 +618,6 @@ const DemoComment& DemoData::addComment(DemoComment comment) {
 void DemoData::addUser(int64_t id) {
   if (userIndex_.count(id)) return;
   userIndex_[id] = users_.size();
-  platformUsers_.insert(id);
   if (auto account = platformAccounts_.find(id); account != platformAccounts_.end()) {
     users_.push_back(account->second);
     return;

@@ -107,8 +107,6 @@ class DemoData {
   // By platform id or, failing that, by content-server id.
   const DemoStatus* findStatus(int64_t anyId) const;
   const Json* user(int64_t id) const;
-  // A platform account (added with addUser), not one of the demo's own authors.
-  bool isPlatformUser(int64_t id) const { return platformUsers_.count(id) > 0; }
   const std::vector<Json>& users() const { return users_; }
   // Newest first: by time, then by id.
   std::vector<const DemoComment*> comments(int64_t statusEid) const;
@@ -181,8 +179,7 @@ class DemoData {
   std::vector<Json> users_;
   std::map<int64_t, size_t> userIndex_;
   std::map<int64_t, Json> platformAccounts_;
-  std::set<int64_t> namedById_;  // users added before the platform named them
-  std::set<int64_t> platformUsers_;
+  std::set<int64_t> namedById_;              // users added before the platform named them
   std::map<int64_t, DemoComment> comments_;  // by id
   // How many comments each status has, by its eid: counted as they come, so that a status's
   // reply does not go through every comment (a journal replays thousands at start).

@@ -11,10 +11,11 @@ namespace zept::server {
 
 namespace {
 
-// A new, empty file of the spool folder (made when missing); empty when none can be made.
+// A new, empty file of the spool folder (made when missing, its owner's alone, as the file is);
+// empty when none can be made.
 std::filesystem::path spoolFileIn(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) makeOwnerOnlyFolder(folder);
   std::string name = (folder / "upload-XXXXXX").string();
   int fd = ::mkstemp(name.data());
   if (fd < 0) return {};
@@ -37,6 +38,7 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       continue;
     rec.headers.emplace_back(k, v);
   }
+  rec.remoteAddress = req.remote_addr;
   rec.remotePort = req.remote_port;
   rec.queryParams = parseURLEncoded(rec.query);
   // Counts the body's bytes; false once they pass the limit, which stops the reading.
@@ -61,27 +63,44 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       std::vector<httplib::MultipartFormData> parts;
       std::vector<RecordedRequest::FilePart> files;
       std::ofstream spool;
-      // A file part goes to a spool file once it outgrows what is kept in memory.
+      // Closes the spool file: a disk that refused its last bytes refuses the request too.
+      auto closeSpool = [&] {
+        if (!spool.is_open()) return;
+        spool.close();
+        if (spool.fail()) rec.storageRefused = true;
+      };
+      // A file part goes to a spool file once it outgrows what is kept in memory.  Once the disk
+      // refused some of a part, the rest of the body is read and dropped, so that the client
+      // hears why its request is refused.
       auto append = [&](RecordedRequest::FilePart& f, const char* data, size_t length) {
         f.size += length;
+        if (rec.storageRefused) return true;
         if (f.spooled.empty() && (limits.spoolDir.empty() || f.size <= limits.inlinePart)) {
           f.content.append(data, length);
           return true;
         }
         if (f.spooled.empty()) {
           f.spooled = spoolFileIn(limits.spoolDir);
-          if (f.spooled.empty()) return false;
-          spool.open(f.spooled, std::ios::binary | std::ios::trunc);
+          if (!f.spooled.empty()) spool.open(f.spooled, std::ios::binary | std::ios::trunc);
           spool.write(f.content.data(), static_cast<std::streamsize>(f.content.size()));
           std::string().swap(f.content);
         }
         spool.write(data, static_cast<std::streamsize>(length));
-        return static_cast<bool>(spool);
+        if (!spool) {
+          rec.storageRefused = true;
+          closeSpool();
+        }
+        return true;
       };
       bool inFile = false;
+      size_t count = 0;
       bool readAll = (*reader)(
           [&](const httplib::MultipartFormData& part) {
-            if (spool.is_open()) spool.close();
+            closeSpool();
+            if (++count > limits.mostParts) {
+              rec.tooManyParts = true;
+              return false;
+            }
             inFile = !part.filename.empty();
             if (inFile)
               files.push_back({part.name, part.filename, part.content_type, {}, {}, 0});
@@ -95,8 +114,15 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
             if (!parts.empty()) parts.back().content.append(data, length);
             return true;
           });
-      if (spool.is_open()) spool.close();
+      closeSpool();
       (void)readAll;
+      if (rec.tooManyParts) {
+        // Nothing of a refused body is kept: its spool files go at once.
+        std::error_code ec;
+        for (auto& f : files)
+          if (!f.spooled.empty()) std::filesystem::remove(f.spooled, ec);
+        return rec;
+      }
       for (auto& p : parts) rec.formParams.emplace_back(p.name, p.content);
       rec.files = std::move(files);
     } else {

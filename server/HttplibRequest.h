@@ -22,6 +22,9 @@ struct BodyLimits {
   // of memory; with no folder every part stays in memory.
   std::filesystem::path spoolDir;
   size_t inlinePart = 64 * 1024;
+  // The most parts of a multipart body: a composer sends a handful.  At the next one the body
+  // is not read on (the record is marked `tooManyParts`) and what came of it is not kept.
+  size_t mostParts = 16;
 };
 
 // With a reader the body is read through it (forms and multipart uploads); without, the body

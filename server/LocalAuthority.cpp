@@ -179,6 +179,7 @@ LocalAuthority LocalAuthority::open(const std::filesystem::path& folder,
     if (X509_check_private_key(cert.get(), key.get()) != 1)
       fail(authority.keyFile_, "is not the key of " + authority.certificateFile_.string());
     ::chmod(authority.keyFile_.c_str(), 0600);
+    ::chmod(authority.certificateFile_.c_str(), 0600);
     if (limitedTo(cert.get(), hostNames)) return authority;
     // One made for other names is not stretched to these: a new authority takes its place.
     std::fprintf(stderr, "zept-server: %s was made for other names; making a new authority\n",
@@ -195,7 +196,7 @@ LocalAuthority LocalAuthority::open(const std::filesystem::path& folder,
   addExtension(cert.get(), cert.get(), NID_name_constraints, constraintsFor(hostNames));
   sign(cert.get(), key.get());
   writePEM(authority.keyFile_, 0600, key.get(), nullptr);
-  writePEM(authority.certificateFile_, 0644, nullptr, cert.get());
+  writePEM(authority.certificateFile_, 0600, nullptr, cert.get());
   return authority;
 }
 
@@ -215,7 +216,7 @@ void LocalAuthority::issueServerCertificate(const std::vector<std::string>& host
                nameList(hostNames, "", "127.0.0.1"));
   sign(cert.get(), issuerKey.get());
   writePEM(serverKeyFile_, 0600, key.get(), nullptr);
-  writePEM(serverCertificateFile_, 0644, nullptr, cert.get());
+  writePEM(serverCertificateFile_, 0600, nullptr, cert.get());
 }
 
 }  // namespace zept::server

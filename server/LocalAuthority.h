@@ -1,7 +1,8 @@
 // The local run's own certificate authority, kept in a folder (the server's home): made on the
-// first start ("authority.pem", its key "authority-key.pem" readable by its owner only), it
-// issues the platform server a fresh certificate ("platform.pem", "platform-key.pem") for the
-// platform's host names and 127.0.0.1 at every start.
+// first start ("authority.pem", its key "authority-key.pem"), it issues the platform server a
+// fresh certificate ("platform.pem", "platform-key.pem") for the platform's host names and
+// 127.0.0.1 at every start.  Every file is its owner's alone (0600), as the folder is (0700):
+// the app that trusts the authority runs as the same user.
 //
 // The authority is limited by name constraints to the names it was made for, so an app told to
 // trust it trusts it for those hosts alone: a certificate it signed for any other name fails the

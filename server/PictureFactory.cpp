@@ -371,7 +371,7 @@ const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_
 }
 
 const std::string& PictureFactory::accountAvatarPNG(int64_t id, std::string_view screenName) {
-  return avatarPNG("platform-" + std::to_string(id), screenName, 50);
+  return avatarPNG(std::to_string(id), screenName, kAccountAvatarSize);
 }
 
 const std::string& PictureFactory::channelPNG(std::string_view kind, int channelId,

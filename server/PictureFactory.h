@@ -24,8 +24,10 @@ class PictureFactory {
   const std::string& videoClipGIF(std::string_view name, int width, int height);
   // A square avatar of `size` pixels showing the first character of the label.
   const std::string& avatarPNG(std::string_view name, std::string_view label, int size = 100);
-  // A platform account's avatar, the same picture whichever server names it (the platform's
-  // own "/avatar/<id>.png" and the content server's for a reader who wrote there).
+  // An account's avatar, drawn from its id alone: the same picture whichever server names it
+  // (the platform's "/avatar/<id>.png" and the content server's, for a demo author as for a
+  // reader who wrote there) and in every run.
+  static constexpr int kAccountAvatarSize = 100;
   const std::string& accountAvatarPNG(int64_t id, std::string_view screenName);
   // A channel image: kind is "icon", "background", "navigation", "tuijian" or "tuijian_theme1";
   // scale 2 gives the "@2x" size.  Each edition of an image is drawn in other colours.

@@ -48,11 +48,11 @@ class PlatformServer::Impl {
       if (cv.wait_for(lock, script->delay, [&] { return stopping; })) return;
     }
     ServerReply reply;
-    if (rec.tooLarge) {
+    if (rec.tooLarge || rec.tooManyParts) {
       // The rest of the body is not read: the connection cannot carry another request.
       reply.status = 413;
       reply.contentType = "text/plain; charset=utf-8";
-      reply.body = "request body too large";
+      reply.body = rec.tooLarge ? "request body too large" : "request body has too many parts";
       reply.headers.emplace_back("Connection", "close");
     } else if (site && !onSite(rec.path)) {
       // Passwords, codes and tokens never travel in the clear.
@@ -246,8 +246,9 @@ void PlatformServer::shareWorldWith(ContentServer& content) {
   tellAccountsTo([&content](const PlatformAccount& a) { content.knowAccount(a); });
   PlatformService* service = &impl_->service;
   service->shareRecordsWith(&content.records());
-  content.followOnPlatformWith(
-      [service](int64_t follower, int64_t followed) { service->follow(follower, followed); });
+  content.followOnPlatformWith([service](int64_t follower, int64_t followed) {
+    return service->follow(follower, followed);
+  });
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->content = &content;
 }

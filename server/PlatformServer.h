@@ -105,7 +105,8 @@ class PlatformServer {
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
-  // Every token issued so far answers as expired; returns how many were still valid.
+  // Every token issued so far answers as expired; returns how many were still valid (-1, with
+  // none ended, when the disk refused to keep it).
   int expireAllTokens();
   // Whether the token is one this platform gave the account and is still good.
   bool tokenBelongsTo(int64_t userId, const std::string& token) const;

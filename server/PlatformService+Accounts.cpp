@@ -41,13 +41,12 @@ bool hasControlCharacters(const std::string& text) {
 
 // Characters that show nothing, or change how the text around them is shown, so that an address
 // holding them passes for another: the controls (C0, DEL, C1), the line and paragraph
-// separators, the bidirectional marks, embeddings, overrides and isolates, the joiners and the
-// other invisible format characters (soft hyphen, zero-width space, word joiner, byte order
-// mark).
+// separators and every invisible character (bidirectional marks, embeddings, overrides and
+// isolates, joiners, zero-width spaces, soft hyphens, byte order marks, variation selectors,
+// tag characters, Hangul fillers ...).
 bool hidesOrReorders(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
-         (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+         isInvisibleCharacter(c);
 }
 
 // Where the registration pages lead back to: the address the app gave when it is a web address
@@ -66,17 +65,7 @@ std::string backAddressOf(const RecordedRequest& r) {
 }  // namespace
 
 bool PlatformService::isPlainAddress(std::string_view login) {
-  if (!isUTF8(login)) return false;
-  for (size_t i = 0; i < login.size();) {
-    const auto lead = static_cast<unsigned char>(login[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(login[i + k]) & 0x3F);
-    if (hidesOrReorders(c)) return false;
-    i += length;
-  }
-  return true;
+  return everyCharacter(login, [](char32_t c) { return !hidesOrReorders(c); });
 }
 
 std::string PlatformService::loginKey(std::string_view login) {
@@ -137,6 +126,13 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   if (password.size() < 6) return registerPage(r, "密码至少6位");
   if (password.size() > kLongestPassword || hasControlCharacters(password))
     return registerPage(r, "密码不能超过128位，也不能含有控制字符");
+  if (!registrations_.take(r.remoteAddress)) {
+    ServerReply page = registerPage(r, "注册过于频繁，请稍后再试");
+    page.status = 429;
+    page.headers.emplace_back("Retry-After",
+                              std::to_string(registrations_.secondsUntilNext(r.remoteAddress)));
+    return page;
+  }
   // Hashed before the lock is taken: other requests go on meanwhile.
   unsigned char saltBytes[16];
   if (RAND_bytes(saltBytes, sizeof saltBytes) != 1) return registerPage(r, "注册失败，请稍后再试");
@@ -154,7 +150,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
       {"id", id},           {"login", login},      {"password_salt", salt}, {"password_hash", hash},
       {"registered", true}, {"screen_name", name}, {"name", name},          {"gender", "n"},
       {"location", ""},     {"description", ""}};
-  keep({{"account", account}});
+  if (!keep({{"account", account}})) return registerPage(r, kStorageRefused);
   addUser(std::move(account));
   if (accountListener_) accountListener_(accountOf(*userById(id)));
   const std::string back = backAddressOf(r);

@@ -147,9 +147,14 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
   std::string device = deviceOf(r);
   if (device.empty()) device = newSecret("d");
   if (device.empty()) return error(r, kErrSystem, "system error", 500);
-  rememberDevice(userId, device, std::time(nullptr));
+  if (!rememberDevice(userId, device, std::time(nullptr))) {
+    ServerReply page = authorizePage(r, kStorageRefused);
+    page.status = 200;
+    return page;
+  }
   const std::string redirect = r.paramOr("redirect_uri");
-  grants_[code] = Grant{userId, r.paramOr("client_id"), redirect};
+  keepGrant(code, Grant{userId, r.paramOr("client_id"), redirect, device,
+                        std::chrono::steady_clock::now() + codeLifetime()});
   ServerReply reply;
   reply.status = 302;
   reply.contentType = "text/plain";
@@ -161,12 +166,13 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
   return reply;
 }
 
-void PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
+bool PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
+  if (!keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}})) return false;
   auto& list = devices_[userId];
   std::erase_if(list, [&](const KnownDevice& d) { return d.id == device; });
   list.push_back({device, now});
   if (list.size() > kMostDevicesPerAccount) list.erase(list.begin());
-  keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}});
+  return true;
 }
 
 ServerReply PlatformService::accessToken(const RecordedRequest& r) {
@@ -176,15 +182,22 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   if (r.paramOr("grant_type") != "authorization_code")
     return error(r, kErrMissingParameter, "unsupported_grant_type");
   auto grant = grants_.find(r.paramOr("code"));
+  // A code whose time is over is gone, as one exchanged before.
+  if (grant != grants_.end() && std::chrono::steady_clock::now() >= grant->second.expires) {
+    dropGrant(grant);
+    grant = grants_.end();
+  }
   if (grant == grants_.end() || grant->second.clientId != client->value("client_id", ""))
     return error(r, kErrInvalidGrant, "invalid_grant");
   if (grant->second.redirectURI != r.paramOr("redirect_uri"))
     return error(r, kErrRedirectMismatch, "redirect_uri_mismatch");
   int64_t userId = grant->second.userId;
-  // A code is good for one exchange.
-  grants_.erase(grant);
-  std::string token = addToken(userId);
+  std::string token = newSecret("t");
   if (token.empty()) return error(r, kErrSystem, "system error", 500);
+  // The code stays good for another try when the token could not be kept.
+  if (!addToken(userId, token)) return error(r, kErrSystem, kStorageRefused, 500);
+  // A code is good for one exchange.
+  dropGrant(grant);
   int lifetime = tokenLifetime();
   return json({{"access_token", token},
                {"remind_in", std::to_string(lifetime)},
@@ -198,27 +211,71 @@ std::string PlatformService::newSecret(const char* prefix) {
   return std::string("2.00") + prefix + hexOf(bytes, sizeof bytes);
 }
 
+std::chrono::seconds PlatformService::codeLifetime() const {
+  const auto& lifetime = data_["codeLifetime"];
+  return std::chrono::seconds(lifetime.is_number_integer() ? lifetime.get<int>() : 300);
+}
+
+void PlatformService::dropGrant(std::map<std::string, Grant>::iterator grant) {
+  auto codes = grantsOf_.find(grant->second.userId);
+  if (codes != grantsOf_.end()) {
+    std::erase(codes->second, grant->first);
+    if (codes->second.empty()) grantsOf_.erase(codes);
+  }
+  grants_.erase(grant);
+}
+
+void PlatformService::keepGrant(const std::string& code, Grant grant) {
+  const auto now = std::chrono::steady_clock::now();
+  // Codes nobody exchanged go once their time is over: all of them now and then, the account's
+  // own at each of its sign-ins.
+  if (now >= nextGrantSweep_) {
+    for (auto it = grants_.begin(); it != grants_.end();) {
+      auto next = std::next(it);
+      if (now >= it->second.expires) dropGrant(it);
+      it = next;
+    }
+    nextGrantSweep_ = now + std::chrono::minutes(1);
+  }
+  // The oldest of the device's codes, or else of the account's, makes way for the new one.
+  std::vector<std::string> codes = grantsOf_[grant.userId];
+  std::vector<std::string> ofDevice;
+  for (const std::string& c : codes) {
+    auto kept = grants_.find(c);
+    if (now >= kept->second.expires)
+      dropGrant(kept);
+    else if (kept->second.device == grant.device)
+      ofDevice.push_back(c);
+  }
+  if (ofDevice.size() >= kMostCodesPerDevice)
+    dropGrant(grants_.find(ofDevice.front()));
+  else if (grantsOf_[grant.userId].size() >= kMostCodesPerAccount)
+    dropGrant(grants_.find(grantsOf_[grant.userId].front()));
+  grantsOf_[grant.userId].push_back(code);
+  grants_[code] = std::move(grant);
+}
+
 int PlatformService::tokenLifetime() const {
   const auto& lifetime = data_["tokenLifetime"];
   return lifetime.is_number_integer() ? lifetime.get<int>() : 86400;
 }
 
-std::string PlatformService::addToken(int64_t userId) {
-  std::string token = newSecret("t");
-  if (token.empty()) return token;
-  const Token& entry = tokens_[token] =
-      Token{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
-  keep({{"token", tokenRecord(token, entry)}});
-  return token;
+bool PlatformService::addToken(int64_t userId, const std::string& token) {
+  const Token entry{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
+  if (!keep({{"token", tokenRecord(token, entry)}})) return false;
+  tokens_[token] = entry;
+  return true;
 }
 
 std::string PlatformService::issueToken(int64_t userId) {
-  std::string token;
+  std::string token = newSecret("t");
+  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
+  bool kept;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    token = addToken(userId);
+    kept = addToken(userId, token);
   }
-  if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
+  if (!kept) throw std::runtime_error("platform: the disk refused to keep a token");
   writeStateIfDue();
   return token;
 }
@@ -228,9 +285,11 @@ void PlatformService::endToken(const std::string& token, Token::State state) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = tokens_.find(token);
     if (it == tokens_.end()) return;
-    it->second.state = state;
-    if (!it->second.endedAt) it->second.endedAt = std::time(nullptr);
-    keep({{"token", tokenRecord(it->first, it->second)}});
+    Token ended = it->second;
+    ended.state = state;
+    if (!ended.endedAt) ended.endedAt = std::time(nullptr);
+    if (!keep({{"token", tokenRecord(it->first, ended)}})) return;
+    it->second = ended;
   }
   writeStateIfDue();
 }
@@ -248,13 +307,13 @@ int PlatformService::expireAllTokens() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = std::time(nullptr);
+    if (!keep({{"tokens_expired", now}})) return -1;
     for (auto& [token, entry] : tokens_) {
       if (entry.state != Token::State::Valid) continue;
       entry.state = Token::State::Expired;
       entry.endedAt = now;
       ++ended;
     }
-    keep({{"tokens_expired", now}});
   }
   writeStateIfDue();
   return ended;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "server/DemoData.h"
+#include "server/DiskWrites.h"
 #include "server/PlatformReplies.h"
 #include "server/PlatformService.h"
 #include "server/ServerRequest.h"
@@ -118,24 +119,53 @@ struct PlatformService::KeptState {
       return false;
     }
   }
-  // The state as a snapshot keeps it; false when it does not read.
-  bool read(const Json& state) {
-    for (const auto& u : state.value("accounts", Json::array())) addAccount(u);
-    for (const auto& t : state.value("tokens", Json::array()))
-      if (!addToken(t)) return false;
-    for (const auto& f : state.value("followed", Json::array())) follow(f, true);
-    for (const auto& f : state.value("unfollowed", Json::array())) follow(f, false);
-    for (const auto& id : state.value("deleted", Json::array())) deleted.insert(id.get<int64_t>());
-    for (const auto& [viewer, types] : state.value("counters_set", Json::object()).items()) {
+  // The state as a snapshot keeps it; the number of its records that did not read, each
+  // passed over alone.
+  int read(const Json& state) {
+    int skipped = 0;
+    auto each = [&](const char* list, const Json& empty, auto&& take) {
+      auto found = state.find(list);
+      if (found == state.end()) return;
+      if (found->type() != empty.type()) {
+        ++skipped;
+        return;
+      }
+      for (const auto& [key, record] : found->items()) {
+        try {
+          if (!take(key, record)) ++skipped;
+        } catch (const std::exception&) {
+          ++skipped;
+        }
+      }
+    };
+    const Json list = Json::array(), byId = Json::object();
+    each("accounts", list, [&](const std::string&, const Json& u) { return addAccount(u); });
+    each("tokens", list, [&](const std::string&, const Json& t) { return addToken(t); });
+    each("followed", list, [&](const std::string&, const Json& f) {
+      follow(f, true);
+      return true;
+    });
+    each("unfollowed", list, [&](const std::string&, const Json& f) {
+      follow(f, false);
+      return true;
+    });
+    each("deleted", list, [&](const std::string&, const Json& id) {
+      deleted.insert(id.get<int64_t>());
+      return true;
+    });
+    each("counters_set", byId, [&](const std::string& viewer, const Json& types) {
       int64_t id = idOf(viewer);
-      if (!id) return false;
+      if (!id || !types.is_array()) return false;
       for (const auto& type : types) counters[id][type.get<std::string>()] = 1;
-    }
-    for (const auto& [user, list] : state.value("devices", Json::object()).items()) {
-      for (const auto& d : list)
+      return true;
+    });
+    each("devices", byId, [&](const std::string& user, const Json& devices) {
+      if (!devices.is_array()) return false;
+      for (const auto& d : devices)
         addDevice(idOf(user), d.at("id").get<std::string>(), d.at("seen").get<int64_t>());
-    }
-    return true;
+      return true;
+    });
+    return skipped;
   }
 };
 
@@ -146,23 +176,23 @@ void PlatformService::keepIn(const std::filesystem::path& folder) {
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, ec);
   journal_ = std::make_unique<StateJournal>(folder / "state.json");
-  auto kept = journal_->load();
-  if (kept && kept->skipped > 0)
+  StateJournal::Loaded kept = journal_->load();
+  if (kept.skipped > 0)
     std::fprintf(stderr, "zept-server: %d changes kept in %s did not read and were passed over\n",
-                 kept->skipped, folder.c_str());
-  const bool anything = kept && (!kept->snapshot.is_null() || !kept->changes.empty());
-  if (!kept || (anything && !restoreState(kept->snapshot, kept->changes))) {
-    journal_->setAside();
-    std::fprintf(stderr,
-                 "zept-server: the state kept in %s does not read; set aside as *.damaged\n",
-                 folder.c_str());
+                 kept.skipped, folder.c_str());
+  if (int passedOver = restoreState(kept.snapshot, kept.changes); passedOver > 0) {
+    // The records that read are taken back; a copy of the file as it was goes aside.
+    std::filesystem::path aside = setAsideDamaged(kept.from, /*keepOriginal=*/true);
+    std::fprintf(stderr, "zept-server: %d records of %s did not read and were passed over%s%s\n",
+                 passedOver, kept.from.c_str(), aside.empty() ? "" : "; a copy is set aside as ",
+                 aside.c_str());
   }
   // From now on, each change goes after a snapshot of all that was taken back.
   journal_->rewrite(stateNow());
 }
 
-void PlatformService::keep(const Json& change) {
-  if (journal_) journal_->append(change);
+bool PlatformService::keep(const Json& change) {
+  return !journal_ || journal_->append(change);
 }
 
 void PlatformService::writeStateIfDue() {
@@ -218,8 +248,7 @@ PlatformService::Json PlatformService::stateNow() {
   return state;
 }
 
-bool PlatformService::restoreState(const Json& state, const std::vector<Json>& changes) {
-  if (!state.is_null() && !state.is_object()) return false;
+int PlatformService::restoreState(const Json& state, const std::vector<Json>& changes) {
   KeptState kept;
   kept.now = std::time(nullptr);
   kept.lifetime = tokenLifetime();
@@ -228,11 +257,7 @@ bool PlatformService::restoreState(const Json& state, const std::vector<Json>& c
     kept.logins.insert(u.value("login", ""));
   }
   kept.friendships = friendships_;
-  try {
-    if (state.is_object() && !kept.read(state)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const int passedOver = state.is_object() ? kept.read(state) : 0;
   int skipped = 0;
   for (const Json& change : changes) skipped += !kept.apply(change);
   if (skipped > 0)
@@ -244,7 +269,7 @@ bool PlatformService::restoreState(const Json& state, const std::vector<Json>& c
   deletedStatuses_.insert(kept.deleted.begin(), kept.deleted.end());
   resetCounters_ = std::move(kept.counters);
   devices_ = std::move(kept.devices);
-  return true;
+  return passedOver;
 }
 
 }  // namespace zept::server

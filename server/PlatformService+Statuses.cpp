@@ -131,9 +131,9 @@ ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t 
   const Json* target = namedUser(r, 0, "uid", "screen_name");
   if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
   int64_t t = target->at("id").get<int64_t>();
-  if (!friendships_.insert({viewer, t}).second)
-    return error(r, kErrAlreadyFollowing, "already followed");
-  keep({{"follow", {viewer, t}}});
+  if (friendships_.count({viewer, t})) return error(r, kErrAlreadyFollowing, "already followed");
+  if (!keep({{"follow", {viewer, t}}})) return storageRefused(r);
+  friendships_.insert({viewer, t});
   return json(userJson(*target, viewer));
 }
 
@@ -141,8 +141,9 @@ ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t
   const Json* target = namedUser(r, 0, "uid", "screen_name");
   if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
   const int64_t t = target->at("id").get<int64_t>();
-  if (!friendships_.erase({viewer, t})) return error(r, kErrNotFollowing, "not followed");
-  keep({{"unfollow", {viewer, t}}});
+  if (!friendships_.count({viewer, t})) return error(r, kErrNotFollowing, "not followed");
+  if (!keep({{"unfollow", {viewer, t}}})) return storageRefused(r);
+  friendships_.erase({viewer, t});
   return json(userJson(*target, viewer));
 }
 
@@ -159,11 +160,19 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
     return error(r, kErrNotAuthor, "you can't delete other's weibo!");
   Json out = statusJson(*status, viewer);
   // A status of the content server's is deleted there, where it is kept.
-  if (records_ && fromContentServer(*status) && records_->deleteStatusOf(viewer, idIn(status)))
-    return json(out);
+  if (records_ && fromContentServer(*status)) {
+    switch (records_->deleteStatusOf(viewer, idIn(status))) {
+      case ReaderRecords::Deletion::Deleted:
+        return json(out);
+      case ReaderRecords::Deletion::NotKept:
+        return storageRefused(r);
+      case ReaderRecords::Deletion::NotThere:
+        break;
+    }
+  }
+  if (!keep({{"deleted", idIn(status)}})) return storageRefused(r);
   deletedStatuses_.insert(idIn(status));
   if (records_) records_->forgetPlatformStatus(idIn(status));
-  keep({{"deleted", idIn(status)}});
   return json(out);
 }
 
@@ -195,8 +204,8 @@ ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) 
   static const std::set<std::string> known = {"status", "follower",       "cmt",
                                               "dm",     "mention_status", "mention_cmt"};
   if (!known.count(type)) return error(r, kErrMissingParameter, "miss required parameter (type)");
+  if (!keep({{"counter_set", {viewer, type}}})) return storageRefused(r);
   resetCounters_[viewer][type] = 1;
-  keep({{"counter_set", {viewer, type}}});
   return json({{"result", true}});
 }
 

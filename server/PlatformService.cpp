@@ -91,14 +91,16 @@ void PlatformService::shareRecordsWith(ReaderRecords* records) {
   }
 }
 
-void PlatformService::follow(int64_t followerId, int64_t followedId) {
+bool PlatformService::follow(int64_t followerId, int64_t followedId) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (followerId == followedId || !userById(followerId) || !userById(followedId)) return;
-    if (!friendships_.insert({followerId, followedId}).second) return;
-    keep({{"follow", {followerId, followedId}}});
+    if (followerId == followedId || !userById(followerId) || !userById(followedId)) return true;
+    if (friendships_.count({followerId, followedId})) return true;
+    if (!keep({{"follow", {followerId, followedId}}})) return false;
+    friendships_.insert({followerId, followedId});
   }
   writeStateIfDue();
+  return true;
 }
 
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
@@ -281,6 +283,10 @@ void PlatformService::addContentAuthors(const std::filesystem::path& contentData
 ServerReply PlatformService::error(const RecordedRequest& r, int code, const std::string& message,
                                    int status) const {
   return json({{"error", message}, {"error_code", code}, {"request", r.path}}, status);
+}
+
+ServerReply PlatformService::storageRefused(const RecordedRequest& r) const {
+  return error(r, kErrSystem, kStorageRefused, 500);
 }
 
 void PlatformService::addUser(Json user) {

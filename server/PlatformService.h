@@ -30,6 +30,7 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 
@@ -42,6 +43,11 @@ class PlatformService {
   // The cookie a successful sign-in leaves with its client (the sign-in page's web view), by
   // which the platform knows the device again.
   static constexpr const char* kDeviceCookie = "device_id";
+  // The accounts the registration page makes (RateBound): two hundred from one address at once
+  // and then one every two minutes, a thousand from all at once and then two a minute.  One past
+  // them gets the page again, status 429, saying so, with a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneAddress{200, 30};
+  static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   // Throws std::runtime_error when a file is missing or its references do not hold.  The
   // content server's demo authors (contentDataDir's users.json) are platform accounts too, their
@@ -62,9 +68,12 @@ class PlatformService {
   // holds all of it as of one moment and "state-changes-<n>.jsonl" each change since, one line
   // appended before the change is answered (StateJournal), so that a change costs the same
   // however many accounts there are; the whole is written again, outside the lock, once the
-  // changes have outgrown it.  What an earlier server kept there is taken back now (a
-  // "state.json" written before there were change files too).  A state that does not read is
-  // set aside as "*.damaged" and the platform goes on from its demo data.
+  // changes have outgrown it, the one before kept as "state.json.prev".  What an earlier server
+  // kept there is taken back now (a "state.json" written before there were change files too),
+  // from the newest snapshot that reads and the change files after it: a snapshot that does
+  // not read is set aside as "state.json.damaged" (".damaged.1" ... beside an earlier one), and a
+  // record or change that does not read costs itself alone.  A change the disk refuses is not
+  // made: its request is answered with kStorageRefused.
   void keepIn(const std::filesystem::path& folder);
 
   // Where the statuses readers post through the content server come from (the content server
@@ -80,18 +89,20 @@ class PlatformService {
   // delete it).  Null: the platform answers from its own demo data again.
   void shareRecordsWith(ReaderRecords* records);
   // The follow the content server makes for a reader (the service's own account at binding).
-  void follow(int64_t followerId, int64_t followedId);
+  // False when the disk refused to keep it (nothing changed then).
+  bool follow(int64_t followerId, int64_t followedId);
 
   // Tells the listener every account now (their names, nothing secret) and each account
   // registered later, as it is made; called with the platform's lock held.
   void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
 
-  // Throws std::runtime_error when no secret can be drawn.
+  // Throws std::runtime_error when no secret can be drawn or the disk refused to keep it.
   std::string issueToken(int64_t userId);
-  // An unknown token is left unknown.
+  // An unknown token is left unknown, and so is a token when the disk refused to keep its end.
   void revokeToken(const std::string& token);
   void expireToken(const std::string& token);
-  // Every token issued so far answers as expired from now on; returns how many were valid.
+  // Every token issued so far answers as expired from now on; returns how many were valid (-1,
+  // with nothing ended, when the disk refused to keep it).
   int expireAllTokens();
   bool follows(int64_t followerId, int64_t followedId) const;
   bool tokenBelongsTo(int64_t userId, const std::string& token) const;
@@ -124,11 +135,18 @@ class PlatformService {
   struct KeptState;
   // The devices an account signed in from that it goes on knowing: the latest few.
   static constexpr size_t kMostDevicesPerAccount = 8;
+  // A sign-in's code until it is exchanged for a token or its time is over.
   struct Grant {
     int64_t userId = 0;
     std::string clientId;
     std::string redirectURI;
+    std::string device;  // the device cookie the sign-in came with or was given
+    std::chrono::steady_clock::time_point expires;
   };
+  // The codes an account has not exchanged yet, at most: of one device, and of all its devices
+  // together (a sign-in without a cookie is a device of its own).  A newer code drops the oldest.
+  static constexpr size_t kMostCodesPerDevice = 3;
+  static constexpr size_t kMostCodesPerAccount = 8;
 
   // The platform's mobile site's registration page.
   ServerReply registerPage(const RecordedRequest& r, const std::string& problem = {});
@@ -146,15 +164,17 @@ class PlatformService {
   // The sign-in form, with why the last one was refused when it was.
   ServerReply authorizePage(const RecordedRequest& r, std::string_view problem = {});
   ServerReply authorizeSubmit(const RecordedRequest& r);
-  // The answer to a sign-in whose password was right: the code, and the device cookie.
+  // The answer to a sign-in whose password was right: the code, and the device cookie; the form
+  // again, saying so, when the disk refused to keep the device.
   ServerReply grantCode(const RecordedRequest& r, int64_t userId);
   // The throttle a sign-in to the account from this request's device counts in: the device's
   // own when the account knows it, else the account's (under the lock).
   Throttle& throttleFor(const RecordedRequest& r, int64_t userId, std::string* key);
   // The device cookie the request carries; empty when none.
   static std::string deviceOf(const RecordedRequest& r);
-  // Remembers that the device signed in to the account (under the lock, kept).
-  void rememberDevice(int64_t userId, const std::string& device, int64_t now);
+  // Remembers that the device signed in to the account (under the lock, kept); false, with
+  // nothing remembered, when the disk refused to keep it.
+  bool rememberDevice(int64_t userId, const std::string& device, int64_t now);
   ServerReply accessToken(const RecordedRequest& r);
   // REST methods; `viewer` is the token's account.
   ServerReply userTimeline(const RecordedRequest& r, int64_t viewer);
@@ -176,6 +196,9 @@ class PlatformService {
 
   ServerReply error(const RecordedRequest& r, int code, const std::string& message,
                     int status = 400) const;
+  // The refusal of a change the disk did not take: the platform's system error, with
+  // kStorageRefused for its text.
+  ServerReply storageRefused(const RecordedRequest& r) const;
   const Json* app(const std::string& clientId) const;
   // The refusal of a login for an unknown app or another address than the app registered.
   std::optional<ServerReply> refusedClient(const RecordedRequest& r) const;
@@ -199,26 +222,34 @@ class PlatformService {
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);
-  // A token of the account, valid for the data's token lifetime (under the lock); empty when
-  // no secret can be drawn.
-  std::string addToken(int64_t userId);
+  // Makes the secret a token of the account, valid for the data's token lifetime (under the
+  // lock); false, with nothing made, when the disk refused to keep it.
+  bool addToken(int64_t userId, const std::string& token);
   int tokenLifetime() const;
+  // How long a code may wait for its exchange: the data's "codeLifetime" in seconds, five
+  // minutes by default.
+  std::chrono::seconds codeLifetime() const;
+  // Keeps a new code within the bounds above, and drops the codes whose time is over (under the
+  // lock).
+  void keepGrant(const std::string& code, Grant grant);
+  void dropGrant(std::map<std::string, Grant>::iterator grant);
   // The refusal of a request with a text that is not UTF-8; none when every text is.
   std::optional<ServerReply> refusedText(const RecordedRequest& r, const std::string& path);
   // The request's answer; handle() adds writing the kept state again when it is due.
   ServerReply answer(const RecordedRequest& r);
-  // Keeps one change (under the lock): a line appended to the change file; nothing without a
-  // folder.
-  void keep(const Json& change);
+  // Keeps one change (under the lock), before it is made: a line appended to the change file;
+  // nothing without a folder.  False when the disk refused it: the change must not be made, and
+  // its request is answered with kStorageRefused.
+  bool keep(const Json& change);
   // Writes the whole kept state again when the changes have outgrown it: what it holds is
   // gathered under the lock, written outside it.  Call without the lock.
   void writeStateIfDue();
   // The whole kept state now, without the tokens over long enough to be forgotten, which it
   // also forgets (under the lock).
   Json stateNow();
-  // Takes back a kept state and the changes after it; false, with nothing changed, when the
-  // state does not read (a change line that does not read is passed over).
-  bool restoreState(const Json& state, const std::vector<Json>& changes);
+  // Takes back a kept state (null: none) and the changes after it; a record of the state or a
+  // change that does not read is passed over.  The number of the state's records passed over.
+  int restoreState(const Json& state, const std::vector<Json>& changes);
   // Whether a token is over and has been for as long as a token lives: it is forgotten.
   bool forgotten(const Token& token, int64_t now) const;
   static Json tokenRecord(const std::string& token, const Token& entry);
@@ -248,6 +279,9 @@ class PlatformService {
   std::set<int64_t> deletedStatuses_;
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;
+  // Each account's codes in grants_, oldest first.
+  std::map<int64_t, std::vector<std::string>> grantsOf_;
+  std::chrono::steady_clock::time_point nextGrantSweep_;
   std::map<int64_t, std::map<std::string, int>> resetCounters_;
   // By "u:<account>" for devices the account does not know, by "d:<account>:<device>" for
   // those it knows; of accounts that exist.
@@ -265,6 +299,7 @@ class PlatformService {
   std::function<void(const PlatformAccount&)> accountListener_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
+  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
   size_t publishedPosts_ = 0;  // how many of the posted statuses are published
   ReaderRecords* records_ = nullptr;

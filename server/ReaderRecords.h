@@ -37,8 +37,10 @@ class ReaderRecords {
   // The statuses the account marked as favourites, as platform ids.
   virtual std::vector<int64_t> favouritesOf(int64_t userId) const = 0;
   // The author deletes a status of theirs through the platform: the content server removes it
-  // as its own delete would (and keeps that).  False when it is not theirs or not there.
-  virtual bool deleteStatusOf(int64_t userId, int64_t statusId) = 0;
+  // as its own delete would (and keeps that).  NotThere when it is not theirs or not there;
+  // NotKept, with nothing removed, when the disk refused to keep the delete.
+  enum class Deletion { Deleted, NotThere, NotKept };
+  virtual Deletion deleteStatusOf(int64_t userId, int64_t statusId) = 0;
   // A status of the platform's own is gone: its author deleted it there, now or in an earlier
   // run.  The content server no longer counts it (as a repost) nor keeps its comments.
   virtual void forgetPlatformStatus(int64_t statusId) = 0;

@@ -5,6 +5,8 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+
+#include "server/DiskWrites.h"
 
 namespace zept::server {
 
@@ -38,13 +42,18 @@ std::string RecordedRequest::header(std::string_view name) const {
 }
 
 std::optional<std::string> RecordedRequest::param(std::string_view name) const {
+  const std::string* text = paramText(name);
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+const std::string* RecordedRequest::paramText(std::string_view name) const {
   for (auto& [k, v] : queryParams) {
-    if (k == name) return v;
+    if (k == name) return &v;
   }
   for (auto& [k, v] : formParams) {
-    if (k == name) return v;
+    if (k == name) return &v;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::string RecordedRequest::paramOr(std::string_view name, std::string fallback) const {
@@ -206,6 +215,28 @@ bool isUTF8(std::string_view bytes) {
   return true;
 }
 
+bool everyCharacter(std::string_view text, bool (*test)(char32_t)) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  if (size_t(length) != text.size()) return false;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !test(static_cast<char32_t>(c))) return false;
+  }
+  return true;
+}
+
+bool isInvisibleCharacter(char32_t c) {
+  // Named as well as asked of the character database, so that no older table lets one through.
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+         c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 ||  // Hangul fillers
+         (c >= 0xE0000 && c <= 0xE007F) ||                            // tags
+         (c >= 0xFFF9 && c <= 0xFFFB) ||    // interlinear annotation controls
+         (c >= 0x1D173 && c <= 0x1D17A) ||  // musical format controls
+         c == 0x2800;                       // the blank braille pattern
+}
+
 std::optional<std::string> nonUTF8Field(const RecordedRequest& r,
                                         std::initializer_list<std::string_view> ignored) {
   if (!isUTF8(r.path)) return "path";
@@ -361,9 +392,11 @@ RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix) {
     }
     copy.files.push_back(std::move(part));
   }
+  copy.remoteAddress = r.remoteAddress;
   copy.remotePort = r.remotePort;
   copy.bodySize = r.bodySize;
   copy.tooLarge = r.tooLarge;
+  copy.tooManyParts = r.tooManyParts;
   copy.status = r.status;
   return copy;
 }
@@ -394,7 +427,18 @@ bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view byte
     std::filesystem::remove(partial, ec);
     return false;
   }
+  // The new name too must outlast a power loss before anything the file replaces goes.
+  syncFolder(file.parent_path());
   return true;
+}
+
+bool makeOwnerOnlyFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  return !ec;
 }
 
 }  // namespace zept::server

@@ -40,11 +40,18 @@ struct RecordedRequest {
   Pairs queryParams;  // decoded query parameters, in order
   Pairs formParams;   // decoded fields of a URL-encoded or multipart form, in order
   std::vector<FilePart> files;
+  std::string remoteAddress;  // the client's IP address, as text
   int remotePort = 0;
   // The body's size as it came (the request log keeps only its first bytes).
   size_t bodySize = 0;
   // The body was over the server's limit: it was not read to the end and the request is refused.
   bool tooLarge = false;
+  // The disk refused part of an uploaded file as it came (full, failing, read-only): the rest of
+  // the body was read and dropped, and the request is refused.
+  bool storageRefused = false;
+  // The multipart body had more parts than the server takes: it was not read to the end, its
+  // parts are not kept and the request is refused.
+  bool tooManyParts = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
 
@@ -52,6 +59,9 @@ struct RecordedRequest {
   std::string header(std::string_view name) const;
   // First value of a parameter, the query before the form.
   std::optional<std::string> param(std::string_view name) const;
+  // The same where the request keeps it, without a copy (a reader that may refuse a long one
+  // looks at it so); null when absent.
+  const std::string* paramText(std::string_view name) const;
   std::string paramOr(std::string_view name, std::string fallback = {}) const;
   bool hasQueryParam(std::string_view name) const;
   bool hasFormParam(std::string_view name) const;
@@ -79,6 +89,14 @@ Pairs parseURLEncoded(std::string_view text);
 // Whether the bytes are well-formed UTF-8: no stray or cut sequences, overlong forms, surrogates
 // or code points past U+10FFFF.
 bool isUTF8(std::string_view bytes);
+// Whether every character of the text passes the test; false where the text is not UTF-8.
+bool everyCharacter(std::string_view text, bool (*test)(char32_t));
+// A character that draws nothing and takes no room, so that a text of nothing else shows as
+// empty and a name holding one passes for another: Unicode's default-ignorable code points
+// (zero-width spaces and joiners, bidirectional marks, variation selectors, tag characters, the
+// Hangul fillers, the soft hyphen ...), the interlinear annotation controls, the musical format
+// controls and the blank braille pattern.
+bool isInvisibleCharacter(char32_t c);
 // A text's length as the app's composers count it: over its UTF-8 bytes, floor(H / 3) +
 // floor((P + 1) / 2), H the bytes 0x80-0xFF and P those 0x20-0x7E; blanks and line ends around
 // it are not counted, as a composer counts a blank text nothing.
@@ -114,5 +132,8 @@ RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix);
 // flushed to disk and renamed over it, so that a crash leaves the old file or the new one, never
 // half of one.  False (with a line on stderr) when it could not be written; the old file stays.
 bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view bytes);
+// Makes the folder (and what is missing above it) and gives it to its owner alone, also when it
+// was there already with a wider mode.  False when it is not a folder the owner may use.
+bool makeOwnerOnlyFolder(const std::filesystem::path& folder);
 
 }  // namespace zept::server

@@ -57,7 +57,8 @@ struct PlatformAccount {
   bool verified = false;
 };
 
-// How the content server has an account follow another on the platform beside it.
-using PlatformFollow = std::function<void(int64_t follower, int64_t followed)>;
+// How the content server has an account follow another on the platform beside it; false when
+// the platform's disk refused to keep the follow.
+using PlatformFollow = std::function<bool(int64_t follower, int64_t followed)>;
 
 }  // namespace zept::server

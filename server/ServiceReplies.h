@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,22 @@ namespace zept::server {
 int64_t integerOf(std::string_view s);
 // The parts between the separators, blanks dropped, empty parts skipped.
 std::vector<std::string> split(std::string_view s, std::string_view separators);
+// A parameter's text where the request keeps it (`fallback` when absent), without a copy: for a
+// reader that refuses a long one, which it looks at while it holds what writes need.
+inline std::string_view paramView(const RecordedRequest& r, std::string_view name,
+                                  std::string_view fallback = {}) {
+  const std::string* text = r.paramText(name);
+  return text ? std::string_view(*text) : fallback;
+}
+// The most ids a list parameter names ("channel_ids", "suggestid", an advert's "id"): the service
+// has a few dozen channels.  Every id of a list costs a read its lookups while it holds what
+// writes need, so a longer list is refused before any is looked up.
+inline constexpr size_t kMostListedIds = 256;
+// The ids of a list parameter, as split() gives them; none when there are more than
+// kMostListedIds.
+std::optional<std::vector<std::string>> listOf(std::string_view s, std::string_view separators);
+// The refusal of a list parameter with too many ids.
+ServerReply tooLongAList(std::string_view name);
 
 // {"ResultBoolean", "ResultCode" (0 or 1), "ResultMsg"}
 Json envelope(bool ok, std::string_view message);
@@ -34,6 +51,9 @@ std::string missing(std::string_view name);
 ServerReply bindAgain(std::string_view message);
 // Why a request that names another account than its client bound is refused.
 inline constexpr const char* kNotYourAccount = "只能以本机绑定的微博帐号操作";
+// Why a write is refused when the disk did not take it (full, failing or read-only): nothing of
+// it was kept nor made, and the app shows this as the write's failure.
+inline constexpr const char* kStorageRefused = "存储空间不足，未能保存，请稍后再试";
 ServerReply notFound();
 ServerReply redirect(std::string location);
 
@@ -62,7 +82,22 @@ std::pair<std::vector<Entry>, int64_t> pageFrom(const std::vector<Entry>& all, i
 // The stylesheet never changes within a release of the demo data.
 inline constexpr const char* kStylesheetDate = "Mon, 03 Jun 2013 00:00:00 GMT";
 
-bool containsIgnoringCase(std::string_view hay, std::string_view needle);
+// The most bytes of a search keyword: a search bar's line.  A longer one is refused with
+// kKeywordTooLong before anything is searched.
+inline constexpr size_t kLongestKeyword = 1024;
+inline constexpr const char* kKeywordTooLong = "搜索关键词过长，请缩短后再试";
+// A keyword looked for in texts without regard to ASCII case, in time linear in the keyword's
+// length and in a text's, whatever they hold, and without copying the text.
+class KeywordFinder {
+ public:
+  explicit KeywordFinder(std::string_view keyword);
+  bool foundIn(std::string_view text) const;
+
+ private:
+  std::string keyword_;  // folded to lower case
+  // For each length of keyword matched, the longest proper prefix that is also a suffix of it.
+  std::vector<size_t> fallback_;
+};
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 // An article's short-link code: five to eight letters and digits.
 bool isShortCode(std::string_view s);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "server/DiskWrites.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -24,7 +25,8 @@ std::string fileText(const std::filesystem::path& file) {
 
 }  // namespace
 
-StateJournal::StateJournal(std::filesystem::path file) : file_(std::move(file)) {}
+StateJournal::StateJournal(std::filesystem::path file)
+    : file_(std::move(file)), previous_(file_.string() + ".prev") {}
 
 StateJournal::~StateJournal() {
   if (fd_ >= 0) ::close(fd_);
@@ -52,23 +54,42 @@ std::vector<uint64_t> StateJournal::changeGenerations() const {
   return out;
 }
 
-std::optional<StateJournal::Loaded> StateJournal::load() const {
+StateJournal::Loaded StateJournal::load() {
   Loaded loaded;
   uint64_t first = 0;
   std::error_code ec;
-  if (std::filesystem::exists(file_, ec)) {
-    loaded.snapshot = nlohmann::json::parse(fileText(file_), nullptr, false);
-    if (!loaded.snapshot.is_object()) return std::nullopt;
-    auto generation = loaded.snapshot.find("generation");
-    if (generation != loaded.snapshot.end()) {
-      if (!generation->is_number_unsigned()) return std::nullopt;
-      first = generation->get<uint64_t>();
+  // The newest snapshot that reads; one that does not is no reason to lose what the change
+  // files after an older one hold.
+  for (const std::filesystem::path& candidate : {file_, previous_}) {
+    if (!std::filesystem::exists(candidate, ec)) continue;
+    nlohmann::json snapshot = nlohmann::json::parse(fileText(candidate), nullptr, false);
+    std::optional<uint64_t> generation;
+    if (snapshot.is_object()) {
+      auto kept = snapshot.find("generation");
+      if (kept == snapshot.end())
+        generation = 0;
+      else if (kept->is_number_unsigned())
+        generation = kept->get<uint64_t>();
     }
+    if (!generation) {
+      std::filesystem::path aside = setAsideDamaged(candidate);
+      std::fprintf(stderr, "zept-server: %s does not read; set aside as %s\n", candidate.c_str(),
+                   aside.empty() ? "(nothing: it could not be moved)" : aside.c_str());
+      continue;
+    }
+    loaded.snapshot = std::move(snapshot);
+    loaded.from = candidate;
+    first = *generation;
+    std::lock_guard<std::mutex> lock(mutex_);
+    (candidate == file_ ? snapshotGeneration_ : previousGeneration_) = first;
+    break;
   }
   for (uint64_t generation : changeGenerations()) {
     if (generation < first) continue;  // held by the snapshot already
-    const std::string text = fileText(changeFile(generation));
+    const std::filesystem::path file = changeFile(generation);
+    const std::string text = fileText(file);
     size_t start = 0;
+    int skipped = 0;
     // A last line without its line break was cut short by a crash: it was never answered.
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       nlohmann::json change =
@@ -76,59 +97,56 @@ std::optional<StateJournal::Loaded> StateJournal::load() const {
       if (change.is_object())
         loaded.changes.push_back(std::move(change));
       else
-        ++loaded.skipped;
+        ++skipped;
     }
+    if (skipped > 0) {
+      // The file stays where it is, for the snapshot before this start to be read with.
+      std::filesystem::path aside = setAsideDamaged(file, /*keepOriginal=*/true);
+      if (!aside.empty())
+        std::fprintf(stderr, "zept-server: a copy of %s is set aside as %s\n", file.c_str(),
+                     aside.c_str());
+    }
+    loaded.skipped += skipped;
   }
   return loaded;
-}
-
-void StateJournal::setAside() {
-  std::error_code ec;
-  auto aside = [&](const std::filesystem::path& file) {
-    std::filesystem::path damaged = file;
-    damaged += ".damaged";
-    std::filesystem::rename(file, damaged, ec);
-  };
-  if (std::filesystem::exists(file_, ec)) aside(file_);
-  for (uint64_t generation : changeGenerations()) aside(changeFile(generation));
 }
 
 bool StateJournal::rewrite(nlohmann::json snapshot) {
   std::vector<uint64_t> generations = changeGenerations();
   uint64_t next = std::max<uint64_t>(generations.empty() ? 0 : generations.back(), generation_) + 1;
-  if (!writeSnapshot(next, std::move(snapshot))) return false;
+  bool written = writeSnapshot(next, std::move(snapshot));
   std::lock_guard<std::mutex> lock(mutex_);
   openChanges(next);
-  return true;
+  return written;
 }
 
 void StateJournal::openChanges(uint64_t generation) {
   if (fd_ >= 0) ::close(fd_);
   const std::filesystem::path file = changeFile(generation);
   fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd_ >= 0)
+  if (fd_ >= 0) {
     ::fchmod(fd_, 0600);
-  else
+    syncFolder(file_.parent_path());
+  } else {
     std::fprintf(stderr, "zept-server: cannot keep changes in %s\n", file.c_str());
+  }
   generation_ = generation;
   changeBytes_ = 0;
+  torn_ = false;
 }
 
-void StateJournal::append(const nlohmann::json& change) {
+bool StateJournal::append(const nlohmann::json& change) {
   std::string line = change.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::lock_guard<std::mutex> lock(mutex_);
-  if (fd_ < 0) return;
-  // One write of the whole line: lines never interleave, and a crash cuts at most the last.
-  for (size_t done = 0; done < line.size();) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::fprintf(stderr, "zept-server: a change could not be kept beside %s\n", file_.c_str());
-      break;
-    }
-    done += static_cast<size_t>(n);
+  // A change file the disk would not make before is tried again.
+  if (fd_ < 0) openChanges(generation_);
+  if (!appendWholly(fd_, line, torn_)) {
+    std::fprintf(stderr, "zept-server: the disk refused a change beside %s; it was not made\n",
+                 file_.c_str());
+    return false;
   }
   changeBytes_ += line.size();
+  return true;
 }
 
 bool StateJournal::snapshotDue() const {
@@ -156,12 +174,35 @@ bool StateJournal::writeSnapshot(uint64_t generation, nlohmann::json snapshot) {
   // rest from being kept.
   const std::string text =
       snapshot.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (!writeOwnerOnlyFile(file_, text)) return false;
+  std::optional<uint64_t> replaced;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replaced = snapshotGeneration_;
+  }
+  // The snapshot there goes on as FILE.prev.  Between the two renames only FILE.prev is there,
+  // which a load reads with the change files after it: nothing is lost at any moment.
   std::error_code ec;
-  for (uint64_t older : changeGenerations())
-    if (older < generation) std::filesystem::remove(changeFile(older), ec);
-  std::lock_guard<std::mutex> lock(mutex_);
-  snapshotBytes_ = text.size();
+  if (replaced) {
+    std::filesystem::rename(file_, previous_, ec);
+    if (ec) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    previousGeneration_ = replaced;
+    snapshotGeneration_.reset();
+  }
+  if (!writeOwnerOnlyFile(file_, text)) return false;
+  std::optional<uint64_t> previous;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    snapshotGeneration_ = generation;
+    snapshotBytes_ = text.size();
+    previous = previousGeneration_;
+  }
+  // Change files before FILE.prev are held by both snapshots; with no FILE.prev, every change
+  // file stays, for a FILE that will not read one day.
+  if (previous) {
+    for (uint64_t older : changeGenerations())
+      if (older < *previous) std::filesystem::remove(changeFile(older), ec);
+  }
   return true;
 }
 

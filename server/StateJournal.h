@@ -2,15 +2,22 @@
 // line appended, however large the record has grown.
 //
 // Files: the snapshot FILE (a JSON object; its member "generation" names the first change file
-// that follows it, 0 for a snapshot written before there were change files) and beside it
-// "<FILE's stem>-changes-<generation>.jsonl", one JSON object a line, all owner-only.  A line
-// goes out whole with one write to a file opened for appending before the change is answered,
-// so kill -9 loses nothing answered and leaves at worst the last line cut short, which the next
-// load passes over.  Once the changes have outgrown the snapshot, the owner starts a new
-// generation under its own lock (beginSnapshot: later lines go to a new file) and writes the
-// snapshot of that moment outside it (finishSnapshot); the change files the snapshot holds are
-// then removed.  A load reads the snapshot and every change file from its generation on, in
-// order, whatever moment a crash came at.
+// that follows it, 0 for a snapshot written before there were change files), the snapshot
+// before it, "FILE.prev", and beside them "<FILE's stem>-changes-<generation>.jsonl", one JSON
+// object a line, all owner-only.  A change is answered as kept only once its line is wholly on
+// disk (written and synced, DiskWrites.h); a line the disk refused is cut off again, so a full
+// disk loses nothing answered and no later line joins a torn one, and kill -9 leaves at worst
+// the last line cut short, which the next load passes over.  Once the changes have outgrown the
+// snapshot, the owner starts a new generation under its own lock (beginSnapshot: later lines go
+// to a new file) and writes the snapshot of that moment outside it (finishSnapshot): written
+// beside FILE, synced, the old FILE renamed to FILE.prev and the new one to FILE.  The change
+// files that FILE.prev holds are then removed; those after it stay, so that FILE.prev with them
+// holds everything too.
+//
+// A load starts from the newest snapshot that reads (FILE, else FILE.prev, else nothing) and
+// reads every change file from its generation on, in order, whatever moment a crash came at.
+// A snapshot that does not read is set aside (DiskWrites.h: "FILE.damaged", ".damaged.1" ...);
+// a change line that does not read costs that line alone, and a copy of its file is set aside.
 //
 // Thread rule: append and beginSnapshot under the owner's lock, so that lines keep the order of
 // the changes; finishSnapshot outside it (beginSnapshot answers none while one is being written).
@@ -28,7 +35,8 @@ namespace zept::server {
 class StateJournal {
  public:
   struct Loaded {
-    nlohmann::json snapshot;              // null when nothing was kept yet
+    nlohmann::json snapshot;              // null when none was kept or none reads
+    std::filesystem::path from;           // the snapshot's file; empty when there is none
     std::vector<nlohmann::json> changes;  // the lines after it, in order
     int skipped = 0;                      // lines that did not read as JSON objects
   };
@@ -38,17 +46,17 @@ class StateJournal {
   StateJournal(const StateJournal&) = delete;
   StateJournal& operator=(const StateJournal&) = delete;
 
-  // What was kept; none when the snapshot is there but does not read as a JSON object.
-  std::optional<Loaded> load() const;
-  // Moves the snapshot and the change files aside as "<name>.damaged".
-  void setAside();
-  // Writes a snapshot of the whole record and starts a new generation, removing the change
-  // files before it (at start, once what was kept has been taken back).  False when the
-  // snapshot could not be written: the files stay as they were.
+  // What was kept, from the newest snapshot that reads; snapshots that do not read are set
+  // aside on the way.
+  Loaded load();
+  // Writes a snapshot of the whole record and starts a new generation (at start, once what was
+  // kept has been taken back).  False when the snapshot could not be written: the changes go on
+  // to the new generation's file all the same, after the snapshot and files that were there.
   bool rewrite(nlohmann::json snapshot);
 
-  // Appends one change.
-  void append(const nlohmann::json& change);
+  // Appends one change; true once it is wholly on disk.  False when the disk refused it: nothing
+  // of it is kept, and the caller must not make the change.
+  bool append(const nlohmann::json& change);
   // Whether the changes since the snapshot have outgrown it.
   bool snapshotDue() const;
   // Later changes go to a new generation's file; returns that generation, or none while a
@@ -64,18 +72,23 @@ class StateJournal {
   std::filesystem::path changeFile(uint64_t generation) const;
   // The generations of the change files there, in order.
   std::vector<uint64_t> changeGenerations() const;
-  // Writes the snapshot of that generation and removes the change files before it.
+  // Writes the snapshot of that generation, keeps the one it replaces as FILE.prev and removes
+  // the change files before that one.
   bool writeSnapshot(uint64_t generation, nlohmann::json snapshot);
   // Opens the generation's change file for appending (under mutex_).
   void openChanges(uint64_t generation);
 
-  const std::filesystem::path file_;
+  const std::filesystem::path file_, previous_;
   mutable std::mutex mutex_;
   int fd_ = -1;
+  bool torn_ = false;  // the change file ends in a line the disk refused and that stayed
   uint64_t generation_ = 0;
   uint64_t changeBytes_ = 0;
   uint64_t snapshotBytes_ = 0;
   bool writing_ = false;
+  // The generations of FILE and FILE.prev as they are on disk; none where there is no such file
+  // (or none that reads).
+  std::optional<uint64_t> snapshotGeneration_, previousGeneration_;
 };
 
 }  // namespace zept::server

@@ -4,7 +4,7 @@
 //   zept-server [--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N]
 //               [--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]...
 //               [--platform DIR [--platform-port N] [--platform-site-port N]
-//               [--platform-host NAME]...]
+//               [--platform-host NAME]...] | --help
 //
 // --home keeps what clients write (posts, comments, likes, favourites, follows, uploads) in that
 // folder, so that a restarted server shows them again.  --max-body refuses larger request bodies
@@ -45,14 +45,48 @@
 
 namespace {
 
+constexpr const char* kSynopsis =
+    "[--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N] [--log-size N] "
+    "[--max-body BYTES] [--advert-every N] [--limit PATH]... "
+    "[--platform DIR [--platform-port N] [--platform-site-port N] [--platform-host NAME]...]";
+
+// A wrong option: the synopsis on stderr, status 2.
 int usage(const char* program) {
-  std::fprintf(stderr,
-               "usage: %s [--port N] [--data DIR] [--clients FILE] [--home DIR] [--threads N] "
-               "[--log-size N] [--max-body BYTES] [--advert-every N] [--limit PATH]... "
-               "[--platform DIR [--platform-port N] [--platform-site-port N] "
-               "[--platform-host NAME]...]\n",
+  std::fprintf(stderr, "usage: %s %s\n(%s --help says what each option does)\n", program, kSynopsis,
                program);
   return 2;
+}
+
+// --help: what each option does, on stdout, status 0.
+int help(const char* program) {
+  std::printf(
+      "usage: %s %s\n"
+      "\n"
+      "The local content server on 127.0.0.1, and beside it the microblog platform when asked.\n"
+      "Its first line on stdout is \"port N\"; it runs until SIGINT or SIGTERM.\n"
+      "\n"
+      "  --port N              the content server's port (0, the default: a free one)\n"
+      "  --data DIR            the demo data (default: the source tree's server/data)\n"
+      "  --clients FILE        keeps registered clients in FILE (and FILE.journal) across runs\n"
+      "  --home DIR            keeps what clients write (writes.jsonl, uploads/) across runs\n"
+      "  --threads N           the most threads serving connections (64)\n"
+      "  --log-size N          the requests the request log keeps (10000)\n"
+      "  --max-body BYTES      refuses larger request bodies with 413 (20971520)\n"
+      "  --advert-every N      the start-up advert on a client's second start and every N-th\n"
+      "                        after it (3; 1 on every start, 0 never)\n"
+      "  --limit PATH          PATH answers as to a client over its request limit (40302);\n"
+      "                        may be given more than once\n"
+      "  --platform DIR        serves the platform too, keeping its state and local authority\n"
+      "                        in DIR\n"
+      "  --platform-port N     the platform's https port (0: a free one)\n"
+      "  --platform-site-port N  the platform's mobile site's http port (0: a free one)\n"
+      "  --platform-host NAME  a host name the platform's certificate names (by default\n"
+      "                        api.ziza.example and m.ziza.example); may be given more than once\n"
+      "  --help                this text\n"
+      "\n"
+      "With --platform, SIGUSR1 expires every token the platform issued.\n",
+      program, kSynopsis);
+  return 0;
 }
 
 // The demo reader of the platform's data: its first account.
@@ -77,7 +111,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--port" || arg == "--platform-port" || arg == "--platform-site-port") {
+    if (arg == "--help" || arg == "-h") {
+      return help(argv[0]);
+    } else if (arg == "--port" || arg == "--platform-port" || arg == "--platform-site-port") {
       const char* v = value();
       char* end = nullptr;
       long p = v ? std::strtol(v, &end, 10) : -1;
@@ -178,7 +214,10 @@ int main(int argc, char** argv) {
       sigwait(&signals, &sig);
       if (sig == SIGINT || sig == SIGTERM) break;
       if (sig == SIGUSR1 && platform) {
-        std::printf("platform: %d tokens expired\n", platform->expireAllTokens());
+        if (int expired = platform->expireAllTokens(); expired >= 0)
+          std::printf("platform: %d tokens expired\n", expired);
+        else
+          std::printf("platform: no token expired: the disk refused to keep it\n");
         std::fflush(stdout);
       }
     }

@@ -23,7 +23,14 @@
 // cache), main_thread_system_ms = the part of main_thread_ms spent in the kernel and page_faults
 // = the main thread's page faults (a new process touches its memory for the first time).  The
 // main loop's clock is virtual, so the push animation costs its work only; real time passes for
-// the server's replies.
+// the server's replies.  A second start whose frame_budgets misses the aim fails in a full run
+// (support/FullRunAim.h).
+// After the timing of every opening (in the child, for a second start) what it made is held to
+// what it should have made: the list's 20 records the server's first page of the channel, in
+// its order, each status with its text and its author's id and name, read from the server's own
+// data; every row on the screen showing its record's text and author, the text drawn (its box in
+// the frame holds ink: a drawing that draws nothing shows); and the composed frame, byte for
+// byte, the frame the window's compositor composes from scratch of the same screen.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
 // file of the child's first thread, ending in .1-01):
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --separate-threads=yes
@@ -37,17 +44,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Foundation/NSFileManager.h"
 #include "Foundation/ProcessHeap.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UIScreenCompositor.h"
 #include "app/RunningApp.h"
+#include "server/DemoData.h"
 #include "support/BenchMode.h"
+#include "support/FullRunAim.h"
+#include "support/SameBytes.h"
 #include "support/SideBySide.h"
+#include "ui/feed/UIDrawLabel.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/UIButtonView.h"
 
 namespace {
@@ -65,7 +81,143 @@ struct Opening {
   double systemCpu = 0;   // the part of cpu spent in the kernel
   double pageFaults = 0;  // the main thread's (minor and major)
   double residentMB = 0;  // the process's resident memory at the composed frame
+  // What the opening made wrong, checked after the timing; empty when nothing.  A fixed
+  // array, so that a child hands it back through a pipe with the rest.
+  char wrong[400] = {};
 };
+
+// Empty when the list holds the server's first page of the news channel; else the first
+// difference.
+std::string pageDifference(zeptbench::RunningApp& running,
+                           const std::shared_ptr<ChannelViewController>& screen) {
+  const auto& data = running.server.data();
+  std::string channel;
+  for (const auto& c : ChannelItem::getChannelList())
+    if (c->name == zeptbench::RunningApp::kNewsChannel) channel = std::to_string(c->type);
+  const auto served = data.statusesForChannelId(channel);
+  if (!served || served->size() < 20) return "the server has no page of the news channel";
+  auto list = screen->statuses();
+  if (list->count() != 20) return std::to_string(list->count()) + " records where 20 were sent";
+  for (size_t i = 0; i < 20; ++i) {
+    const std::string where = "record " + std::to_string(i) + ": ";
+    const auto made = list->objectAtIndex(i).object<Status>();
+    const zept::server::DemoStatus& sent = *(*served)[i];
+    if (!made) return where + "no status";
+    if (made->statusId != sent.id)
+      return where + "status " + std::to_string(made->statusId) + " where " +
+             std::to_string(sent.id) + " was sent";
+    if (std::string d = zeptbench::textDifference(made->text, sent.text); !d.empty())
+      return where + "its text " + d;
+    if (!made->user || made->user->userId != sent.userId) return where + "not its author's";
+    const auto* author = data.user(sent.userId);
+    const std::string name = author ? author->value("screen_name", std::string()) : std::string();
+    if (std::string d = zeptbench::textDifference(made->user->screenName, name); !d.empty())
+      return where + "its author's name " + d;
+  }
+  return {};
+}
+
+// The pixels of a frame: xRGB words, `stride` bytes a row.
+struct FramePixels {
+  const uint8_t* data = nullptr;
+  int width = 0, height = 0, stride = 0;
+
+  explicit FramePixels(CGImageRef frame) {
+    if (!frame) return;
+    cairo_surface_t* surface = frame->surface();
+    cairo_surface_flush(surface);
+    data = cairo_image_surface_get_data(surface);
+    width = cairo_image_surface_get_width(surface);
+    height = cairo_image_surface_get_height(surface);
+    stride = cairo_image_surface_get_stride(surface);
+  }
+  uint32_t at(int x, int y) const {
+    uint32_t pixel;
+    std::memcpy(&pixel, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+    return pixel & 0xffffff;
+  }
+  // The dark pixels (each channel below 96, as text is on a light row) in a box of points.
+  size_t inkIn(CGRect box) const {
+    const double scale = double(width) / 320;
+    const int x0 = std::max(0, int(box.origin.x * scale)),
+              y0 = std::max(0, int(box.origin.y * scale));
+    const int x1 = std::min(width, int((box.origin.x + box.size.width) * scale));
+    const int y1 = std::min(height, int((box.origin.y + box.size.height) * scale));
+    size_t ink = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = at(x, y);
+        ink += (p >> 16 & 0xff) < 96 && (p >> 8 & 0xff) < 96 && (p & 0xff) < 96;
+      }
+    return ink;
+  }
+};
+
+// Empty when every row on the screen shows its record's text and author, the text drawn; else
+// the first that does not.
+std::string rowsDifference(const std::shared_ptr<ChannelViewController>& screen,
+                           const FramePixels& pixels) {
+  auto table = screen->dataTableView();
+  auto list = screen->statuses();
+  size_t shown = 0;
+  for (const auto& cell : table->visibleCells()) {
+    const auto path = table->indexPathForCell(cell);
+    if (!path || path->row < 0 || size_t(path->row) >= list->count()) continue;
+    const auto record = list->objectAtIndex(size_t(path->row)).object<Status>();
+    std::shared_ptr<UIHomeViewCell> item;
+    for (const auto& sub : cell->contentView()->subviews())
+      if (auto found = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) item = found;
+    const std::string where = "row " + std::to_string(path->row) + ": ";
+    if (!item) return where + "no item view";
+    auto text = std::dynamic_pointer_cast<UIDrawLabel>(item->viewWithTag(UIHomeViewCell::kTextTag));
+    auto name = std::dynamic_pointer_cast<UILabel>(item->viewWithTag(UIHomeViewCell::kNameTag));
+    if (!text || !name) return where + "no text or no name";
+    if (std::string d = zeptbench::textDifference(text->text(), record->text); !d.empty())
+      return where + "its text " + d;
+    if (std::string d = zeptbench::textDifference(name->text(), record->user->screenName);
+        !d.empty())
+      return where + "its author " + d;
+    // A row wholly on the screen, not fading, has its text drawn in the frame.
+    const CGRect box = text->convertRectToView(text->bounds(), nullptr);
+    if (cell->alpha() == 1 && !cell->isHidden() && box.origin.y >= 64 &&
+        box.origin.y + box.size.height <= 480 && pixels.inkIn(box) < 50)
+      return where + "its text is not drawn in the frame";
+    ++shown;
+  }
+  return shown ? std::string() : "no row shows";
+}
+
+// Empty when the frame is, pixel for pixel, what the window's compositor composes from scratch
+// of the screen as it stands; else the first pixel that differs.
+std::string frameDifference(const FramePixels& made) {
+  if (!made.data) return "no frame";
+  std::vector<uint32_t> fresh(size_t(made.width) * size_t(made.height));
+  UIScreenCompositor compositor;
+  compositor.compose(
+      {reinterpret_cast<uint8_t*>(fresh.data()), made.width, made.height, made.width * 4});
+  for (int y = 0; y < made.height; ++y)
+    for (int x = 0; x < made.width; ++x) {
+      const uint32_t expected = fresh[size_t(y) * size_t(made.width) + size_t(x)] & 0xffffff;
+      if (made.at(x, y) != expected) {
+        char what[120];
+        std::snprintf(what, sizeof what, "pixel (%d, %d) is %06x where the compositor made %06x", x,
+                      y, made.at(x, y), expected);
+        return what;
+      }
+    }
+  return {};
+}
+
+// What the opening made, held to what it should have made (after the timing).
+void checkOpening(zeptbench::RunningApp& running,
+                  const std::shared_ptr<ChannelViewController>& screen, CGImageRef frame,
+                  Opening& out) {
+  const FramePixels pixels(frame);
+  std::string wrong = pageDifference(running, screen);
+  if (wrong.empty()) wrong = rowsDifference(screen, pixels);
+  if (wrong.empty()) wrong = frameDifference(pixels);
+  std::snprintf(out.wrong, sizeof out.wrong, "%s", wrong.c_str());
+}
 
 // The calling thread's kernel time (seconds) and page faults so far.
 std::pair<double, double> threadKernelUse() {
@@ -91,7 +243,8 @@ bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
   if (counting) CALLGRIND_ZERO_STATS;
   const auto kernelBefore = threadKernelUse();
   const auto start = zeptbench::Stamp::now();
-  if (!running.openNews()) return false;
+  auto screen = running.openNews();
+  if (!screen) return false;
   CGImageRef frame = running.frame();
   benchmark::DoNotOptimize(frame);
   const auto end = zeptbench::Stamp::now();
@@ -103,6 +256,7 @@ bool timeOpening(zeptbench::RunningApp& running, Opening& out) {
          kernelAfter.first - kernelBefore.first,
          kernelAfter.second - kernelBefore.second,
          residentMB()};
+  checkOpening(running, screen, frame, out);
   return true;
 }
 
@@ -222,6 +376,11 @@ void SecondStart(benchmark::State& state) {
       state.SkipWithError("a second start did not show the channel's first page");
       break;
     }
+    if (opening.wrong[0]) {
+      state.SkipWithError(
+          ("a second start showed the page wrong: " + std::string(opening.wrong)).c_str());
+      break;
+    }
     state.SetIterationTime(opening.wall);
     wall += opening.wall;
     cpu += opening.cpu;
@@ -238,6 +397,7 @@ void SecondStart(benchmark::State& state) {
   state.counters["main_thread_system_ms"] = systemCpu / n * 1000;
   state.counters["page_faults"] = faults / n;
   state.counters["resident_mb"] = resident / n;
+  zeptbench::holdToAim(state, "frame_budgets", 3);
 }
 BENCHMARK(SecondStart)
     ->Name("FirstFrame/second_start")
@@ -261,6 +421,11 @@ void OpenedAgain(benchmark::State& state) {
     Opening opening;
     if (!timeOpening(running, opening)) {
       state.SkipWithError("the channel did not show its first page");
+      break;
+    }
+    if (opening.wrong[0]) {
+      state.SkipWithError(
+          ("the channel showed its page wrong: " + std::string(opening.wrong)).c_str());
       break;
     }
     state.SetIterationTime(opening.wall);

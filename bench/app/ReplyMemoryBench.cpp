@@ -1,29 +1,37 @@
 // The memory a large list reply costs the running app, and what it keeps of it.  The app runs
 // headless in this process (the app tests' harness) against the local content server on
-// loopback, whose seminar list answers with a made-up reply:
-//   list         20,000 seminars, about 40 MB of JSON
-//   description  one seminar whose description is 3,000,000 characters (about 9 MB)
-// The seminar tile is tapped, the list shown, then the reader goes back home and the app gets a
-// memory warning.  Printed for each case, in MB (VmRSS and VmHWM of /proc/self/status): resident
+// loopback, whose replies are made up:
+//   list         the seminar list of 20,000 seminars, about 40 MB of JSON
+//   description  the seminar list of one seminar whose description is 3,000,000 characters
+//                (about 9 MB)
+//   channel      a page of 要闻 whose statuses fill 60 MB: far more than a page of 20 can be
+// The tile is tapped, the list shown, then the reader goes back home and the app gets a memory
+// warning.  Printed for each case, in MB (VmRSS and VmHWM of /proc/self/status): resident
 // before the tap, peak and resident with the list shown, resident after leaving it and after the
-// warning.  The reply's size is printed beside them, and the aim for the peak over the resident
-// memory before the tap, as a multiple of it: 3x for the list; 3.5x for the description, a reply
-// that is one long text, which is held three times at the peak, each copy needed until the
-// next is made: the reply's text as the request delivers it, the text of the seminar parsed
-// from it, and the seminar record's own copy (about 3.2x with what the screen itself takes).
-// Nothing of it may be kept after leaving.  After the timing a case fails when the list did not
-// show its first page (20 rows, or the one seminar) or the screen outlived the leaving.
+// warning, and what Library/Caches holds then.  The reply's size is printed beside them, and the
+// aim for the peak over the resident memory before the tap, as a multiple of it: 2x for the
+// list, which is held once as text while its first page is made of it; 3.5x for the
+// description, a reply that is one long text, held three times at the peak, each copy needed
+// until the next is made: the reply's text as the request delivers it, the text of the seminar
+// parsed from it, and the seminar record's own copy (about 3.2x with what the screen itself
+// takes); for the channel's page, refused as it arrives, nothing of it (at most 0.1x).  After
+// leaving and the warning the app keeps at most a quarter of the reply (or 4 MB) beyond what it
+// held before the tap; the channel's page leaves at most 1 MB in Library/Caches.
+// After the timing a case fails when the list did not show its first page (20 rows, the one
+// seminar, or for the channel the list's failure and no row) or the screen outlived the leaving,
+// and, in the full run (not with ZEPT_BENCH_SHORT), when it missed an aim.
 //
 // Each case runs in a process of its own (this program again), so that one's peak does not
 // hide another's, with the content server in a child process of its own.  The allocator is set
 // as the app program sets it.
 //   reply_memory_bench                 (every case; ZEPT_BENCH_SHORT=1: a tenth of the sizes)
-//   reply_memory_bench list|description
+//   reply_memory_bench list|description|channel
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,10 +40,14 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/ProcessHeap.h"
+#include "MadeUpReplies.h"
 #include "UIKit/UIApplicationDriver.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UITableView.h"
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
 #include "screens/reading/ChannelViewController.h"
@@ -117,7 +129,7 @@ std::string seminarList(int count, size_t descriptionChars) {
 // process ends.  The port it serves on; 0 when it did not start.
 constexpr const char* kClientKey = "reply-memory-bench-client";
 
-int serveInChild(std::string reply) {
+int serveInChild(const char* path, std::string reply) {
   int ports[2], life[2];
   if (pipe(ports) != 0 || pipe(life) != 0) return 0;
   pid_t pid = fork();
@@ -129,8 +141,7 @@ int serveInChild(std::string reply) {
     int port = server.start();
     server.addClient(kClientKey);
     server.setLoginSwitch("ErrorLogEnable", false);
-    server.script("/Dialog/GetDialogList.aspx",
-                  zept::server::EndpointScript::replyWith(std::move(reply)));
+    server.script(path, zept::server::EndpointScript::replyWith(std::move(reply)));
     (void)!write(ports[1], &port, sizeof port);
     close(ports[1]);
     char byte;
@@ -169,24 +180,47 @@ class App : public apptest::AppTest {
   using AppTest::tapTile;
 };
 
+// What the app may keep after leaving a list and a memory warning beyond what it held before,
+// whatever the reply's size: the allocator's and the pictures' own.
+constexpr double kMostKeptMB = 4;
+
+// The message in the middle of the list's empty table; "" without one.
+std::string emptyMessageOf(ChannelViewController& list) {
+  auto table = list.dataTableView();
+  auto label = table ? std::dynamic_pointer_cast<UILabel>(
+                           table->viewWithTag(ChannelViewController::kEmptyMessageTag))
+                     : nullptr;
+  return label ? label->text() : "";
+}
+
 int runCase(const std::string& name, bool shortMode) {
   int scale = shortMode ? 10 : 1;
   std::string reply;
-  int rowsExpected = 0;
+  const char* path = "/Dialog/GetDialogList.aspx";
+  const char* tile = "在线研讨会";
+  // The rows of the list's first page; none for a reply the list refuses, which shows its
+  // failure instead.
+  size_t rowsExpected = 0;
   double aim = 0;
   if (name == "list") {
     reply = seminarList(20000 / scale, 0);
     rowsExpected = 20;  // the list's first page
-    aim = 3.0;
+    aim = 2.0;
   } else if (name == "description") {
     reply = seminarList(1, 3000000 / scale);
     rowsExpected = 1;
     aim = 3.5;
+  } else if (name == "channel") {
+    reply = apptest::channelPageOf((size_t(60) << 20) / size_t(scale));
+    path = "/Channels/Channel.aspx";
+    tile = "要闻";
+    aim = 0.1;
   } else {
     return 2;
   }
-  const size_t size = reply.size();
-  const int port = serveInChild(std::move(reply));
+  const char* kFailure = "加载失败，请稍后再试";
+  const double replyMB = double(reply.size()) / (1024 * 1024);
+  const int port = serveInChild(path, std::move(reply));
   reply = {};
   if (!port) {
     std::fprintf(stderr, "%s: the server did not start\n", name.c_str());
@@ -196,18 +230,22 @@ int runCase(const std::string& name, bool shortMode) {
   App app;
   app.start(port);
   app.advance(1);
+  const std::string caches = NSLibraryDirectory() + "/Caches";
   double before = residentMB();
+  double cachedBefore = double(apptest::bytesUnder(caches)) / (1024 * 1024);
   resetPeak();
-  if (!app.tapTile("在线研讨会")) {
-    std::fprintf(stderr, "%s: no seminar tile\n", name.c_str());
+  if (!app.tapTile(tile)) {
+    std::fprintf(stderr, "%s: no %s tile\n", name.c_str(), tile);
     return 1;
   }
   auto list = std::dynamic_pointer_cast<ChannelViewController>(
       app.app->navigationController()->topViewController());
-  bool shown = list && app.advanceUntil([&] { return list->statusCount() > 0; });
+  bool shown = list && app.advanceUntil([&] {
+    return list->statusCount() > 0 || (!rowsExpected && emptyMessageOf(*list) == kFailure);
+  });
   app.advance(2);
   double shownPeak = peakMB(), shownResident = residentMB();
-  int rows = list ? list->statusCount() : -1;
+  size_t rows = list ? list->statusCount() : 0;
   std::weak_ptr<ChannelViewController> screen = list;
   // Back home as the reader goes: the list's back action.
   if (list) list->cancelButtonPushed();
@@ -218,20 +256,35 @@ int runCase(const std::string& name, bool shortMode) {
   UIApplicationDriver::receiveMemoryWarning();
   app.advance(2);
   double warned = residentMB();
+  double cached = double(apptest::bytesUnder(caches)) / (1024 * 1024) - cachedBefore;
+  const double peakRatio = (shownPeak - before) / replyMB;
+  const double kept = warned - before;
+  const double keptAim = std::max(replyMB / 4, kMostKeptMB);
   std::printf(
-      "%-12s reply %6.1f MB%s: before %6.1f, shown peak %6.1f resident %6.1f (%d rows), "
-      "after leaving %6.1f (screen %s), after a memory warning %6.1f; peak over before %5.1fx "
-      "the reply (aim: at most %.1fx)\n",
-      name.c_str(), double(size) / (1024 * 1024), shown ? "" : " (NOT SHOWN)", before, shownPeak,
-      shownResident, rows, left, freed ? "freed" : "kept", warned,
-      (shownPeak - before) / (double(size) / (1024 * 1024)), aim);
+      "%-12s reply %6.1f MB%s: before %6.1f, shown peak %6.1f resident %6.1f (%zu rows), "
+      "after leaving %6.1f (screen %s), after a memory warning %6.1f, Library/Caches %+.1f; "
+      "peak over before %5.2fx the reply (aim: at most %.1fx), kept %+.1f MB (aim: at most "
+      "%.1f)\n",
+      name.c_str(), replyMB, shown ? "" : " (NOT SHOWN)", before, shownPeak, shownResident, rows,
+      left, freed ? "freed" : "kept", warned, cached, peakRatio, aim, kept, keptAim);
   std::fflush(stdout);
   app.stop();
-  if (!shown || rows != rowsExpected || !freed) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(),
-                 !shown                 ? "the list did not show"
-                 : rows != rowsExpected ? "the list did not show its first page whole"
-                                        : "the list's screen outlived the leaving");
+  const char* failure = nullptr;
+  if (!shown)
+    failure = rowsExpected ? "the list did not show" : "the list did not show its failure";
+  else if (rows != rowsExpected)
+    failure = rowsExpected ? "the list did not show its first page whole"
+                           : "the list showed rows of a reply it should refuse";
+  else if (!freed)
+    failure = "the list's screen outlived the leaving";
+  else if (!shortMode && peakRatio > aim)
+    failure = "the peak missed its aim";
+  else if (!shortMode && kept > keptAim)
+    failure = "the app kept the reply after leaving the list and a memory warning";
+  else if (!shortMode && !rowsExpected && cached > 1)
+    failure = "the refused reply was left in Library/Caches";
+  if (failure) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), failure);
     return 1;
   }
   return 0;
@@ -259,7 +312,7 @@ int main(int argc, char** argv) {
   }
   zeptbench::keepTemporaryFilesTogether();
   int failed = 0;
-  for (const char* name : {"list", "description"}) {
+  for (const char* name : {"list", "description", "channel"}) {
     std::vector<char*> args{argv[0], const_cast<char*>(name), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return 1;

@@ -26,7 +26,15 @@
 // instruction counts are compared, which load does not sway.
 // After each round's timing the servers tell what its starts asked of them: the new home
 // registered once (its second start logged in with the stored key) and the advert start did not
-// download its cached picture.  Every home is removed after its round, whatever the outcome.
+// download its cached picture.  And each start's home screen, as it wrote it (its view tree and
+// its picture), is held to what it should show: the bundle's channels that the reader shows,
+// in their order, each a tile with its background, icon and name (read from the bundle's
+// channel list here); the home guide over it on the first start only; the advert with its
+// cached picture on the advert start only; a picture of the screen's pixel size.  Every home is
+// removed after its round, whatever the outcome.
+// In a full run (not ZEPT_BENCH_SHORT=1, whose single round means nothing) the program fails
+// when an aim is missed: the advert start's CPU time over the second start's, help over the
+// linked program, and under callgrind the advert start's instructions over the second start's.
 //   startup_bench [rounds] [other zept program]        (default 15 rounds)
 //   ZEPT_STARTUP_CALLGRIND=3 startup_bench 5
 #include <fcntl.h>
@@ -40,8 +48,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +198,115 @@ std::vector<std::string> appRun(const std::string& program, const std::string& p
           "--headless", "--screens",     screens.string()};
 }
 
+// A channel tile of the home screen: its background, its icon and its name.
+struct Tile {
+  std::string background, icon, name;
+  bool operator==(const Tile&) const = default;
+};
+
+// The tiles the bundle's channel list gives the home screen: every enabled channel the reader
+// shows, group by group, in order.
+const std::vector<Tile>& bundledTiles() {
+  static const std::vector<Tile> tiles = [] {
+    std::vector<Tile> list;
+    std::ifstream in(fs::path(ZEPT_RESOURCES_DIR) / "ChannelItems.txt");
+    const nlohmann::json groups = nlohmann::json::parse(in, nullptr, false);
+    if (!groups.is_array()) return list;
+    for (const auto& group : groups)
+      for (const auto& c : group)
+        if (c.value("isShowByUser", false) && c.value("Enabled", false))
+          list.push_back({c.value("background", ""), c.value("icon", ""), c.value("name", "")});
+    return list;
+  }();
+  return tiles;
+}
+
+// The value of ` key="..."` on a dump line (quotes and backslashes as the dump escapes them);
+// empty when the line has none.
+std::string attribute(std::string_view line, std::string_view key) {
+  const std::string mark = " " + std::string(key) + "=\"";
+  const size_t at = line.find(mark);
+  if (at == std::string_view::npos) return {};
+  std::string value;
+  for (size_t i = at + mark.size(); i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) ++i;
+    value += line[i];
+  }
+  return value;
+}
+
+// The tiles of a home screen's view tree: each launcher button's background picture, icon and
+// name, from the three lines under it.
+std::vector<Tile> tilesOf(const std::string& tree) {
+  std::vector<std::string> lines;
+  std::istringstream in(tree);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<Tile> tiles;
+  for (size_t i = 0; i + 3 < lines.size(); ++i)
+    if (lines[i].find("ULLauncherButton ") != std::string::npos)
+      tiles.push_back({attribute(lines[i + 1], "image"), attribute(lines[i + 2], "image"),
+                       attribute(lines[i + 3], "text")});
+  return tiles;
+}
+
+// The width and height a PNG file's header gives; 0 by 0 for anything else.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (!in || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return {0, 0};
+  auto word = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 |
+           uint32_t(head[at + 3]);
+  };
+  return {word(16), word(20)};
+}
+
+enum class StartKind { First, Second, Advert };
+
+// Empty when the home screen a start wrote into `screens` shows what that kind of start should
+// show; else what it does not.
+std::string homeScreenDifference(const fs::path& screens, StartKind kind) {
+  fs::path tree, picture;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(screens, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("-home.txt")) tree = entry.path();
+    if (name.ends_with("-home.png")) picture = entry.path();
+  }
+  if (tree.empty() || picture.empty()) return "no home screen was written";
+  std::ifstream in(tree);
+  const std::string dump{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<Tile> tiles = tilesOf(dump), expected = bundledTiles();
+  if (expected.empty()) return "the bundle's channel list did not read";
+  for (size_t i = 0; i < std::max(tiles.size(), expected.size()); ++i) {
+    if (i >= tiles.size())
+      return "tile " + std::to_string(i) + " (" + expected[i].name + ") is missing";
+    if (i >= expected.size())
+      return "tile " + std::to_string(i) + " (" + tiles[i].name + ") is extra";
+    if (!(tiles[i] == expected[i]))
+      return "tile " + std::to_string(i) + " is " + tiles[i].name + " (" + tiles[i].icon + ", " +
+             tiles[i].background + ") where " + expected[i].name + " (" + expected[i].icon + ", " +
+             expected[i].background + ") was expected";
+  }
+  const bool guide = dump.find("image=\"guideHome1\"") != std::string::npos;
+  if (guide != (kind == StartKind::First))
+    return guide ? "the home guide shows after the first start"
+                 : "the first start shows no home guide";
+  const bool advert = dump.find("UILoginAdView ") != std::string::npos;
+  if (advert != (kind == StartKind::Advert))
+    return advert ? "a start without an advert shows one" : "the advert start shows no advert";
+  if (advert && dump.find("image=\"" + fs::path(kAdvertPicture).filename().string() + "\"") ==
+                    std::string::npos)
+    return "the advert does not show its cached picture";
+  if (const auto [w, h] = pngSize(picture); w != 640 || h != 960)
+    return "the home screen's picture is " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels where 640 x 960 were expected";
+  return {};
+}
+
 // The two servers the app starts against, and what a round of starts must have asked of them.
 struct Servers {
   zept::server::ContentServer plain, advert;
@@ -289,14 +410,24 @@ std::string runRound(Starts& starts, Servers& servers, int round) {
     return "the advert home did not get its picture";
   servers.forget();
 
+  // Each start's home screen is looked at before the next start writes its own.
+  std::string shown;
+  auto look = [&](StartKind kind, const char* which) {
+    if (std::string d = homeScreenDifference(screens, kind); !d.empty() && shown.empty())
+      shown = std::string("the ") + which + " start's home screen: " + d;
+  };
   const Run help = run({starts.program, "--help"}, (starts.homes / "help").string());
   const Run first = run(app, home.string(), kHomeDrawn);
+  look(StartKind::First, "first");
   const Run second = run(app, home.string(), kHomeDrawn);
+  look(StartKind::Second, "second");
   const Run advert = run(advertApp, advertHome.string(), kHomeDrawn);
+  look(StartKind::Advert, "advert");
 
   if (help.end < 0 || first.drawn < 0 || first.end < 0 || second.drawn < 0 || second.end < 0 ||
       advert.drawn < 0 || advert.end < 0)
     return "a start failed or did not show the home screen";
+  if (!shown.empty()) return shown;
   if (servers.registrations() != 1)
     return "the new home registered " + std::to_string(servers.registrations()) +
            " times in its two starts";
@@ -404,8 +535,8 @@ int main(int argc, char** argv) {
         irRounds, spread(mega(secondIr), " M").c_str(), spread(mega(advertIr), " M").c_str(),
         median(advertIr) / median(secondIr));
   }
-  std::printf("help / a program linking the same libraries (%s): %.2f\n", spread(linked).c_str(),
-              median(programs[0].help) / median(linked));
+  std::printf("help / a program linking the same libraries (%s): %.2f (aim: at most 1.5)\n",
+              spread(linked).c_str(), median(programs[0].help) / median(linked));
   if (programs.size() == 2) {
     const auto &a = programs[0], &b = programs[1];
     std::printf(
@@ -415,5 +546,24 @@ int main(int argc, char** argv) {
         median(a.second) / median(b.second), median(a.advert) / median(b.advert),
         median(a.firstEnd) / median(b.firstEnd), median(a.secondEnd) / median(b.secondEnd));
   }
-  return 0;
+  // The aims, in a full run only.
+  const char* shortRun = std::getenv("ZEPT_BENCH_SHORT");
+  if (shortRun && *shortRun && std::strcmp(shortRun, "0") != 0) return 0;
+  std::vector<std::string> missed;
+  auto aim = [&missed](const char* what, double value, double most) {
+    if (value > most) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s %.3f misses its aim of at most %g", what, value, most);
+      missed.push_back(text);
+    }
+  };
+  aim("the cached advert's CPU time over the second start's",
+      median(programs[0].advertCpu) / median(programs[0].secondCpu), 1.10);
+  aim("help over the program linking the same libraries", median(programs[0].help) / median(linked),
+      1.5);
+  if (irRounds > 0)
+    aim("the cached advert's main-thread instructions over the second start's",
+        median(advertIr) / median(secondIr), 1.10);
+  for (const auto& m : missed) std::fprintf(stderr, "startup_bench: %s\n", m.c_str());
+  return missed.empty() ? 0 : 1;
 }

@@ -11,7 +11,13 @@
 //   build/default/bench/compose/editor_keystroke_bench
 //
 //   wall_ratio = one keystroke / one measurement of the body   (target <= 3: the editor and its
-//   text view measure the text once each)
+//   text view measure the text once each; a full run that misses it fails:
+//   support/FullRunAim.h)
+//
+// After the timing the editor is held to what the keystrokes should have made of it: its text
+// and its text view's the body with one "a" for every keystroke timed, byte for byte, and its
+// height the rule's for that text (as many lines as Pango's own layout of the text gives at the
+// editor's text width, each the font's ulLineHeight high, + 18), not overflowed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -24,8 +30,12 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "support/BenchMode.h"
+#include "support/BundledPango.h"
+#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
+#include "support/SameBytes.h"
 #include "support/SideBySide.h"
+#include "uilib/style/UIFont+ULCategory.h"
 #include "uilib/views/ULTextEditor.h"
 
 namespace {
@@ -55,6 +65,24 @@ std::string body() {
   return sizeWithFont(text, font, CGSizeMake(width, 10000000), UILineBreakModeWordWrap).height;
 }
 
+// Empty when the editor holds the body and `keystrokes` more "a"s and is as high as that text
+// needs; else what is not so.
+std::string typedDifference(const ULTextEditor& editor, int64_t keystrokes,
+                            const std::shared_ptr<UIFont>& font, CGFloat width) {
+  const std::string expected = body() + std::string(size_t(keystrokes), 'a');
+  if (std::string d = zeptbench::bytesDifference(editor.text(), expected); !d.empty())
+    return "the editor's text: " + d;
+  if (std::string d = zeptbench::bytesDifference(editor.textView()->text(), expected); !d.empty())
+    return "the text view's text: " + d;
+  PlainPango pango(font->pointSize());
+  const CGFloat height = pango.lines(expected, width) * ulLineHeight(*font) + 18;
+  if (editor.frame().size.height != height)
+    return "the editor is " + std::to_string(editor.frame().size.height) + " high where " +
+           std::to_string(height) + " was expected";
+  if (editor.overflowed()) return "the editor says it overflowed";
+  return {};
+}
+
 void BM_KeystrokeAtTheEndOfALongBody(benchmark::State& state) {
   auto measurer = std::make_shared<PangoTextMeasurer>();
   TextMeasurer::setCurrent(measurer);
@@ -77,7 +105,12 @@ void BM_KeystrokeAtTheEndOfALongBody(benchmark::State& state) {
       state, [&] { typeOnce(*view); },
       [&] { benchmark::DoNotOptimize(measureOnce(editor->text(), font, width)); },
       [&](bool) { measurer->clearCache(); });
-  if (editor->text().size() <= body().size()) state.SkipWithError("no keystroke reached the body");
+  if (!state.error_occurred()) {
+    if (std::string d = typedDifference(*editor, state.iterations(), font, width); !d.empty())
+      state.SkipWithError(("the keystrokes did not make the text: " + d).c_str());
+    else
+      zeptbench::holdToAim(state, "wall_ratio", 3.0);
+  }
   editor->resignFirstResponder();
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);

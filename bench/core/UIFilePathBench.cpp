@@ -7,6 +7,11 @@
 // Peer: the same calls with the folder memory forgotten before each one (cold), so that every
 // call asks the file system about its folder as the first call after a cache clearing does;
 // both read the same URLs in the same home, so the gap is what the memory saves.
+//
+// After the timing the last path made of each URL is held to the path the cache rule gives it,
+// written out below (the content server's domain suffix and the volatile parameters gone, the
+// others in their groups' order, ".aspx" gone and "=" made "_"), under the app home's caches,
+// and its folder must stand.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +22,8 @@
 
 #include "core/NSConfig.h"
 #include "core/UIFilePath.h"
+#include "support/BenchMode.h"
+#include "support/SameBytes.h"
 #include "support/TemporaryFolder.h"
 
 namespace {
@@ -27,71 +34,126 @@ void useOwnHome() {
   NSConfig::engine();
 }
 
-// A path the rule made, in the benchmark's app home, in a folder the rule made.
-bool inHome(const std::optional<std::string>& path) {
-  const std::string& home = zeptbench::temporaryAppHome();
-  return path && path->size() > home.size() && path->compare(0, home.size(), home) == 0 &&
-         std::filesystem::is_directory(std::filesystem::path(*path).parent_path());
+struct CachedURL {
+  std::string url;
+  // What the rule makes of it: the normalised path, and the file under the caches' host folder.
+  std::string normalised;
+  std::string file;
+};
+
+// The URLs, of the content server's host (api.zept.example: the suffix ".zept.example" goes).
+const std::vector<CachedURL>& cachedURLs() {
+  static const std::vector<CachedURL> u = {
+      {"http://api.zept.example/Channels/Channel.aspx?keys=9F2C4A1B7E3D&std=2.0&page=1&max_id=0"
+       "&channel_id=5&temp_id=0",
+       "http://api/Channels/Channel_max_id_0_page_1_channel_id_5",
+       "Channels/Channel_max_id_0_page_1_channel_id_5.txt"},
+      {"http://api.zept.example/Channels/Channel.aspx?keys=9F2C4A1B7E3D&std=2.0&page=3"
+       "&since_id=3870011822451&channel_id=12&temp_id=3870011822001",
+       "http://api/Channels/Channel_since_id_3870011822451_page_3_channel_id_12",
+       "Channels/Channel_since_id_3870011822451_page_3_channel_id_12.txt"},
+      {"http://api.zept.example/Dialog/GetDialogPost.aspx?keys=9F2C4A1B7E3D&type=2&event_id=9"
+       "&page=1&since_id=7&is2x=1",
+       "http://api/Dialog/GetDialogPost_since_id_7_page_1_event_id_9_type_2",
+       "Dialog/GetDialogPost_since_id_7_page_1_event_id_9_type_2.txt"},
+      {"http://api.zept.example/Channels/Feed.aspx?keys=9F2C4A1B7E3D&std=2.0&page=1&max_id=0"
+       "&channel_ids=3%2C5%2C8%2C13&ptype=2&lat=31.2304&lon=121.4737",
+       "http://api/Channels/Feed_max_id_0_page_1_channel_ids_3%2C5%2C8%2C13",
+       "Channels/Feed_max_id_0_page_1_channel_ids_3%2C5%2C8%2C13.txt"},
+      {"http://api.zept.example/VEZI/GetBanner.aspx", "http://api/VEZI/GetBanner",
+       "VEZI/GetBanner.txt"},
+      {"http://api.zept.example/Channels/TopicTimeline?keys=9F2C4A1B7E3D&std=2.0&max_id=0&page=2"
+       "&topicId=%E7%83%AD%E7%82%B9",
+       "http://api/Channels/TopicTimeline_max_id_0_page_2_topicId_%E7%83%AD%E7%82%B9",
+       "Channels/TopicTimeline_max_id_0_page_2_topicId_%E7%83%AD%E7%82%B9.txt"},
+  };
+  return u;
+}
+
+// Empty when each URL's last path is the rule's, in a folder that stands; else the first that
+// is not.
+std::string pathsDifference(const std::vector<std::optional<std::string>>& paths) {
+  const std::string caches = zeptbench::temporaryAppHome() + "/Library/Caches/api/";
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string url = "URL " + std::to_string(i) + ": ";
+    if (!paths[i]) return url + "no path";
+    if (std::string d = zeptbench::textDifference(*paths[i], caches + cachedURLs()[i].file);
+        !d.empty())
+      return url + d;
+    if (!std::filesystem::is_directory(std::filesystem::path(*paths[i]).parent_path()))
+      return url + "its folder was not made";
+  }
+  return {};
+}
+
+// The same for the normalised paths.
+std::string normalisedDifference(const std::vector<std::string>& paths) {
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (std::string d = zeptbench::textDifference(paths[i], cachedURLs()[i].normalised); !d.empty())
+      return "URL " + std::to_string(i) + ": " + d;
+  return {};
 }
 
 const std::vector<std::string>& urls() {
-  static const std::vector<std::string> u = {
-      "http://api.zept.example/Channels/Channel.aspx?keys=9F2C4A1B7E3D&std=2.0&page=1&max_id=0"
-      "&channel_id=5&temp_id=0",
-      "http://api.zept.example/Channels/Channel.aspx?keys=9F2C4A1B7E3D&std=2.0&page=3"
-      "&since_id=3870011822451&channel_id=12&temp_id=3870011822001",
-      "http://api.zept.example/Dialog/GetDialogPost.aspx?keys=9F2C4A1B7E3D&type=2&event_id=9"
-      "&page=1&since_id=7&is2x=1",
-      "http://api.zept.example/Channels/Feed.aspx?keys=9F2C4A1B7E3D&std=2.0&page=1&max_id=0"
-      "&channel_ids=3%2C5%2C8%2C13&ptype=2&lat=31.2304&lon=121.4737",
-      "http://api.zept.example/VEZI/GetBanner.aspx",
-      "http://api.zept.example/Channels/TopicTimeline?keys=9F2C4A1B7E3D&std=2.0&max_id=0&page=2"
-      "&topicId=%E7%83%AD%E7%82%B9",
-  };
+  static const std::vector<std::string> u = [] {
+    std::vector<std::string> list;
+    for (const auto& c : cachedURLs()) list.push_back(c.url);
+    return list;
+  }();
   return u;
+}
+
+// In the short mode every URL is taken once, so that every path is checked.
+void everyURLInShortMode(benchmark::internal::Benchmark* b) {
+  if (zeptbench::shortMode()) b->Iterations(int64_t(urls().size()));
+}
+
+// Fails the benchmark with the first URL whose last path is not the rule's.
+void holdToRule(benchmark::State& state, const std::string& difference) {
+  if (!difference.empty()) state.SkipWithError(("a path is not the rule's: " + difference).c_str());
 }
 
 void BM_getFilePath(benchmark::State& state) {
   useOwnHome();
   const auto& list = urls();
   size_t i = 0;
-  std::optional<std::string> path;
+  std::vector<std::optional<std::string>> paths(list.size());
   for (auto _ : state) {
-    path = UIFilePath::getFilePath(list[i]);
+    paths[i] = UIFilePath::getFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
-  if (!inHome(path)) state.SkipWithError("a path outside the app home");
+  if (state.iterations() >= int64_t(list.size())) holdToRule(state, pathsDifference(paths));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_getFilePath);
+BENCHMARK(BM_getFilePath)->Apply(everyURLInShortMode);
 
 void BM_getFilePathColdFolders(benchmark::State& state) {
   useOwnHome();
   const auto& list = urls();
   size_t i = 0;
-  std::optional<std::string> path;
+  std::vector<std::optional<std::string>> paths(list.size());
   for (auto _ : state) {
     UIFilePath::forgetKnownFolders();
-    path = UIFilePath::getFilePath(list[i]);
+    paths[i] = UIFilePath::getFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
-  if (!inHome(path)) state.SkipWithError("a path outside the app home");
+  if (state.iterations() >= int64_t(list.size())) holdToRule(state, pathsDifference(paths));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_getFilePathColdFolders);
+BENCHMARK(BM_getFilePathColdFolders)->Apply(everyURLInShortMode);
 
 void BM_modifyFilePath(benchmark::State& state) {
   useOwnHome();
   const auto& list = urls();
   size_t i = 0;
-  std::string path;
+  std::vector<std::string> paths(list.size());
   for (auto _ : state) {
-    path = UIFilePath::modifyFilePath(list[i]);
+    paths[i] = UIFilePath::modifyFilePath(list[i]);
     if (++i == list.size()) i = 0;
   }
-  if (path.empty()) state.SkipWithError("no file name made of the URL");
+  if (state.iterations() >= int64_t(list.size())) holdToRule(state, normalisedDifference(paths));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_modifyFilePath);
+BENCHMARK(BM_modifyFilePath)->Apply(everyURLInShortMode);
 
 }  // namespace

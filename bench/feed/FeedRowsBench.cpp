@@ -7,7 +7,12 @@
 //   wall_ratio = a page of height rules and builders / Pango's own layout of each text of the
 //                page at its width (own text at 290 points, reposted text at 250)  <= 3
 // Pango's layout is the least the page's texts can cost: one reused PangoLayout over the same
-// font configuration, asked for its size (pango_layout_get_pixel_size, no cache in front).
+// font configuration, asked for its size (pango_layout_get_pixel_size, no cache in front).  A
+// full run that misses the aim fails (support/FullRunAim.h).
+// After the timing every row of the last page is held to the row its status should make,
+// worked out from the status and the rows' layout rules (support/FeedRowRules.h): its view's
+// dump, line by line, and its height.  Only the last page timed keeps its rows for that
+// (support/LastTimedStep.h): every other page lets each row go as it did.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,6 +25,9 @@
 #include "core/NSGlobe.h"
 #include "support/BenchMode.h"
 #include "support/BundledPango.h"
+#include "support/FeedRowRules.h"
+#include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -67,9 +75,13 @@ void BM_StatusRowsPage(benchmark::State& state) {
   // Each side answers how many statuses it made something of: a row with a height, or every
   // text laid out to a height; after the timing ours must have made one of every status.
   size_t lastMade = 0;
+  std::vector<std::shared_ptr<UIHomeViewCell>> rows(kStatuses);
+  std::vector<CGFloat> heights(kStatuses);
+  zeptbench::LastTimedStep pages(state);
   zeptbench::sideBySide(
       state,
       [&] {
+        const bool kept = pages.next();
         size_t made = 0;
         long row = 0;
         for (const auto& s : page) {
@@ -79,6 +91,10 @@ void BM_StatusRowsPage(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion, path, false,
                                                    true, false);
           made += height > 0 && cell;
+          if (kept) {
+            heights[size_t(path.row)] = height;
+            rows[size_t(path.row)] = std::move(cell);
+          }
         }
         return lastMade = made;
       },
@@ -95,6 +111,20 @@ void BM_StatusRowsPage(benchmark::State& state) {
         if (oursNext) measurer->clearCache();
       });
   if (lastMade != kStatuses) state.SkipWithError("not every status made a row");
+  if (!state.error_occurred()) {
+    const zeptbench::RowMeasures measures;
+    for (size_t r = 0; r < kStatuses; ++r) {
+      const auto expected =
+          zeptbench::expectedStatusRow(*page[r], long(r), int(kStatuses), measures);
+      if (std::string d = zeptbench::rowDifference(long(r), rows[r]->dump(), heights[r], expected);
+          !d.empty()) {
+        state.SkipWithError(("a row is not its status's: " + d).c_str());
+        break;
+      }
+    }
+    zeptbench::holdToAim(state, "wall_ratio", 3.0);
+  }
+  rows.clear();
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_StatusRowsPage)

@@ -5,6 +5,11 @@
 // The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
 // first, each checked to have made a row with a height of all 100 posts).  Target:
 //   wall_ratio = the seminar rows / the status rows  <= 1.2
+// (a full run that misses it fails: support/FullRunAim.h).
+// After the timing every row of each side's last list is held to the row its post should make,
+// worked out from the post and the rows' layout rules (support/FeedRowRules.h): its view's
+// dump, line by line, and its height.  Only each side's last list timed keeps its rows for that
+// (support/LastTimedStep.h): every other list lets each row go as it did.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +21,9 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "core/NSGlobe.h"
 #include "support/BenchMode.h"
+#include "support/FeedRowRules.h"
+#include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
 #include "support/MadeUpText.h"
 #include "support/SideBySide.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -63,9 +71,17 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
   // Each side answers how many rows it made with a height; after the timing ours must have made
   // one of every post.
   size_t lastMade = 0;
+  // Each side's rows and heights of its last list.
+  struct Rows {
+    std::vector<std::shared_ptr<UIHomeViewCell>> views =
+        std::vector<std::shared_ptr<UIHomeViewCell>>(kPosts);
+    std::vector<CGFloat> heights = std::vector<CGFloat>(kPosts);
+  } seminarRows, statusRows;
+  zeptbench::LastTimedStep seminarLists(state), statusLists(state);
   zeptbench::sideBySide(
       state,
       [&] {
+        const bool kept = seminarLists.next();
         size_t made = 0;
         long row = 0;
         for (const auto& s : list) {
@@ -75,10 +91,15 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithSeminarItem(s, none, ListKind::OnlineSeminar, path,
                                                           true, true, false, -1, 1);
           made += height > 0 && cell;
+          if (kept) {
+            seminarRows.heights[size_t(path.row)] = height;
+            seminarRows.views[size_t(path.row)] = std::move(cell);
+          }
         }
         return lastMade = made;
       },
       [&] {
+        const bool kept = statusLists.next();
         size_t made = 0;
         long row = 0;
         for (const auto& s : list) {
@@ -88,11 +109,33 @@ void BM_SeminarRowsBesideStatusRows(benchmark::State& state) {
           auto cell = UIHomeViewCell::initWithItem(s, none, ListKind::EditorSuggestion, path, false,
                                                    true, false);
           made += height > 0 && cell;
+          if (kept) {
+            statusRows.heights[size_t(path.row)] = height;
+            statusRows.views[size_t(path.row)] = std::move(cell);
+          }
         }
         return made;
       },
       [&](bool) { measurer->clearCache(); });
   if (lastMade != kPosts) state.SkipWithError("not every post made a row");
+  if (!state.error_occurred()) {
+    const zeptbench::RowMeasures measures;
+    for (size_t r = 0; r < kPosts && !state.error_occurred(); ++r) {
+      const auto seminar = zeptbench::expectedSeminarRow(*list[r], long(r), -1, 1, measures);
+      const auto status = zeptbench::expectedStatusRow(*list[r], long(r), int(kPosts), measures);
+      if (std::string d = zeptbench::rowDifference(long(r), seminarRows.views[r]->dump(),
+                                                   seminarRows.heights[r], seminar);
+          !d.empty())
+        state.SkipWithError(("a seminar row is not its post's: " + d).c_str());
+      else if (std::string e = zeptbench::rowDifference(long(r), statusRows.views[r]->dump(),
+                                                        statusRows.heights[r], status);
+               !e.empty())
+        state.SkipWithError(("a status row is not its post's: " + e).c_str());
+    }
+    zeptbench::holdToAim(state, "wall_ratio", 1.2);
+  }
+  seminarRows = {};
+  statusRows = {};
   UIApplicationDriver::reset();
 }
 BENCHMARK(BM_SeminarRowsBesideStatusRows)

@@ -7,13 +7,18 @@
 // are the clients' alone:
 //   scripts/bench-callgrind build/default/bench/http/http_bench Over
 // Targets: small replies within 1.2 times libcurl multi by wall and 1.25 by instructions; the
-// large body within 1.1 by wall and 1.5 by instructions.
+// large body within 1.1 by wall and 1.5 by instructions.  A full run that misses an aim by
+// wall fails (support/FullRunAim.h).
 //
 // Small replies: the scripted test server answers both clients alike, so the difference is the
 // clients' own work per request; each side counts the replies it finished and their bytes.
+// After the timing every reply of the engine's last step is held byte for byte to the text the
+// server was given (only the last step timed keeps its requests for that, its freeing moved
+// past the timing: support/LastTimedStep.h).
 // The large body: the peer sends one buffer it keeps (a pattern that no chunk repeats in the
 // same place) straight to the socket.  Both clients reserve room for the announced length and
-// receive in 128 KB reads; the engine's body is compared byte for byte with libcurl's.
+// receive in 128 KB reads; every iteration, outside the timing, both bodies are compared byte
+// for byte with the pattern, made again here.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -37,6 +42,9 @@
 #include "Foundation/NSURL.h"
 #include "net/http/HXHTTPRequest.h"
 #include "support/BenchMode.h"
+#include "support/FullRunAim.h"
+#include "support/LastTimedStep.h"
+#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TestHTTPServer.h"
 
@@ -49,13 +57,25 @@ constexpr int kWidth = 4;
 
 constexpr long kReceiveBuffer = 128 << 10;
 
+// The large body: a cycle of a prime length, so that a piece lost, repeated or put in the wrong
+// place shows.
+std::string largeBodyPattern() {
+  std::string body(kLargeBody, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = char('a' + i % 251 % 26);
+  return body;
+}
+
+// What the small-reply server answers every request with.
+const std::string& smallReplyText() {
+  static const std::string text(kSmallReplyBytes, 's');
+  return text;
+}
+
 // A loopback server that answers every request on a kept-alive connection with the same large
 // body, written to the socket from the one buffer it holds.
 class LargeBodyServer {
  public:
-  LargeBodyServer() : body_(kLargeBody, '\0') {
-    // A cycle of a prime length: a piece lost, repeated or put in the wrong place shows.
-    for (size_t i = 0; i < body_.size(); ++i) body_[i] = char('a' + i % 251 % 26);
+  LargeBodyServer() : body_(largeBodyPattern()) {
     head_ = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
             std::to_string(body_.size()) + "\r\n\r\n";
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -133,7 +153,7 @@ struct ServerProcess {
       close(ports[0]);
       close(alive[1]);
       auto* small = new testsupport::TestHTTPServer;
-      small->on("/small", testsupport::TestHTTPReply::text(std::string(kSmallReplyBytes, 's')));
+      small->on("/small", testsupport::TestHTTPReply::text(smallReplyText()));
       auto* large = new LargeBodyServer;
       int found[2] = {small->port(), large->port()};
       if (write(ports[1], found, sizeof found) != ssize_t(sizeof found)) _exit(1);
@@ -230,10 +250,13 @@ size_t appendBody(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-Replies engineSmallReplies(const std::shared_ptr<NSURL>& url) {
+using Requests = std::vector<std::shared_ptr<HXHTTPRequest>>;
+
+// The requests end (and go) with the step, unless `kept` takes them.
+Replies engineSmallReplies(const std::shared_ptr<NSURL>& url, Requests* kept) {
   Replies replies;
   int ended = 0;
-  std::vector<std::shared_ptr<HXHTTPRequest>> requests;
+  Requests requests;
   requests.reserve(kSmallReplies);
   for (int i = 0; i < kSmallReplies; ++i) {
     auto r = HXHTTPRequest::requestWithURL(url);
@@ -248,6 +271,7 @@ Replies engineSmallReplies(const std::shared_ptr<NSURL>& url) {
     r->startAsynchronous();
   }
   pumpMainLoopUntil([&] { return ended == kSmallReplies; });
+  if (kept) *kept = std::move(requests);
   return replies;
 }
 
@@ -344,40 +368,79 @@ class CurlOneByOne {
   std::string body_;
 };
 
-void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies()>& peer) {
+// Empty when every request finished with the server's text; else the first that did not.
+std::string repliesDifference(const Requests& requests) {
+  if (requests.size() != size_t(kSmallReplies))
+    return std::to_string(requests.size()) + " requests where " + std::to_string(kSmallReplies) +
+           " were made";
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const auto& r = *requests[i];
+    const std::string where = "reply " + std::to_string(i) + ": ";
+    if (r.responseStatusCode() != 200)
+      return where + "status " + std::to_string(r.responseStatusCode());
+    const HXHTTPRequest::Body body = r.rawResponseData();
+    if (!body) return where + "no body";
+    if (std::string d = zeptbench::bytesDifference(*body, smallReplyText()); !d.empty())
+      return where + d;
+  }
+  return {};
+}
+
+void smallRepliesSideBySide(benchmark::State& state, const std::function<Replies()>& peer,
+                            double aim) {
   auto url = NSURL::URLWithString(smallURL());
   BusiestThread busiest;
+  Requests requests;
+  zeptbench::LastTimedStep steps(state);
   bool whole = true;
   zeptbench::sideBySide(
       state,
       [&] {
-        Replies r = engineSmallReplies(url);
+        Replies r = engineSmallReplies(url, steps.next() ? &requests : nullptr);
         whole &= r.finished == kSmallReplies && r.bytes == kSmallReplies * kSmallReplyBytes;
         return r;
       },
       peer, [&](bool oursNext) { busiest.beforeStep(oursNext); });
   busiest.report(state);
   if (!whole) state.SkipWithError("short replies");
+  if (std::string d = repliesDifference(requests); !d.empty())
+    state.SkipWithError(("the engine's replies differ from the server's text: " + d).c_str());
+  if (aim > 0) zeptbench::holdToAim(state, "wall_ratio", aim);
   state.SetItemsProcessed(state.iterations() * kSmallReplies);
 }
 
 void BM_SmallRepliesEngineOverCurlMulti(benchmark::State& state) {
   if (!gServers.smallPort) return state.SkipWithError("no server");
   CurlMulti curl;
-  smallRepliesSideBySide(state, [&] { return curl.run(); });
+  smallRepliesSideBySide(
+      state, [&] { return curl.run(); }, 1.2);
 }
 
 void BM_SmallRepliesEngineOverCurlOneByOne(benchmark::State& state) {
   if (!gServers.smallPort) return state.SkipWithError("no server");
   CurlOneByOne curl;
-  smallRepliesSideBySide(state, [&] { return curl.run(); });
+  // No aim against the plainest client: it is there to be read beside the multi one.
+  smallRepliesSideBySide(
+      state, [&] { return curl.run(); }, 0);
 }
 
-// A body as a side received it, compared byte for byte.
+// A body as a side received it.  Two are the same when both are the pattern, byte for byte.
 struct LargeBody {
   std::shared_ptr<const std::string> bytes;
+
+  static const std::string& expected() {
+    static const std::string pattern = largeBodyPattern();
+    return pattern;
+  }
+  std::string difference() const {
+    return bytes ? zeptbench::bytesDifference(*bytes, expected()) : "no body";
+  }
   bool operator==(const LargeBody& other) const {
-    return bytes && other.bytes && *bytes == *other.bytes;
+    return difference().empty() && other.difference().empty();
+  }
+  friend std::string differenceOf(const LargeBody& ours, const LargeBody& peer) {
+    if (std::string d = ours.difference(); !d.empty()) return "the engine's body: " + d;
+    return "libcurl's body: " + peer.difference();
   }
 };
 
@@ -420,6 +483,7 @@ void BM_LargeBodyEngineOverCurl(benchmark::State& state) {
       });
   curl_easy_cleanup(e);
   if (!failure.empty()) state.SkipWithError(failure.c_str());
+  zeptbench::holdToAim(state, "wall_ratio", 1.1);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBody));
 }
 

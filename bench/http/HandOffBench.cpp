@@ -3,8 +3,11 @@
 // to the main loop, as a request travels queue worker -> network thread -> main thread.  What
 // this costs per operation is the floor under the engine's small-request time.
 // Peer: none; the number is read against the engine's small-reply time in http_bench, of which
-// it is the part that no network can explain.
+// it is the part that no network can explain.  After the timing every operation of the last
+// round must have reported once, on the main thread, handed over by the loop thread: none
+// lost, none twice, none that skipped a thread.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,9 +37,20 @@ std::shared_ptr<NSThread> loopThread() {
   return *thread;
 }
 
+// An operation's report: the count of all reports it adds to, how often it came, and the
+// threads it passed (read after the timing).  The main thread's block takes it alone, as the
+// block took the count alone before there were reports: a larger capture would cost the
+// block an allocation.
+struct Report {
+  int* finished = nullptr;
+  int times = 0;
+  pthread_t loop{};
+  pthread_t main{};
+};
+
 class HandOff : public NSOperation {
  public:
-  explicit HandOff(int* finished) : finished_(finished) {}
+  explicit HandOff(Report* report) : report_(report) {}
   bool isConcurrent() const override { return true; }
   void start() override {
     setExecuting(true);
@@ -44,8 +58,15 @@ class HandOff : public NSOperation {
     performOnThread(
         loopThread(),
         [self] {
-          int* finished = self->finished_;
-          performOnMainThread([finished] { ++*finished; }, false);
+          Report* report = self->report_;
+          report->loop = pthread_self();
+          performOnMainThread(
+              [report] {
+                ++*report->finished;
+                ++report->times;
+                report->main = pthread_self();
+              },
+              false);
           self->setExecuting(false);
           self->setFinished(true);
         },
@@ -53,8 +74,23 @@ class HandOff : public NSOperation {
   }
 
  private:
-  int* finished_;
+  Report* report_;
 };
+
+// Empty when every operation reported once, from the one loop thread onto this (the main)
+// thread; else the first that did not.
+std::string reportsDifference(const std::vector<Report>& reports) {
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const Report& r = reports[i];
+    const std::string operation = "operation " + std::to_string(i);
+    if (r.times != 1) return operation + " reported " + std::to_string(r.times) + " times";
+    if (!pthread_equal(r.main, pthread_self()))
+      return operation + " reported on another thread than the main one";
+    if (!pthread_equal(r.loop, reports.front().loop) || pthread_equal(r.loop, r.main))
+      return operation + " was not handed over by the loop thread";
+  }
+  return {};
+}
 
 void BM_QueueLoopMainHandOff(benchmark::State& state) {
   auto queue = std::make_shared<NSOperationQueue>();
@@ -64,9 +100,12 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   loopThread();
   // After the timing every operation must have reported once: none lost, none twice.
   int finished = 0;
+  std::vector<Report> reports(kOperations);
   for (auto _ : state) {
     finished = 0;
-    for (int i = 0; i < kOperations; ++i) queue->addOperation(std::make_shared<HandOff>(&finished));
+    reports.assign(kOperations, Report{&finished});
+    for (int i = 0; i < kOperations; ++i)
+      queue->addOperation(std::make_shared<HandOff>(&reports[size_t(i)]));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (finished < kOperations && std::chrono::steady_clock::now() < deadline)
       loop->runInMode(NSDefaultRunLoopMode, 1.0, true);
@@ -78,6 +117,8 @@ void BM_QueueLoopMainHandOff(benchmark::State& state) {
   keepAlive->invalidate();
   if (finished != kOperations)
     state.SkipWithError(("operations reported " + std::to_string(finished) + " times").c_str());
+  else if (std::string d = reportsDifference(reports); !d.empty())
+    state.SkipWithError(d.c_str());
   state.SetItemsProcessed(state.iterations() * kOperations);
 }
 

@@ -4,7 +4,8 @@
 // from the local server's own statuses.  The aim is 1.4 times RapidJSON's rate and 0.4 of
 // simdjson's on both: in the side-by-side benchmarks (support/SideBySide.h), whose counters are
 // ours over the peer's time, a wall_ratio of at most 0.71 against RapidJSON and at most 2.5
-// against simdjson.  Run repeated, so that a burst of load shows as spread:
+// against simdjson; a full run that misses either fails (support/FullRunAim.h).  Run repeated,
+// so that a burst of load shows as spread:
 //   json_bench --benchmark_filter=Over --benchmark_repetitions=5
 //              --benchmark_report_aggregates_only=true
 // The one-shot functions below are out of line, so that an instruction count takes each by name:
@@ -17,7 +18,9 @@
 // A side frees its last tree at the start of its next reading, inside the timing, so that
 // between the two steps of an iteration the two trees are compared whole (the same kinds,
 // values and members: json/SameTree.h), outside it; a side that read less or otherwise fails
-// the benchmark.  The single libraries' benchmarks check their last tree the same way.
+// the benchmark, naming the first place where the trees differ.  The single libraries'
+// benchmarks check their last tree the same way, the app's against RapidJSON's, the peers'
+// against the app's.
 // RapidJSON is called its fastest way for bytes it may not change: Parse of the NUL-ended text
 // (its string stream, which RAPIDJSON_SSE2 scans sixteen bytes a step; Parse(data, size) reads
 // through a memory stream byte by byte).  Its in-situ parse is faster still but writes its
@@ -40,6 +43,7 @@
 #include "json/SameTree.h"
 #include "server/DemoData.h"
 #include "support/BenchMode.h"
+#include "support/FullRunAim.h"
 #include "support/SideBySide.h"
 
 namespace {
@@ -123,7 +127,21 @@ struct Reading {
     const PeerTree* theirs = peer ? peer : other.peer;
     return mine && theirs && jsonbench::sameTree(*mine, *theirs);
   }
+  friend std::string differenceOf(const Reading& a, const Reading& b) {
+    const Value* mine = a.ours ? a.ours : b.ours;
+    const PeerTree* theirs = a.peer ? a.peer : b.peer;
+    if (!mine) return "ours read nothing";
+    if (!theirs) return "the peer did not read the reply";
+    return jsonbench::treeDifference(*mine, *theirs);
+  }
 };
+
+// Fails the benchmark with what differs, when the last reading of a side differs from the
+// tree it is held to.
+void failOnDifference(benchmark::State& state, const std::string& difference) {
+  if (!difference.empty())
+    state.SkipWithError(("the reply was not read whole: " + difference).c_str());
+}
 
 // The app's tree of a reply, read outside the timing: what the last tree of a single library's
 // benchmark is checked against.
@@ -139,8 +157,10 @@ void BM_JXKitReader(benchmark::State& state) {
   for (auto _ : state) readWithJXKit(r.text, tree);
   rapidjson::Document peer;
   peer.Parse(r.text.c_str());
-  if (!readWhole(tree, r) || !jsonbench::sameTree(*tree, peer))
+  if (!readWhole(tree, r))
     state.SkipWithError("the reply was not read whole");
+  else
+    failOnDifference(state, jsonbench::treeDifference(*tree, peer));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
   state.counters["reply_bytes"] = double(r.text.size());
 }
@@ -150,8 +170,10 @@ void BM_RapidJSON(benchmark::State& state) {
   const Reply& r = reply(state.range(0));
   std::optional<rapidjson::Document> tree;
   for (auto _ : state) readWithRapidJSON(r.text, tree);
-  if (!tree || tree->HasParseError() || !jsonbench::sameTree(referenceTree(state.range(0)), *tree))
-    state.SkipWithError("the reply was not read whole");
+  if (!tree || tree->HasParseError())
+    state.SkipWithError("the reply did not read");
+  else
+    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_RapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -160,8 +182,10 @@ void BM_NlohmannJSON(benchmark::State& state) {
   const Reply& r = reply(state.range(0));
   std::optional<nlohmann::json> tree;
   for (auto _ : state) readWithNlohmann(r.text, tree);
-  if (!tree || tree->is_discarded() || !jsonbench::sameTree(referenceTree(state.range(0)), *tree))
-    state.SkipWithError("the reply was not read whole");
+  if (!tree || tree->is_discarded())
+    state.SkipWithError("the reply did not read");
+  else
+    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), *tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_NlohmannJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -172,9 +196,10 @@ void BM_Simdjson(benchmark::State& state) {
   simdjson::dom::parser parser;
   simdjson::dom::element tree;
   for (auto _ : state) tree = readWithSimdjson(parser, padded);
-  if (tree.type() != simdjson::dom::element_type::OBJECT ||
-      !jsonbench::sameTree(referenceTree(state.range(0)), tree))
-    state.SkipWithError("the reply was not read whole");
+  if (tree.type() != simdjson::dom::element_type::OBJECT)
+    state.SkipWithError("the reply did not read");
+  else
+    failOnDifference(state, jsonbench::treeDifference(referenceTree(state.range(0)), tree));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.text.size()));
 }
 BENCHMARK(BM_Simdjson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -197,6 +222,7 @@ void BM_JXKitOverRapidJSON(benchmark::State& state) {
         return Read{.peer = peer->HasParseError() ? nullptr : &*peer};
       });
   if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
+  zeptbench::holdToAim(state, "wall_ratio", 0.71);
 }
 BENCHMARK(BM_JXKitOverRapidJSON)
     ->Arg(0)
@@ -222,6 +248,7 @@ void BM_JXKitOverSimdjson(benchmark::State& state) {
         return Read{.peer = peer.type() == simdjson::dom::element_type::OBJECT ? &peer : nullptr};
       });
   if (!readWhole(ours, r)) state.SkipWithError("the reply was not read whole");
+  zeptbench::holdToAim(state, "wall_ratio", 2.5);
 }
 BENCHMARK(BM_JXKitOverSimdjson)
     ->Arg(0)

@@ -3,11 +3,16 @@
 // the cache file alone costs: reading, parsing and writing it once (support/SideBySide.h).  The
 // single steps are out of line so that an instruction count (callgrind --toggle-collect) can take
 // either by its name. Target: unfavouriting costs at most twice the read, parse and write of the
-// cache file.
+// cache file; a full run that misses it fails (support/FullRunAim.h).
+// After the timing what the last unfavouriting left is held to what it should leave: the
+// screen's list the 999 other items in their order, the table reloaded with them, and the
+// cache file, read by nlohmann/json, the page it was with only that item gone (the peer's file
+// too must read back as the page it was).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/BenchMode.h"
+#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
@@ -139,6 +145,41 @@ struct Favourites {
   }
 };
 
+// The first difference between a file as nlohmann/json reads it and the tree expected, as the
+// path of the first change that would make it so; empty when they are the same.
+std::string fileDifference(const std::string& path, const nlohmann::json& expected) {
+  auto text = NSFileManager::defaultManager().contentsAtPath(path);
+  if (!text) return "no file";
+  const nlohmann::json made = nlohmann::json::parse(*text, nullptr, false);
+  if (made.is_discarded()) return "no JSON";
+  if (made == expected) return {};
+  const nlohmann::json patch = nlohmann::json::diff(made, expected);
+  return "its tree differs at " + patch.front().value("path", std::string("/")) + " (" +
+         patch.front().value("op", std::string()) + ")";
+}
+
+// Empty when the screen and the cache files are as the unfavouriting of the middle row leaves
+// them; else what is not.
+std::string unfavouritedDifference(Favourites& f) {
+  auto list = f.screen->statuses();
+  if (f.screen->statusCount() != size_t(kItems - 1))
+    return "the list holds " + std::to_string(f.screen->statusCount()) + " items";
+  for (size_t i = 0, item = 0; i < size_t(kItems - 1); ++i, ++item) {
+    if (item == size_t(kRow)) ++item;
+    if (list->objectAtIndex(i).object<NSObject>() != f.items[item].object<NSObject>())
+      return "row " + std::to_string(i) + " is not item " + std::to_string(item);
+  }
+  if (long rows = f.screen->dataTableView()->numberOfRowsInSection(0); rows != kItems - 1)
+    return "the table shows " + std::to_string(rows) + " rows";
+  nlohmann::json page = nlohmann::json::parse(f.cacheText);
+  const nlohmann::json whole = page;
+  page["statuses"].erase(size_t(kRow));
+  if (std::string d = fileDifference(f.cachePath, page); !d.empty()) return "the cache file: " + d;
+  if (std::string d = fileDifference(f.peerPath, whole); !d.empty())
+    return "the peer's cache file: " + d;
+  return {};
+}
+
 [[gnu::noinline]] void unfavouriteOnce(Favourites& f) {
   f.screen->refreshFavoriteStatues(false, 300000 + kRow);
 }
@@ -160,13 +201,10 @@ void BM_UnfavouriteInAThousandItemList(benchmark::State& state) {
       [&](bool oursNext) {
         if (oursNext) f.restore();
       });
-  if (f.screen->statusCount() != size_t(kItems - 1)) {
-    state.SkipWithError("the row was not taken out of the list");
-    return;
-  }
-  auto left = NSFileManager::defaultManager().contentsAtPath(f.cachePath);
-  if (!left || parseReply(*left)["statuses"].count() != size_t(kItems - 1))
-    state.SkipWithError("the item was not taken out of the cache file");
+  if (state.error_occurred()) return;
+  if (std::string d = unfavouritedDifference(f); !d.empty())
+    return state.SkipWithError(("the unfavouriting left the list wrong: " + d).c_str());
+  zeptbench::holdToAim(state, "wall_ratio", 2.0);
 }
 BENCHMARK(BM_UnfavouriteInAThousandItemList)
     ->Iterations(zeptbench::iterations(40))

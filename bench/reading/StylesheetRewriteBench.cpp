@@ -4,7 +4,10 @@
 // side by side in every iteration (alternating order) so that the machine's load cannot sway
 // their ratio; the counters are the ratios of the medians, wall and CPU.  The single steps are
 // out of line so that an instruction count (callgrind --toggle-collect) can take either by its
-// name.  Target: at most 1.5 times.
+// name.  Target: at most 1.5 times; a full run that misses it fails (support/FullRunAim.h).
+// After the timing the page the last rewriting wrote is held byte for byte to the page with
+// every occurrence of its link's address made the local stylesheet's path (made here by a
+// plain search and replace), and the file read and written alone to the page as it was.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,7 +23,9 @@
 #include "core/UIFilePath.h"
 #include "screens/reading/FullArticleViewController.h"
 #include "support/BenchMode.h"
+#include "support/FullRunAim.h"
 #include "support/MainLoop.h"
+#include "support/SameBytes.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
 
@@ -54,6 +59,26 @@ const std::string& bigPage() {
   return page;
 }
 
+constexpr std::string_view kRemoteLink = "http://127.0.0.1:8080/css/readability.css";
+
+// The page with every occurrence of the remote link made `local`.
+std::string pageWithLocalLink(const std::string& local) {
+  std::string page = bigPage();
+  for (size_t at = page.find(kRemoteLink); at != std::string::npos;
+       at = page.find(kRemoteLink, at + local.size()))
+    page.replace(at, kRemoteLink.size(), local);
+  return page;
+}
+
+// Fails the benchmark when a file is not the bytes expected.
+void holdToBytes(benchmark::State& state, const std::string& what, const std::string& path,
+                 const std::string& expected) {
+  auto bytes = dataWithContentsOfFile(path);
+  if (!bytes) return state.SkipWithError((what + ": no file").c_str());
+  if (std::string d = zeptbench::bytesDifference(*bytes, expected); !d.empty())
+    state.SkipWithError((what + ": " + d).c_str());
+}
+
 [[gnu::noinline]] void rewritePageOnce(FullArticleViewController& reader, const std::string& path) {
   reader.changeCss(path);
 }
@@ -77,11 +102,14 @@ void BM_RewriteThePageOverReadingAndWritingItOnce(benchmark::State& state) {
       [&](bool oursNext) {
         if (oursNext) UIFilePath::writeFile(page, bigPage());
       });
-  if (reader->cssFilePath() != "http://127.0.0.1:8080/css/readability.css")
-    state.SkipWithError("the page's link was not found");
-  auto rewritten = dataWithContentsOfFile(page);
-  if (!rewritten || rewritten->find(local) == std::string::npos)
-    state.SkipWithError("the page was not rewritten");
+  if (state.error_occurred()) return;
+  if (reader->cssFilePath() != kRemoteLink)
+    return state.SkipWithError("the page's link was not found");
+  // The last step of each side is the last of its kind: the page comes back only before a
+  // rewrite.
+  holdToBytes(state, "the rewritten page differs", page, pageWithLocalLink(local));
+  holdToBytes(state, "the page read and written again differs", plain, bigPage());
+  zeptbench::holdToAim(state, "wall_ratio", 1.5);
 }
 BENCHMARK(BM_RewriteThePageOverReadingAndWritingItOnce)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,10 @@
 // The local content server under load: 100,000 requests from 16 clients at once, half of them
-// on kept connections and half on a new connection each.  Target: every request answered, and
-// the server's memory and threads as flat at the end as after the first thousand requests.
+// on kept connections and half on a new connection each, after a first thousand.  Target: every
+// request answered, and the server's memory and threads flat once it is warm.  Aims (support/
+// Aims.h): its memory grows by at most 1 MB over the second half of the requests
+// (rss_second_half_MB: 20 bytes a request would pass it), and its threads at the end are at most
+// its 64 connection threads and its 2 own (server_threads_end).  Every reply answered must have
+// the body the demo data calls for, byte for byte (wrongBodies).
 //
 //   build/default/bench/server/server_bench
 #include <benchmark/benchmark.h>
@@ -11,12 +15,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "server/DemoDataFolder.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -33,47 +43,107 @@ size_t threadCount() {
   return size_t(std::distance(begin(tasks), end(tasks)));
 }
 
-// Sends `count` requests from `clients` threads; the number answered with 200.
-size_t sendRequests(int port, size_t count, int clients) {
+constexpr const char* kLookup = "/lookup?id=586471234";
+constexpr const char* kBanner = "/VEZI/GetBanner.aspx";
+
+// The different bodies the replies of each path had.
+using Bodies = std::map<std::string, std::set<std::string>>;
+
+// Sends `count` requests from `clients` threads; the number answered with 200.  Every body of
+// a reply answered is added to `bodies` (each thread keeps its own while it sends: a reply is
+// compared with the one body its path has had so far).
+size_t sendRequests(int port, size_t count, int clients, Bodies& bodies) {
   std::atomic<size_t> next{0}, answered{0};
+  std::vector<Bodies> seen(static_cast<size_t>(clients));
   std::vector<std::thread> threads;
   for (int t = 0; t < clients; ++t) {
     threads.emplace_back([&, t] {
       bool keep = t % 2 == 0;
       httplib::Client kept("127.0.0.1", port);
       kept.set_keep_alive(true);
+      Bodies& mine = seen[size_t(t)];
       for (size_t i; (i = next++) < count;) {
-        std::string path = (i % 3 == 0) ? "/lookup?id=586471234" : "/VEZI/GetBanner.aspx";
+        const char* path = (i % 3 == 0) ? kLookup : kBanner;
         httplib::Result r = keep ? kept.Get(path) : httplib::Client("127.0.0.1", port).Get(path);
-        if (r && r->status == 200) ++answered;
+        if (!r || r->status != 200) continue;
+        ++answered;
+        auto& distinct = mine[path];
+        if (distinct.empty() || *distinct.begin() != r->body) distinct.insert(r->body);
       }
     });
   }
   for (auto& th : threads) th.join();
+  for (const Bodies& mine : seen)
+    for (const auto& [path, distinct] : mine) bodies[path].insert(distinct.begin(), distinct.end());
   return answered;
+}
+
+// The replies the demo data calls for: the app store's lookup of the app's own id from the
+// data's "appStore", and a keyed request without its key ("std") refused in the envelope.
+std::map<std::string, std::string> expectedBodies() {
+  std::ifstream in(zept::server::demoDataFolder() / "misc.json");
+  const nlohmann::json store =
+      nlohmann::json::parse(in, nullptr, false).value("appStore", nlohmann::json());
+  const nlohmann::json lookup = {{"resultCount", 1},
+                                 {"results",
+                                  {{{"trackId", std::stoll(store.value("trackId", "0"))},
+                                    {"trackName", store.value("trackName", "")},
+                                    {"version", "V" + store.value("version", "")}}}}};
+  const nlohmann::json refused = {
+      {"ResultBoolean", false}, {"ResultCode", 1}, {"ResultMsg", "缺少参数: std"}};
+  return {{kLookup, lookup.dump()}, {kBanner, refused.dump()}};
+}
+
+// What is wrong with the bodies the replies had: each path's must all be its expected one.
+std::string wrongBodies(const Bodies& bodies) {
+  for (const auto& [path, expected] : expectedBodies()) {
+    auto it = bodies.find(path);
+    if (it == bodies.end()) return std::string("no reply to ") + path;
+    for (const std::string& body : it->second)
+      if (auto wrong = zeptbench::differingBytes(std::string("a reply to ") + path, expected, body);
+          !wrong.empty())
+        return wrong + " (the replies had " + std::to_string(it->second.size()) +
+               " different bodies)";
+  }
+  return {};
 }
 
 void BM_ServeRequests(benchmark::State& state) {
   const size_t total = size_t(state.range(0));
   size_t answered = 0;
+  Bodies bodies;
   for (auto _ : state) {
     zept::server::ContentServer server;
+    const double threadsBefore = double(threadCount());
     int port = server.start();
-    sendRequests(port, 1000, 16);
+    sendRequests(port, 1000, 16, bodies);
     double warmMB = residentMB();
     size_t warmThreads = threadCount();
-    answered = sendRequests(port, total, 16);
+    // The requests in two halves, the server's memory taken between them too: once warm it keeps
+    // what it has.
+    answered = sendRequests(port, total / 2, 16, bodies);
+    const double halfMB = residentMB();
+    answered += sendRequests(port, total - total / 2, 16, bodies);
     state.counters["answered"] = double(answered);
     state.counters["rss_after_1k_MB"] = warmMB;
+    state.counters["rss_half_MB"] = halfMB;
     state.counters["rss_end_MB"] = residentMB();
+    state.counters["rss_second_half_MB"] = residentMB() - halfMB;
     state.counters["threads_after_1k"] = double(warmThreads);
     state.counters["threads_end"] = double(threadCount());
+    state.counters["server_threads_end"] = double(threadCount()) - threadsBefore;
     state.counters["requests_per_s"] =
         benchmark::Counter(double(total), benchmark::Counter::kIsRate);
     server.stop();
   }
   if (answered != total) state.SkipWithError("not every request was answered with 200");
+  zeptbench::failOnWrongResult(state, wrongBodies(bodies));
 }
+const zeptbench::Aims kServerAims{
+    {"BM_ServeRequests", "rss_second_half_MB", zeptbench::atMost(1)},
+    {"BM_ServeRequests", "server_threads_end", zeptbench::atMost(64 + 2)},
+};
+
 BENCHMARK(BM_ServeRequests)
     ->Arg(zeptbench::shortMode() ? 2000 : 100000)
     ->Iterations(1)

@@ -14,6 +14,8 @@ Each figure comes from a server of its own, started for it:
              the time they take in all (the hashing is outside the platform's lock or not)
   journal    a journal of N writes (posts, comments, likes, favourites; 200,000 make 148 MB):
              the time until the server prints its port
+  posts      200 text posts of a bound reader, one after another: the median time of a post
+             (each is on disk, synced, before it is answered)
 The server defaults to this tree's build; give another build's program to compare.
 """
 import http.client
@@ -125,7 +127,10 @@ def pictures(program, work):
     server = Server(program, work)
     c, key = bound_client(server)
     boundary = "probeboundary"
-    picture = b"\xff\xd8\xff\xe0" + os.urandom(19 * 1024 * 1024 - 4)
+    # A real photo (the server's own, as it takes no upload that is not a picture), made large
+    # by bytes after its end.
+    photo = request(c, "GET", "/pic/large/probe.jpg")[2]
+    picture = photo + os.urandom(19 * 1024 * 1024 - len(photo))
     for i in range(6):
         body = (("--%s\r\nContent-Disposition: form-data; name=\"content\"\r\n\r\n图%d\r\n"
                  "--%s\r\nContent-Disposition: form-data; name=\"imgfile\"; filename=\"p.jpg\"\r\n"
@@ -250,28 +255,57 @@ def journal(program, work, lines):
     print("journal: %d writes (%.0f MB): ready after %.1f s" % (lines, size / 1e6, server.ready))
 
 
-def main():
-    args = sys.argv[1:]
-    lines = 200000
-    if "--journal-lines" in args:
-        i = args.index("--journal-lines")
-        lines = int(args[i + 1])
-        del args[i:i + 2]
-    only = None
-    if "--only" in args:
-        i = args.index("--only")
-        only = args[i + 1].split(",")
-        del args[i:i + 2]
+def posts(program, work):
+    server = Server(program, work, platform=False)
+    c = content(server)
+    key = json.loads(request(c, "POST", "/Accounts/Register.aspx?std=2.0", {"imsi": "9"})[2])
+    key = key["ResultObj"]
+    request(c, "POST", "/Accounts/Bind.aspx?std=2.0&keys=" + key, {"uid": "2010000004",
+                                                                   "token": "t"})
+    times = []
+    for i in range(200):
+        start = time.monotonic()
+        status, _, reply = request(c, "POST", "/Operates/StatusesUpdate.aspx?std=2.0&keys=" + key,
+                                   {"content": "第%d条" % i})
+        times.append(time.monotonic() - start)
+        assert status == 200 and b'"ResultBoolean":true' in reply, reply[:200]
+    server.stop()
+    print("posts: 200 text posts one after another: median %.2f ms a post" %
+          (statistics.median(times) * 1000))
+
+
+def take_option(args, name, default):
+    """The value after `name` in the arguments, both taken out of them; `default` without it."""
+    if name not in args:
+        return default
+    i = args.index(name)
+    value = args[i + 1]
+    del args[i:i + 2]
+    return value
+
+
+def run_parts(args, parts, prefix):
+    """Runs the (name, run) parts that --only names (all without it), each with the program the
+    arguments name (this tree's build without one) and a work folder of its own."""
+    only = take_option(args, "--only", None)
+    only = only.split(",") if only else None
     program = os.path.abspath(args[0]) if args else SERVER
-    for name, run in (("pictures", pictures), ("log", log), ("state", state), ("signins", signins),
-                      ("journal", lambda p, w: journal(p, w, lines))):
+    for name, run in parts:
         if only and name not in only:
             continue
-        work = tempfile.mkdtemp(prefix="zept-platform-use-")
+        work = tempfile.mkdtemp(prefix=prefix)
         try:
             run(program, work)
         finally:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    args = sys.argv[1:]
+    lines = int(take_option(args, "--journal-lines", 200000))
+    run_parts(args, (("pictures", pictures), ("log", log), ("state", state), ("signins", signins),
+                     ("journal", lambda p, w: journal(p, w, lines)), ("posts", posts)),
+              "zept-platform-use-")
 
 
 if __name__ == "__main__":

@@ -48,7 +48,10 @@ head -c $((300 * 1024 * 1024)) /dev/zero |
     "$base/Operates/StatusesUpload.aspx?keys=$key&std=2.0" || true
 echo ", resident $(mb VmRSS) MB, peak $(mb VmHWM) MB"
 
-head -c $((16 * 1024 * 1024)) /dev/urandom >"$work/photo.jpg"
+# A real photo (the server's own: it takes no upload that is not a picture), made 16 MB by
+# bytes after its end.
+curl -s -o "$work/photo.jpg" "$base/pic/large/bench.jpg"
+head -c $((16 * 1024 * 1024 - $(stat -c %s "$work/photo.jpg"))) /dev/urandom >>"$work/photo.jpg"
 accepted=0
 for i in 1 2 3 4; do
   reply=$(curl -s -F "content=photo $i" -F "u_id=2010000004" \

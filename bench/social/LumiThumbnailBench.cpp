@@ -1,8 +1,12 @@
 // The Lumi share's thumbnail of a cached picture of about 3 MB (LMEngine::thumbnailOfImageURL)
 // against plain libjpeg decoding the file once and encoding it at each quality the size test
 // tries (0.25, 0.9, 0.5, 0.1, 0.01, 0.001) until one fits 32,768 bytes.  The target is at most
-// 1.3 times the baseline's instructions.  The picture is noise that no quality fits: both try
-// every quality and end with nothing, which each benchmark checks after its timing.
+// 1.3 times the baseline's instructions (and, in a full run, the aim of its CPU time beside the
+// baseline's).  The picture is noise that no quality fits: both try every quality and end with
+// nothing, which each benchmark checks after its timing.  As nothing is also what a step that
+// did no work would make, the thumbnail benchmark also has the engine make the thumbnail of an
+// 800 x 600 picture of the same noise, which first fits at quality 0.01, and holds it to the
+// baseline's bytes.
 //
 //   valgrind --tool=callgrind --toggle-collect='*thumbnailOnce*'
 //     build/default/bench/social/social_bench --benchmark_filter=Thumbnail
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,33 +27,39 @@
 #include "UIKit/UIImage.h"
 #include "core/UIFilePath.h"
 #include "screens/social/lumi/LMEngine.h"
+#include "support/Aims.h"
+#include "support/WrongResult.h"
 
 namespace {
 
 constexpr const char* kURL = "http://img.ziza.example/bench/large.jpg";
 constexpr size_t kThumbnailLimit = 32768;
 
-// A noisy 2048 x 1536 picture written as JPEG at quality 0.95 into the picture cache.
+// A noisy picture of 2 x 2 blocks written as JPEG at quality 0.95 into the picture cache under
+// the address; its file.
+std::string cachePicture(const char* url, int width, int height) {
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
+  auto ctx = UIGraphicsGetCurrentContext();
+  std::mt19937 random(11);
+  for (int y = 0; y < height; y += 2)
+    for (int x = 0; x < width; x += 2) {
+      ctx->setFillColorWithColor(UIColor::colorWithRed((random() % 256) / 255.0,
+                                                       (random() % 256) / 255.0,
+                                                       (random() % 256) / 255.0, 1)
+                                     ->CGColor());
+      ctx->fillRect(CGRectMake(x, y, 2, 2));
+    }
+  auto image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  std::string file = *UIFilePath::getImageWithPath(url, 0);
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << *UIImageJPEGRepresentation(image, 0.95);
+  return file;
+}
+
+// The timed picture: 2048 x 1536, which no quality fits.
 const std::string& cachedPicture() {
-  static const std::string path = [] {
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(2048, 1536), true, 1);
-    auto ctx = UIGraphicsGetCurrentContext();
-    std::mt19937 random(11);
-    for (int y = 0; y < 1536; y += 2)
-      for (int x = 0; x < 2048; x += 2) {
-        ctx->setFillColorWithColor(UIColor::colorWithRed((random() % 256) / 255.0,
-                                                         (random() % 256) / 255.0,
-                                                         (random() % 256) / 255.0, 1)
-                                       ->CGColor());
-        ctx->fillRect(CGRectMake(x, y, 2, 2));
-      }
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    std::string file = *UIFilePath::getImageWithPath(kURL, 0);
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << *UIImageJPEGRepresentation(image, 0.95);
-    return file;
-  }();
+  static const std::string path = cachePicture(kURL, 2048, 1536);
   return path;
 }
 
@@ -58,9 +69,10 @@ const std::string& cachedPicture() {
   return thumb ? thumb->size() : 0;
 }
 
-[[gnu::noinline]] size_t baselineOnce(const std::string& path) {
+// The baseline's thumbnail: the bytes of the first quality that fits.
+std::optional<std::string> baselineThumbnail(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return 0;
+  if (!in) return std::nullopt;
   jpeg_decompress_struct d;
   jpeg_error_mgr derr;
   d.err = jpeg_std_error(&derr);
@@ -100,11 +112,29 @@ const std::string& cachedPicture() {
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
-    size_t size = outSize;
+    std::string bytes(reinterpret_cast<const char*>(out), outSize);
     std::free(out);
-    if (size <= kThumbnailLimit) return size;
+    if (bytes.size() <= kThumbnailLimit) return bytes;
   }
-  return 0;
+  return std::nullopt;
+}
+
+[[gnu::noinline]] size_t baselineOnce(const std::string& path) {
+  auto thumb = baselineThumbnail(path);
+  return thumb ? thumb->size() : 0;
+}
+
+// What is wrong with the engine's thumbnails, checked after the timing: the timed picture fits
+// no quality, so a timed step makes nothing whatever it did.  A smaller noisy picture that first
+// fits at quality 0.01 (after four that do not) must give the baseline's bytes.
+std::string wrongThumbnail() {
+  constexpr const char* kFitting = "http://img.ziza.example/bench/fitting.jpg";
+  const std::string path = cachePicture(kFitting, 800, 600);
+  const auto expected = baselineThumbnail(path);
+  if (!expected) return "the baseline made no thumbnail of the fitting picture";
+  const auto made = LMEngine::thumbnailOfImageURL(kFitting);
+  if (!made) return "no thumbnail of the fitting picture";
+  return zeptbench::differingBytes("the fitting picture's thumbnail", *expected, *made);
 }
 
 void BM_LumiThumbnail(benchmark::State& state) {
@@ -112,6 +142,7 @@ void BM_LumiThumbnail(benchmark::State& state) {
   size_t size = 0;
   for (auto _ : state) size = thumbnailOnce();
   if (size != 0) state.SkipWithError("a quality fitted: not every quality was tried");
+  zeptbench::failOnWrongResult(state, wrongThumbnail());
 }
 BENCHMARK(BM_LumiThumbnail)->Unit(benchmark::kMillisecond);
 
@@ -122,5 +153,9 @@ void BM_LibjpegBaseline(benchmark::State& state) {
   if (size != 0) state.SkipWithError("a quality fitted: not every quality was tried");
 }
 BENCHMARK(BM_LibjpegBaseline)->Unit(benchmark::kMillisecond);
+
+const zeptbench::Aims kLumiAims{
+    {"BM_LumiThumbnail", zeptbench::kCpuMs, zeptbench::atMost(1.3), "BM_LibjpegBaseline"},
+};
 
 }  // namespace

@@ -3,8 +3,10 @@
 // own row height and then its row, through the screens' table data sources, with the text
 // measurer's cache emptied before each page.
 // The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
-// first, each checked to have made a row with a height of all 20 statuses).  Target:
+// first, each checked to have made a row with a height of all 20 statuses).  Aim:
 //   wall_ratio = the timeline's page / the channel screen's page  <= 1.1
+// After the timing each row of the last page must show its status (wrongRows) and be, height
+// and view tree, the channel screen's row of the same status.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,10 +22,12 @@
 #include "model/User.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/social/SuggestionUserStatusesController.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/MadeUpText.h"
 #include "support/MainLoop.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -56,17 +60,61 @@ std::vector<StatusPtr> statuses() {
   return out;
 }
 
-// The rows of the page the screen made with a height.
+// A row of a page: its height and its cell.
+struct PageRow {
+  CGFloat height = 0;
+  std::shared_ptr<UITableViewCell> cell;
+};
+
+// The rows of the page the screen made with a height.  The rows are kept in `rows` for the check
+// after the timing (those of the step before go first, as the cells went when the step ended).
 size_t page(UITableViewDataSource& source, UITableViewDelegate& delegate,
-            const std::shared_ptr<UITableView>& table) {
+            const std::shared_ptr<UITableView>& table, std::vector<PageRow>& rows) {
+  rows.clear();
   size_t made = 0;
   for (long row = 0; row < long(kStatuses); ++row) {
     NSIndexPath path{0, row};
     CGFloat height = delegate.tableViewHeightForRowAtIndexPath(table, path);
     auto cell = source.tableViewCellForRowAtIndexPath(table, path);
     made += height > 0 && cell;
+    rows.push_back({height, std::move(cell)});
   }
   return made;
+}
+
+// A row as a reader sees it: its cell laid out at its height, dumped.
+std::string shownRow(const PageRow& row) {
+  if (!row.cell) return "no cell";
+  row.cell->setFrame(CGRectMake(0, 0, 320, row.height));
+  row.cell->layoutIfNeeded();
+  return "height " + std::to_string(row.height) + "\n" + row.cell->dump();
+}
+
+// What is wrong with the timeline's rows: each shows its status (the poster's name, the text,
+// and for a repost the original's author and text) and is, height and view tree, the channel
+// screen's row of the same status.
+std::string wrongRows(const std::vector<StatusPtr>& list, const std::vector<PageRow>& timeline,
+                      const std::vector<PageRow>& channel) {
+  if (timeline.size() != list.size() || channel.size() != list.size())
+    return std::to_string(timeline.size()) + " rows on the timeline, " +
+           std::to_string(channel.size()) + " on the channel screen, for " +
+           std::to_string(list.size()) + " statuses";
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string ours = shownRow(timeline[i]), peer = shownRow(channel[i]);
+    const Status& s = *list[i];
+    std::vector<std::string> texts{s.user->screenName, std::string(s.text)};
+    if (s.retweetedStatus)
+      texts.insert(texts.end(), {"@" + s.retweetedStatus->user->screenName,
+                                 std::string(s.retweetedStatus->text)});
+    for (const std::string& text : texts)
+      if (ours.find("text=\"" + text + "\"") == std::string::npos)
+        return "the timeline's row " + std::to_string(i) + " does not show \"" +
+               zeptbench::shownBytes(text) + "\"";
+    if (ours != peer)
+      return "the timeline's row " + std::to_string(i) +
+             " is not the channel screen's: " + zeptbench::differingBytes("its dump", peer, ours);
+  }
+  return {};
 }
 
 void BM_TimelinePage(benchmark::State& state) {
@@ -82,15 +130,26 @@ void BM_TimelinePage(benchmark::State& state) {
   auto timeline = std::make_shared<SuggestionUserStatusesController>();
   timeline->view();
   for (const auto& s : list) timeline->lastdataArray().push_back(s);
-  // After the timing every status must have made a row on our side.
+  // After the timing every status must have made a row on our side, as the channel's.
   size_t lastMade = 0;
+  std::vector<PageRow> timelineRows, channelRows;
   zeptbench::sideBySide(
-      state, [&] { return lastMade = page(*timeline, *timeline, timeline->dataTableView()); },
-      [&] { return page(*channel, *channel, channel->dataTableView()); },
+      state,
+      [&] {
+        return lastMade = page(*timeline, *timeline, timeline->dataTableView(), timelineRows);
+      },
+      [&] { return page(*channel, *channel, channel->dataTableView(), channelRows); },
       [](bool) { TextMeasurer::current()->clearCache(); });
   if (lastMade != kStatuses) state.SkipWithError("not every status made a row");
+  zeptbench::failOnWrongResult(state, wrongRows(list, timelineRows, channelRows));
+  timelineRows.clear();
+  channelRows.clear();
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kTimelineAims{
+    {"BM_TimelinePage", "wall_ratio", zeptbench::atMost(1.1)},
+};
+
 BENCHMARK(BM_TimelinePage)
     ->Iterations(zeptbench::iterations(30))
     ->Repetitions(zeptbench::repetitions(3))

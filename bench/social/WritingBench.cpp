@@ -4,12 +4,15 @@
 // that an instruction count (callgrind --toggle-collect) can take either by its name.
 //
 // - Attaching a 3,264 × 2,448 photo (decode, scale to 640 wide, encode, decode again) over the
-//   same steps in plain libjpeg and Cairo.  Target: at most 1.5 times.
+//   same steps in plain libjpeg and Cairo.  Aim: at most 1.5 times.  Checked after the timing:
+//   the last photo of each side, the same pixels.
 // - Placing 2,000 friends that arrive in ten pages of 200 into the 28 sections, over parsing
-//   those pages alone.  Target: the placing adds at most as much as the parsing costs (ratio of
-//   the whole handling to the parsing at most 2).
+//   those pages alone.  Aim: the placing adds at most as much as the parsing costs (ratio of
+//   the whole handling to the parsing at most 2).  Checked after the timing: every section of
+//   the last screen holds the friends of its letter, in the order the pages gave them.
 // - One search over the 2,000 friends ("zs", matched by prefix, then by initials) over a plain
-//   case-insensitive prefix scan of their names.  Target: at most 4 times.
+//   case-insensitive prefix scan of their names.  Aim: at most 4 times.  Checked after the
+//   timing: the last search found the friends named 张三 and 赵三, in their order.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <jpeglib.h>
@@ -32,9 +35,12 @@
 #include "model/ZizaJsonStatusParser.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "support/Aims.h"
 #include "support/MainLoop.h"
+#include "support/SamePixels.h"
 #include "support/SideBySide.h"
 #include "support/TemporaryFolder.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -70,8 +76,12 @@ const std::string& cameraJpeg() {
 // Both photo steps give the pixel size of the photo they end with, which must agree.
 using PixelSize = std::pair<size_t, size_t>;
 
-[[gnu::noinline]] PixelSize attachPhotoOnce(const std::string& jpeg) {
-  auto photo = UITabWriteViewCtrl::bressImage(UIImage::imageWithData(jpeg));
+// Each photo step leaves the photo it ended with for the check after the timing, letting go of
+// the one before first (as that went when its step ended, before the next one began).
+[[gnu::noinline]] PixelSize attachPhotoOnce(const std::string& jpeg,
+                                            std::shared_ptr<UIImage>& photo) {
+  photo.reset();
+  photo = UITabWriteViewCtrl::bressImage(UIImage::imageWithData(jpeg));
   benchmark::DoNotOptimize(photo);
   CGImageRef pixels = photo ? photo->CGImage() : nullptr;
   return pixels ? PixelSize{pixels->width(), pixels->height()} : PixelSize{};
@@ -130,7 +140,9 @@ std::string plainEncode(cairo_surface_t* s, int quality) {
   return bytes;
 }
 
-[[gnu::noinline]] PixelSize plainPhotoOnce(const std::string& jpeg) {
+[[gnu::noinline]] PixelSize plainPhotoOnce(const std::string& jpeg, cairo_surface_t*& photo) {
+  if (photo) cairo_surface_destroy(photo);
+  photo = nullptr;
   cairo_surface_t* full = plainDecode(jpeg);
   const double w = cairo_image_surface_get_width(full), h = cairo_image_surface_get_height(full);
   const int W = 640, H = int(h / w * W + 0.5);
@@ -145,7 +157,7 @@ std::string plainEncode(cairo_surface_t* s, int quality) {
   benchmark::DoNotOptimize(again);
   const PixelSize size{size_t(cairo_image_surface_get_width(again)),
                        size_t(cairo_image_surface_get_height(again))};
-  cairo_surface_destroy(again);
+  photo = again;
   cairo_surface_destroy(small);
   cairo_surface_destroy(full);
   return size;
@@ -155,29 +167,74 @@ void BM_AttachPhotoOverPlainLibjpegAndCairo(benchmark::State& state) {
   ensureHome();
   UIBkImageView::changeCurIntSelect(0, 5);
   const std::string& jpeg = cameraJpeg();
+  std::shared_ptr<UIImage> ours;
+  cairo_surface_t* plain = nullptr;
   sideBySide(
-      state, [&] { return attachPhotoOnce(jpeg); }, [&] { return plainPhotoOnce(jpeg); });
+      state, [&] { return attachPhotoOnce(jpeg, ours); },
+      [&] { return plainPhotoOnce(jpeg, plain); });
+  // The last photo of each side: the same pixels.
+  if (plain) {
+    CGImageRef pixels = ours ? ours->CGImage() : nullptr;
+    zeptbench::failOnWrongResult(
+        state,
+        zeptbench::differingPixels(
+            "the attached photo beside plain libjpeg and Cairo's", zeptbench::pixelsOf(plain),
+            pixels ? zeptbench::pixelsOf(pixels->surface()) : zeptbench::Pixels{}));
+    cairo_surface_destroy(plain);
+  }
 }
 BENCHMARK(BM_AttachPhotoOverPlainLibjpegAndCairo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---- the friends ------------------------------------------------------------------------------
 
+// A friend as the pages give it, and as the screen's rows must show it.
+struct Friend {
+  int64_t id = 0;
+  std::string screenName, name, avatar;
+  char initial = 0;  // the initial of the screen name's first character, upper case
+  bool operator==(const Friend& o) const {
+    return id == o.id && screenName == o.screenName && name == o.name && avatar == o.avatar;
+  }
+};
+
+std::string shownFriend(const Friend& f) {
+  return std::to_string(f.id) + " \"" + f.screenName + "\" (" + f.name + ", " + f.avatar + ")";
+}
+
+// The 2,000 friends: three in every four of a family name (the initials of 张三 and 赵三 are
+// "zs"), the others "user<n>".
+const std::vector<Friend>& friends() {
+  static const std::vector<Friend> all = [] {
+    static const std::pair<const char*, char> kFamily[] = {{"张", 'Z'}, {"王", 'W'}, {"李", 'L'},
+                                                           {"赵", 'Z'}, {"陈", 'C'}, {"刘", 'L'},
+                                                           {"杨", 'Y'}, {"黄", 'H'}};
+    std::vector<Friend> out;
+    for (int n = 0; n < 2000; ++n) {
+      const auto& [family, initial] = kFamily[n % 8];
+      const bool named = n % 3 != 0;
+      out.push_back(
+          {3200000000LL + n,
+           named ? std::string(family) + "三" + std::to_string(n) : "user" + std::to_string(n),
+           "n" + std::to_string(n), "http://img.example/" + std::to_string(n) + ".png",
+           named ? initial : 'U'});
+    }
+    return out;
+  }();
+  return all;
+}
+
 // Ten platform pages of 200 friends; every page names a further one, so nothing is cached.
 const std::vector<std::string>& friendPages() {
   static const std::vector<std::string> pages = [] {
-    static const char* const kFamily[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄"};
     std::vector<std::string> out;
     for (int p = 0; p < 10; ++p) {
       std::string t = "{\"users\":[";
       for (int i = 0; i < 200; ++i) {
-        const int n = p * 200 + i;
+        const Friend& f = friends()[size_t(p * 200 + i)];
         if (i) t += ",";
-        std::string screenName = n % 3 ? std::string(kFamily[n % 8]) + "三" + std::to_string(n)
-                                       : "user" + std::to_string(n);
-        t += "{\"id\":" + std::to_string(3200000000LL + n) + ",\"screen_name\":\"" + screenName +
-             "\",\"name\":\"n" + std::to_string(n) +
-             "\",\"profile_image_url\":\"http://img.example/" + std::to_string(n) +
-             ".png\",\"followers_count\":12}";
+        t += "{\"id\":" + std::to_string(f.id) + ",\"screen_name\":\"" + f.screenName +
+             "\",\"name\":\"" + f.name + "\",\"profile_image_url\":\"" + f.avatar +
+             "\",\"followers_count\":12}";
       }
       t += "],\"next_cursor\":" + std::to_string((p + 1) * 200) + "}";
       out.push_back(std::move(t));
@@ -185,6 +242,38 @@ const std::vector<std::string>& friendPages() {
     return out;
   }();
   return pages;
+}
+
+// A friend as a row keeps it: a platform friend record keeps no id.
+Friend kept(Friend f) {
+  f.id = 0;
+  return f;
+}
+
+// A screen's rows as friends: a row shows the screen name as its name, the friend's name as
+// its nick.
+std::vector<Friend> friendsOf(const std::vector<std::shared_ptr<NSPeopleItem>>& rows) {
+  std::vector<Friend> out;
+  for (const auto& row : rows) out.push_back({row->userId, row->name, row->nick, row->url});
+  return out;
+}
+
+// What is wrong with the placed friends: every section of the index holds the friends whose
+// screen names begin with its letter, in the order they came.
+std::string wrongSections(const UIFriendListViewCtrl& screen) {
+  const auto& sections = screen.sectionArray();
+  if (sections.size() != UIFriendListViewCtrl::kSections)
+    return std::to_string(sections.size()) + " sections";
+  for (size_t i = 0; i < sections.size(); ++i) {
+    std::vector<Friend> expected;
+    for (const Friend& f : friends())
+      if (UIFriendListViewCtrl::kIndex[i] == f.initial) expected.push_back(kept(f));
+    const std::string wrong =
+        zeptbench::differingItems(std::string("friends under ") + UIFriendListViewCtrl::kIndex[i],
+                                  expected, friendsOf(sections[i]), shownFriend);
+    if (!wrong.empty()) return wrong;
+  }
+  return {};
 }
 
 // Both friend steps give the friends they ended with, which must agree.
@@ -209,13 +298,17 @@ const std::vector<std::string>& friendPages() {
 
 void BM_PlaceFriendsOverParsingThem(benchmark::State& state) {
   ensureHome();
+  // The screen of the last step, kept for the check after the timing.
+  std::shared_ptr<UIFriendListViewCtrl> screen;
   sideBySide(
       state,
-      [] {
-        auto screen = placeFriendPagesOnce();
+      [&] {
+        screen.reset();  // as the screen went when its step ended
+        screen = placeFriendPagesOnce();
         return screen->dataArray() ? screen->dataArray()->info.size() : 0;
       },
       [] { return parseFriendPagesOnce(); });
+  if (screen) zeptbench::failOnWrongResult(state, wrongSections(*screen));
 }
 BENCHMARK(BM_PlaceFriendsOverParsingThem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -255,7 +348,21 @@ void BM_SearchFriendsOverAPrefixScan(benchmark::State& state) {
       [&] { benchmark::DoNotOptimize(prefixScanOnce(names, "zs")); });
   state.counters["found"] = double(found);
   if (expected == 0 || !same) state.SkipWithError("the search did not find the same friends");
+  // What the last search found: the friends named 张三 and 赵三, in the order they came.
+  std::vector<Friend> named;
+  for (const Friend& f : friends())
+    if (f.screenName.starts_with("张三") || f.screenName.starts_with("赵三"))
+      named.push_back(kept(f));
+  zeptbench::failOnWrongResult(
+      state, zeptbench::differingItems("friends found for \"zs\"", named,
+                                       friendsOf(screen->filteredArray()), shownFriend));
 }
 BENCHMARK(BM_SearchFriendsOverAPrefixScan)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+const zeptbench::Aims kWritingAims{
+    {"BM_AttachPhotoOverPlainLibjpegAndCairo", "wall_ratio", zeptbench::atMost(1.5)},
+    {"BM_PlaceFriendsOverParsingThem", "wall_ratio", zeptbench::atMost(2)},
+    {"BM_SearchFriendsOverAPrefixScan", "wall_ratio", zeptbench::atMost(4)},
+};
 
 }  // namespace

@@ -1,11 +1,13 @@
 // 100,000 rows written in one transaction with a cached statement and read back, through the
 // wrapper and through the plain SQLite C interface, on real database files, the two interleaved
 // in one run (support/SideBySide.h: the counters are the wrapper's time over the plain
-// interface's).  The wrapper is meant to stay within 1.2 times the plain interface.
+// interface's).  The wrapper is meant to stay within 1.2 times the plain interface (the aim of
+// both).
 // Peer: the plain C interface runs the same statements, prepared once, on a file of its own in
 // the same folder with the same settings, binding the text it keeps alive until the step as
-// static (no copy), so the gap is the wrapper's own work per row.  Both sides must write the
-// same rows (the two files' contents are compared after the run) and read the same sum.
+// static (no copy), so the gap is the wrapper's own work per row.  Both sides must read the same
+// sum in every iteration; after the timing the files each side wrote last, and the rows each
+// side read last (kept as it read them), must hold exactly the rows the benchmark wrote.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -13,10 +15,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Common/sqdb/SQDatabase.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -47,29 +52,45 @@ std::string nameOf(int i) {
   return "row name " + std::to_string(i);
 }
 
-// A digest of the table's rows, read through the plain interface: equal files give equal
-// digests.
-uint64_t tableDigest(const std::string& path) {
+// A row of the table.
+struct Row {
+  int64_t id = 0;
+  std::string name;
+  double score = 0;
+  bool operator==(const Row&) const = default;
+};
+
+std::string shownRow(const Row& row) {
+  return "(" + std::to_string(row.id) + ", \"" + zeptbench::shownBytes(row.name) + "\", " +
+         zeptbench::shownNumber(row.score) + ")";
+}
+
+// The rows both sides write, as the benchmark makes them.
+const std::vector<Row>& expectedRows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> out;
+    for (int i = 0; i < kRows; ++i) out.push_back({i, nameOf(i), i * 0.5});
+    return out;
+  }();
+  return rows;
+}
+
+// The table's rows in the order they were written, read through the plain interface.
+std::vector<Row> tableRows(const std::string& path) {
+  std::vector<Row> rows;
   sqlite3* db = nullptr;
-  uint64_t digest = 1469598103934665603ull;
-  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "select id, name, score from t order by rowid", -1, &stmt, nullptr);
-    auto mix = [&](const void* bytes, size_t n) {
-      for (size_t i = 0; i < n; ++i)
-        digest = (digest ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
-    };
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-      int64_t id = sqlite3_column_int64(stmt, 0);
-      double score = sqlite3_column_double(stmt, 2);
-      mix(&id, sizeof id);
-      mix(sqlite3_column_text(stmt, 1), size_t(sqlite3_column_bytes(stmt, 1)));
-      mix(&score, sizeof score);
-    }
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+      rows.push_back({sqlite3_column_int64(stmt, 0),
+                      std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                  size_t(sqlite3_column_bytes(stmt, 1))),
+                      sqlite3_column_double(stmt, 2)});
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
-  return digest;
+  return rows;
 }
 
 void BM_InsertWrapperOverPlain(benchmark::State& state) {
@@ -129,8 +150,14 @@ void BM_InsertWrapperOverPlain(benchmark::State& state) {
       },
       prepare);
   closeBoth();
-  if (state.iterations() && tableDigest(wrapperPath) != tableDigest(plainPath))
-    state.SkipWithError("the two files hold different rows");
+  // The files of the last iteration hold the rows written, each side's.
+  if (state.iterations() &&
+      !zeptbench::failOnWrongResult(
+          state, zeptbench::differingItems("rows of the wrapper's file", expectedRows(),
+                                           tableRows(wrapperPath), shownRow)))
+    zeptbench::failOnWrongResult(
+        state, zeptbench::differingItems("rows of the plain interface's file", expectedRows(),
+                                         tableRows(plainPath), shownRow));
   state.SetItemsProcessed(state.iterations() * kRows);
   removeDatabase(wrapperPath);
   removeDatabase(plainPath);
@@ -163,35 +190,62 @@ void BM_ReadWrapperOverPlain(benchmark::State& state) {
   sqlite3_open(readPath().c_str(), &plain);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(plain, "select id, name, score from t", -1, &stmt, nullptr);
+  // Each side keeps the rows it read (into rows made before the timing) for the check after
+  // it, and answers their sum.
+  std::vector<Row> wrapperRows(kRows), plainRows(kRows);
   zeptbench::sideBySide(
       state,
       [&] {
         int64_t sum = 0;
+        size_t i = 0;
         auto rs = wrapper.executeQuery("select id, name, score from t");
-        while (rs->next()) {
-          sum += rs->longLongIntForColumnIndex(0);
+        while (rs->next() && i < wrapperRows.size()) {
+          Row& row = wrapperRows[i++];
+          row.id = rs->longLongIntForColumnIndex(0);
+          sum += row.id;
           std::optional<std::string> name = rs->stringForColumnIndex(1);
           sum += int64_t(name->size());
-          sum += int64_t(rs->doubleForColumnIndex(2));
+          row.name = std::move(*name);
+          row.score = rs->doubleForColumnIndex(2);
+          sum += int64_t(row.score);
         }
+        wrapperRows.resize(i);
         return sum;
       },
       [&] {
         int64_t sum = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-          sum += sqlite3_column_int64(stmt, 0);
+        size_t i = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW && i < plainRows.size()) {
+          Row& row = plainRows[i++];
+          row.id = sqlite3_column_int64(stmt, 0);
+          sum += row.id;
           std::string name(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
                            size_t(sqlite3_column_bytes(stmt, 1)));
           sum += int64_t(name.size());
-          sum += int64_t(sqlite3_column_double(stmt, 2));
+          row.name = std::move(name);
+          row.score = sqlite3_column_double(stmt, 2);
+          sum += int64_t(row.score);
         }
         sqlite3_reset(stmt);
+        plainRows.resize(i);
         return sum;
       });
   sqlite3_finalize(stmt);
   sqlite3_close(plain);
+  // The rows of the last read of each side are those written.
+  if (!zeptbench::failOnWrongResult(
+          state, zeptbench::differingItems("rows the wrapper read", expectedRows(), wrapperRows,
+                                           shownRow)))
+    zeptbench::failOnWrongResult(
+        state, zeptbench::differingItems("rows the plain interface read", expectedRows(), plainRows,
+                                         shownRow));
   state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+const zeptbench::Aims kSQDatabaseAims{
+    {"BM_InsertWrapperOverPlain", "wall_ratio", zeptbench::atMost(1.2)},
+    {"BM_ReadWrapperOverPlain", "wall_ratio", zeptbench::atMost(1.2)},
+};
 
 BENCHMARK(BM_InsertWrapperOverPlain)
     ->Unit(benchmark::kMillisecond)

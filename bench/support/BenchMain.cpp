@@ -1,7 +1,8 @@
 // The main of every Google Benchmark program: runs the benchmarks and ends with a failure when
-// any of them reported an error (a short body, a reply that did not parse), so that a broken
-// benchmark cannot pass for a slow one.  In the short mode each runs for no minimum time.  What
-// the benchmarks put in the temporary folder goes when the program ends (TemporaryFolder.h).
+// any of them reported an error (a short body, a reply that did not parse, a result that
+// differs from the one expected), so that a broken benchmark cannot pass for a slow one, or
+// when a full run missed an aim (support/Aims.h).  In the short mode each runs for no minimum time.
+// What the benchmarks put in the temporary folder goes when the program ends (TemporaryFolder.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/TemporaryFolder.h"
 
@@ -42,9 +44,11 @@ class FailingConsoleReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.error_occurred) failed.push_back(run.benchmark_name() + ": " + run.error_message);
+    all.insert(all.end(), runs.begin(), runs.end());
     ConsoleReporter::ReportRuns(runs);
   }
   std::vector<std::string> failed;
+  std::vector<Run> all;
 };
 
 }  // namespace
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
   FailingConsoleReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  for (auto& missed : zeptbench::missedAims(reporter.all)) reporter.failed.push_back(missed);
   for (const auto& f : reporter.failed) std::fprintf(stderr, "benchmark failed: %s\n", f.c_str());
   return reporter.failed.empty() ? 0 : 1;
 }

@@ -7,7 +7,11 @@
 //
 // Steps that return a value are checked: the two values of every iteration must be equal
 // (operator==), or the benchmark fails, as a side that did less work would look faster.  The
-// values are compared and dropped outside the timing.
+// values are compared and dropped outside the timing.  Where a function `differenceOf(ours,
+// peer)` is found for the values (beside their type), the failure's message carries what it
+// says of them.  What a step makes too much of to keep for the check (frame after frame of a
+// film) it hands to the check as it goes, inside `untimed(...)`: that work's time is taken off
+// the step's, and callgrind leaves it out.
 //
 // Under callgrind each step is a dump of its own, named "ours" or "peer", with the instructions
 // of every thread of the process while it ran: scripts/bench-callgrind runs each benchmark of a
@@ -23,12 +27,14 @@
 #define RUNNING_ON_VALGRIND 0
 #define CALLGRIND_ZERO_STATS
 #define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#define CALLGRIND_TOGGLE_COLLECT
 #endif
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -48,6 +54,30 @@ struct Stamp {
         double(process.tv_sec) + double(process.tv_nsec) * 1e-9};
   }
 };
+
+// The time a step spent in untimed() so far, on the step's thread.
+struct UntimedSoFar {
+  double wall = 0, cpu = 0, processCpu = 0;
+};
+inline UntimedSoFar& untimedSoFar() {
+  thread_local UntimedSoFar sum;
+  return sum;
+}
+
+// Runs work of a step's check inside the step, outside its timing.
+template <class Work>
+void untimed(Work&& work) {
+  const bool counting = RUNNING_ON_VALGRIND;
+  if (counting) CALLGRIND_TOGGLE_COLLECT;
+  const Stamp start = Stamp::now();
+  work();
+  const Stamp end = Stamp::now();
+  if (counting) CALLGRIND_TOGGLE_COLLECT;
+  UntimedSoFar& sum = untimedSoFar();
+  sum.wall += end.wall - start.wall;
+  sum.cpu += end.cpu - start.cpu;
+  sum.processCpu += end.processCpu - start.processCpu;
+}
 
 inline double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -69,6 +99,7 @@ void sideBySide(benchmark::State& state, Ours ours, Peer peer, Before before) {
       const bool mine = (turn == 0) == oursFirst;
       before(mine);
       if (counting) CALLGRIND_ZERO_STATS;
+      untimedSoFar() = {};
       const Stamp start = Stamp::now();
       if constexpr (checked) {
         if (mine)
@@ -83,14 +114,19 @@ void sideBySide(benchmark::State& state, Ours ours, Peer peer, Before before) {
       }
       const Stamp end = Stamp::now();
       if (counting) CALLGRIND_DUMP_STATS_AT(mine ? "ours" : "peer");
-      (mine ? ourWall : peerWall).push_back(end.wall - start.wall);
-      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu);
-      (mine ? ourProcess : peerProcess).push_back(end.processCpu - start.processCpu);
+      const UntimedSoFar left = untimedSoFar();
+      (mine ? ourWall : peerWall).push_back(end.wall - start.wall - left.wall);
+      (mine ? ourCpu : peerCpu).push_back(end.cpu - start.cpu - left.cpu);
+      (mine ? ourProcess : peerProcess)
+          .push_back(end.processCpu - start.processCpu - left.processCpu);
     }
     oursFirst = !oursFirst;
     if constexpr (checked) {
       if (!(*results[0] == *results[1])) {
-        state.SkipWithError("ours and the peer's results differ");
+        std::string message = "ours and the peer's results differ";
+        if constexpr (requires { differenceOf(*results[0], *results[1]); })
+          message += ": " + std::string(differenceOf(*results[0], *results[1]));
+        state.SkipWithError(message.c_str());
         break;
       }
     }

@@ -7,15 +7,19 @@
 //
 //   LibraryTableReload      wall_ratio = a reload of the library table / a reload of the plain
 //                           one, the measurer's cache emptied before each, as for new rows
-//                           (target <= 1.3; the two tables' heights checked equal)
+//                           (aim <= 1.3; the two tables' heights checked equal)
 //   LibraryTableReloadWarm  the same with the cache kept (information)
 //   LibraryTableScrollStep  wall_ratio = a 7-point scroll step of the library table at row 9,000
-//                           / one at row 50 (target <= 1.2; no peer: the same table near its
+//                           / one at row 50 (aim <= 1.2; no peer: the same table near its
 //                           top and far down)
+// After the timing every row of the library's table must have the height the plain delegate
+// measures for its text, and each table must show the rows its offset reaches, at those heights,
+// each with its own text (support/ShownRows.h).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreText/PangoTextMeasurer.h"
@@ -23,8 +27,11 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/ShownRows.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "uilib/style/ULStyleSheet.h"
 #include "uilib/styledtext/ULTableView.h"
 #include "uilib/table/ULTableItem.h"
@@ -155,6 +162,49 @@ struct Tables {
   }
 };
 
+// The heights the plain table's delegate gives the rows: the library's rows must have them.
+std::vector<CGFloat> plainHeights(const std::vector<std::string>& texts) {
+  PlainRows rows(texts);
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480));
+  std::vector<CGFloat> heights;
+  for (long row = 0; row < long(texts.size()); ++row)
+    heights.push_back(rows.tableViewHeightForRowAtIndexPath(table, NSIndexPath{0, row}));
+  return heights;
+}
+
+// What is wrong with the rows a table shows: they must be those its offset reaches, at the
+// plain delegate's heights, each showing its text.
+std::string wrongRows(const std::string& what, UITableView& table, const Tables& tables,
+                      const std::vector<CGFloat>& heights) {
+  return zeptbench::wrongRows(what, table, heights, [&](long row) {
+    return std::pair<std::string, std::string>{tables.all[size_t(row)], ""};
+  });
+}
+
+// What is wrong after reloads: every row of the library's table where the plain one has it
+// (both must have the plain delegate's heights), and each table showing its first rows.
+std::string wrongReload(const Tables& tables, LibraryTable& library, PlainTable& plain) {
+  const std::vector<CGFloat> heights = plainHeights(tables.all);
+  std::vector<CGRect> expected, made;
+  CGFloat top = 0;
+  for (long row = 0; row < kRows; ++row) {
+    expected.push_back(CGRectMake(0, top, 320, heights[size_t(row)]));
+    top += heights[size_t(row)];
+    made.push_back(library.view->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+  }
+  auto shownRect = [](const CGRect& r) {
+    using zeptbench::shownNumber;
+    return "(" + shownNumber(r.origin.y) + ", " + shownNumber(r.size.height) + ")";
+  };
+  std::string wrong = zeptbench::differingItems("the library table's rows (top, height)", expected,
+                                                made, shownRect);
+  if (wrong.empty())
+    wrong = wrongRows("the library table's rows on screen", *library.view, tables, heights);
+  if (wrong.empty())
+    wrong = wrongRows("the plain table's rows on screen", *plain.view, tables, heights);
+  return wrong;
+}
+
 // Both sides answer the height of their 10,000 rows (the same texts in the same font and width).
 void BM_LibraryTableReload(benchmark::State& state) {
   Tables tables;
@@ -163,7 +213,13 @@ void BM_LibraryTableReload(benchmark::State& state) {
   zeptbench::sideBySide(
       state, [&] { return reloadLibraryOnce(*library.view); },
       [&] { return reloadPlainOnce(*plain.view); }, [&](bool) { tables.measurer->clearCache(); });
+  zeptbench::failOnWrongResult(state, wrongReload(tables, library, plain));
 }
+const zeptbench::Aims kLibraryTableAims{
+    {"BM_LibraryTableReload", "wall_ratio", zeptbench::atMost(1.3)},
+    {"BM_LibraryTableScrollStep", "wall_ratio", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_LibraryTableReload)
     ->Iterations(zeptbench::iterations(10))
     ->Repetitions(zeptbench::repetitions(3))
@@ -181,6 +237,7 @@ void BM_LibraryTableReloadWarm(benchmark::State& state) {
         tables.measurer->clearCache();
         libraryNext ? reloadLibraryOnce(*library.view) : reloadPlainOnce(*plain.view);
       });
+  zeptbench::failOnWrongResult(state, wrongReload(tables, library, plain));
 }
 BENCHMARK(BM_LibraryTableReloadWarm)
     ->Iterations(zeptbench::iterations(10))
@@ -204,6 +261,12 @@ void BM_LibraryTableScrollStep(benchmark::State& state) {
         // Both walk the same 2,500 points below their row, 7 points a step.
         if (turns++ % 2 == 0) dy = dy + 7 > 2500 ? 0 : dy + 7;
       });
+  // Each table shows the rows of where its last step took it.
+  const std::vector<CGFloat> heights = plainHeights(tables.all);
+  std::string wrong = wrongRows("the far table's rows on screen", *far.view, tables, heights);
+  if (wrong.empty())
+    wrong = wrongRows("the near table's rows on screen", *near.view, tables, heights);
+  zeptbench::failOnWrongResult(state, wrong);
 }
 BENCHMARK(BM_LibraryTableScrollStep)
     ->Iterations(zeptbench::iterations(20000))

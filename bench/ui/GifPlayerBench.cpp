@@ -1,17 +1,22 @@
 // The GL GIF player's two costs beside their peers, each pair timed side by side
 // (support/SideBySide.h: interleaved, alternating which goes first).  Ratios:
 //   GifDecoding  wall_ratio = decoding every frame of a 500 × 500, 100-frame GIF with GifVideo /
-//                decoding them with the image source (target: at most 1.2; both sides' counts
+//                decoding them with the image source (aim: at most 1.2; both sides' counts
 //                of whole frames checked equal)
 //   TextureDraw  wall_ratio = one draw of a 512 × 512 texture into a 640 × 960 renderbuffer, as
 //                PlayerView::drawView makes it (clear, textured strip, present) / Cairo painting
-//                that RGBA picture scaled into a 640 × 960 surface (target: at most 1.3; both
+//                that RGBA picture scaled into a 640 × 960 surface (aim: at most 1.3; both
 //                checked to have reached their target)
 // Peers: the image source decodes the same GIF bytes into whole frames; Cairo paints the same
 // pixels with the same nearest filter.
+// What both sides made is checked against what the benchmark wrote: every decoded frame's
+// palette and indices (GifVideo) or colours (the image source) against the frames the GIF was
+// made of, and each side's last drawn frame against the texture stretched over it.
 #include <gif_lib.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,8 +24,11 @@
 #include "OpenGLES/CAEAGLLayer.h"
 #include "OpenGLES/EAGL.h"
 #include "OpenGLES/ES1/glext.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/SamePixels.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 #include "ui/widgets/GifVideo.h"
 
 namespace {
@@ -31,40 +39,101 @@ int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
   return length;
 }
 
+constexpr int kSide = 500, kFrames = 100, kTexture = 512;
+
 // 100 frames of 500 × 500 over a 256-colour palette: rings that move a little each frame.
-const std::string& movingRings() {
-  static const std::string bytes = [] {
-    std::string out;
+// Each pixel's index in the palette, frame after frame, is what a decoder must give back.
+struct MovingRings {
+  std::string bytes;
+  std::vector<std::array<uint8_t, 3>> palette;
+  std::vector<std::vector<GifPixelType>> frames;
+
+  MovingRings() {
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, writeBytes, &error);
-    ColorMapObject* palette = GifMakeMapObject(256, nullptr);
-    for (int i = 0; i < 256; ++i)
-      palette->Colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType((i * 7) & 255)};
-    EGifPutScreenDesc(gif, 500, 500, 8, 0, palette);
-    std::vector<GifPixelType> row(500);
-    for (int f = 0; f < 100; ++f) {
+    GifFileType* gif = EGifOpen(&bytes, writeBytes, &error);
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    for (int i = 0; i < 256; ++i) {
+      map->Colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType((i * 7) & 255)};
+      palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255)});
+    }
+    EGifPutScreenDesc(gif, kSide, kSide, 8, 0, map);
+    for (int f = 0; f < kFrames; ++f) {
       const unsigned char gce[4] = {0, 4, 0, 0};
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
-      EGifPutImageDesc(gif, 0, 0, 500, 500, false, nullptr);
-      for (int y = 0; y < 500; ++y) {
-        for (int x = 0; x < 500; ++x) {
+      EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr);
+      std::vector<GifPixelType>& pixels = frames.emplace_back(size_t(kSide) * kSide);
+      for (int y = 0; y < kSide; ++y) {
+        GifPixelType* row = &pixels[size_t(y) * kSide];
+        for (int x = 0; x < kSide; ++x) {
           double d = std::hypot(x - 250 - f, y - 250);
-          row[size_t(x)] = GifPixelType(int(d / 6 + f) & 255);
+          row[x] = GifPixelType(int(d / 6 + f) & 255);
         }
-        EGifPutLine(gif, row.data(), 500);
+        EGifPutLine(gif, row, kSide);
       }
     }
     EGifCloseFile(gif, &error);
-    GifFreeMapObject(palette);
-    return out;
-  }();
-  return bytes;
+    GifFreeMapObject(map);
+  }
+
+  uint32_t colour(int frame, int x, int y) const {
+    const auto& c = palette[frames[size_t(frame)][size_t(y) * kSide + size_t(x)]];
+    return 0xff000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+  }
+
+  // What is wrong with GifVideo's frame: a 768-byte palette, then the 512 × 512 canvas of
+  // indices, the GIF's screen at its top left and the background (0) around it.
+  std::string wrongVideoFrame(int frame, const std::vector<uint8_t>& made) const {
+    const std::string what = "GifVideo's frame " + std::to_string(frame);
+    if (made.size() < 768 + size_t(kTexture) * kTexture)
+      return what + ": " + std::to_string(made.size()) + " bytes";
+    for (size_t i = 0; i < 768; ++i)
+      if (made[i] != palette[i / 3][i % 3])
+        return what + ": palette byte " + std::to_string(i) + " is " + std::to_string(made[i]);
+    const uint8_t* canvas = made.data() + 768;
+    for (int y = 0; y < kTexture; ++y)
+      for (int x = 0; x < kTexture; ++x) {
+        const int expected =
+            x < kSide && y < kSide ? frames[size_t(frame)][size_t(y) * kSide + size_t(x)] : 0;
+        const int got = canvas[size_t(y) * kTexture + size_t(x)];
+        if (got != expected)
+          return what + ": index " + std::to_string(got) + " at (" + std::to_string(x) + ", " +
+                 std::to_string(y) + ") where " + std::to_string(expected) + " was expected";
+      }
+    return {};
+  }
+
+  // What is wrong with the image source's frame: its pixels the palette's colours.
+  std::string wrongImageFrame(int frame, const CGImageRef& made) const {
+    const std::string what = "the image source's frame " + std::to_string(frame);
+    if (!made) return what + ": none";
+    const zeptbench::Pixels pixels = zeptbench::pixelsOf(made->surface());
+    if (pixels.width != kSide || pixels.height != kSide)
+      return what + ": " + std::to_string(pixels.width) + " x " + std::to_string(pixels.height);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        if (pixels.at(x, y) != colour(frame, x, y)) {
+          char text[96];
+          std::snprintf(text, sizeof text, ": #%08x at (%d, %d) where #%08x was expected",
+                        pixels.at(x, y), x, y, colour(frame, x, y));
+          return what + text;
+        }
+    return {};
+  }
+};
+
+const MovingRings& movingRings() {
+  static const MovingRings rings;
+  return rings;
 }
 
 void BM_GifDecoding(benchmark::State& state) {
   auto context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
   EAGLContext::setCurrentContext(context);
-  const std::string& bytes = movingRings();
+  const MovingRings& rings = movingRings();
+  const std::string& bytes = rings.bytes;
+  // Every frame either side decodes is held against the one written, as it comes (untimed:
+  // the frames are not kept); the first wrong one ends the benchmark after the timing.
+  std::string wrong;
   // Each side answers how many whole frames it decoded.
   zeptbench::sideBySide(
       state,
@@ -78,6 +147,9 @@ void BM_GifDecoding(benchmark::State& state) {
           bool stop = false;
           if (auto f = video->dataForNextFrame(delay, stop, 0)) {
             benchmark::DoNotOptimize(f->data());
+            zeptbench::untimed([&] {
+              if (wrong.empty()) wrong = rings.wrongVideoFrame(frames, *f);
+            });
             ++frames;
           }
         }
@@ -89,10 +161,47 @@ void BM_GifDecoding(benchmark::State& state) {
         for (size_t i = 0; i < 100; ++i) {
           auto image = source->createImageAtIndex(i);
           frames += image && image->surface();
+          zeptbench::untimed([&] {
+            if (wrong.empty()) wrong = rings.wrongImageFrame(int(i), image);
+          });
         }
         return frames;
       });
+  zeptbench::failOnWrongResult(state, wrong);
   EAGLContext::setCurrentContext(nullptr);
+}
+
+// What is wrong with a 640 × 960 frame of the 512 × 512 RGBA texture stretched over it: each
+// pixel must be the texel under its centre.  Where the centre falls on the line between two
+// texels (every fifth column, every fifteenth row) either is right: how the rasteriser rounds
+// there is its own.
+std::string wrongStretch(const std::string& what, const std::vector<uint8_t>& rgba,
+                         const zeptbench::Pixels& made) {
+  if (made.width != 640 || made.height != 960)
+    return what + ": " + std::to_string(made.width) + " x " + std::to_string(made.height);
+  auto texels = [](int pixel, int pixels) {
+    const int scaled = (2 * pixel + 1) * 512, texel = scaled / (2 * pixels);
+    return scaled % (2 * pixels) == 0 ? std::array<int, 2>{texel, texel - 1}
+                                      : std::array<int, 2>{texel, texel};
+  };
+  auto colour = [&](int tx, int ty) {
+    const uint8_t* p = &rgba[size_t(ty * 512 + tx) * 4];
+    return uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t got = made.at(x, y);
+      bool right = false;
+      for (int tx : texels(x, 640))
+        for (int ty : texels(y, 960)) right = right || got == colour(tx, ty);
+      if (!right) {
+        char text[96];
+        std::snprintf(text, sizeof text, ": #%08x at (%d, %d) where #%08x was expected", got, x, y,
+                      colour(texels(x, 640)[0], texels(y, 960)[0]));
+        return what + text;
+      }
+    }
+  return {};
 }
 
 void BM_TextureDraw(benchmark::State& state) {
@@ -168,12 +277,24 @@ void BM_TextureDraw(benchmark::State& state) {
         cairo_surface_flush(target);
         return drawn;
       });
+  // The last frame of each side must be the texture stretched over it.
+  CGImageRef presented = layer->contents();
+  std::string wrong =
+      wrongStretch("the presented frame", rgba,
+                   presented ? zeptbench::pixelsOf(presented->surface()) : zeptbench::Pixels{});
+  if (wrong.empty()) wrong = wrongStretch("Cairo's frame", rgba, zeptbench::pixelsOf(target));
+  zeptbench::failOnWrongResult(state, wrong);
   cairo_surface_destroy(picture);
   cairo_surface_destroy(target);
   EAGLContext::setCurrentContext(nullptr);
 }
 
 }  // namespace
+
+const zeptbench::Aims kGifAims{
+    {"BM_GifDecoding", "wall_ratio", zeptbench::atMost(1.2)},
+    {"BM_TextureDraw", "wall_ratio", zeptbench::atMost(1.3)},
+};
 
 BENCHMARK(BM_GifDecoding)->Iterations(zeptbench::iterations(10))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureDraw)->Iterations(zeptbench::iterations(200))->Unit(benchmark::kMicrosecond);

@@ -4,8 +4,9 @@
 // heights (20 to 40 points) and both scroll through the same first 2,500 points, so the two
 // differ only in their size.  Ratio of one run:
 //   large_vs_small = a step of the 10,000-row table / a step of the 100-row table
-//                    (target: at most 1.2: the cost follows the rows on screen)
-// After the timing both tables must show the same rows, those of their offset.
+//                    (aim: at most 1.2: the cost follows the rows on screen)
+// After the timing each table must show exactly the rows its last offset reaches, each cell at
+// the top the rows' heights add up to and with its own row's texts (support/ShownRows.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,13 +18,17 @@
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIWindow.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/ShownRows.h"
+#include "support/WrongResult.h"
 
 namespace {
 
 class Rows : public UITableViewDataSource, public UITableViewDelegate {
  public:
   explicit Rows(long count) : count_(count) {}
+  long count() const { return count_; }
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
     return count_;
   }
@@ -37,7 +42,7 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
   }
   CGFloat tableViewHeightForRowAtIndexPath(const std::shared_ptr<UITableView>&,
                                            const NSIndexPath& ip) override {
-    return CGFloat(20 + (ip.row * 7) % 21);
+    return CGFloat(20 + (ip.row * 7) % 21);  // as heightsOf
   }
 
  private:
@@ -59,25 +64,17 @@ struct Table {
     view->setContentOffset({0, y});
     view->layoutIfNeeded();
   }
-  // The rows on screen, each with the text its cell shows ("" for a row without its cell).
-  std::vector<std::pair<long, std::string>> shown() {
-    std::vector<std::pair<long, std::string>> rows;
-    for (const auto& cell : view->visibleCells()) {
-      auto path = view->indexPathForCell(cell);
-      rows.emplace_back(path ? path->row : -1, cell->textLabel()->text());
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  }
 };
 
-// Whether the rows a table shows are those of its offset, each cell with its own row's text.
-bool showsItsRows(Table& table) {
-  auto rows = table.shown();
-  if (rows.empty()) return false;
-  for (const auto& [row, text] : rows)
-    if (row < 0 || text != "第 " + std::to_string(row) + " 行") return false;
-  return true;
+// The heights of a table's rows, as its delegate gives them.
+std::vector<CGFloat> heightsOf(long count) {
+  std::vector<CGFloat> heights;
+  for (long row = 0; row < count; ++row) heights.push_back(CGFloat(20 + (row * 7) % 21));
+  return heights;
+}
+
+std::pair<std::string, std::string> textsOf(long row) {
+  return {"第 " + std::to_string(row) + " 行", "Row " + std::to_string(row)};
 }
 
 using Clock = std::chrono::steady_clock;
@@ -104,15 +101,22 @@ void BM_TableScrollStep(benchmark::State& state) {
     }
     ++steps;
   }
-  // After the timing both tables, at the same offset over rows of the same heights, show the
-  // same rows, each cell with its own row's text.
-  if (!showsItsRows(large) || large.shown() != small.shown())
-    state.SkipWithError("the tables do not show the rows of their offset");
+  // After the timing both tables show the rows of their last offset.
+  for (auto* table : {&large, &small}) {
+    const std::string wrong =
+        zeptbench::wrongRows(std::to_string(table->rows->count()) + "-row table's rows on screen",
+                             *table->view, heightsOf(table->rows->count()), textsOf);
+    if (zeptbench::failOnWrongResult(state, wrong)) break;
+  }
   state.counters["large_us"] = largeUs / double(steps);
   state.counters["small_us"] = smallUs / double(steps);
   state.counters["large_vs_small"] = largeUs / smallUs;
   UIApplicationDriver::reset();
 }
+const zeptbench::Aims kTableScrollAims{
+    {"BM_TableScrollStep", "large_vs_small", zeptbench::atMost(1.2)},
+};
+
 BENCHMARK(BM_TableScrollStep)
     ->Iterations(zeptbench::iterations(20000))
     ->Repetitions(zeptbench::repetitions(5))

@@ -1,6 +1,6 @@
 // A 100 KB article, as the full-article reader shows it (its reading style sheet, a picture,
 // paragraphs of Chinese with some Latin), from its bytes to its first drawn frame (the first
-// tile of 512 points, at scale 2).  Targets:
+// tile of 512 points, at scale 2).  Aims:
 //   BM_ArticleToFirstFrame  wall_ratio, cpu_ratio <= 1.6: ours over litehtml alone, making and
 //                           laying out the same page with a container that measures text by
 //                           counting characters and draws nothing (the least litehtml costs).
@@ -10,7 +10,9 @@
 //                           drawn (the thread's own CPU clock, so a busy machine does not count).
 // After every timed step the pages it made are checked to hold the whole article: the same
 // text on both sides, less blanks, and a page taller than a screen; a side that did less fails
-// the benchmark.
+// the benchmark.  After the timing the last first tile ours drew must be, pixel for pixel, the
+// tile litehtml draws of the same page through a plain container drawing with Cairo and Pango
+// (DrawingContainer).
 // Under callgrind, the inclusive counts of oursFirstFrame and peerFirstFrame compare the two
 // sides by instructions:
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --callgrind-out-file=web.cg
@@ -26,15 +28,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CoreGraphics/CGContext.h"
 #include "WebCore/WebMasterStyleSheet.h"
 #include "WebCore/WebPage.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/BundledPango.h"
+#include "support/PangoLines.h"
+#include "support/SamePixels.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 namespace {
 
@@ -130,6 +139,109 @@ class NullContainer : public litehtml::document_container {
   std::string sheet;
 };
 
+// litehtml with a plain container of this benchmark's own drawing with Cairo and Pango: the
+// slow plain path to the tile the page should draw.  Its fonts are the bundled face as the app's
+// text measuring gives them (a line of whole points, the face's ascent rounded, widths of whole
+// points rounded), its text is drawn by Pango from the top left of its box, its backgrounds are
+// filled and its pictures stretched over their boxes.  The article has no lists, borders or
+// rounded corners.
+class DrawingContainer : public NullContainer {
+ public:
+  DrawingContainer() { pango_context_set_round_glyph_positions(pango.context, FALSE); }
+  ~DrawingContainer() {
+    for (PangoLayout* layout : fonts) g_object_unref(layout);
+  }
+
+  litehtml::uint_ptr create_font(const char*, int size, int weight, litehtml::font_style italic,
+                                 unsigned decoration, litehtml::font_metrics* fm) override {
+    PangoLayout* layout = pango.newLayout(std::clamp(size, 1, 400));
+    PangoFontDescription* font =
+        pango_font_description_copy(pango_layout_get_font_description(layout));
+    pango_font_description_set_weight(font,
+                                      weight >= 600 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        font, italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(pango.context, font, nullptr);
+    const int height = std::max(1, int(zeptbench::wholeLineHeight(layout)));
+    const int ascent = std::clamp(
+        int(std::lround(double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE)), 0, height);
+    pango_font_metrics_unref(metrics);
+    pango_font_description_free(font);
+    if (fm) {
+      // The top of an "x" above the baseline.
+      pango_layout_set_text(layout, "x", 1);
+      PangoRectangle ink;
+      pango_layout_get_extents(layout, &ink, nullptr);
+      const double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+      fm->ascent = ascent;
+      fm->descent = height - ascent;
+      fm->height = height;
+      fm->x_height = std::max(1, int(std::lround(baseline - double(ink.y) / PANGO_SCALE)));
+      fm->draw_spaces = decoration != litehtml::font_decoration_none;
+    }
+    fonts.push_back(layout);
+    return fonts.size();
+  }
+  int text_width(const char* text, litehtml::uint_ptr font) override {
+    PangoLayout* layout = fonts[font - 1];
+    pango_layout_set_text(layout, text, -1);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return int(std::lround(double(logical.width) / PANGO_SCALE));
+  }
+  void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font,
+                 litehtml::web_color color, const litehtml::position& pos) override {
+    if (!*text || color.alpha == 0) return;
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    PangoLayout* layout = fonts[font - 1];
+    pango_layout_set_text(layout, text, -1);
+    cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0,
+                          color.alpha / 255.0);
+    cairo_move_to(cr, pos.x, pos.y);
+    pango_cairo_show_layout(cr, layout);
+  }
+  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    const auto& box = bg.clip_box;
+    if (bg.color.alpha > 0) {
+      cairo_set_source_rgba(cr, bg.color.red / 255.0, bg.color.green / 255.0, bg.color.blue / 255.0,
+                            bg.color.alpha / 255.0);
+      cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+      cairo_fill(cr);
+    }
+    if (bg.image.empty() || !picture) return;
+    const int w = bg.image_size.width, h = bg.image_size.height;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_translate(cr, bg.position_x, bg.position_y);
+    cairo_scale(cr, double(w) / cairo_image_surface_get_width(picture),
+                double(h) / cairo_image_surface_get_height(picture));
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(picture),
+                    cairo_image_surface_get_height(picture));
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool,
+                bool) override {
+    if (!drawing) return;
+    cairo_save(drawing);
+    cairo_rectangle(drawing, pos.x, pos.y, pos.width, pos.height);
+    cairo_clip(drawing);
+  }
+  void del_clip() override {
+    if (drawing) cairo_restore(drawing);
+  }
+
+  BundledPango pango;
+  std::vector<PangoLayout*> fonts;
+  cairo_surface_t* picture = nullptr;
+  cairo_t* drawing = nullptr;
+};
+
 struct Fixture {
   std::string html = article();
   std::string sheet = readingSheet();
@@ -159,10 +271,41 @@ std::unique_ptr<WebPage> makeOurs(const Fixture& f) {
   return page;
 }
 
-void drawFirstTile(WebPage& page) {
+// The first tile, kept by the caller for the check after the timing.
+CGImageRef drawFirstTile(WebPage& page) {
   auto ctx = CGContext::createImageContext(CGSizeMake(320, 512), 2, true);
   page.draw(*ctx, CGRectMake(0, 0, 320, 512));
-  benchmark::DoNotOptimize(ctx->makeImage());
+  CGImageRef tile = ctx->makeImage();
+  benchmark::DoNotOptimize(tile);
+  return tile;
+}
+
+// The first tile as the plain path draws the same page (DrawingContainer), made once.
+cairo_surface_t* expectedTile(Fixture& f) {
+  static cairo_surface_t* const tile = [&] {
+    DrawingContainer container;
+    container.sheet = f.sheet;
+    container.picture = f.picture->surface();
+    auto doc = litehtml::document::createFromUTF8(f.html.c_str(), &container, &f.context);
+    doc->render(320);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 1024);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    cairo_rectangle(cr, 0, 0, 320, 512);
+    cairo_clip(cr);
+    container.drawing = cr;
+    litehtml::position area(0, 0, 321, 513);
+    doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &area);
+    cairo_destroy(cr);
+    return surface;
+  }();
+  return tile;
+}
+
+std::string wrongTile(Fixture& f, const CGImageRef& tile) {
+  return zeptbench::differingPixels(
+      "the first tile", zeptbench::pixelsOf(expectedTile(f)),
+      tile ? zeptbench::pixelsOf(tile->surface()) : zeptbench::Pixels{});
 }
 
 // The text without its blanks, to compare what each side read.
@@ -201,12 +344,15 @@ double threadMilliseconds() {
 }
 
 // The two sides as functions of their own, for callgrind's counts of each.  Each side keeps
-// its last page until its next step, which frees it first (timed, as part of the work), so
-// that the two pages of an iteration are compared after the timing.
-__attribute__((noinline)) void oursFirstFrame(Fixture& f, std::unique_ptr<WebPage>& page) {
+// its last page (ours also its tile) until its next step, which frees it first (timed, as part
+// of the work), so that the two pages of an iteration, and the last tile, are compared after
+// the timing.
+__attribute__((noinline)) void oursFirstFrame(Fixture& f, std::unique_ptr<WebPage>& page,
+                                              CGImageRef& tile) {
   page.reset();
+  tile.reset();
   page = makeOurs(f);
-  drawFirstTile(*page);
+  tile = drawFirstTile(*page);
 }
 
 __attribute__((noinline)) void peerFirstFrame(Fixture& f, NullContainer& container,
@@ -234,18 +380,26 @@ void BM_ArticleToFirstFrame(benchmark::State& state) {
   NullContainer container;
   container.sheet = f.sheet;
   std::unique_ptr<WebPage> ours;
+  CGImageRef tile;
   litehtml::document::ptr peer;
   zeptbench::sideBySide(
       state,
       [&] {
-        oursFirstFrame(f, ours);
+        oursFirstFrame(f, ours, tile);
         return Pages{.ours = ours.get()};
       },
       [&] {
         peerFirstFrame(f, container, peer);
         return Pages{.peer = peer.get()};
       });
+  if (state.iterations()) zeptbench::failOnWrongResult(state, wrongTile(f, tile));
 }
+const zeptbench::Aims kWebPageAims{
+    {"BM_ArticleToFirstFrame", "wall_ratio", zeptbench::atMost(1.6)},
+    {"BM_ArticleToFirstFrame", "cpu_ratio", zeptbench::atMost(1.6)},
+    {"BM_MainThreadFirstFrame", "main_thread_ms", zeptbench::atMost(16)},
+};
+
 BENCHMARK(BM_ArticleToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(zeptbench::iterations(20));
@@ -256,22 +410,25 @@ void BM_MainThreadFirstFrame(benchmark::State& state) {
   container.sheet = f.sheet;
   std::vector<double> times;
   std::unique_ptr<WebPage> page;
+  CGImageRef tile;
   for (auto _ : state) {
     state.PauseTiming();
     page = makeOurs(f);  // the worker's part
     state.ResumeTiming();
     double start = threadMilliseconds();
+    tile.reset();  // the last tile goes where it went when it was not kept
     benchmark::DoNotOptimize(page->text());
     benchmark::DoNotOptimize(page->controls());
     benchmark::DoNotOptimize(page->backgroundColor());
-    drawFirstTile(*page);
+    tile = drawFirstTile(*page);
     times.push_back(threadMilliseconds() - start);
   }
   state.counters["main_thread_ms"] = zeptbench::median(times);
   // The last page the timing read was the whole article.
   if (!page) return;
   auto peer = makePeer(f, container);
-  if (auto wrong = checkSides(*page, *peer); !wrong.empty()) state.SkipWithError(wrong.c_str());
+  if (!zeptbench::failOnWrongResult(state, checkSides(*page, *peer)))
+    zeptbench::failOnWrongResult(state, wrongTile(f, tile));
 }
 BENCHMARK(BM_MainThreadFirstFrame)
     ->Unit(benchmark::kMillisecond)

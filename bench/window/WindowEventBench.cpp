@@ -2,9 +2,12 @@
 //
 //   WindowEvent/ClickToTouch   a button press sent to the window by another X client, until the
 //                              view under it has its touch: the display's descriptor wakes the
-//                              main loop's waiter (manual time; the aim is under one frame, 16 ms)
+//                              main loop's waiter (manual time; the aim is under one frame, 16 ms).
+//                              Afterwards every press must have begun one touch, and every
+//                              release ended it, at the point it was sent to
 //   WindowIdle/CPUPerSecond    the process's CPU time while the main loop waits with the window
-//                              open and nothing happening (counter cpu_share; the aim is under 1 %)
+//                              open and nothing happening (counter cpu_share; the aim is under
+//                              1 %).  Afterwards the window must still show the screen's frame
 //   ChannelListScrolling       the news channel's list in the running app (bench/app/RunningApp.h,
 //                              its first page from the local content server) scrolled by the
 //                              wheel at 60 notches a second, a second down and a second back, in
@@ -19,6 +22,8 @@
 //                              the window must show exactly what the screen composed from
 //                              scratch at the window's density shows (else the run is an
 //                              error)
+//
+// The aims are held in a full run (support/Aims.h).
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
@@ -50,8 +55,10 @@
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
 #include "app/RunningApp.h"
+#include "support/Aims.h"
 #include "support/BenchMode.h"
 #include "support/SideBySide.h"
+#include "support/WrongResult.h"
 
 // clang-format off
 #include <SDL2/SDL.h>
@@ -62,11 +69,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Where each touch began and ended, in the pad's points.
 class Pad : public UIView {
  public:
   using UIView::UIView;
-  void touchesBegan(const UITouchSet&, UIEvent*) override { touched = Clock::now(); }
+  void touchesBegan(const UITouchSet& touches, UIEvent*) override {
+    touched = Clock::now();
+    for (const auto& touch : touches) began.push_back(touch->locationInView(this));
+  }
+  void touchesEnded(const UITouchSet& touches, UIEvent*) override {
+    for (const auto& touch : touches) ended.push_back(touch->locationInView(this));
+  }
   Clock::time_point touched{};
+  std::vector<CGPoint> began, ended;
 };
 
 struct Shown {
@@ -119,6 +134,11 @@ void ClickToTouch(benchmark::State& state) {
   if (!other) return skip(state, "no second connection to the display");
   Window target = info.info.x11.window;
   Shown::run(0.3);  // mapped, exposed, drawn
+  // The pointer where the presses are sent: a press sent by a client carries no position of its
+  // own for SDL, which takes the pointer's.
+  XWarpPointer(other, None, target, 0, 0, 0, 0, 100, 200);
+  XFlush(other);
+  Shown::run(0.3);
   auto send = [&](int type) {
     XEvent e{};
     e.xbutton.type = type;
@@ -149,33 +169,27 @@ void ClickToTouch(benchmark::State& state) {
     Shown::run(0.02);
   }
   XCloseDisplay(other);
+  Shown::run(0.1);  // the last release delivered
+  // Every press began one touch where it was sent (window pixels are points at scale 1), and
+  // every release ended it there.
+  const std::vector<CGPoint> presses(size_t(state.iterations()), CGPointMake(100, 200));
+  auto shownPoint = [](const CGPoint& p) {
+    return "(" + zeptbench::shownNumber(p.x) + ", " + zeptbench::shownNumber(p.y) + ")";
+  };
+  auto same = [](const std::vector<CGPoint>& a, const std::vector<CGPoint>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), CGPointEqualToPoint);
+  };
+  if (!state.error_occurred() && !same(presses, shown.pad->began))
+    zeptbench::failOnWrongResult(
+        state, zeptbench::differingItems("touches begun", presses, shown.pad->began, shownPoint));
+  if (!state.error_occurred() && !same(presses, shown.pad->ended))
+    zeptbench::failOnWrongResult(
+        state, zeptbench::differingItems("touches ended", presses, shown.pad->ended, shownPoint));
 }
 BENCHMARK(ClickToTouch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(zeptbench::iterations(50));
-
-void CPUPerSecond(benchmark::State& state) {
-  Shown shown;
-  if (!shown.window) return skip(state, "no window: " + shown.error);
-  Shown::run(0.3);
-  double cpu = 0, wall = 0;
-  for (auto _ : state) {
-    double before = cpuSeconds();
-    auto start = Clock::now();
-    Shown::run(2.0);
-    cpu += cpuSeconds() - before;
-    wall += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["cpu_share"] = cpu / wall;
-}
-BENCHMARK(CPUPerSecond)->Unit(benchmark::kSecond)->Iterations(zeptbench::iterations(5));
-
-double threadCPUSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Pixels of the window that differ from the screen composed from scratch at the window's
 // density, after the loop has drawn; -1 when there is nothing to compare.
@@ -196,6 +210,35 @@ int pixelsNotAsTheScreen(const SDLWindow& window) {
           (row[x] & 0xffffff) != (fresh[size_t(y) * size_t(shown->w) + size_t(x)] & 0xffffff);
   }
   return differing;
+}
+
+void CPUPerSecond(benchmark::State& state) {
+  Shown shown;
+  if (!shown.window) return skip(state, "no window: " + shown.error);
+  Shown::run(0.3);
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    double before = cpuSeconds();
+    auto start = Clock::now();
+    Shown::run(2.0);
+    cpu += cpuSeconds() - before;
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["cpu_share"] = cpu / wall;
+  // Idle, the window still shows the screen.
+  const int differing = pixelsNotAsTheScreen(*shown.window);
+  if (differing != 0)
+    zeptbench::failOnWrongResult(state,
+                                 "the idle window does not show the screen's frame: " +
+                                     (differing < 0 ? std::string("nothing to compare")
+                                                    : std::to_string(differing) + " pixels"));
+}
+BENCHMARK(CPUPerSecond)->Unit(benchmark::kSecond)->Iterations(zeptbench::iterations(5));
+
+double threadCPUSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 void ChannelListScrolling(benchmark::State& state) {
@@ -272,6 +315,13 @@ void ChannelListScrolling(benchmark::State& state) {
   state.counters["furthest_points"] = furthest;
   state.SetLabel(presenter);
 }
+const zeptbench::Aims kWindowAims{
+    {"ClickToTouch", zeptbench::kTimeMs, zeptbench::atMost(16)},
+    {"CPUPerSecond", "cpu_share", zeptbench::atMost(0.01)},
+    {"ChannelListScrolling", "cpu_per_second", zeptbench::atMost(0.10)},
+    {"ChannelListScrolling", "frame_ms_p90", zeptbench::atMost(8)},
+};
+
 BENCHMARK(ChannelListScrolling)
     ->ArgName("window_scale")
     ->Arg(1)

@@ -1,5 +1,8 @@
 #include "CFNetwork/CFWriteStream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,7 +13,7 @@ std::shared_ptr<CFWriteStream> CFWriteStream::createWithFile(std::string path, b
 }
 
 CFWriteStream::~CFWriteStream() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void CFWriteStream::fail(int err) {
@@ -20,8 +23,9 @@ void CFWriteStream::fail(int err) {
 
 bool CFWriteStream::open() {
   if (status_ != CFStreamStatus::NotOpen) return false;
-  file_ = std::fopen(path_.c_str(), append_ ? "ab" : "wb");
-  if (!file_) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append_ ? O_APPEND : O_TRUNC);
+  fd_ = ::open(path_.c_str(), flags, 0666);
+  if (fd_ < 0) {
     fail(errno);
     return false;
   }
@@ -30,23 +34,28 @@ bool CFWriteStream::open() {
 }
 
 long CFWriteStream::write(const uint8_t* bytes, size_t length) {
-  if (status_ != CFStreamStatus::Open || !file_) {
+  if (status_ != CFStreamStatus::Open || fd_ < 0) {
     if (status_ != CFStreamStatus::Error) fail(EBADF);
     return -1;
   }
-  if (length == 0) return 0;
-  size_t n = std::fwrite(bytes, 1, length, file_);
-  if (n != length) {
-    fail(errno ? errno : EIO);
-    return -1;
+  size_t written = 0;
+  while (written < length) {
+    ssize_t n = ::write(fd_, bytes + written, length - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A disk that takes part of a write answers the rest with the reason.
+      fail(n < 0 ? errno : EIO);
+      return -1;
+    }
+    written += size_t(n);
   }
-  return long(n);
+  return long(written);
 }
 
 void CFWriteStream::close() {
-  if (file_) {
-    if (std::fclose(file_) != 0 && status_ == CFStreamStatus::Open) fail(errno);
-    file_ = nullptr;
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && status_ == CFStreamStatus::Open) fail(errno);
+    fd_ = -1;
   }
   if (status_ != CFStreamStatus::Error) status_ = CFStreamStatus::Closed;
 }

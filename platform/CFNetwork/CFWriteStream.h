@@ -1,9 +1,10 @@
 // A write stream to a file (CFWriteStreamCreateWithFile): the engine writes request bodies and
-// downloads through it.
+// downloads through it.  Each write goes to the file at once (the stream keeps no buffer of its
+// own), so that what a write took is in the file: after a failed write the file holds what it
+// did take, all the earlier writes and a first part of the last one.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,7 @@ class CFWriteStream {
   CFWriteStream& operator=(const CFWriteStream&) = delete;
 
   bool open();
-  // The count written, or -1 on error (the stream is then in its error state).
+  // The count written (all of it), or -1 on error (the stream is then in its error state).
   long write(const uint8_t* bytes, size_t length);
   long write(const std::string& bytes) {
     return write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -37,7 +38,7 @@ class CFWriteStream {
 
   std::string path_;
   bool append_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   CFStreamStatus status_ = CFStreamStatus::NotOpen;
   NSErrorPtr error_;
 };

@@ -104,6 +104,13 @@ const NSMethod* NSClass::instanceMethod(std::string_view selector) const {
   return nullptr;
 }
 
+bool NSClass::instancesRespondToSelector(std::string_view selector) const {
+  if (instanceMethod(selector)) return true;
+  for (const NSClass* c = this; c; c = c->superclass_)
+    if (c->answered_.count(selector)) return true;
+  return false;
+}
+
 const NSMethod* NSClass::classMethod(std::string_view selector) const {
   for (const NSClass* c = this; c; c = c->superclass_) {
     auto it = c->classMethods_.find(selector);
@@ -132,6 +139,10 @@ std::vector<std::string> NSClass::propertyNames(std::string_view prefix) const {
   return namesWithPrefix(properties_, prefix);
 }
 
+std::vector<std::string> NSClass::answeredSelectors() const {
+  return {answered_.begin(), answered_.end()};
+}
+
 Value NSClass::performSelector(std::string_view selector, std::vector<Value> arguments) const {
   const NSMethod* m = classMethod(selector);
   if (!m) {
@@ -139,6 +150,17 @@ Value NSClass::performSelector(std::string_view selector, std::vector<Value> arg
     if (m && m->kind() != NSMethod::Kind::Initializer) m = nullptr;
   }
   return m ? m->invoke(nullptr, arguments) : Value();
+}
+
+std::vector<const NSClass*> NSClass::registeredClasses() {
+  ClassTable& t = table();
+  std::shared_lock guard(t.lock);
+  std::vector<const NSClass*> classes;
+  classes.reserve(t.byName.size());
+  for (const auto& [name, cls] : t.byName) classes.push_back(cls);
+  std::sort(classes.begin(), classes.end(),
+            [](const NSClass* a, const NSClass* b) { return a->name() < b->name(); });
+  return classes;
 }
 
 const NSClass* NSClass::named(std::string_view name) {
@@ -176,6 +198,10 @@ NSMethod& NSClass::addMethod(NSMethod method) {
   std::string selector = method.selector();
   auto [it, added] = methods.insert_or_assign(std::move(selector), std::move(method));
   return it->second;
+}
+
+void NSClass::addAnswer(std::string_view selector) {
+  answered_.emplace(selector);
 }
 
 void NSClass::addProperty(NSProperty property) {

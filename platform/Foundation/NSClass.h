@@ -12,10 +12,17 @@
 //     c.method("refreshTableView", &ChannelViewController::refreshTableView);
 //     c.classMethod("screenWithId:", [](int id) { return ...; });
 //     c.property("title", &ChannelViewController::title, &ChannelViewController::setTitle);
+//     c.answers("goodAction:", &ChannelViewController::goodAction);
 //   }
 //
 // The name, the superclass, and "init" for a class that C++ can make without arguments come
 // by themselves; an empty body is a class known by name only.
+//
+// `answers` is the class's capability table: the optional delegate methods it implements, which
+// its callers reach through the delegate's C++ interface after asking respondsToSelector.  Each
+// selector is registered through the member it stands for, which the class must declare or
+// override itself (else the description does not compile), so that the answer and the method
+// cannot part.
 //
 // What callers rely on:
 // - Names: a class is found by its name (NSClassFromString) once its header is part of the
@@ -33,6 +40,9 @@
 //   its class does nothing and answers nil.  Nothing here raises for a name it does not know.
 // - Instance methods and properties are inherited; initializers make exactly their own class
 //   and are not; class methods are inherited.  Listing by prefix lists a class's own methods.
+// - Objects respond to the selectors their class and its superclasses answer for (`answers`)
+//   as to their methods; performSelector leaves those alone (nil), as they are not described
+//   for a call by name.
 // - Classes register before main() and are read-only afterwards: lookups are safe from any
 //   thread.
 #pragma once
@@ -41,6 +51,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -287,9 +298,8 @@ class NSClass {
   // Methods by selector: the class's own, then (but for initializers) its superclasses'.
   const NSMethod* instanceMethod(std::string_view selector) const;
   const NSMethod* classMethod(std::string_view selector) const;
-  bool instancesRespondToSelector(std::string_view selector) const {
-    return instanceMethod(selector) != nullptr;
-  }
+  // A method of the class's or one it answers for (NSClassBuilder::answers).
+  bool instancesRespondToSelector(std::string_view selector) const;
   // The class side: class methods.
   bool respondsToSelector(std::string_view selector) const {
     return classMethod(selector) != nullptr;
@@ -302,12 +312,16 @@ class NSClass {
   std::vector<std::string> instanceMethodNames(std::string_view prefix = {}) const;
   std::vector<std::string> classMethodNames(std::string_view prefix = {}) const;
   std::vector<std::string> propertyNames(std::string_view prefix = {}) const;
+  // The selectors the class itself answers for without a method by name, in name order.
+  std::vector<std::string> answeredSelectors() const;
 
   // Calls a class method or an initializer by name; nil when the class has neither.
   Value performSelector(std::string_view selector, std::vector<Value> arguments = {}) const;
 
   // The class registered under the name; nullptr when there is none.
   static const NSClass* named(std::string_view name);
+  // Every class registered so far, in name order.
+  static std::vector<const NSClass*> registeredClasses();
 
   // Registering.  `define` builds the class of a type that uses NS_CLASS (NS_CLASS_IMPLEMENTATION
   // calls it); `declare` a class known by name and superclass only.  A second class under a
@@ -330,12 +344,14 @@ class NSClass {
 
   NSMethod& addMethod(NSMethod method);
   void addProperty(NSProperty property);
+  void addAnswer(std::string_view selector);
 
   std::string name_;
   const NSClass* superclass_;
   std::map<std::string, NSMethod, std::less<>> instanceMethods_;
   std::map<std::string, NSMethod, std::less<>> classMethods_;
   std::map<std::string, NSProperty, std::less<>> properties_;
+  std::set<std::string, std::less<>> answered_;
 };
 
 // The platform's look-ups: the class of a name (nullptr when unknown) and the name of a class
@@ -412,6 +428,15 @@ Value apply(Call&& call, std::span<const Value> arguments, std::tuple<A...>*) {
   (std::index_sequence_for<A...>{});
 }
 
+// Whether a member function pointer names a method `Class` declares or overrides itself: the
+// pointer to one it only inherits has the type of the class that declares it.
+template <class Class, class F>
+inline constexpr bool declaredBy = false;
+template <class Class, class F>
+requires std::is_member_function_pointer_v<F>
+inline constexpr bool declaredBy<Class, F> =
+    std::is_same_v<typename FunctionTraits<F>::Class, Class>;
+
 size_t selectorArity(std::string_view selector);
 // Raises NSInternalInconsistencyException when the selector's colons and the argument count
 // differ: a description that cannot be called as written is a programming error.
@@ -447,6 +472,20 @@ class NSClassBuilder {
               },
               arguments, static_cast<Arguments*>(nullptr));
         });
+    return *this;
+  }
+
+  // A selector the class answers for (its capability table, above): `member` is the method it
+  // stands for, one the class declares or overrides itself, taking an argument for each ':'.
+  template <class F>
+  NSClassBuilder& answers(std::string_view selector, F member) {
+    static_assert(nsclass_detail::declaredBy<T, F>,
+                  "a class answers only for a method it declares or overrides itself");
+    (void)member;
+    nsclass_detail::checkArity(
+        cls_.name(), selector,
+        std::tuple_size_v<typename nsclass_detail::FunctionTraits<F>::Arguments>);
+    cls_.addAnswer(selector);
     return *this;
   }
 

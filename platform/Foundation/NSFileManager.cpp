@@ -233,20 +233,33 @@ std::optional<std::string> NSFileManager::contentsAtPath(std::string_view path) 
   return dataWithContentsOfFile(path);
 }
 
-std::optional<std::string> dataWithContentsOfFile(std::string_view path, NSErrorPtr* error) {
+namespace {
+
+// The file opened for a whole read, with its status; -1 (and the error set) when it cannot be
+// read.
+int openForReading(std::string_view path, struct stat& st, NSErrorPtr* error) {
   std::string p(path);
   int fd = p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int e = p.empty() ? ENOENT : errno;
     fail(error, readCode(e), e, path, "Cannot read");
-    return std::nullopt;
+    return -1;
   }
-  struct stat st {};
+  st = {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     fail(error, NSFileReadUnknownError, EISDIR, path, "Cannot read");
-    return std::nullopt;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> dataWithContentsOfFile(std::string_view path, NSErrorPtr* error) {
+  struct stat st;
+  int fd = openForReading(path, st, error);
+  if (fd < 0) return std::nullopt;
   // Read straight into the result, sized by the file's size where it has one: no copy from a
   // buffer on the way, and no memory given twice as the text grows.  What lies past that size
   // (a file of the kernel's, one growing while it is read) comes through a small buffer.
@@ -272,6 +285,46 @@ std::optional<std::string> dataWithContentsOfFile(std::string_view path, NSError
   ::close(fd);
   out.resize(used);
   return out;
+}
+
+std::optional<Value> textWithContentsOfFile(std::string_view path, NSErrorPtr* error) {
+  struct stat st;
+  int fd = openForReading(path, st, error);
+  if (fd < 0) return std::nullopt;
+  int readError = 0;
+  bool grew = false;
+  ValueText text =
+      ValueText::makeFilled(st.st_size > 0 ? size_t(st.st_size) : 0, [&](char* bytes, size_t size) {
+        size_t used = 0;
+        while (used < size) {
+          ssize_t n = ::read(fd, bytes + used, size - used);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) readError = errno;
+          if (n <= 0) break;
+          used += size_t(n);
+        }
+        return used;
+      });
+  if (!readError) {
+    // Bytes past the size the file had (a file of the kernel's, one growing while it is read).
+    char probe;
+    ssize_t n;
+    while ((n = ::read(fd, &probe, 1)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) readError = errno;
+    grew = n > 0;
+  }
+  ::close(fd);
+  if (readError) {
+    fail(error, readCode(readError), readError, path, "Cannot read");
+    return std::nullopt;
+  }
+  if (grew) {
+    auto data = dataWithContentsOfFile(path, error);
+    if (!data) return std::nullopt;
+    return Value(*data);
+  }
+  return Value::fromText(std::move(text));
 }
 
 bool writeToFile(std::string_view path, std::string_view bytes, bool atomically, NSErrorPtr* error,

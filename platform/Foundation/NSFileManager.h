@@ -71,6 +71,9 @@ class NSFileManager {
 // The bytes of a file (dataWithContentsOfFile:); nullopt when it cannot be read.
 std::optional<std::string> dataWithContentsOfFile(std::string_view path,
                                                   NSErrorPtr* error = nullptr);
+// The same bytes as a string Value, read straight into it: a long file is held once, not
+// read into a buffer and copied.  The bytes are as the file holds them (no check of UTF-8).
+std::optional<Value> textWithContentsOfFile(std::string_view path, NSErrorPtr* error = nullptr);
 // writeToFile:atomically:.  Atomically: a temporary file in the same folder is written, flushed
 // to disk and renamed over the target, so the previous file stays whole when anything fails
 // (a full disk included) and no temporary file is left.  The folder is not flushed after the

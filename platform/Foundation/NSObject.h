@@ -30,8 +30,10 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
   bool isKindOfClass(const NSClass& cls) const;
   bool isKindOfClass(std::string_view className) const;
   bool isMemberOfClass(const NSClass& cls) const;
-  // Whether the object's class has the instance method.  An object that answers for
-  // messages it forwards (a queue asked on behalf of its delegate) overrides it.
+  // Whether the object's class has the instance method, or answers for it (its capability
+  // table, NSClassBuilder::answers).  An object that answers for messages it forwards (a queue
+  // asked on behalf of its delegate) overrides it, as does one whose delegate interface asks
+  // respondsToSelector too, answering from here.
   virtual bool respondsToSelector(std::string_view selector) const;
   // performSelector:withObject:...: calls the method by name with the arguments (as many as
   // the selector takes); nil when the object has no such method or it gives nothing.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <thread>
 
+#include "Foundation/NSClass.h"
 #include "Foundation/NSException.h"
 
 namespace {
@@ -301,6 +302,8 @@ void NSBlockOperation::main() {
 }
 
 // ---- NSOperationQueue
+
+NS_CLASS_IMPLEMENTATION(NSOperationQueue) {}
 
 struct NSOperationQueue::StartList {
   static constexpr size_t kInline = 4;

@@ -125,6 +125,7 @@ class NSBlockOperation : public NSOperation {
 };
 
 class NSOperationQueue : public NSObject {
+  NS_CLASS(NSOperationQueue, NSObject)
  public:
   // -1: the system's width.
   static constexpr long NSOperationQueueDefaultMaxConcurrentOperationCount = -1;

@@ -13,15 +13,20 @@
 #include "Foundation/NSException.h"
 #include "Foundation/NSObject.h"
 
-ValueText ValueText::make(std::string_view text) {
-  if (text.empty()) return ValueText();
-  void* memory = ::operator new(blockSize(text.size()));
-  auto* b = new (memory) Block{nullptr, {1}, text.size()};
-  std::memcpy(b->bytes(), text.data(), text.size());
-  b->bytes()[text.size()] = 0;
+ValueText ValueText::allocate(size_t size) {
+  if (size == 0) return ValueText();
+  void* memory = ::operator new(blockSize(size));
+  auto* b = new (memory) Block{nullptr, {1}, size};
   ValueText t;
   t.bits_ = reinterpret_cast<uintptr_t>(b);
   return t;
+}
+
+ValueText ValueText::make(std::string_view text) {
+  return makeFilled(text.size(), [&](char* bytes, size_t) {
+    std::memcpy(bytes, text.data(), text.size());
+    return text.size();
+  });
 }
 
 void ValueText::release() const {

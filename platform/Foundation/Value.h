@@ -2,6 +2,7 @@
 // message data.  A default-constructed Value is nil (absent); NSNull is a value of its own.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,17 @@ class ValueText {
   static constexpr size_t blockSize(size_t size) { return sizeof(Block) + size + 1; }
   // A counted heap copy of `text`.
   static ValueText make(std::string_view text);
+  // A counted heap block of up to `size` bytes that `fill(bytes, size)` writes in place,
+  // answering how many it wrote: a long text read straight into its value, not copied there.
+  template <class Fill>
+  static ValueText makeFilled(size_t size, Fill&& fill) {
+    ValueText t = allocate(size);
+    if (Block* b = t.block()) {
+      b->size = std::min(size, size_t(fill(b->bytes(), size)));
+      b->bytes()[b->size] = 0;
+    }
+    return t;
+  }
   // Fills a block that `owner` placed in `memory` (blockSize(text.size()) bytes, aligned for
   // a pointer) with `text`; null, and `memory` left as it is, for an empty text.
   static Block* place(void* memory, Owner* owner, std::string_view text) {
@@ -122,6 +134,8 @@ class ValueText {
 
  private:
   static constexpr uintptr_t kBorrowed = 1;
+  // A counted heap block of `size` bytes, not yet written; the empty text for 0.
+  static ValueText allocate(size_t size);
   Block* block() const { return reinterpret_cast<Block*>(bits_ & ~kBorrowed); }
   void retain() const {
     if (Block* b = block()) {

@@ -28,41 +28,43 @@ namespace uicompositor {
 
 // ---- geometry on the device's pixels
 
-inline bool isWhole(double v) {
-  return std::fabs(v - std::round(v)) < 1e-6;
+inline bool isWhole(double value) {
+  return std::fabs(value - std::round(value)) < 1e-6;
 }
 
-inline bool onWholePixels(CGRect r) {
-  return !CGRectIsNull(r) && isWhole(r.origin.x) && isWhole(r.origin.y) && isWhole(r.size.width) &&
-         isWhole(r.size.height);
+inline bool onWholePixels(CGRect rect) {
+  return !CGRectIsNull(rect) && isWhole(rect.origin.x) && isWhole(rect.origin.y) &&
+         isWhole(rect.size.width) && isWhole(rect.size.height);
 }
 
 inline bool within(CGRect inner, CGRect outer) {
   return !CGRectIsNull(inner) && !CGRectIsNull(outer) && CGRectContainsRect(outer, inner);
 }
 
-inline bool meets(CGRect a, CGRect b) {
-  return !CGRectIsNull(a) && !CGRectIsNull(b) && !CGRectIsEmpty(CGRectIntersection(a, b));
+inline bool meets(CGRect one, CGRect other) {
+  return !CGRectIsNull(one) && !CGRectIsNull(other) &&
+         !CGRectIsEmpty(CGRectIntersection(one, other));
 }
 
-inline bool isAxisAligned(const CGAffineTransform& t) {
-  return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
+inline bool isAxisAligned(const CGAffineTransform& transform) {
+  return transform.b == 0 && transform.c == 0 && transform.a > 0 && transform.d > 0;
 }
 
 // The whole pixels a rectangle touches; null stays null.
-inline CGRect wholePixels(CGRect r) {
-  if (CGRectIsNull(r)) return r;
-  const double x0 = std::floor(r.origin.x), y0 = std::floor(r.origin.y);
-  return CGRectMake(x0, y0, std::ceil(CGRectGetMaxX(r)) - x0, std::ceil(CGRectGetMaxY(r)) - y0);
+inline CGRect wholePixels(CGRect rect) {
+  if (CGRectIsNull(rect)) return rect;
+  const double left = std::floor(rect.origin.x), top = std::floor(rect.origin.y);
+  return CGRectMake(left, top, std::ceil(CGRectGetMaxX(rect)) - left,
+                    std::ceil(CGRectGetMaxY(rect)) - top);
 }
 
 // A rectangle of whole pixels as a box.
-inline cairo_rectangle_int_t cairoBox(CGRect r) {
-  return {int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height)};
+inline cairo_rectangle_int_t cairoBox(CGRect rect) {
+  return {int(rect.origin.x), int(rect.origin.y), int(rect.size.width), int(rect.size.height)};
 }
 
-inline UIPixelBox pixelBox(const cairo_rectangle_int_t& b) {
-  return {b.x, b.y, b.width, b.height};
+inline UIPixelBox pixelBox(const cairo_rectangle_int_t& box) {
+  return {box.x, box.y, box.width, box.height};
 }
 
 std::vector<UIPixelBox> boxesOf(const CGPixelRegion& region);
@@ -100,10 +102,10 @@ struct Look {
 
   Look() = default;
   // `gradientLayer`: the layer as a gradient layer, when it is one.
-  Look(const CALayer& l, const CAGradientLayer* gradientLayer);
+  Look(const CALayer& layer, const CAGradientLayer* gradientLayer);
 
-  bool operator==(const Look& o) const;
-  bool sameApartFromContents(const Look& o) const;
+  bool operator==(const Look& other) const;
+  bool sameApartFromContents(const Look& other) const;
 };
 
 // A drawn layer in one frame.
@@ -120,8 +122,9 @@ struct Record {
   // The device box of what it and its sublayers may paint (a shadow's reach included).
   CGRect area;
   bool shadow = false;
-  // Its place in the frame's drawing order, and that of its last sublayer (itself without).
-  size_t order = 0, last = 0;
+  // Its place in the frame's drawing order, and that of the last layer drawn in its tree (its
+  // own when it has no sublayers).
+  size_t order = 0, treeEnd = 0;
   // What it paints itself (nothing: null), its bounds on the device exactly (null when turned
   // or sheared), the exact clip its superlayers give it (null when not known exactly), and
   // whether it and every superlayer are drawn straight, not as a group (opaque, no shadow).
@@ -131,14 +134,16 @@ struct Record {
   // The whole pixels its contents may touch (null when turned or sheared).
   CGRect picture = CGRectNull;
   bool straight = true;
-  // Kept its place and look since the last frame (apart from its order among its siblings).
+  // Kept its place and look since the previous frame (apart from its order among its siblings).
   bool steady = false;
 
   // The same place and look, whatever its order among its siblings.
-  bool samePlace(const Record& o) const {
-    return parent == o.parent && toDevice == o.toDevice && clip == o.clip && look == o.look;
+  bool samePlace(const Record& other) const {
+    return parent == other.parent && toDevice == other.toDevice && clip == other.clip &&
+           look == other.look;
   }
-  bool contains(const Record& r) const { return r.order > order && r.order <= last; }
+  // Whether `inner` is drawn in its tree, below it.
+  bool contains(const Record& inner) const { return inner.order > order && inner.order <= treeEnd; }
 };
 
 // The layers drawn in one frame, at their places in the drawing order, found by address.  Its
@@ -170,8 +175,8 @@ class Frame {
     if (slots_.empty() || !key) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t slot = hash(key) & mask; slots_[slot]; slot = (slot + 1) & mask) {
-      Record& r = records_[slots_[slot] - 1];
-      if (r.key == key) return &r;
+      Record& record = records_[slots_[slot] - 1];
+      if (record.key == key) return &record;
     }
     return nullptr;
   }
@@ -179,23 +184,23 @@ class Frame {
   bool contains(const CALayer* key) const { return find(key) != nullptr; }
 
   // The records in drawing order, empty places left out.
-  template <typename R>
+  template <typename RecordType>
   class Iterator {
    public:
-    Iterator(R* at, R* end) : at_(at), end_(end) { pass(); }
-    R& operator*() const { return *at_; }
+    Iterator(RecordType* at, RecordType* end) : at_(at), end_(end) { pass(); }
+    RecordType& operator*() const { return *at_; }
     Iterator& operator++() {
       ++at_;
       pass();
       return *this;
     }
-    bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
 
    private:
     void pass() {
       while (at_ != end_ && !at_->key) ++at_;
     }
-    R *at_, *end_;
+    RecordType *at_, *end_;
   };
   Iterator<Record> begin() { return {records_.data(), records_.data() + size_}; }
   Iterator<Record> end() { return {records_.data() + size_, records_.data() + size_}; }
@@ -261,27 +266,28 @@ struct TileSteps {
   std::pair<int, int> own;  // the steps its own pixels repeat by, across and down
 };
 
-// A list scrolled since the last frame: a layer that clips to its bounds and differs from
+// A list scrolled since the previous frame: a layer that clips to its bounds and differs from
 // then only in its bounds' origin, by whole pixels, over a backdrop that repeats by that step
 // (one colour, or a picture tiled in steps that divide it).  The pixels of its box are the
-// last frame's moved by (dx, dy), but for the strip that comes into view and whatever of its
+// previous frame's moved by (dx, dy), but for the strip that comes into view and whatever of its
 // sublayers changed otherwise: those are repainted.
 struct Scroll {
-  const Record* now = nullptr;
-  const Record* last = nullptr;
-  CGRect box;   // its bounds on the device, whole pixels
-  CGRect kept;  // the part of the box that shows moved pixels
+  const Record* current = nullptr;   // the list in this frame
+  const Record* previous = nullptr;  // and in the previous one
+  CGRect box;                        // its bounds on the device, whole pixels
+  CGRect kept;                       // the part of the box that shows moved pixels
   int dx = 0, dy = 0;
 };
 
-// Whether the layer of `r` (`o` in the last frame) is a list that scrolled, over what.
-std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& frame,
+// Whether the layer of `current` (`previous` in the previous frame) is a list that scrolled,
+// over what `frame` draws below it.
+std::optional<Scroll> scrolled(const Record& current, const Record& previous, const Frame& frame,
                                TileSteps& tiles, size_t barOrder, CGRect barBox, CGRect whole);
 
 // The box of whole pixels a list kept apart fills (its bounds on the device, within its clip):
 // it and its superlayers drawn straight and square, so that what lies over it can be drawn
 // over its pixels alone; null otherwise.
-CGRect heldBox(const Record& r, CGRect whole);
+CGRect heldBox(const Record& list, CGRect whole);
 
 // A list kept apart from what lies over it (a title, buttons): the pixels of what is drawn up
 // to its last sublayer (backdrop, list, rows) where the views over it paint, so that when it
@@ -295,26 +301,71 @@ struct HeldList {
   CGPixelRegion over;
 };
 
+// How a compose() changed the pixels: first moved these (when a list scrolled), then painted
+// those boxes.
+struct PixelChanges {
+  std::optional<UIPixelMove> move;
+  std::vector<UIPixelBox> painted;
+};
+
 // What the compositor keeps from frame to frame.
 struct Kept {
   CGFloat scale = 0;  // pixels a point
-  Frame last;
-  // The frame before the last, whose memory the next frame fills again; the walk's lists.
+  // Whether the pixels hold the previous frame as it was drawn.
+  bool valid = false;
+  // The previous frame's layers and status bar: what the next frame is compared with.
+  Frame previous;
+  BarPlace previousBar;
+  // The frame before the previous one, whose memory the next frame fills again; the walk's lists.
   Frame spare;
   std::deque<WalkLevel> levels;
   TileSteps tiles;
-  std::optional<UIStatusBar::Look> lastBar;
-  size_t lastBarIndex = 0;
-  bool valid = false;
-  std::optional<UIPixelMove> move;
-  std::vector<UIPixelBox> painted;
   // A list kept apart from what lies over it, while there is one (above).
   std::optional<HeldList> held;
+  // What the last compose() did to the pixels (UIScreenCompositor::lastMove, lastPainted).
+  PixelChanges changed;
 };
 
 // ---- one frame
 
-// One compose(): the pixels brought up to what the shown windows look like now, in steps.
+// One frame as the walk found it: the lowest window shown (none: no window is), the layers drawn
+// and the status bar's place among them.
+struct Walked {
+  std::shared_ptr<UIWindow> lowest;
+  Frame layers;
+  BarPlace bar;
+};
+
+// What changed since the previous frame.
+struct Changes {
+  // The boxes to paint: those of the layers that came, went or changed, before and now.
+  CGPixelRegion repaint;
+  // Of those, where what is drawn up to a scrolled list's last sublayer may have changed (all but
+  // what lies over the list, moved off by the move).
+  CGPixelRegion belowList;
+  // A list that scrolled, whose pixels are moved rather than painted.
+  std::optional<Scroll> scroll;
+};
+
+// The list kept apart from what lies over it this frame.
+struct ListApart {
+  const Record* list = nullptr;  // in this frame
+  CGRect box = CGRectNull;       // heldBox
+  // Kept afresh this frame (another list, or a new place): its pixels under what lies over it are
+  // drawn apart, and the rest of the frame from scratch.
+  bool fresh = false;
+  // Where what lies over the list paints in its box.
+  CGPixelRegion over;
+};
+
+// What went wrong while painting: a layer the walk did not see was drawn, or the drawing failed.
+struct PaintOutcome {
+  bool unknownLayer = false;
+  bool failed = false;
+};
+
+// One compose(): the pixels brought up to what the shown windows look like now, in steps, each
+// taking what the steps before it found and giving what it finds.
 class Composition {
  public:
   Composition(Kept& kept, const UIScreenPixels& pixels, CGFloat scale);
@@ -326,60 +377,48 @@ class Composition {
 
  private:
   // The steps, in order.
-  void walk();
-  void findChanges();
-  void keepFrame();
-  void holdList();
-  void moveKeptPixels();
-  std::vector<UIPixelBox> changedBoxes() const;
-  void paint();
+  Walked walk();
+  Changes findChanges(Frame& now, const BarPlace& bar);
+  std::optional<ListApart> holdList(const Walked& now, Changes& changes);
+  std::optional<UIPixelMove> moveKeptPixels(const Changes& changes) const;
+  PaintOutcome paint(const Walked& now, const Changes& changes, std::optional<ListApart> apart,
+                     const std::vector<UIPixelBox>& painted,
+                     const std::optional<UIPixelMove>& move);
+  void keepFrame(Walked now);
+
+  // The pixels of the status bar's frame; null when it is not drawn.
+  CGRect barBox(const BarPlace& bar) const;
 
   // Finding what changed (UIScreenCompositor+Damage.cpp).
-  void add(CGRect area, bool below = true);
-  void addMoved(CGRect area, bool below = true);
-  void findScroll();
-  void addStripComingIntoView();
-  void markSteady();
-  bool carriedAlong(const Record& r, const Record& o) const;
-  bool isSteady(const CALayer* layer) const;
-  bool keepsOrder(const Record& r, const Record& o) const;
-  void addChangedLayers();
-  void addGoneLayers();
-  void addBarChanges();
+  void add(Changes& changes, CGRect area, bool below = true) const;
+  void addMoved(Changes& changes, CGRect area, bool below = true) const;
+  std::optional<Scroll> findScroll(const Frame& now, const BarPlace& bar, CGRect nowBarBox);
+  void markSteady(Frame& now, const std::optional<Scroll>& scroll) const;
+  bool keepsOrder(const Frame& now, const Record& current, const Record& previous) const;
+  void addChangedLayers(Changes& changes, const Frame& now) const;
+  void addGoneLayers(Changes& changes, const Frame& now) const;
+  void addBarChanges(Changes& changes, const BarPlace& bar, CGRect nowBarBox) const;
   void growShadows(CGPixelRegion& region, const Frame& frame) const;
 
   // The list kept apart and the painting (UIScreenCompositor+Paint.cpp).
-  void findOverTheList();
-  bool drawnAcrossTheListsEdge() const;
-  void paintInto(const UIScreenPixels& target, const std::vector<UIPixelBox>& into,
-                 const CALayer::RenderFilter& draws, bool overBlack, bool withBar);
-  void paintHeldApart(CGRect barReach);
-  std::vector<UIPixelBox> paintAroundTheList(CGRect barReach);
+  CGPixelRegion findOverTheList(const Walked& now, const Record& list, CGRect box) const;
+  bool drawnAcrossTheListsEdge(const Frame& now, const ListApart& apart,
+                               const CGPixelRegion& repaint) const;
+  void paintInto(PaintOutcome& outcome, const Walked& now, const UIScreenPixels& target,
+                 const std::vector<UIPixelBox>& into, const CALayer::RenderFilter& draws,
+                 bool overBlack, bool withBar) const;
+  void paintHeldApart(PaintOutcome& outcome, const Walked& now, ListApart& apart);
+  std::vector<UIPixelBox> paintAroundTheList(PaintOutcome& outcome, const Walked& now,
+                                             const Changes& changes, const ListApart& apart,
+                                             const std::optional<UIPixelMove>& move);
 
+  // What lives from frame to frame, and this frame's pixels.
   Kept& kept_;
   const UIScreenPixels& pixels_;
   const CGFloat scale_;
   const int width_, height_;
   const CGRect bounds_, whole_;
   const CGAffineTransform points_;
-
-  std::shared_ptr<UIWindow> lowest_;
-  Frame now_;
-  BarPlace bar_;
-  CGRect barBox_ = CGRectNull, lastBarBox_ = CGRectNull;
-  // What changed: the boxes of layers that came, went or changed, before and now; of that,
-  // where what is drawn up to a scrolled list's last sublayer may have changed (all but what
-  // lies over the list, moved off by the move).
-  CGPixelRegion damage_, changedBelow_;
-  std::optional<Scroll> scroll_;
-  bool wasValid_ = false;
-  // The list kept apart this frame, its box, whether it is kept afresh, and what lies over it.
-  const Record* list_ = nullptr;
-  CGRect listBox_ = CGRectNull;
-  bool fresh_ = false;
-  CGPixelRegion over_;
-  // A layer the walk did not see was drawn; drawing failed.
-  bool unknown_ = false, failed_ = false;
 };
 
 }  // namespace uicompositor

@@ -15,18 +15,18 @@ namespace {
 
 // Whether every pixel of the picture is opaque.
 bool isOpaqueImage(const CGImage& image) {
-  cairo_surface_t* s = image.surface();
-  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  cairo_format_t format = cairo_image_surface_get_format(s);
+  cairo_surface_t* surface = image.surface();
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  cairo_format_t format = cairo_image_surface_get_format(surface);
   if (format == CAIRO_FORMAT_RGB24) return true;
   if (format != CAIRO_FORMAT_ARGB32) return false;
-  cairo_surface_flush(s);
-  const uint8_t* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + long(y) * stride);
-    for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
-      if ((row[x] >> 24) != 0xff) return false;
+  cairo_surface_flush(surface);
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int row = 0; row < cairo_image_surface_get_height(surface); ++row) {
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(data + long(row) * stride);
+    for (int column = 0; column < cairo_image_surface_get_width(surface); ++column)
+      if ((pixels[column] >> 24) != 0xff) return false;
   }
   return true;
 }
@@ -34,32 +34,33 @@ bool isOpaqueImage(const CGImage& image) {
 // The smallest steps, across and down, by which a picture's pixels repeat within it (each a
 // divisor of its size; its size when they do not).  Large pictures are not searched.
 std::pair<int, int> repeatsEvery(const CGImage& image) {
-  cairo_surface_t* s = image.surface();
-  const int w = int(image.width()), h = int(image.height());
-  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || w <= 0 || h <= 0 ||
-      long(w) * h > 128 * 128)
-    return {w, h};
-  cairo_surface_flush(s);
-  const uint8_t* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  auto pixel = [&](int x, int y) {
-    return reinterpret_cast<const uint32_t*>(data + long(y) * stride)[x];
+  cairo_surface_t* surface = image.surface();
+  const int width = int(image.width()), height = int(image.height());
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE || width <= 0 ||
+      height <= 0 || long(width) * height > 128 * 128)
+    return {width, height};
+  cairo_surface_flush(surface);
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  auto pixel = [&](int column, int row) {
+    return reinterpret_cast<const uint32_t*>(data + long(row) * stride)[column];
   };
-  auto repeats = [&](int dx, int dy) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (pixel(x, y) != pixel((x + dx) % w, (y + dy) % h)) return false;
+  auto repeats = [&](int stepAcross, int stepDown) {
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column)
+        if (pixel(column, row) != pixel((column + stepAcross) % width, (row + stepDown) % height))
+          return false;
     return true;
   };
-  int across = w, down = h;
-  for (int p = 1; p < w; ++p)
-    if (w % p == 0 && repeats(p, 0)) {
-      across = p;
+  int across = width, down = height;
+  for (int step = 1; step < width; ++step)
+    if (width % step == 0 && repeats(step, 0)) {
+      across = step;
       break;
     }
-  for (int p = 1; p < h; ++p)
-    if (h % p == 0 && repeats(0, p)) {
-      down = p;
+  for (int step = 1; step < height; ++step)
+    if (height % step == 0 && repeats(0, step)) {
+      down = step;
       break;
     }
   return {across, down};
@@ -77,12 +78,12 @@ int deviceStep(int own, int size, double scale) {
 
 // The step (in device pixels) by which the backdrop's look repeats across, and down; 0 when
 // it is no plain backdrop.
-std::pair<int, int> backdropStep(const Record& b, CGRect box, TileSteps& known) {
-  const Look& look = b.look;
+std::pair<int, int> backdropStep(const Record& backdrop, CGRect box, TileSteps& known) {
+  const Look& look = backdrop.look;
   const CGColorRef& fill = look.background;
-  if (!b.straight || !fill || look.cornerRadius > 0 || look.borderWidth > 0 ||
-      !look.contents.expired() || !look.gradient.empty() || !within(box, b.exactBox) ||
-      !within(box, b.exactClip))
+  if (!backdrop.straight || !fill || look.cornerRadius > 0 || look.borderWidth > 0 ||
+      !look.contents.expired() || !look.gradient.empty() || !within(box, backdrop.exactBox) ||
+      !within(box, backdrop.exactClip))
     return {0, 0};
   if (!fill->isPattern()) return fill->alpha() >= 1 ? std::pair{1, 1} : std::pair{0, 0};
   // A tile repeats at its size on the device, from a corner that stays where the layer is, or
@@ -96,39 +97,43 @@ std::pair<int, int> backdropStep(const Record& b, CGRect box, TileSteps& known) 
   }
   if (!known.opaque) return {0, 0};
   const auto [ownAcross, ownDown] = known.own;
-  const int across = deviceStep(ownAcross, int(tile->width()), b.toDevice.a / fill->patternScale());
-  const int down = deviceStep(ownDown, int(tile->height()), b.toDevice.d / fill->patternScale());
+  const int across =
+      deviceStep(ownAcross, int(tile->width()), backdrop.toDevice.a / fill->patternScale());
+  const int down =
+      deviceStep(ownDown, int(tile->height()), backdrop.toDevice.d / fill->patternScale());
   return across && down ? std::pair{across, down} : std::pair{0, 0};
 }
 
 }  // namespace
 
-std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& frame,
+std::optional<Scroll> scrolled(const Record& current, const Record& previous, const Frame& frame,
                                TileSteps& tiles, size_t barOrder, CGRect barBox, CGRect whole) {
-  const Look& look = r.look;
-  if (!look.masks || !r.straight || r.parent != o.parent || r.below != o.below ||
-      !(r.clip == o.clip) || !(r.exactClip == o.exactClip) ||
-      !(look.bounds.size == o.look.bounds.size) || look.bounds.origin == o.look.bounds.origin ||
-      look.cornerRadius > 0 || look.borderWidth > 0 || !look.contents.expired() ||
-      !look.gradient.empty())
+  const Look& look = current.look;
+  if (!look.masks || !current.straight || current.parent != previous.parent ||
+      current.below != previous.below || !(current.clip == previous.clip) ||
+      !(current.exactClip == previous.exactClip) ||
+      !(look.bounds.size == previous.look.bounds.size) ||
+      look.bounds.origin == previous.look.bounds.origin || look.cornerRadius > 0 ||
+      look.borderWidth > 0 || !look.contents.expired() || !look.gradient.empty())
     return std::nullopt;
-  Look moved = o.look;
+  Look moved = previous.look;
   moved.bounds.origin = look.bounds.origin;
   if (!(moved == look)) return std::nullopt;
-  const CGAffineTransform &t = r.toDevice, &u = o.toDevice;
-  if (!isAxisAligned(t) || t.a != u.a || t.b != u.b || t.c != u.c || t.d != u.d)
+  const CGAffineTransform &now = current.toDevice, &before = previous.toDevice;
+  if (!isAxisAligned(now) || now.a != before.a || now.b != before.b || now.c != before.c ||
+      now.d != before.d)
     return std::nullopt;
   // Moved by whole pixels, its sublayers stand where they stood against the pixels (off them
   // as much as before, as a list resting past its end by a fraction does): the pixels kept
   // are what a whole frame draws there.
-  const double dx = t.tx - u.tx, dy = t.ty - u.ty;
-  CGRect box = CGRectIntersection(r.exactBox, whole);
+  const double dx = now.tx - before.tx, dy = now.ty - before.ty;
+  CGRect box = CGRectIntersection(current.exactBox, whole);
   if (!isWhole(dx) || !isWhole(dy) || !onWholePixels(box) || CGRectIsEmpty(box) ||
-      !within(box, r.exactClip) || std::fabs(dx) >= box.size.width ||
+      !within(box, current.exactClip) || std::fabs(dx) >= box.size.width ||
       std::fabs(dy) >= box.size.height)
     return std::nullopt;
-  Scroll scroll{&r,
-                &o,
+  Scroll scroll{&current,
+                &previous,
                 box,
                 CGRectIntersection(box, CGRectOffset(box, dx, dy)),
                 int(std::round(dx)),
@@ -138,9 +143,9 @@ std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& fr
   const CGColorRef& fill = look.background;
   if (fill && !fill->isPattern() && fill->alpha() >= 1) return scroll;
   if (fill && fill->isPattern()) return std::nullopt;
-  for (size_t i = r.order; i-- > 0;) {
-    if (i == barOrder && meets(barBox, box)) return std::nullopt;
-    const Record* below = frame.atOrder(i);
+  for (size_t order = current.order; order-- > 0;) {
+    if (order == barOrder && meets(barBox, box)) return std::nullopt;
+    const Record* below = frame.atOrder(order);
     if (!below || !meets(below->paints, box)) continue;
     auto [across, down] = backdropStep(*below, box, tiles);
     if (across == 0 || scroll.dx % across != 0 || scroll.dy % down != 0) return std::nullopt;
@@ -149,11 +154,12 @@ std::optional<Scroll> scrolled(const Record& r, const Record& o, const Frame& fr
   return std::nullopt;
 }
 
-CGRect heldBox(const Record& r, CGRect whole) {
-  if (!r.look.masks || !r.straight || r.look.cornerRadius > 0 || !isAxisAligned(r.toDevice))
+CGRect heldBox(const Record& list, CGRect whole) {
+  if (!list.look.masks || !list.straight || list.look.cornerRadius > 0 ||
+      !isAxisAligned(list.toDevice))
     return CGRectNull;
-  CGRect box = CGRectIntersection(r.exactBox, whole);
-  if (!onWholePixels(box) || CGRectIsEmpty(box) || !within(box, r.exactClip)) return CGRectNull;
+  CGRect box = CGRectIntersection(list.exactBox, whole);
+  if (!onWholePixels(box) || CGRectIsEmpty(box) || !within(box, list.exactClip)) return CGRectNull;
   return box;
 }
 

@@ -16,57 +16,61 @@
 
 namespace uicompositor {
 
-Look::Look(const CALayer& l, const CAGradientLayer* gradientLayer)
-    : bounds(l.bounds()),
-      position(l.position()),
-      anchor(l.anchorPoint()),
-      zPosition(l.zPosition()),
-      transform(l.transform()),
-      sublayerTransform(l.sublayerTransform()),
-      opacity(l.opacity()),
-      masks(l.masksToBounds()),
-      background(l.backgroundColor()),
-      cornerRadius(l.cornerRadius()),
-      borderWidth(l.borderWidth()),
-      borderColor(l.borderColor()),
-      shadowColor(l.shadowColor()),
-      shadowOpacity(l.shadowOpacity()),
-      shadowOffset(l.shadowOffset()),
-      shadowRadius(l.shadowRadius()),
-      contents(l.contents()),
-      gravity(l.contentsGravity()),
-      magnification(l.magnificationFilter()),
-      minification(l.minificationFilter()),
-      contentsScale(l.contentsScale()),
-      contentsRect(l.contentsRect()),
-      contentsCenter(l.contentsCenter()) {
-  if (const CAGradientLayer* g = gradientLayer) {
-    gradient = g->colors();
-    locations = g->locations();
-    start = g->startPoint();
-    end = g->endPoint();
+Look::Look(const CALayer& layer, const CAGradientLayer* gradientLayer)
+    : bounds(layer.bounds()),
+      position(layer.position()),
+      anchor(layer.anchorPoint()),
+      zPosition(layer.zPosition()),
+      transform(layer.transform()),
+      sublayerTransform(layer.sublayerTransform()),
+      opacity(layer.opacity()),
+      masks(layer.masksToBounds()),
+      background(layer.backgroundColor()),
+      cornerRadius(layer.cornerRadius()),
+      borderWidth(layer.borderWidth()),
+      borderColor(layer.borderColor()),
+      shadowColor(layer.shadowColor()),
+      shadowOpacity(layer.shadowOpacity()),
+      shadowOffset(layer.shadowOffset()),
+      shadowRadius(layer.shadowRadius()),
+      contents(layer.contents()),
+      gravity(layer.contentsGravity()),
+      magnification(layer.magnificationFilter()),
+      minification(layer.minificationFilter()),
+      contentsScale(layer.contentsScale()),
+      contentsRect(layer.contentsRect()),
+      contentsCenter(layer.contentsCenter()) {
+  if (gradientLayer) {
+    gradient = gradientLayer->colors();
+    locations = gradientLayer->locations();
+    start = gradientLayer->startPoint();
+    end = gradientLayer->endPoint();
   }
 }
 
-bool Look::operator==(const Look& o) const {
-  return !contents.owner_before(o.contents) && !o.contents.owner_before(contents) &&
-         sameApartFromContents(o);
+bool Look::operator==(const Look& other) const {
+  return !contents.owner_before(other.contents) && !other.contents.owner_before(contents) &&
+         sameApartFromContents(other);
 }
 
-bool Look::sameApartFromContents(const Look& o) const {
-  auto same = [](const CGColorRef& a, const CGColorRef& b) { return CGColor::equalToColor(a, b); };
-  return bounds == o.bounds && position == o.position && anchor == o.anchor &&
-         zPosition == o.zPosition && transform == o.transform &&
-         sublayerTransform == o.sublayerTransform && opacity == o.opacity && masks == o.masks &&
-         same(background, o.background) && cornerRadius == o.cornerRadius &&
-         borderWidth == o.borderWidth && same(borderColor, o.borderColor) &&
-         same(shadowColor, o.shadowColor) && shadowOpacity == o.shadowOpacity &&
-         shadowOffset == o.shadowOffset && shadowRadius == o.shadowRadius && gravity == o.gravity &&
-         magnification == o.magnification && minification == o.minification &&
-         contentsScale == o.contentsScale && contentsRect == o.contentsRect &&
-         contentsCenter == o.contentsCenter &&
-         std::equal(gradient.begin(), gradient.end(), o.gradient.begin(), o.gradient.end(), same) &&
-         locations == o.locations && start == o.start && end == o.end;
+bool Look::sameApartFromContents(const Look& other) const {
+  auto same = [](const CGColorRef& one, const CGColorRef& another) {
+    return CGColor::equalToColor(one, another);
+  };
+  return bounds == other.bounds && position == other.position && anchor == other.anchor &&
+         zPosition == other.zPosition && transform == other.transform &&
+         sublayerTransform == other.sublayerTransform && opacity == other.opacity &&
+         masks == other.masks && same(background, other.background) &&
+         cornerRadius == other.cornerRadius && borderWidth == other.borderWidth &&
+         same(borderColor, other.borderColor) && same(shadowColor, other.shadowColor) &&
+         shadowOpacity == other.shadowOpacity && shadowOffset == other.shadowOffset &&
+         shadowRadius == other.shadowRadius && gravity == other.gravity &&
+         magnification == other.magnification && minification == other.minification &&
+         contentsScale == other.contentsScale && contentsRect == other.contentsRect &&
+         contentsCenter == other.contentsCenter &&
+         std::equal(gradient.begin(), gradient.end(), other.gradient.begin(), other.gradient.end(),
+                    same) &&
+         locations == other.locations && start == other.start && end == other.end;
 }
 
 void Frame::index() {
@@ -75,11 +79,11 @@ void Frame::index() {
   size_t capacity = 16;
   while (capacity < 2 * size_) capacity *= 2;
   slots_.assign(capacity, 0);
-  for (size_t i = 0; i < size_; ++i)
-    if (const CALayer* key = records_[i].key) {
+  for (size_t place = 0; place < size_; ++place)
+    if (const CALayer* key = records_[place].key) {
       size_t slot = hash(key) & (capacity - 1);
       while (slots_[slot]) slot = (slot + 1) & (capacity - 1);
-      slots_[slot] = uint32_t(i + 1);
+      slots_[slot] = uint32_t(place + 1);
     }
 }
 
@@ -87,49 +91,55 @@ namespace {
 
 // The box of a rectangle's corners, widened to whole pixels and one more for edges that are
 // drawn smooth.
-CGRect deviceBox(CGRect r, const CGAffineTransform& t) {
-  CGRect b = CGRectApplyAffineTransform(r, t);
-  if (CGRectIsNull(b) || !std::isfinite(b.origin.x) || !std::isfinite(b.origin.y) ||
-      !std::isfinite(b.size.width) || !std::isfinite(b.size.height))
+CGRect deviceBox(CGRect rect, const CGAffineTransform& toDevice) {
+  CGRect onDevice = CGRectApplyAffineTransform(rect, toDevice);
+  if (CGRectIsNull(onDevice) || !std::isfinite(onDevice.origin.x) ||
+      !std::isfinite(onDevice.origin.y) || !std::isfinite(onDevice.size.width) ||
+      !std::isfinite(onDevice.size.height))
     return CGRectNull;
-  double x0 = std::floor(b.origin.x) - 1, y0 = std::floor(b.origin.y) - 1;
-  double x1 = std::ceil(CGRectGetMaxX(b)) + 1, y1 = std::ceil(CGRectGetMaxY(b)) + 1;
-  return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+  double left = std::floor(onDevice.origin.x) - 1, top = std::floor(onDevice.origin.y) - 1;
+  double right = std::ceil(CGRectGetMaxX(onDevice)) + 1;
+  double bottom = std::ceil(CGRectGetMaxY(onDevice)) + 1;
+  return CGRectMake(left, top, right - left, bottom - top);
 }
 
-CGRect unite(CGRect a, CGRect b) {
-  if (CGRectIsNull(a) || CGRectIsEmpty(a)) return b;
-  if (CGRectIsNull(b) || CGRectIsEmpty(b)) return a;
-  return CGRectUnion(a, b);
+CGRect unite(CGRect one, CGRect other) {
+  if (CGRectIsNull(one) || CGRectIsEmpty(one)) return other;
+  if (CGRectIsNull(other) || CGRectIsEmpty(other)) return one;
+  return CGRectUnion(one, other);
 }
 
 // Where the layer's contents may land in its own space (they can pass its bounds unless a
 // gravity fills them).
-CGRect contentsBox(const CALayer& l) {
-  CGRect b = l.bounds();
-  const CGImageRef& c = l.contents();
-  if (!c) return b;
-  CGFloat scale = l.contentsPixelScale();
-  CGFloat cw = CGFloat(c->width()) * l.contentsRect().size.width / scale;
-  CGFloat ch = CGFloat(c->height()) * l.contentsRect().size.height / scale;
+CGRect contentsBox(const CALayer& layer) {
+  const CGRect bounds = layer.bounds();
+  const CGImageRef& contents = layer.contents();
+  if (!contents) return bounds;
+  const CGFloat scale = layer.contentsPixelScale();
+  const CGFloat contentsWidth =
+      CGFloat(contents->width()) * layer.contentsRect().size.width / scale;
+  const CGFloat contentsHeight =
+      CGFloat(contents->height()) * layer.contentsRect().size.height / scale;
   // Centred on the bounds, as large as the contents either way: covers every gravity's place.
-  CGFloat w = std::max(b.size.width, cw), h = std::max(b.size.height, ch);
-  return unite(b, CGRectMake(b.origin.x - (w - b.size.width), b.origin.y - (h - b.size.height),
-                             b.size.width + 2 * (w - b.size.width),
-                             b.size.height + 2 * (h - b.size.height)));
+  const CGFloat width = std::max(bounds.size.width, contentsWidth);
+  const CGFloat height = std::max(bounds.size.height, contentsHeight);
+  return unite(bounds, CGRectMake(bounds.origin.x - (width - bounds.size.width),
+                                  bounds.origin.y - (height - bounds.size.height),
+                                  bounds.size.width + 2 * (width - bounds.size.width),
+                                  bounds.size.height + 2 * (height - bounds.size.height)));
 }
 
-// The exact device rectangle of r under an axis-aligned transform; null otherwise.
-CGRect exactDeviceRect(CGRect r, const CGAffineTransform& t) {
-  return isAxisAligned(t) ? CGRectApplyAffineTransform(r, t) : CGRectNull;
+// The exact device rectangle of `rect` under an axis-aligned transform; null otherwise.
+CGRect exactDeviceRect(CGRect rect, const CGAffineTransform& toDevice) {
+  return isAxisAligned(toDevice) ? CGRectApplyAffineTransform(rect, toDevice) : CGRectNull;
 }
 
 // Whether the layer paints anything of its own (a colour, a picture, a border, a shadow).
-bool paintsItself(const CALayer& l, bool shadow, bool gradient) {
-  const CGColorRef& background = l.backgroundColor();
-  const CGColorRef& border = l.borderColor();
-  return shadow || (background && background->alpha() > 0) || l.contents() || gradient ||
-         (l.borderWidth() > 0 && (!border || border->alpha() > 0));
+bool paintsItself(const CALayer& layer, bool shadow, bool gradient) {
+  const CGColorRef& background = layer.backgroundColor();
+  const CGColorRef& border = layer.borderColor();
+  return shadow || (background && background->alpha() > 0) || layer.contents() || gradient ||
+         (layer.borderWidth() > 0 && (!border || border->alpha() > 0));
 }
 
 // Walks what renderLayer draws, in its order, letting due drawing passes run first.
@@ -149,88 +159,94 @@ class Walker {
   // The area the layer and its sublayers cover; null when nothing is drawn.
   CGRect walk(const std::shared_ptr<CALayer>& layer, const Under& under, const CALayer* parent) {
     if (layer->isHidden() || layer->opacity() <= 0) return CGRectNull;
-    const CALayer& l = *layer;
+    const CALayer& drawn = *layer;
     const size_t order = next_++;
-    CGAffineTransform toDevice = CGAffineTransformConcat(l.transformToSuperlayer(), under.toDevice);
+    CGAffineTransform toDevice =
+        CGAffineTransformConcat(drawn.transformToSuperlayer(), under.toDevice);
     // Its picture shows only within its clip: one outside the window (a pull-down header above
     // a list) is drawn in the frame it comes into view, which finds its look changed.
     const CGRect clip = CGRectIsNull(under.exactClip) ? under.clip : under.exactClip;
     if (layer->displayDue() &&
-        CGRectIntersectsRect(CGRectApplyAffineTransform(l.bounds(), toDevice), clip))
+        CGRectIntersectsRect(CGRectApplyAffineTransform(drawn.bounds(), toDevice), clip))
       layer->displayIfNeeded();
-    const CGRect contents = contentsBox(l);
+    const CGRect contents = contentsBox(drawn);
     CGRect own = deviceBox(contents, toDevice);
-    CGRect exactBox = exactDeviceRect(l.bounds(), toDevice);
+    CGRect exactBox = exactDeviceRect(drawn.bounds(), toDevice);
     CGRect inner = under.clip, exactInner = under.exactClip;
-    if (l.masksToBounds()) {
-      inner = CGRectIntersection(inner, deviceBox(l.bounds(), toDevice));
-      exactInner = l.cornerRadius() > 0 ? CGRectNull : CGRectIntersection(exactInner, exactBox);
+    if (drawn.masksToBounds()) {
+      inner = CGRectIntersection(inner, deviceBox(drawn.bounds(), toDevice));
+      exactInner = drawn.cornerRadius() > 0 ? CGRectNull : CGRectIntersection(exactInner, exactBox);
     }
     CGRect area = CGRectIntersection(own, inner);
-    const CGColorRef& shadowColor = l.shadowColor();
-    bool shadow = l.shadowOpacity() > 0 && (!shadowColor || shadowColor->alpha() > 0);
-    bool straight = under.straight && l.opacity() >= 1 && !shadow;
-    const auto* gradient = dynamic_cast<const CAGradientLayer*>(&l);
-    CGRect paints = paintsItself(l, shadow, gradient) ? area : CGRectNull;
+    const CGColorRef& shadowColor = drawn.shadowColor();
+    bool shadow = drawn.shadowOpacity() > 0 && (!shadowColor || shadowColor->alpha() > 0);
+    bool straight = under.straight && drawn.opacity() >= 1 && !shadow;
+    const auto* gradient = dynamic_cast<const CAGradientLayer*>(&drawn);
+    CGRect paints = paintsItself(drawn, shadow, gradient) ? area : CGRectNull;
 
-    const auto& sublayers = l.sublayers();
+    const auto& sublayers = drawn.sublayers();
     if (!sublayers.empty()) {
       CGAffineTransform childBase = toDevice;
-      CATransform3D st = l.sublayerTransform();
-      if (!CATransform3DIsIdentity(st)) {
-        CGRect b = l.bounds();
-        CGPoint c{b.origin.x + l.anchorPoint().x * b.size.width,
-                  b.origin.y + l.anchorPoint().y * b.size.height};
-        childBase = CGAffineTransformConcat(CGAffineTransformMakeTranslation(c.x, c.y), childBase);
-        childBase = CGAffineTransformConcat(CATransform3DGetAffineTransform(st), childBase);
+      CATransform3D sublayerTransform = drawn.sublayerTransform();
+      if (!CATransform3DIsIdentity(sublayerTransform)) {
+        const CGRect bounds = drawn.bounds();
+        const CGPoint anchor{bounds.origin.x + drawn.anchorPoint().x * bounds.size.width,
+                             bounds.origin.y + drawn.anchorPoint().y * bounds.size.height};
+        childBase = CGAffineTransformConcat(CGAffineTransformMakeTranslation(anchor.x, anchor.y),
+                                            childBase);
         childBase =
-            CGAffineTransformConcat(CGAffineTransformMakeTranslation(-c.x, -c.y), childBase);
+            CGAffineTransformConcat(CATransform3DGetAffineTransform(sublayerTransform), childBase);
+        childBase = CGAffineTransformConcat(CGAffineTransformMakeTranslation(-anchor.x, -anchor.y),
+                                            childBase);
       }
       // Each depth has its own lists, filled again for every layer at that depth.
       if (depth_ == levels_.size()) levels_.emplace_back();
       WalkLevel& level = levels_[depth_++];
       auto& ordered = level.ordered;
       ordered.assign(sublayers.begin(), sublayers.end());  // a drawing pass may change the tree
-      auto byDepth = [](const auto& x, const auto& y) { return x->zPosition() < y->zPosition(); };
+      auto byDepth = [](const auto& one, const auto& other) {
+        return one->zPosition() < other->zPosition();
+      };
       // Nearly always at one depth: sorting them again would only cost.
       if (!std::is_sorted(ordered.begin(), ordered.end(), byDepth))
         std::stable_sort(ordered.begin(), ordered.end(), byDepth);
       const Under children{childBase, inner, exactInner, straight};
       level.drawn.clear();
-      for (const auto& s : ordered) area = unite(area, walkAmong(s, children, &l, level.drawn));
+      for (const auto& sublayer : ordered)
+        area = unite(area, walkAmong(sublayer, children, &drawn, level.drawn));
       placeAmongSiblings(level.drawn);
       ordered.clear();
       --depth_;
     }
 
-    if (shadow && !CGRectIsNull(area) && !l.masksToBounds()) {
+    if (shadow && !CGRectIsNull(area) && !drawn.masksToBounds()) {
       // As CGContext blurs: sigma = blur / 2 in device pixels, the plane widened by 3 sigma.
-      double reach = std::ceil(3 * l.shadowRadius() * scale_ / 2) + 1 +
-                     std::ceil(std::max(std::fabs(l.shadowOffset().width),
-                                        std::fabs(l.shadowOffset().height)) *
+      double reach = std::ceil(3 * drawn.shadowRadius() * scale_ / 2) + 1 +
+                     std::ceil(std::max(std::fabs(drawn.shadowOffset().width),
+                                        std::fabs(drawn.shadowOffset().height)) *
                                scale_) +
                      1;
       area = CGRectIntersection(CGRectInset(area, -reach, -reach), under.clip);
       paints = area;
     }
-    Record& r = frame_.at(order);
-    r.key = &l;
-    r.layer = layer;
-    r.parent = parent;
-    r.below.clear();
-    r.toDevice = toDevice;
-    r.clip = under.clip;
-    r.look = Look(l, gradient);
-    r.area = area;
-    r.shadow = shadow;
-    r.order = order;
-    r.last = next_ - 1;
-    r.paints = paints;
-    r.exactBox = exactBox;
-    r.exactClip = under.exactClip;
-    r.picture = wholePixels(exactDeviceRect(contents, toDevice));
-    r.straight = straight;
-    r.steady = false;
+    Record& record = frame_.at(order);
+    record.key = &drawn;
+    record.layer = layer;
+    record.parent = parent;
+    record.below.clear();
+    record.toDevice = toDevice;
+    record.clip = under.clip;
+    record.look = Look(drawn, gradient);
+    record.area = area;
+    record.shadow = shadow;
+    record.order = order;
+    record.treeEnd = next_ - 1;
+    record.paints = paints;
+    record.exactBox = exactBox;
+    record.exactClip = under.exactClip;
+    record.picture = wholePixels(exactDeviceRect(contents, toDevice));
+    record.straight = straight;
+    record.steady = false;
     return area;
   }
 
@@ -239,9 +255,9 @@ class Walker {
   CGRect walkAmong(const std::shared_ptr<CALayer>& layer, const Under& under, const CALayer* parent,
                    std::vector<Drawn>& drawn) {
     const size_t order = next_;
-    const CGRect a = walk(layer, under, parent);
-    drawn.push_back({layer.get(), a, next_ > order ? order : kNotWalked});
-    return a;
+    const CGRect area = walk(layer, under, parent);
+    drawn.push_back({layer.get(), area, next_ > order ? order : kNotWalked});
+    return area;
   }
 
   // The place in the drawing order the next thing drawn takes (the status bar's).
@@ -253,13 +269,13 @@ class Walker {
   // Tells each of a layer's sublayers (or the windows), in drawing order with their areas,
   // which of those before it its area meets.
   void placeAmongSiblings(const std::vector<Drawn>& drawn) {
-    for (size_t i = 1; i < drawn.size(); ++i) {
-      const CGRect a = drawn[i].area;
-      if (CGRectIsNull(a) || CGRectIsEmpty(a) || drawn[i].order == kNotWalked) continue;
-      Record& r = frame_.at(drawn[i].order);
-      for (size_t j = 0; j < i; ++j)
-        if (!CGRectIsNull(drawn[j].area) && CGRectIntersectsRect(drawn[j].area, a))
-          r.below.push_back(drawn[j].layer);
+    for (size_t place = 1; place < drawn.size(); ++place) {
+      const CGRect area = drawn[place].area;
+      if (CGRectIsNull(area) || CGRectIsEmpty(area) || drawn[place].order == kNotWalked) continue;
+      Record& record = frame_.at(drawn[place].order);
+      for (size_t before = 0; before < place; ++before)
+        if (!CGRectIsNull(drawn[before].area) && CGRectIntersectsRect(drawn[before].area, area))
+          record.below.push_back(drawn[before].layer);
     }
   }
 
@@ -288,15 +304,15 @@ std::vector<std::shared_ptr<UIWindow>> stackFrom(const std::shared_ptr<UIWindow>
 }
 
 std::shared_ptr<UIWindow> lowestShown() {
-  for (const auto& w : UIApplication::sharedApplication()->windows())
-    if (!w->isHidden()) return w;
+  for (const auto& window : UIApplication::sharedApplication()->windows())
+    if (!window->isHidden()) return window;
   return nullptr;
 }
 
 std::vector<UIPixelBox> boxesOf(const CGPixelRegion& region) {
   std::vector<UIPixelBox> boxes;
   boxes.reserve(size_t(region.count()));
-  for (const cairo_rectangle_int_t& b : region) boxes.push_back(pixelBox(b));
+  for (const cairo_rectangle_int_t& box : region) boxes.push_back(pixelBox(box));
   return boxes;
 }
 

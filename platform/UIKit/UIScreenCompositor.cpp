@@ -15,28 +15,28 @@ using uicompositor::Composition;
 
 void UIMovePixels(const UIScreenPixels& pixels, const UIPixelMove& move) {
   const UIPixelBox& to = move.to;
-  auto row = [&](int y) { return pixels.data + long(y) * pixels.stride + long(to.x) * 4; };
+  auto rowAt = [&](int y) { return pixels.data + long(y) * pixels.stride + long(to.x) * 4; };
   const size_t bytes = size_t(to.width) * 4;
   // Rows are taken before they are written over: from the bottom up when moving down.
   if (move.dy > 0) {
-    for (int j = to.height - 1; j >= 0; --j)
-      std::memmove(row(to.y + j), row(to.y + j - move.dy) - move.dx * 4, bytes);
+    for (int row = to.height - 1; row >= 0; --row)
+      std::memmove(rowAt(to.y + row), rowAt(to.y + row - move.dy) - move.dx * 4, bytes);
   } else {
-    for (int j = 0; j < to.height; ++j)
-      std::memmove(row(to.y + j), row(to.y + j - move.dy) - move.dx * 4, bytes);
+    for (int row = 0; row < to.height; ++row)
+      std::memmove(rowAt(to.y + row), rowAt(to.y + row - move.dy) - move.dx * 4, bytes);
   }
 }
 
 CGFloat UIScreenPixelsAPoint(int width, int height) {
   auto screen = UIScreen::mainScreen();
   const CGSize points = screen->bounds().size;
-  auto fits = [&](CGFloat k) {
-    return width > 0 && height > 0 && width == int(std::ceil(points.width * k)) &&
-           height == int(std::ceil(points.height * k));
+  auto fits = [&](CGFloat density) {
+    return width > 0 && height > 0 && width == int(std::ceil(points.width * density)) &&
+           height == int(std::ceil(points.height * density));
   };
   if (fits(screen->scale())) return screen->scale();
-  for (CGFloat k = 1; k < screen->scale(); ++k)
-    if (fits(k)) return k;
+  for (CGFloat density = 1; density < screen->scale(); ++density)
+    if (fits(density)) return density;
   return 0;
 }
 
@@ -76,11 +76,11 @@ void UIScreenCompositor::invalidate() {
 }
 
 const std::optional<UIPixelMove>& UIScreenCompositor::lastMove() const {
-  return state_->move;
+  return state_->changed.move;
 }
 
 const std::vector<UIPixelBox>& UIScreenCompositor::lastPainted() const {
-  return state_->painted;
+  return state_->changed.painted;
 }
 
 std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels) {
@@ -89,8 +89,7 @@ std::vector<UIPixelBox> UIScreenCompositor::compose(const UIScreenPixels& pixels
   // Pixels of another density hold nothing this compositor kept.
   if (scale != state_->scale) state_->valid = false;
   state_->scale = scale;
-  state_->move.reset();
-  state_->painted.clear();
+  state_->changed = {};
   // The layers' own pictures are drawn at the pixels' density, not drawn finer and shrunk.
   CALayer::DrawingScaleLimit drawnAt(scale);
   return Composition(*state_, pixels, scale).compose();
@@ -109,63 +108,64 @@ Composition::Composition(Kept& kept, const UIScreenPixels& pixels, CGFloat scale
       points_(CGAffineTransformMakeScale(scale, scale)) {}
 
 std::vector<UIPixelBox> Composition::compose() {
-  walk();
-  findChanges();
-  keepFrame();
-  holdList();
-  moveKeptPixels();
-  kept_.painted = boxesOf(damage_);
-  std::vector<UIPixelBox> boxes = changedBoxes();
-  if (kept_.painted.empty()) {
-    if (fresh_) kept_.held.reset();
-    return boxes;
+  Walked now = walk();
+  Changes changes = findChanges(now.layers, now.bar);
+  std::optional<ListApart> apart = holdList(now, changes);
+  std::optional<UIPixelMove> move = moveKeptPixels(changes);
+  std::vector<UIPixelBox> painted = boxesOf(changes.repaint);
+  // What changed: what is painted and what moved.
+  std::vector<UIPixelBox> changed = painted;
+  if (move) {
+    CGPixelRegion movedOrPainted = changes.repaint;
+    movedOrPainted.unite(cairoBox(changes.scroll->kept));
+    changed = boxesOf(movedOrPainted);
   }
-  paint();
-  if (unknown_ || failed_) {
+  // From here the pixels hold this frame, unless its painting goes wrong.
+  kept_.valid = true;
+  PaintOutcome outcome;
+  if (painted.empty()) {
+    if (apart && apart->fresh) kept_.held.reset();
+  } else {
+    outcome = paint(now, changes, std::move(apart), painted, move);
+  }
+  keepFrame(std::move(now));
+  if (outcome.unknownLayer || outcome.failed) {
     // Not all drawn as it should be: the next frame repaints from scratch.
     kept_.valid = false;
     kept_.held.reset();
   }
-  if (failed_) {
-    kept_.move.reset();
-    kept_.painted.clear();
-    return {};
-  }
-  return boxes;
+  if (outcome.failed) return {};
+  kept_.changed = {move, std::move(painted)};
+  return changed;
 }
 
 // Due layouts and drawing passes, then where each drawn layer lands and how it looks.
-void Composition::walk() {
-  lowest_ = lowestShown();
-  now_ = std::move(kept_.spare);
-  now_.reset();
-  if (lowest_) bar_ = walkWindows(lowest_, now_, scale_, kept_.levels, whole_);
-  now_.index();
+Walked Composition::walk() {
+  Walked now{lowestShown(), std::move(kept_.spare), {}};
+  now.layers.reset();
+  if (now.lowest) now.bar = walkWindows(now.lowest, now.layers, scale_, kept_.levels, whole_);
+  now.layers.index();
+  return now;
 }
 
-// The frame becomes the last; the frame before the last lends its memory to the next.
-void Composition::keepFrame() {
-  kept_.spare = std::move(kept_.last);
-  kept_.last = std::move(now_);
-  kept_.lastBar = std::move(bar_.look);
-  kept_.lastBarIndex = bar_.index;
-  wasValid_ = kept_.valid;
-  kept_.valid = true;
+// The frame becomes the previous one; the frame before it lends its memory to the next.
+void Composition::keepFrame(Walked now) {
+  kept_.spare = std::move(kept_.previous);
+  kept_.previous = std::move(now.layers);
+  kept_.previousBar = std::move(now.bar);
 }
 
 // A list that scrolled has the pixels of its box moved.
-void Composition::moveKeptPixels() {
-  if (!scroll_ || CGRectIsEmpty(scroll_->kept)) return;
-  kept_.move = UIPixelMove{pixelBox(cairoBox(scroll_->kept)), scroll_->dx, scroll_->dy};
-  UIMovePixels(pixels_, *kept_.move);
+std::optional<UIPixelMove> Composition::moveKeptPixels(const Changes& changes) const {
+  const std::optional<Scroll>& scroll = changes.scroll;
+  if (!scroll || CGRectIsEmpty(scroll->kept)) return std::nullopt;
+  const UIPixelMove move{pixelBox(cairoBox(scroll->kept)), scroll->dx, scroll->dy};
+  UIMovePixels(pixels_, move);
+  return move;
 }
 
-// What changed: what is painted and what moved.
-std::vector<UIPixelBox> Composition::changedBoxes() const {
-  if (!kept_.move) return kept_.painted;
-  CGPixelRegion changed = damage_;
-  changed.unite(cairoBox(scroll_->kept));
-  return boxesOf(changed);
+CGRect Composition::barBox(const BarPlace& bar) const {
+  return bar.look ? barPixels(bar.look->frame, points_) : CGRectNull;
 }
 
 }  // namespace uicompositor

@@ -521,6 +521,9 @@ class Keeper : public ConnectionKeeper {
       ConnectionStream stream(*c, t);
       bool last = c->requestsLeft <= 1, closed = false;
       bool ok = runRequest(stream, last, closed, c->ssl);
+      // A reply that closes may leave the rest of a refused body unread: the client, still
+      // sending it, gets the answer before the close.
+      if (ok && stream.replySaidClose()) closeAfterDraining(std::move(c));
       if (!ok || closed || last || stream.replySaidClose()) return;
       --c->requestsLeft;
       c->since = Clock::now();
@@ -560,6 +563,14 @@ class Keeper : public ConnectionKeeper {
     std::string().swap(c->in);
     c->taken = 0;
     if (!writeAll(*c, reply.data(), reply.size(), t.write)) return;
+    closeAfterDraining(std::move(c));
+  }
+
+  // Closes the connection's sending side and throws away what still comes for a while before
+  // it closes: a client still sending reads what was answered instead of a reset.
+  void closeAfterDraining(std::shared_ptr<Connection> c) {
+    std::string().swap(c->in);
+    c->taken = 0;
     if (c->ssl) SSL_shutdown(c->ssl);
     c->closing = true;
     ::shutdown(c->fd, SHUT_WR);

@@ -383,7 +383,7 @@ void AppDelegate::showMessage(const Value& newMessage) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   defaults->setInteger(getIntValueForKey(message, "id", 0), kLoginMessageIdKey);
   defaults->synchronize();
-  if (auto key = UIApplication::sharedApplication()->keyWindow()) key->endEditing(true);
+  closeKeyBoard();
 }
 
 void AppDelegate::saveMessage(const Value& text) {

@@ -30,6 +30,7 @@
 #include "core/NSObject+notification.h"
 #include "core/NSSectionItem.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
@@ -475,6 +476,8 @@ void AppDelegate::applicationDidBecomeActive(UIApplication&) {
 
 void AppDelegate::applicationWillTerminate(UIApplication&) {
   appClose();
+  // What the storage would not take yet gets a last chance.
+  PendingWrites::writeNow();
 }
 
 void AppDelegate::appStart() {
@@ -488,9 +491,9 @@ void AppDelegate::appClose() {
 
 void AppDelegate::applicationDidEnterBackground(UIApplication&) {
   appClose();
-  // What the defaults hold and could not write yet (a draft on a full disk) gets another
-  // chance as the reader leaves.
-  defaults()->synchronize();
+  // What the defaults and the configuration's stores hold and could not write yet (a draft on a
+  // full disk) gets another chance as the reader leaves.
+  PendingWrites::writeNow();
   UIFilePath::removeLocalCommentFile();
   UIFilePath::removeLocalRetweetFile();
   if (auto data = loginData()) {
@@ -538,7 +541,7 @@ void AppDelegate::appOpenOver() {
 }
 
 void AppDelegate::closeKeyBoard() {
-  // Nothing edits text until the text views exist: there is no first responder to resign.
+  if (auto key = UIApplication::sharedApplication()->keyWindow()) key->endEditing(true);
 }
 
 // ---- push notifications -------------------------------------------------------------------------
@@ -689,6 +692,9 @@ NS_CLASS_IMPLEMENTATION(AppDelegate) {
   c.method("makeRightViewVisible", &AppDelegate::makeRightViewVisible);
   c.property("channelViewController", &AppDelegate::channelViewController);
   c.property("myViewController", &AppDelegate::myViewController);
+  // The text views of the widget kit let go of it by this key when the keyboard comes and as
+  // they go.
+  c.property("curTextView", &AppDelegate::curTextView, &AppDelegate::setCurTextView);
   c.method("setChannelViewController:", &AppDelegate::setChannelViewController);
   c.method("openAdInfo:", &AppDelegate::openAdInfo);
 }

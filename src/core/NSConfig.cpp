@@ -21,6 +21,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 
@@ -72,6 +73,59 @@ std::shared_ptr<NSMutableDictionary> loadStore(const std::string& path) {
   return nullptr;
 }
 
+// The changes a store's file would not take (a full disk, a home that cannot be written), by
+// file: they answer the store's reads and go to the file with its next write, or with
+// synchronize.  A restart of the process's state tries them once more, as a quitting app would,
+// and forgets them.
+struct UnwrittenStore {
+  bool configList = false;
+  std::map<std::string, Value, std::less<>> changes;  // nil: the key was removed
+};
+std::mutex& unwrittenLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, UnwrittenStore>& unwrittenChanges() {
+  static std::map<std::string, UnwrittenStore> byFile;
+  return byFile;
+}
+void forgetUnwrittenOnRestart() {
+  static ProcessState::Forgetter letGo([] {
+    NSConfig::synchronize();
+    std::lock_guard<std::mutex> held(unwrittenLock());
+    unwrittenChanges().clear();
+  });
+  letGo.arm();
+}
+bool hasUnwritten(const std::string& path) {
+  std::lock_guard<std::mutex> held(unwrittenLock());
+  return unwrittenChanges().count(path) > 0;
+}
+
+// Writes the store (the file's values with every change to it, written or not); when the file
+// will not take it, the changes are kept for the next write and the retries start.
+bool writeStore(const std::string& path, const std::shared_ptr<NSMutableDictionary>& store,
+                bool configList, std::vector<std::pair<std::string, Value>> changes,
+                NSErrorPtr* error) {
+  NSErrorPtr refused;
+  if (writePropertyListToFile(Value(ValueDictionary(store)), path, true, NSPropertyListFormat::XML,
+                              &refused)) {
+    std::lock_guard<std::mutex> held(unwrittenLock());
+    unwrittenChanges().erase(path);
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> held(unwrittenLock());
+    UnwrittenStore& kept = unwrittenChanges()[path];
+    kept.configList = configList;
+    for (auto& [key, value] : changes) kept.changes[key] = std::move(value);
+  }
+  forgetUnwrittenOnRestart();
+  PendingWrites::writeRefused();
+  if (error) *error = refused;
+  return false;
+}
+
 // What a store's file holds; for the configuration list, before its first change, the bundle's
 // list with the version, which that change writes whole.
 std::shared_ptr<NSMutableDictionary> loadStore(const std::string& path, bool configList);
@@ -84,17 +138,18 @@ Value readKey(const std::string& path, std::string_view key, bool configList = f
 
 // A missing or unreadable file starts an empty dictionary; a nil value removes the key.
 bool writeKey(const std::string& path, std::string_view key, const Value& value,
-              bool configList = false) {
+              bool configList = false, NSErrorPtr* error = nullptr) {
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
   auto store = loadStore(path, configList);
   // A file that holds the value already stays as it is: a write costs the disk a sync.
-  if (store && propertyListsIdentical(store->objectForKey(key), value)) return true;
+  if (store && !hasUnwritten(path) && propertyListsIdentical(store->objectForKey(key), value))
+    return true;
   if (!store) store = std::make_shared<NSMutableDictionary>();
   if (value.isNil())
     store->removeObjectForKey(key);
   else
     store->setObject(value, key);
-  return writePropertyListToFile(Value(ValueDictionary(store)), path, true);
+  return writeStore(path, store, configList, {{std::string(key), value}}, error);
 }
 
 std::shared_ptr<NSMutableDictionary> bundledList(const std::string& bundled,
@@ -129,8 +184,20 @@ bool listMade(const std::string& path) {
 // answer from the bundle, and that change writes the copy with it, so the file is written once.
 // A process killed before then has lost nothing, as the next start finds no list again.
 std::shared_ptr<NSMutableDictionary> loadStore(const std::string& path, bool configList) {
-  if (configList && !listMade(path)) return bundledList(bundleConfigPath(), bundleVersion());
-  return loadStore(path);
+  auto store = configList && !listMade(path) ? bundledList(bundleConfigPath(), bundleVersion())
+                                             : loadStore(path);
+  // What the file would not take yet is the store's as much as what it holds.
+  std::lock_guard<std::mutex> held(unwrittenLock());
+  auto unwritten = unwrittenChanges().find(path);
+  if (unwritten == unwrittenChanges().end()) return store;
+  if (!store) store = std::make_shared<NSMutableDictionary>();
+  for (const auto& [key, value] : unwritten->second.changes) {
+    if (value.isNil())
+      store->removeObjectForKey(key);
+    else
+      store->setObject(value, key);
+  }
+  return store;
 }
 
 bool isEmptyText(const Value& v) {
@@ -301,8 +368,8 @@ std::string NSConfig::getCacheConfigPath(std::string_view name) {
   return path;
 }
 
-bool NSConfig::setValue(const Value& value, std::string_view key) {
-  return writeKey(getConfigPath(), key, value, /*configList=*/true);
+bool NSConfig::setValue(const Value& value, std::string_view key, NSErrorPtr* error) {
+  return writeKey(getConfigPath(), key, value, /*configList=*/true, error);
 }
 Value NSConfig::readValueWithKey(std::string_view key) {
   return readKey(getConfigPath(), key, /*configList=*/true);
@@ -314,8 +381,8 @@ Value NSConfig::readArrarWithKey(std::string_view key) {
   return readValueWithKey(key);
 }
 
-bool NSConfig::setCacheValue(const Value& value, std::string_view key) {
-  return setCacheValue(value, key, kCacheConfigStoreName);
+bool NSConfig::setCacheValue(const Value& value, std::string_view key, NSErrorPtr* error) {
+  return setCacheValue(value, key, kCacheConfigStoreName, error);
 }
 Value NSConfig::readCacheValueWithKey(std::string_view key) {
   return readCacheValueWithKey(key, kCacheConfigStoreName);
@@ -327,18 +394,18 @@ Value NSConfig::readCacheArrarWithKey(std::string_view key) {
   return readCacheValueWithKey(key);
 }
 
-bool NSConfig::removeCacheValuesWithPrefix(std::string_view prefix) {
+bool NSConfig::removeCacheValuesWithPrefix(std::string_view prefix, NSErrorPtr* error) {
   if (prefix.empty()) return true;
   std::string path = getCacheConfigPathUnchecked(kCacheConfigStoreName);
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
   auto store = loadStore(path, false);
   if (!store) return true;
-  std::vector<std::string> keys;
+  std::vector<std::pair<std::string, Value>> removed;
   for (const auto& key : store->allKeys())
-    if (key.starts_with(prefix)) keys.push_back(key);
-  if (keys.empty()) return true;
-  for (const auto& key : keys) store->removeObjectForKey(key);
-  return writePropertyListToFile(Value(ValueDictionary(store)), path, true);
+    if (key.starts_with(prefix)) removed.emplace_back(key, Value());
+  if (removed.empty()) return true;
+  for (const auto& [key, nothing] : removed) store->removeObjectForKey(key);
+  return writeStore(path, store, false, std::move(removed), error);
 }
 
 bool NSConfig::setCacheTempValue(const Value& value, std::string_view key) {
@@ -355,10 +422,11 @@ bool NSConfig::setCacheValueFormTemp(std::string_view key) {
   return writeKey(path, key, staged);
 }
 
-bool NSConfig::setCacheValue(const Value& value, std::string_view key, std::string_view name) {
+bool NSConfig::setCacheValue(const Value& value, std::string_view key, std::string_view name,
+                             NSErrorPtr* error) {
   // A store this makes is written once, whole, with the value.  (Unlike the path getter, the
   // store's readers and writers make no empty file first.)
-  return writeKey(getCacheConfigPathUnchecked(name), key, value);
+  return writeKey(getCacheConfigPathUnchecked(name), key, value, false, error);
 }
 Value NSConfig::readCacheValueWithKey(std::string_view key, std::string_view name) {
   // A store not made yet reads as the empty one it would be made as.
@@ -408,10 +476,37 @@ Value NSConfig::readMainValueWithKey(std::string_view key) {
   return r.values ? r.values->objectForKey(key) : Value();
 }
 
-void NSConfig::cleanLocalData() {
-  setValue(Value(""), kMsgTextKey);
-  setValue(Value(""), kMsgWeiboIdKey);
-  setValue(Value(""), kMsgSelectAllKey);
+bool NSConfig::cleanLocalData() {
+  bool written = true;
+  for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey, kMsgSelectAllKey})
+    written = setValue(Value(""), key) && written;
+  return written;
+}
+
+bool NSConfig::synchronize(NSErrorPtr* error) {
+  std::vector<std::pair<std::string, bool>> stores;
+  {
+    std::lock_guard<std::mutex> held(unwrittenLock());
+    for (const auto& [path, kept] : unwrittenChanges()) stores.emplace_back(path, kept.configList);
+  }
+  bool written = true;
+  for (const auto& [path, configList] : stores) {
+    std::lock_guard<std::recursive_mutex> guard(fileLock(path));
+    // (another thread's write may have taken the changes meanwhile)
+    if (!hasUnwritten(path)) continue;
+    auto store = loadStore(path, configList);
+    if (!store) continue;
+    NSErrorPtr refused;
+    if (writePropertyListToFile(Value(ValueDictionary(store)), path, true,
+                                NSPropertyListFormat::XML, &refused)) {
+      std::lock_guard<std::mutex> held(unwrittenLock());
+      unwrittenChanges().erase(path);
+    } else {
+      if (written && error) *error = refused;
+      written = false;
+    }
+  }
+  return written;
 }
 
 std::string NSConfig::getServerUserRecordName(std::string_view className) {

@@ -3,7 +3,10 @@
 // process-wide flags, and single-key access to the property-list stores: "config", the cache
 // store "cache_config" (with "_temp" staging) and stores of any other name.  Every store
 // operation reads the whole file and a setter writes it back atomically; one lock per file
-// keeps a read-modify-write from losing another thread's update.
+// keeps a read-modify-write from losing another thread's update.  A change the file will not
+// take (a full disk, a home that cannot be written) is kept in memory: the store's reads answer
+// it, and it goes to the file with the store's next write, or with synchronize, which the
+// retries of PendingWrites run until the storage takes it; the setter says false, and why.
 #pragma once
 
 #include <functional>
@@ -12,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/NSError.h"
 #include "Foundation/NSObject.h"
 #include "Foundation/Value.h"
 #include "core/StoredKeys.h"
@@ -92,26 +96,27 @@ class NSConfig : public NSObject {
   static std::string getCacheConfigPath(std::string_view name);
 
   // The "config" store.
-  static bool setValue(const Value& value, std::string_view key);
+  static bool setValue(const Value& value, std::string_view key, NSErrorPtr* error = nullptr);
   static Value readValueWithKey(std::string_view key);
   static bool setArray(const Value& array, std::string_view key);
   static Value readArrarWithKey(std::string_view key);
   // The "cache_config" store.
-  static bool setCacheValue(const Value& value, std::string_view key);
+  static bool setCacheValue(const Value& value, std::string_view key, NSErrorPtr* error = nullptr);
   static Value readCacheValueWithKey(std::string_view key);
   static bool setCacheArray(const Value& array, std::string_view key);
   static Value readCacheArrarWithKey(std::string_view key);
   // Removes every entry of the cache store whose key starts with the prefix (the seminars'
   // drafts, one key per seminar); a store holding none is not touched.  False when the store
   // could not be written.
-  static bool removeCacheValuesWithPrefix(std::string_view prefix);
+  static bool removeCacheValuesWithPrefix(std::string_view prefix, NSErrorPtr* error = nullptr);
   // Staging: the value under key + "_temp", committed later by setCacheValueFormTemp (NO when
   // nothing is staged; the staged entry stays).
   static bool setCacheTempValue(const Value& value, std::string_view key);
   static Value readCacheTempValueWithKey(std::string_view key);
   static bool setCacheValueFormTemp(std::string_view key);
   // Stores of any name.
-  static bool setCacheValue(const Value& value, std::string_view key, std::string_view name);
+  static bool setCacheValue(const Value& value, std::string_view key, std::string_view name,
+                            NSErrorPtr* error = nullptr);
   static Value readCacheValueWithKey(std::string_view key, std::string_view name);
   static bool setDicValue(const Value& value, std::string_view key, std::string_view name);
   static Value readDicWrithKey(std::string_view key, std::string_view name);
@@ -124,8 +129,10 @@ class NSConfig : public NSObject {
   static Value readEncryptValueWithKey(std::string_view key);
   // A key of the bundle's config.plist.
   static Value readMainValueWithKey(std::string_view key);
-  // Empties the comment composer's unsent text.
-  static void cleanLocalData();
+  // Empties the comment composer's unsent text; false when the store kept it in memory only.
+  static bool cleanLocalData();
+  // Writes every store's changes that its file would not take yet; true when none is left.
+  static bool synchronize(NSErrorPtr* error = nullptr);
 
   // Run during a version change, after the configuration list was copied again: the channel
   // catalogue registers here its merge of the bundle's channel list (set before first use).

@@ -14,10 +14,13 @@
 #include "BoundReaderFixture.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
+#include "model/Status.h"
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/seminar/UISTalkView.h"
@@ -25,6 +28,7 @@
 #include "screens/seminar/UIWriteView.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "server/DemoData.h"
 #include "ui/widgets/UIZMTextView.h"
 
 using namespace apptest;
@@ -85,6 +89,34 @@ class AccountChangeTest : public BoundReaderTest {
       return write != nullptr;
     });
     return write;
+  }
+
+  // The like count the row shows (the label on its like picture); "" without one.
+  static std::string likeCountShown(const std::shared_ptr<UIView>& view) {
+    if (!view) return "";
+    auto picture = std::dynamic_pointer_cast<UIImageView>(view);
+    if (picture && picture->image() && picture->image()->name() == "goodButton") {
+      for (const auto& sub : view->subviews())
+        if (auto label = std::dynamic_pointer_cast<UILabel>(sub)) return label->text();
+    }
+    for (const auto& sub : view->subviews())
+      if (auto count = likeCountShown(sub); !count.empty()) return count;
+    return "";
+  }
+  // The reader likes the first row of 要闻 from its heart; a bound reader's offer to comment on
+  // the like is declined.  Waits for the server's answer.
+  void likeTheFirstNewsRow(const std::shared_ptr<ChannelViewController>& news) {
+    const size_t likes = server.requests("/Operates/Like.aspx").size();
+    ASSERT_TRUE(ScreenDriver::tap(identified(firstRow(news), "likeArea"))) << shown();
+    ASSERT_TRUE(settleUntil([&] {
+      auto asked = server.requests("/Operates/Like.aspx");
+      return asked.size() == likes + 1 && asked.back().status == 200;
+    }));
+    ASSERT_TRUE(settleUntil([&] { return buttonTitled(app->window(), "返 回") != nullptr; }));
+    // (once the prompt that said so, which takes every tap while it shows, has gone)
+    ASSERT_TRUE(settleUntil([&] { return !ScreenDriver::findText("赞 +1"); }));
+    ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "返 回")));
+    settle(1);
   }
 
   // The cache store's entries, as texts.
@@ -243,6 +275,79 @@ TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   goHome();
 }
 
+// 意见反馈 written as the account and left unsent goes with the account: after 注销 the
+// feedback composer opens empty, and the draft is kept nowhere.
+TEST_F(AccountChangeTest, TheFeedbackDraftGoesWithTheAccount) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  auto openFeedback = [&]() -> std::shared_ptr<UITabWriteViewCtrl> {
+    if (!ScreenDriver::tapIdentifier("setup")) return nullptr;
+    if (!settleUntil([&] { return shows("清除缓存"); })) return nullptr;
+    // The row is below the fold: the list is drawn up first.
+    ScreenDriver::drag(CGPointMake(160, 420), CGPointMake(160, 120));
+    settle(2);
+    if (!ScreenDriver::tapText("意见反馈")) return nullptr;
+    return frontAs<UITabWriteViewCtrl>();
+  };
+  auto feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(feedback->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("希望增加夜间推送"));
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  ASSERT_TRUE(settleUntil([&] { return front() != feedback; })) << shown();
+  feedback.reset();
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  ASSERT_EQ(defaults->objectForKey(kWriteTextKeyUserFeedBack), Value("希望增加夜间推送"));
+  goHome();
+
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  EXPECT_TRUE(defaults->objectForKey(kWriteTextKeyUserFeedBack).isNil());
+  EXPECT_TRUE(
+      propertyListWithContentsOfFile(defaults->path())[std::string(kWriteTextKeyUserFeedBack)]
+          .isNil());
+  goHome();
+  feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  EXPECT_EQ(feedback->bodyTextView()->text(), "");
+  EXPECT_FALSE(shows("希望增加夜间推送")) << shown();
+}
+
+// The reader likes an item, logs out (the phone forgets the account's likes) and binds the same
+// account again: the item offers its like again, and a second like, which the server does not
+// count (one like per reader), shows the server's count, in the row and when the list is
+// opened again.
+TEST_F(AccountChangeTest, ALikeAfterBindingTheSameAccountAgainShowsTheServersCount) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  auto news = openNews();
+  ASSERT_TRUE(news) << shown();
+  const int before = std::stoi(likeCountShown(firstRow(news)));
+  ASSERT_NO_FATAL_FAILURE(likeTheFirstNewsRow(news));
+  const std::string liked = std::to_string(before + 1);
+  EXPECT_EQ(likeCountShown(firstRow(news)), liked);
+  news.reset();
+  goHome();
+
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  ASSERT_NO_FATAL_FAILURE(
+      bindFromTheAccountRow("reader@zept.example", "reader-pass", "阅读者小周"));
+  news = openNews();
+  ASSERT_TRUE(news) << shown();
+  EXPECT_TRUE(identified(firstRow(news), "likeArea")) << shown();
+  ASSERT_NO_FATAL_FAILURE(likeTheFirstNewsRow(news));
+  auto status = news->statuses()->objectAtIndex(0).object<Status>();
+  ASSERT_TRUE(status);
+  const zept::server::DemoStatus* held = server.data().findStatus(status->statusId);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->likes, before + 1);
+  EXPECT_EQ(likeCountShown(firstRow(news)), liked) << shown();
+  news.reset();
+  goHome();
+  news = openNews();
+  ASSERT_TRUE(news) << shown();
+  EXPECT_EQ(likeCountShown(firstRow(news)), liked) << shown();
+}
+
 // The favourite that waited for the first binding went on once; when the token has ended and
 // the reader binds again from the prompt that says so, nothing waits: the favourite is not
 // done (undone) again.
@@ -256,12 +361,15 @@ TEST_F(AccountChangeTest, ABindingAfterAnEndedTokenRepeatsNoActionOfAnEarlierBin
 
   // The platform ends the token; the item's reposts, asked of the platform, meet the error.
   EXPECT_EQ(platform->server->expireAllTokens(), 1);
-  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
-  // The item's tabs come up from under the bottom bar as the reader scrolls the item up.
-  auto tab = [&] { return detail->headContentView()->viewWithTag(2); };
+  // The item's tabs come up from below the screen as the reader scrolls the item up.
+  auto tab = [&] {
+    auto tabs = detail->headContentView();
+    return tabs ? tabs->viewWithTag(2) : nullptr;
+  };
   auto onScreen = [&] {
+    if (!tab() || !tab()->window()) return false;
     CGRect at = tab()->convertRectToView(tab()->bounds(), nullptr);
-    return tab()->window() && at.origin.y > 150 && CGRectGetMaxY(at) < 400;
+    return at.origin.y > 150 && CGRectGetMaxY(at) < 400;
   };
   for (int drags = 0; drags < 4 && !onScreen(); ++drags) {
     ASSERT_TRUE(ScreenDriver::drag(detail->ctableView(), CGPointMake(0, -100)));

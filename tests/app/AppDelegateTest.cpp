@@ -15,6 +15,8 @@
 #include "Foundation/ProcessState.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UISearchBar.h"
 #include "UIKit/UIView.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
@@ -31,6 +33,7 @@
 #include "screens/social/lumi/LMEngine.h"
 #include "ui/framework/MyViewController.h"
 #include "ui/framework/UINaviCtrl.h"
+#include "ui/widgets/UIZMTextView.h"
 
 using namespace apptest;
 
@@ -381,6 +384,68 @@ TEST_F(AppTest, OfflineReturnReopensNothing) {
   forceOffline();
   ASSERT_TRUE(UIApplicationDriver::enterForeground());
   EXPECT_EQ(bus->count(kGlobeRequest, RequestType::ReopenSession), 0);
+}
+
+// The first search bar in the view's tree.
+std::shared_ptr<UISearchBar> searchBarIn(const std::shared_ptr<UIView>& view) {
+  if (auto bar = std::dynamic_pointer_cast<UISearchBar>(view)) return bar;
+  for (const auto& sub : view->subviews())
+    if (auto bar = searchBarIn(sub)) return bar;
+  return nullptr;
+}
+
+TEST_F(AppTest, GoingToTheBackgroundEndsTheEditingAndTakesTheKeyboardAway) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3.5);  // the splash is gone
+  // The reader starts a search from the home screen's bar and types a word.
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("searchChannel"));
+  advance(1);
+  auto bar = searchBarIn(app->window());
+  ASSERT_TRUE(bar) << app->window()->dump();
+  ASSERT_TRUE(ScreenDriver::tap(bar->searchField()));
+  ASSERT_TRUE(ScreenDriver::typeText("奶粉"));
+  ASSERT_TRUE(bar->searchField()->isFirstResponder());
+  advance(0.5);
+  ASSERT_TRUE(UIKeyboard::isVisible());
+
+  ASSERT_TRUE(UIApplicationDriver::enterBackground());
+  EXPECT_FALSE(bar->searchField()->isFirstResponder());
+  EXPECT_FALSE(bar->isEditing());
+  advance(0.5);
+  EXPECT_FALSE(UIKeyboard::isVisible());
+  // Back again, the word is still there, waiting for a tap.
+  ASSERT_TRUE(UIApplicationDriver::enterForeground());
+  advance(0.5);
+  EXPECT_EQ(bar->text(), "奶粉");
+  EXPECT_FALSE(UIKeyboard::isVisible());
+}
+
+// The delegate's text view being edited is let go of, by its key, when a text view's keyboard
+// comes up and when a text view goes.
+TEST_F(AppTest, ATextViewsKeyboardAndItsEndLetTheDelegateForgetTheTextViewBeingEdited) {
+  storeClientKey();
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3.5);  // the splash is gone
+  auto edited = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+  app->setCurTextView(edited);
+  auto text = UIZMTextView::initWithFrame(CGRectMake(10, 100, 300, 120));
+  app->window()->addSubview(text);
+  ASSERT_TRUE(ScreenDriver::tap(text));
+  advance(0.5);
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  EXPECT_EQ(app->curTextView(), nullptr);
+
+  app->setCurTextView(edited);
+  text->resignFirstResponder();
+  text->removeFromSuperview();
+  std::weak_ptr<UIZMTextView> gone = text;
+  text.reset();
+  advance(0.5);
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(app->curTextView(), nullptr);
 }
 
 TEST_F(AppTest, TerminationSendsTheCloseEvent) {

@@ -165,6 +165,18 @@ class AppTest : public ::testing::Test {
     return screen;
   }
 
+  // The screen in front once no push or pop moves the screens (a tap would be lost meanwhile);
+  // null when it is no Screen.
+  template <class Screen>
+  std::shared_ptr<Screen> frontWhenStill() {
+    std::shared_ptr<Screen> screen;
+    advanceUntil([&] {
+      screen = std::dynamic_pointer_cast<Screen>(app->navigationController()->topViewController());
+      return screen && !app->navigationController()->isMovingScreens();
+    });
+    return screen;
+  }
+
   std::shared_ptr<UIView> splash() const {
     return app && app->window() ? app->window()->viewWithTag(kSplashViewTag) : nullptr;
   }

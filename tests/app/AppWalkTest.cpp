@@ -765,11 +765,22 @@ TEST_F(AppWalkTest, AReaderSignsInThroughThePlatformsFormThenCommentsAndPosts) {
   ASSERT_TRUE(MainLoop::runUntil(
       [&] {
         ScreenWalker::settle(0.25);
-        return nav->topViewController() == list && !nav->isMovingScreens() &&
-               shows("阅读者小周: " + comment);
+        return nav->topViewController() == list && !nav->isMovingScreens();
       },
       30))
       << app->window()->dump();
+  // The item's picture takes its comments below the screen: they are looked at further down
+  // (scrolled there without a finger, which would put away the menu the item opened by itself
+  // for this first-time reader, used below).
+  detail->ctableView()->setContentOffset(CGPointMake(0, 200), false);
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] {
+        ScreenWalker::settle(0.25);
+        return shows("阅读者小周: " + comment);
+      },
+      30))
+      << app->window()->dump();
+  detail->ctableView()->setContentOffset(CGPointMake(0, 0), false);
   EXPECT_EQ(server.requests("/Operates/StatusesComment.aspx").size(), 1u);
 
   // A post written from the detail's menu (写微博), with a #topic# and an @friend.

@@ -56,10 +56,9 @@ namespace {
 TEST_F(BoundReaderTest, ARepostFromTheItemsMenuShowsInTheItemsRepostsTab) {
   auto detail = openFirstNewsItem();
   ASSERT_TRUE(detail) << shown();
-  // The item's tabs sit under the bottom bar until the reader scrolls the item up.
-  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
+  // The item's tabs lie below the screen until the reader scrolls the item up.
+  ASSERT_TRUE(scrollToComments(detail)) << shown();
   auto tabs = detail->headContentView();
-  ASSERT_TRUE(ScreenDriver::drag(detail, CGPointMake(0, -200)));
   settle(1);
 
   // 转发微博 from the item's menu asks to bind; bound, its composer opens.
@@ -122,8 +121,12 @@ TEST_F(BoundReaderTest, ACommentAndARepostStayListedAndTheCountsAgreeWithTheList
   auto composer = composerTakingTyping(words);
   ASSERT_TRUE(composer);
   ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
-  ASSERT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
-      << shown();
+  ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+  ASSERT_TRUE(scrollToComments(detail)) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shows("阅读者小周: " + words); })) << shown();
+  // Back to the top of the item, to its repost button.
+  ASSERT_TRUE(ScreenDriver::drag(detail, CGPointMake(0, 200)));
+  settle(1);
   const std::string repost = "转给同行看看";
   ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
   composer = composerTakingTyping(repost);
@@ -375,8 +378,9 @@ TEST_F(BoundReaderTest,
   ASSERT_TRUE(composer);
   ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
   // At the top of the item's comments, under the platform's name of the account.
-  EXPECT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
-      << shown();
+  ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+  ASSERT_TRUE(scrollToComments(detail)) << shown();
+  EXPECT_TRUE(settleUntil([&] { return shows("阅读者小周: " + words); })) << shown();
   EXPECT_FALSE(shows("微博用户")) << shown();
 }
 
@@ -385,8 +389,11 @@ TEST_F(BoundReaderTest,
 TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerTookThem) {
   auto detail = openFirstNewsItem();
   ASSERT_TRUE(detail) << shown();
-  ASSERT_TRUE(settleUntil([&] { return detail->headContentView() != nullptr; })) << shown();
+  ASSERT_TRUE(scrollToComments(detail)) << shown();
   auto tabs = detail->headContentView();
+  // Back to the top of the item, to its buttons.
+  ASSERT_TRUE(ScreenDriver::drag(detail, CGPointMake(0, 200)));
+  settle(1);
   auto item = std::dynamic_pointer_cast<Status>(detail->contentCell()->weiboitem());
   ASSERT_TRUE(item);
   const int comments = item->commentsCount, reposts = item->retweetsCount;
@@ -402,12 +409,15 @@ TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerT
   auto composer = composerTakingTyping(words);
   ASSERT_TRUE(composer);
   ASSERT_TRUE(ScreenDriver::tap(composer->sendButton()));
-  ASSERT_TRUE(settleUntil([&] { return front() != composer && shows("阅读者小周: " + words); }))
-      << shown();
+  ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+  ASSERT_TRUE(scrollToComments(detail)) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shows("阅读者小周: " + words); })) << shown();
   settle(0.5);
   EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 1)) << shown();
   ASSERT_TRUE(detail->commentArray());
   EXPECT_GE(item->commentsCount, static_cast<int>(detail->commentArray()->size()));
+  ASSERT_TRUE(ScreenDriver::drag(detail, CGPointMake(0, 200)));
+  settle(1);
 
   ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conRetweet")));
   composer = composerTakingTyping("转发计数");
@@ -434,6 +444,7 @@ TEST_F(BoundReaderTest, TheDetailsCountsTakeACommentAndARepostAsSoonAsTheServerT
     auto sent = server.requests("/Operates/StatusesRepost.aspx");
     return front() != composer && sent.size() == 2u && sent.back().status == 200;
   })) << shown();
+  ASSERT_TRUE(scrollToComments(detail)) << shown();
   EXPECT_TRUE(settleUntil([&] { return shows("阅读者小周: 转发也评论"); }, 20)) << shown();
   EXPECT_EQ(title(2), "转发:" + std::to_string(reposts + 2));
   EXPECT_EQ(title(3), "评论:" + std::to_string(comments + 2));

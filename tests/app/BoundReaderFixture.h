@@ -173,6 +173,12 @@ class BoundReaderTest : public AppTest {
     tapAwayHelp();
     return list->contentView();
   }
+  // The reader drags the item up to its tabs and comments, which a picture takes below the
+  // screen; true once the tabs are there.
+  static bool scrollToComments(const std::shared_ptr<UIContentView>& detail) {
+    if (!ScreenDriver::drag(detail, CGPointMake(0, -200))) return false;
+    return settleUntil([&] { return detail->headContentView() != nullptr; });
+  }
   // The detail's action button with the tag (1 repost, 2 comment, then the favourite).
   static std::shared_ptr<UIButton> actionButton(const std::shared_ptr<UIContentView>& detail,
                                                 const std::string& image) {
@@ -264,6 +270,12 @@ class BoundReaderTest : public AppTest {
   }
   // From the same row the editor binds, the remembered name of the reader typed over.
   void bindTheEditor() {
+    bindFromTheAccountRow("editor@zept.example", "editor-pass", "行业编辑部");
+  }
+  // From 帐号管理's row after a log-out, an account signs in (its name typed over the one
+  // remembered) and is bound; back home.
+  void bindFromTheAccountRow(const std::string& email, const std::string& password,
+                             const std::string& name) {
     const size_t binds = server.requests("/Accounts/Bind.aspx").size();
     ASSERT_TRUE(ScreenDriver::tapText("绑定紫扎微博帐号")) << shown();
     ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
@@ -272,8 +284,8 @@ class BoundReaderTest : public AppTest {
         PlatformBeside::dialog()->webView()->controlView("userId"));
     ASSERT_TRUE(user);
     user->setText("");
-    PlatformBeside::signIn("editor@zept.example", "editor-pass");
-    ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("行业编辑部"); }))
+    PlatformBeside::signIn(email, password);
+    ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows(name); }))
         << shown();
     ASSERT_TRUE(
         settleUntil([&] { return server.requests("/Accounts/Bind.aspx").size() == binds + 1; }));

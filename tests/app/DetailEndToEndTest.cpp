@@ -185,6 +185,16 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   EXPECT_TRUE(commentTab->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::redColor()));
   EXPECT_FALSE(repostTab->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::redColor()));
 
+  // The item's picture takes the tabs below the screen, clear of the bottom bar's buttons: the
+  // reader drags the item up to its comments, which puts away the menu that opened by itself
+  // for a first-time reader.
+  advance(1);
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(60, 190), CGPointMake(60, 40), 1.0));
+  advance(1);
+  // The heads of the rows come up with them.
+  ASSERT_TRUE(waitForDetailPictures(*detail, *status));
+  advance(0.6);
+
   // Comment rows: "name: text (time)"; a one-line row is 65 high with its reply button.
   const auto& first = (*detail->commentArray())[0];
   auto row0 = detail->ctableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1));

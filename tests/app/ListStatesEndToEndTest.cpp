@@ -5,14 +5,18 @@
 // and the screen of a server that has gone away, whose prompt is a sentence, not its key.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "MadeUpReplies.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/seminar/UICatlogViewCtrl.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
@@ -130,6 +134,28 @@ TEST_F(ListStatesTest, AMessageGoesWhenItemsCome) {
   EXPECT_EQ(messageOf(screen), "");
 }
 
+// A page of the news channel of 60 MB of statuses, under the app's cap of a reply but far
+// beyond what a page of 20 statuses can be: refused as it comes, it shows as the load's
+// failure, and nothing of it is kept in the app's caches.  The next refresh lists the server's
+// page.
+TEST_F(ListStatesTest, APageFarLargerThanItsListCanBeShowsTheLoadsFailureAndLeavesNothing) {
+  start();
+  const std::string caches = NSLibraryDirectory() + "/Caches";
+  const uintmax_t cachedBefore = bytesUnder(caches);
+  server.script("/Channels/Channel.aspx",
+                zept::server::EndpointScript::replyWith(channelPageOf(size_t(60) << 20)));
+  auto screen = open("要闻");
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(advanceUntil([&] { return messageOf(screen) != ""; }, 0.25));
+  EXPECT_EQ(messageOf(screen), "加载失败，请稍后再试");
+  EXPECT_EQ(screen->statusCount(), 0u);
+  EXPECT_EQ(server.requests("/Channels/Channel.aspx").size(), 1u);
+  EXPECT_LT(bytesUnder(caches), cachedBefore + 100 * 1024);
+  server.clearScripts();
+  screen->refresh(Value());
+  EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.25));
+}
+
 TEST_F(ListStatesTest, TheTradeFairListsItsEntriesWithLogoAndName) {
   start();
   auto screen = open("展会");
@@ -146,6 +172,66 @@ TEST_F(ListStatesTest, TheTradeFairListsItsEntriesWithLogoAndName) {
   EXPECT_NE(dump.find("UIImageView frame=(10 10; 50 50) image="), std::string::npos) << dump;
   EXPECT_NE(dump.find("UILabel frame=(70 10; 240 50) text=\"展会介绍\""), std::string::npos)
       << dump;
+}
+
+// The trade fair's reply with the demo's three categories, the counts and update times given.
+std::string tradeFairReply(int feeding, const char* feedingTime, int care, const char* careTime,
+                           int travel, const char* travelTime) {
+  auto category = [](int id, const char* name, int count, const char* time) {
+    return std::string(R"({"c_category_id":)") + std::to_string(id) +
+           R"(,"c_icon":"","c_category_name":")" + name + R"(","c_cnt_company":)" +
+           std::to_string(count) + R"(,"c_up_dt":")" + time +
+           R"(","c_expo_img_url":"","c_expo_schedule_url":""})";
+  };
+  return std::string(
+             R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"","cbmexpobanners":[],)") +
+         R"("cbmexopcategories":[)" + category(1, "喂养用品", feeding, feedingTime) + "," +
+         category(2, "洗护用品", care, careTime) + "," +
+         category(3, "出行用品", travel, travelTime) +
+         R"(],"cbmexpoitems":[{"c_id":1,"c_name":"展会介绍","c_icon":"","c_link":"","c_type":"introduce"},)"
+         R"({"c_id":2,"c_name":"参展企业","c_icon":"","c_link":"","c_type":"catalog"}]})";
+}
+
+// A category whose update time and company count both changed since the list shown last gets
+// the new mark in the catalogue; one with only its time or only its count changed does not.
+TEST_F(ListStatesTest, TheCataloguesNewMarkGoesToACategoryWhoseCompaniesChangedSinceTheLastVisit) {
+  constexpr const char* kTradeFair = "/vezi/getbanner.aspx";
+  server.script(kTradeFair,
+                zept::server::EndpointScript::replyWith(tradeFairReply(
+                    25, "2013-06-10 10:00", 2, "2013-06-10 10:00", 2, "2013-06-10 10:00")));
+  start();
+  auto screen = open("展会");
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() == 3; }, 0.25));
+  leave(screen);
+
+  // The next visit: the list the last one kept shows first, then the server's.
+  server.clearScripts();
+  server.script(kTradeFair,
+                zept::server::EndpointScript::replyWith(tradeFairReply(
+                    26, "2013-06-12 09:00", 2, "2013-06-12 09:00", 3, "2013-06-10 10:00")));
+  screen = open("展会");
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(advanceUntil([&] { return server.requests(kTradeFair).size() == 2; }, 0.25));
+  advance(1);
+  auto table = screen->dataTableView();
+  ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+  ASSERT_TRUE(ScreenDriver::tap(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0))));
+  advance(1);
+  auto catalogue =
+      std::dynamic_pointer_cast<UICatlogViewCtrl>(app->navigationController()->topViewController());
+  ASSERT_TRUE(catalogue) << app->window()->dump();
+  auto rows = catalogue->catlogTableView();
+  rows->layoutIfNeeded();
+  std::map<std::string, bool> marked;
+  for (const auto& cell : rows->visibleCells()) {
+    std::string dump = cell->dump();
+    for (const char* name : {"喂养用品", "洗护用品", "出行用品"})
+      if (dump.find(std::string("text=\"") + name + "\"") != std::string::npos)
+        marked[name] = dump.find("image=\"channelNew\"") != std::string::npos;
+  }
+  EXPECT_EQ(marked, (std::map<std::string, bool>{
+                        {"喂养用品", true}, {"洗护用品", false}, {"出行用品", false}}));
 }
 
 TEST_F(ListStatesTest, WithTheServerGoneTheChannelSaysSoInWords) {

@@ -13,7 +13,9 @@
 #include "AppTestSupport.h"
 #include "Foundation/NSURL.h"
 #include "ProgramRunner.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "model/NSLoginData.h"
 #include "screens/account/UILoginAdView.h"
@@ -133,6 +135,25 @@ TEST_F(StartUpAdvertTest, ACachedPictureLetsStartUpGoOnBeforeTheAdvertIsOnTheWin
   EXPECT_EQ(advert(), view);
   EXPECT_TRUE(server.requests(kPicturePath).empty());
   EXPECT_EQ(posted(), 1);
+}
+
+TEST_F(StartUpAdvertTest, TheAdvertEndsTheEditingInTheWindowAndTakesTheKeyboardAway) {
+  serveAdvert(true);
+  server.script("/Accounts/Login.aspx", EndpointScript::delayed(std::chrono::seconds(1)));
+  launch();
+  // While the login reply is on its way, a field in the window is being edited.
+  auto field = std::make_shared<UITextField>(CGRectMake(20, 100, 280, 31));
+  app->window()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  advance(0.5);
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  ASSERT_FALSE(advert());
+
+  ASSERT_TRUE(waitFor([&] { return advert() != nullptr; }));
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(field->isEditing());
+  advance(0.5);
+  EXPECT_FALSE(UIKeyboard::isVisible());
 }
 
 // Start-up does not wait for a picture that does not come, nor for one the reader did not

@@ -2,7 +2,9 @@
 // by no byte: the file-size limit, whose writes fail as a full disk's do) and a home that cannot
 // be written (read-only).  A list the server answered is shown all the same, and the reader is
 // told it was not kept, not that it failed to load; a draft that cannot be saved is said, the
-// composer stays with it, and it is written once the storage takes it.
+// composer stays with it, and it is written once the storage takes it.  A comment or a repost
+// whose send fails on such storage is kept as its draft all the same, and a post the server
+// published takes its old draft off the disk as soon as the disk takes the change.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,8 +18,11 @@
 #include "Foundation/NSPropertyList.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
+#include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "support/ContentServerBinding.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -112,12 +117,8 @@ TEST_P(StorageFailureTest, ADraftTheStorageWillNotTakeKeepsTheComposerOpenAndIsW
   const std::string words = "存储满了也不能丢的草稿";
   auto home = app->navigationController()->topViewController();
   openScreen(home, OpenStatusComposer{.type = 0});
-  std::shared_ptr<UITabWriteViewCtrl> composer;
-  ASSERT_TRUE(advanceUntil([&] {
-    composer = std::dynamic_pointer_cast<UITabWriteViewCtrl>(
-        app->navigationController()->topViewController());
-    return composer && !app->navigationController()->isMovingScreens();
-  }));
+  auto composer = frontWhenStill<UITabWriteViewCtrl>();
+  ASSERT_TRUE(composer);
   ASSERT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
   ASSERT_TRUE(ScreenDriver::typeText(words));
   const std::string file = NSUserDefaults::standardUserDefaults()->path();
@@ -142,6 +143,146 @@ TEST_P(StorageFailureTest, ADraftTheStorageWillNotTakeKeepsTheComposerOpenAndIsW
   refusal.reset();
   UIApplicationDriver::enterBackground();
   EXPECT_EQ(stored(), Value(words));
+}
+
+// A comment and a repost sent while the storage refuses writes and the server has stopped: the
+// composer closes as it does, the reader is told the draft was not saved, the send fails, and
+// the words are not lost: the composer opened again for the item shows them, and they reach the
+// disk once it takes them.
+TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsItsDraft) {
+  startUp();
+  struct Kind {
+    int type;
+    int64_t item;
+    const char* words;
+    std::vector<std::string> bars;  // what the status bar said after "正在发送…"
+  };
+  const Kind kinds[] = {
+      {OpenMessageComposer::kComment, 10087, "存储满了这条评论也在", {"message:评论失败!"}},
+      {OpenMessageComposer::kRepost, 10088, "转发时说的话也在", {}},
+  };
+  auto home = app->navigationController()->topViewController();
+  auto open = [&](const Kind& kind) {
+    openScreen(home, OpenMessageComposer{.type = kind.type, .weiboId = kind.item});
+    auto composer = frontWhenStill<UIMsgViewCtrl>();
+    // (the draft of the item comes back half a second after the composer opened)
+    advance(1);
+    return composer;
+  };
+  const std::string config = NSConfig::getConfigPath();
+  auto stored = [&] { return propertyListWithContentsOfFile(config)[std::string(kMsgTextKey)]; };
+  server.stop();
+
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.words);
+    auto composer = open(kind);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+    ASSERT_TRUE(ScreenDriver::typeText(kind.words));
+    {
+      auto refusal = GetParam().refuse();
+      if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+      std::vector<std::string> bars;
+      ASSERT_TRUE(ScreenDriver::tapText("发送"));
+      auto prompts = promptsUntil([&] {
+        for (const auto& bar : ShownFeedback::shownStatusBars())
+          if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
+            bars.push_back(bar);
+        return app->navigationController()->topViewController() == home &&
+               !app->navigationController()->isMovingScreens() &&
+               ShownFeedback::shownStatusBars().empty();
+      });
+      EXPECT_EQ(prompts, std::vector<std::string>{GetParam().draftPrompt});
+      EXPECT_EQ(bars, kind.bars) << app->window()->dump();
+      EXPECT_EQ(app->navigationController()->topViewController(), home);
+      composer.reset();
+
+      // Opened again for the item, still on that storage: the words.
+      composer = open(kind);
+      ASSERT_TRUE(composer);
+      EXPECT_EQ(composer->textV()->text(), kind.words) << app->window()->dump();
+      EXPECT_NE(app->window()->dump().find(kind.words), std::string::npos);
+      ASSERT_TRUE(ScreenDriver::tapText("返回"));
+      EXPECT_TRUE(advanceUntil([&] {
+        return app->navigationController()->topViewController() == home &&
+               !app->navigationController()->isMovingScreens();
+      }));
+      composer.reset();
+      EXPECT_NE(stored(), Value(kind.words));
+    }
+    // The storage takes writes again: the draft is on the disk a moment later, the app running
+    // on as it was.
+    advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(stored(), Value(kind.words));
+  }
+}
+
+// The reader's post goes out while the home cannot be written: the server publishes it, and the
+// draft it was written from (kept on the disk from an earlier visit to the composer, part of
+// what went out) leaves the disk as soon as the home can be written again, while the app runs
+// on: a launch after that, also one after the app was ended without a word, offers no draft to
+// send a second time.
+TEST_F(StorageFailureTest, APublishedPostsDraftLeavesTheDiskAsSoonAsTheHomeCanBeWrittenAgain) {
+  bindAtContentServer(server, storeClientKey(), "3100000001");
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  auto home = app->navigationController()->topViewController();
+  auto open = [&] {
+    openScreen(home, OpenStatusComposer{.type = 0});
+    return frontWhenStill<UITabWriteViewCtrl>();
+  };
+  auto backHome = [&] {
+    return advanceUntil([&] {
+      return app->navigationController()->topViewController() == home &&
+             !app->navigationController()->isMovingScreens();
+    });
+  };
+  const std::string file = NSUserDefaults::standardUserDefaults()->path();
+  // What a launch reads: the file, whatever the app still holds.
+  auto draftOnDisk = [&] {
+    return propertyListWithContentsOfFile(file)[std::string(kWriteTextKey)];
+  };
+
+  auto composer = open();
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("展会第一天"));
+  ASSERT_TRUE(ScreenDriver::tapText("返回"));
+  ASSERT_TRUE(backHome());
+  composer.reset();
+  ASSERT_EQ(draftOnDisk(), Value("展会第一天"));
+
+  composer = open();
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->bodyTextView()->text(), "展会第一天");
+  ASSERT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("，人很多"));
+  {
+    auto refusal = readOnlyHome();
+    if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";
+    ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    ASSERT_TRUE(backHome());
+    composer.reset();
+    // Published, and the app heard so.
+    std::vector<std::string> bars;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+          for (const auto& bar : ShownFeedback::shownStatusBars())
+            if (bars.empty() || bars.back() != bar) bars.push_back(bar);
+          return !bars.empty() && ShownFeedback::shownStatusBars().empty();
+        },
+        0.1));
+    EXPECT_EQ(bars.back(), "ok:发布成功");
+    auto published = server.requests("/Operates/StatusesUpdate.aspx");
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].paramOr("content"), "展会第一天，人很多");
+    advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(draftOnDisk(), Value("展会第一天"));
+  }
+  advance(PendingWrites::kRetryInterval + 0.5);
+  EXPECT_TRUE(draftOnDisk().isNil()) << draftOnDisk().description();
+  EXPECT_TRUE(NSUserDefaults(file).objectForKey(kWriteTextKey).isNil());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageFailureTest,

@@ -12,9 +12,11 @@
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/StorageFailure.h"
 #include "core/UIFilePath.h"
 #include "model/NSLoginData.h"
 #include "support/FileIdentity.h"
+#include "support/FileSizeLimit.h"
 #include "support/MainLoop.h"
 #include "support/PropertyListBytes.h"
 #include "support/ShownFeedback.h"
@@ -233,6 +235,48 @@ TEST(NSConfig, EntriesOfAPrefixAreRemovedTogetherAndAStoreWithoutThemIsNotWritte
   ino_t written = testsupport::fileIdentity(file);
   EXPECT_TRUE(NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix));
   EXPECT_EQ(testsupport::fileIdentity(file), written);
+}
+
+// A change the file will not take (here a full disk) says so, and why, and is not lost: the
+// store's reads answer it, a removal too, and it reaches the file with the next write once the
+// disk takes it, or with synchronize.
+TEST(NSConfig, AChangeTheDiskRefusesIsKeptAndWrittenOnceTheDiskTakesIt) {
+  const std::string cache = NSConfig::getCacheConfigPath(kCacheConfigStoreName);
+  const std::string config = NSConfig::getConfigPath();
+  ASSERT_TRUE(NSConfig::setCacheValue(Value(" 旧问题"), "write_seminar_id_is_7"));
+  ASSERT_TRUE(NSConfig::setValue(Value("旧评论"), kMsgTextKey));
+  auto onDisk = [](const std::string& file, const char* key) {
+    return propertyListWithContentsOfFile(file)[std::string(key)];
+  };
+  {
+    testsupport::FileSizeLimit full(0);
+    if (!full.applied()) GTEST_SKIP() << "this machine cannot make a full disk";
+    NSErrorPtr error;
+    EXPECT_FALSE(NSConfig::setCacheValue(Value(" 新问题"), "write_seminar_id_is_8", &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(storageFailureOf(error), StorageFailure::OutOfSpace);
+    EXPECT_FALSE(NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix));
+    EXPECT_FALSE(NSConfig::setCacheValue(Value(" 又一个"), "write_seminar_id_is_9"));
+    EXPECT_FALSE(NSConfig::cleanLocalData());
+    EXPECT_FALSE(NSConfig::synchronize());
+
+    EXPECT_TRUE(NSConfig::readCacheValueWithKey("write_seminar_id_is_7").isNil());
+    EXPECT_TRUE(NSConfig::readCacheValueWithKey("write_seminar_id_is_8").isNil());
+    EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_9"), Value(" 又一个"));
+    EXPECT_EQ(NSConfig::readValueWithKey(kMsgTextKey), Value(""));
+    EXPECT_EQ(onDisk(cache, "write_seminar_id_is_7"), Value(" 旧问题"));
+    EXPECT_TRUE(onDisk(cache, "write_seminar_id_is_9").isNil());
+    EXPECT_EQ(onDisk(config, "msg_text_key"), Value("旧评论"));
+  }
+  // The cache store's next write takes its changes along; the other store waits for
+  // synchronize.
+  EXPECT_TRUE(NSConfig::setCacheValue(Value("1"), "lumi"));
+  EXPECT_TRUE(onDisk(cache, "write_seminar_id_is_7").isNil());
+  EXPECT_EQ(onDisk(cache, "write_seminar_id_is_9"), Value(" 又一个"));
+  EXPECT_EQ(onDisk(config, "msg_text_key"), Value("旧评论"));
+  EXPECT_TRUE(NSConfig::synchronize());
+  EXPECT_EQ(onDisk(config, "msg_text_key"), Value(""));
+  EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_9"), Value(" 又一个"));
 }
 
 // A store file the property-list library cannot take reads as empty, and the next write

@@ -1,4 +1,3 @@
-#include "support/SourceTree.h"
 // The bus's notification names come from one table, src/core/NotificationNames.h.  This scans
 // src/ for names written anywhere else: a quoted name handed to a post or an observer call, a
 // constant of the table spelled out again, and a name constant of the bus defined outside the
@@ -10,12 +9,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/CppTokens.h"
+#include "support/ScratchTree.h"
+#include "support/SourceTree.h"
 
 namespace fs = std::filesystem;
 
@@ -45,98 +46,14 @@ const std::set<std::string> kOwnNamesOfClasses = {
     "kReachabilityChangedNotification",  // net/http/Reachability.h: the reachability monitor's
 };
 
-struct Token {
-  enum Kind { Identifier, String, Punct, Other } kind;
-  std::string text;  // a string's contents, without quotes or prefix
-  size_t offset;
-};
+using Token = testsupport::CppToken;
 
-bool isIdentifierChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// The tokens of a C++ source, comments left out.  Close enough for the check: numbers (with
-// digit separators), identifiers, string literals (prefixed and raw ones too), char literals,
-// "::" and single punctuation.
-std::vector<Token> tokenize(const std::string& s) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  const size_t n = s.size();
-  auto quoted = [&](size_t start, size_t open) {
-    // `open` is at the opening quote; returns the contents and moves past the closing one.
-    std::string text;
-    size_t j = open + 1;
-    while (j < n && s[j] != '"' && s[j] != '\n') {
-      if (s[j] == '\\' && j + 1 < n) text += s[j++];
-      text += s[j++];
-    }
-    i = std::min(n, j + 1);
-    tokens.push_back({Token::String, text, start});
-  };
-  auto raw = [&](size_t start, size_t open) {
-    size_t paren = s.find('(', open + 1);
-    if (paren == std::string::npos) {
-      i = n;
-      return;
-    }
-    std::string end = ")" + s.substr(open + 1, paren - open - 1) + "\"";
-    size_t close = s.find(end, paren + 1);
-    if (close == std::string::npos) close = n;
-    tokens.push_back({Token::String, s.substr(paren + 1, close - paren - 1), start});
-    i = std::min(n, close + end.size());
-  };
-  while (i < n) {
-    char c = s[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-      i = s.find('\n', i);
-      if (i == std::string::npos) i = n;
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      size_t end = s.find("*/", i + 2);
-      i = end == std::string::npos ? n : end + 2;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      size_t j = i + 1;
-      while (j < n && (isIdentifierChar(s[j]) || s[j] == '.' || s[j] == '\'')) ++j;
-      tokens.push_back({Token::Other, s.substr(i, j - i), i});
-      i = j;
-    } else if (isIdentifierChar(c)) {
-      size_t j = i + 1;
-      while (j < n && isIdentifierChar(s[j])) ++j;
-      std::string word = s.substr(i, j - i);
-      static const std::set<std::string> prefixes = {"u8", "u", "U", "L"};
-      static const std::set<std::string> rawPrefixes = {"R", "u8R", "uR", "UR", "LR"};
-      if (j < n && s[j] == '"' && rawPrefixes.count(word)) {
-        raw(i, j);
-      } else if (j < n && s[j] == '"' && prefixes.count(word)) {
-        quoted(i, j);
-      } else {
-        tokens.push_back({Token::Identifier, word, i});
-        i = j;
-      }
-    } else if (c == '"') {
-      quoted(i, i);
-    } else if (c == '\'') {
-      size_t j = i + 1;
-      while (j < n && s[j] != '\'' && s[j] != '\n') j += s[j] == '\\' ? 2 : 1;
-      tokens.push_back({Token::Other, s.substr(i, j + 1 - i), i});
-      i = std::min(n, j + 1);
-    } else if (c == ':' && i + 1 < n && s[i + 1] == ':') {
-      tokens.push_back({Token::Punct, "::", i});
-      i += 2;
-    } else {
-      tokens.push_back({Token::Punct, std::string(1, c), i});
-      ++i;
-    }
-  }
-  return tokens;
+std::vector<Token> tokenize(const std::string& source) {
+  return testsupport::tokenizeCpp(source);
 }
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::readSourceFile(path);
 }
 
 // The table: each name's constant.
@@ -201,8 +118,7 @@ std::vector<std::string> checkBusNames(const fs::path& root) {
     const auto tokens = tokenize(text);
     const std::string path = fs::relative(file, root).string();
     auto where = [&](const Token& t) {
-      return path + ":" +
-             std::to_string(1 + std::count(text.begin(), text.begin() + long(t.offset), '\n'));
+      return path + ":" + std::to_string(testsupport::lineOfOffset(text, t.offset));
     };
     std::set<size_t> reported;
 
@@ -211,21 +127,7 @@ std::vector<std::string> checkBusNames(const fs::path& root) {
       if (tokens[i].kind != Token::Identifier || tokens[i + 1].text != "(") continue;
       auto call = kNameArgumentOfCall.find(tokens[i].text);
       if (call == kNameArgumentOfCall.end()) continue;
-      std::vector<std::vector<Token>> arguments(1);
-      int depth = 0;
-      for (size_t j = i + 1; j < tokens.size(); ++j) {
-        const std::string& t = tokens[j].text;
-        bool punct = tokens[j].kind == Token::Punct;
-        if (punct && (t == "(" || t == "[" || t == "{")) {
-          if (depth++ == 0) continue;
-        } else if (punct && (t == ")" || t == "]" || t == "}")) {
-          if (--depth == 0) break;
-        } else if (punct && t == "," && depth == 1) {
-          arguments.emplace_back();
-          continue;
-        }
-        arguments.back().push_back(tokens[j]);
-      }
+      const auto arguments = testsupport::callArguments(tokens, i + 1);
       if (call->second < arguments.size() && !arguments[call->second].empty()) {
         const auto& argument = arguments[call->second];
         bool quotedOnly = std::all_of(argument.begin(), argument.end(),
@@ -270,11 +172,9 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // A small tree: a table, a platform header and the files of a case.
-class Tree {
+class Tree : public testsupport::ScratchTree {
  public:
   Tree() {
-    std::string tmpl = (fs::temp_directory_path() / "zept-busnames-XXXXXX").string();
-    root_ = mkdtemp(tmpl.data());
     write("src/core/NotificationNames.h",
           "// The bus's names.\n"
           "inline constexpr std::string_view kGlobeRequest = \"globe_request\";\n"
@@ -284,18 +184,6 @@ class Tree {
           "inline constexpr std::string_view UIKeyboardWillShowNotification =\n"
           "    \"UIKeyboardWillShowNotification\";\n");
   }
-  ~Tree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void write(const std::string& path, const std::string& text) {
-    fs::create_directories((root_ / path).parent_path());
-    std::ofstream(root_ / path) << text;
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
 };
 
 TEST(BusNames, PassesNamesTakenFromTheTableThePlatformOrAVariable) {

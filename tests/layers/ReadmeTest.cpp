@@ -130,4 +130,20 @@ TEST(Readme, ThePathsItNamesExist) {
   }
 }
 
+// resources/README.md names every script that draws pictures (scripts/make-*-images), so that
+// whoever changes a picture finds the script that draws it.
+TEST(Readme, ThePicturesReadmeNamesEveryPictureScript) {
+  const std::string text = readFile(testsupport::sourceTree() / "resources/README.md");
+  ASSERT_FALSE(text.empty());
+  size_t scripts = 0;
+  for (const auto& entry : fs::directory_iterator(testsupport::sourceTree() / "scripts")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("make-") || !name.ends_with("-images")) continue;
+    ++scripts;
+    EXPECT_TRUE(text.find("`scripts/" + name + "`") != std::string::npos)
+        << "resources/README.md does not name scripts/" << name;
+  }
+  EXPECT_GT(scripts, 20u);
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "PlatformTestFixture.h"
+#include "server/PlatformService.h"
 
 namespace {
 
@@ -41,10 +43,28 @@ TEST_F(PlatformRegistrationTest, AnAddressWithCharactersThatHideOrReorderTextIsR
         Hidden{"left-to-right mark", "\xE2\x80\x8E"}, Hidden{"right-to-left mark", "\xE2\x80\x8F"},
         Hidden{"arabic letter mark", "\xD8\x9C"}, Hidden{"zero-width joiner", "\xE2\x80\x8D"},
         Hidden{"zero-width non-joiner", "\xE2\x80\x8C"}, Hidden{"zero-width space", "\xE2\x80\x8B"},
-        Hidden{"byte order mark", "\xEF\xBB\xBF"}}) {
+        Hidden{"byte order mark", "\xEF\xBB\xBF"},
+        // Characters that draw nothing, of which a name that looks empty is made.
+        Hidden{"combining grapheme joiner", "\xCD\x8F"},
+        Hidden{"Hangul choseong filler", "\xE1\x85\x9F"},
+        Hidden{"Hangul jungseong filler", "\xE1\x85\xA0"}, Hidden{"Hangul filler", "\xE3\x85\xA4"},
+        Hidden{"halfwidth Hangul filler", "\xEF\xBE\xA0"},
+        Hidden{"variation selector 16", "\xEF\xB8\x8F"},
+        Hidden{"variation selector 17", "\xF3\xA0\x84\x80"},
+        Hidden{"Mongolian free variation selector", "\xE1\xA0\x8B"},
+        Hidden{"tag letter A", "\xF3\xA0\x81\x81"}, Hidden{"cancel tag", "\xF3\xA0\x81\xBF"},
+        Hidden{"braille blank", "\xE2\xA0\x80"},
+        Hidden{"interlinear annotation anchor", "\xEF\xBF\xB9"},
+        Hidden{"interlinear annotation terminator", "\xEF\xBF\xBB"},
+        Hidden{"musical symbol begin beam", "\xF0\x9D\x85\xB3"},
+        Hidden{"musical symbol end phrase", "\xF0\x9D\x85\xBA"},
+        Hidden{"invisible plus", "\xE2\x81\xA4"}, Hidden{"Khmer vowel inherent", "\xE1\x9E\xB4"}}) {
     SCOPED_TRACE(h.what);
-    for (const std::string& address : {"read" + std::string(h.utf8) + "er@zept.example",
-                                       "new@zept" + std::string(h.utf8) + ".example"}) {
+    for (const std::string& address :
+         {"read" + std::string(h.utf8) + "er@zept.example",
+          "new@zept" + std::string(h.utf8) + ".example",
+          // The screen name would be the part before "@": this one would show as none.
+          std::string(h.utf8) + std::string(h.utf8) + "@zept.example"}) {
       std::string page = submit(address);
       EXPECT_FALSE(registered(page));
       EXPECT_NE(page.find("请输入正确的邮箱地址"), std::string::npos) << page;
@@ -53,9 +73,10 @@ TEST_F(PlatformRegistrationTest, AnAddressWithCharactersThatHideOrReorderTextIsR
       EXPECT_EQ(login(address, "secret-1")->status, 200);
     }
   }
-  // Letters of any script stay welcome.
+  // Letters of any script stay welcome, Hangul's too.
   EXPECT_TRUE(registered(submit("读者@zept.example")));
   EXPECT_TRUE(registered(submit("éva@zept.example")));
+  EXPECT_TRUE(registered(submit("한글@zept.example")));
 }
 
 TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn) {
@@ -77,6 +98,33 @@ TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["screen_name"], "NewComer");
   // The demo reader too.
   EXPECT_EQ(login("Reader@Zept.Example", "reader-pass")->status, 302);
+}
+
+// Accounts are kept for good, so they are made at a bounded pace: a burst from one address, then
+// one now and then.  Past it the page comes again saying so, and makes no account.
+TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneAddressGetThePageAgain) {
+  const int burst = int(zept::server::PlatformService::kRegistrationsFromOneAddress.burst);
+  httplib::Client site("127.0.0.1", server->startSite());
+  auto submitOn = [&](const std::string& email) {
+    return site.Post("/prog/wapsite/sso/register.php",
+                     httplib::Params{{"email", email}, {"password", "secret-1"}});
+  };
+  for (int i = 0; i < burst; ++i) {
+    auto res = submitOn("many" + std::to_string(i) + "@zept.example");
+    ASSERT_TRUE(res);
+    ASSERT_TRUE(registered(res->body)) << i;
+  }
+  auto refused = submitOn("one-more@zept.example");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_FALSE(registered(refused->body));
+  EXPECT_NE(refused->body.find("注册过于频繁，请稍后再试"), std::string::npos);
+  EXPECT_GE(std::atoi(refused->get_header_value("Retry-After").c_str()), 1);
+  EXPECT_EQ(login("one-more@zept.example", "secret-1")->status, 200);
+  // What it refused is not what it checks: a wrong form still says what is wrong.
+  EXPECT_NE(submit("no-at-sign").find("请输入正确的邮箱地址"), std::string::npos);
+  // The accounts made sign in.
+  EXPECT_EQ(login("many7@zept.example", "secret-1")->status, 302);
 }
 
 }  // namespace

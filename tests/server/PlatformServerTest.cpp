@@ -390,16 +390,18 @@ TEST_F(PlatformServerTest, AServerStartedAgainOnTheSameHomeKnowsItsTokensAccount
   startServer();
   EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21327);
 
-  // A state that does not read is set aside, and the platform starts from its demo data.
+  // A state that does not read is set aside, and the platform starts from the one before it
+  // and the changes after that: nothing is lost.
   {
     std::ofstream damaged(home / "state.json", std::ios::trunc);
     damaged << "{\"tokens\": [{\"token\": 12";
   }
   startServer();
-  EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21332);
+  EXPECT_EQ(get("/2/users/show.json?" + me, 400)["error_code"], 21327);
   EXPECT_TRUE(std::filesystem::exists(home / "state.json.damaged"));
-  EXPECT_FALSE(server->follows(kPlatformReader, kOfficial));
-  EXPECT_TRUE(server->follows(kPlatformReader, kEditor));
+  EXPECT_TRUE(server->follows(kPlatformReader, kOfficial));
+  EXPECT_FALSE(server->follows(kPlatformReader, kEditor));
+  EXPECT_FALSE(signIn("kept@zept.example", "kept-pass").empty());
   client.reset();
   server.reset();
   std::filesystem::remove_all(home);
@@ -658,13 +660,13 @@ TEST_F(PlatformServerTest, PictureAddressesAreTheServersOwnWhateverTheRequestSay
   EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
 }
 
-// A platform reader's comments and reposts come through both servers, each naming its own
-// "/avatar/<id>.png": the lists show one picture of the reader, not two.
-TEST_F(PlatformServerTest, AReadersAvatarIsOnePictureOnBothServers) {
+// Comments and reposts come through both servers, each naming its own "/avatar/<id>.png": the
+// lists show one picture of each account, a platform reader's and a demo author's, not two.
+TEST_F(PlatformServerTest, AnAccountsAvatarIsOnePictureOnBothServers) {
   zept::server::ContentServer content;
   content.start();
   httplib::Client contentClient("127.0.0.1", content.port());
-  for (int64_t reader : {kPlatformReader, kEditor}) {
+  for (int64_t reader : {kPlatformReader, kEditor, int64_t(2010000001), int64_t(2010000007)}) {
     const std::string path = "/avatar/" + std::to_string(reader) + ".png";
     auto platform = client->Get(path.c_str());
     auto own = contentClient.Get(path.c_str());
@@ -672,12 +674,8 @@ TEST_F(PlatformServerTest, AReadersAvatarIsOnePictureOnBothServers) {
     ASSERT_EQ(platform->status, 200) << path;
     ASSERT_EQ(own->status, 200) << path;
     EXPECT_TRUE(platform->body == own->body) << path;
+    EXPECT_EQ(own->get_header_value("Content-Type"), "image/png");
   }
-  // The content server's own authors keep theirs.
-  auto author = contentClient.Get("/avatar/2010000001.png");
-  ASSERT_TRUE(author);
-  EXPECT_EQ(author->status, 200);
-  EXPECT_EQ(author->get_header_value("Content-Type"), "image/png");
 }
 
 TEST_F(PlatformServerTest, EndingAnUnknownTokenKeepsNothing) {

@@ -136,6 +136,53 @@ TEST_F(PlatformSignInTest, ADeviceIsKnownToTheAccountsItSignedInToAndAfterAResta
             kHeldBack);
 }
 
+// A code nobody exchanges is not kept for ever: its time runs out, and an account keeps only its
+// newest few, of one device and of all its devices together (a sign-in without a cookie counts
+// as a device of its own).
+TEST_F(PlatformSignInTest, ACodeRunsOutAndAnAccountKeepsOnlyItsNewestFew) {
+  TestFolder folder;
+  useCodeLifetime(1, folder.path);
+  startServer();
+  auto codeOf = [](const httplib::Result& res) {
+    std::string location = res ? res->get_header_value("Location") : "";
+    size_t at = location.find("code=");
+    return at == std::string::npos ? std::string() : location.substr(at + 5);
+  };
+  auto exchanged = [&](const std::string& code) {
+    auto res = exchange(code);
+    if (!res) return std::string("(no answer)");
+    if (res->status == 200) return std::string("token");
+    return std::to_string(Json::parse(res->body).value("error_code", 0));
+  };
+  // In time, a code is good for one exchange; past its time it is refused as a used one.
+  EXPECT_EQ("token", exchanged(codeOf(login("reader@zept.example", "reader-pass"))));
+  const std::string late = codeOf(login("reader@zept.example", "reader-pass"));
+  ASSERT_FALSE(late.empty());
+  std::this_thread::sleep_for(1100ms);
+  EXPECT_EQ("21325", exchanged(late));
+
+  useCodeLifetime(300, folder.path);
+  startServer();
+  // A device's fourth code drops its first.
+  auto first = login("editor@zept.example", "editor-pass");
+  const std::string cookie = deviceCookieOf(first);
+  std::vector<std::string> codes = {codeOf(first)};
+  for (int i = 0; i < 3; ++i)
+    codes.push_back(
+        codeOf(login("editor@zept.example", "editor-pass", platformtest::kRedirect, cookie)));
+  EXPECT_EQ("21325", exchanged(codes[0]));
+  EXPECT_EQ("token", exchanged(codes[1]));
+  // Sign-ins without a cookie: of the account's codes, the newest eight are kept.
+  std::vector<std::string> anonymous;
+  for (int i = 0; i < 10; ++i)
+    anonymous.push_back(codeOf(login("editor@zept.example", "editor-pass")));
+  EXPECT_EQ("21325", exchanged(codes[2]));
+  EXPECT_EQ("21325", exchanged(anonymous[1]));
+  for (int i = 2; i < 10; ++i) EXPECT_EQ("token", exchanged(anonymous[i])) << i;
+  // Another account keeps its own.
+  EXPECT_EQ("token", exchanged(codeOf(login("maker@zept.example", "maker-pass"))));
+}
+
 TEST_F(PlatformSignInTest, GuessesSentSideBySideGetNoMoreLookedAtThanTheBackOffAllows) {
   // A registered account's password is kept as a slow hash: looking at one takes a while.
   registerAccount("guarded@zept.example", "guarded-pass");

@@ -124,20 +124,33 @@ TEST_F(PlatformStateTest, TheChangeFilesAreReadBackInOrderAndALineCutShortIsPass
   EXPECT_TRUE(server->follows(kPlatformReader, kMaker));
   EXPECT_FALSE(server->follows(kPlatformReader, kEditor));
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["screen_name"], "kept");
-  // Taken back, it is kept as one state again, with the change files before it gone.
-  EXPECT_EQ(changeFiles(), std::set<std::string>{"state-changes-9.jsonl"});
+  // Taken back, it is kept as one state again; the one it was taken from stays beside it as
+  // the state before, with the change files after that one (a copy of the file with lines that
+  // did not read set aside), and the change files before that one are gone.
+  auto generationOf = [&](const char* file) {
+    return Json::parse(textOf(home.path / file)).value("generation", 0);
+  };
+  EXPECT_EQ(generationOf("state.json"), 9);
+  EXPECT_EQ(generationOf("state.json.prev"), 7);
+  EXPECT_EQ(changeFiles(),
+            (std::set<std::string>{"state-changes-7.jsonl", "state-changes-7.jsonl.damaged",
+                                   "state-changes-8.jsonl", "state-changes-9.jsonl"}));
   startServer();
   EXPECT_TRUE(server->follows(kPlatformReader, kMaker));
   EXPECT_FALSE(server->follows(kPlatformReader, kEditor));
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["screen_name"], "kept");
+  EXPECT_EQ(changeFiles(),
+            (std::set<std::string>{"state-changes-7.jsonl.damaged", "state-changes-9.jsonl",
+                                   "state-changes-10.jsonl"}));
 }
 
 TEST_F(PlatformStateTest, TheStateIsWrittenAgainOnceItsChangesOutgrowIt) {
   std::vector<std::string> tokens;
   for (int i = 0; i < 1200; ++i) tokens.push_back(server->issueToken(kPlatformReader));
-  // Written again along the way: the state holds most of the tokens, the change file the rest.
+  // Written again along the way: the state holds most of the tokens, the change file the rest
+  // (and the one before it, which the state before holds, stays with that state).
   EXPECT_GE(keptTokens(), 500u);
-  EXPECT_EQ(changeFiles().size(), 1u);
+  EXPECT_EQ(changeFiles().size(), 2u);
   startServer();
   for (size_t i = 0; i < tokens.size(); i += 97)
     EXPECT_EQ(get("/2/users/show.json?access_token=" + tokens[i])["id"], kPlatformReader) << i;

@@ -73,8 +73,15 @@ class PlatformServerTest : public ::testing::Test {
   }
   // Data of the test's own: the demo data with a token lifetime of its own, in `folder`.
   void useTokenLifetime(int seconds, const std::filesystem::path& folder) {
+    useLifetime("tokenLifetime", seconds, folder);
+  }
+  // The same with a lifetime of a sign-in's code of its own.
+  void useCodeLifetime(int seconds, const std::filesystem::path& folder) {
+    useLifetime("codeLifetime", seconds, folder);
+  }
+  void useLifetime(const char* which, int seconds, const std::filesystem::path& folder) {
     Json data = Json::parse(textOf(options.dataFile));
-    data["tokenLifetime"] = seconds;
+    data[which] = seconds;
     std::ofstream(folder / "platform.json") << data.dump();
     options.dataFile = folder / "platform.json";
   }

@@ -169,8 +169,7 @@ TEST_F(PostingEndpointsTest, EveryWriteNamesTheAccountItsClientBoundOrIsRefused)
       if (route.picture) {
         httplib::MultipartFormDataItems items = {{"u_id", uid, "", ""}};
         for (auto& [k, v] : route.form) items.push_back({k, v, "", ""});
-        items.push_back({"imgfile", std::string("\xFF\xD8\xFF\xE0 not much of a photo"), "a.jpg",
-                         "image/jpeg"});
+        items.push_back({"imgfile", aPhoto(), "a.jpg", "image/jpeg"});
         return this->client->Post(target.c_str(), items);
       }
       httplib::Params form = {{"u_id", uid}};
@@ -259,8 +258,7 @@ TEST_F(PostingEndpointsTest, APostIsTakenUpToTheLengthAComposerSendsAndNoLonger)
   // A photo goes with a blank text, which the composer counts nothing.
   httplib::MultipartFormDataItems upload = {
       {"content", std::string(400, ' '), "", ""},
-      {"imgfile", std::string("\xff\xd8\xff\xe0", 4) + std::string(2000, 'p'), "file",
-       "application/octet-stream"}};
+      {"imgfile", aPhoto(), "file", "application/octet-stream"}};
   auto up =
       client->Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
   ASSERT_TRUE(up);
@@ -328,7 +326,16 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
       {"blanks", "   ", nullptr},
       {"line breaks", "\r\n\n", nullptr},
       {"wide blanks", "\xE3\x80\x80\xC2\xA0\xE2\x80\xA8 ", nullptr},
+      // Characters that draw nothing show as an empty post.
+      {"two zero-width spaces", "\xE2\x80\x8B\xE2\x80\x8B", nullptr},
+      {"Hangul fillers", "\xE3\x85\xA4\xE1\x85\x9F\xEF\xBE\xA0", nullptr},
+      {"a variation selector and tags", "\xEF\xB8\x8F\xF3\xA0\x81\x81\xF3\xA0\x81\xBF", nullptr},
+      {"a grapheme joiner among blanks", " \xCD\x8F\n", nullptr},
+      {"braille blanks", "\xE2\xA0\x80\xE2\xA0\x80", nullptr},
+      {"annotation and musical controls", "\xEF\xBF\xB9\xEF\xBF\xBB\xF0\x9D\x85\xB3", nullptr},
   };
+  const auto blankTexts =
+      std::count_if(texts.begin(), texts.end(), [](const Text& t) { return !t.refusal; });
   auto counts = [&] {
     return std::make_pair(server.postedStatuses().size(),
                           server.records().commentsOn(std::stoll(kStatus)).size());
@@ -352,15 +359,21 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
       EXPECT_EQ(text.refusal ? text.refusal : "内容不能为空", reply["ResultMsg"]);
     }
   }
-  // Only the reposts of blanks were taken (two routes, three blank texts): a status each, and
-  // no comment.
-  EXPECT_EQ(before.first + 6, counts().first);
+  // Only the reposts of blanks were taken (two routes): a status each, and no comment.
+  EXPECT_EQ(before.first + 2 * size_t(blankTexts), counts().first);
   EXPECT_EQ(before.second, counts().second);
   for (const PostedStatus& p : server.postedStatuses()) EXPECT_LT(p.content.size(), 16u);
   // Line breaks within a text are a composer's own.
   EXPECT_EQ(true, write("/Operates/StatusesUpdate.aspx",
                         {{"content", "第一行\r\n第二行"}})["ResultBoolean"]);
   EXPECT_EQ("第一行\r\n第二行", wallTexts().front());
+  // Invisible characters beside something seen are a text's own: an emoji's variation selector,
+  // the joiners of an emoji sequence.
+  for (const std::string text :
+       {"\xE2\x9D\xA4\xEF\xB8\x8F", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 \xE2\x80\x8B"}) {
+    EXPECT_EQ(true, write("/Operates/StatusesUpdate.aspx", {{"content", text}})["ResultBoolean"]);
+    EXPECT_EQ(text, wallTexts().front());
+  }
 }
 
 // A reader's favourites (我的收藏) are read through the clients bound to that reader alone.

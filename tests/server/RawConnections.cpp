@@ -56,7 +56,7 @@ void KeptConnection::close() {
 
 int KeptConnection::send(const std::string& request, std::string* body) {
   if (fd_ < 0) {
-    fd_ = connectLoopback(port_);
+    fd_ = connectLoopback(port_, from_.empty() ? nullptr : from_.c_str());
     if (fd_ < 0) return 0;
     int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -118,7 +118,7 @@ Step writeOnce(int fd, SSL* ssl, const std::string& bytes, size_t& wrote) {
 }  // namespace
 
 PiecewiseResult sendInPieces(int port, SSL_CTX* tls, const std::string& start, size_t fill,
-                             const std::string& end) {
+                             const std::string& end, const std::string& unit) {
   PiecewiseResult result;
   int fd = connectLoopback(port);
   if (fd < 0) return result;
@@ -140,7 +140,7 @@ PiecewiseResult sendInPieces(int port, SSL_CTX* tls, const std::string& start, s
     std::string out;
     for (; out.size() < most && offset < total; ++offset)
       out += offset < start.size()          ? start[offset]
-             : offset < start.size() + fill ? 'a'
+             : offset < start.size() + fill ? unit[(offset - start.size()) % unit.size()]
                                             : end[offset - start.size() - fill];
     return out;
   };

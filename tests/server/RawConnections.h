@@ -14,9 +14,19 @@
 
 namespace zept::server::testing {
 
-// A connected socket to 127.0.0.1:port, or -1.
-inline int connectLoopback(int port) {
+// A connected socket to 127.0.0.1:port, or -1; from another loopback address (such as
+// "127.0.0.2") when one is given, as another client machine would come.
+inline int connectLoopback(int port, const char* from = nullptr) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && from) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(port));
@@ -42,7 +52,7 @@ Reply readReply(const std::function<ssize_t(char*, size_t)>& readSome);
 // the server's own.
 class KeptConnection {
  public:
-  explicit KeptConnection(int port) : port_(port) {}
+  explicit KeptConnection(int port, std::string from = {}) : port_(port), from_(std::move(from)) {}
   ~KeptConnection();
   KeptConnection(const KeptConnection&) = delete;
   KeptConnection& operator=(const KeptConnection&) = delete;
@@ -53,6 +63,7 @@ class KeptConnection {
  private:
   void close();
   int port_;
+  std::string from_;
   int fd_ = -1;
 };
 
@@ -67,9 +78,9 @@ struct PiecewiseResult {
   size_t sent = 0;
 };
 
-// Sends `start`, then `fill` bytes of "a", then `end`, over plain TCP or, with a context, TLS;
-// stops sending as soon as an answer comes.
+// Sends `start`, then `fill` bytes of `unit` over and over ("a" by default), then `end`, over
+// plain TCP or, with a context, TLS; stops sending as soon as an answer comes.
 PiecewiseResult sendInPieces(int port, SSL_CTX* tls, const std::string& start, size_t fill,
-                             const std::string& end);
+                             const std::string& end, const std::string& unit = "a");
 
 }  // namespace zept::server::testing

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RawConnections.h"
@@ -148,6 +149,81 @@ TEST(RequestBoundsTest, SixFortyMegabyteHeadersOnEachPortLeaveTheServersMemoryAs
   EXPECT_EQ(0, waitExit(p.pid));
   close(p.out);
   std::filesystem::remove_all(home);
+}
+
+// A multipart body of one-byte parts, `parts` of them, as a stranger sends it: the request's head
+// and the body's first bytes, the part that repeats, and the end.
+struct PartsBody {
+  std::string start, part, end;
+  size_t fill;
+};
+
+PartsBody partsBody(const std::string& target, size_t parts) {
+  const std::string boundary = "strangerboundary";
+  PartsBody b;
+  b.part = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\nx\r\n";
+  b.end = "--" + boundary + "--\r\n";
+  b.fill = b.part.size() * parts;
+  b.start =
+      "POST " + target +
+      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" + boundary +
+      "\r\nContent-Length: " + std::to_string(b.fill + b.end.size()) + "\r\n\r\n";
+  return b;
+}
+
+// A composer sends a handful of parts: a body of more is refused once they pass sixteen, long
+// before it is read whole, on the content server and on the platform's site alike.
+TEST(RequestBoundsTest, AMultipartBodyOfTwoHundredThousandPartsIsRefusedBeforeItIsReadWhole) {
+  ContentServer content;
+  int contentPort = content.start();
+  PlatformServer platform;
+  platform.start();
+  int sitePort = platform.startSite();
+  for (auto [name, port, target] :
+       {std::tuple{"content", contentPort, "/Operates/StatusesUpload.aspx?std=2.0"},
+        std::tuple{"platform site", sitePort, "/prog/wapsite/sso/register.php"}}) {
+    SCOPED_TRACE(name);
+    PartsBody body = partsBody(target, 200000);
+    PiecewiseResult r = sendInPieces(port, nullptr, body.start, body.fill, body.end, body.part);
+    EXPECT_EQ(413, r.status);
+    EXPECT_LT(r.sent, body.fill / 4);
+  }
+  // Sixteen parts are what a body may have: the log upload takes them.
+  PartsBody sixteen = partsBody("/upLoad.aspx?std=2.0", 16);
+  EXPECT_EQ(200, sendInPieces(contentPort, nullptr, sixteen.start, sixteen.fill, sixteen.end,
+                              sixteen.part)
+                     .status);
+  auto logged = content.requests("/Operates/StatusesUpload.aspx");
+  ASSERT_EQ(1u, logged.size());
+  EXPECT_TRUE(logged[0].tooManyParts);
+  EXPECT_TRUE(logged[0].formParams.empty());
+}
+
+// The probe, on a server run as a process: 64 such bodies at once leave its resident
+// memory where it was, at their peak and after them.
+TEST(RequestBoundsTest, SixtyFourBodiesOfTwoHundredThousandPartsLeaveTheServersMemoryAsItWas) {
+  Process p = spawnServer({"--port", "0"});
+  std::string line = readLine(p.out, std::chrono::seconds(30));
+  ASSERT_EQ(0u, line.rfind("port ", 0)) << line;
+  const int port = std::stoi(line.substr(5));
+  const PartsBody body = partsBody("/Operates/StatusesUpload.aspx?std=2.0", 200000);
+  EXPECT_EQ(413, sendInPieces(port, nullptr, body.start, body.fill, body.end, body.part).status);
+  ResidentMemory before = residentMemory(p.pid);
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<PiecewiseResult>> sent;
+  for (int i = 0; i < 64; ++i)
+    sent.push_back(std::async(std::launch::async, [&] {
+      return sendInPieces(port, nullptr, body.start, body.fill, body.end, body.part);
+    }));
+  for (auto& s : sent) EXPECT_EQ(413, s.get().status);
+  ResidentMemory after = residentMemory(p.pid);
+  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
+              after.now, after.peak);
+  EXPECT_LT(after.now - before.now, 24 * 1024);
+  EXPECT_LT(after.peak - std::max(before.peak, before.now), 32 * 1024);
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(0, waitExit(p.pid));
+  close(p.out);
 }
 
 }  // namespace

@@ -13,12 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "RawConnections.h"
 #include "ServerProcess.h"
 #include "ServerTestFixture.h"
 #include "server/ServerCipher.h"
@@ -249,6 +253,32 @@ TEST_F(ServerControlTest, TheLogHostDeciphersFeedbackAndUsageSections) {
   EXPECT_EQ("KEY1", uploads[1].field("key"));
 }
 
+// Anybody may send the log host feedback and usage logs, as often as they like: it keeps the
+// newest thousand, each text its first 64 KB (cut where a character begins).
+TEST_F(ServerControlTest, TheLogHostKeepsTheNewestThousandUploadsOfAtMostSixtyFourKilobytes) {
+  KeptConnection c(server.port());
+  auto feedback = [](const std::string& body) {
+    const std::string form = "type=1&body=" + body;
+    return "POST /feedback.aspx?std=2.0 HTTP/1.1\r\nHost: a\r\nContent-Type: "
+           "application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(form.size()) + "\r\n\r\n" + form;
+  };
+  std::string big = "x";
+  for (int i = 0; i < 30000; ++i) big += "%E5%B4%A9";  // 崩, 90,001 bytes in all
+  ASSERT_EQ(200, c.send(feedback(big)));
+  for (int i = 0; i < 1100; ++i) ASSERT_EQ(200, c.send(feedback("n" + std::to_string(i)))) << i;
+  auto uploads = server.logUploads();
+  ASSERT_EQ(1000u, uploads.size());
+  EXPECT_EQ("n100", uploads.front().field("body"));
+  EXPECT_EQ("n1099", uploads.back().field("body"));
+  // The long one, while it was kept.
+  KeptConnection again(server.port());
+  ASSERT_EQ(200, again.send(feedback(big)));
+  const std::string kept = server.logUploads().back().field("body");
+  EXPECT_EQ(1u + 21845 * 3, kept.size());
+  EXPECT_EQ(0u, kept.rfind("x崩崩", 0));
+}
+
 // The threads of this process, as the kernel counts them.
 size_t threadCount() {
   size_t n = 0;
@@ -424,6 +454,35 @@ TEST(ServerProcessTest, BadArgumentsAndMissingDataEndWithAMessage) {
   close(missing.out);
 }
 
+// --help says what each option does, on stdout, and ends well; every option it names is in
+// the document on running the servers.
+TEST(ServerProcessTest, HelpNamesEveryOptionAndEndsWell) {
+  Process p = spawnServer({"--help"});
+  EXPECT_EQ(0, waitExit(p.pid));
+  const std::string help = readAll(p.out);
+  close(p.out);
+  EXPECT_EQ(0u, help.rfind("usage: ", 0)) << help;
+  const std::string doc = [] {
+    std::ifstream in(std::filesystem::path(ZEPT_BUNDLE_DIR) / ".." / "docs" / "running.md");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  ASSERT_FALSE(doc.empty());
+  std::set<std::string> named;
+  std::regex option("  (--[a-z-]+)");
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
+    named.insert((*it)[1]);
+  for (const char* expected :
+       {"--port", "--data", "--clients", "--home", "--threads", "--log-size", "--max-body",
+        "--advert-every", "--limit", "--platform", "--platform-port", "--platform-site-port",
+        "--platform-host", "--help"})
+    EXPECT_TRUE(named.count(expected)) << expected << " in\n" << help;
+  for (const std::string& o : named) {
+    const bool inDoc = doc.find("`" + o + " ") != std::string::npos ||
+                       doc.find("`" + o + "`") != std::string::npos;
+    EXPECT_TRUE(inDoc) << o << " is not in docs/running.md";
+  }
+}
+
 // The addresses of the listening TCP sockets on the port, from the kernel's tables
 // ("0100007F" is 127.0.0.1).
 std::set<std::string> listeningAddresses(int port) {
@@ -464,9 +523,13 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
               said.count("platform site port") && said.count("platform authority"));
   EXPECT_EQ("reader@zept.example reader-pass", said["platform account"]);
   EXPECT_EQ((home / "platform" / "authority.pem").string(), said["platform authority"]);
-  struct stat key {};
-  ASSERT_EQ(0, ::stat((home / "platform" / "authority-key.pem").c_str(), &key));
-  EXPECT_EQ(0600u, key.st_mode & 0777);
+  // What the platform keeps is its owner's alone, its certificates too.
+  for (const char* file :
+       {"authority-key.pem", "authority.pem", "platform.pem", "platform-key.pem", ""}) {
+    struct stat kept {};
+    ASSERT_EQ(0, ::stat((home / "platform" / file).c_str(), &kept)) << file;
+    EXPECT_EQ(*file ? 0600u : 0700u, kept.st_mode & 0777) << file;
+  }
 
   for (const char* which : {"port", "platform port", "platform site port"}) {
     int port = std::stoi(said[which]);
@@ -547,6 +610,43 @@ TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpire
   EXPECT_EQ(0, waitExit(p.pid));
   close(p.out);
   std::filesystem::remove_all(home);
+}
+
+// One account has one avatar: the content server's "/avatar/<id>.png" and the platform's are one
+// picture, for a demo author (whose comments the lists show through either server) as for a
+// reader of the platform, and a second run of the program serves the same bytes again.
+TEST(ServerProcessTest, AnAccountsAvatarIsOnePictureOnBothServersAndInEveryRun) {
+  const std::vector<std::string> accounts = {"2010000007", "2010000001", "3100000001"};
+  std::map<std::string, std::string> firstRun;
+  for (int run = 0; run < 2; ++run) {
+    auto home = std::filesystem::temp_directory_path() /
+                ("zept-avatar-run-" + std::to_string(getpid()) + "-" + std::to_string(run));
+    std::filesystem::remove_all(home);
+    Process p = spawnServer({"--port", "0", "--platform", (home / "platform").string()});
+    auto said = startedRun(p);
+    ASSERT_TRUE(said.count("port") && said.count("platform port")) << run;
+    httplib::Client content("127.0.0.1", std::stoi(said["port"]));
+    httplib::SSLClient api("127.0.0.1", std::stoi(said["platform port"]));
+    api.set_ca_cert_path(said["platform authority"].c_str());
+    api.enable_server_certificate_verification(true);
+    for (const auto& id : accounts) {
+      const std::string path = "/avatar/" + id + ".png";
+      auto own = content.Get(path.c_str());
+      auto platform = api.Get(path.c_str());
+      ASSERT_TRUE(own && platform) << path;
+      ASSERT_EQ(200, own->status) << path;
+      ASSERT_EQ(200, platform->status) << path;
+      EXPECT_TRUE(own->body == platform->body) << path << " differs between the servers";
+      if (run == 0)
+        firstRun[id] = own->body;
+      else
+        EXPECT_TRUE(own->body == firstRun[id]) << path << " differs between the runs";
+    }
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(0, waitExit(p.pid));
+    close(p.out);
+    std::filesystem::remove_all(home);
+  }
 }
 
 // A comment, like, favourite and the follow at binding, written through the content server of a

@@ -3,8 +3,10 @@
 // a request log without large bodies, and the start-up advert on some starts only.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ServerTestFixture.h"
+#include "server/PictureFactory.h"
 #include "support/HeapInUse.h"
 
 namespace zept::server::testing {
@@ -101,8 +104,7 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
   // A picture post, a comment, a like, a favourite and a followed seminar post.
   httplib::MultipartFormDataItems upload = {
       {"content", "门店新陈列", "", ""},
-      {"imgfile", std::string("\xff\xd8\xff\xe0", 4) + std::string(200000, 'p'), "file",
-       "application/octet-stream"}};
+      {"imgfile", aPhoto(200000), "file", "application/octet-stream"}};
   auto up =
       client->Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
   ASSERT_TRUE(up);
@@ -130,7 +132,7 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
     return r ? r->body : std::string();
   };
   std::string pictureBefore = picture(wall());
-  EXPECT_EQ(200004u, pictureBefore.size());
+  EXPECT_EQ(200000u, pictureBefore.size());
 
   startServer();
   EXPECT_EQ(wallBefore, portless(wall()));
@@ -200,6 +202,40 @@ TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
   const std::string wallBefore = portless(wall());
   startServer();
   EXPECT_EQ(wallBefore, portless(wall()));
+}
+
+// A write taken again that changes nothing (a like, a favourite, a closed advert), or an advert
+// that is shown nowhere closed, is answered as done and leaves no journal line: sending it over
+// and over, with a client that bound nothing or the app's fallback key, grows no file.
+TEST_F(ServerKeepingTest, WritesThatChangeNothingLeaveNoJournalLine) {
+  startServer();
+  key = registerClient();
+  auto journalLines = [&] {
+    std::ifstream in(home / "writes.jsonl");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  ASSERT_EQ(true, write("/Operates/Like.aspx", {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  ASSERT_EQ(true, write("/Operates/FavoritesCreate.aspx",
+                        {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+  ASSERT_EQ(true, write("/AD/AD_Hide.aspx", {{"id", "702"}})["ResultBoolean"]);
+  const size_t lines = journalLines();
+  EXPECT_EQ(3u, lines);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(true, write("/Operates/Like.aspx", {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+    EXPECT_EQ(true, write("/Operates/FavoritesCreate.aspx",
+                          {{"blog_id", kCommentedStatus}})["ResultBoolean"]);
+    EXPECT_EQ(true, write("/AD/AD_Hide.aspx", {{"id", "702"}})["ResultBoolean"]);
+    EXPECT_EQ(true, call("/AD/AD_Hide.aspx", {{"keys", kFallbackKey}, {"std", kStd}},
+                         {{"id", std::to_string(900000 + i)}})["ResultBoolean"]);
+  }
+  EXPECT_EQ(lines, journalLines());
+  // What was done once is still there after a restart, the like counted once.
+  Json counts = read("/Channels/CountInfo.aspx", {{"channel_ids", "2"}});
+  startServer();
+  EXPECT_EQ(counts.dump(), read("/Channels/CountInfo.aspx", {{"channel_ids", "2"}}).dump());
+  EXPECT_EQ(3u, journalLines());
 }
 
 // A write keeps its fields in the journal that every start reads back: one that carries more
@@ -313,9 +349,8 @@ TEST_F(ServerKeepingTest, ARestartGivesBackOnlyWhatWasAcceptedUnderTheAccountTha
                                                     {"content", "未绑定的转发"}})["ResultBoolean"]);
   EXPECT_EQ(false, write("/Operates/Like.aspx",
                          {{"u_id", ""}, {"blog_id", "999999999"}})["ResultBoolean"]);
-  httplib::MultipartFormDataItems upload = {{"u_id", "", "", ""},
-                                            {"content", "未绑定的图片"},
-                                            {"imgfile", "\xff\xd8pic", "f", "image/jpeg"}};
+  httplib::MultipartFormDataItems upload = {
+      {"u_id", "", "", ""}, {"content", "未绑定的图片"}, {"imgfile", aPhoto(), "f", "image/jpeg"}};
   auto up =
       client->Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
   ASSERT_TRUE(up);
@@ -490,7 +525,7 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   EXPECT_FALSE(wall()["statuses"].empty()) << "the server still answers";
 
   // A picture within the limit is taken whole, and the log keeps only its first bytes.
-  std::string photo = std::string("\xff\xd8\xff\xe0", 4) + std::string(600000, 'q');
+  std::string photo = aPhoto(600000);
   httplib::MultipartFormDataItems upload = {{"content", "大图", "", ""},
                                             {"imgfile", photo, "file", "image/jpeg"}};
   auto ok = client->Post(target.c_str(), upload);
@@ -508,15 +543,210 @@ TEST_F(ServerKeepingTest, BodiesOverTheLimitAreRefusedAndUploadsStayOutOfTheLog)
   EXPECT_TRUE(std::filesystem::is_empty(home / "spool"));
 }
 
+// An upload as the app's picture post sends it (the part "imgfile"), named and typed as given.
+Json postPicture(httplib::Client& client, const std::string& key, const std::string& bytes,
+                 const std::string& filename = "a.jpg", const std::string& type = "image/jpeg",
+                 const std::string& content = "新品到店") {
+  httplib::MultipartFormDataItems upload = {{"content", content, "", ""},
+                                            {"imgfile", bytes, filename, type}};
+  auto r = client.Post(("/Operates/StatusesUpload.aspx?keys=" + key + "&std=2.0").c_str(), upload);
+  if (!r || r->status != 200) {
+    ADD_FAILURE() << "upload: " << (r ? r->status : -1);
+    return Json();
+  }
+  return Json::parse(r->body, nullptr, false);
+}
+
+// A file of a Debian package the set-up installs (its documentation): pictures no one here made.
+std::string systemFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a picture post carries is told by its bytes, whatever its name and type say: a page, a
+// drawing with a script, a page named a.jpg, a picture's first bytes before something else, and
+// a picture no reader's phone decodes are each refused, and nothing of them is kept.
+TEST_F(ServerKeepingTest, AnUploadThatIsNoPictureIsRefusedWhateverItIsNamedAndNothingOfItIsKept) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  ASSERT_EQ(true,
+            write("/Operates/StatusesUpdate.aspx", {{"content", "先有一条"}})["ResultBoolean"]);
+  const auto journalBefore = std::filesystem::file_size(home / "writes.jsonl");
+  const size_t postedBefore = server->postedStatuses().size();
+
+  const std::string page =
+      "<!DOCTYPE html><html><head><title>x</title></head><body>"
+      "<script>document.location='http://127.0.0.1:9/?'+document.cookie</script></body></html>";
+  const std::string svg =
+      "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\">"
+      "<script>alert(document.domain)</script><rect width=\"10\" height=\"10\"/></svg>";
+  const std::string photo = aPhoto();
+  // The photo's frame header names a size no phone decodes (40,000 x 40,000).
+  std::string huge = photo;
+  const size_t frame = huge.find("\xFF\xC0", 2);
+  ASSERT_NE(frame, std::string::npos);
+  huge.replace(frame + 5, 4, "\x9C\x40\x9C\x40", 4);
+  // A PNG header whose checksum does not hold.
+  PictureFactory pictures;
+  std::string badPNG = pictures.avatarPNG("bad", "坏");
+  badPNG[29] = char(badPNG[29] ^ 0x55);
+  struct Case {
+    const char* what;
+    std::string bytes, filename, type;
+    const char* refusal;
+  };
+  const char* notAPicture = "图片格式不支持，请上传JPEG、PNG或GIF图片";
+  const std::vector<Case> cases = {
+      {"an HTML page", page, "page.html", "text/html", notAPicture},
+      {"an SVG with onload and a script", svg, "a.svg", "image/svg+xml", notAPicture},
+      {"HTML named a.jpg", page, "a.jpg", "image/jpeg", notAPicture},
+      {"HTML of 100 KB, spooled", page + std::string(100000, ' '), "a.jpg", "image/jpeg",
+       notAPicture},
+      {"a JPEG's first bytes, then HTML", "\xFF\xD8\xFF\xE0" + page, "a.jpg", "image/jpeg",
+       notAPicture},
+      {"a JPEG cut before its frame", photo.substr(0, 20), "a.jpg", "image/jpeg", notAPicture},
+      {"a PNG's signature, then HTML", "\x89PNG\r\n\x1A\n" + page, "a.png", "image/png",
+       notAPicture},
+      {"a PNG header with a wrong checksum", badPNG, "a.png", "image/png", notAPicture},
+      {"a GIF's signature, then HTML", "GIF89a" + page, "a.gif", "image/gif", notAPicture},
+      {"a GIF with no image", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), "a.gif",
+       "image/gif", notAPicture},
+      {"a JPEG of 40,000 pixels a side", huge, "a.jpg", "image/jpeg", "图片尺寸过大"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json reply = postPicture(*client, key, c.bytes, c.filename, c.type);
+    EXPECT_EQ(false, reply.value("ResultBoolean", true)) << reply;
+    EXPECT_EQ(c.refusal, reply.value("ResultMsg", ""));
+  }
+  EXPECT_EQ(postedBefore, server->postedStatuses().size());
+  EXPECT_EQ(journalBefore, std::filesystem::file_size(home / "writes.jsonl"));
+  EXPECT_EQ(0u, filesIn(home / "uploads"));
+  EXPECT_EQ(0u, filesIn(home / "spool"));
+  EXPECT_EQ("先有一条", wall()["statuses"][0]["text"]);
+}
+
+// Real pictures (Debian's, and the server's own) are taken whatever they are named, and served
+// in every size as they came, with the type their bytes are and nosniff, also after a restart.
+// A picture post still may say nothing of its own.
+TEST_F(ServerKeepingTest, RealPicturesAreTakenAndServedAsWhatTheirBytesAre) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  PictureFactory pictures;
+  struct Picture {
+    std::string what, bytes;
+    const char* type;
+  };
+  std::vector<Picture> real = {
+      {"the demo photo", aPhoto(), "image/jpeg"},
+      {"the demo avatar", pictures.avatarPNG("up", "图"), "image/png"},
+      {"the demo animated photo", pictures.photoGIF("up", 160, 120), "image/gif"},
+  };
+  for (auto [file, type] :
+       {std::pair{"/usr/share/doc/libsndfile1-dev/markdown/libsndfile.jpg", "image/jpeg"},
+        {"/usr/share/doc/libpng-dev/examples/pngtest.png", "image/png"},
+        {"/usr/share/doc/cmake-data/CMakeLogo.gif", "image/gif"}}) {
+    std::string bytes = systemFile(file);
+    if (bytes.empty())
+      std::printf("note: %s is not on this machine; its picture is left out\n", file);
+    else
+      real.push_back({file, bytes, type});
+  }
+  auto served = [&](const std::string& size) {
+    std::string url = wall()["statuses"][0]["original_pic"];
+    url = url.substr(url.find("/pic/"));
+    url.replace(5, url.find('/', 5) - 5, size);
+    return client->Get(url.c_str());
+  };
+  std::vector<std::string> urls;
+  for (size_t i = 0; i < real.size(); ++i) {
+    const Picture& p = real[i];
+    SCOPED_TRACE(p.what);
+    // The app names each upload alike; the first one goes with invisible characters alone.
+    const std::string text = i == 0 ? "\xE2\x80\x8B\xE2\x80\x8B" : p.what;
+    Json reply = postPicture(*client, key, p.bytes, "file", "image/jpeg", text);
+    ASSERT_EQ(true, reply.value("ResultBoolean", false)) << reply;
+    for (const char* size : {"thumbnail", "bmiddle", "large"}) {
+      auto r = served(size);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(200, r->status);
+      EXPECT_EQ(p.type, r->get_header_value("Content-Type")) << size;
+      EXPECT_EQ("nosniff", r->get_header_value("X-Content-Type-Options")) << size;
+      EXPECT_TRUE(r->body == p.bytes) << size;
+    }
+    urls.push_back(wall()["statuses"][0]["original_pic"]);
+  }
+  startServer();
+  for (size_t i = 0; i < real.size(); ++i) {
+    SCOPED_TRACE(real[i].what);
+    std::string url = urls[i];
+    auto r = client->Get(url.substr(url.find("/pic/")).c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(real[i].type, r->get_header_value("Content-Type"));
+    EXPECT_TRUE(r->body == real[i].bytes);
+  }
+}
+
+// A file an older server kept as a picture before pictures were checked (a page, say) is still
+// replayed with its post, and is served as bytes alone, never as a picture or a page.
+TEST_F(ServerKeepingTest, AnUploadAnOlderServerKeptThatIsNoPictureIsServedAsBytesAlone) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  ASSERT_EQ(true, postPicture(*client, key, aPhoto()).value("ResultBoolean", false));
+  std::string url = wall()["statuses"][0]["original_pic"];
+  url = url.substr(url.find("/pic/"));
+  server.reset();
+  ASSERT_EQ(1u, filesIn(home / "uploads"));
+  const std::string page = "<html><body><script>alert(document.cookie)</script></body></html>";
+  for (const auto& kept : std::filesystem::directory_iterator(home / "uploads"))
+    std::ofstream(kept.path(), std::ios::binary | std::ios::trunc) << page;
+  startServer();
+  EXPECT_EQ("新品到店", wall()["statuses"][0]["text"]);
+  auto r = client->Get(url.c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(page, r->body);
+  EXPECT_EQ("application/octet-stream", r->get_header_value("Content-Type"));
+  EXPECT_EQ("nosniff", r->get_header_value("X-Content-Type-Options"));
+}
+
+// What an upload writes under the home is the server's owner's alone, whatever the umask and
+// whatever mode an earlier server left its folders in: the folders 0700, the files 0600, a
+// small upload (kept from memory) and a large one (streamed to the spool) alike.
+TEST_F(ServerKeepingTest, WhatAnUploadWritesIsItsOwnersAlone) {
+  namespace fs = std::filesystem;
+  fs::create_directories(home / "uploads");
+  fs::permissions(home / "uploads", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  const mode_t umaskBefore = ::umask(022);
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  EXPECT_EQ(true, postPicture(*client, key, aPhoto()).value("ResultBoolean", false));
+  EXPECT_EQ(true, postPicture(*client, key, aPhoto(300000)).value("ResultBoolean", false));
+  ::umask(umaskBefore);
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  for (const char* folder : {"", "uploads", "spool"})
+    EXPECT_EQ(fs::perms::owner_all, mode(home / folder)) << folder;
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(ownerOnly, mode(home / "writes.jsonl"));
+  ASSERT_EQ(2u, filesIn(home / "uploads"));
+  for (const auto& upload : fs::directory_iterator(home / "uploads"))
+    EXPECT_EQ(ownerOnly, mode(upload.path())) << upload.path();
+}
+
 // A form is kept once, as its fields: their names and values together within the prefix however
 // many there are, the secrets replaced; any other body as its first bytes of text.
-// Ten POSTs of 2,000 parts of 5 KB: the log keeps 4 KB of each body in all, not 4 KB of each
-// part, and the process's heap is about where it was.
+// Ten POSTs of sixteen parts (as many as a body may have) of 700 KB: the log keeps 4 KB of each
+// body in all, not 4 KB of each part, and the process's heap is about where it was.
 TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
   startServer();
   httplib::MultipartFormDataItems parts = {{"std", kStd, "", ""}};
-  for (int i = 0; i < 2000; ++i)
-    parts.push_back({"part" + std::to_string(i), std::string(5000, 'm'),
+  for (int i = 0; i < 15; ++i)
+    parts.push_back({"part" + std::to_string(i), std::string(700000, 'm'),
                      "log" + std::to_string(i) + ".txt", "text/plain"});
   const size_t heapBefore = heapInUse();
   for (int i = 0; i < 10; ++i) {

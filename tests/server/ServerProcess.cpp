@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -30,6 +32,21 @@ std::string readLine(int fd, std::chrono::seconds timeout) {
     }
   }
   return line;
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  pollfd ready{fd, POLLIN, 0};
+  for (char chunk[4096];;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      out.append(chunk, size_t(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      return out;
+    } else {
+      poll(&ready, 1, 1000);
+    }
+  }
 }
 
 Process spawnServer(std::vector<std::string> args) {

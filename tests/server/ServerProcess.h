@@ -18,6 +18,8 @@ struct Process {
 
 // Reads one line from a pipe, waiting at most `timeout`.
 std::string readLine(int fd, std::chrono::seconds timeout);
+// What is left on the pipe, read until its writer closes it.
+std::string readAll(int fd);
 // Starts the program with the arguments.
 Process spawnServer(std::vector<std::string> args);
 // Waits for the process to end: its exit status, -1 when a signal ended it.

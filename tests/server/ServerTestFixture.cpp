@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "server/PictureFactory.h"
+
 namespace zept::server::testing {
 
 std::string query(Params params) {
@@ -20,6 +22,22 @@ std::string query(Params params) {
     }
   }
   return out;
+}
+
+size_t filesIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); ++it)
+    ++n;
+  return n;
+}
+
+std::string aPhoto(size_t size) {
+  PictureFactory pictures;
+  std::string photo = pictures.photoJPEG("upload", 160, 120);
+  if (photo.size() < size) photo.resize(size, '\0');
+  return photo;
 }
 
 void ServerTest::SetUp() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,13 @@ inline constexpr const char* kFallbackKey = "K37QWP2M9XD4HB8N5";
 
 // "a=1&b=2" with the values percent-escaped.
 std::string query(Params params);
+
+// A photo as a camera's file may be: a real JPEG (the server's demo photo), padded after its end
+// to `size` bytes when that is more.
+std::string aPhoto(size_t size = 0);
+
+// How many entries a folder holds (0 when there is no such folder).
+size_t filesIn(const std::filesystem::path& folder);
 
 class ServerTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSObject+UIViewBusy.h"
+#include "core/PendingWrites.h"
 #include "core/UIBkImageView.h"
 #include "net/api/ApplicationHelper.h"
 #include "net/api/ClientRequest.h"
@@ -47,10 +48,12 @@ bool replySucceeded(const Value& text) {
       ->resultSuccess;
 }
 
+// A draft that went out goes, also from storage that refuses it now: the defaults forget it at
+// once and write that as soon as the storage takes it.
 void forgetDefaults(std::initializer_list<std::string_view> keys) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   for (std::string_view key : keys) defaults->removeObjectForKey(key);
-  defaults->synchronize();
+  PendingWrites::synchronizeDefaults();
 }
 
 }  // namespace
@@ -91,6 +94,7 @@ void ClientPostRequest::showFinishStatusBar(const std::string& text) {
 }
 
 void ClientPostRequest::postFinish(const Value& replyText) {
+  finishShown_ = true;
   std::string text = replyText.isString() ? std::string(replyText.string()) : std::string();
   Value message = objectFromJSONString(text)["ResultMsg"];
   std::string shown;
@@ -266,13 +270,22 @@ void ClientPostRequest::requestFailed(const std::shared_ptr<HXHTTPRequest>& requ
   if (!request) return;
   stopActivityIndicatorViewAnimation();
   ApplicationHelper::decreaseNetworkActivityIndicator();
-  if (isAuthenticationCancel(request)) return;
-  Value description(errorDescriptionOf(request));
-  RequestRoute route = routeOfRequest(request);
-  if (route.responds())
-    route.perform(description);
-  else
-    postFinish(description);
+  finishShown_ = false;
+  if (!isAuthenticationCancel(request)) {
+    Value description(errorDescriptionOf(request));
+    RequestRoute route = routeOfRequest(request);
+    if (route.responds())
+      route.perform(description);
+    else
+      postFinish(description);
+  }
+  // A post that failed is over: its "StartSend" ends now, also where its receiver says nothing
+  // (a repost without a comment, a seminar post) or nothing is delivered.  (On the next turn:
+  // the queue counts the request until this returns, and the bar comes back while others run.)
+  if (!finishShown_)
+    performSelectorAfterDelay(
+        selector(weakSelf<ClientPostRequest>(), &ClientPostRequest::removeView, "removeView:"), {},
+        0);
 }
 
 void ClientPostRequest::requestNormalFinished(const std::shared_ptr<HXHTTPRequest>& request) {

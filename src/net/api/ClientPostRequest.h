@@ -108,4 +108,6 @@ class ClientPostRequest : public NSObject {
   std::shared_ptr<StatusBarMessageWindow> statuL_;
   int serverType_ = 0;
   int dnsServerType_ = 0;
+  // postFinish ran for the post that is ending.
+  bool finishShown_ = false;
 };

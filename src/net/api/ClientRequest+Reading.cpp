@@ -410,8 +410,8 @@ void ClientRequest::onRequestCommentFinished(const Value& r) {
 void ClientRequest::requestCommentFinished(const std::shared_ptr<HXHTTPRequest>& request) {
   if (!request) return;
   stopActivityIndicatorViewAnimation();
-  auto text = replyTextOfRequest(request);
-  auto result = ServerResult::resultWithZizaJSONString(text.value_or(""));
+  Value text = replyTextOfRequest(request);
+  auto result = ServerResult::resultWithZizaJSONString(text.isString() ? text.string() : "");
   if (ServerResult::isPlatformTokenError(result->resultCode)) {
     if (auto account = ClientPlatformAccount::current()) account->logOut();
     postNotification(kGlobeRequest, Value(), RequestType::BindPrompt);
@@ -420,7 +420,7 @@ void ClientRequest::requestCommentFinished(const std::shared_ptr<HXHTTPRequest>&
   statusCode_ = request->responseStatusCode();
   if (statusCode_ != 200) hasError_ = true;
   sayWhenReplyNotKept(request);
-  routeOfRequest(request).perform(text ? Value(*text) : Value());
+  routeOfRequest(request).perform(text);
 }
 
 // ---- through the post sender ------------------------------------------------------------------

@@ -104,6 +104,32 @@ const std::vector<CachedList>& cachedLists() {
   return lists;
 }
 
+// A page of the paged lists (the server's page is 20 records): their records are statuses,
+// comments, topics and companies, a few KB each with their authors and reposted statuses, so
+// that a page is never more than a few hundred KB.  Ten times that leaves a wide margin, while
+// a reply beyond it, which would cost the app about ten times its size as records, is refused.
+constexpr uint64_t kMostPageBytes = 4ull << 20;
+
+// The paths (lower case) of the paged lists.  The seminar list and the other lists of the
+// catalogue come whole, in one reply of any length: the engine's cap bounds them.
+constexpr std::string_view kPagedLists[] = {
+    "/channels/channel.aspx",
+    "/channels/channelv2.aspx",
+    "/channels/feedv2.aspx",
+    "/channels/feed.aspx",
+    "/channels/usertimeline.aspx",
+    "/channels/topictimeline.aspx",
+    "/channels/hotitems.aspx",
+    "/channels/newproduct.aspx",
+    "/channels/myitems.aspx",
+    "/channels/comments.aspx",
+    "/search/search.aspx",
+    "/dialog/getdialogpost.aspx",
+    "/dialog/getwatchdialogpostdetail.aspx",
+    "/trend/topiclist.aspx",
+    "/vezi/searchcompany.aspx",
+};
+
 bool isRecordList(const Value& list, bool textRecords) {
   if (!list.isArray()) return false;
   for (const Value& record : *list.array()) {
@@ -114,6 +140,14 @@ bool isRecordList(const Value& list, bool textRecords) {
 }
 
 }  // namespace
+
+uint64_t ClientRequest::mostReplyBytes(std::string_view url) {
+  std::string path;
+  if (auto parsed = NSURL::URLWithString(url)) path = lowercaseASCIIString(parsed->path());
+  for (std::string_view paged : kPagedLists)
+    if (path.ends_with(paged)) return kMostPageBytes;
+  return HXHTTPRequest::kDefaultMaxResponseSize;
+}
 
 bool ClientRequest::replyTextIsCachedPage(std::string_view url, std::string_view text) {
   size_t first = text.find_first_not_of(" \t\r\n");
@@ -190,10 +224,6 @@ bool isCancelledFailure(const std::shared_ptr<HXHTTPRequest>& request) {
   auto error = request->error();
   return request->isCanceledRequest() ||
          (error && error->localizedDescription() == kCancelledDescription);
-}
-
-Value asValue(const std::optional<std::string>& text) {
-  return text ? Value(*text) : Value();
 }
 
 }  // namespace
@@ -309,6 +339,7 @@ void ClientRequest::setEngineCallbacks(const std::shared_ptr<HXHTTPRequest>& req
     request->setDidFailSelector(selector(self, &ClientRequest::onRequestFailed, "requestFailed:"));
   }
   request->setTimeOutSeconds(timeOutSec_);
+  if (auto url = request->url()) request->setMaxResponseSize(mostReplyBytes(url->absoluteString()));
 }
 
 void ClientRequest::reQuestUrl(std::string_view path, const ValueDictionary& parameters) {
@@ -576,8 +607,7 @@ std::string ClientRequest::getErrorJsonString() {
 
 // ---- replies -----------------------------------------------------------------------------------
 
-std::optional<std::string> ClientRequest::replyTextOfRequest(
-    const std::shared_ptr<HXHTTPRequest>& request) {
+Value ClientRequest::replyTextOfRequest(const std::shared_ptr<HXHTTPRequest>& request) {
   // The cache file decides, not the client's download flag: the reply went to the file
   // whenever the request had one, and only the file holds it then.  An error status (400 and
   // above) or a reply the cache refused never replaces the file: the engine keeps that body in
@@ -586,21 +616,22 @@ std::optional<std::string> ClientRequest::replyTextOfRequest(
   std::string path = request->downloadDestinationPath();
   if (!path.empty() && request->responseStatusCode() < 400) {
     auto kept = request->responseData();
-    std::optional<std::string> read;
-    if (!kept) read = dataWithContentsOfFile(path);
+    std::optional<Value> read;
+    if (!kept) read = textWithContentsOfFile(path);
     if (kept || read) {
-      const std::string_view bytes = kept ? std::string_view(*kept) : std::string_view(*read);
-      // UTF-8 bytes read from the file are the text already: no second copy of a long reply.
-      if (read && !read->empty() && request->responseEncoding() == NSUTF8StringEncoding &&
-          isValidUTF8(*read))
-        return read;
+      const std::string_view bytes = kept ? std::string_view(*kept) : read->string();
+      // UTF-8 bytes read from the file are the text already, read into the reply's value: a
+      // long reply is held once.
+      if (read && !bytes.empty() && request->responseEncoding() == NSUTF8StringEncoding &&
+          isValidUTF8(bytes))
+        return std::move(*read);
       auto text = stringWithData(bytes, request->responseEncoding());
       if (!text || text->empty()) text = stringWithData(bytes, NSGB18030StringEncoding);
-      if (text) return text;
+      if (text) return Value(*text);
     }
   }
-  if (auto text = request->responseString()) return *text;
-  return std::nullopt;
+  if (auto text = request->responseString()) return Value(*text);
+  return Value();
 }
 
 bool ClientRequest::deliverTo(const Selector& selector, const Value& text) {
@@ -637,7 +668,7 @@ void ClientRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& reques
   if (!request) return;
   stopActivityIndicatorViewAnimation();
   timeOutSec_ = kDefaultTimeOutSec;
-  Value text = asValue(replyTextOfRequest(request));
+  Value text = replyTextOfRequest(request);
   int status = request->responseStatusCode();
   statusCode_ = status;
   sayWhenReplyNotKept(request);
@@ -716,7 +747,7 @@ void ClientRequest::requestQueueFinished(const std::shared_ptr<HXHTTPRequest>& r
   if (!request) return;
   if (request->needPromptSelf()) stopActivityIndicatorViewAnimation();
   timeOutSec_ = kDefaultTimeOutSec;
-  Value text = asValue(replyTextOfRequest(request));
+  Value text = replyTextOfRequest(request);
   int status = request->responseStatusCode();
   statusCode_ = status;
   if (status == 401) {

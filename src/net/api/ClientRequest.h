@@ -174,15 +174,20 @@ class ClientRequest : public NSObject,
   static bool replyIsCachedPage(std::string_view url, const Value& reply);
   // The same of the reply's text; a reply that is itself a list is read a record at a time.
   static bool replyTextIsCachedPage(std::string_view url, std::string_view text);
+  // The most bytes of a reply to the URL: a page of a paged list is refused far beyond what its
+  // records can fill (the request fails as it arrives, so that nothing of it is parsed, held or
+  // cached, and the list shows its failure); any other reply may take the engine's cap.
+  static uint64_t mostReplyBytes(std::string_view url);
 
   // ---- engine callbacks
   void requestFinished(const std::shared_ptr<HXHTTPRequest>& request);
   void requestFailed(const std::shared_ptr<HXHTTPRequest>& request);
   void requestQueueFinished(const std::shared_ptr<HXHTTPRequest>& request);
   void requestQueueFailed(const std::shared_ptr<HXHTTPRequest>& request);
-  // The reply text of a finished request: its download file read as its response encoding,
-  // again as GB18030 when that gives nothing, else the in-memory body.
-  static std::optional<std::string> replyTextOfRequest(const std::shared_ptr<HXHTTPRequest>& r);
+  // The reply text of a finished request, as a string Value (nil when there is none): its
+  // download file read as its response encoding, again as GB18030 when that gives nothing, else
+  // the in-memory body.
+  static Value replyTextOfRequest(const std::shared_ptr<HXHTTPRequest>& r);
 
   // ---- platform account
   // Starts the platform login with this client as its delegate.

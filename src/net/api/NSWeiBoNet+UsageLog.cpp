@@ -13,6 +13,7 @@
 #include "core/NSObject+notification.h"
 #include "core/NSSectionItem.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
@@ -260,16 +261,17 @@ void NSWeiBoNet::forgetAccountData() {
     goodList_.clear();
     UIFilePath::removeLikeArray();
   }
-  // The drafts of a post and the friend picked last, of the account's friends.
+  // The drafts of a post and of feedback, and the friend picked last, of the account's friends.
+  // Storage that refuses the change now takes it as soon as it can: nothing comes back.
   auto defaults = NSUserDefaults::standardUserDefaults();
   bool changed = false;
-  for (std::string_view key : {kWriteTextKey, kWriteImageKey, kRecentFriendKey,
-                               kRecentFriendNameKey, kRecentFriendPhotoKey}) {
+  for (std::string_view key : {kWriteTextKey, kWriteImageKey, kWriteTextKeyUserFeedBack,
+                               kRecentFriendKey, kRecentFriendNameKey, kRecentFriendPhotoKey}) {
     if (defaults->objectForKey(key).isNil()) continue;
     defaults->removeObjectForKey(key);
     changed = true;
   }
-  if (changed) defaults->synchronize();
+  if (changed) PendingWrites::synchronizeDefaults();
   // The seminars' questions not sent, one draft per seminar.
   NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
   for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey}) {

@@ -623,8 +623,8 @@ void NSWeiBoNet::watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& reque
     auto n = net.lock();
     auto r = sent.lock();
     if (!n || !r) return;
-    auto text = ClientRequest::replyTextOfRequest(r);
-    if (text) n->favouriteAnswered(statusId, adding, Value(*text));
+    Value text = ClientRequest::replyTextOfRequest(r);
+    if (!text.isNil()) n->favouriteAnswered(statusId, adding, text);
   });
 }
 

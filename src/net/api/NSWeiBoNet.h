@@ -68,7 +68,7 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
   // favourite list goes with the cached pages of the favourites channels (they would fill it
   // again), the liked list with its file, and so do the drafts written as the account (the
-  // status, the comment, the seminars' questions) and the friend picked last.
+  // status, the feedback, the comment, the seminars' questions) and the friend picked last.
   void forgetAccountData();
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.

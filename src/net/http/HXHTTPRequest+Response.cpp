@@ -305,7 +305,6 @@ void HXHTTPRequest::handleBytesAvailable() {
     performOnMainThread([self, data = std::move(data)] { self->passOnReceivedData(data); });
   } else if (!downloadDestinationPath_.empty() && responseStatusCode_ < 400 &&
              !downloadWriteError_) {
-    if (keepsBodyWhenUnwritable_) bodyKeptBesideFile_.append(inflating ? *inflated : piece);
     writeDownloadPiece(piece, inflated);
   } else {
     if (!rawResponseData_) rawResponseData_ = std::make_shared<std::string>();
@@ -324,7 +323,9 @@ void HXHTTPRequest::handleBytesAvailable() {
 
 void HXHTTPRequest::writeDownloadPiece(std::string_view raw,
                                        const std::optional<std::string>& inflated) {
-  auto openStream = [this](std::string& path, std::shared_ptr<CFWriteStream>& stream) {
+  // The file the body is read back from: the inflated one while the body inflates as it comes.
+  auto& bodyStream = inflated ? inflatedFileDownloadOutputStream_ : fileDownloadOutputStream_;
+  auto openStream = [&](std::string& path, std::shared_ptr<CFWriteStream>& stream) {
     bool append = false;
     if (path.empty()) {
       // In the temporary folder, so that the body is kept whatever becomes of the destination's
@@ -342,14 +343,17 @@ void HXHTTPRequest::writeDownloadPiece(std::string_view raw,
     }
     stream = CFWriteStream::createWithFile(path, append);
     stream->open();
+    // A resumed body begins with what its file holds.
+    struct stat held;
+    if (append && &stream == &bodyStream && ::stat(path.c_str(), &held) == 0)
+      bodyBytesInFile_ = uint64_t(held.st_size);
   };
-  auto failed = [this](const std::shared_ptr<CFWriteStream>& stream) {
+  const std::string_view body = inflated ? std::string_view(*inflated) : raw;
+  auto failed = [&](const std::shared_ptr<CFWriteStream>& stream) {
     NSErrorPtr error =
         fileError(stringWithFormat("Failed to write to file at path '%@'", stream->path()),
                   stream->copyError());
-    if (keepsBodyWhenUnwritable_)
-      keepBodyInsteadOfFile(std::move(error));
-    else
+    if (!keepsBodyWhenUnwritable_ || !keepBodyInsteadOfFile(error, body))
       failWithError(std::move(error));
   };
   if (!fileDownloadOutputStream_) openStream(temporaryFileDownloadPath_, fileDownloadOutputStream_);
@@ -361,16 +365,40 @@ void HXHTTPRequest::writeDownloadPiece(std::string_view raw,
   if (inflated) {
     if (!inflatedFileDownloadOutputStream_)
       openStream(temporaryUncompressedDataDownloadPath_, inflatedFileDownloadOutputStream_);
-    if (inflatedFileDownloadOutputStream_->write(*inflated) < 0)
+    if (inflatedFileDownloadOutputStream_->write(*inflated) < 0) {
       failed(inflatedFileDownloadOutputStream_);
+      return;
+    }
   }
+  bodyBytesInFile_ += body.size();
 }
 
-void HXHTTPRequest::keepBodyInsteadOfFile(NSErrorPtr error) {
-  downloadWriteError_ = std::move(error);
+bool HXHTTPRequest::keepBodyInsteadOfFile(NSErrorPtr error, std::string_view piece) {
+  const bool inflating = isResponseCompressed() && !shouldWaitToInflateCompressedResponses_;
+  const bool opened =
+      inflating ? bool(inflatedFileDownloadOutputStream_) : bool(fileDownloadOutputStream_);
   for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
     if (*stream) (*stream)->close();
     stream->reset();
+  }
+  // The body as far as its file took it (the stream writes straight to the file), then what the
+  // file did not take of the piece.
+  std::optional<std::string> body =
+      opened ? dataWithContentsOfFile(inflating ? temporaryUncompressedDataDownloadPath_
+                                                : temporaryFileDownloadPath_)
+             : std::string();
+  const uint64_t at = bodyBytesInFile_;
+  // A file that took nothing yet holds nothing of the body, also when it cannot be read (a
+  // folder that will not be written may not even have let it be made).
+  if (!body && at == 0) body.emplace();
+  const bool whole = body && body->size() >= at && body->size() - at <= piece.size();
+  if (whole) {
+    // Room for the rest of the body as well, when its length is known.
+    uint64_t expected = inflating ? 0
+                                  : std::min(contentLength_, maxResponseSize_ ? maxResponseSize_
+                                                                              : kMaxReservedBody);
+    body->reserve(size_t(std::max<uint64_t>(expected, body->size() + piece.size())));
+    body->append(piece.substr(size_t(body->size() - at)));
   }
   // What the file could not take is dropped with it; a file that will not go either is swept
   // at a later start.
@@ -378,8 +406,10 @@ void HXHTTPRequest::keepBodyInsteadOfFile(NSErrorPtr error) {
   HXHTTPRequest::removeFileAtPath(temporaryUncompressedDataDownloadPath_, nullptr);
   temporaryFileDownloadPath_.clear();
   temporaryUncompressedDataDownloadPath_.clear();
-  rawResponseData_ = std::make_shared<std::string>(std::move(bodyKeptBesideFile_));
-  bodyKeptBesideFile_.clear();
+  if (!whole) return false;
+  downloadWriteError_ = std::move(error);
+  rawResponseData_ = std::make_shared<std::string>(std::move(*body));
+  return true;
 }
 
 NSErrorPtr HXHTTPRequest::placeDownloadedFile() {
@@ -491,8 +521,8 @@ void HXHTTPRequest::handleStreamComplete() {
             fileError(stringWithFormat("Failed to write to file at path '%@'", (*stream)->path()),
                       (*stream)->copyError());
     }
-    if (closeError && finalResponse && !bodyError && keepsBodyWhenUnwritable_) {
-      keepBodyInsteadOfFile(std::move(closeError));
+    if (closeError && finalResponse && !bodyError && keepsBodyWhenUnwritable_ &&
+        keepBodyInsteadOfFile(closeError)) {
       if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_)
         bodyError = inflateBodyInMemory();
     } else {
@@ -634,6 +664,7 @@ void HXHTTPRequest::markAsFinished() {
   bool wasFinished = finished_.exchange(true);
   inProgress_ = false;
   if (!wasFinished) setFinished(true);
+  endBackgroundTask();
 }
 
 // ---- answers from the download cache ----------------------------------------------------------

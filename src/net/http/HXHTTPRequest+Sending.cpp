@@ -210,7 +210,7 @@ void HXHTTPRequest::forgetLastAttempt() {
   responseHeaders_.reset();
   // A new buffer, so that a body handed out before stays as it was.
   rawResponseData_ = downloadDestinationPath_.empty() ? std::make_shared<std::string>() : nullptr;
-  bodyKeptBesideFile_.clear();
+  bodyBytesInFile_ = 0;
   downloadWriteError_.reset();
   {
     std::lock_guard<std::mutex> lock(mutex_);

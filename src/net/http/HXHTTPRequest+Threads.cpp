@@ -19,6 +19,7 @@
 #include "Foundation/NSUUID.h"
 #include "Foundation/ProcessState.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIDevice.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXHTTPRequestDelegate.h"
 #include "net/http/HXHTTPRequestInternal.h"
@@ -357,8 +358,42 @@ void HXHTTPRequest::changeSharedQueueWidthBy(long delta) {
 }
 
 bool HXHTTPRequest::isMultitaskingSupported() {
-  // The device stand-in cannot answer the multitasking question.
-  return false;
+  return UIDevice::currentDevice()->isMultitaskingSupported();
+}
+
+// ---- the background task -----------------------------------------------------------------------
+
+// The application keeps its tasks on the main thread: the request asks there, and its
+// hand-overs keep their order, so a task is begun before it is ended however quickly the
+// request ends.
+void HXHTTPRequest::beginBackgroundTask() {
+  if (!shouldContinueWhenAppEntersBackground_ || !isMultitaskingSupported()) return;
+  auto self = selfPtr();
+  if (!self) return;
+  performOnMainThread([self] {
+    if (self->backgroundTask_ != UIBackgroundTaskInvalid) return;
+    self->backgroundTask_ =
+        UIApplication::sharedApplication()->beginBackgroundTaskWithExpirationHandler([self] {
+          // Time is up: the task ends and the request with it.
+          dispatchAsyncMain([self] {
+            if (self->backgroundTask_ == UIBackgroundTaskInvalid) return;
+            UIApplication::sharedApplication()->endBackgroundTask(self->backgroundTask_);
+            self->backgroundTask_ = UIBackgroundTaskInvalid;
+            self->cancel();
+          });
+        });
+  });
+}
+
+void HXHTTPRequest::endBackgroundTask() {
+  if (!shouldContinueWhenAppEntersBackground_ || !isMultitaskingSupported()) return;
+  auto self = selfPtr();
+  if (!self) return;
+  performOnMainThread([self] {
+    if (self->backgroundTask_ == UIBackgroundTaskInvalid) return;
+    UIApplication::sharedApplication()->endBackgroundTask(self->backgroundTask_);
+    self->backgroundTask_ = UIBackgroundTaskInvalid;
+  });
 }
 
 // ---- the activity indicator -------------------------------------------------------------------

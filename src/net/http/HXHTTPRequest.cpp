@@ -201,7 +201,7 @@ void HXHTTPRequest::discardDownloadFiles() {
 void HXHTTPRequest::main() {
   auto self = selfPtr();
   try {
-    // No background task: the platform here cannot run one (isMultitaskingSupported is NO).
+    beginBackgroundTask();
     if (error_) {
       complete_ = true;
       markAsFinished();

@@ -400,7 +400,8 @@ class HXHTTPRequest : public NSOperation {
   // When on, a download that cannot be written (the disk is full, or will not be written) keeps
   // its body in memory instead (responseData) and finishes normally: the destination keeps what
   // it had, and downloadWriteError says what went wrong.  Off by default, for callers that need
-  // the file.  While on, the body is also held in memory as it arrives.
+  // the file.  Nothing of the body is held in memory while the file takes it: from the first
+  // write the file refuses, what it took is read back and the rest goes on in memory.
   bool keepsBodyWhenUnwritable() const { return keepsBodyWhenUnwritable_; }
   void setKeepsBodyWhenUnwritable(bool v) { keepsBodyWhenUnwritable_ = v; }
   // Why the body of a finished download that kept it in memory could not be written; null
@@ -529,6 +530,8 @@ class HXHTTPRequest : public NSOperation {
   void setCacheStoragePolicy(int v) { cacheStoragePolicy_ = v; }
   double secondsToCache() const { return secondsToCache_; }
   void setSecondsToCache(double v) { secondsToCache_ = v; }
+  // YES: the request holds a background task of the application while it runs, when the
+  // device runs apps in the background; the system's expiry of the task cancels the request.
   bool shouldContinueWhenAppEntersBackground() const {
     return shouldContinueWhenAppEntersBackground_;
   }
@@ -744,6 +747,10 @@ class HXHTTPRequest : public NSOperation {
   void recordURLFail(const std::string& text);
   void askDelegateForCredentials();
   void askDelegateForProxyCredentials();
+  // The background task of shouldContinueWhenAppEntersBackground, begun by main and ended by
+  // markAsFinished: asked for on the request's thread, done on the main thread.
+  void beginBackgroundTask();
+  void endBackgroundTask();
 
   // Hands a block to the main thread (runs it at once when already there), in order with the
   // engine's other hand-overs.
@@ -765,8 +772,11 @@ class HXHTTPRequest : public NSOperation {
   void sendToDelegate(const Selector& selector, const Value& secondArgument,
                       const std::function<void(HXHTTPRequestDelegate&)>& protocolCall);
   NSErrorPtr fileError(std::string text, NSErrorPtr underlying = nullptr);
-  // The download's file could not be written: the body goes on in memory, the files go.
-  void keepBodyInsteadOfFile(NSErrorPtr error);
+  // The download's file could not be written: the body goes on in memory, the files go.  The
+  // body so far is what its file took and what it did not take of `piece`, the body's bytes the
+  // failed write began at bodyBytesInFile_.  False when the file no longer holds what it took
+  // (the body cannot be made whole): nothing is kept then.
+  bool keepBodyInsteadOfFile(NSErrorPtr error, std::string_view piece = {});
   void writeDownloadPiece(std::string_view raw, const std::optional<std::string>& inflated);
   // Puts the completed download in its place; the error that kept it from getting there.
   NSErrorPtr placeDownloadedFile();
@@ -891,6 +901,9 @@ class HXHTTPRequest : public NSOperation {
   int cacheStoragePolicy_ = 0;
   double secondsToCache_ = 0;
   bool shouldContinueWhenAppEntersBackground_ = false;
+  // The application's task while the request runs in the background; 0 (the invalid
+  // identifier) when none.  Main thread only.
+  unsigned long backgroundTask_ = 0;
   bool shouldWaitToInflateCompressedResponses_ = true;
   bool isSynchronous_ = false;
   bool isPACFileRequest_ = false;
@@ -912,9 +925,9 @@ class HXHTTPRequest : public NSOperation {
   bool complete_ = false;
   // Appended to while the body arrives; handed out as a Body once the request has ended.
   std::shared_ptr<std::string> rawResponseData_;
-  // A download's body as the memory would hold it, while keepsBodyWhenUnwritable is on; and why
-  // the file could not take it, once it could not.
-  std::string bodyKeptBesideFile_;
+  // How many bytes of the body (inflated when it inflates as it comes) its file took; and why
+  // the file could not take the rest, once it could not.
+  uint64_t bodyBytesInFile_ = 0;
   NSErrorPtr downloadWriteError_;
   std::shared_ptr<CFHTTPMessage> request_;
   std::shared_ptr<CFHTTPReadStream> readStream_;

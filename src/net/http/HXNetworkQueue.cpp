@@ -1,5 +1,6 @@
 #include "net/http/HXNetworkQueue.h"
 
+#include "Foundation/NSClass.h"
 #include "Foundation/NSException.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
@@ -37,6 +38,19 @@ void callQueueProtocol(HXHTTPRequestDelegate& d, std::string_view name,
 }
 
 }  // namespace
+
+// What its requests tell it, which it passes on to its delegate's selectors.
+NS_CLASS_IMPLEMENTATION(HXNetworkQueue) {
+  c.answers("requestStarted:", &HXNetworkQueue::requestStarted)
+      .answers("request:didReceiveResponseHeaders:",
+               &HXNetworkQueue::requestDidReceiveResponseHeaders)
+      .answers("requestFinished:", &HXNetworkQueue::requestFinished)
+      .answers("requestFailed:", &HXNetworkQueue::requestFailed)
+      .answers("request:didReceiveBytes:", &HXNetworkQueue::requestDidReceiveBytes)
+      .answers("request:didSendBytes:", &HXNetworkQueue::requestDidSendBytes)
+      .answers("request:incrementDownloadSizeBy:", &HXNetworkQueue::requestIncrementDownloadSizeBy)
+      .answers("request:incrementUploadSizeBy:", &HXNetworkQueue::requestIncrementUploadSizeBy);
+}
 
 HXNetworkQueue::HXNetworkQueue() {
   setMaxConcurrentOperationCount(4);
@@ -199,11 +213,7 @@ bool HXNetworkQueue::respondsToSelector(std::string_view name) const {
     Selector s = requestWillRedirectSelector();
     return isSet(s) && delegateAnswers(s);
   }
-  // What the queue itself implements.
-  return name == "requestStarted:" || name == "request:didReceiveResponseHeaders:" ||
-         name == "requestFinished:" || name == "requestFailed:" ||
-         name == "request:didReceiveBytes:" || name == "request:didSendBytes:" ||
-         name == "request:incrementDownloadSizeBy:" || name == "request:incrementUploadSizeBy:";
+  return NSObject::respondsToSelector(name);
 }
 
 void HXNetworkQueue::requestStarted(const std::shared_ptr<HXHTTPRequest>& request) {

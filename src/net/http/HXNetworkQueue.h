@@ -34,6 +34,8 @@ inline constexpr std::string_view kHXAttemptToAddInvalidRequest = "AttemptToAddI
 class HXNetworkQueue : public NSOperationQueue,
                        public HXHTTPRequestDelegate,
                        public HXProgressDelegate {
+  NS_CLASS(HXNetworkQueue, NSOperationQueue)
+
  public:
   // Width 4, suspended, cancelling the rest on a failure.
   HXNetworkQueue();
@@ -72,7 +74,8 @@ class HXNetworkQueue : public NSOperationQueue,
   void authenticationNeededForRequest(const std::shared_ptr<HXHTTPRequest>& request) override;
   void proxyAuthenticationNeededForRequest(const std::shared_ptr<HXHTTPRequest>& request) override;
   // Redirect confirmation only with requestWillRedirectSelector set and answered by the
-  // delegate; the two authentication questions as the delegate answers them.
+  // delegate; the two authentication questions as the delegate answers them; the rest as its
+  // class answers (the messages it takes from its requests).
   bool respondsToSelector(std::string_view selectorName) const override;
 
   void requestDidReceiveBytes(const std::shared_ptr<HXHTTPRequest>& request,

@@ -26,6 +26,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
 #include "net/http/HXHTTPRequest.h"
+#include "screens/account/DayDetailGrey.h"
 #include "screens/account/PlatformRegisterPage.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/WebViewCtrl.h"
@@ -158,7 +159,7 @@ std::shared_ptr<UITableViewCell> UIAccountViewController::tableViewCellForRowAtI
   }
   if (isDayTheme()) {
     cell->textLabel()->setTextColor(UIColor::blackColor());
-    cell->detailTextLabel()->setTextColor(UIColor::grayColor());
+    cell->detailTextLabel()->setTextColor(dayDetailGrey());
     bool old = UIDevice::currentDevice()->systemVersion() < std::string("4.2");
     cell->setBackgroundColor(old ? UIColor::whiteColor() : UIColor::clearColor());
   } else {

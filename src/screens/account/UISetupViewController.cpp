@@ -21,6 +21,7 @@
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "net/api/NSWeiBoNet.h"
+#include "screens/account/DayDetailGrey.h"
 #include "screens/account/UIBackGrounViewController.h"
 #include "ui/framework/MyViewController.h"
 #include "ui/framework/NSStatusShow.h"
@@ -246,7 +247,7 @@ std::shared_ptr<UITableViewCell> UISetupViewController::tableViewCellForRowAtInd
   cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
   if (isDayTheme()) {
     cell->textLabel()->setTextColor(UIColor::blackColor());
-    cell->detailTextLabel()->setTextColor(UIColor::grayColor());
+    cell->detailTextLabel()->setTextColor(dayDetailGrey());
     bool old = NSConfig::engine()->systemVersion() < 4.2f;
     cell->setBackgroundColor(old ? UIColor::whiteColor() : UIColor::clearColor());
   } else {

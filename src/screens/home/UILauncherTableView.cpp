@@ -10,6 +10,9 @@
 #include "uilib/views/CustomerLauncherItem.h"
 
 NS_CLASS_IMPLEMENTATION(UILauncherTableView) {
+  // Its own data source: every row moves.
+  c.answers("tableView:moveRowAtIndexPath:toIndexPath:",
+            &UILauncherTableView::tableViewMoveRowAtIndexPathToIndexPath);
   c.method("recreateButtons", &UILauncherTableView::recreateButtons);
   c.method("longPress:", &UILauncherTableView::longPress);
   c.method("tapAction:", &UILauncherTableView::tapAction);
@@ -145,8 +148,7 @@ void UILauncherTableView::tableViewMoveRowAtIndexPathToIndexPath(
 }
 
 bool UILauncherTableView::respondsToSelector(std::string_view selector) const {
-  return selector == "tableView:moveRowAtIndexPath:toIndexPath:" ||
-         UITableView::respondsToSelector(selector);
+  return UITableView::respondsToSelector(selector);
 }
 
 CGFloat UILauncherTableView::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UITableView>&,

@@ -236,30 +236,26 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
   }
   auto status = std::dynamic_pointer_cast<Status>(getCurSelectItem(indexPath));
   if (!status) return;
+  const int64_t statusId = status->statusId;
+  const int before = status->likeCount;
   status->likeCount += 1;
-  postMessage(int(RequestType::LikeStatus),
-              makeArray({Value(std::to_string(status->statusId)), Value(getChannelId())}));
+  // The answer says what the server counts: one like per reader, whatever the phone remembers
+  // of the reader's likes (it forgets them with the account).
+  postMessage(
+      int(RequestType::LikeStatus),
+      makeArray({Value(std::to_string(statusId)), Value(getChannelId())}), weakSelf<NSObject>(),
+      call(weakSelf<ChannelViewController>(),
+           "goodCallBack:", [statusId, before](ChannelViewController& s, const Value& reply) {
+             s.goodCallBack(statusId, before, reply);
+           }));
   stopActivityIndicatorViewAnimation();
   PHProgressHUD::showPrompt("赞 +1");
   if (soundsOn()) NSStatusShow::engine()->guanzhuSound();
-  int fileKind = listKind() == ListKind::MySubscription ? kFileFeed : kFileChannel;
-  std::string cache = UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0);
-  // One rewrite of the cached page: the counters set the status's "likes_count" and the page's
-  // own counters, which are applied whenever it is read again.
-  if (std::string counters = countersOf(*status); !counters.empty())
-    UIFilePath::updateLikeCount(counters, cache);
-  else
-    ZizaJsonStatusParser::updateStatus(status->statusId, "likes_count",
-                                       Value(int64_t(status->likeCount)), cache);
   status->haveLiked = true;
+  showLikeCount(*status);
   auto net = NSWeiBoNet::getNetEngine();
-  net->addGood(std::to_string(status->statusId));
+  net->addGood(std::to_string(statusId));
   UIFilePath::saveLikeArray(net->goodList());
-  if (auto detail = contentView(); detail && isInDetail()) {
-    if (auto cell = detail->contentCell()) cell->reloadCell();
-  }
-  if (auto table = dataTableView())
-    table->reloadRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::None);
   if (!NSWeiBoNet::isLoginedNoPrompt()) return;
   setCurPressPath(indexPath);
   bool built = goodCommentView_ != nullptr;
@@ -267,6 +263,50 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
       call(weakSelf<ChannelViewController>(), "showGoodCommentView",
            [](ChannelViewController& s, const Value&) { s.showGoodCommentView(); }),
       Value(), built ? 1.0 : 0.1);
+}
+
+void ChannelViewController::showLikeCount(const Status& status) {
+  int fileKind = listKind() == ListKind::MySubscription ? kFileFeed : kFileChannel;
+  std::string cache = UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0);
+  // One rewrite of the cached page: the counters set the status's "likes_count" and the page's
+  // own counters, which are applied whenever it is read again.
+  if (std::string counters = countersOf(status); !counters.empty())
+    UIFilePath::updateLikeCount(counters, cache);
+  else
+    ZizaJsonStatusParser::updateStatus(status.statusId, "likes_count",
+                                       Value(int64_t(status.likeCount)), cache);
+  if (auto detail = contentView(); detail && isInDetail()) {
+    auto cell = detail->contentCell();
+    auto shown = cell ? std::dynamic_pointer_cast<Status>(cell->weiboitem()) : nullptr;
+    if (shown && shown->statusId == status.statusId) cell->reloadCell();
+  }
+  long index = indexOfStatus(*this, status.statusId);
+  if (auto table = dataTableView(); table && index >= 0)
+    table->reloadRowsAtIndexPaths({getNextIndexPath(NSIndexPath{}, index)},
+                                  UITableViewRowAnimation::None);
+}
+
+void ChannelViewController::goodCallBack(int64_t statusId, int before, const Value& reply) {
+  // Only the service's envelope answers; anything else (a proxy's page) tells nothing.
+  const std::string text = textOf(reply);
+  const Value envelope = objectFromJSONString(text);
+  if (!envelope.isDictionary() || envelope["ResultBoolean"].isNil()) return;
+  auto result = ServerResult::resultWithJSONString(text);
+  if (!result) return;
+  // The server's count of a like it took; one it refused (given before, or not taken) leaves
+  // the count as it was.
+  int likes = before;
+  if (result->resultSuccess) {
+    const Value counted = result->resultObj.isDictionary() ? result->resultObj["likes"] : Value();
+    if (!counted.isNumber() && !counted.isString()) return;
+    likes = counted.intValue();
+  }
+  long index = indexOfStatus(*this, statusId);
+  if (index < 0) return;
+  auto status = statuses()->objectAtIndex(size_t(index)).object<Status>();
+  if (!status || status->likeCount == likes || likes < 0) return;
+  status->likeCount = likes;
+  showLikeCount(*status);
 }
 
 void ChannelViewController::showGoodCommentView() {

@@ -293,11 +293,10 @@ void ChannelViewController::addSearchNavigationView() {
   word->setText(keyWord_);
   if (isNight()) word->setTextColor(UIBkImageView::getFontColor());
   navigationView_->addSubview(word);
-  // The count sits under the keyword, whole within the bar, in a grey that reads on the bar's
-  // dark blue (dark grey would sink into it) and the night colour at night.
+  // The count sits under the keyword, whole within the bar.
   auto count = std::make_shared<UILabel>(CGRectMake(70, 26, 180, 18));
   count->setBackgroundColor(UIColor::clearColor());
-  count->setTextColor(isNight() ? UIBkImageView::getFontColor() : UIColor::colorWithWhite(0.85, 1));
+  count->setTextColor(isNight() ? UIBkImageView::getFontColor() : UIColor::darkGrayColor());
   count->setFont(UIFont::systemFontOfSize(12));
   count->setTextAlignment(UITextAlignmentCenter);
   count->setTag(kSearchCountTag);

@@ -478,4 +478,11 @@ NS_CLASS_IMPLEMENTATION(ChannelViewController) {
   c.method("reloadChannelView", &ChannelViewController::reloadChannelView);
   c.method("changeTheme", &ChannelViewController::changeTheme);
   c.property("naviTapView", &ChannelViewController::naviTapView);
+  // The optional calls of the rows this screen takes, besides its base's.
+  c.answers("DownloadOver:", &ChannelViewController::DownloadOver)
+      .answers("goodAction:", &ChannelViewController::goodAction)
+      .answers("showInfo", &ChannelViewController::showInfo)
+      .answers("OriginalAction:", &ChannelViewController::OriginalAction)
+      .answers("longPressAction:", &ChannelViewController::longPressAction)
+      .answers("seminarAction:", &ChannelViewController::seminarAction);
 }

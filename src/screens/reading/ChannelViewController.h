@@ -157,18 +157,10 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   // A picture of a row finished: reloads the row (YES), or queues it while a detail view is
   // open (NO); NO for rows outside the list.
   bool reloadDownloadedRow(const NSIndexPath& indexPath);
-  void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
   // A row reports a finished picture, a tapped heart, a tapped author, the original's comment
   // or repost, a long-pressed link and a seminar's button only to a screen that says it takes
-  // them: this one takes them all.
-  bool respondsToSelector(std::string_view selector) const override {
-    static constexpr std::string_view kTaken[] = {
-        "DownloadOver:",   "goodAction:",      "showInfo",
-        "OriginalAction:", "longPressAction:", "seminarAction:"};
-    for (auto name : kTaken)
-      if (name == selector) return true;
-    return UIChannelBaseViewCtrl::respondsToSelector(selector);
-  }
+  // them (its class answers for them): this one takes them all.
+  void DownloadOver(const NSIndexPath& indexPath) override { reloadDownloadedRow(indexPath); }
 
   // ---- table and rows
   long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>& tableView,
@@ -200,8 +192,16 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   static constexpr long kClearTextAlertTag = 320;
   static constexpr long kDeleteAlertTag = 321;
   // Like: offline only "NetworkError"; else the count goes up in the row and the cache, type 40
-  // goes out, and with a bound account the like panel opens.
+  // goes out, and with a bound account the like panel opens.  The server's answer then sets the
+  // count to the server's (goodCallBack).
   void goodAction(const NSIndexPath& indexPath) override;
+  // The like's answer for the status liked when it had `before` likes: a like taken sets the
+  // count the answer carries ("likes" of its object), a refused one puts `before` back; the row,
+  // an open detail of the status and the kept page show it.  A reply that is no answer changes
+  // nothing.
+  void goodCallBack(int64_t statusId, int before, const Value& reply);
+  // Shows the status's like count in its row, in an open detail of it and in the kept page.
+  void showLikeCount(const Status& status);
   // The like panel: a comment (and repost) that starts with "👍".
   void showGoodCommentView();
   void checkText();

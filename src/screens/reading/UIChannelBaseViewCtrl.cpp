@@ -81,6 +81,17 @@ NS_CLASS_IMPLEMENTATION(UIChannelBaseViewCtrl) {
   c.method("articleCallback:", &UIChannelBaseViewCtrl::articleCallback);
   c.method("channelArticleCallback:", &UIChannelBaseViewCtrl::channelArticleCallback);
   c.method("articleDidAdded:", &UIChannelBaseViewCtrl::articleDidAdded);
+  // The optional calls of feed item views and of the detail view this screen takes.
+  c.answers("showHead:", &UIChannelBaseViewCtrl::showHead)
+      .answers("lineAction:", &UIChannelBaseViewCtrl::lineAction)
+      .answers("replyComment:", &UIChannelBaseViewCtrl::replyComment)
+      .answers("openURL:", &UIChannelBaseViewCtrl::openURL)
+      .answers("refreshDetail", &UIChannelBaseViewCtrl::refreshDetail)
+      .answers("contentAction:", &UIChannelBaseViewCtrl::contentAction)
+      .answers("commentAction:comment:", &UIChannelBaseViewCtrl::commentAction)
+      .answers("openArticleView:fromChannel:", &UIChannelBaseViewCtrl::openArticleView)
+      .answers("getChannelId", &UIChannelBaseViewCtrl::getChannelId)
+      .answers("getCurrentItemEid", &UIChannelBaseViewCtrl::getCurrentItemEid);
 }
 
 UIChannelBaseViewCtrl::UIChannelBaseViewCtrl() : animalLock_(std::make_unique<NSRecursiveLock>()) {}
@@ -487,13 +498,6 @@ void UIChannelBaseViewCtrl::refreshDetail() {
 }
 
 bool UIChannelBaseViewCtrl::respondsToSelector(std::string_view selector) const {
-  static constexpr std::string_view kAnswered[] = {
-      "showHead:",     "lineAction:",      "replyComment:",          "openURL:",
-      "refreshDetail", "contentAction:",   "commentAction:comment:", "openArticleView:fromChannel:",
-      "getChannelId",  "getCurrentItemEid"};
-  for (auto name : kAnswered) {
-    if (name == selector) return true;
-  }
   return NSObject::respondsToSelector(selector);
 }
 

@@ -142,6 +142,8 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   // A web link (text beginning with "http") or an @name.
   void openURL(const std::string& text) override;
   void refreshDetail() override;
+  // What this screen and the screens below it answer for (their classes' capability tables), to
+  // feed item views and the detail view as to calls by name.
   bool respondsToSelector(std::string_view selector) const override;
   void httpLinkSelect(const std::string& text);
 

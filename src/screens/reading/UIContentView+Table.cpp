@@ -45,6 +45,8 @@ constexpr CGFloat kItemExtra = 20;
 constexpr CGFloat kArticleRowHeight = 120;
 constexpr CGFloat kOtherRowHeight = 30;
 constexpr CGFloat kTabHeaderHeight = 30;
+// The tab titles' height at the top of their header.
+constexpr CGFloat kTabTitleHeight = 21;
 constexpr int kReadLaterEvent = 17;
 constexpr int kSoundSetting = 9;
 constexpr double kPageSeconds = 0.3;
@@ -162,6 +164,17 @@ std::shared_ptr<UIView> UIContentView::tableViewViewForHeaderInSection(
 CGFloat UIContentView::tableViewHeightForHeaderInSection(const std::shared_ptr<UITableView>&,
                                                          long section) {
   return section == 1 ? kTabHeaderHeight : 0;
+}
+
+CGFloat UIContentView::tableViewHeightForFooterInSection(const std::shared_ptr<UITableView>& table,
+                                                         long section) {
+  if (section != 0 || !ctableView_ || !toolBar_) return 0;
+  CGFloat titles = 0;
+  for (long row = 0, rows = tableViewNumberOfRowsInSection(table, 0); row < rows; ++row)
+    titles += tableViewHeightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0));
+  CGFloat shown = ctableView_->frame().size.height;
+  CGFloat buttons = toolBar_->frame().origin.y - ctableView_->frame().origin.y;
+  return titles + kTabTitleHeight > buttons && titles < shown ? shown - titles : 0;
 }
 
 void UIContentView::addTextLabel(const std::shared_ptr<UIView>& cell, const std::string& text,

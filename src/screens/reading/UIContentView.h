@@ -196,6 +196,11 @@ class UIContentView : public UIBaseView,
       const std::shared_ptr<UITableView>& tableView, long section) override;
   CGFloat tableViewHeightForHeaderInSection(const std::shared_ptr<UITableView>& tableView,
                                             long section) override;
+  // Nothing under section 0, unless the 转发/评论 titles would rest under the tool bar's buttons
+  // when the item is shown from its top (a picture pushing them down to the foot of the screen):
+  // then the room that takes them just below the screen, so that no count shows cut.
+  CGFloat tableViewHeightForFooterInSection(const std::shared_ptr<UITableView>& tableView,
+                                            long section) override;
   void tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITableView>& tableView,
                                         const NSIndexPath& indexPath) override;
   void scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>& scrollView) override;

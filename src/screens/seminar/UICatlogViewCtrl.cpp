@@ -21,6 +21,7 @@ std::shared_ptr<UIButton> barButton(const std::string& image) {
   button->setFrame(CGRectMake(5, 6, 56, 32));
   button->setBackgroundImage(UIImage::imageNamed(image), UIControlStateNormal);
   button->setTitle(std::string("返回"), UIControlStateNormal);
+  button->setTitleColor(UIBkImageView::getFontColor(), UIControlStateNormal);
   button->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   return button;
 }

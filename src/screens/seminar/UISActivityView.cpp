@@ -7,7 +7,10 @@
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 
-NS_CLASS_IMPLEMENTATION(UISActivityView) {}
+// A host row's head picture: the one row call of this tab alone.
+NS_CLASS_IMPLEMENTATION(UISActivityView) {
+  c.answers("showSemnarInfo:", &UISActivityView::showSemnarInfo);
+}
 
 void UISActivityView::setSeminar(NSSeminarPtr seminar) {
   UISeminarBaseView::setSeminar(seminar);

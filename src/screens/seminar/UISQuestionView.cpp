@@ -32,7 +32,10 @@
 #include "ui/framework/NSStatusShow.h"
 #include "ui/framework/UILongPressMSG.h"
 
-NS_CLASS_IMPLEMENTATION(UISQuestionView) {}
+// A medium picture of the open detail's item: this tab lays the item out again.
+NS_CLASS_IMPLEMENTATION(UISQuestionView) {
+  c.answers("refreshDetail", &UISQuestionView::refreshDetail);
+}
 
 namespace {
 

@@ -23,7 +23,10 @@ void UISTalkView::initLoadData() {
 }
 
 void UISTalkView::saveStatus() {
-  if (auto write = writeView()) write->saveStatus(seminar() ? seminar()->seminarId : 0);
+  auto write = writeView();
+  // Told once while the tab shows: leaving it holds nothing back, the text waits in memory.
+  if (write && !write->saveStatus(seminar() ? seminar()->seminarId : 0))
+    write->draftNotice().heard();
 }
 
 void UISTalkView::sendText() {

@@ -36,7 +36,25 @@
 #include "ui/widgets/UIPhotoViewCtrl.h"
 #include "ui/widgets/UIZMTextView.h"
 
-NS_CLASS_IMPLEMENTATION(UISeminarBaseView) {}
+// The optional calls of the seminar rows and of the detail view the tab views take.
+NS_CLASS_IMPLEMENTATION(UISeminarBaseView) {
+  c.answers("seminarAction:", &UISeminarBaseView::seminarAction)
+      .answers("seminarAskAction:", &UISeminarBaseView::seminarAskAction)
+      .answers("seminarWatchAction:", &UISeminarBaseView::seminarWatchAction)
+      .answers("showHead:", &UISeminarBaseView::showHead)
+      .answers("showInfo", &UISeminarBaseView::showInfo)
+      .answers("openURL:", &UISeminarBaseView::openURL)
+      .answers("replyComment:", &UISeminarBaseView::replyComment)
+      .answers("lineAction:", &UISeminarBaseView::lineAction)
+      .answers("DownloadOver:", &UISeminarBaseView::DownloadOver)
+      .answers("contentAction:", &UISeminarBaseView::contentAction)
+      .answers("getNextPage:", &UISeminarBaseView::getNextPage)
+      .answers("commentAction:comment:", &UISeminarBaseView::commentAction)
+      .answers("getSeminarId", &UISeminarBaseView::getSeminarId)
+      .answers("getChannelId", &UISeminarBaseView::getChannelId)
+      .answers("returnAction:", &UISeminarBaseView::returnAction)
+      .answers("openArticleView:fromChannel:", &UISeminarBaseView::openArticleView);
+}
 
 namespace {
 
@@ -581,13 +599,7 @@ void UISeminarBaseView::lineAction(int code) {
 }
 
 bool UISeminarBaseView::respondsToSelector(std::string_view selector) const {
-  static constexpr std::string_view kAnswered[] = {
-      "seminarAction:", "seminarAskAction:", "seminarWatchAction:", "showHead:",
-      "showInfo",       "openURL:",          "replyComment:",       "lineAction:",
-      "DownloadOver:",  "contentAction:",    "getNextPage:",        "commentAction:comment:",
-      "getSeminarId",   "getChannelId",      "returnAction:",       "openArticleView:fromChannel:",
-      "showSemnarInfo:"};
-  return std::find(std::begin(kAnswered), std::end(kAnswered), selector) != std::end(kAnswered);
+  return NSObject::respondsToSelector(selector);
 }
 
 // ---- the article page

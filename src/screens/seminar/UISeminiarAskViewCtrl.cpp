@@ -103,12 +103,19 @@ void UISeminiarAskViewCtrl::navigationSelect(const Value& sender) {
   }
 }
 
-void UISeminiarAskViewCtrl::saveStatus() {
-  if (writeView_) writeView_->saveStatus(eventId_);
+bool UISeminiarAskViewCtrl::saveStatus() {
+  return !writeView_ || writeView_->saveStatus(eventId_);
+}
+
+void UISeminiarAskViewCtrl::cancel() {
+  auto keep = shared_from_this();
+  if (writeView_ && !writeView_->draftNotice().mayLeave(saveStatus())) return;
+  UINavibarBaseViewCtrl::cancel();
 }
 
 void UISeminiarAskViewCtrl::sendAction(const Value&) {
-  saveStatus();
+  // The text goes out either way; a text the storage would not take is said, and waits.
+  if (!saveStatus() && writeView_) writeView_->draftNotice().heard();
   // A refused text stays to be mended, and an unbound reader's text goes out once bound: the
   // screen leaves only when the post went out.
   if (!writeView_ || !writeView_->sendText()) return;

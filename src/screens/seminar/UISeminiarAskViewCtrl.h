@@ -3,7 +3,10 @@
 // addresses the text to the seminar's guest and sends it.  A question is "#<SeminarTitle># 提问："
 // (post kind "1"), an opinion "#<SeminarTitle># 观点：" (kind "3").  "发送" keeps the text, sends
 // it and leaves the screen once it went out (a refused or unbound text stays); the unsent text of a
-// seminar survives. The seminar screen calls, in order: setEventId, push, setHostList, setLastStr.
+// seminar survives, and "返回" keeps it too (as the seminar's question tab does).  A text the
+// storage will not take is said: "返回" then stays once, with the text, and a second "返回" leaves
+// (the text waits in memory).  The seminar screen calls, in order: setEventId, push, setHostList,
+// setLastStr.
 // Main thread only.
 #pragma once
 
@@ -26,8 +29,11 @@ class UISeminiarAskViewCtrl : public UINavibarBaseViewCtrl {
   void setHostList(const std::vector<NSSHostPtr>& hosts);
   void setLastStr();
   void navigationSelect(const Value& button);
-  void saveStatus();
+  // False when the storage would not take the text.
+  bool saveStatus();
   void sendAction(const Value& button);
+  // 返回: the text kept first.
+  void cancel() override;
 
   int sendType() const { return sendType_; }
   int64_t eventId() const { return eventId_; }

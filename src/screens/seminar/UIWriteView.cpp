@@ -239,12 +239,14 @@ void UIWriteView::setLastStr(const Value&) {
   checkText();
 }
 
-void UIWriteView::saveStatus(int64_t eventId) {
+bool UIWriteView::saveStatus(int64_t eventId) {
   std::string text = bodyTextView_->text();
   size_t fixed = utf16Length(fixedPart());
   inputString_ = utf16Length(text) >= fixed ? substringFromIndex(text, fixed) : std::string();
-  NSConfig::setCacheValue(Value(inputString_),
-                          std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId));
+  NSErrorPtr refused;
+  bool written = NSConfig::setCacheValue(
+      Value(inputString_), std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId), &refused);
+  return draftNotice_.saved(written, refused);
 }
 
 bool UIWriteView::sendText() {

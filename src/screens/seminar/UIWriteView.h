@@ -10,7 +10,9 @@
 //   with nothing after the prefix ("NoWordError") is refused with a prompt and nothing is sent.
 // - "seminar_send_data" 1 (the post succeeded) resets the text to the prefix.
 // - saveStatus keeps the text after the prefix under "write_seminar_id_is_<id>"; setLastStr puts
-//   it back (its kept leading blank dropped).
+//   it back (its kept leading blank dropped).  A text the storage will not take waits in the
+//   store's memory (setLastStr finds it) and is written once the storage takes it; the reader
+//   is told, once while the composer lives (draftNotice, which its screen asks before leaving).
 // - An edit inside the prefix puts the prefix back, keeping what was typed after it.
 // Units: the weighted length every composer counts (NSGlobe::convertToInt).
 // Main thread only.
@@ -24,6 +26,7 @@
 
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UITextView.h"
+#include "core/DraftNotice.h"
 #include "model/NSSHost.h"
 #include "ui/framework/UIRecordBaseView.h"
 
@@ -50,7 +53,9 @@ class UIWriteView : public UIRecordBaseView, public UITextViewDelegate, public U
   void setHostList(std::vector<NSSHostPtr> hosts);
   void selectAction(const Value& button);
   void setLastStr(const Value& ignored = Value());
-  void saveStatus(int64_t eventId);
+  // False when the storage would not take the text (it waits in memory, the reader is told).
+  bool saveStatus(int64_t eventId);
+  DraftNotice& draftNotice() { return draftNotice_; }
   // True when the post went out.
   bool sendText();
   void hideKeyboard();
@@ -98,4 +103,5 @@ class UIWriteView : public UIRecordBaseView, public UITextViewDelegate, public U
   std::shared_ptr<UIImageView> selectView_;
   std::vector<std::shared_ptr<HXDownloadFile>> queue_;
   bool restoring_ = false;
+  DraftNotice draftNotice_;
 };

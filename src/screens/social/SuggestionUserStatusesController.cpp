@@ -38,7 +38,11 @@
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILongPressMSG.h"
 
-NS_CLASS_IMPLEMENTATION(SuggestionUserStatusesController) {}
+// The optional calls of the rows this screen takes, besides its base's.
+NS_CLASS_IMPLEMENTATION(SuggestionUserStatusesController) {
+  c.answers("DownloadOver:", &SuggestionUserStatusesController::DownloadOver)
+      .answers("showInfo", &SuggestionUserStatusesController::showInfo);
+}
 
 namespace {
 

@@ -93,9 +93,6 @@ class SuggestionUserStatusesController : public UIChannelBaseViewCtrl,
   void showInfo() override;
   void recordLinkRead() override;
   void DownloadOver(const NSIndexPath& indexPath) override;
-  bool respondsToSelector(std::string_view selector) const override {
-    return selector == "DownloadOver:" || UIChannelBaseViewCtrl::respondsToSelector(selector);
-  }
   void returnAction(const Value& sender) override;
 
   void scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>& scrollView) override;

@@ -146,7 +146,7 @@ void UIFriendListViewCtrl::loadView() {
   backButton->setTag(kBackTag);
   backButton->setBackgroundImage(UIImage::imageNamed("leftBtn"), UIControlStateNormal);
   backButton->setTitle(std::string("返回"), UIControlStateNormal);
-  backButton->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+  backButton->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
   backButton->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   backButton->addTarget(
       selector(weakSelf<UIFriendListViewCtrl>(), &UIFriendListViewCtrl::back, "back:"),
@@ -154,14 +154,14 @@ void UIFriendListViewCtrl::loadView() {
   auto title = std::make_shared<UILabel>(CGRectMake(70, 0, 180, 44));
   title->setTag(kTitleTag);
   title->setBackgroundColor(UIColor::clearColor());
-  title->setTextColor(UIColor::whiteColor());
+  title->setTextColor(UIColor::blackColor());
   title->setFont(UIFont::boldSystemFontOfSize(18));
   title->setTextAlignment(UITextAlignmentCenter);
   auto right = std::make_shared<UIButton>(CGRectMake(259, 6, 56, 32));
   right->setTag(kRightTag);
   right->setBackgroundImage(UIImage::imageNamed("sendBtn"), UIControlStateNormal);
   right->setTitle(std::string("确定"), UIControlStateNormal);
-  right->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+  right->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
   right->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   right->addTarget(selector(weakSelf<UIFriendListViewCtrl>(), &UIFriendListViewCtrl::save, "save:"),
                    UIControlEventTouchUpInside);

@@ -145,6 +145,9 @@ void UIInfoViewCtrl::viewDidLoad() {
     for (long tag = 1; tag <= 7; ++tag)
       if (auto caption = std::dynamic_pointer_cast<UILabel>(view()->viewWithTag(tag)))
         caption->setTextColor(colour);
+    // The values beside the captions too: black, they would sink into the night card and the
+    // night background under it.
+    for (const auto& value : {name_, fans_, sex_, address_}) value->setTextColor(colour);
   }
   loadInfo();
   CGFloat height = UIScreen::mainScreen()->bounds().size.height;

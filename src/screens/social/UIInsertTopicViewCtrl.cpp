@@ -104,7 +104,7 @@ void UIInsertTopicViewCtrl::loadView() {
   backButton->setTag(kBackTag);
   backButton->setBackgroundImage(UIImage::imageNamed("leftBtn"), UIControlStateNormal);
   backButton->setTitle(std::string("返回"), UIControlStateNormal);
-  backButton->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+  backButton->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
   backButton->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   backButton->addTarget(
       selector(weakSelf<UIInsertTopicViewCtrl>(), &UIInsertTopicViewCtrl::back, "back:"),
@@ -112,7 +112,7 @@ void UIInsertTopicViewCtrl::loadView() {
   auto title = std::make_shared<UILabel>(CGRectMake(70, 0, 180, 44));
   title->setTag(kTitleTag);
   title->setBackgroundColor(UIColor::clearColor());
-  title->setTextColor(UIColor::whiteColor());
+  title->setTextColor(UIColor::blackColor());
   title->setFont(UIFont::boldSystemFontOfSize(18));
   title->setTextAlignment(UITextAlignmentCenter);
   bar->addSubview(backButton);

@@ -17,6 +17,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwipeGestureRecognizer.h"
 #include "core/DayTheme.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -51,6 +52,8 @@ class CleanAlert : public UIAlertViewDelegate {
 
 NS_CLASS_IMPLEMENTATION(UIMsgViewCtrl) {
   c.initializer("initWithType:", &UIMsgViewCtrl::initWithType);
+  // The emoticon keyboard's delete key.
+  c.answers("delectEmoji", &UIMsgViewCtrl::delectEmoji);
   c.method("send:", &UIMsgViewCtrl::send);
   c.method("cancel:", &UIMsgViewCtrl::cancel);
   c.method("cleanText:", &UIMsgViewCtrl::cleanText);
@@ -112,7 +115,7 @@ void UIMsgViewCtrl::loadView() {
   const CGFloat T = height - (kToolBarHeight + 216);
   auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, height));
   const std::string suffix = !isDayTheme() ? "_theme1" : "";
-  auto fontColour = !isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor();
+  auto fontColour = UIBkImageView::getFontColor();
 
   auto bar = std::make_shared<UIImageView>(CGRectMake(0, 0, 320, 44));
   bar->setImage(UIImage::imageNamed("topBar" + suffix));
@@ -455,9 +458,16 @@ void UIMsgViewCtrl::send(const Value&) {
   stopActivityIndicatorViewAnimation();
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
   if (presentingViewController()) dismissModalViewControllerAnimated(true);
-  NSConfig::setValue(Value(text), kMsgTextKey);
-  NSConfig::setValue(Value(id), kMsgWeiboIdKey);
-  NSConfig::setValue(Value(std::string(bCommentAndRepost_ ? "1" : "0")), kMsgSelectAllKey);
+  // The draft of this post until the server takes it.  One the storage will not take waits in
+  // the store's memory (reopened for the post, the composer shows it) and is written once the
+  // storage takes it; the reader is told.
+  NSErrorPtr refused;
+  bool written = true;
+  for (const auto& [value, key] : {std::pair{Value(text), kMsgTextKey},
+                                   {Value(id), kMsgWeiboIdKey},
+                                   {Value(std::string(on)), kMsgSelectAllKey}})
+    if (!NSConfig::setValue(value, key, refused ? nullptr : &refused)) written = false;
+  if (!written) tellDraftNotSaved(refused);
 }
 
 namespace {

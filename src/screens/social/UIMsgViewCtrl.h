@@ -10,7 +10,9 @@
 //   once: msgDelegate hears msgSendOk, "COMMENT_CALLBACK" is posted, it pops.
 // - The text is remembered as the draft of that post in the "config" store ("msg_text_key",
 //   "msg_weiboId_key", "msg_select_all_key"); reopened for the same post it comes back half a
-//   second after the screen opens.
+//   second after the screen opens.  A draft the storage will not take (full, or not writable)
+//   is said, waits in the store's memory (the composer reopened finds it) and is written as
+//   soon as the storage takes it.
 // - The count is the weighted length (NSGlobe::convertToInt) against 140.
 // Main thread only.
 #pragma once
@@ -85,7 +87,7 @@ class UIMsgViewCtrl : public UIViewCtrl,
   void selectText(const std::string& text) override;
   void delectEmoji() override;
   bool respondsToSelector(std::string_view selector) const override {
-    return selector == "delectEmoji" || UIViewCtrl::respondsToSelector(selector);
+    return UIViewCtrl::respondsToSelector(selector);
   }
   void selectExpression(const Value& sender);
   int getCurWeiboType() override { return weibotype_; }

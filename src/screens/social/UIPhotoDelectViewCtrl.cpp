@@ -23,7 +23,7 @@ void UIPhotoDelectViewCtrl::loadView() {
     auto b = std::make_shared<UIButton>(CGRectMake(x, 6, 56, 32));
     b->setBackgroundImage(UIImage::imageNamed("leftBtn"), UIControlStateNormal);
     b->setTitle(std::string(title), UIControlStateNormal);
-    b->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    b->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
     b->titleLabel()->setFont(UIFont::systemFontOfSize(14));
     b->addTarget(selector(weakSelf<UIPhotoDelectViewCtrl>(), action, name),
                  UIControlEventTouchUpInside);

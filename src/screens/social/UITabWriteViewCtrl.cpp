@@ -20,12 +20,13 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "core/DayTheme.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
-#include "core/StorageFailure.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "screens/social/ComposerText.h"
@@ -100,8 +101,7 @@ std::shared_ptr<UIButton> UITabWriteViewCtrl::barButton(const std::string& title
   auto b = std::make_shared<UIButton>(frame);
   b->setBackgroundImage(UIImage::imageNamed(themed(image)), UIControlStateNormal);
   b->setTitle(title, UIControlStateNormal);
-  b->setTitleColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor(),
-                   UIControlStateNormal);
+  b->setTitleColor(UIBkImageView::getFontColor(), UIControlStateNormal);
   b->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   return b;
 }
@@ -160,7 +160,7 @@ std::shared_ptr<UIImageView> UITabWriteViewCtrl::makeTopBar() {
   title->setTag(kTitleTag);
   title->setTextAlignment(UITextAlignmentCenter);
   title->setBackgroundColor(UIColor::clearColor());
-  title->setTextColor(!isDayTheme() ? UIBkImageView::getFontColor() : UIColor::whiteColor());
+  title->setTextColor(UIBkImageView::getFontColor());
   title->setFont(UIFont::boldSystemFontOfSize(18));
   title->setText(title_.empty() ? std::string("写微博") : title_);
   bar->addSubview(back);
@@ -667,7 +667,7 @@ void UITabWriteViewCtrl::sendStatus() {
     text = (field ? field->text() : std::string()) + " " + text;
   }
   // The text goes out either way; a draft the storage would not take is said, and waits.
-  if (!saveStatus()) toldDraftNotSaved_ = true;
+  if (!saveStatus()) draftNotice_.heard();
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);
@@ -689,17 +689,8 @@ void UITabWriteViewCtrl::cancelSend() {
   auto keep = shared_from_this();
   // Leaving without a word while what the reader typed could not be kept would lose it: the
   // first time the composer stays, and says why.
-  if (!saveStatus() && !toldDraftNotSaved_) {
-    toldDraftNotSaved_ = true;
-    return;
-  }
+  if (!draftNotice_.mayLeave(saveStatus())) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
-void UITabWriteViewCtrl::tellDraftNotSaved(const NSErrorPtr& error) {
-  showPrompt(NSLocalizedString(storageFailureOf(error) == StorageFailure::OutOfSpace
-                                   ? "DraftNotSavedStorageFull"
-                                   : "DraftNotSavedStorageLocked"));
 }
 
 bool UITabWriteViewCtrl::saveStatus() {
@@ -728,13 +719,8 @@ bool UITabWriteViewCtrl::saveStatus() {
   }
   needToSave_ = true;
   NSErrorPtr error;
-  if (defaults->synchronize(&error)) {
-    toldDraftNotSaved_ = false;
-    return true;
-  }
-  // Said once a visit to the composer: the leaving that follows knows it already.
-  if (!toldDraftNotSaved_) tellDraftNotSaved(error);
-  return false;
+  bool written = PendingWrites::synchronizeDefaults(&error);
+  return draftNotice_.saved(written, error);
 }
 
 void UITabWriteViewCtrl::restoreStatus() {
@@ -755,6 +741,9 @@ void UITabWriteViewCtrl::restoreStatus() {
 
 NS_CLASS_IMPLEMENTATION(UITabWriteViewCtrl) {
   c.initializer("initWithType:", &UITabWriteViewCtrl::initWithType);
+  // The emoticon keyboard's delete key and the text view's drag.
+  c.answers("delectEmoji", &UITabWriteViewCtrl::delectEmoji)
+      .answers("touchMoved", &UITabWriteViewCtrl::touchMoved);
   c.method("checkText", &UITabWriteViewCtrl::checkText);
   c.method("sendStatus", &UITabWriteViewCtrl::sendStatus);
   c.method("cancelSend", &UITabWriteViewCtrl::cancelSend);

@@ -11,8 +11,9 @@
 //   and pops at once; the content-server client reports the result and clears the draft.
 // - Drafts live in the user defaults: "write_text_key" and "write_image_key" (types below
 //   10), "write_text_key_user_feed_back" (11 and 13).  A draft the storage will not take (full,
-//   or not writable) waits in the defaults' memory for their next write, and the reader is
-//   told: "返回" then keeps the composer open once, with the text, and a second "返回" leaves.
+//   or not writable) waits in the defaults' memory and is written as soon as the storage takes
+//   it (PendingWrites), and the reader is told: "返回" then keeps the composer open once, with
+//   the text, and a second "返回" leaves.
 // - The photo comes from the image picker (the camera is offered only when available) and is
 //   scaled and re-encoded by the "upload_image_key" setting.
 // Main thread only.
@@ -21,11 +22,11 @@
 #include <memory>
 #include <string>
 
-#include "Foundation/NSError.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITextField.h"
+#include "core/DraftNotice.h"
 #include "screens/social/SelectDelegate.h"
 #include "screens/social/UIPhotoDelectViewCtrl.h"
 #include "ui/framework/UIViewCtrl.h"
@@ -70,8 +71,7 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void selectText(const std::string& text) override;
   void delectEmoji() override;
   bool respondsToSelector(std::string_view selector) const override {
-    return selector == "delectEmoji" || selector == "touchMoved" ||
-           UIViewCtrl::respondsToSelector(selector);
+    return UIViewCtrl::respondsToSelector(selector);
   }
   void touchMoved() override;
   void imageDidDeleted(const std::shared_ptr<UIImage>& image) override;
@@ -138,7 +138,6 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void presentPicker(UIImagePickerControllerSourceType source);
   void keepPrefix();
   void setSendEnabled(bool enabled);
-  void tellDraftNotSaved(const NSErrorPtr& error);
 
   std::shared_ptr<UIZMTextView> bodyTextView_;
   std::shared_ptr<UIButton> photoView_;
@@ -148,8 +147,8 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   NSRange rang_{0, 0};
   std::string textString_;
   bool needToSave_ = false;
-  // The reader was told that the draft could not be saved, and may leave now.
-  bool toldDraftNotSaved_ = false;
+  // Whether the reader was told that the draft could not be saved, this visit.
+  DraftNotice draftNotice_;
   std::shared_ptr<UIButton> rightBtn_;
   std::string defaultString_;
   std::string topicName_;

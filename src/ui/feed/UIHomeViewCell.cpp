@@ -703,8 +703,7 @@ void UIHomeViewCell::longPressAction(const std::string& text) {
 }
 
 bool UIHomeViewCell::respondsToSelector(std::string_view selector) const {
-  return selector == "openURL:" || selector == "longPressAction:" ||
-         UIView::respondsToSelector(selector);
+  return UIView::respondsToSelector(selector);
 }
 
 void UIHomeViewCell::touchesBegan(const UITouchSet& touches, UIEvent* event) {
@@ -726,4 +725,8 @@ void UIHomeViewCell::touchesCancelled(const UITouchSet& touches, UIEvent* event)
   setAlpha(1.0);
 }
 
-NS_CLASS_IMPLEMENTATION(UIHomeViewCell) {}
+// What the reposted author's label may send its delegate, the view.
+NS_CLASS_IMPLEMENTATION(UIHomeViewCell) {
+  c.answers("openURL:", &UIHomeViewCell::openURL)
+      .answers("longPressAction:", &UIHomeViewCell::longPressAction);
+}

@@ -2,9 +2,9 @@
 // nothing.  The feed item view asks respondsToSelector before the calls the Parts mark as
 // optional ("showInfo", "showHead:", "goodAction:", "lineAction:", "OriginalAction:",
 // "replyComment:", "openURL:", "longPressAction:", "DownloadOver:", "refreshDetail" and the
-// seminar rows' four), so a
-// delegate that handles one overrides it and answers true for its selector; showPic,
-// ret_comAction and loadInfoViewCtrl are sent without asking.  All on the main thread.
+// seminar rows' four), so a delegate that handles one overrides it and answers true for its
+// selector (a screen's class lists it with c.answers, NSClass.h); showPic, ret_comAction and
+// loadInfoViewCtrl are sent without asking.  All on the main thread.
 #pragma once
 
 #include <memory>

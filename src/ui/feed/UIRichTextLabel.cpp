@@ -315,11 +315,14 @@ void UIRichTextLabel::longPress(MyLabel& label) {
 }
 
 bool UIRichTextLabel::respondsToSelector(std::string_view selector) const {
-  return selector == "clickLabel:" || selector == "longPress:";
+  return UILabel::respondsToSelector(selector);
 }
 
 NS_CLASS_IMPLEMENTATION(UIRichTextLabel) {
   c.method("setNeedHyperlink:", &UIRichTextLabel::setNeedHyperlink);
+  // The link labels' reports it takes.
+  c.answers("clickLabel:", &UIRichTextLabel::clickLabel)
+      .answers("longPress:", &UIRichTextLabel::longPress);
 }
 NS_CLASS_IMPLEMENTATION(UIZMLabel) {
   c.method("setLinkShowType:", &UIZMLabel::setLinkShowType);

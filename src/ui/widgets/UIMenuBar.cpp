@@ -71,10 +71,9 @@ void UIMenuBar::changePage(long page) {
     UIView::commitAnimations();
   }
   curPageNo_ = page;
-  // The indicator starts on page 1 while the bar starts on none: told that page first, it
-  // would show page 1 as coming from page 1.
-  auto indicator = std::dynamic_pointer_cast<UIPageView>(viewWithTag(kPageIndicatorTag));
-  if (indicator && indicator->curPage() != page) indicator->setCurPage(page);
+  // Every page the bar changes to, the first included: the indicator moves to it.
+  if (auto indicator = std::dynamic_pointer_cast<UIPageView>(viewWithTag(kPageIndicatorTag)))
+    indicator->setCurPage(page);
 }
 
 void UIMenuBar::setHidePageNo(bool hide) {

@@ -42,7 +42,8 @@ class UIMenuBar : public UIView {
   // The page shown, from 1; 0 until the first changePage.
   long curPageNo() const { return curPageNo_; }
   // Shows the page (0 counts as 1): the page number, when shown, flips in, and the page
-  // indicator moves to it.  The page already shown changes nothing.
+  // indicator moves to it, the first page too (the new bar shows none).  The page already
+  // shown changes nothing.
   void changePage(long page);
   bool hidePageNo() const { return hidePageNo_; }
   // With YES the page number (label and picture) leaves the bar for good.

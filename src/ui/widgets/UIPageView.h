@@ -2,7 +2,7 @@
 // and the page it came from as a small white number on the other, over a white line along the
 // bottom.  setCurPage: moves them in a 0.5 s linear animation: a higher page, or the page shown
 // already, shows its numeral on the right, a lower one on the left (so the page shown, told
-// again, shows as the page it came from: callers tell only a change).  Main thread only.
+// again, shows as the page it came from too).  Main thread only.
 #pragma once
 
 #include <memory>

@@ -223,8 +223,12 @@ void UIWebLabelCell::longPress(MyLabel& label) {
 }
 
 bool UIWebLabelCell::respondsToSelector(std::string_view selector) const {
-  return selector == "clickLabel:" || selector == "longPress:";
+  return UIView::respondsToSelector(selector);
 }
 
-NS_CLASS_IMPLEMENTATION(UIWebLabelCell) {}
+// The link labels' reports it takes.
+NS_CLASS_IMPLEMENTATION(UIWebLabelCell) {
+  c.answers("clickLabel:", &UIWebLabelCell::clickLabel)
+      .answers("longPress:", &UIWebLabelCell::longPress);
+}
 NS_CLASS_IMPLEMENTATION(NSLabelItem) {}

@@ -16,6 +16,24 @@ namespace {
 
 constexpr std::string_view kBlank = "about:blank";
 
+// The browser's view: whenever its container sizes it (also a view loaded before the screen was
+// pushed, for a size that reckoned with a navigation bar), its bars and page follow at once, as
+// their flexible margins ask, so that the first frame drawn at the new size has the tool bar at
+// the foot.
+class ULWebControllerView final : public UIView {
+ public:
+  ULWebControllerView(CGRect frame, std::weak_ptr<ULWebController> owner)
+      : UIView(frame), owner_(std::move(owner)) {}
+  void layoutSubviews() override {
+    UIView::layoutSubviews();
+    if (auto owner = owner_.lock(); owner && owner->isViewLoaded() && owner->view().get() == this)
+      owner->fitBars();
+  }
+
+ private:
+  std::weak_ptr<ULWebController> owner_;
+};
+
 // The URL under "URL" when it names a page to reopen.
 std::string persistedURL(const ValueDictionary& state) {
   if (!state) return {};
@@ -53,6 +71,13 @@ void ULWebController::openRequest(const std::shared_ptr<NSURLRequest>& request) 
 
 void ULWebController::loadView() {
   ULModelViewController::loadView();
+  {
+    auto plain = view();
+    auto own = std::make_shared<ULWebControllerView>(plain->frame(), weakSelf<ULWebController>());
+    own->setAutoresizingMask(plain->autoresizingMask());
+    own->setBackgroundColor(plain->backgroundColor());
+    setView(own);
+  }
   webView_ = std::make_shared<UIWebView>(ULContentFrameBetweenBars());
   webView_->setDelegate(std::dynamic_pointer_cast<ULWebController>(shared_from_this()));
   webView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -110,6 +135,10 @@ void ULWebController::updateToolbarWithOrientation(UIInterfaceOrientation) {
 
 void ULWebController::viewWillAppear(bool animated) {
   ULModelViewController::viewWillAppear(animated);
+  fitBars();
+}
+
+void ULWebController::fitBars() {
   pinToolbar();
   updateToolbarWithOrientation(ULCurrentOrientation());
 }

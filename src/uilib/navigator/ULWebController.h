@@ -63,6 +63,9 @@ class ULWebController : public ULModelViewController,
   virtual void updateToolbarWithOrientation(UIInterfaceOrientation orientation);
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // The tool bar along the view's foot and the page above it, for the view's size now: before
+  // the screen appears and each time its container sizes its view.
+  void fitBars();
   void viewWillDisappear(bool animated) override;
   void viewDidUnload() override;
   bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;

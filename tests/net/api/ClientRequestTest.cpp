@@ -7,6 +7,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSHTTPURLResponse.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIAlertView.h"
@@ -18,6 +19,7 @@
 #include "net/api/ClientPostRequest.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/ServerResult.h"
+#include "net/http/EngineTestSupport.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXNetworkQueue.h"
 
@@ -191,6 +193,68 @@ TEST_F(ClientRequestTest, AnOverTheLimitReplyReachesTheReceiverAsAnError) {
   EXPECT_EQ(fresh->statusCode(), 40302);
   EXPECT_TRUE(fresh->hasError());
   EXPECT_EQ(server.requests("/Channels/Channel.aspx").size(), 2u);
+}
+
+// A reply far larger than its list can be: 5 MB of statuses for a page of 20 (each a few KB).
+// It is refused as it arrives, before any of it is parsed or kept: the receiver gets the
+// failure reply, the page cached before stays and no file is left.  The seminar list comes
+// whole, in one reply of any length: the same size is taken and cached.
+TEST_F(ClientRequestTest, APageFarLargerThanItsListCanBeIsRefusedAndNotCached) {
+  std::string record = R"({"id":1,"text":")" + std::string(2000, 'x') + R"("})";
+  std::string records = record;
+  while (records.size() < (size_t(5) << 20)) records += "," + record;
+  struct Case {
+    const char* path;
+    std::string open, close;  // around the records
+    bool refused;
+  } cases[] = {
+      {"/Channels/Channel.aspx", R"({"statuses":[)", "]}", true},
+      {"/Search/Search.aspx", R"({"statuses":[)", "]}", true},
+      {"/Channels/Comments.aspx", R"({"comments":[)", "]}", true},
+      {"/Dialog/GetDialogList.aspx", "[", "]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // A page of one record first, cached.
+    server.clearScripts();
+    server.script(c.path, EndpointScript::replyWith(c.open + record + c.close));
+    receiver->replies.clear();
+    client->setAction(receiver->action(), receiver);
+    client->setNeedDownload(true);
+    client->reQuestUrl(c.path, channelParams());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    const std::string url = client->request()->url()->absoluteString();
+    auto cacheFile = UIFilePath::getFilePath(url);
+    ASSERT_TRUE(cacheFile);
+    const auto cached = dataWithContentsOfFile(*cacheFile);
+    ASSERT_TRUE(cached);
+    const std::string folder = stringByDeletingLastPathComponent(*cacheFile);
+    const auto files = enginetest::filesIn(folder);
+    const auto temporaryFiles = enginetest::filesIn(NSTemporaryDirectory());
+
+    const std::string reply = c.open + records + c.close;
+    server.clearScripts();
+    server.script(c.path, EndpointScript::replyWith(reply));
+    ShownFeedback::dismissPrompt();
+    receiver->replies.clear();
+    client->setAction(receiver->action(), receiver);
+    client->setNeedDownload(true);
+    client->reQuestUrl(c.path, channelParams());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    ASSERT_EQ(receiver->replies.size(), 1u);
+    // (sizes, not the texts, are told when they differ: a reply is megabytes)
+    const std::string_view delivered = receiver->replies[0].string();
+    if (c.refused) {
+      EXPECT_TRUE(delivered == ServerResult::getErrorJsonString()) << delivered.size() << " bytes";
+      EXPECT_TRUE(client->hasError());
+      EXPECT_TRUE(dataWithContentsOfFile(*cacheFile) == cached);
+    } else {
+      EXPECT_TRUE(delivered == reply) << delivered.size() << " bytes";
+      EXPECT_TRUE(dataWithContentsOfFile(*cacheFile) == reply);
+    }
+    EXPECT_EQ(enginetest::filesIn(folder), files);
+    EXPECT_EQ(enginetest::filesIn(NSTemporaryDirectory()), temporaryFiles);
+  }
 }
 
 // The engine fails a 401 that no credentials can answer: the client treats it as a failure.

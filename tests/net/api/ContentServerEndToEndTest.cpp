@@ -50,7 +50,7 @@ TEST_F(ContentServerEndToEndTest, ANewClientRegistersLogsInAndPagesThroughAChann
   auto known = server.client(issued);
   ASSERT_TRUE(known);
   EXPECT_EQ(known->logins, 1);
-  EXPECT_EQ(known->registration.at("brand"), "Apple");
+  EXPECT_EQ(known->registration["brand"], "Apple");
   EXPECT_FALSE(client->needRegister());
   EXPECT_EQ(server.requests("/Channels/ChannelListV2.aspx").size(), 1u);
   // The server's channel list replaced the bundled catalogue: its own channels came, the

@@ -15,6 +15,7 @@
 #include "net/api/ServerResult.h"
 #include "net/http/HXHTTPRequest.h"
 #include "net/http/HXNetworkQueue.h"
+#include "server/PictureFactory.h"
 #include "support/ContentServerBinding.h"
 #include "ui/framework/CHStatusBar.h"
 
@@ -222,7 +223,8 @@ TEST_F(PostSenderTest, SendingShowsAgainWhileAnotherPostWaits) {
 }
 
 TEST_F(PostSenderTest, PictureGoesAsAMultipartPartNamedFile) {
-  const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(3000, '\x5a');
+  // A real photo: the server takes a picture only when its bytes are one.
+  const std::string jpeg = zept::server::PictureFactory().photoJPEG("device", 64, 48);
   auto p = statusParams("看看这台新设备");
   p->setObject(Value::data(jpeg), "imgfile");
   post->setPostAction(receiver->action(), receiver);

@@ -10,6 +10,7 @@
 #include "net/api/ServerResult.h"
 #include "net/api/WriteTestSupport.h"
 #include "net/http/HXHTTPRequest.h"
+#include "server/PictureFactory.h"
 
 namespace {
 
@@ -552,8 +553,9 @@ TEST_F(WriteRequestsTest, AStatusPostedThroughTheBusShowsUpInTheNextReadOfItsCha
   ASSERT_EQ(after.size(), std::min<size_t>(before.size() + 1, 20));
   EXPECT_EQ(after.front(), "门店会员日活动今天开始");
 
-  // A picture post: the picture is served as it was uploaded.
-  const std::string jpeg = "\xff\xd8\xff\xe0 shop window \xff\xd9";
+  // A picture post (a real photo, as the server takes no other): the picture is served as it
+  // was uploaded.
+  const std::string jpeg = zept::server::PictureFactory().photoJPEG("shop window", 64, 48);
   postAndWait(RequestType::PostImageStatus, Value(makeArray({Value("橱窗"), Value::data(jpeg)})),
               "/Operates/StatusesUpload.aspx");
   Value page = replyTo(RequestType::ChannelStatuses, strings({kWall, "1", "0"}));

@@ -232,10 +232,9 @@ TEST(HXHTTPRequestLimits, ADownloadThatCannotBeWrittenLeavesNoTemporaryFile) {
   EXPECT_TRUE(enginetest::runMainLoopUntil([&] { return d.alone(); }, 5));
 }
 
-// A disk that takes no byte: a body small enough to wait in the file's buffer fails as it
-// closes, a larger one as it is written.  Either fails the request and leaves the old file;
-// a request that keeps its body when the file will not take it finishes with the body in
-// memory, the old file as it was, and says why.
+// A disk that takes no byte: the body's first write fails, small or large.  That fails the
+// request and leaves the old file; a request that keeps its body when the file will not take
+// it finishes with the body in memory, the old file as it was, and says why.
 TEST(HXHTTPRequestLimits, ABodyTheDiskWillNotTakeFailsOrIsKeptInMemoryAndSaysWhy) {
   TestHTTPServer server;
   const std::string small = "{\"statuses\":[]}";
@@ -275,6 +274,57 @@ TEST(HXHTTPRequestLimits, ABodyTheDiskWillNotTakeFailsOrIsKeptInMemoryAndSaysWhy
     auto underlying = x.request->downloadWriteError()->underlyingError();
     ASSERT_TRUE(underlying);
     EXPECT_EQ(underlying->code(), EFBIG);
+  }
+}
+
+// A disk that fills while the body comes: the file takes its first 64 KB.  A request that keeps
+// its body when the file will not take it reads back what the file took and holds the rest in
+// memory: the body comes whole, as sent and as inflated, whatever its length or encoding said,
+// and no file is left.
+TEST(HXHTTPRequestLimits, ABodyTheDiskTakesPartOfComesWholeFromTheFileAndMemory) {
+  // Bytes that do not compress, so that the compressed body fills the file too.
+  std::string body(300000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : body) {
+    seed = seed * 1103515245 + 12345;
+    c = char(seed >> 23);
+  }
+  TestHTTPServer server;
+  TestHTTPReply plain = TestHTTPReply::text(body, 200, "application/octet-stream");
+  server.on("/plain", plain);
+  TestHTTPReply chunked = plain;
+  chunked.chunked = true;
+  server.on("/chunked", chunked);
+  TestHTTPReply zipped = plain;
+  zipped.gzip = true;
+  server.on("/zipped", zipped);
+  struct Case {
+    const char* path;
+    bool inflateOnArrival;
+  } cases[] = {{"/plain", false}, {"/chunked", false}, {"/zipped", false}, {"/zipped", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.inflateOnArrival ? ", inflated on arrival" : ""));
+    Destination d("filling");
+    const auto temporaryFiles = enginetest::filesIn(NSTemporaryDirectory());
+    Exchange x(server.url(c.path));
+    x.request->setDownloadDestinationPath(d.path);
+    x.request->setKeepsBodyWhenUnwritable(true);
+    x.request->setShouldWaitToInflateCompressedResponses(!c.inflateOnArrival);
+    {
+      testsupport::FileSizeLimit full(64 * 1024);
+      ASSERT_TRUE(full.applied());
+      x.run();
+    }
+    ASSERT_FALSE(x.delegate->failed) << x.request->error()->localizedDescription();
+    ASSERT_TRUE(x.request->responseData());
+    EXPECT_EQ(x.request->responseData()->size(), body.size());
+    EXPECT_TRUE(*x.request->responseData() == body);
+    ASSERT_TRUE(x.request->downloadWriteError());
+    ASSERT_TRUE(x.request->downloadWriteError()->underlyingError());
+    EXPECT_EQ(x.request->downloadWriteError()->underlyingError()->code(), EFBIG);
+    EXPECT_EQ(d.contents(), "old contents");
+    EXPECT_TRUE(enginetest::runMainLoopUntil([&] { return d.alone(); }, 5));
+    EXPECT_EQ(enginetest::filesIn(NSTemporaryDirectory()), temporaryFiles);
   }
 }
 

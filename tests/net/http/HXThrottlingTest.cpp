@@ -34,7 +34,37 @@ void freshPeriod() {
   ASSERT_TRUE(HXHTTPRequest::bandwidthMeasurementDate());
 }
 
+// Sleeps until the real clock has passed the moment.
+void sleepPast(double moment) {
+  while (realClock()->now() <= moment)
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(std::min(moment - realClock()->now(), 0.05) + 0.001));
+}
+
 }  // namespace
+
+// The history of the last periods' bytes, read through its average.  A measurement that comes
+// late closes the period it finds and drops one old entry for every whole second since that
+// period's end, so that seconds nobody measured do not count as busy ones.
+TEST(HXThrottling, SecondsWithoutAMeasurementDropTheOlderEntriesBeforeTheLastPeriodJoins) {
+  freshPeriod();
+  HXHTTPRequest::incrementBandwidthUsedInLastSecond(3000);
+  sleepPast(*HXHTTPRequest::bandwidthMeasurementDate());
+  HXHTTPRequest::measureBandwidthUsage();
+  EXPECT_EQ(HXHTTPRequest::averageBandwidthUsedPerSecond(), 3000u);
+
+  // 1000 bytes, then three seconds without traffic or a measurement: the 3000 of the period
+  // before are gone when the 1000 join.
+  HXHTTPRequest::incrementBandwidthUsedInLastSecond(1000);
+  sleepPast(*HXHTTPRequest::bandwidthMeasurementDate() + 2);
+  HXHTTPRequest::measureBandwidthUsage();
+  EXPECT_EQ(HXHTTPRequest::averageBandwidthUsedPerSecond(), 1000u);
+
+  // A period in which nothing moved empties the history.
+  sleepPast(*HXHTTPRequest::bandwidthMeasurementDate());
+  HXHTTPRequest::measureBandwidthUsage();
+  EXPECT_EQ(HXHTTPRequest::averageBandwidthUsedPerSecond(), 0u);
+}
 
 TEST(HXThrottling, AnOverdrawnAllowanceSleepsPastThePeriodInProportionToTheExcess) {
   // No cap: not throttled, but measured.

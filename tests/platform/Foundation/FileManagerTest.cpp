@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "Foundation/NSFileManager+Temporaries.h"
 #include "Foundation/NSFileManager.h"
@@ -221,27 +224,42 @@ TEST(FileManager, AtomicWritesLeaveNoPartialFiles) {
   EXPECT_FALSE(dataWithContentsOfFile(folder + "/nothing").has_value());
 }
 
-// A file is read whole whatever its size says: sizes on either side of a read's usual step, an
-// empty file, and files whose size the kernel gives as 0 or less than they hold.
+// A file is read whole whatever its size says, as bytes and as a string value read straight
+// into it: sizes on either side of a read's usual step, an empty file, and files whose size the
+// kernel gives as 0 or less than they hold.  Neither reads a folder or a missing file.
 TEST(FileManager, AFileIsReadWholeWhateverItsSizeSays) {
+  using Read = std::optional<std::string> (*)(const std::string&);
+  const std::pair<const char*, Read> readers[] = {
+      {"data", [](const std::string& path) { return dataWithContentsOfFile(path); }},
+      {"text",
+       [](const std::string& path) {
+         auto text = textWithContentsOfFile(path);
+         return text ? std::optional<std::string>(text->string()) : std::nullopt;
+       }},
+  };
   std::string folder = NSDocumentDirectory() + "/sizes";
   ASSERT_TRUE(fm().createDirectoryAtPath(folder, true));
-  for (size_t size :
-       {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(200000)}) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + i / 251);
-    std::string path = folder + "/f" + std::to_string(size);
-    ASSERT_TRUE(writeToFile(path, bytes, false));
-    EXPECT_EQ(dataWithContentsOfFile(path), bytes) << size;
+  for (auto [name, read] : readers) {
+    SCOPED_TRACE(name);
+    for (size_t size :
+         {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(200000)}) {
+      std::string bytes(size, '\0');
+      for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + i / 251);
+      std::string path = folder + "/f" + std::to_string(size);
+      ASSERT_TRUE(writeToFile(path, bytes, false));
+      EXPECT_EQ(read(path), bytes) << size;
+    }
+    // Files of the kernel's own: a size of 0, or of one page whatever they hold.
+    auto status = read("/proc/self/status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+    auto maps = read("/proc/self/maps");
+    ASSERT_TRUE(maps.has_value());
+    EXPECT_EQ(maps->back(), '\n');
+    EXPECT_FALSE(read(folder).has_value());
+    EXPECT_FALSE(read(folder + "/nothing").has_value());
   }
-  // Files of the kernel's own: a size of 0, or of one page whatever they hold.
-  auto status = dataWithContentsOfFile("/proc/self/status");
-  ASSERT_TRUE(status.has_value());
-  EXPECT_NE(status->find("Name:"), std::string::npos);
-  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
-  auto maps = dataWithContentsOfFile("/proc/self/maps");
-  ASSERT_TRUE(maps.has_value());
-  EXPECT_EQ(maps->back(), '\n');
 }
 
 TEST(FileManager, TemporariesOfAWriteKilledMidwayAreRemovedByTheNextSweepAndNothingElse) {

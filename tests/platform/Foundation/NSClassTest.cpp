@@ -1,8 +1,10 @@
 // Classes known by name: look-up and instances, the superclass chain, methods and initializers
 // called by selector with typed arguments, invocations slot by slot, properties by key, class
-// methods, responds-to, listing by prefix, and what unknown names answer.
+// methods, responds-to, capability tables, listing by prefix and of every class, and what
+// unknown names answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,49 @@ class AddOnLoaderSubclass : public AddOnLoader {
   NS_CLASS(AddOnLoaderSubclass, AddOnLoader)
 };
 NS_CLASS_IMPLEMENTATION(AddOnLoaderSubclass) {}
+
+// A delegate's interface: optional methods its callers send only to a delegate that answers.
+class GalleryDelegate {
+ public:
+  virtual ~GalleryDelegate() = default;
+  virtual void photoTapped(int /*photo*/) {}
+  virtual void photosShared(int /*count*/, bool /*toAll*/) {}
+  virtual bool respondsToSelector(std::string_view /*selector*/) const { return false; }
+};
+
+// A screen that takes one of them, as its capability table says; its subclass takes both.
+class GalleryScreen : public NSObject, public GalleryDelegate {
+  NS_CLASS(GalleryScreen, NSObject)
+ public:
+  void photoTapped(int photo) override { tapped = photo; }
+  bool respondsToSelector(std::string_view selector) const override {
+    return NSObject::respondsToSelector(selector);
+  }
+  int tapped = 0;
+};
+NS_CLASS_IMPLEMENTATION(GalleryScreen) {
+  c.answers("photoTapped:", &GalleryScreen::photoTapped);
+}
+
+class SharingGalleryScreen : public GalleryScreen {
+  NS_CLASS(SharingGalleryScreen, GalleryScreen)
+ public:
+  void photosShared(int count, bool toAll) override { shared = count; }
+  int shared = 0;
+};
+NS_CLASS_IMPLEMENTATION(SharingGalleryScreen) {
+  c.answers("photosShared:toAll:", &SharingGalleryScreen::photosShared);
+}
+
+// A capability names a method the class declares or overrides itself; one it only inherits (from
+// the interface, or from its superclass) does not compile.
+static_assert(nsclass_detail::declaredBy<GalleryScreen, decltype(&GalleryScreen::photoTapped)>);
+static_assert(!nsclass_detail::declaredBy<GalleryScreen, decltype(&GalleryScreen::photosShared)>);
+static_assert(!nsclass_detail::declaredBy<SharingGalleryScreen,
+                                          decltype(&SharingGalleryScreen::photoTapped)>);
+static_assert(nsclass_detail::declaredBy<SharingGalleryScreen,
+                                         decltype(&SharingGalleryScreen::photosShared)>);
+static_assert(!nsclass_detail::declaredBy<GalleryScreen, decltype(&GalleryScreen::tapped)>);
 
 TEST(NSClassTest, ClassesAreFoundByNameAndMakeObjectsOfTheirOwnClass) {
   for (std::string name : {"PhotoScreen", "ZoomingPhotoScreen", "NSObject"}) {
@@ -376,6 +421,53 @@ TEST(NSClassTest, MethodsAreListedByTheirNamesPrefix) {
   EXPECT_EQ(subclass.instanceMethodNames("load"), std::vector<std::string>{});
   auto object = subclass.makeInstance();
   EXPECT_EQ(object->performSelector("loadExtensionNamedMaps").string(), "maps");
+}
+
+TEST(NSClassTest, ObjectsRespondToWhatTheirClassesAnswerForButNoCallByNameReachesIt) {
+  auto gallery = std::make_shared<GalleryScreen>();
+  auto sharing = std::make_shared<SharingGalleryScreen>();
+  // Asked through the delegate's interface, as its callers ask.
+  const GalleryDelegate& galleryAsDelegate = *gallery;
+  const GalleryDelegate& sharingAsDelegate = *sharing;
+  EXPECT_TRUE(galleryAsDelegate.respondsToSelector("photoTapped:"));
+  EXPECT_FALSE(galleryAsDelegate.respondsToSelector("photosShared:toAll:"));
+  EXPECT_TRUE(sharingAsDelegate.respondsToSelector("photoTapped:"));  // its superclass's
+  EXPECT_TRUE(sharingAsDelegate.respondsToSelector("photosShared:toAll:"));
+  EXPECT_TRUE(SharingGalleryScreen::classObject().instancesRespondToSelector("photoTapped:"));
+  EXPECT_FALSE(GalleryScreen::classObject().respondsToSelector("photoTapped:"));  // class side
+  EXPECT_EQ(SharingGalleryScreen::classObject().answeredSelectors(),
+            std::vector<std::string>{"photosShared:toAll:"});
+  // Not described for a call by name: a perform does nothing and finds no method.
+  EXPECT_TRUE(gallery->performSelector("photoTapped:", {Value(3)}).isNil());
+  EXPECT_EQ(gallery->tapped, 0);
+  EXPECT_EQ(GalleryScreen::classObject().instanceMethod("photoTapped:"), nullptr);
+  EXPECT_TRUE(GalleryScreen::classObject().instanceMethodNames("photo").empty());
+}
+
+TEST(NSClassTest, AnAnswerWhoseColonsAreNotItsMethodsArgumentsIsRefused) {
+  // As a description adds to a class (a category does the same).
+  NSClassBuilder<SharingGalleryScreen> builder(
+      const_cast<NSClass&>(SharingGalleryScreen::classObject()));
+  for (std::string_view selector : {"photosShared:", "photosShared", "photosShared:toAll:now:"}) {
+    SCOPED_TRACE(selector);
+    try {
+      builder.answers(selector, &SharingGalleryScreen::photosShared);
+      FAIL() << "answered";
+    } catch (const NSException& e) {
+      EXPECT_EQ(e.name(), NSInternalInconsistencyException);
+    }
+  }
+  EXPECT_FALSE(SharingGalleryScreen::classObject().instancesRespondToSelector("photosShared:"));
+}
+
+TEST(NSClassTest, EveryRegisteredClassIsListedInNameOrder) {
+  auto classes = NSClass::registeredClasses();
+  std::vector<std::string> names;
+  for (const NSClass* cls : classes) names.push_back(cls->name());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const char* name : {"NSObject", "PhotoScreen", "SharingGalleryScreen", "__NSArrayM"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 TEST(NSClassTest, ASecondClassUnderATakenNameIsRefused) {

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -233,6 +234,54 @@ TEST_F(ChannelItemActionsTest, ALikeCountsInTheRowTheCacheAndOnTheServerThenOpen
   screen->goodBack(Value());
   EXPECT_FALSE(screen->goodCommentView()->superview());
   EXPECT_FALSE(screen->emptyView()->superview());
+}
+
+// The like's answer says what the server counts: a like taken shows the server's count (here
+// one the reader had given before: the server counts one per reader), a like refused puts the
+// count back, and a reply that is no answer leaves the count the like showed.  Row, item and
+// cached page agree.
+TEST_F(ChannelItemActionsTest, TheLikesAnswerSetsTheServersCountInTheRowAndTheCache) {
+  open();
+  ASSERT_TRUE(loaded());
+  const std::string path = UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0);
+  struct Case {
+    const char* answer;  // "%d": the count before the like
+    int change;          // what the count shows then, over the count before
+  } cases[] = {
+      {R"({"ResultBoolean":true,"ResultCode":1,"ResultMsg":"已赞","ResultObj":{"likes":%d}})", 0},
+      {R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"已经赞过了"})", 0},
+      {"<html>busy</html>", 1},
+  };
+  size_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto liked = item(row);
+    const int before = liked->likeCount;
+    char answer[256];
+    std::snprintf(answer, sizeof answer, c.answer, before);
+    server.clearScripts();
+    server.script("/Operates/Like.aspx", zept::server::EndpointScript::replyWith(answer));
+    const size_t likes = server.requests("/Operates/Like.aspx").size();
+    screen->goodAction(NSIndexPath{0, long(row)});
+    EXPECT_EQ(liked->likeCount, before + 1);
+    ASSERT_TRUE(waitFor([&] {
+      auto asked = server.requests("/Operates/Like.aspx");
+      return asked.size() == likes + 1 && asked.back().status != 0;
+    }));
+    waitFor([&] { return liked->likeCount != before + 1; }, 1);
+    EXPECT_EQ(liked->likeCount, before + c.change);
+    EXPECT_TRUE(liked->haveLiked);
+    auto cell = screen->dataTableView()->cellForRowAtIndexPath(NSIndexPath{0, long(row)});
+    ASSERT_TRUE(cell);
+    auto label =
+        std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(UIHomeViewCell::kLikeCountTag));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), std::to_string(before + c.change));
+    Value doc = objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(path));
+    EXPECT_EQ(doc["statuses"].array()->objectAtIndex(row)["likes_count"].longLongValue(),
+              before + c.change);
+    ++row;
+  }
 }
 
 // Counters match statuses by the content server's number: a liked status without one takes its

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Status.h"
+#include "model/ZizaJsonStatusParser.h"
 #include "net/api/ApiTestSupport.h"
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
@@ -284,6 +286,98 @@ TEST_F(ChannelLoadingTest, PagesTwoAndThreeFollowNextCursorUntilTheEndThenOnlyPr
   EXPECT_EQ(ShownFeedback::shownPrompt(), "已经是最后一页了");
   EXPECT_FALSE(server.waitForRequests(kPath, 3, std::chrono::milliseconds(300)));
   EXPECT_EQ(screen->statusCount(), 45u);
+}
+
+// A first reply of more than twenty statuses is kept whole in the list's cache file: load-more
+// takes the cache's next whole pages of twenty, and asks the server only when the cache holds
+// no whole page more.
+TEST_F(ChannelLoadingTest, LoadMoreTakesWholePagesFromALongCacheBeforeAskingTheServer) {
+  struct Case {
+    const char* channel;
+    int cached;          // statuses of the first reply, content ids from cached + 10 down to 11
+    int pagesFromCache;  // load-mores the cache serves
+    std::string since;   // the cursor of the next page the server is asked for
+  };
+  for (const Case& c : {Case{"145", 45, 1, "15"}, Case{"160", 60, 2, "10"}}) {
+    SCOPED_TRACE(c.cached);
+    server.clearScripts();
+    writeFile(UIFilePath::updateDatePath(), std::string(R"({"channels":[{"cids":")") + c.channel +
+                                                R"(","updt":"s1"}],"otherchannels":[]})");
+    const int newest = c.cached + 10;
+    server.script(kPath, EndpointScript::replyWith(page(newest, 11, "10")));
+    auto channel = Channel::init();
+    channel->setChannelId(c.channel);
+    channel->setActionType(ListKind::EditorSuggestion);
+    auto screen = std::make_shared<ChannelViewController>();
+    screen->setCurrentChannel(channel);
+    ASSERT_TRUE(waitForItems(*screen, 20));
+    auto cache = ZizaJsonStatusParser::parseDicToStatuses(
+        dataWithContentsOfFile(UIFilePath::getChannelFilePath(0, c.channel, 1, 0)).value_or(""));
+    ASSERT_TRUE(cache);
+    ASSERT_EQ(cache->size(), size_t(c.cached));
+
+    server.clearRequests();
+    show(screen);
+    for (int served = 1; served <= c.pagesFromCache; ++served) {
+      dragToTheEnd(*screen);
+      ASSERT_EQ(screen->statusCount(), size_t(20 * (served + 1)));
+      EXPECT_EQ(screen->pageNo(), served + 1);
+      advance(1);
+    }
+    // Every shown item is the cache's item of its place, items 20 to 39 (and 40 to 59) among
+    // them, and the server was asked nothing for them.
+    std::vector<int64_t> expected;
+    for (int eid = newest; eid > newest - 20 * (c.pagesFromCache + 1); --eid)
+      expected.push_back(eid);
+    EXPECT_EQ(shownIds(*screen), expected);
+    EXPECT_FALSE(screen->isEnd());
+    EXPECT_EQ(channelRequests(), 0u);
+
+    // The cache has no whole page more: the server is asked for the next one.
+    server.clearScripts();
+    server.script(kPath, EndpointScript::replyWith(page(std::stoi(c.since), 1, "null")));
+    dragToTheEnd(*screen);
+    ASSERT_TRUE(server.waitForRequests(kPath, 1));
+    EXPECT_EQ(lastRequestParam("page"), std::to_string(c.pagesFromCache + 2));
+    EXPECT_EQ(lastRequestParam("since_id"), c.since);
+    ASSERT_TRUE(waitForItems(*screen, expected.size() + std::stoi(c.since)));
+    EXPECT_TRUE(screen->isEnd());
+    window->setHidden(true);
+    advance(1);
+  }
+}
+
+// The counts that come with a page ("CountInfo", newest first) reach the shown items whose ids
+// lie from the last entry's to the first entry's; a closed item leaves the list, and the item
+// that moves into its place is still looked at.
+TEST_F(ChannelLoadingTest, CountsReachTheItemsInTheirRangeAndClosedItemsLeaveTheList) {
+  writeUpdateStamp("s1");
+  std::string reply = page(30, 11, "10");
+  reply.insert(reply.find(R"("statuses")"),
+               R"("CountInfo":[{"id":29,"closed":0,"likes":7,"C_rt_num":1,"C_cmt_num":2},)"
+               R"({"id":28,"closed":1,"likes":5,"C_rt_num":0,"C_cmt_num":0},)"
+               R"({"id":27,"closed":1,"likes":5,"C_rt_num":0,"C_cmt_num":0},)"
+               R"({"id":26,"closed":0,"likes":9,"C_rt_num":3,"C_cmt_num":4},)"
+               R"({"id":12,"closed":0,"likes":4,"C_rt_num":4,"C_cmt_num":4},)"
+               R"({"id":20,"closed":0,"likes":99,"C_rt_num":5,"C_cmt_num":6}],)");
+  server.script(kPath, EndpointScript::replyWith(reply));
+  auto screen = open();
+  ASSERT_TRUE(waitForItems(*screen, 18));
+  std::vector<int64_t> expected{30, 29};
+  for (int eid = 26; eid >= 11; --eid) expected.push_back(eid);
+  EXPECT_EQ(shownIds(*screen), expected);
+  std::map<int64_t, std::vector<int>> counts;
+  for (const auto& item : *screen->statuses())
+    if (auto status = item.object<Status>())
+      counts[status->vorluId] = {status->likeCount, status->retweetsCount, status->commentsCount};
+  EXPECT_EQ(counts[29], (std::vector<int>{7, 1, 2}));
+  EXPECT_EQ(counts[26], (std::vector<int>{9, 3, 4}));
+  EXPECT_EQ(counts[20], (std::vector<int>{99, 5, 6}));
+  // Outside the entries' range: 12 keeps its counts although an entry names it, 30 has none.
+  EXPECT_EQ(counts[12], (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(counts[30], (std::vector<int>{0, 0, 0}));
+  show(screen);
+  EXPECT_EQ(screen->dataTableView()->numberOfRowsInSection(0), 18);
 }
 
 TEST_F(ChannelLoadingTest, AFailureEnvelopePromptsOnlineAndParsingGoesOn) {

@@ -193,14 +193,14 @@ TEST_F(ChannelTableTest, SearchHasATopBarAndNoBottomBarTimelinesHaveBoth) {
   EXPECT_FALSE(search->naviBarView());
   ASSERT_TRUE(search->navigationView());
   EXPECT_EQ(search->navigationView()->frame(), CGRectMake(0, 0, 320, 44));
-  // The result count reads on the bar: whole within it, in a light grey on its dark blue.
+  // The result count reads on the bar: whole within it, in dark grey on the light day bar.
   auto count = std::dynamic_pointer_cast<UILabel>(search->navigationView()->viewWithTag(323));
   ASSERT_TRUE(count);
   EXPECT_LE(CGRectGetMaxY(count->frame()), 44);
   EXPECT_LE(count->font()->lineHeight(), count->frame().size.height);
   CGFloat white = 0, alpha = 0;
   ASSERT_TRUE(count->textColor()->getWhite(&white, &alpha));
-  EXPECT_GE(white, 0.8);
+  EXPECT_LE(white, 0.4);
   EXPECT_EQ(search->dataTableView()->frame().origin.y, 44);
   EXPECT_EQ(search->dataTableView()->frame().size.height, search->view()->frame().size.height - 44);
   EXPECT_TRUE(ScreenDriver::findText("返回"));

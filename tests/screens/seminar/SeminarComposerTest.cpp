@@ -1,8 +1,10 @@
 // The seminar composers: the question composer's prefix, count, host strip, kept text and
 // sending; the ask screen's question and opinion; the write screen's recommendation with the
-// follow of the official account; and the upcoming seminar's question tab.
+// follow of the official account; and the upcoming seminar's question tab.  And what the reader
+// typed on storage that will not take it, or leaving the ask screen unsent: kept.
 #include <gtest/gtest.h>
 
+#include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIButton.h"
@@ -12,6 +14,7 @@
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "net/api/ApiTestSupport.h"
@@ -22,6 +25,7 @@
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
 #include "screens/seminar/UIWriteView.h"
 #include "support/BusRecorder.h"
+#include "support/FileSizeLimit.h"
 #include "ui/widgets/UIZMTextView.h"
 
 namespace {
@@ -292,6 +296,122 @@ TEST_F(SeminarComposerTest, TheUpcomingSeminarsQuestionTabHoldsTheComposer) {
   ASSERT_EQ(sent(RequestType::SeminarPost),
             (std::vector<std::vector<std::string>>{
                 {"#在线研讨会# 提问：@童品渠道研究 几点开始", "1", "42"}}));
+}
+
+// The composers with the content server behind them (stopped by the tests that need it).
+class SeminarDraftTest : public SeminarComposerTest {
+ protected:
+  bool servesContent() const override { return true; }
+  // The prompts shown over two seconds, in order.
+  static std::vector<std::string> promptsShown() {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+      std::string now = ShownFeedback::shownPrompt();
+      if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+      MainLoop::runUntil([] { return false; }, 0.02);
+      MainLoop::advance(0.1);
+    }
+    return seen;
+  }
+  static Value storedDraft(const std::string& key) {
+    return propertyListWithContentsOfFile(NSConfig::getCacheConfigPath(kCacheConfigStoreName))[key];
+  }
+};
+
+// The upcoming seminar's question, sent on a full disk to a server that has stopped: the reader
+// is told that it was not saved, the failed send leaves it in the composer, the tab left and
+// shown again brings it back, and it reaches the disk once the disk takes it.
+TEST_F(SeminarDraftTest, AQuestionSentToAStoppedServerOnAFullDiskIsKeptAndTheReaderTold) {
+  seminartest::bindReader("2010000007");
+  auto screen = open(seminar(kSeminarUpcoming));
+  ASSERT_TRUE(tapTab("我要提问"));
+  auto talk = std::dynamic_pointer_cast<UISTalkView>(screen->seminarView());
+  ASSERT_TRUE(talk);
+  auto write = talk->writeView();
+  ASSERT_TRUE(write);
+  ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("会后有回放吗"));
+  const std::string question = "#在线研讨会# 提问：@童品渠道研究 会后有回放吗";
+  ASSERT_EQ(write->bodyTextView()->text(), question);
+  content.stop();
+  {
+    testsupport::FileSizeLimit full(0);
+    if (!full.applied()) GTEST_SKIP() << "this machine cannot make a full disk";
+    ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    EXPECT_EQ(promptsShown(), std::vector<std::string>{"存储空间不足，草稿未能保存"});
+    // The send failed and is over.
+    EXPECT_EQ(sent(RequestType::SeminarPost).size(), 1u);
+    EXPECT_TRUE(ShownFeedback::shownStatusBars().empty());
+    EXPECT_EQ(write->bodyTextView()->text(), question);
+
+    // Another tab, and back: the question.
+    ASSERT_TRUE(tapTab("活动介绍"));
+    EXPECT_NE(ShownFeedback::shownPrompt(), "存储空间不足，草稿未能保存");
+    write.reset();
+    talk.reset();
+    ASSERT_TRUE(tapTab("我要提问"));
+    talk = std::dynamic_pointer_cast<UISTalkView>(screen->seminarView());
+    ASSERT_TRUE(talk);
+    write = talk->writeView();
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->bodyTextView()->text(), question);
+    EXPECT_NE(screen->view()->dump().find("会后有回放吗"), std::string::npos);
+    EXPECT_TRUE(storedDraft("write_seminar_id_is_42").isNil() ||
+                storedDraft("write_seminar_id_is_42") == Value(""));
+  }
+  MainLoop::advance(PendingWrites::kRetryInterval + 0.5);
+  EXPECT_EQ(storedDraft("write_seminar_id_is_42"), Value(" 会后有回放吗"));
+}
+
+// 我要发言 of a live seminar: 返回 keeps the question as the question tab keeps its own, and
+// 我要发言 again shows it.  On a full disk 返回 first stays, saying why, with the question;
+// the second 返回 leaves, and the question still comes back.
+TEST_F(SeminarDraftTest, BackFromTheAskScreenKeepsTheQuestion) {
+  seminartest::bindReader("2010000007");
+  auto screen = open(seminar(kSeminarLive));
+  auto askScreen = [&]() -> std::shared_ptr<UISeminiarAskViewCtrl> {
+    if (!ScreenDriver::tapText("我要发言")) return nullptr;
+    MainLoop::advance(1);
+    window->layoutIfNeeded();
+    return std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(top());
+  };
+  auto back = [&] {
+    ShownFeedback::dismissPrompt();
+    EXPECT_TRUE(ScreenDriver::tapText("返回"));
+    MainLoop::advance(1);
+  };
+  // Left by 返回 with the words typed, and opened again by 我要发言: the words.
+  auto leftAndOpenedAgain = [&](const std::string& words) {
+    back();
+    EXPECT_EQ(top(), screen);
+    auto again = askScreen();
+    if (again)
+      EXPECT_EQ(again->writeView()->bodyTextView()->text(),
+                "#在线研讨会# 提问：@童品渠道研究 " + words);
+    EXPECT_NE(window->dump().find(words), std::string::npos);
+    return again;
+  };
+  auto ask = askScreen();
+  ASSERT_TRUE(ask) << window->dump();
+  ASSERT_TRUE(ScreenDriver::tap(ask->writeView()->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("现场有回放吗"));
+  ask = leftAndOpenedAgain("现场有回放吗");
+  ASSERT_TRUE(ask);
+
+  ASSERT_TRUE(ScreenDriver::tap(ask->writeView()->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("，几点"));
+  {
+    testsupport::FileSizeLimit full(0);
+    if (!full.applied()) GTEST_SKIP() << "this machine cannot make a full disk";
+    ASSERT_TRUE(ScreenDriver::tapText("返回"));
+    EXPECT_EQ(promptsShown(), std::vector<std::string>{"存储空间不足，草稿未能保存"});
+    EXPECT_EQ(top(), ask);
+    ask = leftAndOpenedAgain("现场有回放吗，几点");
+    ASSERT_TRUE(ask);
+    back();
+  }
+  MainLoop::advance(PendingWrites::kRetryInterval + 0.5);
+  EXPECT_EQ(storedDraft("write_seminar_id_is_42"), Value(" 现场有回放吗，几点"));
 }
 
 }  // namespace

@@ -10,9 +10,13 @@
 
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIAlertView.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIPasteboard.h"
 #include "UIKit/UITableViewCell.h"
@@ -25,12 +29,15 @@
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
 #include "net/api/WBEngine.h"
+#include "net/http/HXHTTPRequest.h"
+#include "screens/reading/UIContentView.h"
 #include "screens/seminar/SeminarTestSupport.h"
 #include "screens/seminar/UIQuestionSendView.h"
 #include "screens/seminar/UISQuestionView.h"
 #include "support/BusRecorder.h"
 #include "support/ContentServerBinding.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/feed/UIHomeViewCell.h"
 
 namespace {
 
@@ -269,6 +276,32 @@ TEST_F(SeminarQuestionListTest, TheLongPressSheetCopiesAndRepostsOnceBound) {
   EXPECT_EQ(composers[0].weiboId, post->c_ziza_blogcontent->statusId);
   EXPECT_EQ(composers[0].eventId, "1");
   UIActionSheet::removeAllVisibleActionSheets();
+}
+
+// A medium picture of the open detail's item arrives: the item tells the list, which answers
+// for it, and the detail lays the item out again.
+TEST_F(SeminarQuestionListTest, AMediumPictureOfTheOpenDetailLaysItsItemOutAgain) {
+  auto view = openTab("嘉宾发言", 20);
+  view->tableViewDidSelectRowAtIndexPath(view->ctableView(), NSIndexPath{0, 1});
+  MainLoop::advance(1);
+  ASSERT_TRUE(view->isInDetail());
+  auto item = view->contentView() ? view->contentView()->contentCell() : nullptr;
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->cellDelegate().get(), static_cast<UIHomeViewCellDelegate*>(view.get()));
+
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 30), true, 1);
+  auto picture = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  const std::string file = NSTemporaryDirectory() + "/medium.png";
+  std::ofstream(file, std::ios::binary) << *UIImagePNGRepresentation(picture);
+  auto download = HXHTTPRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:1/m.png"));
+  download->setDownloadDestinationPath(file);
+  item->midpicFinish(download);
+  auto animations = UIView::runningAnimations();
+  EXPECT_TRUE(std::any_of(animations.begin(), animations.end(), [](const auto& animation) {
+    return animation.animationID == "reloadContentCell";
+  }));
+  MainLoop::advance(1);
 }
 
 TEST_F(SeminarQuestionListTest, BadRepliesAndFilesChangeNothing) {

@@ -1,6 +1,7 @@
 // A user's timeline against the in-process platform server with the reader bound: the header,
 // the relationship and the first page, following by name, recommending the user, the end of
-// the list and the delete reply.
+// the list, the delete reply and an author's profile opened from the detail.
+#include "Foundation/NSUserDefaults.h"
 #include "SocialScreenTest.h"
 #include "UIKit/UIButton.h"
 #include "core/RequestType.h"
@@ -8,7 +9,9 @@
 #include "model/User.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/SuggestionUserStatusesController.h"
+#include "screens/social/UIInfoViewCtrl.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
@@ -222,6 +225,24 @@ TEST_F(SuggestionUserStatusesControllerTest, ADeletedPostLeavesTheList) {
   screen->deleteCallBack(1, Value(R"({"ResultBoolean":false,"ResultCode":20101})"));
   EXPECT_EQ(feedback->shownPrompt(), "删除失败！");
   EXPECT_EQ(screen->lastdataArray().size(), 1u);
+}
+
+TEST_F(SuggestionUserStatusesControllerTest, TheAuthorsNameInAnOpenDetailOpensTheirProfile) {
+  bindReader(platformData());
+  NSUserDefaults::standardUserDefaults()->setBool(true, "showDetailsHelp");  // seen before
+  auto screen = open();
+  ASSERT_TRUE(pageCame(screen));
+  screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(), NSIndexPath{0, 0});
+  MainLoop::advance(1);
+  ASSERT_TRUE(screen->isInDetail());
+  auto name = screen->contentView()->viewWithTag(UIHomeViewCell::kNameTag);
+  ASSERT_TRUE(name) << screen->contentView()->dump();
+  ASSERT_TRUE(ScreenDriver::tap(name));
+  MainLoop::advance(1);
+  auto profile = std::dynamic_pointer_cast<UIInfoViewCtrl>(nav->topViewController());
+  ASSERT_TRUE(profile) << nav->topViewController()->className();
+  ASSERT_TRUE(profile->item());
+  EXPECT_EQ(profile->item()->userId, kAuthor);
 }
 
 TEST_F(SuggestionUserStatusesControllerTest, TheReturnButtonCancelsAndPops) {

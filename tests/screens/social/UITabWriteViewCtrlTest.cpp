@@ -20,6 +20,8 @@
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UIInsertTopicViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
+#include "server/ServiceReplies.h"
+#include "support/SmallDisk.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UIViewController+Custom.h"
@@ -162,6 +164,38 @@ TEST_F(UITabWriteViewCtrlTest, TheMainRoadWritesATopicAndAFriendAndPosts) {
   EXPECT_TRUE(waitFor([&] {
     return !NSUserDefaults::standardUserDefaults()->stringForKey(kWriteTextKey).has_value();
   }));
+}
+
+// The post host keeps its writes on a disk that is full: the post is refused, the composer's
+// status bar says why in the server's words, and the draft stays for a later try.
+TEST_F(UITabWriteViewCtrlTest, APostTheServersFullDiskRefusedSaysSoAndKeepsItsDraft) {
+  testsupport::SmallDisk disk;
+  if (disk.ranElsewhere()) return;
+  zept::server::ContentServer::Options options;
+  options.homeDir = disk.folder() / "server";
+  options.clientsFile = disk.folder() / "server" / "clients.json";
+  zept::server::ContentServer kept(options);
+  kept.start();
+  pointConfigurationAt(kept.baseURL());
+  const std::string keptKey = kept.addClient();
+  NSUserDefaults::standardUserDefaults()->setObject(Value(keptKey), "registerClientKey");
+  platform.start(platformData(), "social");
+  bindAtContentServer(kept, keptKey, std::to_string(kReader), platform.bind(kReader));
+  disk.leaveFree(0);
+
+  auto writer = open({.type = 0});
+  ASSERT_TRUE(writer);
+  type(writer, "盘满了");
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  const std::string told = std::string("message:") + zept::server::kStorageRefused;
+  EXPECT_TRUE(waitFor([&] {
+    for (const std::string& bar : ShownFeedback::shownStatusBars())
+      if (bar == told) return true;
+    return false;
+  })) << ::testing::PrintToString(ShownFeedback::shownStatusBars());
+  EXPECT_TRUE(kept.postedStatuses().empty());
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kWriteTextKey), "盘满了");
+  kept.stop();
 }
 
 TEST_F(UITabWriteViewCtrlTest, TheCountWeighsCharactersAndTheSendButtonFollowsTheText) {

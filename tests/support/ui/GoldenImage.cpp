@@ -10,19 +10,9 @@
 #include "ImageIO/CGImageDestination.h"
 #include "ImageIO/CGImageSource.h"
 #include "support/SourceTree.h"
+#include "support/ui/ImagePixels.h"
 
 namespace {
-
-// The picture as premultiplied ARGB words, row by row.
-std::vector<uint32_t> pixelsOf(const CGImageRef& image) {
-  size_t w = image->width(), h = image->height();
-  std::vector<uint32_t> out(w * h);
-  auto c = CGBitmapContext::create(out.data(), w, h, 8, w * 4, CGColorSpace::createDeviceRGB(),
-                                   kCGImageAlphaPremultipliedFirst | CGNativeByteOrder32());
-  c->setBlendMode(CGBlendMode::Copy);
-  c->drawImage(CGRectMake(0, 0, CGFloat(w), CGFloat(h)), image);
-  return out;
-}
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());

@@ -1,6 +1,7 @@
 // The detail layout of a status item: the head and name with and without heads, the action
 // bar and its third key by item, the whole text as a rich-text label, the middle-size picture
 // and the quoted status; a render to look at.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "ui/feed/FeedTestSupport.h"
 #include "ui/feed/UIZMLabel.h"
 #include "ui/framework/UIButtonView.h"
+#include "ui/widgets/MyLabel.h"
 
 namespace {
 
@@ -142,6 +144,130 @@ TEST_F(DetailLayoutTest, AMiddlePictureNoWiderThanTheTextKeepsItsSizeAndAWiderOn
     // Centred over the 290-point text column.
     EXPECT_EQ(frame.origin.x, (290 - c.shown.width) / 2) << rect(frame);
   }
+}
+
+// The detail view asks how much taller the picture will be before it re-lays the item out for
+// an arrived picture, and makes that room: the answer is what the re-layout then grows the
+// picture's button by, and 0 while the file is not there or the picture is not taller.
+TEST_F(DetailLayoutTest, TheHeightChangeIsWhatTheReLayoutGrowsThePictureBy) {
+  struct Case {
+    const char* name;
+    bool quoted;  // the picture is the quoted status's
+    CGSize middle;
+    CGFloat grows;
+  } cases[] = {{"taller", false, {120, 200}, 150},
+               {"wider than the text, fitted", false, {580, 600}, 250},
+               {"not taller", false, {40, 20}, 0},
+               {"the quote's, wider than 250", true, {500, 300}, 100},
+               {"the quote's, narrow", true, {100, 70}, 20}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = fixture();
+    auto pictured = c.quoted ? s->retweetedStatus : s;
+    const std::string number = std::to_string(++n);
+    pictured->thumbnailPic = "http://api.zept.example/pic/thumbnail/grow" + number + ".jpg";
+    pictured->bmiddlePic = "http://api.zept.example/pic/bmiddle/grow" + number + ".jpg";
+    auto view = build(s, ListKind::EditorSuggestion);
+    view->reloadCell();
+    auto button = c.quoted ? view->rePicBtn() : view->picBtn();
+    ASSERT_TRUE(button);
+    const CGFloat before = button->frame().size.height;
+    EXPECT_EQ(before, 50);  // the placeholder, until a picture is there
+    EXPECT_EQ(view->reloadCellModifyHeight(), 0);
+
+    feedtest::putInCache(pictured->bmiddlePic.str(),
+                         feedtest::pngBytes(c.middle, UIColor::blueColor()));
+    const CGFloat answer = view->reloadCellModifyHeight();
+    const CGFloat bubbleBefore =
+        view->viewWithTag(UIHomeViewCell::kRepostBoxTag)->frame().size.height;
+    view->reloadCell();
+    EXPECT_EQ(answer, c.grows);
+    EXPECT_EQ(answer, std::max<CGFloat>(0, button->frame().size.height - before));
+    if (c.quoted) {
+      // The bubble holds the picture: it grows with it.
+      EXPECT_EQ(view->viewWithTag(UIHomeViewCell::kRepostBoxTag)->frame().size.height,
+                bubbleBefore + button->frame().size.height - before);
+    }
+    // Laid out at its size, the picture will grow no more.
+    EXPECT_EQ(view->reloadCellModifyHeight(), 0);
+  }
+}
+
+// The quoted status's bubble: its author's name on top, its text, the counts at the bottom
+// right.  Without an author the text moves up 17 points and the bubble is 53 points lower; a
+// deleted quoted status has no 30-point gap under its text.
+TEST_F(DetailLayoutTest, TheQuoteBubbleFollowsItsAuthorItsDeletionAndItsCounts) {
+  struct Laid {
+    CGRect bubble, text, item;
+    std::shared_ptr<UIView> author, comments, commentIcon, reposts, repostIcon;
+  };
+  auto lay = [&](bool author, bool deleted, int comments, int reposts) {
+    auto s = fixture();
+    if (!author) s->retweetedStatus->user.reset();
+    s->retweetedStatus->delected = deleted;
+    s->retweetedStatus->commentsCount = comments;
+    s->retweetedStatus->retweetsCount = reposts;
+    auto view = build(s, ListKind::EditorSuggestion);
+    view->reloadCell();
+    auto frameOf = [&](long tag) {
+      auto v = view->viewWithTag(tag);
+      return v ? v->frame() : CGRectNull;
+    };
+    return Laid{frameOf(UIHomeViewCell::kRepostBoxTag),
+                frameOf(UIHomeViewCell::kRepostTextTag),
+                view->frame(),
+                view->viewWithTag(UIHomeViewCell::kRepostAuthorTag),
+                view->viewWithTag(UIHomeViewCell::kRepostCommentCountTag),
+                view->viewWithTag(UIHomeViewCell::kRepostCommentIconTag),
+                view->viewWithTag(UIHomeViewCell::kRepostRetweetCountTag),
+                view->viewWithTag(UIHomeViewCell::kRepostRetweetIconTag)};
+  };
+
+  // With its author, both counts: the bubble is k + 63 high, k the text's room plus 20.
+  Laid whole = lay(true, false, 4, 9);
+  const CGFloat y0 = whole.bubble.origin.y;
+  const CGFloat k = whole.text.size.height + 20;
+  EXPECT_EQ(rect(whole.bubble), rect(CGRectMake(0, y0, 290, k + 63)));
+  ASSERT_TRUE(whole.author);
+  EXPECT_EQ(rect(whole.author->frame()), rect(CGRectMake(20, y0 + 18, 270, 20)));
+  EXPECT_EQ(std::dynamic_pointer_cast<MyLabel>(whole.author)->text(), "@展会直击");
+  EXPECT_EQ(rect(whole.text), rect(CGRectMake(20, y0 + 38, 250, k - 20)));
+  const CGFloat countsRow = y0 + 18 + k + 30 - 10;
+  ASSERT_TRUE(whole.comments && whole.commentIcon && whole.reposts && whole.repostIcon);
+  EXPECT_EQ(whole.comments->frame().origin.y, countsRow);
+  EXPECT_EQ(CGRectGetMaxX(whole.comments->frame()), 280);
+  EXPECT_EQ(rect(whole.commentIcon->frame()),
+            rect(CGRectMake(whole.comments->frame().origin.x - 20, countsRow + 1, 14, 14)));
+  EXPECT_EQ(CGRectGetMaxX(whole.reposts->frame()), whole.commentIcon->frame().origin.x - 15);
+  EXPECT_EQ(whole.repostIcon->frame().origin.y, countsRow + 2);
+  EXPECT_EQ(whole.item.size.height, countsRow + 28);
+
+  // No author: no name, the text 17 points higher, the bubble from 1 point lower and k + 10 high.
+  Laid anonymous = lay(false, false, 4, 9);
+  EXPECT_FALSE(anonymous.author);
+  EXPECT_EQ(rect(anonymous.bubble), rect(CGRectMake(0, y0 + 1, 290, k + 10)));
+  EXPECT_EQ(rect(anonymous.text), rect(CGRectMake(20, y0 + 21, 250, k - 20)));
+  EXPECT_EQ(anonymous.comments->frame().origin.y, countsRow - 17);
+  EXPECT_EQ(anonymous.item.size.height, whole.item.size.height - 17);
+
+  // Deleted: the counts come 30 points sooner, and so does the item's end.
+  Laid deleted = lay(true, true, 4, 9);
+  EXPECT_EQ(rect(deleted.bubble), rect(whole.bubble));
+  EXPECT_EQ(rect(deleted.text), rect(whole.text));
+  EXPECT_EQ(deleted.comments->frame().origin.y, countsRow - 30);
+  EXPECT_EQ(deleted.item.size.height, whole.item.size.height - 30);
+
+  // No comments and no reposts: no count views; reposts alone end at x 290.
+  Laid quiet = lay(true, false, 0, 0);
+  EXPECT_FALSE(quiet.comments || quiet.commentIcon || quiet.reposts || quiet.repostIcon);
+  EXPECT_EQ(quiet.item.size.height, whole.item.size.height);
+  Laid repostsOnly = lay(true, false, 0, 9);
+  EXPECT_FALSE(repostsOnly.comments || repostsOnly.commentIcon);
+  ASSERT_TRUE(repostsOnly.reposts && repostsOnly.repostIcon);
+  EXPECT_EQ(CGRectGetMaxX(repostsOnly.reposts->frame()), 290);
+  EXPECT_EQ(rect(repostsOnly.repostIcon->frame()),
+            rect(CGRectMake(repostsOnly.reposts->frame().origin.x - 20, countsRow + 2, 14, 14)));
 }
 
 TEST_F(DetailLayoutTest, TheOpenedItemAsTheDetailViewShowsIt) {

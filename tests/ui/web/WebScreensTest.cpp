@@ -14,6 +14,7 @@
 #include "support/MainLoop.h"
 #include "support/OpenedURLs.h"
 #include "support/ui/GoldenImage.h"
+#include "support/ui/ImagePixels.h"
 #include "support/ui/WebWindowTest.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/UIYBToolBar.h"
@@ -70,6 +71,29 @@ TEST_F(WebScreensTest, TheGeneralWebScreenShowsThePageTitleInItsOwnBarBetweenIts
   screen->back(Value());
   MainLoop::advance(1);
   EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(WebScreensTest, TheArticlesOwnPageHasItsToolBarAtTheFootFromItsFirstFrame) {
+  // As the full-article reader opens it: the page asked for, which loads the screen's view,
+  // before the screen is pushed, animated.
+  auto screen = std::make_shared<UIComWebViewCtrl>();
+  screen->initWithNavigatorString(server.url("/about/terms.html"));
+  nav->pushViewController(screen, true);
+  auto first = window->compositeFrame();
+  auto bar = screen->toolbar();
+  EXPECT_EQ(bar->convertRectToView(bar->bounds(), window), CGRectMake(0, 436, 320, 44));
+  EXPECT_EQ(CGRectGetMaxY(screen->webView()->frame()), bar->frame().origin.y);
+  // The bottom 44 points show the bar (its white glyphs apart), no band of the view's white.
+  auto pixels = pixelsOf(first);
+  size_t width = first->width(), whiteRows = 0;
+  for (size_t y = 436 * 2; y < first->height(); ++y) {
+    size_t white = 0;
+    for (size_t x = 0; x < width; ++x) white += (pixels[y * width + x] & 0xffffff) == 0xffffff;
+    whiteRows += white > width / 2;
+  }
+  EXPECT_EQ(whiteRows, 0u);
+  MainLoop::advance(1);
+  EXPECT_EQ(bar->convertRectToView(bar->bounds(), window), CGRectMake(0, 436, 320, 44));
 }
 
 TEST_F(WebScreensTest, AnArticlePageShowsItsHeadingItsPictureAndItsParagraphsApart) {

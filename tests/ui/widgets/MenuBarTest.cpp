@@ -73,16 +73,24 @@ TEST_F(MenuBarTest, TapsSendTheButtonsTagsAndZeroElsewhereOnTheBar) {
 TEST_F(MenuBarTest, ChangingThePageMovesTheIndicatorAndFlipsTheNumber) {
   auto indicator = std::dynamic_pointer_cast<UIPageView>(bar->viewWithTag(70));
   EXPECT_EQ(bar->curPageNo(), 0);
-  // The indicator shows page 1 already: it stays as it is (page 1 on the left, a small 2 on
-  // the right), not a page 1 that came from page 1.
-  std::string fresh = indicator->dump();
+  EXPECT_FALSE(indicator->curIsInRight());
+  // The first page is a change too: the indicator moves to page 1 in half a second, its
+  // numeral to the right and the page it came from small on the left.
   bar->changePage(0);  // counts as page 1
   EXPECT_EQ(bar->curPageNo(), 1);
-  EXPECT_EQ(indicator->curPage(), 1);
+  auto moves = UIView::runningAnimations();
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].duration, 0.5);
+  EXPECT_EQ(moves[0].curve, UIViewAnimationCurve::Linear);
+  MainLoop::advance(0.6);
   EXPECT_TRUE(UIView::runningAnimations().empty());
-  MainLoop::advance(1);
-  EXPECT_EQ(indicator->dump(), fresh);
-  EXPECT_FALSE(indicator->curIsInRight());
+  EXPECT_EQ(indicator->curPage(), 1);
+  EXPECT_TRUE(indicator->curIsInRight());
+  EXPECT_EQ(indicator->rightImageV()->alpha(), 1);
+  EXPECT_EQ(indicator->leftImageV()->alpha(), 0);
+  EXPECT_EQ(indicator->leftLabel()->alpha(), 1);
+  EXPECT_EQ(indicator->leftLabel()->text(), "1");
+  EXPECT_EQ(indicator->rightImgLabel()->text(), "1");
 
   // With a page number of the screen's, a new page flips it in.
   auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 30, 30));

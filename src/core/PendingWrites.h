@@ -1,0 +1,32 @@
+// What the device's storage would not take yet (a full disk, a home that cannot be written)
+// and the app still holds in memory for it: the user defaults' changes and the configuration
+// stores' (a draft, or the forgetting of one, among them).  Once a write is refused, both are
+// written again every few seconds until the storage takes them all, so that they reach the disk
+// as soon as writing works again, and not only as the app leaves (which an app that is killed
+// never does).
+//
+// What callers rely on: a composer or a reply handler that changes the user defaults writes
+// them with synchronizeDefaults, which starts the retries when the storage refuses; the
+// configuration stores start them themselves (NSConfig).  writeNow writes both at once (the app
+// calls it as it goes to the background and as it ends).
+// Retries run on the main run loop; writeRefused may be called from any thread, the others on
+// the main thread.
+#pragma once
+
+#include "Foundation/NSError.h"
+
+namespace PendingWrites {
+
+// Seconds between two tries while something is left to write.
+inline constexpr double kRetryInterval = 5;
+
+// The user defaults written now; false (and why, when asked) when the storage refused them,
+// and the retries run.
+bool synchronizeDefaults(NSErrorPtr* error = nullptr);
+// A write was refused: the retries run until everything is written.
+void writeRefused();
+// The user defaults and the configuration stores written now; true when nothing is left, and
+// the retries stop.
+bool writeNow();
+
+}  // namespace PendingWrites
