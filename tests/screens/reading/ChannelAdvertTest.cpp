@@ -48,9 +48,6 @@ class ChannelAdvertTest : public apitest::ServerClientTest {
     }
     config->isShowListAd = true;
     NSWeiBoNet::getNetEngine();
-    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
-    if (auto file = UIFilePath::getImageWithPath(server.baseURL() + kPicturePath, 0))
-      std::filesystem::remove(*file);
     bus = BusRecorder::observing({kGlobeRequest, kMainTimerAnimal});
   }
   void open() {

@@ -85,8 +85,6 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
     account = std::make_shared<Account>();
     ClientPlatformAccount::setCurrent(account);
     net = NSWeiBoNet::getNetEngine();
-    // Every list comes from the server.
-    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0));
     bus = BusRecorder::observing({kGlobeRequest});
     setScreenOpener<OpenMessageComposer>(
         [this](const std::shared_ptr<UIViewController>&, const OpenMessageComposer& r) {

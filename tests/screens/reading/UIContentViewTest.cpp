@@ -145,11 +145,6 @@ class UIContentViewTest : public apitest::ServerClientTest {
     window->makeKeyAndVisible();
     screen = std::make_shared<Screen>();
     bus = BusRecorder::observing({kGlobeRequest, kLogAction});
-    // Comment pages of earlier tests run in the same process stay out of this one.
-    for (int64_t id : {kCommented, kLinking})
-      std::filesystem::remove(UIFilePath::cacheCommentPath(std::to_string(id)));
-    for (const char* link : {"http://t.ziza.example/Rt3xP9", "http://t.ziza.example/Hc8wN4"})
-      if (auto page = UIFilePath::localHTMLFilePath(link)) std::filesystem::remove(*page);
   }
   void TearDown() override {
     if (view) view->removeAllView();

@@ -284,7 +284,6 @@ namespace {
 TEST(RichTextCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   MainLoop::install();
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/rich_text", richTextFuzzCheck);
-  TextMeasurer::setCurrent(nullptr);
 }
 
 }  // namespace

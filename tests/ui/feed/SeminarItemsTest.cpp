@@ -421,7 +421,6 @@ namespace {
 TEST(SeminarItemsCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   MainLoop::install();
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/seminar_items", seminarItemsFuzzCheck);
-  TextMeasurer::setCurrent(nullptr);
 }
 
 }  // namespace

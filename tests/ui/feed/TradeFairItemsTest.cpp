@@ -417,7 +417,6 @@ namespace {
 TEST(TradeFairItemsCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   MainLoop::install();
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/tradefair_items", tradeFairItemsFuzzCheck);
-  TextMeasurer::setCurrent(nullptr);
 }
 
 }  // namespace
