@@ -3,11 +3,16 @@
 // restart the test entry point makes between tests (support/TestMain.cpp), finds none of it.  A
 // program of its own, so that CTest runs them in one process too, in any order.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AVFoundation/AVAudioMixer.h"
@@ -103,7 +108,8 @@ struct Left {
   std::weak_ptr<EAGLContext> glContext;
   std::shared_ptr<UIImage> bubble;
   ULURLMap map;
-  int lives = 0;  // tests that left every kind, in this process
+  std::weak_ptr<HXHTTPRequest> request;  // held by the engine while it runs
+  int lives = 0;                         // tests that left every kind, in this process
 };
 
 Left& left() {
@@ -142,6 +148,34 @@ long nextConnectionSavePoint() {
   return number;
 }
 
+// A loopback port that takes connections and never answers: a request to it runs until its
+// timeout.  Made once for the program, as the system's own queue holds what connects.
+int silentPort() {
+  static const int port = [] {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd, 16) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length))
+      return 0;
+    return int(ntohs(address.sin_port));
+  }();
+  return port;
+}
+
+// Whether the request is still unfinished half a second on: a cancelled one finishes on the
+// network thread soon after the cancel.
+bool stillRunning(const std::weak_ptr<HXHTTPRequest>& weak) {
+  auto request = weak.lock();
+  for (int i = 0; request && i < 50; ++i) {
+    if (request->isFinished()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return request && !request->isFinished();
+}
+
 NSURLProtectionSpace leftSpace() {
   return NSURLProtectionSpace::forServer("left.example", 80, "http", "Left",
                                          "NSURLAuthenticationMethodDefault");
@@ -157,6 +191,15 @@ std::vector<Kind> kinds() {
          HXHTTPRequest::requestWithURL(url(server.url("/kept").c_str()))->startSynchronous();
        },
        [] { return !HXHTTPRequest::persistentConnectionsPool().empty(); }},
+      {"a request still running",
+       [] {
+         auto request = HXHTTPRequest::requestWithURL(
+             url(("http://127.0.0.1:" + std::to_string(silentPort()) + "/silent").c_str()));
+         request->setTimeOutSeconds(60);
+         left().request = request;
+         request->startAsynchronous();
+       },
+       [] { return stillRunning(left().request); }},
       {"the virtual process clock", [] { MainLoop::install(kLeftClockStart); },
        [] { return processClock()->isVirtual(); }},
       {"a forced network", [] { testsupport::forceOffline(); },

@@ -48,6 +48,17 @@ ClassState& cls() {
 
 void armClassSettingsForgetter() {
   static ProcessState::Forgetter putBack([] {
+    // No request of the last start runs on into the next, measuring its bandwidth or using its
+    // session: each still running is cancelled without a word to its delegates, which belong to
+    // what ended.
+    std::vector<std::weak_ptr<HXHTTPRequest>> started;
+    {
+      std::lock_guard<std::mutex> lock(cls().startedLock);
+      started.swap(cls().started);
+    }
+    for (const auto& weak : started)
+      if (auto request = weak.lock(); request && !request->isFinished())
+        request->clearDelegatesAndCancel();
     HXHTTPRequest::clearSession();
     // Which the session's clearing keeps: a proxy's credentials.
     HXHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();

@@ -5,7 +5,8 @@
 // Typical use: requestWithURL, set the delegate and the finish and fail selectors, a timeout,
 // a download destination, headers; startAsynchronous; read responseStatusCode and
 // responseString (or the downloaded file) in the finish selector.  clearDelegatesAndCancel
-// guarantees that no callback reaches the delegate afterwards.
+// guarantees that no callback reaches the delegate afterwards; a restart of the process's state
+// does that to every asynchronous request still running.
 //
 // Selectors: a selector field either names a method of HXHTTPRequestDelegate (the defaults do,
 // and so does a Selector made with a name only) and then goes to the delegate's method, or is
