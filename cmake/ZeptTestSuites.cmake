@@ -15,7 +15,9 @@
 #
 # With ZEPT_TEST_WHOLE=1 in CTest's environment each program is instead one entry, named as the
 # program and run with no filter: every test of it in one process, as a whole program run by
-# hand would (`ZEPT_TEST_WHOLE=1 ctest --preset default -j 3`).  Its list is kept apart.
+# hand would (`ZEPT_TEST_WHOLE=1 ctest --preset default -j 3`).  Its list is kept apart.  With
+# GTEST_SHUFFLE=1 and GTEST_RANDOM_SEED=<n> beside it each program runs its tests in the order
+# that seed gives, as scripts/test does after the ordinary run.
 #
 # A function: CTest reads every program's list in one scope, and one program's suites must not
 # be taken for another's of the same name.

@@ -7,12 +7,14 @@
 
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
+#include "Foundation/ProcessState.h"
 
 namespace {
 
+// Installed by the window's audio for one start of the process's state.
 std::shared_ptr<AVAudioMixer>& installedMixer() {
-  static std::shared_ptr<AVAudioMixer> mixer;
-  return mixer;
+  static ProcessState::Slot<std::shared_ptr<AVAudioMixer>> mixer;
+  return *mixer;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ class AVAudioMixer {
   AVAudioMixer(const AVAudioMixer&) = delete;
   AVAudioMixer& operator=(const AVAudioMixer&) = delete;
 
-  // The mixer players play through: nullptr (none) until a backend installs one.  Main thread.
+  // The mixer players play through: nullptr (none) until a backend installs one, and again
+  // when the process's state restarts.  Main thread.
   static std::shared_ptr<AVAudioMixer> installed();
   static void install(std::shared_ptr<AVAudioMixer> mixer);
 

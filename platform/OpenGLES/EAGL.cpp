@@ -31,6 +31,10 @@ std::shared_ptr<EAGLContext> EAGLContext::currentContext() {
 }
 
 bool EAGLContext::setCurrentContext(std::shared_ptr<EAGLContext> context) {
+  // The app's GL work runs on the main thread, where the process's state restarts: its current
+  // context goes with the life that made it current.
+  static ProcessState::Forgetter letGo([] { tCurrentContext.reset(); });
+  if (context) letGo.arm();
   tCurrentContext = std::move(context);
   return true;
 }

@@ -24,7 +24,8 @@ class EAGLContext : public NSObject {
 
   EAGLRenderingAPI API() const { return api_; }
 
-  // The calling thread's current context (nullptr for none).
+  // The calling thread's current context (nullptr for none).  The main thread's is let go when
+  // the process's state restarts.
   static std::shared_ptr<EAGLContext> currentContext();
   static bool setCurrentContext(std::shared_ptr<EAGLContext> context);
 

@@ -9,6 +9,7 @@
 #include "Foundation/NSClass.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSTimer.h"
+#include "Foundation/ProcessState.h"
 
 double CACurrentMediaTime() {
   return NSRunLoop::mainRunLoop()->clock()->now();
@@ -95,9 +96,11 @@ struct ChangeWatch {
   bool changed = true;
 };
 
+// A window's observer and the changes it has not taken belong to one start of the process's
+// state.
 ChangeWatch& changeWatch() {
-  static ChangeWatch watch;
-  return watch;
+  static ProcessState::Slot<ChangeWatch> watch;
+  return *watch;
 }
 
 }  // namespace

@@ -247,7 +247,8 @@ class CALayer : public NSObject {
   // may have changed: the first change of any layer (a property, the tree, contents to redraw)
   // after the last takeChanges() runs the observer, once.  The observer schedules a frame; the
   // frame, once drawn, calls takeChanges(), which answers whether anything changed since the
-  // last call (changes made while the frame is drawn are in it).  Main thread only.
+  // last call (changes made while the frame is drawn are in it).  The observer lasts until the
+  // process's state restarts, which starts again with no frame taken.  Main thread only.
   static void setChangeObserver(std::function<void()> observer);
   static bool takeChanges();
 

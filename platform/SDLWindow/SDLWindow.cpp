@@ -216,20 +216,12 @@ bool SDLWindow::pushEvent(SDL_Event& event) {
 // ---- drawing
 
 void SDLWindow::scheduleDraw() {
-  // The layers tell of changes once until a frame takes them: a frame dropped unrun (a restart
-  // empties the main loop's queue) takes them as it goes, so that the next change asks again.
-  struct OwedFrame {
-    bool ran = false;
-    ~OwedFrame() {
-      if (!ran) CALayer::takeChanges();
-    }
-  };
-  auto draw =
-      drawQueued_.take([self = this, events = events_, owed = std::make_shared<OwedFrame>()] {
-        owed->ran = true;
-        // The window may have closed meanwhile: its source is invalid then.
-        if (events->isValid()) self->draw();
-      });
+  // A frame dropped unrun (a restart empties the main loop's queue) goes with the layers'
+  // change observer and their changes, which the restart lets go of too.
+  auto draw = drawQueued_.take([self = this, events = events_] {
+    // The window may have closed meanwhile: its source is invalid then.
+    if (events->isValid()) self->draw();
+  });
   if (draw) NSRunLoop::mainRunLoop()->performBlock(std::move(draw));
 }
 

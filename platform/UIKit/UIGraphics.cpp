@@ -5,6 +5,7 @@
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGPixelLayout.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
 
@@ -21,6 +22,13 @@ std::vector<Entry>& contextStack() {
   return stack;
 }
 
+// A context left pushed on the main thread (drawing cut short) goes when the process's state
+// restarts there; another thread's contexts belong to the work that begins and ends them.
+void armPopAll() {
+  static ProcessState::Forgetter popAll([] { contextStack().clear(); });
+  popAll.arm();
+}
+
 }  // namespace
 
 CGContextRef UIGraphicsGetCurrentContext() {
@@ -29,6 +37,7 @@ CGContextRef UIGraphicsGetCurrentContext() {
 }
 
 void UIGraphicsPushContext(CGContextRef ctx) {
+  armPopAll();
   contextStack().push_back({std::move(ctx), false, 1});
 }
 
@@ -53,6 +62,7 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat sc
     ctx->setBaseCTM(CGAffineTransformMake(scale, 0, 0, -scale, 0, CGFloat(h)));
   }
   // A zero size gives no context, but the push keeps begin and end paired.
+  armPopAll();
   contextStack().push_back({ctx, true, scale});
 }
 

@@ -1,6 +1,6 @@
 // The current drawing context and image contexts.  Each thread has its own stack of contexts:
 // a view's drawRect runs with its context pushed, and image contexts push theirs, so image
-// work may run on any thread.
+// work may run on any thread.  A restart of the process's state empties the main thread's.
 #pragma once
 
 #include <memory>

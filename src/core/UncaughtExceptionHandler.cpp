@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <typeinfo>
@@ -22,6 +23,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSThread.h"
+#include "Foundation/ProcessState.h"
 #include "UIKit/UIDevice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
@@ -44,6 +46,10 @@ constexpr std::string_view kCrashPrompt = "十分抱歉，暂时有异常退出�
 std::atomic<int32_t> gCrashCount{0};
 std::atomic<double> gWaitLimit{UncaughtExceptionHandler::kReportWaitLimit};
 std::atomic<std::terminate_handler> gPreviousTerminate{nullptr};
+// The signal handling the catcher found at its first installation since the process's state
+// (re)started, put back when the state restarts.  Main thread.
+struct sigaction gHandlingBefore[std::size(kCaughtSignals)];
+bool gHandlingSaved = false;
 
 // The watchdog: a thread with every signal blocked that sleeps until the first crash posts its
 // semaphore (sem_post is safe in a signal handler), then ends the process at the crash's
@@ -200,9 +206,32 @@ std::string currentExceptionTypeName() {
   reRaiseException(exception);
 }
 
+// The catcher, its count and its bound belong to one start of the process's state: a restart
+// gives the process back the handling it had before and a count of none (the watchdog, asleep
+// until a crash, stays).
+void armUninstall() {
+  static ProcessState::Forgetter uninstall([] {
+    if (gHandlingSaved) {
+      std::set_terminate(gPreviousTerminate.exchange(nullptr));
+      for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
+        sigaction(kCaughtSignals[i], &gHandlingBefore[i], nullptr);
+      gHandlingSaved = false;
+    }
+    gCrashCount.store(0);
+    gWaitLimit.store(UncaughtExceptionHandler::kReportWaitLimit);
+  });
+  uninstall.arm();
+}
+
 }  // namespace
 
 void UncaughtExceptionHandler::InstallUncaughtExceptionHandler() {
+  armUninstall();
+  if (!gHandlingSaved) {
+    for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
+      sigaction(kCaughtSignals[i], nullptr, &gHandlingBefore[i]);
+    gHandlingSaved = true;
+  }
   startWatchdog();
   std::terminate_handler previous = std::set_terminate(terminateHandler);
   if (previous != terminateHandler) gPreviousTerminate.store(previous);
@@ -282,5 +311,6 @@ int32_t UncaughtExceptionHandler::crashCount() {
 }
 
 void UncaughtExceptionHandler::setReportWaitLimit(double seconds) {
+  armUninstall();
   gWaitLimit.store(seconds);
 }

@@ -38,7 +38,8 @@ class UncaughtExceptionHandler : public NSObject {
   // Makes the exception handler the process's terminate handler and the signal handler the
   // handler of abort, illegal instruction, segmentation fault, floating-point exception, bus
   // error, broken pipe and trace trap (in that order).  Meant to be called once, on the main
-  // thread; a second call only installs the handlers again.
+  // thread; a second call only installs the handlers again.  A restart of the process's state
+  // puts back the handlers the first call found, and the crash count and the wait bound.
   static void InstallUncaughtExceptionHandler();
 
   // Up to 5 symbol lines of the calling thread's stack, starting with its fifth frame (the

@@ -47,11 +47,6 @@ void expectThumbnailsShown(const std::shared_ptr<UITableView>& table) {
 
 class ChannelScreenEndToEndTest : public AppTest {
  protected:
-  void TearDown() override {
-    UIDevice::resetProfile();
-    AppTest::TearDown();
-  }
-
   // Starts the app on a screen of that height and waits until the home screen shows its tiles
   // and lets them be paged.
   void startOn(CGFloat screenHeight) {

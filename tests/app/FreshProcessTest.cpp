@@ -1,25 +1,37 @@
-// Two suites in one process, as a whole test program runs: the first leaves every kind of state
-// the platform and the app keep for the life of a process behind it, and the second, after the
+// Tests in one process, as a whole test program runs: each leaves every kind of state the
+// platform and the app keep for the life of a process behind it, and each after it, after the
 // restart the test entry point makes between tests (support/TestMain.cpp), finds none of it.  A
-// program of its own, so that CTest runs the two in one process too.
+// program of its own, so that CTest runs them in one process too, in any order.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AVFoundation/AVAudioMixer.h"
 #include "AVFoundation/AVAudioSession.h"
 #include "CFNetwork/CFNetworkConfiguration.h"
 #include "CFNetwork/CFNetworkTrust.h"
 #include "CFNetwork/NSHTTPCookie.h"
 #include "CFNetwork/NSURLCredentialStorage.h"
+#include "Common/sqdb/SQDatabasePool.h"
+#include "Common/sqdb/SQDatabaseQueue.h"
+#include "Common/sqdb/SqdbTestSupport.h"
+#include "CoreGraphics/CGContext.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
 #include "MessageUI/MFMailComposeViewController.h"
 #include "MessageUI/MFMessageComposeViewController.h"
 #include "OpenGLES/EAGL.h"
+#include "QuartzCore/CALayer.h"
 #include "QuartzCore/CATransaction.h"
 #include "SystemConfiguration/SCNetworkReachability.h"
 #include "UIKit/UIActionSheet.h"
@@ -28,12 +40,14 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWindow.h"
 #include "core/FeedbackPresenter.h"
+#include "core/UncaughtExceptionHandler.h"
 #include "net/api/ApplicationHelper.h"
 #include "net/http/HXAuthenticationDialog.h"
 #include "net/http/HXHTTPRequest.h"
@@ -43,11 +57,13 @@
 #include "support/DeviceNetwork.h"
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
+#include "ui/feed/UIHomeViewCellShared.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/AccelerometerHelper.h"
 #include "uilib/extensions/ULExtensionLoader.h"
 #include "uilib/navigator/UIViewController+ULNavigator.h"
+#include "uilib/navigator/ULURLMap.h"
 #include "uilib/network/ULURLCache.h"
 #include "uilib/network/ULURLRequestQueue.h"
 #include "uilib/style/ULStyleSheet.h"
@@ -87,7 +103,13 @@ struct Left {
   std::weak_ptr<int> heldByTheHook;
   std::weak_ptr<UIViewController> linked;  // let go by the test, held by the registers
   int profiles = 0;                        // profile screens the recorder was asked for
-  int lives = 0;                           // tests that left every kind, in this process
+  std::weak_ptr<int> heldByTheObserver;
+  std::weak_ptr<AVAudioMixer> mixer;
+  std::weak_ptr<EAGLContext> glContext;
+  std::shared_ptr<UIImage> bubble;
+  ULURLMap map;
+  std::weak_ptr<HXHTTPRequest> request;  // held by the engine while it runs
+  int lives = 0;                         // tests that left every kind, in this process
 };
 
 Left& left() {
@@ -101,6 +123,59 @@ std::shared_ptr<NSURL> url(const char* text) {
 
 constexpr double kLeftClockStart = 1000;
 
+// The number n of the savepoint "savePoint<n>" a new queue's or pool's next savepoint opens.
+template <class Store>
+long nextSavePoint(const std::shared_ptr<Store>& store) {
+  long number = -2;
+  store->inSavePoint(
+      [&](const std::shared_ptr<SQDatabase>& db, bool*) { number = openSavePointNumber(*db); });
+  return number;
+}
+
+long nextQueueSavePoint() {
+  return nextSavePoint(SQDatabaseQueue::databaseQueueWithPath(sqdbTestPath("queue.db")));
+}
+
+long nextPoolSavePoint() {
+  return nextSavePoint(SQDatabasePool::databasePoolWithPath(sqdbTestPath("pool.db")));
+}
+
+// The same for a connection's own savepoints, "dbSavePoint<n>".
+long nextConnectionSavePoint() {
+  auto db = SQDatabase::databaseWithPath(sqdbTestPath("connection.db"));
+  long number = -2;
+  if (db->open()) db->inSavePoint([&](bool*) { number = openSavePointNumber(*db, "dbSavePoint"); });
+  return number;
+}
+
+// A loopback port that takes connections and never answers: a request to it runs until its
+// timeout.  Made once for the program, as the system's own queue holds what connects.
+int silentPort() {
+  static const int port = [] {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd, 16) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length))
+      return 0;
+    return int(ntohs(address.sin_port));
+  }();
+  return port;
+}
+
+// Whether the request is still unfinished half a second on: a cancelled one finishes on the
+// network thread soon after the cancel.
+bool stillRunning(const std::weak_ptr<HXHTTPRequest>& weak) {
+  auto request = weak.lock();
+  for (int i = 0; request && i < 50; ++i) {
+    if (request->isFinished()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return request && !request->isFinished();
+}
+
 NSURLProtectionSpace leftSpace() {
   return NSURLProtectionSpace::forServer("left.example", 80, "http", "Left",
                                          "NSURLAuthenticationMethodDefault");
@@ -108,6 +183,23 @@ NSURLProtectionSpace leftSpace() {
 
 std::vector<Kind> kinds() {
   return {
+      // First, while the network and the clock are still the process's own.
+      {"the engine's kept connections",
+       [] {
+         testsupport::TestHTTPServer server;
+         server.on("/kept", testsupport::TestHTTPReply::text("kept"));
+         HXHTTPRequest::requestWithURL(url(server.url("/kept").c_str()))->startSynchronous();
+       },
+       [] { return !HXHTTPRequest::persistentConnectionsPool().empty(); }},
+      {"a request still running",
+       [] {
+         auto request = HXHTTPRequest::requestWithURL(
+             url(("http://127.0.0.1:" + std::to_string(silentPort()) + "/silent").c_str()));
+         request->setTimeOutSeconds(60);
+         left().request = request;
+         request->startAsynchronous();
+       },
+       [] { return stillRunning(left().request); }},
       {"the virtual process clock", [] { MainLoop::install(kLeftClockStart); },
        [] { return processClock()->isVirtual(); }},
       {"a forced network", [] { testsupport::forceOffline(); },
@@ -149,6 +241,14 @@ std::vector<Kind> kinds() {
              NSHTTPCookie::Properties{.name = "session", .value = "1", .domain = "left.example"}));
        },
        [] { return !HXHTTPRequest::sessionCookies().empty(); }},
+      {"the engine's proxy credentials",
+       [] {
+         HXHTTPRequest::storeProxyAuthenticationCredentialsInSessionStore(
+             makeDictionary({{"Host", Value("left.example")}}));
+       },
+       [] { return HXHTTPRequest::sessionProxyCredentialsStore()->count() != 0; }},
+      {"the engine's activity indicator", [] { HXHTTPRequest::showNetworkActivityIndicator(); },
+       [] { return HXHTTPRequest::networkActivityIndicatorVisible(); }},
       {"the engine's settings",
        [] {
          HXHTTPRequest::setDefaultTimeOutSeconds(3);
@@ -315,13 +415,62 @@ std::vector<Kind> kinds() {
        [] { return ULURLCache::sharedCache()->createTemporaryURL() != "temp:0"; }},
       {"the main request queue", [] { ULURLRequestQueue::mainQueue()->setSuspended(true); },
        [] { return ULURLRequestQueue::mainQueue()->suspended(); }},
+      {"the layers' change observer",
+       [] {
+         auto held = std::make_shared<int>(0);
+         left().heldByTheObserver = held;
+         CALayer::setChangeObserver([held] { ++*held; });
+       },
+       [] { return !left().heldByTheObserver.expired(); }},
+      {"an installed audio mixer",
+       [] {
+         auto mixer = std::make_shared<AVAudioMixer>(44100, 2);
+         left().mixer = mixer;
+         AVAudioMixer::install(mixer);
+       },
+       [] { return AVAudioMixer::installed() != nullptr || !left().mixer.expired(); }},
+      {"the current GL context",
+       [] {
+         auto context = std::make_shared<EAGLContext>(kEAGLRenderingAPIOpenGLES1);
+         left().glContext = context;
+         EAGLContext::setCurrentContext(context);
+       },
+       [] { return EAGLContext::currentContext() != nullptr || !left().glContext.expired(); }},
+      {"a pushed drawing context",
+       [] { UIGraphicsPushContext(CGContext::createRecording(CGSizeMake(10, 10))); },
+       [] { return UIGraphicsGetCurrentContext() != nullptr; }},
+      {"the repost bubble's picture", [] { left().bubble = home_cell::repostBubble(true); },
+       [] { return left().bubble && home_cell::repostBubble(true) == left().bubble; }},
+      {"the queues' savepoint counter", [] { nextQueueSavePoint(); },
+       [] { return nextQueueSavePoint() != 0; }},
+      {"the pools' savepoint counter", [] { nextPoolSavePoint(); },
+       [] { return nextPoolSavePoint() != 0; }},
+      {"a connection's savepoint counter", [] { nextConnectionSavePoint(); },
+       [] { return nextConnectionSavePoint() != 0; }},
+      {"the global URL map", [] { ULControllerRegisters::globalURLMap() = &left().map; },
+       [] { return ULControllerRegisters::globalURLMap() != nullptr; }},
+      {"the crash catcher",
+       [] {
+         UncaughtExceptionHandler::setReportWaitLimit(1);
+         UncaughtExceptionHandler::InstallUncaughtExceptionHandler();
+       },
+       [] {
+         struct sigaction current {};
+         sigaction(SIGTRAP, nullptr, &current);
+         return current.sa_handler != SIG_DFL;
+       }},
       {"the standard user defaults",
        [] { NSUserDefaults::standardUserDefaults()->setObject(Value("left"), "LeftBehind"); },
        [] { return !NSUserDefaults::standardUserDefaults()->objectForKey("LeftBehind").isNil(); }},
   };
 }
 
-void leaveEveryKind() {
+// Each test first finds none of what the tests before it in this process left (the first to run
+// finds nothing to look for), then leaves every kind itself: whatever order the tests run in,
+// all but the first look, and the third looks after two restarts.
+void findNoneThenLeaveEveryKind() {
+  if (left().lives > 0)
+    for (const Kind& kind : kinds()) EXPECT_FALSE(kind.found()) << kind.name << " was left behind";
   for (const Kind& kind : kinds()) {
     SCOPED_TRACE(kind.name);
     kind.leave();
@@ -331,26 +480,17 @@ void leaveEveryKind() {
   ++left().lives;
 }
 
-void findNone(int lives) {
-  if (left().lives != lives) GTEST_SKIP() << "runs after the suites before it, in one process";
-  for (const Kind& kind : kinds()) EXPECT_FALSE(kind.found()) << kind.name << " was left behind";
+TEST(LeavingStateBehind, TheNextTestFindsTheProcessAsANewOneWouldBe) {
+  findNoneThenLeaveEveryKind();
 }
 
-TEST(LeavingStateBehind, EveryKindIsLeftAsTheTestEnds) {
-  leaveEveryKind();
+TEST(LeavingStateBehindAgain, TheNextTestFindsTheProcessAsANewOneWouldBe) {
+  findNoneThenLeaveEveryKind();
 }
 
-TEST(FindingNoStateLeftBehind, TheNextTestFindsTheProcessAsANewOneWouldBe) {
-  findNone(1);
-}
-
-// And again: each kind is let go at every restart, not only at the first.
-TEST(LeavingStateBehindAgain, EveryKindIsLeftAsTheTestEnds) {
-  leaveEveryKind();
-}
-
-TEST(FindingNoStateLeftBehindAgain, TheNextTestFindsTheProcessAsANewOneWouldBe) {
-  findNone(2);
+// Each kind is let go at every restart, not only at the first.
+TEST(LeavingStateBehindAThirdTime, TheNextTestFindsTheProcessAsANewOneWouldBe) {
+  findNoneThenLeaveEveryKind();
 }
 
 }  // namespace

@@ -41,11 +41,6 @@ std::string barTitle(const std::shared_ptr<UIViewController>& screen,
 
 class ScreenOpenersEndToEndTest : public AppTest {
  protected:
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    AppTest::TearDown();
-  }
-
   // Launched; the news channel opened from its tile; the detail of the first commented row
   // open with the server's comments, its first comment row on screen; the help pictures tapped
   // away; then the platform account bound.

@@ -87,10 +87,8 @@ class ScreenWalkerTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     UIApplicationDriver::launch(std::make_shared<UIApplicationDelegate>());
   }
-  void TearDown() override { UIApplicationDriver::reset(); }
 };
 
 TEST_P(ScreenWalkerTest, FindsThePlantedFaultOnTheScreenReachedFromHome) {

@@ -37,11 +37,6 @@ class ShareEndToEndTest : public AppTest {
     AppTest::SetUp();
     for (const char* name : {"lumi_register", "lumi_data", "lumi_file", "lumi_sdk_infomation"})
       UIPasteboard::removePasteboardWithName(name);
-    MFMailComposeViewController::setCanSendMail(true);
-  }
-  void TearDown() override {
-    if (lumi) lumi->uninstall();
-    AppTest::TearDown();
   }
 
   // Opens the news channel and the detail of the first status there with a platform short link.

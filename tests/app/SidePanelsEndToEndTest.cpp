@@ -46,12 +46,6 @@ class LoggedIn : public ClientPlatformAccount {
 
 class SidePanelsEndToEndTest : public AppTest {
  protected:
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    UIDevice::resetProfile();
-    AppTest::TearDown();
-  }
-
   // A tap on the segment of the control found by its identifier.
   static bool tapSegment(std::string_view control, long segment) {
     auto view =

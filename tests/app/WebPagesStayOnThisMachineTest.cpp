@@ -107,7 +107,6 @@ class WebPagesStayOnThisMachineTest : public ScreenTest {
   }
   void TearDown() override {
     if (!started) return;
-    CFNetworkRemoveHostMappings();
     ScreenTest::TearDown();
   }
 

@@ -19,7 +19,6 @@ class NSSectionItemTest : public ::testing::Test {
   void SetUp() override {
     clock = MainLoop::install();
     UsageLogFile::setCurrent(ZizaJsonStatusParser::usageLogFile());
-    NSSectionItem::setPlatformUserIdReader(nullptr);
     NSGlobe::getEngine()->setCurNetStatus(1);
     NSUserDefaults::standardUserDefaults()->setObject(Value("K3Y"), kRegisterClientKey);
   }

@@ -28,7 +28,6 @@ constexpr int64_t kNoon = 1386381600;
 class ClockedTest : public ::testing::Test {
  protected:
   void SetUp() override { setProcessClock(clock_); }
-  void TearDown() override { setProcessClock(nullptr); }
   std::shared_ptr<VirtualClock> clock_ = std::make_shared<VirtualClock>(double(kNoon));
 };
 

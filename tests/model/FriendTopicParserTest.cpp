@@ -46,7 +46,6 @@ class FriendGroupFilesTest : public ::testing::Test {
                  std::string(param[1].string()) + "-" + std::string(param[2].string());
         });
   }
-  void TearDown() override { P::setRequestLocalPath(nullptr); }
 
   std::vector<std::string> files() const {
     auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(dir_);

@@ -61,26 +61,9 @@ std::vector<std::string> urlRange(int first, int last) {
 }
 
 // The store belongs to the process: every test starts from an empty list and empty page
-// folders, whatever ran before it.
+// folders, whatever ran before it, as the process's state restarts and the home is new.
 class ReadLaterStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The list in memory is emptied through the store, from a file that agrees with it.
-    if (auto items = OriginalArticle::articleItems()) {
-      std::vector<Value> entries;
-      for (const auto& a : *items) entries.push_back(Value(a->entry()));
-      writeText(listPath(), JSONString(makeArray(entries)).string());
-      for (const auto& a : *items) OriginalArticle::removeArticle(*a);
-    }
-    auto& files = NSFileManager::defaultManager();
-    if (exists(listPath())) files.removeItemAtPath(listPath());
-    for (const char* folder : {"Caches/HTML/NewsReader", "Data/NewsReader"}) {
-      std::string path = stringByAppendingPathComponent(NSLibraryDirectory(), folder);
-      if (exists(path)) files.removeItemAtPath(path);
-    }
-    UIFilePath::forgetKnownFolders();
-  }
-
   // Stores entries for the articles first..last, newest (first) first, as a saved list.
   static void storeList(int first, int last) {
     std::vector<Value> entries;

@@ -1,18 +1,8 @@
-// The fixture of the library's tests that show its screens and tables: the views' fixture with a
-// fresh global navigator too.
+// The fixture of the library's tests that show its screens and tables: the views' fixture (the
+// global navigator, like the rest of the process's state, is a fresh one's).
 #pragma once
 
 #include "uilib/LibraryViewTest.h"
 #include "uilib/navigator/ULNavigator.h"
 
-class LibraryScreenTest : public LibraryViewTest {
- protected:
-  void SetUp() override {
-    LibraryViewTest::SetUp();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    LibraryViewTest::TearDown();
-  }
-};
+class LibraryScreenTest : public LibraryViewTest {};

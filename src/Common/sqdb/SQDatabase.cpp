@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Common/sqdb/SQBusyRetry.h"
+#include "Common/sqdb/SQDatabaseBlocks.h"
 
 namespace {
 
@@ -624,8 +625,8 @@ bool SQDatabase::rollbackToSavePointWithName(std::string_view name, NSErrorPtr* 
 }
 
 NSErrorPtr SQDatabase::inSavePoint(const std::function<void(bool* rollback)>& block) {
-  static std::atomic<long> savePointIdx{0};
-  return inSavePointNamed("dbSavePoint" + std::to_string(savePointIdx++), block);
+  static sqdb_blocks::SavePointNumbers numbers;
+  return inSavePointNamed("dbSavePoint" + std::to_string(numbers.next()), block);
 }
 
 NSErrorPtr SQDatabase::inSavePointNamed(std::string_view name,

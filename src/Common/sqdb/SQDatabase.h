@@ -217,7 +217,9 @@ class SQDatabase : public NSObject {
   bool startSavePointWithName(std::string_view name, NSErrorPtr* outErr);
   bool releaseSavePointWithName(std::string_view name, NSErrorPtr* outErr);
   bool rollbackToSavePointWithName(std::string_view name, NSErrorPtr* outErr);
-  // Runs the block inside a savepoint of its own; the block sets *rollback to undo its work.
+  // Runs the block inside a savepoint of its own, "dbSavePoint<n>", n counting those of all
+  // connections of the process (from 0 again when its state restarts); the block sets
+  // *rollback to undo its work.
   NSErrorPtr inSavePoint(const std::function<void(bool* rollback)>& block);
   // The same with a savepoint name of the caller's; a rolled-back savepoint is released too,
   // so that the transaction it opened ends.

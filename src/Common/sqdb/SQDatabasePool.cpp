@@ -8,7 +8,11 @@
 
 namespace {
 
-std::atomic<long> savePointIndex{0};
+// "savePoint<n>", numbered apart from the queues'.
+sqdb_blocks::SavePointNumbers& poolSavePoints() {
+  static sqdb_blocks::SavePointNumbers numbers;
+  return numbers;
+}
 
 bool contains(const std::vector<std::shared_ptr<SQDatabase>>& pool,
               const std::shared_ptr<SQDatabase>& db) {
@@ -157,7 +161,7 @@ void SQDatabasePool::beginTransaction(bool useDeferred, const SQDatabaseRollback
 NSErrorPtr SQDatabasePool::inSavePoint(const SQDatabaseRollbackBlock& block) {
   NSErrorPtr error;
   withDatabase([&](const std::shared_ptr<SQDatabase>& database) {
-    std::string name = "savePoint" + std::to_string(savePointIndex++);
+    std::string name = "savePoint" + std::to_string(poolSavePoints().next());
     error = sqdb_blocks::runSavePoint(database, name, block);
   });
   return error;

@@ -77,7 +77,8 @@ class SQDatabasePool : public NSObject {
   void inDeferredTransaction(const SQDatabaseRollbackBlock& block);
   void beginTransaction(bool useDeferred, const SQDatabaseRollbackBlock& block);
   // The block inside a savepoint named "savePoint<n>", n counting the savepoints of all pools
-  // of the process; the error of the savepoint steps, nullptr when all went well.
+  // of the process (from 0 again when its state restarts); the error of the savepoint steps,
+  // nullptr when all went well.
   NSErrorPtr inSavePoint(const SQDatabaseRollbackBlock& block);
 
   std::string description() const override;

@@ -6,7 +6,11 @@
 
 namespace {
 
-std::atomic<long> queueSavePointIndex{0};
+// "savePoint<n>", numbered apart from the pools'.
+sqdb_blocks::SavePointNumbers& queueSavePoints() {
+  static sqdb_blocks::SavePointNumbers numbers;
+  return numbers;
+}
 
 }  // namespace
 
@@ -68,7 +72,7 @@ bool SQDatabaseQueue::beginTransaction(bool useDeferred, const SQDatabaseRollbac
 NSErrorPtr SQDatabaseQueue::inSavePoint(const SQDatabaseRollbackBlock& block) {
   NSErrorPtr error;
   bool ran = runOnQueue([&] {
-    std::string name = "savePoint" + std::to_string(queueSavePointIndex++);
+    std::string name = "savePoint" + std::to_string(queueSavePoints().next());
     error = sqdb_blocks::runSavePoint(database(), name, block);
   });
   if (!ran) return sqdb_blocks::reentrantCallError("SQDatabaseQueue inSavePoint");

@@ -40,7 +40,8 @@ class SQDatabaseQueue : public NSObject {
   bool inDeferredTransaction(const SQDatabaseRollbackBlock& block);
   bool beginTransaction(bool useDeferred, const SQDatabaseRollbackBlock& block);
   // The block inside a savepoint named "savePoint<n>", n counting the savepoints of all queues
-  // of the process; the error of the savepoint steps, nullptr when all went well.
+  // of the process (from 0 again when its state restarts); the error of the savepoint steps,
+  // nullptr when all went well.
   NSErrorPtr inSavePoint(const SQDatabaseRollbackBlock& block);
   // Closes and forgets the connection; the next use opens a new one.
   bool close();

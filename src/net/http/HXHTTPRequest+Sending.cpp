@@ -297,6 +297,7 @@ void HXHTTPRequest::applyProxySettings(const std::string& scheme) {
 // new one replaces once open.
 std::shared_ptr<CFReadStream> HXHTTPRequest::joinPersistentConnection() {
   std::shared_ptr<CFReadStream> oldStream;
+  armClassSettingsForgetter();  // the pool's connections go with the process's state
   expirePersistentConnections();
   std::lock_guard<std::mutex> lock(cls().connectionsLock);
   const auto& u = url_;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Foundation/Clock.h"
 #include "Foundation/NSFileManager.h"
@@ -47,7 +48,20 @@ ClassState& cls() {
 
 void armClassSettingsForgetter() {
   static ProcessState::Forgetter putBack([] {
+    // No request of the last start runs on into the next, measuring its bandwidth or using its
+    // session: each still running is cancelled without a word to its delegates, which belong to
+    // what ended.
+    std::vector<std::weak_ptr<HXHTTPRequest>> started;
+    {
+      std::lock_guard<std::mutex> lock(cls().startedLock);
+      started.swap(cls().started);
+    }
+    for (const auto& weak : started)
+      if (auto request = weak.lock(); request && !request->isFinished())
+        request->clearDelegatesAndCancel();
     HXHTTPRequest::clearSession();
+    // Which the session's clearing keeps: a proxy's credentials.
+    HXHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
     HXHTTPRequest::setShouldThrottleBandwidthForWWAN(false);
     {
       std::lock_guard<std::mutex> lock(cls().bandwidthThrottlingLock);
@@ -65,8 +79,19 @@ void armClassSettingsForgetter() {
       cls().defaultUserAgent.reset();
     }
     cls().defaultTimeOutSeconds = ClassState::kDefaultTimeOutSeconds;
-    std::lock_guard<std::mutex> lock(cls().connectionsLock);
-    cls().shouldUpdateNetworkActivityIndicator = true;
+    // A new process has no connection open: those kept for reuse close (closed outside the
+    // lock, as their expiry closes them).
+    std::vector<std::shared_ptr<HXConnectionInfo>> kept;
+    {
+      std::lock_guard<std::mutex> lock(cls().connectionsLock);
+      cls().shouldUpdateNetworkActivityIndicator = true;
+      kept.swap(cls().pool);
+    }
+    for (const auto& entry : kept)
+      if (entry->stream) entry->stream->close();
+    // Nor is the indicator shown: its hide, queued on the main loop or waiting there for its
+    // half second, went unrun with the loop's queue and timers.
+    HXHTTPRequest::hideNetworkActivityIndicatorIfNeeeded();
   });
   putBack.arm();
 }
@@ -421,6 +446,7 @@ void syncApplicationIndicator() {
 }  // namespace
 
 void HXHTTPRequest::showNetworkActivityIndicator() {
+  armClassSettingsForgetter();  // which hides it again
   cls().networkActivityIndicatorVisible = true;
   syncApplicationIndicator();
 }
@@ -435,10 +461,7 @@ bool HXHTTPRequest::networkActivityIndicatorVisible() {
 }
 
 void HXHTTPRequest::hideNetworkActivityIndicatorAfterDelay() {
-  // A restart invalidates the main loop's timers: the hide it dropped unrun happens then, or the
-  // indicator would stay shown for the rest of the process.
-  static ProcessState::Forgetter hideDropped([] { hideNetworkActivityIndicatorIfNeeeded(); });
-  if (NSThread::isMainThread()) hideDropped.arm();
+  // A restart drops the wait with the main loop's timers, and hides the indicator itself.
   performAfterDelay([] { hideNetworkActivityIndicatorIfNeeeded(); }, 0.5);
 }
 

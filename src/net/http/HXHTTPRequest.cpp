@@ -105,6 +105,12 @@ void HXHTTPRequest::start() {
   setExecuting(true);
   auto self = selfPtr();
   if (!self) return;
+  armClassSettingsForgetter();  // which cancels it, should it still run then
+  {
+    std::lock_guard<std::mutex> lock(cls().startedLock);
+    std::erase_if(cls().started, [](const auto& r) { return r.expired(); });
+    cls().started.push_back(self);
+  }
   // The network thread's loop runs in the default mode only; the common modes include it.
   performOnThread(
       threadForRequest(self), [self] { self->main(); }, false);

@@ -5,7 +5,8 @@
 // Typical use: requestWithURL, set the delegate and the finish and fail selectors, a timeout,
 // a download destination, headers; startAsynchronous; read responseStatusCode and
 // responseString (or the downloaded file) in the finish selector.  clearDelegatesAndCancel
-// guarantees that no callback reaches the delegate afterwards.
+// guarantees that no callback reaches the delegate afterwards; a restart of the process's state
+// does that to every asynchronous request still running.
 //
 // Selectors: a selector field either names a method of HXHTTPRequestDelegate (the defaults do,
 // and so does a Selector made with a name only) and then goes to the delegate's method, or is
@@ -195,6 +196,7 @@ class HXHTTPRequest : public NSOperation {
   static bool networkActivityIndicatorVisible();
 
   // ---- persistent connections, session cookies, the default cache
+  // All of them last until the process's state restarts, which closes the kept connections.
   static void expirePersistentConnections();
   static std::vector<std::shared_ptr<HXConnectionInfo>> persistentConnectionsPool();
   static Cookies sessionCookies();
@@ -209,7 +211,7 @@ class HXHTTPRequest : public NSOperation {
   // Entries of the server store: "Authentication", "Credentials" (the credential dictionary),
   // "URL", "AuthenticationScheme" and, when known, "AuthenticationRealm"; of the proxy store:
   // "Authentication", "Credentials", "Host", "Port" and "AuthenticationScheme".  The lists are
-  // made on first use and live for the process.
+  // made on first use and live for the process (a restart of its state empties both).
   static ValueArray sessionCredentialsStore();
   static ValueArray sessionProxyCredentialsStore();
   // Appends the entry after removing any entry that holds the same credential dictionary

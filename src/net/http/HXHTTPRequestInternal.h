@@ -35,6 +35,10 @@ struct ClassState {
   // networkThread once it is made (it never changes afterwards): read without the lock.
   std::atomic<const std::shared_ptr<NSThread>*> networkThreadMade{nullptr};
   std::shared_ptr<NSOperationQueue> sharedQueue;
+  // The asynchronous requests started since the process's state last restarted, which a
+  // restart cancels: a new process has none running.
+  std::mutex startedLock;
+  std::vector<std::weak_ptr<HXHTTPRequest>> started;
   // Changes of the shared queue's width, one at a time.
   std::mutex queueWidthLock;
 

@@ -9,12 +9,13 @@
 
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/ProcessState.h"
+#include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
-#include "UIKit/NSString+UIKit.h"
 #include "core/UIBkImageView.h"
 
 namespace home_cell {
@@ -33,11 +34,12 @@ inline std::string themed(std::string_view base, bool day, std::string_view exte
   return name + std::string(extension);
 }
 
-// The repost bubble of the theme, stretchable, decoded once: every repost row shows it.
+// The repost bubble of the theme, stretchable, decoded once for each start of the process's
+// state (whose bundle may be another): every repost row shows it.
 inline std::shared_ptr<UIImage> repostBubble(bool day) {
-  static std::map<std::string, std::shared_ptr<UIImage>> decoded;
+  static ProcessState::Slot<std::map<std::string, std::shared_ptr<UIImage>>> decoded;
   std::string path = NSBundle::mainBundle()->pathForResource(day ? "pop" : "pop_theme1@2x", "png");
-  auto& image = decoded[path];
+  auto& image = (*decoded)[path];
   if (!image)
     if (auto file = UIImage::imageWithContentsOfFile(path))
       image = file->stretchableImageWithLeftCapWidth(60, 30);

@@ -319,8 +319,12 @@ void ULUnsetNavigatorProperties(UIViewController& controller) {
   if (entry == openingURLs().end()) return;
   std::string url = entry->second.value;
   openingURLs().erase(entry);
-  if (ULControllerRegisters::globalURLMap)
-    ULControllerRegisters::globalURLMap->removeObjectForURL(url);
+  if (ULURLMap* map = ULControllerRegisters::globalURLMap()) map->removeObjectForURL(url);
+}
+
+ULURLMap*& ULControllerRegisters::globalURLMap() {
+  static ProcessState::Slot<ULURLMap*> map;
+  return *map;
 }
 
 bool ULCanBeTopViewController(const UIViewController& controller) {

@@ -133,8 +133,8 @@ class ULControllerRegisters {
   static constexpr double kSweepInterval = 20;
 
   // The map whose stored objects die with their controllers: the global navigator's, installed
-  // by the navigator at start-up (nullptr: none).
-  static inline ULURLMap* globalURLMap = nullptr;
+  // by the navigator at start-up (nullptr: none, again when the process's state restarts).
+  static ULURLMap*& globalURLMap();
 
   static size_t commonControllerCount();
   static size_t navigatorControllerCount();

@@ -48,9 +48,9 @@ ULBaseNavigationController::popViewControllerAnimatedWithTransition(int transiti
 std::shared_ptr<UIViewController> ULBaseNavigationController::popViewControllerAnimated(
     bool animated) {
   auto top = topViewController();
-  if (animated && top && ULControllerRegisters::globalURLMap) {
+  if (animated && top && ULControllerRegisters::globalURLMap()) {
     std::string url = ULOriginalNavigatorURL(*top);
-    int transition = url.empty() ? 0 : ULControllerRegisters::globalURLMap->transitionForURL(url);
+    int transition = url.empty() ? 0 : ULControllerRegisters::globalURLMap()->transitionForURL(url);
     if (transition != 0)
       return popViewControllerAnimatedWithTransition(invertTransition(transition));
   }

@@ -83,7 +83,7 @@ void ULBaseNavigator::setGlobalNavigator(const std::shared_ptr<ULBaseNavigator>&
   static ProcessState::Forgetter uninstall([] { setGlobalNavigator(nullptr); });
   if (navigator) uninstall.arm();
   theGlobalNavigator() = navigator;
-  ULControllerRegisters::globalURLMap = navigator ? &navigator->URLMap() : nullptr;
+  ULControllerRegisters::globalURLMap() = navigator ? &navigator->URLMap() : nullptr;
 }
 
 std::shared_ptr<ULBaseNavigator> ULBaseNavigator::navigatorForView(
@@ -127,8 +127,8 @@ ULBaseNavigator::ULBaseNavigator() {
 ULBaseNavigator::~ULBaseNavigator() {
   auto center = NSNotificationCenter::defaultCenter();
   for (const auto& token : observations_) center->removeObserver(token);
-  if (ULControllerRegisters::globalURLMap == &URLMap_)
-    ULControllerRegisters::globalURLMap = nullptr;
+  if (ULControllerRegisters::globalURLMap() == &URLMap_)
+    ULControllerRegisters::globalURLMap() = nullptr;
 }
 
 void ULBaseNavigator::applicationWillLeaveForeground() {

@@ -16,12 +16,12 @@ inline std::string sqdbTestPath(const std::string& name = "test.db") {
   return path.string();
 }
 
-// The number n of the open savepoint "savePoint<n>" of a connection (the names the queue and
-// the pool give), found by rolling back to each name in turn, which changes nothing while the
-// savepoint holds no work; -1 when there is none.
-inline long openSavePointNumber(SQDatabase& db) {
+// The number n of the open savepoint "<prefix><n>" of a connection ("savePoint", the names the
+// queue and the pool give; "dbSavePoint", a connection's own), found by rolling back to each
+// name in turn, which changes nothing while the savepoint holds no work; -1 when there is none.
+inline long openSavePointNumber(SQDatabase& db, const std::string& prefix = "savePoint") {
   for (long n = 0; n < 100000; ++n) {
-    if (db.executeUpdate("rollback transaction to savepoint savePoint" + std::to_string(n))) {
+    if (db.executeUpdate("rollback transaction to savepoint " + prefix + std::to_string(n))) {
       return n;
     }
   }

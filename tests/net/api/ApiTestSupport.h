@@ -116,10 +116,7 @@ class ServerClientTest : public ::testing::Test {
     forceOnline();
     feedback->clear();
   }
-  void TearDown() override {
-    server.releaseSilent();
-    SCNetworkReachabilitySetTestFlags(std::nullopt);
-  }
+  void TearDown() override { server.releaseSilent(); }
 
   static void pointConfigurationAt(const std::string& base) {
     auto config = NSConfig::engine();

@@ -37,11 +37,6 @@ class ClientRequestTest : public apitest::ServerClientTest {
     receiver = Receiver::make();
     client->setAction(receiver->action(), receiver);
   }
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    UIAlertView::removeAllVisibleAlerts();
-    ServerClientTest::TearDown();
-  }
 
   ValueDictionary channelParams() {
     return params(

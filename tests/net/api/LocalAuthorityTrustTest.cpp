@@ -49,11 +49,7 @@ class LocalAuthorityTrustTest : public ::testing::Test {
     std::filesystem::remove_all(home);
     hosts = {NSConfig::platformApiHost(), NSConfig::platformMobileHost()};
   }
-  void TearDown() override {
-    CFNetworkRemoveHostMappings();
-    CFNetworkRemoveTrustedCertificates();
-    std::filesystem::remove_all(home);
-  }
+  void TearDown() override { std::filesystem::remove_all(home); }
 
   // The platform served with a certificate the authority issued for the names.
   int servePlatform(const LocalAuthority& authority, const std::vector<std::string>& names) {

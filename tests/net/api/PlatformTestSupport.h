@@ -71,10 +71,7 @@ class PlatformTest : public apitest::ServerClientTest {
     watcher = std::make_shared<EngineWatcher>();
   }
   void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
     platform->stop();
-    CFNetworkRemoveHostMappings();
-    CFNetworkRemoveTrustedCertificates();
     ServerClientTest::TearDown();
   }
 

@@ -44,10 +44,6 @@ class PostSenderTest : public apitest::ServerClientTest {
     receiver = Receiver::make();
     setSounds(true);
   }
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    ServerClientTest::TearDown();
-  }
 
   static void setSounds(bool on) {
     NSUserDefaults::standardUserDefaults()->setInteger(on ? 1 : 2, kVoiceKey);

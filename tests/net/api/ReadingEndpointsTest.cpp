@@ -60,10 +60,6 @@ class ReadingEndpointsTest : public apitest::ServerClientTest {
     client = ClientRequest::create();
     receiver = Receiver::make();
   }
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    ServerClientTest::TearDown();
-  }
 
   // Runs one operation on the single request and returns what reached the server.
   RecordedRequest runOwn(const std::function<void()>& operation) {

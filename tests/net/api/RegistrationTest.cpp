@@ -87,12 +87,6 @@ class RegistrationTest : public apitest::ServerClientTest {
     client = ClientRequest::create();
     UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
   }
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    UIAlertView::removeAllVisibleAlerts();
-    UIDevice::resetProfile();
-    ServerClientTest::TearDown();
-  }
 
   void storeKey(const std::string& k) {
     defaults()->setObject(Value(k), "registerClientKey");

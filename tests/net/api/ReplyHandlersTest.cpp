@@ -66,10 +66,6 @@ class ReplyHandlersTest : public WriteTest {
     bus.observe(kChannelRefresh);
     bus.observe(kNewChannelsAdded);
   }
-  void TearDown() override {
-    UIAlertView::removeAllVisibleAlerts();
-    WriteTest::TearDown();
-  }
   bool barShowed(const std::string& event) const {
     auto bar = ShownFeedback::shownStatusBars();
     return std::find(bar.begin(), bar.end(), event) != bar.end();

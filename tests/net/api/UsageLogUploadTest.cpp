@@ -382,11 +382,6 @@ class BindTest : public UsageLogTest {
     NSUserDefaults::standardUserDefaults()->setInteger(1, kVoiceKey);
     ClientRequest::engine()->setEventType(0);
   }
-  void TearDown() override {
-    UIAlertView::removeAllVisibleAlerts();
-    ClientPlatformAccount::setCurrent(nullptr);
-    UsageLogTest::TearDown();
-  }
   // "title|message|buttons" of the visible alerts.
   static std::vector<std::string> alerts() {
     std::vector<std::string> out;

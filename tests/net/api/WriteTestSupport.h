@@ -111,10 +111,6 @@ class WriteTest : public apitest::ServerClientTest {
     postNotification(kLogAction, Value(), 901);
     sender = Receiver::make();
   }
-  void TearDown() override {
-    ClientPlatformAccount::setCurrent(nullptr);
-    ServerClientTest::TearDown();
-  }
 
   void post(RequestType type, const Value& data) {
     postNotification(kGlobeRequest, data, type, sender->action(), sender);

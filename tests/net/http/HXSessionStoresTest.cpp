@@ -83,14 +83,9 @@ class RecordingCache : public HXCacheDelegate {
 
 }  // namespace
 
-// The session stores belong to the process: every test starts without what others left there.
-class HXSessionStores : public ::testing::Test {
- protected:
-  void SetUp() override {
-    HXHTTPRequest::clearSession();
-    HXHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
-  }
-};
+// The session stores belong to the process: every test starts without what others left there,
+// as the process's state restarts between tests.
+class HXSessionStores : public ::testing::Test {};
 
 TEST_F(HXSessionStores, IdleConnectionsPastTheirTimeAreClosedAndDroppedButBusyOnesStay) {
   TestHTTPServer server;

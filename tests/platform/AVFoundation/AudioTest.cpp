@@ -84,11 +84,6 @@ class AudioTest : public ::testing::Test {
   void SetUp() override {
     MainLoop::install();
     AVAudioSink::record();
-    AVAudioMixer::install(nullptr);
-  }
-  void TearDown() override {
-    AVAudioMixer::install(nullptr);
-    AVAudioSink::clear();
   }
 };
 

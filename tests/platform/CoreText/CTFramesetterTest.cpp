@@ -10,7 +10,6 @@ namespace {
 class CTFramesetterTest : public ::testing::Test {
  protected:
   void SetUp() override { TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>()); }
-  void TearDown() override { TextMeasurer::setCurrent(nullptr); }
   TextFont font{"system", 20, false, false};
 };
 

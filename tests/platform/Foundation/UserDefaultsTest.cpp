@@ -47,7 +47,6 @@ int runChild(const std::string& filter) {
 class UserDefaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    NSUserDefaults::resetStandardUserDefaults();
     std::string path = NSUserDefaults::standardPath();
     NSFileManager::defaultManager().removeItemAtPath(path);
     NSFileManager::defaultManager().removeItemAtPath(path + ".unreadable");

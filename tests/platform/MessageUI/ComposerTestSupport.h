@@ -23,7 +23,6 @@ class ComposerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     std::filesystem::remove_all(MFMailComposeViewController::outboxDirectory());
     std::filesystem::remove_all(MFMessageComposeViewController::outboxDirectory());
     screen = std::make_shared<UIViewController>();
@@ -32,7 +31,6 @@ class ComposerTest : public ::testing::Test {
     window->makeKeyAndVisible();
     MainLoop::advance(1);
   }
-  void TearDown() override { UIApplicationDriver::reset(); }
 
   void present(const std::shared_ptr<UIViewController>& composer) {
     screen->presentModalViewController(composer, false);

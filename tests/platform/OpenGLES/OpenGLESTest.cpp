@@ -35,7 +35,6 @@ class OpenGLESTest : public ::testing::Test {
     glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
                                  renderbuffer);
   }
-  void TearDown() override { EAGLContext::setCurrentContext(nullptr); }
 
   // A 2 × 2 texture of palette indices 0, 1 / 2, 3 over a palette of red, green, blue, white.
   GLuint paletteTexture() {

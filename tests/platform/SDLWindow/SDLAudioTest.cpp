@@ -49,7 +49,6 @@ class SDLAudioTest : public ::testing::Test {
     audio_.reset();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    AVAudioSink::clear();
   }
 
   void open() {

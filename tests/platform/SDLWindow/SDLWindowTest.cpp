@@ -74,15 +74,11 @@ class SDLWindowTest : public ::testing::Test {
     // would load the machine's EGL and unload it at the end, leaving what that held
     // unreachable.
     MainLoop::install();
-    UIApplicationDriver::reset();
     UIApplicationDriver::launch(app_);
     screen_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     screen_->makeKeyAndVisible();
   }
-  void TearDown() override {
-    window_.reset();
-    UIApplicationDriver::reset();
-  }
+  void TearDown() override { window_.reset(); }
 
   void open(int scale, SDLWindow::Options options = {}) {
     options.scale = scale;
@@ -297,9 +293,10 @@ TEST_F(SDLWindowTest, TheIdleWindowShowsTheStatusBarsClockMovingOnAtTheMinute) {
   }
 }
 
-// A restart empties the main loop's queue, the frame a change queued with it: the next change
-// is drawn all the same.
-TEST_F(SDLWindowTest, AChangeAfterARestartDroppedTheQueuedFrameIsDrawn) {
+// A restart empties the main loop's queue, the frame a change queued with it, and lets go of
+// the layers' change observer with the app's windows: a window kept open across it is told
+// nothing of the next start, and one opened in that start draws it and its changes.
+TEST_F(SDLWindowTest, ARestartLetsGoOfTheWindowsChangeObserverAndTheNextWindowDraws) {
   auto box = std::make_shared<UIView>(CGRectMake(0, 0, 160, 240));
   box->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
   screen_->addSubview(box);
@@ -311,7 +308,13 @@ TEST_F(SDLWindowTest, AChangeAfterARestartDroppedTheQueuedFrameIsDrawn) {
   screen_->makeKeyAndVisible();
   box->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
   MainLoop::pump();
+  EXPECT_EQ(shownPixel(10, 30), 0xff0000u) << "the earlier start's window was told of a change";
+  window_.reset();
+  open(1);
   EXPECT_EQ(shownPixel(10, 30), 0x0000ffu);
+  box->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
+  MainLoop::pump();
+  EXPECT_EQ(shownPixel(10, 30), 0x00ff00u);
 }
 
 // At two pixels a point the window holds the screen's own frame; at one, the screen composed

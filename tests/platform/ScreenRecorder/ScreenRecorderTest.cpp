@@ -48,10 +48,8 @@ class ScreenRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     folder_ = NSTemporaryDirectory() + "/screens";
   }
-  void TearDown() override { UIApplicationDriver::reset(); }
 
   std::vector<std::string> files() {
     auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(folder_);

@@ -27,13 +27,7 @@
 
 namespace {
 
-class GoldenTest : public UIKitTest {
- protected:
-  void SetUp() override {
-    UIKitTest::SetUp();
-    TextMeasurer::setCurrent(nullptr);  // the bundled font
-  }
-};
+class GoldenTest : public UIKitTest {};
 
 // The view and its subviews as a snapshot would take them: its layer rendered into an image
 // context of its size at scale 2.

@@ -9,7 +9,6 @@ namespace {
 class NSStringUIKitTest : public ::testing::Test {
  protected:
   void SetUp() override { TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>()); }
-  void TearDown() override { TextMeasurer::setCurrent(nullptr); }
 
   std::shared_ptr<UIFont> f15 = UIFont::systemFontOfSize(15);
 };

@@ -11,13 +11,7 @@
 
 namespace {
 
-class UIAlertViewTest : public UIKitTest {
- protected:
-  void SetUp() override {
-    UIKitTest::SetUp();
-    TextMeasurer::setCurrent(nullptr);  // the bundled font
-  }
-};
+class UIAlertViewTest : public UIKitTest {};
 
 class AlertLog : public UIAlertViewDelegate {
  public:

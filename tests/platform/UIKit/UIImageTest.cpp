@@ -41,12 +41,8 @@ class UIImageTest : public ::testing::Test {
            ("zept-uiimage-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    UIImage::clearNamedImageCache();
   }
-  void TearDown() override {
-    UIDevice::setProfile(UIDeviceProfile());
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }

@@ -24,11 +24,7 @@ using Log = std::vector<std::string>;
 
 class UIKitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MainLoop::install();
-    UIApplicationDriver::reset();
-  }
-  void TearDown() override { UIApplicationDriver::reset(); }
+  void SetUp() override { MainLoop::install(); }
 };
 
 // Logs "<name>.<callback>" and, for appearance callbacks, "(animated)" when animated.

@@ -24,10 +24,6 @@ class UITextDrawingTest : public UIKitTest {
     UIKitTest::SetUp();
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
   }
-  void TearDown() override {
-    TextMeasurer::setCurrent(nullptr);
-    UIKitTest::TearDown();
-  }
   // What the view draws (its own drawRect), logged in its bounds' coordinates.
   static std::string drawingOf(UIView& view) {
     auto ctx = CGContext::createRecording(view.bounds().size, 2);

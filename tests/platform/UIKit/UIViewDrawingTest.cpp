@@ -68,10 +68,6 @@ NS_CLASS_IMPLEMENTATION(Swatch) {}
 
 class UIViewDrawingTest : public UIKitTest {
  protected:
-  void TearDown() override {
-    UIDevice::setProfile(UIDeviceProfile());
-    UIKitTest::TearDown();
-  }
   // A white window filling the screen; the status bar is hidden unless the test is about it, so
   // views at the top of the window show.
   std::shared_ptr<UIWindow> shownWindow(bool statusBar = false) {

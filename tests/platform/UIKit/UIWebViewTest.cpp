@@ -62,7 +62,6 @@ class UIWebViewTest : public UIKitTest {
     web->setDelegate(log);
   }
   void TearDown() override {
-    UIWebView::setPageLoader(nullptr);
     std::filesystem::remove_all(folder);
     UIKitTest::TearDown();
   }

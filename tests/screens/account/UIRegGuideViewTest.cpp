@@ -16,6 +16,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWebView.h"
 #include "UIKit/UIWindow.h"
+#include "core/ApplicationWindow.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
 #include "net/api/ClientRequest.h"
@@ -23,7 +24,6 @@
 #include "support/BusRecorder.h"
 #include "support/MainLoop.h"
 #include "support/ui/ScreenDriver.h"
-#include "core/ApplicationWindow.h"
 #include "ui/framework/FeedbackViews.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/WebViewCtrl.h"
@@ -36,10 +36,6 @@ class RegGuideTest : public ::testing::Test {
     MainLoop::install();
     FeedbackViews::install();
     online(true);
-  }
-  void TearDown() override {
-    SCNetworkReachabilitySetTestFlags(std::nullopt);
-    UIDevice::resetProfile();
   }
 
   // A window with a navigation controller, the guide over it as start-up adds it.

@@ -75,10 +75,6 @@ class HomeScreenTest : public ScreenTest {
           recorded = std::dynamic_pointer_cast<ChannelViewController>(screen);
         });
   }
-  void TearDown() override {
-    varimostaViewController::setChannelScreenRecorder({});
-    ScreenTest::TearDown();
-  }
 
   // The tile of the channel, and its channel record.
   ULLauncherItemPtr tile(int type) const {

@@ -40,7 +40,6 @@ class ChannelAdvertTest : public apitest::ServerClientTest {
     defaults->setObject(Value(key), "registerClientKey");
     defaults->setBool(true, kShowListHelpKey);
     NSGlobe::getEngine()->setThemeNum(1);
-    NSGlobe::getEngine()->setIsAdClose(false);
     server.setLoginSwitch("isShowChannelListAd", true);
     auto config = NSConfig::engine()->config();
     if (!config) {
@@ -49,16 +48,7 @@ class ChannelAdvertTest : public apitest::ServerClientTest {
     }
     config->isShowListAd = true;
     NSWeiBoNet::getNetEngine();
-    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kChannel, 1, 0));
-    if (auto file = UIFilePath::getImageWithPath(server.baseURL() + kPicturePath, 0))
-      std::filesystem::remove(*file);
     bus = BusRecorder::observing({kGlobeRequest, kMainTimerAnimal});
-  }
-  void TearDown() override {
-    NSConfig::engine()->config()->isShowListAd = false;
-    NSGlobe::getEngine()->setIsAdClose(false);
-    if (window) window->setHidden(true);
-    ServerClientTest::TearDown();
   }
   void open() {
     auto channel = Channel::init();

@@ -97,12 +97,6 @@ using apitest::BoundAccount;
 class ChannelBaseTest : public apitest::ServerClientTest {
  protected:
   void SetUp() override { open(480); }
-  void TearDown() override {
-    resetScreenOpeners();
-    ClientPlatformAccount::setCurrent(nullptr);
-    UIDevice::resetProfile();
-    ServerClientTest::TearDown();
-  }
 
   void open(double screenHeight) {
     UIDeviceProfile profile;

@@ -86,22 +86,12 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
     account = std::make_shared<Account>();
     ClientPlatformAccount::setCurrent(account);
     net = NSWeiBoNet::getNetEngine();
-    // Every list comes from the server.
-    std::filesystem::remove(UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0));
     bus = BusRecorder::observing({kGlobeRequest});
     setScreenOpener<OpenMessageComposer>(
         [this](const std::shared_ptr<UIViewController>&, const OpenMessageComposer& r) {
           composers.push_back(r);
           return std::shared_ptr<UIViewController>();
         });
-  }
-  void TearDown() override {
-    resetScreenOpeners();
-    UIActionSheet::removeAllVisibleActionSheets();
-    UIAlertView::removeAllVisibleAlerts();
-    ClientPlatformAccount::setCurrent(nullptr);
-    if (window) window->setHidden(true);
-    ServerClientTest::TearDown();
   }
 
   std::shared_ptr<ChannelViewController> open(ListKind kind = ListKind::EditorSuggestion,

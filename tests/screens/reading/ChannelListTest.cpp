@@ -65,7 +65,6 @@ class ChannelListScreenTest : public ::testing::Test {
     window->makeKeyAndVisible();
     bus = BusRecorder::observing({kGlobeRequest, kFeedChannelsChange});
   }
-  void TearDown() override { window->setHidden(true); }
   std::shared_ptr<UITableViewCell> cell(long row) {
     return list->channelItemsTable()->cellForRowAtIndexPath(NSIndexPath{0, row});
   }

@@ -36,10 +36,6 @@ class ChannelNavigationTest : public apitest::ServerClientTest {
     NSWeiBoNet::getNetEngine();
     bus = BusRecorder::observing({kGlobeRequest});
   }
-  void TearDown() override {
-    if (window) window->setHidden(true);
-    ServerClientTest::TearDown();
-  }
   std::shared_ptr<ChannelViewController> open(int channelType, ListKind kind) {
     screen = ChannelViewController::initWithChannelType(channelType, kind);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());

@@ -61,18 +61,6 @@ std::string readAll(const std::string& path) {
 
 class FullArticleReaderTest : public ScreenTest {
  protected:
-  // Every test starts as after installation: no stylesheet, no pages, nothing kept for later.
-  void SetUp() override {
-    ScreenTest::SetUp();
-    std::error_code ignored;
-    std::filesystem::remove(UIFilePath::cssFilePath(), ignored);
-    for (const char* link : {kLink, kOtherLink, kThirdLink}) {
-      std::filesystem::remove(pagePath(link), ignored);
-      std::filesystem::remove(*UIFilePath::readLaterHTMLFilePath(link), ignored);
-      while (auto kept = OriginalArticle::articleWithURL(link))
-        if (!OriginalArticle::removeArticle(*kept)) break;
-    }
-  }
   // A reading page as the content server prepares it, naming the stylesheet at `css`.
   static std::string page(const std::string& title, const std::string& css) {
     std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n<title>" +

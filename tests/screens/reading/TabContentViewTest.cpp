@@ -33,10 +33,6 @@ class TabContentViewTest : public ::testing::Test {
     recorder = std::make_shared<TabRecorder>();
     MainLoop::advance(0.1);
   }
-  void TearDown() override {
-    window->setHidden(true);
-    TextMeasurer::setCurrent(nullptr);
-  }
   std::shared_ptr<UITabContentView> shown(int reposts, int comments, bool showRet,
                                           bool hide = false) {
     auto tabs = UITabContentView::initWithRet(reposts, comments, recorder, showRet, hide);

@@ -136,7 +136,6 @@ class UIContentViewTest : public apitest::ServerClientTest {
     auto globe = NSGlobe::getEngine();
     globe->setThemeNum(1);
     globe->setCurNetStatus(1);
-    globe->setIsAdClose(false);
     setAdverts(false);
     account = std::make_shared<FakeAccount>();
     ClientPlatformAccount::setCurrent(account);
@@ -146,17 +145,10 @@ class UIContentViewTest : public apitest::ServerClientTest {
     window->makeKeyAndVisible();
     screen = std::make_shared<Screen>();
     bus = BusRecorder::observing({kGlobeRequest, kLogAction});
-    // Comment pages of earlier tests run in the same process stay out of this one.
-    for (int64_t id : {kCommented, kLinking})
-      std::filesystem::remove(UIFilePath::cacheCommentPath(std::to_string(id)));
-    for (const char* link : {"http://t.ziza.example/Rt3xP9", "http://t.ziza.example/Hc8wN4"})
-      if (auto page = UIFilePath::localHTMLFilePath(link)) std::filesystem::remove(*page);
   }
   void TearDown() override {
     if (view) view->removeAllView();
     view.reset();
-    ClientPlatformAccount::setCurrent(nullptr);
-    window->setHidden(true);
     ServerClientTest::TearDown();
   }
 

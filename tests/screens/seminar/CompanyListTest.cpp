@@ -31,10 +31,6 @@ class CompanyListTest : public tradefairtest::TradeFairTest {
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     TradeFairTest::SetUp();
   }
-  void TearDown() override {
-    TradeFairTest::TearDown();
-    TextMeasurer::setCurrent(nullptr);
-  }
 
   static NSCompanyItemPtr category(int64_t id = kFeeding) {
     auto c = std::make_shared<NSCompanyItem>();

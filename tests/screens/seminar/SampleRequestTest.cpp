@@ -19,10 +19,6 @@ using Form = NSSampleRequestViewCtrl;
 
 class SampleRequestTest : public tradefairtest::TradeFairTest {
  protected:
-  void TearDown() override {
-    MFMessageComposeViewController::setCanSendText(true);
-    TradeFairTest::TearDown();
-  }
   std::shared_ptr<Form> open() {
     auto form = std::dynamic_pointer_cast<Form>(openScreen(root, OpenSampleRequest{}));
     MainLoop::advance(1);

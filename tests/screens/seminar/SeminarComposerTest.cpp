@@ -36,9 +36,6 @@ class SeminarComposerTest : public seminartest::SeminarScreenTest {
  protected:
   void SetUp() override {
     SeminarScreenTest::SetUp();
-    UIAlertView::removeAllVisibleAlerts();
-    for (const char* key : {"write_seminar_id_is_1", "write_seminar_id_is_42"})
-      NSConfig::setCacheValue(Value(""), key);
     bus = BusRecorder::observing({kGlobeRequest});
   }
   std::vector<std::vector<std::string>> sent(RequestType type) const {

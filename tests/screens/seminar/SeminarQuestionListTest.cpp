@@ -69,8 +69,6 @@ class SeminarQuestionListTest : public seminartest::SeminarScreenTest {
     defaults->setObject(Value(key), "registerClientKey");
     defaults->setObject(Value(NSGlobe::getMacAddressOrIdentifier()), "register_key");
     defaults->synchronize();
-    UIAlertView::removeAllVisibleAlerts();
-    UIActionSheet::removeAllVisibleActionSheets();
     bus = BusRecorder::observing({kGlobeRequest});
   }
   // The reader's account, bound in the app and at the server, as the app's binding leaves it.

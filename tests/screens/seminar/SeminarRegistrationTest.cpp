@@ -22,10 +22,6 @@ class SeminarRegistrationTest : public seminartest::SeminarScreenTest {
   bool servesContent() const override { return true; }
   void SetUp() override {
     SeminarScreenTest::SetUp();
-    for (const char* key : {"email_key_2_2_4", "email_already_key_2_2_4", "user_already_key_2_2_4"})
-      NSConfig::setCacheValue(Value(), key);
-    for (int tag = 1; tag <= 4; ++tag)
-      NSConfig::setCacheValue(Value(), "UIYBButton_2_" + std::to_string(tag));
     bus = BusRecorder::observing({kGlobeRequest});
   }
   // The upcoming seminar of the server's demo data, on its registration tab.

@@ -174,11 +174,6 @@ class SeminarCalendarTest : public SeminarScreenTest {
   void SetUp() override {
     SeminarScreenTest::SetUp();
     NSFileManager::defaultManager().removeItemAtPath(EKEventStore::calendarPath());
-    EKEventStore::setSaveError(nullptr);
-  }
-  void TearDown() override {
-    EKEventStore::setSaveError(nullptr);
-    SeminarScreenTest::TearDown();
   }
   // Opens the upcoming seminar's registration tab, taps "设置日历" and answers the editor with
   // the button of its bar ("存储" or "取消").

@@ -55,7 +55,6 @@ class TradeFairTest : public apitest::ServerClientTest {
     UIBkImageView::defaultSet();
     NSGlobe::getEngine()->setThemeNum(1);
     NSWeiBoNet::getNetEngine();
-    resetScreenOpeners();
     registerSeminarScreenOpeners();
     root = std::make_shared<UIViewController>();
     nav = std::make_shared<UINaviCtrl>(root);
@@ -67,11 +66,8 @@ class TradeFairTest : public apitest::ServerClientTest {
     bus = BusRecorder::observing({kGlobeRequest});
   }
   void TearDown() override {
-    resetScreenOpeners();
-    window->setHidden(true);
     ServerClientTest::TearDown();
     platform.stop();
-    ClientPlatformAccount::setCurrent(nullptr);
   }
 
   // Starts the platform server on the demo data and binds the reader as a login leaves it.

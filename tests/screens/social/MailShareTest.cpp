@@ -77,12 +77,10 @@ class MailShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     feedback = ShownFeedback::install();
     UIBkImageView::defaultSet();
     NSGlobe::getEngine()->setThemeNum(1);
     registerSocialScreenOpeners();
-    MFMailComposeViewController::setCanSendMail(true);
     std::filesystem::remove_all(MFMailComposeViewController::outboxDirectory());
     root = std::make_shared<Sharer>();
     nav = std::make_shared<UINaviCtrl>(root);
@@ -90,10 +88,6 @@ class MailShareTest : public ::testing::Test {
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
     MainLoop::advance(1);
-  }
-  void TearDown() override {
-    resetScreenOpeners();
-    MFMailComposeViewController::setCanSendMail(true);
   }
 
   std::shared_ptr<UISendMailViewCtrl> mailStatus(const std::shared_ptr<Status>& s) {

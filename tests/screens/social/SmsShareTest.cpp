@@ -24,17 +24,12 @@ class SmsShareTest : public ::testing::Test {
   void SetUp() override {
     MainLoop::install();
     registerSocialScreenOpeners();
-    MFMessageComposeViewController::setCanSendText(true);
     root = std::make_shared<Texter>();
     nav = std::make_shared<UINaviCtrl>(root);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
     MainLoop::advance(1);
-  }
-  void TearDown() override {
-    resetScreenOpeners();
-    MFMessageComposeViewController::setCanSendText(true);
   }
   std::shared_ptr<Texter> root;
   std::shared_ptr<UINaviCtrl> nav;

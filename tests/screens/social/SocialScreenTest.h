@@ -67,10 +67,8 @@ class SocialScreenTest : public apitest::ServerClientTest {
     bus = BusRecorder::observing({kGlobeRequest});
   }
   void TearDown() override {
-    window->setHidden(true);
     ServerClientTest::TearDown();
     platform.stop();
-    ClientPlatformAccount::setCurrent(nullptr);
   }
 
   // The demo platform data, which a test may add to.

@@ -30,10 +30,6 @@ class SuggestionUserStatusesControllerTest : public SocialScreenTest {
     // As the list screens that open it leave the navigation controller: its bar hidden.
     nav->setNavigationBarHidden(true);
   }
-  void TearDown() override {
-    resetScreenOpeners();
-    SocialScreenTest::TearDown();
-  }
 
   // As the friend picker opens it from a recommended account's row.
   std::shared_ptr<SuggestionUserStatusesController> open(int64_t id = kAuthor,

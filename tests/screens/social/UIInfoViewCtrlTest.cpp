@@ -29,10 +29,6 @@ class UIInfoViewCtrlTest : public SocialScreenTest {
     nav->setNavigationBarHidden(true);
     logs = BusRecorder::observing({kLogAction});
   }
-  void TearDown() override {
-    resetScreenOpeners();
-    SocialScreenTest::TearDown();
-  }
 
   std::shared_ptr<UIInfoViewCtrl> open(std::shared_ptr<User> user) {
     auto screen = std::dynamic_pointer_cast<UIInfoViewCtrl>(

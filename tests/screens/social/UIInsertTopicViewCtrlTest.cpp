@@ -17,13 +17,6 @@ const std::vector<std::string> kDemoTopics{"#奶粉新政#", "#渠道变革#", "
 
 class UIInsertTopicViewCtrlTest : public SocialScreenTest {
  protected:
-  void SetUp() override {
-    SocialScreenTest::SetUp();
-    std::filesystem::remove(UIInsertTopicViewCtrl::topicCachePath());
-    std::filesystem::remove(UIFilePath::updateDatePath());
-    NSUserDefaults::standardUserDefaults()->removeObjectForKey("TopicUpdateData");
-  }
-
   // The update check's file with the topics' stamp.
   static void writeTopicsStamp(const std::string& stamp) {
     UIFilePath::writeFile(UIFilePath::updateDatePath(),

@@ -53,10 +53,6 @@ class UIMsgViewCtrlTest : public SocialScreenTest {
     NSConfig::cleanLocalData();
     bus = BusRecorder::observing({kGlobeRequest, kCommentCallback, kCommentResult});
   }
-  void TearDown() override {
-    resetScreenOpeners();
-    SocialScreenTest::TearDown();
-  }
 
   // Opens the composer as the detail's comment rows do for a reply.
   std::shared_ptr<UIMsgViewCtrl> openReply(const std::shared_ptr<Comment>& c) {

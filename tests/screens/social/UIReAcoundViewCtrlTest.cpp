@@ -22,10 +22,6 @@ class UIReAcoundViewCtrlTest : public SocialScreenTest {
     SocialScreenTest::SetUp();
     registerSocialScreenOpeners();
   }
-  void TearDown() override {
-    resetScreenOpeners();
-    SocialScreenTest::TearDown();
-  }
   std::shared_ptr<UIReAcoundViewCtrl> open() {
     auto screen = std::dynamic_pointer_cast<UIReAcoundViewCtrl>(
         openScreen(composer, OpenRecommendedAccounts{}));

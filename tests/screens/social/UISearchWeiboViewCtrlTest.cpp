@@ -58,10 +58,6 @@ class UISearchWeiboViewCtrlTest : public SocialScreenTest {
     registerSocialScreenOpeners();
     registerReadingScreenOpeners();
   }
-  void TearDown() override {
-    resetScreenOpeners();
-    SocialScreenTest::TearDown();
-  }
   std::shared_ptr<UISearchWeiboViewCtrl> open() {
     auto screen =
         std::dynamic_pointer_cast<UISearchWeiboViewCtrl>(openScreen(composer, OpenStatusSearch{}));

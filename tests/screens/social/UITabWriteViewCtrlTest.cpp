@@ -62,7 +62,6 @@ class UITabWriteViewCtrlTest : public SocialScreenTest {
     std::filesystem::remove_all(UISavedPhotosAlbum::path());
   }
   void TearDown() override {
-    resetScreenOpeners();
     std::filesystem::remove_all(UISavedPhotosAlbum::path());
     SocialScreenTest::TearDown();
   }

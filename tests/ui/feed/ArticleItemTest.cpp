@@ -33,11 +33,6 @@ class ArticleItemTest : public feedtest::FeedTest {
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     FeedTest::SetUp();
   }
-  void TearDown() override {
-    NSGlobe::getEngine()->setThemeNum(1);
-    FeedTest::TearDown();
-    TextMeasurer::setCurrent(nullptr);
-  }
 };
 
 TEST_F(ArticleItemTest, WithButtonsTheTextsAreIndentedAndTheButtonsReachTheDelegate) {

@@ -32,7 +32,6 @@ class AttributedLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
@@ -41,10 +40,6 @@ class AttributedLabelTest : public ::testing::Test {
     label->setVerticalAlignment(1);
     label->setDelegate(taps);
     window->addSubview(label);
-  }
-  void TearDown() override {
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
   }
   // What drawing the label's text leaves in a recording context.
   std::vector<CGDrawingRecord> drawn() {

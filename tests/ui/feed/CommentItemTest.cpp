@@ -52,12 +52,6 @@ class CommentItemTest : public feedtest::FeedTest {
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     FeedTest::SetUp();
   }
-  void TearDown() override {
-    NSGlobe::getEngine()->setShowUserHead(true);
-    NSGlobe::getEngine()->setThemeNum(1);
-    FeedTest::TearDown();
-    TextMeasurer::setCurrent(nullptr);
-  }
   std::shared_ptr<UIYMLabel> textLabel(const std::shared_ptr<UIHomeViewCell>& view) {
     for (auto& v : view->subviews())
       if (auto l = std::dynamic_pointer_cast<UIYMLabel>(v)) return l;

@@ -105,7 +105,6 @@ class FeedTest : public ::testing::Test {
     delegate = std::make_shared<RecordingDelegate>();
     MainLoop::advance(0.1);
   }
-  void TearDown() override { window->setHidden(true); }
 
   // A status row as a list builds it: at the row, pictures downloaded, reposts shown.
   std::shared_ptr<UIHomeViewCell> build(const StatusPtr& s,

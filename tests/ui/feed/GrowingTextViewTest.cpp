@@ -44,17 +44,12 @@ class GrowingTextViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
     view = std::make_shared<GTGrowingTextView>(CGRectMake(10, 100, 300, 40));
     view->setDelegate(heard);
     window->addSubview(view);
-  }
-  void TearDown() override {
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
   }
   CGFloat height() const { return view->frame().size.height; }
 

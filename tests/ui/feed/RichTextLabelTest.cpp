@@ -101,7 +101,6 @@ class RichTextLabelTest : public widgettest::WindowTest {
     WindowTest::SetUp();
     NSGlobe::getEngine()->setTextFont(UIFont::systemFontOfSize(10));  // lines of 12
   }
-  void TearDown() override { TextMeasurer::setCurrent(nullptr); }
 
   std::shared_ptr<UIZMLabel> show(const std::string& text, CGFloat width, bool links = true) {
     auto label = std::make_shared<UIZMLabel>(CGRectMake(10, 100, width, 100));
@@ -285,7 +284,6 @@ namespace {
 TEST(RichTextCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   MainLoop::install();
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/rich_text", richTextFuzzCheck);
-  TextMeasurer::setCurrent(nullptr);
 }
 
 }  // namespace

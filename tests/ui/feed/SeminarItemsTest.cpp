@@ -103,10 +103,6 @@ class SeminarItemsTest : public FeedTest {
     globe->setTimeFont(UIFont::systemFontOfSize(12));
     seminarDelegate = std::make_shared<SeminarDelegate>();
   }
-  void TearDown() override {
-    FeedTest::TearDown();
-    TextMeasurer::setCurrent(nullptr);
-  }
   std::shared_ptr<UIHomeViewCell> row(const std::shared_ptr<NSObject>& item, long index = 1) {
     auto view = UIHomeViewCell::initWithItem(item, seminarDelegate, NSIndexPath{0, index});
     window->addSubview(view);
@@ -139,13 +135,7 @@ TEST_F(SeminarItemsTest, TheListRowShowsTitleStatusIntroductionAndTime) {
 // The rows as the app draws them (its own text layout and fonts), with the demo world's titles
 // and a long one: the status chip stands beside the title, never over its end (golden looked
 // at).
-class SeminarRowPictureTest : public FeedTest {
- protected:
-  void SetUp() override {
-    TextMeasurer::setCurrent(nullptr);
-    FeedTest::SetUp();
-  }
-};
+class SeminarRowPictureTest : public FeedTest {};
 
 TEST_F(SeminarRowPictureTest, Golden_TheStatusChipStandsBesideTheTitle) {
   struct Row {
@@ -431,7 +421,6 @@ namespace {
 TEST(SeminarItemsCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   MainLoop::install();
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/seminar_items", seminarItemsFuzzCheck);
-  TextMeasurer::setCurrent(nullptr);
 }
 
 }  // namespace

@@ -30,7 +30,6 @@ class TopicItemTest : public widgettest::WindowTest {
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     WindowTest::SetUp();
   }
-  void TearDown() override { TextMeasurer::setCurrent(nullptr); }
 };
 
 TEST_F(TopicItemTest, TheNameBetweenMarksTheRuleTheNoteAndTheCounts) {

@@ -56,10 +56,6 @@ class TradeFairItemsTest : public feedtest::FeedTest {
     globe->setNameFont(UIFont::systemFontOfSize(14));
     globe->setTimeFont(UIFont::systemFontOfSize(12));
   }
-  void TearDown() override {
-    FeedTest::TearDown();
-    TextMeasurer::setCurrent(nullptr);
-  }
 };
 
 // ---- company rows
@@ -421,7 +417,6 @@ namespace {
 TEST(TradeFairItemsCorpusTest, EverySavedInputPassesTheFuzzCheck) {
   MainLoop::install();
   testsupport::replayFuzzCorpus(ZEPT_FUZZ_CORPUS "/tradefair_items", tradeFairItemsFuzzCheck);
-  TextMeasurer::setCurrent(nullptr);
 }
 
 }  // namespace

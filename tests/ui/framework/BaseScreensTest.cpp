@@ -52,7 +52,6 @@ class BaseScreensTest : public ::testing::Test {
     window->makeKeyAndVisible();
     MainLoop::advance(1);
   }
-  void TearDown() override { UIViewController::setTitleHook({}); }
 
   void push(const std::shared_ptr<UIViewController>& screen) {
     nav->pushViewController(screen, false);

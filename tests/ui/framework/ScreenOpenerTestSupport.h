@@ -24,7 +24,6 @@ class ScreenOpenerTest : public ::testing::Test {
     FeedbackViews::install();
     UIBkImageView::defaultSet();
     NSGlobe::getEngine()->setThemeNum(1);
-    resetScreenOpeners();
     root = std::make_shared<Root>();
     nav = std::make_shared<UINaviCtrl>(root);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
@@ -32,7 +31,6 @@ class ScreenOpenerTest : public ::testing::Test {
     window->makeKeyAndVisible();
     MainLoop::advance(1);
   }
-  void TearDown() override { resetScreenOpeners(); }
 
   std::shared_ptr<Root> root;
   std::shared_ptr<UINaviCtrl> nav;

@@ -38,10 +38,6 @@ class WebBrowserTest : public WebWindowTest {
     NSGlobe::getEngine()->setThemeNum(1);
     WebWindowTest::SetUp();
   }
-  void TearDown() override {
-    WebWindowTest::TearDown();
-    UIViewController::setTitleHook({});
-  }
 
   // Opens the browser as the app's screens do: push, then the address.
   std::shared_ptr<WebViewCtrl> open(const std::string& url,

@@ -31,10 +31,6 @@ class WebScreensTest : public WebWindowTest {
     NSGlobe::getEngine()->setThemeNum(1);
     WebWindowTest::SetUp();
   }
-  void TearDown() override {
-    WebWindowTest::TearDown();
-    NSGlobe::getEngine()->setThemeNum(1);
-  }
   void setTheme(int theme) { NSGlobe::getEngine()->setThemeNum(theme); }
 
   template <class Screen>

@@ -20,7 +20,6 @@ class GifVideoTest : public ::testing::Test {
     context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
     EAGLContext::setCurrentContext(context);
   }
-  void TearDown() override { EAGLContext::setCurrentContext(nullptr); }
 
   std::shared_ptr<GifVideo> open(const std::string& bytes, bool loop = false) {
     auto video =

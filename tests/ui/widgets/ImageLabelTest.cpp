@@ -105,7 +105,6 @@ TEST(ImageLabelTokens, MarkersAreFoundInCharactersOfTheText) {
 class ImageLabelDrawing : public ::testing::Test {
  protected:
   void SetUp() override { TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>()); }
-  void TearDown() override { TextMeasurer::setCurrent(nullptr); }
 
   // What the label draws, one record a line: pictures by name, texts with their box.
   std::vector<std::string> draw(CGFloat width, const std::string& text, CGFloat height = 100) {

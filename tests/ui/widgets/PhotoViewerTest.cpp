@@ -96,10 +96,7 @@ class PhotoViewerTest : public widgettest::WindowTest {
     online();
     UISavedPhotosAlbum::setWritable(true);
   }
-  void TearDown() override {
-    server.releaseSilent();
-    SCNetworkReachabilitySetTestFlags(std::nullopt);
-  }
+  void TearDown() override { server.releaseSilent(); }
   static void online() {
     SCNetworkReachabilitySetTestFlags(kSCNetworkReachabilityFlagsReachable |
                                       kSCNetworkReachabilityFlagsIsDirect);

@@ -63,7 +63,6 @@ class WebLabelCellLayout : public widgettest::WindowTest {
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     WindowTest::SetUp();
   }
-  void TearDown() override { TextMeasurer::setCurrent(nullptr); }
 
   std::shared_ptr<UIWebLabelCell> show(const std::string& text, bool font = true) {
     auto view = UIWebLabelCell::initWithFrame(CGRectMake(10, 100, 100, 100));

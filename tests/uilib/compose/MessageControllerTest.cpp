@@ -308,7 +308,6 @@ class ComposeRoadTest : public MessageControllerTest {
   }
   void TearDown() override {
     ULURLRequestQueue::mainQueue()->cancelAllRequests();
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
     server.stop();
     MessageControllerTest::TearDown();
   }

@@ -50,13 +50,10 @@ class BaseControllersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     screen = std::make_shared<KeyboardScreen>();
     stack = std::make_shared<UINavigationController>(screen);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
   }
-  void TearDown() override { ULURLRequestQueue::mainQueue()->setSuspended(false); }
 
   void show() {
     window->setRootViewController(stack);
@@ -173,7 +170,7 @@ TEST_F(BaseControllersTest, TheRequestQueueHoldsWhileAScreenAppears) {
 
 TEST_F(BaseControllersTest, LibraryScreensClearTheirOwnLinksWhenTheyGo) {
   ULURLMap map;
-  ULControllerRegisters::globalURLMap = &map;
+  ULControllerRegisters::globalURLMap() = &map;
   auto owner = std::make_shared<KeyboardScreen>();
   auto opened = std::make_shared<KeyboardScreen>();
   map.setObject(opened, "zept-demo://opened");
@@ -190,7 +187,7 @@ TEST_F(BaseControllersTest, LibraryScreensClearTheirOwnLinksWhenTheyGo) {
   auto fresh = std::make_shared<KeyboardScreen>();
   EXPECT_EQ(ULOriginalNavigatorURL(*fresh), "");
   EXPECT_EQ(ULSuperController(*fresh), nullptr);
-  ULControllerRegisters::globalURLMap = nullptr;
+  ULControllerRegisters::globalURLMap() = nullptr;
 }
 
 }  // namespace

@@ -26,10 +26,8 @@ NS_CLASS_IMPLEMENTATION(Screen) {}
 class ContainmentTest : public ::testing::Test {
  protected:
   void SetUp() override { MainLoop::install(); }
-  void TearDown() override {
-    ULControllerRegisters::globalURLMap = nullptr;
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
-  }
+  // A test's map is a local of its body: nothing may reach it once the body has ended.
+  void TearDown() override { ULControllerRegisters::globalURLMap() = nullptr; }
 };
 
 TEST_F(ContainmentTest, APopupsLinksLastUntilASweepFindsNothingElseHoldingIt) {
@@ -81,7 +79,7 @@ TEST_F(ContainmentTest, ControllersAreKeptApartByIdentity) {
 
 TEST_F(ContainmentTest, TheSweepForgetsTheURLAndItsStoredObject) {
   ULURLMap map;
-  ULControllerRegisters::globalURLMap = &map;
+  ULControllerRegisters::globalURLMap() = &map;
   auto screen = std::make_shared<Screen>();
   map.setObject(screen, "app://screen");
   ULSetOriginalNavigatorURL(screen, "app://screen");
@@ -186,7 +184,7 @@ TEST_F(ContainmentTest, AnAnimatedPopPlaysThePatternsTransitionBackwards) {
   ULURLMap map;
   map.fromToViewController("app://curl", &Screen::classObject(), {}, 3);
   map.fromToViewController("app://plain", &Screen::classObject());
-  ULControllerRegisters::globalURLMap = &map;
+  ULControllerRegisters::globalURLMap() = &map;
 
   auto navigation = std::make_shared<ULNavigationController>(std::make_shared<Screen>());
   auto curled = std::make_shared<Screen>();

@@ -26,15 +26,12 @@ class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
     ULNavigator::navigator()->setDelegate(delegate);
     link = std::make_shared<ULLink>(CGRectMake(20, 100, 200, 40));
     window->addSubview(link);
   }
-  void TearDown() override { ULBaseNavigator::setGlobalNavigator(nullptr); }
 
   std::shared_ptr<AskedURLs> delegate = std::make_shared<AskedURLs>();
   std::shared_ptr<UIWindow> window;

@@ -78,14 +78,8 @@ class ModelViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     screen = std::make_shared<RecordingScreen>();
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
   }
 
   // Shows the screen in a navigation controller on the window.

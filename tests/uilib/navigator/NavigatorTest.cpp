@@ -109,8 +109,6 @@ class NavigatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     auto defaults = NSUserDefaults::standardUserDefaults();
     for (auto key : {"ULNavigatorHistory", "ULNavigatorHistoryTime", "ULNavigatorHistoryImportant"})
       defaults->removeObjectForKey(key);
@@ -118,10 +116,6 @@ class NavigatorTest : public ::testing::Test {
     window->makeKeyAndVisible();
     navigator = ULNavigator::navigator();
     registerPatterns(*navigator);
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
   }
 
   static void registerPatterns(ULBaseNavigator& n) {

@@ -80,9 +80,6 @@ class PopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
-    UIKeyboard::reset();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->makeKeyAndVisible();
     navigator = ULNavigator::navigator();
@@ -92,12 +89,6 @@ class PopupTest : public ::testing::Test {
     ASSERT_NE(host, nullptr);
     MainLoop::advance(1);
     host->heard.clear();
-  }
-  void TearDown() override {
-    UIAlertView::removeAllVisibleAlerts();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
-    UIApplicationDriver::reset();
   }
 
   // Opens the URL as an action with the query, animated or not.

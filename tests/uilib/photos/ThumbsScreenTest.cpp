@@ -53,8 +53,6 @@ class ThumbsScreenTest : public phototest::PhotoTest {
   }
   void TearDown() override {
     ULURLRequestQueue::mainQueue()->cancelAllRequests();
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     PhotoTest::TearDown();
   }
 

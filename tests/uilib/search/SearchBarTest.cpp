@@ -102,10 +102,6 @@ class SearchDisplayTest : public SearchTest {
     contents->navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
         "Edit", UIBarButtonItemStyle::Bordered, freeSelector("edit", [](const Value&) {})));
   }
-  void TearDown() override {
-    ULViewController::setSearchDisplayControllerMaker({});
-    SearchTest::TearDown();
-  }
 
   std::shared_ptr<NamesDataSource> source = std::make_shared<NamesDataSource>();
   std::shared_ptr<UIWindow> window;

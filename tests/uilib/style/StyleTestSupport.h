@@ -43,18 +43,10 @@ class StyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
     context = CGContext::createRecording(CGSizeMake(320, 480));
     UIGraphicsPushContext(context);
     view = std::make_shared<FakeStyleView>();
-  }
-  void TearDown() override {
-    UIGraphicsPopContext();
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
   }
 
   // A context for drawing into a frame, as a view sets it up: frame and content frame alike.

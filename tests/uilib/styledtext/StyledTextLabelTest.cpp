@@ -75,7 +75,6 @@ class StyledTextLabelTest : public StyledTextTest {
  protected:
   void SetUp() override {
     StyledTextTest::SetUp();
-    ULBaseNavigator::setGlobalNavigator(nullptr);
     server.start();
     gCoverURL = server.url("/img/sample/cover.png");
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
@@ -83,12 +82,6 @@ class StyledTextLabelTest : public StyledTextTest {
     auto& map = ULNavigator::navigator()->URLMap();
     map.fromToViewController("zept-demo://styled", &StyledScreen::classObject());
     map.fromToViewController("zept-demo://item/(initWithId:)", &ItemScreen::classObject());
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
-  }
-  void TearDown() override {
-    ULBaseNavigator::setGlobalNavigator(nullptr);
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
-    StyledTextTest::TearDown();
   }
   // The middle of a frame of the label's text, in window coordinates.
   static CGPoint onScreen(const ULStyledTextLabel& label, const ULStyledFrame& frame) {

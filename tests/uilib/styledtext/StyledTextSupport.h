@@ -30,15 +30,8 @@ class StyledTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
     ULStyleSheet::setGlobalStyleSheet(std::make_shared<StyledTestSheet>());
-    ULURLCache::sharedCache()->removeAll(false);
-  }
-  void TearDown() override {
-    ULStyleSheet::setGlobalStyleSheet(nullptr);
-    TextMeasurer::setCurrent(nullptr);
-    UIApplicationDriver::reset();
   }
 };
 

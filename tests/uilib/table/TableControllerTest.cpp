@@ -144,7 +144,6 @@ class TableControllerTest : public TableTest {
   }
   void TearDown() override {
     ListScreen::next = nullptr;
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
     TableTest::TearDown();
   }
 

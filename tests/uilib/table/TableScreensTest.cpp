@@ -54,7 +54,6 @@ class TableScreensTest : public TableTest {
   }
   void TearDown() override {
     ULURLRequestQueue::mainQueue()->cancelAllRequests();
-    ULURLRequestQueue::mainQueue()->setSuspended(false);
     server.stop();
     TableTest::TearDown();
   }

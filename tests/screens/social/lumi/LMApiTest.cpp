@@ -34,7 +34,6 @@ class LMApiTest : public ::testing::Test {
     ASSERT_TRUE(LMApi::registerApp(kAppId));
     peer = LumiPeer::install();
   }
-  void TearDown() override { peer->uninstall(); }
 
   // Sends the request and lets Lumi take it.
   static bool sent(const std::shared_ptr<BaseReq>& request) {

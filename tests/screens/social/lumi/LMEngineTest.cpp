@@ -83,7 +83,6 @@ class LMEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MainLoop::install();
-    UIApplicationDriver::reset();
     clearLumiPasteboards();
     feedback = ShownFeedback::install();
     NSConfig::engine()->setShareServerURL(kShareServer);
@@ -92,9 +91,6 @@ class LMEngineTest : public ::testing::Test {
     app->lumi = forwarding;
     UIApplicationDriver::launch(app);
     bus = BusRecorder::observing({kLogAction});
-  }
-  void TearDown() override {
-    if (peer) peer->uninstall();
   }
 
   void installLumi() {
