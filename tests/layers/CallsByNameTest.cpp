@@ -185,7 +185,8 @@ const std::vector<NameTaker> kNameTakers = {
      .onlyIn = "src/uilib/views/ULErrorView.cpp"},
 };
 
-// Names no class answers, on purpose: the call stays as the Parts have it, and does nothing.
+// Names no class answers, on purpose: the call stays as the program has always made it, and does
+// nothing.
 struct ByNone {
   std::string name;
   std::string why;

@@ -99,7 +99,7 @@ TEST_F(ReadBoundsTest, AListOfIdsNamesAtMostTwoHundredAndFiftySix) {
   }
 }
 
-// The probe: a bound reader's posts timed while clients send one request after another,
+// The reported probe: a bound reader's posts timed while clients send one request after another,
 // first a cheap read (the service's message), then searches (with a registered key or the
 // fallback key, with keywords of the longest line taken or longer).  The clients go on until the
 // posts are answered, or for ten seconds at most.  Beside cheap reads a post waits only for the

@@ -199,7 +199,7 @@ TEST(RequestBoundsTest, AMultipartBodyOfTwoHundredThousandPartsIsRefusedBeforeIt
   EXPECT_TRUE(logged[0].formParams.empty());
 }
 
-// The probe, on a server run as a process: 64 such bodies at once leave its resident
+// The reported probe, on a server run as a process: 64 such bodies at once leave its resident
 // memory where it was, at their peak and after them.
 TEST(RequestBoundsTest, SixtyFourBodiesOfTwoHundredThousandPartsLeaveTheServersMemoryAsItWas) {
   Process p = spawnServer({"--port", "0"});
