@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CFNetwork/CFReadStream.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSOperation.h"
