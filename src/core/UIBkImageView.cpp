@@ -254,7 +254,9 @@ std::string UIBkImageView::backgroundThemeImage() {
 
 std::string UIBkImageView::navigationThemeImage() {
   long theme = storedInt(kNaviToolBarThemeKey);
-  if (theme == 1 || theme == 2) return "topBar";
+  if (theme == 1) return "topBar";
+  // At night the system bar wears the night bar that every screen's own top bar wears.
+  if (theme == 2) return "topBar_theme1";
   return formatNumber("mainNavigation%d", int(theme - 1));
 }
 

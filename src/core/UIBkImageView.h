@@ -57,6 +57,8 @@ class UIBkImageView {
   static std::shared_ptr<UIColor> getFontColor();
   static std::shared_ptr<UIColor> getBkColor();
   static std::string backgroundThemeImage();
+  // The system navigation bar's picture: "topBar" in theme 1, "topBar_theme1" at night (2),
+  // "mainNavigation<theme - 1>" in the others.
   static std::string navigationThemeImage();
   static std::string tabBarThemeImage();
 

@@ -6,7 +6,9 @@
 // the two composers and a profile card.  Each visible label and button title is measured against
 // the pixels under its glyphs (support/ui/TextContrast.h): 4.5 : 1, 3 : 1 for large or bold
 // ones; a disabled title stands out less than the enabled one would; the browser's arrows 3 : 1.
-// And the detail's floating buttons never hide part of its comment count.
+// And the detail's floating buttons never hide part of its comment count.  The in-app browser's
+// top bar, as 网页 and as the platform's registration page, is drawn in the theme's own colours
+// (goldens looked at), also when the reader switched the theme after the bar was last drawn.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "ArticleReaderSteps.h"
+#include "CoreGraphics/CGImage.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
@@ -27,6 +30,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
+#include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/TextContrast.h"
 #include "ui/framework/ScreenOpeners.h"
@@ -51,6 +55,15 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
   }
 
   std::string theme() const { return GetParam() == 1 ? "day" : "night"; }
+
+  // The top bar as the reader sees it now, below the status bar (whose clock changes).
+  CGImageRef topBar() const {
+    advance(0.5);
+    auto frame = app->window()->compositeFrame();
+    CGFloat scale = CGFloat(frame->width()) / 320;
+    return CGImage::createWithImageInRect(
+        frame, CGRectMake(0, 20 * scale, CGFloat(frame->width()), 44 * scale));
+  }
 
   // Every text of the screens shown now can be read; the failure lists those that cannot.
   void expectReadable(const std::string& screen) {
@@ -222,9 +235,34 @@ TEST_P(ReadableTextTest, TheInAppBrowserCanBeReadWithAPageToGoBackTo) {
       frontOnceLoaded<WebViewCtrl>([](WebViewCtrl& screen) { return loaded(screen.myWebView()); });
   ASSERT_TRUE(browser);
   expectReadable("网页");
+  EXPECT_TRUE(matchesGolden(topBar(), "browser_bar_" + theme()));
   // A link followed: 后退 leads back, 前进 does not lead anywhere yet.
   ASSERT_TRUE(followed(browser->myWebView(), "服务条款"));
   expectReadable("网页, a page on");
+
+  // The reader switches to the other theme: a browser opened next has that theme's bar, though
+  // the bar was last drawn in the first.
+  app->navigationController()->popViewControllerAnimated(false);
+  advance(1);
+  const int other = GetParam() == 1 ? 2 : 1;
+  UIBkImageView::setThemeBarImage(other);
+  list->openURLWeb(server.baseURL() + "/about/about.html");
+  auto again = frontOnceLoaded<WebViewCtrl>(
+      [&](WebViewCtrl& screen) { return &screen != browser.get() && loaded(screen.myWebView()); });
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(
+      matchesGolden(topBar(), std::string("browser_bar_") + (other == 1 ? "day" : "night")));
+}
+
+TEST_P(ReadableTextTest, ThePlatformsRegistrationPageCanBeRead) {
+  openScreen(app->navigationController()->topViewController(), OpenAccount{});
+  advance(1);
+  ASSERT_TRUE(ScreenDriver::tapText("注册新的帐号"));
+  auto page = frontOnceLoaded<WebViewCtrl>(
+      [](WebViewCtrl& screen) { return screen.myWebView() && !screen.myWebView()->isLoading(); });
+  ASSERT_TRUE(page);
+  expectReadable("紫扎注册");
+  EXPECT_TRUE(matchesGolden(topBar(), "register_bar_" + theme()));
 }
 
 TEST_P(ReadableTextTest, TheTradeFairItsCatalogueAndItsRegistrationPageCanBeRead) {

@@ -50,7 +50,11 @@ void WebViewCtrl::viewDidLoad() {
   UIViewCtrl::viewDidLoad();
   setTitle(std::string(kTitle));
   view()->setFrame(UIScreen::mainScreen()->applicationFrame());
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
+  if (auto navigation = navigationController()) {
+    navigation->setNavigationBarHidden(false);
+    // The bar was last drawn when it last showed: the reader may have switched the theme since.
+    navigation->navigationBar()->setNeedsDisplay();
+  }
   auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
   spinner->startAnimating();
   activityItem_ = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(spinner));
