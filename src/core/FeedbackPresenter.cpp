@@ -9,6 +9,7 @@ class SilentStatusBar : public StatusBarMessageWindow {
  public:
   void showWithStatusMessage(std::optional<std::string>) override {}
   void showWithStatusOk(std::optional<std::string>) override {}
+  void showWithStatusFailed(std::optional<std::string>) override {}
   void showStatusOkOneTime(std::optional<std::string>) override {}
   void hide() override {}
 };

@@ -19,6 +19,8 @@ class StatusBarMessageWindow {
   virtual void showWithStatusMessage(std::optional<std::string> text) = 0;
   // The message, then the ok mark in place of the spinner.
   virtual void showWithStatusOk(std::optional<std::string> text) = 0;
+  // The message of a send that failed: neither spinner nor ok mark, as nothing runs any more.
+  virtual void showWithStatusFailed(std::optional<std::string> text) = 0;
   // The ok message, hidden again after 1.0 s.
   virtual void showStatusOkOneTime(std::optional<std::string> text) = 0;
   // Stops the spinner; the window goes 0.5 s later.

@@ -53,7 +53,7 @@ class ShownFeedback {
   }
 
   // The status-bar message windows shown now, lowest first, as "message:<text>" (with the
-  // spinner) or "ok:<text>" (with the ok icon).
+  // spinner while a send runs, without it for a failure) or "ok:<text>" (with the ok icon).
   static std::vector<std::string> shownStatusBars() {
     std::vector<std::string> out;
     for (const auto& window : UIApplication::sharedApplication()->windows())

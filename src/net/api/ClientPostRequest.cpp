@@ -109,7 +109,8 @@ void ClientPostRequest::postFinish(const Value& replyText) {
     if (UIBkImageView::getCurSelect(9)) feedbackPresenter()->playAudio(true);
   } else {
     if (shown.empty()) shown = bundle->localizedStringForKey("SendFail");
-    statuL_->showWithStatusMessage(shown);
+    // The send is over: a spinner beside its failure would say it still runs.
+    statuL_->showWithStatusFailed(shown);
   }
   performSelectorAfterDelay(
       selector(weakSelf<ClientPostRequest>(), &ClientPostRequest::removeView, "removeView:"), {},

@@ -260,10 +260,33 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
   if (!NSWeiBoNet::isLoginedNoPrompt()) return;
   setCurPressPath(indexPath);
   bool built = goodCommentView_ != nullptr;
+  pendingGoodPanel_ = PendingGoodPanel{statusId};
   performSelectorAfterDelay(
       call(weakSelf<ChannelViewController>(), "showGoodCommentView",
-           [](ChannelViewController& s, const Value&) { s.showGoodCommentView(); }),
+           [statusId](ChannelViewController& s, const Value&) { s.goodPanelDelayOver(statusId); }),
       Value(), built ? 1.0 : 0.1);
+}
+
+// The panel speaks of a like that happened: it waits for the server's yes as well as for its
+// delay, whichever comes last.
+void ChannelViewController::goodPanelDelayOver(int64_t statusId) {
+  if (!pendingGoodPanel_ || pendingGoodPanel_->statusId != statusId) return;
+  pendingGoodPanel_->delayOver = true;
+  if (!pendingGoodPanel_->taken) return;
+  pendingGoodPanel_.reset();
+  showGoodCommentView();
+}
+
+void ChannelViewController::goodPanelAnswered(int64_t statusId, bool taken) {
+  if (!pendingGoodPanel_ || pendingGoodPanel_->statusId != statusId) return;
+  if (!taken) {
+    pendingGoodPanel_.reset();
+    return;
+  }
+  pendingGoodPanel_->taken = true;
+  if (!pendingGoodPanel_->delayOver) return;
+  pendingGoodPanel_.reset();
+  showGoodCommentView();
 }
 
 void ChannelViewController::showLikeCount(const Status& status) {
@@ -292,6 +315,7 @@ void ChannelViewController::goodCallBack(int64_t statusId, int before, const Val
   // A like that never reached the server is not one: the heart and the count go back and the
   // phone forgets it, so that it can be given again (the failure itself was prompted).
   if (text == ClientRequest::getErrorJsonString()) {
+    goodPanelAnswered(statusId, false);
     auto net = NSWeiBoNet::getNetEngine();
     std::erase(net->goodList(), std::to_string(statusId));
     UIFilePath::saveLikeArray(net->goodList());
@@ -305,8 +329,9 @@ void ChannelViewController::goodCallBack(int64_t statusId, int before, const Val
   }
   // Only the service's envelope answers; anything else (a proxy's page) tells nothing.
   const Value envelope = objectFromJSONString(text);
-  if (!envelope.isDictionary() || envelope["ResultBoolean"].isNil()) return;
-  auto result = ServerResult::resultWithJSONString(text);
+  const bool answered = envelope.isDictionary() && !envelope["ResultBoolean"].isNil();
+  auto result = answered ? ServerResult::resultWithJSONString(text) : nullptr;
+  goodPanelAnswered(statusId, result && result->resultSuccess);
   if (!result) return;
   // The server's count of a like it took; one it refused (given before, or not taken) leaves
   // the count as it was.

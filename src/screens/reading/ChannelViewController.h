@@ -192,8 +192,9 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   static constexpr long kClearTextAlertTag = 320;
   static constexpr long kDeleteAlertTag = 321;
   // Like: offline only "NetworkError"; else the count goes up in the row and the cache, type 40
-  // goes out, and with a bound account the like panel opens.  The server's answer then sets the
-  // count to the server's (goodCallBack).
+  // goes out, and with a bound account the like panel opens once its delay (0.1 s, 1.0 s when
+  // built before) is over and the server has taken the like: a like refused or never answered
+  // opens none.  The server's answer also sets the count to the server's (goodCallBack).
   void goodAction(const NSIndexPath& indexPath) override;
   // The like's answer for the status liked when it had `before` likes: a like taken sets the
   // count the answer carries ("likes" of its object), a refused one puts `before` back; the row,
@@ -525,6 +526,16 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   std::shared_ptr<UIImageView> newImage_;
   std::shared_ptr<UIView> goodCommentView_;
   std::shared_ptr<UIView> emptyView_;
+  // The like whose panel waits for its delay and for the server's yes; the panel opens when
+  // both are there, and never once the like failed.
+  struct PendingGoodPanel {
+    int64_t statusId = 0;
+    bool delayOver = false;
+    bool taken = false;
+  };
+  std::optional<PendingGoodPanel> pendingGoodPanel_;
+  void goodPanelDelayOver(int64_t statusId);
+  void goodPanelAnswered(int64_t statusId, bool taken);
   std::shared_ptr<UIImageView> navigationView_;
   std::shared_ptr<UIButton> myStatusButton_;
   std::shared_ptr<UIButton> atMeButton_;

@@ -70,6 +70,11 @@ void CHStatusBar::showWithStatusOk(std::optional<std::string> text) {
   indicator_->stopAnimating();
 }
 
+void CHStatusBar::showWithStatusFailed(std::optional<std::string> text) {
+  showWithStatusMessage(text);
+  indicator_->stopAnimating();
+}
+
 void CHStatusBar::showStatusOkOneTime(std::optional<std::string> text) {
   showWithStatusOk(std::move(text));
   std::weak_ptr<CHStatusBar> weak = weakSelf<CHStatusBar>();

@@ -29,6 +29,8 @@ class CHStatusBar : public UIWindow, public StatusBarMessageWindow {
   void showWithStatusMessageTimer(std::optional<std::string> text) { showWithStatusMessage(text); }
   // The message, then the ok icon in place of the spinner.
   void showWithStatusOk(std::optional<std::string> text) override;
+  // The message with the spinner stopped and no ok icon: a failure, shown once the work ended.
+  void showWithStatusFailed(std::optional<std::string> text) override;
   // The ok message, hidden again after 1.0 s.
   void showStatusOkOneTime(std::optional<std::string> text) override;
   // Stops the slide and the spinner; the window goes 0.5 s later.  A message shown meanwhile

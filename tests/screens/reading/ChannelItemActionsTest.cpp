@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -163,7 +164,7 @@ TEST_F(ChannelItemActionsTest, Golden_ThePanelsThumbsUpIsDrawnFromTheColourEmoji
   ASSERT_TRUE(loaded());
   screen->goodAction(NSIndexPath{0, 0});
   advance(0.1);
-  ASSERT_TRUE(screen->goodCommentView());
+  ASSERT_TRUE(waitFor([&] { return screen->goodCommentView() != nullptr; }));
   ASSERT_EQ(input()->text(), "👍");
   window->layoutIfNeeded();
   auto frame = window->compositeFrame();
@@ -217,10 +218,11 @@ TEST_F(ChannelItemActionsTest, ALikeCountsInTheRowTheCacheAndOnTheServerThenOpen
   ASSERT_TRUE(server.waitForRequests("/Operates/Like.aspx", 1));
   EXPECT_EQ(server.requests("/Operates/Like.aspx")[0].paramOr("blog_id"), idText(liked->statusId));
 
-  // Bound: the panel a tenth of a second later, in the middle of the screen.
+  // Bound: the panel a tenth of a second later, once the server took the like, in the middle
+  // of the screen.
   EXPECT_FALSE(screen->goodCommentView());
   advance(0.1);
-  ASSERT_TRUE(screen->goodCommentView());
+  ASSERT_TRUE(waitFor([&] { return screen->goodCommentView() != nullptr; }));
   EXPECT_EQ(screen->goodCommentView()->superview(), screen->view());
   CGRect f = screen->goodCommentView()->frame();
   EXPECT_EQ(f.origin.x, 25);
@@ -314,6 +316,68 @@ TEST_F(ChannelItemActionsTest, ALikeThatNeverReachedTheServerIsTakenBackAndCanBe
   Value doc = objectFromJSONString(*NSFileManager::defaultManager().contentsAtPath(
       UIFilePath::getChannelFilePath(0, kActionsChannel, 1, 0)));
   EXPECT_EQ(doc["statuses"].array()->objectAtIndex(0)["likes_count"].longLongValue(), before);
+}
+
+// The panel offers to comment on a like that happened: a like the server refused as given
+// before, answered with no answer of the service, or never heard of (it has stopped) opens none,
+// however long the reader waits.
+TEST_F(ChannelItemActionsTest, ALikeThatFailedOpensNoPanel) {
+  account->uid = "2010000003";
+  open();
+  ASSERT_TRUE(loaded());
+  auto panelShown = [&] { return window->dump().find("\"同时转发此微博\"") != std::string::npos; };
+  struct Case {
+    const char* name;
+    const char* answer;  // none: the server has stopped
+  } cases[] = {
+      {"refused as given before",
+       R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"已经赞过了"})"},
+      {"no answer of the service", "<html>busy</html>"},
+      {"never reached", nullptr},
+  };
+  long row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearScripts();
+    if (c.answer)
+      server.script("/Operates/Like.aspx", zept::server::EndpointScript::replyWith(c.answer));
+    else
+      server.stop();
+    const size_t likes = server.requests("/Operates/Like.aspx").size();
+    auto liked = item(size_t(row));
+    screen->goodAction(NSIndexPath{0, row});
+    if (c.answer) {
+      ASSERT_TRUE(waitFor([&] {
+        auto asked = server.requests("/Operates/Like.aspx");
+        return asked.size() == likes + 1 && asked.back().status != 0;
+      }));
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !liked->haveLiked; }, 5));
+    }
+    advance(1.5);
+    EXPECT_FALSE(waitFor(panelShown, 1)) << window->dump();
+    EXPECT_FALSE(screen->emptyView() && screen->emptyView()->superview());
+    ++row;
+  }
+}
+
+// A yes that comes after the panel's tenth of a second opens the panel when it arrives.
+TEST_F(ChannelItemActionsTest, ALikeTakenAfterThePanelsDelayOpensItWhenTheYesArrives) {
+  account->uid = "2010000003";
+  open();
+  ASSERT_TRUE(loaded());
+  auto panelShown = [&] { return window->dump().find("\"同时转发此微博\"") != std::string::npos; };
+  server.script("/Operates/Like.aspx",
+                zept::server::EndpointScript::delayed(std::chrono::milliseconds(600)));
+  auto liked = item(2);
+  const int before = liked->likeCount;
+  screen->goodAction(NSIndexPath{0, 2});
+  advance(0.1);
+  EXPECT_FALSE(panelShown()) << window->dump();
+  ASSERT_TRUE(waitFor(panelShown, 10)) << window->dump();
+  EXPECT_EQ(liked->likeCount, before + 1);
+  EXPECT_EQ(input()->text(), "👍");
+  EXPECT_EQ(screen->emptyView()->superview(), screen->view());
 }
 
 // Counters match statuses by the content server's number: a liked status without one takes its
