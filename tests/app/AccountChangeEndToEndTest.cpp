@@ -1,12 +1,15 @@
 // A change of account on the phone: the reader binds, leaves lists, drafts, likes and picks of
 // that account behind, logs out in 帐号管理 and binds another account; nothing of the first
-// shows to the second, and nothing of it is kept in the app's files.  And a binding resumes only
+// shows to the second, and nothing of it is kept in the app's files.  The same account bound
+// again shows its likes and favourites as the server holds them.  And a binding resumes only
 // the action that waited for it: binding again after an ended token repeats none.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,11 +20,13 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/UITextField.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/Status.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/ServerResult.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/seminar/UISTalkView.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
@@ -117,6 +122,22 @@ class AccountChangeTest : public BoundReaderTest {
     ASSERT_TRUE(settleUntil([&] { return !ScreenDriver::findText("赞 +1"); }));
     ASSERT_TRUE(ScreenDriver::tap(buttonTitled(app->window(), "返 回")));
     settle(1);
+  }
+
+  // The reader keeps the first item of 要闻 as a favourite from its detail, and the server says
+  // yes; back home.
+  void favouriteTheFirstNewsItem() {
+    auto detail = openFirstNewsItem();
+    ASSERT_TRUE(detail) << shown();
+    const size_t asked = server.requests("/Operates/FavoritesCreate.aspx").size();
+    ASSERT_TRUE(ScreenDriver::tap(actionButton(detail, "conFav"))) << shown();
+    ASSERT_TRUE(settleUntil([&] {
+      auto sent = server.requests("/Operates/FavoritesCreate.aspx");
+      return sent.size() == asked + 1 && sent.back().status == 200 &&
+             actionButton(detail, "conFavS") != nullptr;
+    })) << shown();
+    detail.reset();
+    goHome();
   }
 
   // The cache store's entries, as texts.
@@ -346,6 +367,153 @@ TEST_F(AccountChangeTest, ALikeAfterBindingTheSameAccountAgainShowsTheServersCou
   news = openNews();
   ASSERT_TRUE(news) << shown();
   EXPECT_EQ(likeCountShown(firstRow(news)), liked) << shown();
+}
+
+// The reader keeps an item as a favourite, logs out (the phone forgets the account's
+// favourites) and binds the same account again: the item's star is filled before any tap, as
+// the server holds the favourite, and no favourite is asked for again.
+TEST_F(AccountChangeTest, AFavouriteShowsAsTheServerHoldsItAfterBindingTheSameAccountAgain) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  ASSERT_NO_FATAL_FAILURE(favouriteTheFirstNewsItem());
+
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  EXPECT_TRUE(NSWeiBoNet::getNetEngine()->favoriteList().empty());
+  ASSERT_NO_FATAL_FAILURE(
+      bindFromTheAccountRow("reader@zept.example", "reader-pass", "阅读者小周"));
+  auto detail = openFirstNewsItem();
+  ASSERT_TRUE(detail) << shown();
+  EXPECT_TRUE(actionButton(detail, "conFavS")) << shown();
+  EXPECT_FALSE(actionButton(detail, "conFav")) << shown();
+  EXPECT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 1u);
+}
+
+// After the log-out the reader opens 要闻, whose rows the phone then knows no favourite of, and
+// binds the same account again from another item's favourite: the item favourited before shows
+// its filled star when it is opened from that same list.
+TEST_F(AccountChangeTest, AListShownBeforeTheBindingShowsTheAccountsFavouriteOnceBound) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  ASSERT_NO_FATAL_FAILURE(favouriteTheFirstNewsItem());
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  goHome();
+
+  auto news = openNews();
+  ASSERT_TRUE(news) << shown();
+  auto openRow = [&](size_t row) -> std::shared_ptr<UIContentView> {
+    auto opened = [&] {
+      return news->contentView() && news->contentView()->contentCell() &&
+             news->contentView()->ctableView();
+    };
+    auto cells = news->dataTableView()->visibleCells();
+    if (cells.size() <= row || !ScreenDriver::tap(cells[row])) return nullptr;
+    settleUntil(opened);
+    tapAwayHelp();
+    return news->contentView();
+  };
+  auto second = openRow(1);
+  ASSERT_TRUE(second) << shown();
+  // Its favourite asks to bind first: the reader signs in again on the platform's page (the
+  // name typed over the one remembered), and the favourite goes on.
+  ASSERT_TRUE(ScreenDriver::tap(actionButton(second, "conFav"))) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));
+  ASSERT_TRUE(ScreenDriver::tapText("绑定"));
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  auto user = std::dynamic_pointer_cast<UITextField>(
+      PlatformBeside::dialog()->webView()->controlView("userId"));
+  ASSERT_TRUE(user);
+  user->setText("");
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(settleUntil([&] {
+    return server.requests("/Operates/FavoritesCreate.aspx").size() == 2 &&
+           actionButton(second, "conFavS") != nullptr;
+  })) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shown().find("PHProgressHUD") == std::string::npos; }));
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "returnBtn"))) << shown();
+  ASSERT_TRUE(letGo(second)) << shown();
+  settle(1);
+
+  auto first = openRow(0);
+  ASSERT_TRUE(first) << shown();
+  EXPECT_TRUE(actionButton(first, "conFavS")) << shown();
+  EXPECT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 2u);
+}
+
+// An account with more favourites than one page of the favourites channel holds has every one
+// of them back after binding again, the oldest too.
+TEST_F(AccountChangeTest, EveryFavouriteOfTheAccountIsKnownAgainAfterBindingItAgain) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  ASSERT_NO_FATAL_FAILURE(favouriteTheFirstNewsItem());
+  // More favourites of the same client and account, written as the app wrote the first.
+  const auto first = server.requests("/Operates/FavoritesCreate.aspx").back();
+  std::set<std::string> favourites = {first.paramOr("blog_id")};
+  httplib::Client client("127.0.0.1", server.port());
+  for (const auto* status : server.data().allStatuses()) {
+    if (favourites.size() == 25) break;
+    const std::string id = std::to_string(status->id);
+    if (!favourites.insert(id).second) continue;
+    httplib::Params form;
+    for (const auto& [name, value] : first.formParams)
+      form.emplace(name, name == "blog_id" ? id : value);
+    auto answer = client.Post(first.path + "?" + first.query, form);
+    ASSERT_TRUE(answer && answer->status == 200) << id;
+    auto result = ServerResult::resultWithJSONString(answer->body);
+    ASSERT_TRUE(result && result->resultSuccess) << answer->body;
+  }
+  ASSERT_EQ(favourites.size(), 25u);
+
+  ASSERT_NO_FATAL_FAILURE(logOut());
+  ASSERT_NO_FATAL_FAILURE(
+      bindFromTheAccountRow("reader@zept.example", "reader-pass", "阅读者小周"));
+  auto& known = NSWeiBoNet::getNetEngine()->favoriteList();
+  EXPECT_TRUE(settleUntil([&] { return known.size() >= favourites.size(); }));
+  EXPECT_EQ(std::set<std::string>(known.begin(), known.end()), favourites);
+  // and they are kept for the next start
+  auto kept = UIFilePath::readArrayFile();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::set<std::string>(kept->begin(), kept->end()), favourites);
+}
+
+// The favourites channel's answer after a binding is taken only as far as it makes sense: a
+// page that never ends is followed no further than the favourites' kept copy holds (50 pages of
+// 20), an entry without a number adds nothing, and a refusal naming the platform's token error
+// leaves the account bound (the binding has just been taken) and the favourites as they were.
+TEST_F(AccountChangeTest, AFavouritesAnswerThatMakesNoSenseAfterABindingIsTakenNoFurther) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  struct Case {
+    const char* answer;
+    size_t pagesAsked;
+    std::set<std::string> learned;
+  };
+  const Case cases[] = {
+      {R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"","statuses":[{"id":"x"},)"
+       R"({"text":"无编号"},{"id":90001,"text":"有编号"}],"next_cursor":7,"previous_cursor":0,)"
+       R"("total_number":3})",
+       50,
+       {"90001"}},
+      {R"({"ResultBoolean":false,"ResultCode":21332,"ResultMsg":"token expired"})", 1, {}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(logOut());
+    server.script("/Channels/Channel.aspx", zept::server::EndpointScript::replyWith(c.answer));
+    auto favouritesAsked = [&] {
+      size_t n = 0;
+      for (const auto& r : server.requests("/Channels/Channel.aspx")) n += r.param("u_id") ? 1 : 0;
+      return n;
+    };
+    const size_t before = favouritesAsked();
+    ASSERT_NO_FATAL_FAILURE(
+        bindFromTheAccountRow("reader@zept.example", "reader-pass", "阅读者小周"));
+    settle(3);
+    EXPECT_EQ(favouritesAsked() - before, c.pagesAsked) << c.answer;
+    auto& known = NSWeiBoNet::getNetEngine()->favoriteList();
+    EXPECT_EQ(std::set<std::string>(known.begin(), known.end()), c.learned) << c.answer;
+    EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt()) << c.answer;
+    server.clearScripts();
+  }
 }
 
 // The favourite that waited for the first binding went on once; when the token has ended and

@@ -502,6 +502,8 @@ void ClientRequest::bindCallBack(const Value& reply) {
     return;
   }
   postQueue_->showFinishStatusBar("绑定成功!");
+  // The account's favourites are the server's: a log-out forgot them on the phone.
+  NSWeiBoNet::getNetEngine()->learnFavourites();
   defaults()->setObject(Value(""), kAttendUserIdKey);
   defaults()->synchronize();
   // The waiting event resumes once; it is let go first, so that a screen that asks to bind again

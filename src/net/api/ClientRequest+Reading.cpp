@@ -1,6 +1,8 @@
 // The content-server client's reading endpoints: channel and feed lists, item pages, searches,
 // topics, seminar, company, quote and certificate lists, update checks, the channel list, and
 // the link builders screens use to open server pages.
+#include <utility>
+
 #include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
@@ -106,13 +108,19 @@ void ClientRequest::queueGet(const QueuedGet& get, std::weak_ptr<NSObject> recei
   enqueue(request, std::move(receiver), std::move(action), get.tag, true);
 }
 
-void ClientRequest::sendPage(std::string_view path, const Value& page, const Value& cursor,
-                             std::initializer_list<std::pair<std::string_view, Value>> extras) {
+ValueDictionary ClientRequest::pageParameters(
+    const Value& page, const Value& cursor,
+    std::initializer_list<std::pair<std::string_view, Value>> extras) {
   auto d = newParameters();
   put(d, "page", page);
   putCursor(d, page, cursor);
   for (const auto& [key, value] : extras) put(d, key, value);
-  sendOwn(path, d, true, true);
+  return d;
+}
+
+void ClientRequest::sendPage(std::string_view path, const Value& page, const Value& cursor,
+                             std::initializer_list<std::pair<std::string_view, Value>> extras) {
+  sendOwn(path, pageParameters(page, cursor, extras), true, true);
 }
 
 // ---- channel and feed lists -------------------------------------------------------------------
@@ -123,13 +131,31 @@ void ClientRequest::getStatusWithChannelId(const Value& channelId, const Value& 
            {{"channel_id", channelId}, {"temp_id", ifGiven(tempId)}});
 }
 
+ValueDictionary ClientRequest::favouritesParameters(const Value& channelId, const Value& page,
+                                                    const Value& cursor, const Value& tempId) {
+  auto uid = platformUserId();
+  return pageParameters(page, cursor,
+                        {{"channel_id", channelId},
+                         {"u_id", uid ? Value(*uid) : Value()},
+                         {"temp_id", ifGiven(tempId)}});
+}
+
 void ClientRequest::getFavorityWithChannelId(const Value& channelId, const Value& page,
                                              const Value& maxId, const Value& tempId) {
-  auto uid = platformUserId();
-  sendPage("/Channels/Channel.aspx", page, maxId,
-           {{"channel_id", channelId},
-            {"u_id", uid ? Value(*uid) : Value()},
-            {"temp_id", ifGiven(tempId)}});
+  sendOwn("/Channels/Channel.aspx", favouritesParameters(channelId, page, maxId, tempId), true,
+          true);
+}
+
+void ClientRequest::getFavouritesPage(const Value& channelId, const Value& page, const Value& maxId,
+                                      std::weak_ptr<NSObject> receiver, Selector action) {
+  methodType_ = 0;
+  serverType_ = 0;
+  // Read behind the screens: no busy overlay, and tag 0, so that a screen that leaves (and
+  // cancels its own queued requests) lets it finish.
+  const bool quiet = std::exchange(noNeedPromptLoad_, true);
+  reQueueUrl("/Channels/Channel.aspx", favouritesParameters(channelId, page, maxId, Value()),
+             std::move(receiver), std::move(action), 0, false);
+  noNeedPromptLoad_ = quiet;
 }
 
 void ClientRequest::getStatusWithChannelIdV2(const Value& channelId, const Value& page,

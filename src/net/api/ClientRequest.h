@@ -266,6 +266,10 @@ class ClientRequest : public NSObject,
                               const Value& tempId);
   void getFavorityWithChannelId(const Value& channelId, const Value& page, const Value& maxId,
                                 const Value& tempId);
+  // The same page for the dispatcher, queued beside the single request (the list a screen reads
+  // goes on) and written to no cache file; its reply goes to the receiver.
+  void getFavouritesPage(const Value& channelId, const Value& page, const Value& maxId,
+                         std::weak_ptr<NSObject> receiver, Selector action);
   void getStatusWithChannelIdV2(const Value& channelId, const Value& page, const Value& maxId,
                                 const Value& tempId);
   void getStatusWithChannelIdAll(const Value& channelId, const Value& page, const Value& maxId,
@@ -569,6 +573,13 @@ class ClientRequest : public NSObject,
   // "page", the cursor by the paging rule, then `extras` in order; a missing extra adds nothing.
   void sendPage(std::string_view path, const Value& page, const Value& cursor,
                 std::initializer_list<std::pair<std::string_view, Value>> extras = {});
+  // sendPage's parameters.
+  ValueDictionary pageParameters(const Value& page, const Value& cursor,
+                                 std::initializer_list<std::pair<std::string_view, Value>> extras);
+  // What a page of a favourites channel carries: the paged list's parameters, the channel and
+  // the bound account.
+  ValueDictionary favouritesParameters(const Value& channelId, const Value& page,
+                                       const Value& cursor, const Value& tempId);
   // The single request's GET whose reply goes to a cache file of the caller's choosing.
   void sendOwnToFile(std::string_view path, const ValueDictionary& parameters,
                      const std::string& destination);

@@ -19,6 +19,8 @@
 #include "core/UIFilePath.h"
 #include "model/ChannelItem.h"
 #include "model/NSLoginData.h"
+#include "model/NSStatusesInfo.h"
+#include "model/Status.h"
 #include "model/ZizaJsonStatusParser.h"
 #include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientRequest.h"
@@ -249,8 +251,59 @@ void NSWeiBoNet::favouriteAnswered(const std::string& statusId, bool adding, con
   postNotification(kFavoriteRemoved, Value(statusId), RequestType::RemoveFavorite);
 }
 
+namespace {
+
+// The favourites channel's pages read after a binding: as many as its kept copy can hold
+// (1,000 statuses), so that a reply that never ends cannot keep the reading going.
+constexpr int kMostFavouritesPages = 50;
+
+}  // namespace
+
+void NSWeiBoNet::learnFavourites() {
+  const uint64_t round = ++favouritesRound_;
+  auto channels = favouriteChannelIds();
+  // Every favourites channel lists the same favourites: one is enough.
+  if (channels.empty() || !isLoginedNoPrompt()) return;
+  askFavouritesPage(round, channels.front(), 1, 0);
+}
+
+void NSWeiBoNet::askFavouritesPage(uint64_t round, const std::string& channelId, int page,
+                                   int64_t cursor) {
+  auto self = weakSelf<NSWeiBoNet>();
+  Selector answered("favouritesPageAnswered:", self,
+                    [self, round, channelId, page](const Value& reply) {
+                      if (auto net = self.lock())
+                        net->favouritesPageAnswered(round, channelId, page, reply);
+                    });
+  ClientRequest::engine()->getFavouritesPage(Value(channelId), Value(std::to_string(page)),
+                                             Value(std::to_string(cursor)), self,
+                                             std::move(answered));
+}
+
+void NSWeiBoNet::favouritesPageAnswered(uint64_t round, const std::string& channelId, int page,
+                                        const Value& reply) {
+  // A log-out, or a binding since, makes this page another account's or an older answer.
+  if (round != favouritesRound_ || !isLoginedNoPrompt()) return;
+  auto result = ServerResult::resultWithJSONString(reply.description());
+  if (!result || !result->resultSuccess) return;
+  auto info = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(reply.description());
+  if (!info || !info->statuses || info->statuses->empty()) return;
+  bool added = false;
+  for (const auto& status : *info->statuses) {
+    if (!status || status->statusId == 0) continue;
+    std::string id = std::to_string(status->statusId);
+    if (std::find(favoriteList_.begin(), favoriteList_.end(), id) != favoriteList_.end()) continue;
+    favoriteList_.push_back(std::move(id));
+    added = true;
+  }
+  if (added) UIFilePath::saveFileByArray(favoriteList_);
+  if (info->next_cursor > 0 && page < kMostFavouritesPages)
+    askFavouritesPage(round, channelId, page + 1, info->next_cursor);
+}
+
 void NSWeiBoNet::forgetAccountData() {
   favoriteList_.clear();
+  ++favouritesRound_;
   // What is not there is not touched: a first start, which logs out too, writes nothing here.
   if (UIFilePath::hasChannelPages()) {
     for (const auto& channel : favouriteChannelIds()) UIFilePath::removeChannelPages(channel);

@@ -70,6 +70,11 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // again), the liked list with its file, and so do the drafts written as the account (the
   // status, the feedback, the comment, the seminars' questions) and the friend picked last.
   void forgetAccountData();
+  // The account just bound (its binding taken by the content server): its favourites are read
+  // again from the favourites channel's pages, as the server holds them, and each is added to
+  // the favourite list, so that an item favourited before a log-out shows so again.  A log-out
+  // before the pages come drops what they bring.
+  void learnFavourites();
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.
   void mainRequest(const Value& notification);
@@ -149,10 +154,16 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void sendCurrentSection(size_t threshold);
   void submitFinished(bool succeeded);
   void startLoginWeiBoSoon();
+  // One page of learnFavourites: page `page` of the channel, asked in the round `round`.
+  void askFavouritesPage(uint64_t round, const std::string& channelId, int page, int64_t cursor);
+  void favouritesPageAnswered(uint64_t round, const std::string& channelId, int page,
+                              const Value& reply);
 
   std::shared_ptr<WBEngine> weiboEngine_;
   std::shared_ptr<WBEngine> checkEngine_;
   std::vector<std::string> favoriteList_;
+  // The round of learnFavourites whose pages are still taken; a new round or a log-out moves it.
+  uint64_t favouritesRound_ = 0;
   // The client's single request that adds or removes a favourite, until its answer comes.
   std::weak_ptr<HXHTTPRequest> favouriteWrite_;
   std::vector<std::string> goodList_;

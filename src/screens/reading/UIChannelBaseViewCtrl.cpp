@@ -140,6 +140,9 @@ void UIChannelBaseViewCtrl::startDetailAnimal(const std::shared_ptr<UITableView>
   const CGFloat top = cellY - offset;
 
   if (!contentView_) {
+    // The favourites may have been learned since the row was loaded (an account bound again
+    // from this list): the detail shows the item as the list now knows it.
+    checkInsFav(itemView->weiboitem());
     auto copy = itemView->copyWithZone();
     copy->setCanDelete(itemView->canDelete());
     contentView_ = UIContentView::initWithContent(copy, CGRectMake(0, top, 320, cellH));
