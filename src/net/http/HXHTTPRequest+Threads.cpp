@@ -91,8 +91,10 @@ void armClassSettingsForgetter() {
     for (const auto& entry : kept)
       if (entry->stream) entry->stream->close();
     // Nor is the indicator shown: its hide, queued on the main loop or waiting there for its
-    // half second, went unrun with the loop's queue and timers.
-    HXHTTPRequest::hideNetworkActivityIndicatorIfNeeeded();
+    // half second, went unrun with the loop's queue and timers.  It is hidden whatever the count
+    // says: the requests cancelled above end on their own thread, later, and each still counts
+    // until then.
+    HXHTTPRequest::hideNetworkActivityIndicator();
   });
   putBack.arm();
 }
