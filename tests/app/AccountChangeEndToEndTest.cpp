@@ -488,6 +488,13 @@ TEST_F(AccountChangeTest, AFavouritesAnswerThatMakesNoSenseAfterABindingIsTakenN
     size_t pagesAsked;
     std::set<std::string> learned;
   };
+  std::string crowdedPage = R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"","statuses":[)";
+  std::set<std::string> firstThousand;
+  for (int id = 100000; id < 300000; ++id) {
+    crowdedPage += (id == 100000 ? "" : ",") + std::string(R"({"id":)") + std::to_string(id) + "}";
+    if (id < 101000) firstThousand.insert(std::to_string(id));
+  }
+  crowdedPage += R"(],"next_cursor":7,"previous_cursor":0,"total_number":200000})";
   const Case cases[] = {
       {R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"","statuses":[{"id":"x"},)"
        R"({"text":"无编号"},{"id":90001,"text":"有编号"}],"next_cursor":7,"previous_cursor":0,)"
@@ -495,6 +502,9 @@ TEST_F(AccountChangeTest, AFavouritesAnswerThatMakesNoSenseAfterABindingIsTakenN
        50,
        {"90001"}},
       {R"({"ResultBoolean":false,"ResultCode":21332,"ResultMsg":"token expired"})", 1, {}},
+      // A page of 200,000 favourites, each page the same and never the last (3.4 MB, under
+      // the bound of a list's page): the phone keeps the first 1,000 and asks no further.
+      {crowdedPage.c_str(), 1, firstThousand},
   };
   for (const auto& c : cases) {
     ASSERT_NO_FATAL_FAILURE(logOut());

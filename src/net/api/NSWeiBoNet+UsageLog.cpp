@@ -1,6 +1,7 @@
 // The dispatcher's services to screens and start-up: the usage log with its uploads, the
 // favourite and liked lists, and the platform-account bind checks and prompts.
 #include <algorithm>
+#include <unordered_set>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
@@ -253,8 +254,10 @@ void NSWeiBoNet::favouriteAnswered(const std::string& statusId, bool adding, con
 
 namespace {
 
-// The favourites channel's pages read after a binding: as many as its kept copy can hold
-// (1,000 statuses), so that a reply that never ends cannot keep the reading going.
+// What a binding learns of the account's favourites: as many as the favourites channel's kept
+// copy can hold, over at most as many pages as that takes, so that neither a page crowded with
+// favourites nor pages that never end can grow the list or keep the reading going.
+constexpr size_t kMostFavourites = 1000;
 constexpr int kMostFavouritesPages = 50;
 
 }  // namespace
@@ -288,16 +291,19 @@ void NSWeiBoNet::favouritesPageAnswered(uint64_t round, const std::string& chann
   if (!result || !result->resultSuccess) return;
   auto info = ZizaJsonStatusParser::parseDicToNormalStatusesInfo(reply.description());
   if (!info || !info->statuses || info->statuses->empty()) return;
+  std::unordered_set<std::string> known(favoriteList_.begin(), favoriteList_.end());
   bool added = false;
   for (const auto& status : *info->statuses) {
+    if (favoriteList_.size() >= kMostFavourites) break;
     if (!status || status->statusId == 0) continue;
     std::string id = std::to_string(status->statusId);
-    if (std::find(favoriteList_.begin(), favoriteList_.end(), id) != favoriteList_.end()) continue;
+    if (!known.insert(id).second) continue;
     favoriteList_.push_back(std::move(id));
     added = true;
   }
   if (added) UIFilePath::saveFileByArray(favoriteList_);
-  if (info->next_cursor > 0 && page < kMostFavouritesPages)
+  if (favoriteList_.size() < kMostFavourites && info->next_cursor > 0 &&
+      page < kMostFavouritesPages)
     askFavouritesPage(round, channelId, page + 1, info->next_cursor);
 }
 
