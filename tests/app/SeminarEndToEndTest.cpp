@@ -2,10 +2,15 @@
 // 480-point screen: the home tile opens the seminar list (the server asked for the seminars and
 // the banners), the banner carousel over the first row and the live seminar's row with its status
 // and time; the row opens the seminar's page with its five tabs, its button and the
-// introduction tab's header and hosts.
+// introduction tab's header and hosts; the tile's NEW mark, which the update poll puts up when
+// the server's seminar stamp is new to the app, stays away after a visit until the stamp changes.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "AppTestSupport.h"
+#include "Foundation/NSFileManager.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
@@ -13,6 +18,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NotificationNames.h"
+#include "core/UIFilePath.h"
 #include "model/NSSeminar.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UISeminarScrollView.h"
@@ -22,6 +28,7 @@
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "uilib/views/ULLauncherView.h"
 
 using namespace apptest;
 
@@ -147,6 +154,70 @@ TEST_F(SeminarEndToEndTest, TheTileOpensTheListAndTheLiveRowOpensItsPage) {
   std::string dump = app->window()->dump();
   EXPECT_NE(dump.find("UINaviTabView frame=(0 416; 320 44)"), std::string::npos) << dump;
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "seminar_page_live"));
+}
+
+// Whether the home screen shows the seminar tile with its NEW mark, as a reader sees the tile.
+bool seminarTileMarked(const AppDelegate& app) {
+  auto home = app.homeScreen();
+  if (!home || !home->launcherView()) return false;
+  for (const auto& page : home->launcherView()->pages()) {
+    for (const auto& item : page) {
+      auto tile = std::dynamic_pointer_cast<CustomerLauncherItem>(item);
+      if (!tile || tile->channelItem()->name != "在线研讨会") continue;
+      app.window()->layoutIfNeeded();
+      auto button = home->launcherView()->buttonForItem(*item);
+      return button && button->dump().find("image=\"ShowNEW\"") != std::string::npos;
+    }
+  }
+  return false;
+}
+
+TEST_F(SeminarEndToEndTest, AVisitClearsTheTilesNewMarkUntilTheServersSeminarStampChanges) {
+  constexpr std::string_view kPollPath = "/UnRead/CheckUpdate.aspx";
+  auto bus = BusRecorder::observing({kChannelHasNew});
+  storeClientKey();
+  NSGlobe::getEngine()->setCurNetStatus(ReachableViaWiFi);
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  // The next update poll (the first 40 s after the start on Wi-Fi, then one every 120 s), its
+  // reply handled.
+  int polls = 0;
+  auto nextPoll = [&] {
+    ++polls;
+    return advanceUntil([&] { return server.requests(kPollPath).size() == size_t(polls); }, 1) &&
+           waitFor([&] { return bus->count(kChannelHasNew) == polls; });
+  };
+  ASSERT_TRUE(nextPoll());
+  // The demo server's seminar stamp is new to a new app.
+  EXPECT_TRUE(seminarTileMarked(*app));
+
+  // The reader opens the seminars and comes back once the list has come from the server.
+  ASSERT_TRUE(tapTile("在线研讨会"));
+  auto list = std::dynamic_pointer_cast<ChannelViewController>(
+      app->navigationController()->topViewController());
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(advanceUntil([&] { return list->statusCount() == 3; }, 0.2));
+  advance(1);
+  list->cancelButtonPushed(Value());
+  advance(1);
+  ASSERT_EQ(app->navigationController()->viewControllers().size(), 1u);
+  EXPECT_FALSE(seminarTileMarked(*app));
+
+  // Two polls with the same stamp: the mark stays away.
+  ASSERT_TRUE(nextPoll());
+  EXPECT_FALSE(seminarTileMarked(*app)) << "after the first poll since the visit";
+  ASSERT_TRUE(nextPoll());
+  EXPECT_FALSE(seminarTileMarked(*app)) << "after the second poll since the visit";
+
+  // The server's seminar stamp changes: the next poll puts the mark back.
+  auto stored = NSFileManager::defaultManager().contentsAtPath(UIFilePath::updateDatePath());
+  ASSERT_TRUE(stored);
+  const std::regex seminars(R"(("cids"\s*:\s*"dialog"\s*,\s*"updt"\s*:\s*")[^"]*")");
+  ASSERT_TRUE(std::regex_search(*stored, seminars)) << *stored;
+  const std::string changed = std::regex_replace(*stored, seminars, "$012013-06-20 10:00:00\"");
+  server.script(kPollPath, zept::server::EndpointScript::replyWith(changed));
+  ASSERT_TRUE(nextPoll());
+  EXPECT_TRUE(seminarTileMarked(*app));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
+#include "core/NSConfig.h"
 #include "core/NSObject+UIViewBusy.h"
+#include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/NSSeminar.h"
 #include "model/OriginalArticle.h"
@@ -375,6 +377,12 @@ void ChannelViewController::getFavorityStatuses(const std::string& channelId, in
 
 void ChannelViewController::getSeminarStatuses(const std::string& channelId, int pageIndex,
                                                int64_t maxId) {
+  // The seminars' stamp the first page is asked under is kept aside: it becomes the app's own
+  // when the reply is in (seminarCallBack), and the update poll compares it with the server's.
+  if (pageIndex == 1) {
+    if (std::string stamp = UIFilePath::getDialogUpDataTime(); !stamp.empty())
+      NSConfig::setCacheTempValue(Value(stamp), kSeminarUpdateDateKey);
+  }
   postPage(RequestType::SeminarList, pageParams(channelId, pageIndex, maxId),
            &ChannelViewController::seminarCallBack, "seminarCallBack:", pageIndex);
   spin();

@@ -14,10 +14,12 @@
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UITableView.h"
+#include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/Com_Ret_Count.h"
 #include "model/Comment.h"
@@ -450,9 +452,13 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
   auto reload = [&] {
     if (table) table->reloadData();
   };
+  // The list is the server's now: the stamp its request was sent under is the one the reader
+  // has seen, and the home screen's seminar tile stays unmarked until the server's changes.
   auto updateDue = [&] {
-    if (isInRefresh() && !UIFilePath::getDialogUpDataTime().empty())
+    if (isInRefresh() && !UIFilePath::getDialogUpDataTime().empty()) {
+      NSConfig::setCacheValueFormTemp(kSeminarUpdateDateKey);
       postNotification(kSeminarHasRequest);
+    }
   };
   bool firstOfList = pageNo_ == 1 && listKind() == ListKind::OnlineSeminar && statusCount() == 0;
   if (!seminars) {

@@ -26,7 +26,9 @@
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "model/NSTopic.h"
+#include "screens/reading/ChannelListViewController.h"
 #include "screens/reading/ChannelViewController.h"
+#include "screens/reading/UIContentView.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/widgets/UINaviComView.h"
 #include "ui/widgets/UINaviTabView.h"
@@ -83,9 +85,11 @@ bool isInNavigationStack(ChannelViewController& screen) {
   return false;
 }
 
-// A pan to the left over an open item opens the item's article full screen.
-void openDetailArticle(ChannelViewController&) {
-  // The detail view names its article once it is built; until then there is none to open.
+// A pan to the left over an open item opens the item's linked article full screen; an item
+// that links none (or whose article has not come yet) opens nothing.
+void openDetailArticle(ChannelViewController& screen) {
+  auto detail = screen.contentView();
+  if (detail && detail->article()) screen.openArticleView(detail->article(), false);
 }
 
 }  // namespace
@@ -447,6 +451,9 @@ void ChannelViewController::changeTheme() {
         UIControlStateNormal);
   }
   setCurActivityColor(isNight() ? UIColor::whiteColor() : UIColor::grayColor());
+  // The channel chooser laid over an empty subscribed feed.
+  if (auto chooser = std::dynamic_pointer_cast<ChannelListViewController>(channelView_))
+    chooser->setTheme();
   bool empty = statusCount() == 0;
   ListKind kind = listKind();
   if (!empty) return;

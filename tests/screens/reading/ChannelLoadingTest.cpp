@@ -20,6 +20,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UIWindow.h"
+#include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
@@ -501,6 +502,50 @@ TEST_F(ChannelLoadingTest, OpeningPostsTheListKindAndABarRefreshEndsItsSpinAsItS
     EXPECT_EQ(requestsOfThisChannel(), c.requests);
     server.releaseSilent();
   }
+}
+
+// The seminars' update stamp, which the update poll compares with the server's to mark the home
+// screen's seminar tile, becomes the app's own only with a seminar list from the server, and as
+// it stood when the list was asked for: a stamp that comes while the list is on its way is news
+// still.
+TEST_F(ChannelLoadingTest, TheSeminarStampIsKeptWithAServerListAsItStoodWhenTheListWasAsked) {
+  constexpr const char* kSeminars = "/Dialog/GetDialogList.aspx";
+  auto writeSeminarStamp = [](const std::string& stamp) {
+    writeFile(UIFilePath::updateDatePath(),
+              R"({"channels":[],"otherchannels":[{"cids":"dialog","updt":")" + stamp + R"("}]})");
+  };
+  auto kept = [] { return NSConfig::readCacheValueWithKey(kSeminarUpdateDateKey); };
+  auto openSeminars = [] {
+    auto channel = Channel::init();
+    channel->setChannelId("17");
+    channel->setActionType(ListKind::OnlineSeminar);
+    auto screen = std::make_shared<ChannelViewController>();
+    screen->setCurrentChannel(channel);
+    return screen;
+  };
+  writeSeminarStamp("d1");
+
+  // The server fails the list: no stamp is kept.
+  server.script(kSeminars, EndpointScript::failWith(500).forRequests(1));
+  auto screen = openSeminars();
+  ASSERT_TRUE(server.waitForRequests(kSeminars, 1));
+  MainLoop::runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(screen->statusCount(), 0u);
+  EXPECT_TRUE(kept().isNil()) << kept().description();
+
+  // The list comes while the poll has brought the stamp d2: d1 is kept.
+  server.clearScripts();
+  server.script(kSeminars, EndpointScript::delayed(std::chrono::milliseconds(300)).forRequests(1));
+  screen = openSeminars();
+  ASSERT_TRUE(server.waitForRequests(kSeminars, 2));
+  writeSeminarStamp("d2");
+  ASSERT_TRUE(waitFor([&] { return screen->statusCount() > 0; }));
+  EXPECT_EQ(kept(), Value("d1"));
+
+  // The next visit's list keeps d2.
+  screen = openSeminars();
+  ASSERT_TRUE(server.waitForRequests(kSeminars, 3));
+  ASSERT_TRUE(waitFor([&] { return kept() == Value("d2"); }));
 }
 
 }  // namespace
