@@ -1,11 +1,13 @@
 #include "authenticate/AuthenticateFuzzCheck.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "CFNetwork/CFHTTPAuthentication.h"
 #include "CFNetwork/CFHTTPMessage.h"
+#include "CommonCrypto/CCBase64.h"
 #include "Foundation/NSString.h"
 #include "Foundation/Value.h"
 
@@ -30,6 +32,13 @@ std::string checkChallenges(const std::vector<Challenge>& challenges) {
     }
   }
   return {};
+}
+
+// "NTLM " and the base64 of a message of the protocol.
+bool ntlmMessage(std::string_view header) {
+  if (!header.starts_with("NTLM ")) return false;
+  std::optional<std::string> bytes = CCBase64Decode(header.substr(5));
+  return bytes && bytes->size() >= 12 && bytes->compare(0, 8, std::string("NTLMSSP\0", 8)) == 0;
 }
 
 }  // namespace
@@ -89,13 +98,27 @@ std::string authenticateFuzzCheck(const uint8_t* data, size_t size) {
   if (sent) {
     if (sent->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       return "the credentials' header holds a line break or NUL: " + *sent;
-    if (!sent->starts_with("Basic ") && !sent->starts_with("Digest "))
+    if (!sent->starts_with("Basic ") && !sent->starts_with("Digest ") &&
+        !sent->starts_with("NTLM "))
       return "credentials of an unexpected form: " + *sent;
+    if (sent->starts_with("NTLM ") && !ntlmMessage(*sent))
+      return "NTLM credentials that are no NTLM message: " + *sent;
   }
 
-  // Refused twice without any success between, the object is done with, stale nonce or not.
   auth->responseReceived(*response);
   auth->responseReceived(*response);
-  if (auth->isValid()) return "a challenge still valid after two refusals";
+  if (!equalsIgnoringASCIICase(method, "NTLM")) {
+    // Refused twice without any success between, the object is done with, stale nonce or not.
+    if (auth->isValid()) return "a challenge still valid after two refusals";
+    return {};
+  }
+  // NTLM leaves the count of handshakes to the sender: the object answers again (a new
+  // negotiate message, or the answer to a challenge message it could read) or is not valid.
+  auto again = CFHTTPMessage::createRequest("GET", "http://h.example/p?q=1", "HTTP/1.1");
+  const bool stillValid = auth->isValid();
+  const bool reapplied = CFHTTPMessageApplyCredentialDictionary(*again, auth, credentials, &error);
+  if (reapplied != stillValid) return "an NTLM object valid but refusing, or the reverse";
+  if (reapplied && !ntlmMessage(again->headerFieldValue(header).value_or("")))
+    return "NTLM credentials that are no NTLM message after a refusal";
   return {};
 }

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "CFNetwork/CFHTTPMessage.h"
+#include "CFNetwork/CFHTTPNTLM.h"
 #include "CommonCrypto/CCBase64.h"
 #include "CommonCrypto/CommonDigest.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NSString.h"
 
 namespace {
@@ -71,7 +73,8 @@ class ChallengeReader {
 
   void readParameters(CFHTTPAuthentication::Challenge& c) {
     skipBlanks();
-    // token68: letters, digits and -._~+/ followed by "=" padding, then the end or a comma.
+    // token68: letters, digits and -._~+/, any "=" padding, then the end or a comma (base64
+    // without padding, such as most NTLM messages, is one too).
     size_t start = i_;
     while (!atEnd() && (std::isalnum(static_cast<unsigned char>(s_[i_])) ||
                         std::string_view("-._~+/").find(s_[i_]) != std::string_view::npos))
@@ -80,7 +83,7 @@ class ChallengeReader {
     while (!atEnd() && s_[i_] == '=') ++i_;
     size_t after = i_;
     skipBlanks();
-    if (body > start && after > body && (atEnd() || s_[i_] == ',')) {
+    if (body > start && (atEnd() || s_[i_] == ',')) {
       c.params.emplace_back("", std::string(s_.substr(start, after - start)));
       return;
     }
@@ -119,10 +122,14 @@ class ChallengeReader {
   size_t i_ = 0;
 };
 
+bool isNTLM(std::string_view scheme) {
+  return equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeNTLM);
+}
+
 int preference(const std::string& scheme) {
   if (equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeDigest)) return 3;
   if (equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeBasic)) return 2;
-  if (equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeNTLM)) return 1;
+  if (isNTLM(scheme)) return 1;
   return 0;
 }
 
@@ -163,6 +170,16 @@ std::string quote(std::string_view s) {
   return out;
 }
 
+// The peer's challenge message in a challenge's token; nullptr when it is none.  Its size is
+// bounded before it is decoded.
+std::shared_ptr<const cfntlm::Challenge> ntlmChallengeOf(const std::string& token) {
+  if (token.size() > (cfntlm::kMaxChallengeMessage + 2) / 3 * 4) return nullptr;
+  std::optional<std::string> bytes = CCBase64Decode(token);
+  if (!bytes) return nullptr;
+  std::optional<cfntlm::Challenge> challenge = cfntlm::readChallengeMessage(*bytes);
+  return challenge ? std::make_shared<const cfntlm::Challenge>(std::move(*challenge)) : nullptr;
+}
+
 bool listsAuth(std::string_view qop) {
   for (auto& part : componentsSeparatedByString(std::string(qop), ","))
     if (equalsIgnoringASCIICase(trimmedASCII(part), "auth")) return true;
@@ -192,6 +209,13 @@ CFHTTPAuthentication::CFHTTPAuthentication(Challenge challenge, bool proxy)
                  algorithm == "sha-256-sess";
     if (!known || !challenge_.param("nonce") || (qop && !listsAuth(*qop)))
       invalidReason_ = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
+  } else if (isNTLM(s)) {
+    // A challenge that carries the peer's challenge message already: the answer to a negotiate
+    // message sent before any challenge, with a session's object.
+    if (auto token = challenge_.param("")) {
+      ntlmChallenge_ = ntlmChallengeOf(*token);
+      if (!ntlmChallenge_) invalidReason_ = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
+    }
   } else if (preference(s) == 0) {
     invalidReason_ = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
   }
@@ -231,7 +255,7 @@ std::optional<std::string> CFHTTPAuthentication::copyRealm() const {
 
 bool CFHTTPAuthentication::requiresAccountDomain() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return equalsIgnoringASCIICase(challenge_.scheme, kCFHTTPAuthenticationSchemeNTLM);
+  return isNTLM(challenge_.scheme);
 }
 
 bool CFHTTPAuthentication::requiresUserNameAndPassword() const {
@@ -247,6 +271,31 @@ void CFHTTPAuthentication::responseReceived(const CFHTTPMessage& response) {
   }
   std::string_view field = proxy_ ? "Proxy-Authenticate" : "WWW-Authenticate";
   if (invalidReason_) return;
+  if (isNTLM(challenge_.scheme)) {
+    bool offered = false;
+    std::optional<std::string> token;
+    for (auto& [name, value] : response.headerLines()) {
+      if (!equalsIgnoringASCIICase(name, field)) continue;
+      for (auto& c : parseChallenges(value)) {
+        if (!isNTLM(c.scheme)) continue;
+        offered = true;
+        if (auto t = c.param("")) token = std::move(t);
+      }
+    }
+    if (token) {
+      // The answer to the negotiate message: the next credentials applied answer it.
+      ntlmChallenge_ = ntlmChallengeOf(*token);
+      if (!ntlmChallenge_) invalidReason_ = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
+      return;
+    }
+    if (offered) {
+      // The peer refused the answer (or never challenged the negotiate message): the next
+      // credentials applied open a new handshake, and whoever applies them decides how many
+      // handshakes to try.
+      ntlmChallenge_.reset();
+      return;
+    }
+  }
   if (equalsIgnoringASCIICase(challenge_.scheme, kCFHTTPAuthenticationSchemeDigest)) {
     for (auto& [name, value] : response.headerLines()) {
       if (!equalsIgnoringASCIICase(name, field)) continue;
@@ -275,6 +324,7 @@ std::string CFHTTPAuthentication::description() const {
 std::optional<std::string> CFHTTPAuthentication::authorization(const CFHTTPMessage& request,
                                                                const std::string& user,
                                                                const std::string& password,
+                                                               const std::string& domain,
                                                                long* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (invalidReason_) {
@@ -284,8 +334,27 @@ std::optional<std::string> CFHTTPAuthentication::authorization(const CFHTTPMessa
   const std::string& scheme = challenge_.scheme;
   if (equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeBasic))
     return "Basic " + CCBase64Encode(user + ":" + password);
+  if (isNTLM(scheme)) {
+    if (!ntlmChallenge_) return "NTLM " + CCBase64Encode(cfntlm::negotiateMessage());
+    // A challenge answers once.
+    std::shared_ptr<const cfntlm::Challenge> challenge = std::move(ntlmChallenge_);
+    ntlmChallenge_.reset();
+    cfntlm::ClientChallenge client;
+    if (RAND_bytes(client.data(), int(client.size())) != 1) {
+      *error = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
+      return std::nullopt;
+    }
+    // The peer compares the time with its own: the real one, whatever clock the app runs on.
+    std::optional<std::string> message =
+        cfntlm::authenticateMessage(*challenge, user, password, domain, client,
+                                    cfntlm::timestampFromUnixSeconds(realClock()->now()));
+    if (!message) {
+      *error = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
+      return std::nullopt;
+    }
+    return "NTLM " + CCBase64Encode(*message);
+  }
   if (!equalsIgnoringASCIICase(scheme, kCFHTTPAuthenticationSchemeDigest)) {
-    // NTLM needs the platform's own security service, which this machine does not have.
     *error = kCFStreamErrorHTTPAuthenticationTypeUnsupported;
     return std::nullopt;
   }
@@ -344,7 +413,8 @@ bool CFHTTPMessageApplyCredentialDictionary(
     *error = kCFStreamErrorHTTPAuthenticationBadUserName;
     return false;
   }
-  auto header = authentication->authorization(request, user, password, error);
+  std::string domain = credential(credentials, kCFHTTPAuthenticationAccountDomain);
+  auto header = authentication->authorization(request, user, password, domain, error);
   if (!header) return false;
   const bool proxy = authentication->isProxy();
   request.setHeaderFieldValue(proxy ? "Proxy-Authorization" : "Authorization", *header);

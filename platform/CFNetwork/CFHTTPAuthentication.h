@@ -1,19 +1,26 @@
 // HTTP authentication: the challenge of a 401 (server) or 407 (proxy) response, and credentials
 // applied to a request message with it.
 //
-// Basic and Digest (algorithms MD5, MD5-sess, SHA-256 and SHA-256-sess; quality of protection
-// "auth", or none) are answered here.  NTLM challenges are recognised (they need an account
-// domain) but cannot be answered on this machine: applying credentials to one fails, as the
-// platform refuses a scheme it cannot use.  Any other scheme (Negotiate, Bearer, ...) gives an
-// object that is not valid, with kCFStreamErrorHTTPAuthenticationTypeUnsupported.  When a
-// response offers several challenges, the one answered is Digest, else Basic, else NTLM, else
-// the first.
+// Basic, Digest (algorithms MD5, MD5-sess, SHA-256 and SHA-256-sess; quality of protection
+// "auth", or none) and NTLM (version 2 responses; it needs an account domain, which may be
+// empty) are answered here.  Any other scheme (Negotiate, Bearer, ...) gives an object that is
+// not valid, with kCFStreamErrorHTTPAuthenticationTypeUnsupported.  When a response offers
+// several challenges, the one answered is Digest, else Basic, else NTLM, else the first.
+//
+// NTLM is a handshake on one connection: credentials applied to an NTLM object make a
+// negotiate message; the peer's next 401 (407) carries its challenge, which the object keeps,
+// and the credentials applied next answer it, once.  A bare "NTLM" challenge after that (the
+// peer refused the answer) leaves the object valid and starts the handshake over, so the sender
+// decides how often to try; a challenge message that cannot be read (short, a field past its
+// end, larger than any challenge) makes the object invalid with
+// kCFStreamErrorHTTPAuthenticationTypeUnsupported.  The sender keeps the connection between
+// the messages (kCFStreamPropertyHTTPAttemptPersistentConnection).
 //
 // A challenge object stays valid until the peer refuses what was sent with it: when a read
 // stream receives another 401 (or 407) for a message whose credentials came from the object,
 // the object becomes invalid with kCFStreamErrorHTTPAuthenticationBadPassword, unless that
 // response only says the Digest nonce went stale, which renews the nonce and keeps it valid
-// (once between two responses that took the credentials).
+// (once between two responses that took the credentials), or an NTLM object (above).
 // One object may answer for many messages (a session keeps it for later requests); Digest
 // counts its uses.  Objects may be used from any thread.
 #pragma once
@@ -29,6 +36,9 @@
 #include "Foundation/Value.h"
 
 class CFHTTPMessage;
+namespace cfntlm {
+struct Challenge;
+}
 
 // Keys of the credential dictionaries applied to a challenge.
 inline constexpr std::string_view kCFHTTPAuthenticationUsername = "kCFHTTPAuthenticationUsername";
@@ -87,7 +97,8 @@ class CFHTTPAuthentication : public NSObject {
       const ValueDictionary& credentials, long* error);
   // The header value for one message; nullopt with the error when it cannot be made.
   std::optional<std::string> authorization(const CFHTTPMessage& request, const std::string& user,
-                                           const std::string& password, long* error);
+                                           const std::string& password, const std::string& domain,
+                                           long* error);
 
   mutable std::mutex mutex_;
   Challenge challenge_;
@@ -96,6 +107,8 @@ class CFHTTPAuthentication : public NSObject {
   unsigned nonceCount_ = 0;
   // Stale nonces renewed since the peer last took what was sent.
   int staleRenewals_ = 0;
+  // The peer's NTLM challenge message, until credentials answer it.
+  std::shared_ptr<const cfntlm::Challenge> ntlmChallenge_;
 };
 
 // Sets "Authorization" ("Proxy-Authorization" for a proxy's challenge) on the request from

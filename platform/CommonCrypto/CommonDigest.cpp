@@ -1,5 +1,6 @@
 #include "CommonCrypto/CommonDigest.h"
 
+#include <nettle/md4.h>
 #include <nettle/md5.h>
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
@@ -19,6 +20,10 @@ unsigned char* digestOnce(void (*init)(Context*), void (*update)(Context*, size_
 }
 
 }  // namespace
+
+unsigned char* CC_MD4(const void* data, CC_LONG len, unsigned char* md) {
+  return digestOnce(md4_init, md4_update, md4_digest, CC_MD4_DIGEST_LENGTH, data, len, md);
+}
 
 unsigned char* CC_MD5(const void* data, CC_LONG len, unsigned char* md) {
   return digestOnce(md5_init, md5_update, md5_digest, CC_MD5_DIGEST_LENGTH, data, len, md);

@@ -1,14 +1,16 @@
 #include "Foundation/NSKeyedArchiver.h"
 
+#include <cmath>
 #include <utility>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyList.h"
 
 namespace {
 
-constexpr std::string_view kUIDKey = "CF$UID";
+constexpr std::string_view kUIDKey = kPropertyListUIDKey;
 // Deeper graphs than this are refused both ways, like the property lists that carry them.
 constexpr int kMaxDepth = 512;
 
@@ -25,6 +27,8 @@ long uidOf(const Value& v) {
   return n < 0 ? -1 : long(n);
 }
 
+// What an archive holds as it is, without an entry of its own.  Dates are objects of their own
+// in the platform's archives; one written as it is (by this archiver before) still reads.
 bool isPlainValue(const Value& v) {
   return v.isString() || v.isNumber() || v.isData() || v.isDate();
 }
@@ -79,6 +83,14 @@ long NSKeyedArchiver::classReference(const NSClass& cls) {
 Value NSKeyedArchiver::reference(const Value& value) {
   if (failed_) return uid(0);
   if (value.isNil() || value.isNull()) return uid(0);
+  if (value.isDate()) {
+    long index = long(objects_->count());
+    ValueDictionary entry = makeDictionary();
+    objects_->addObject(Value(entry));
+    entry->setObject(Value(value.dateSeconds() - NSTimeIntervalSince1970), "NS.time");
+    entry->setObject(uid(classReference("NSDate", {"NSDate", "NSObject"})), "$class");
+    return uid(index);
+  }
   if (isPlainValue(value)) {
     objects_->addObject(value);
     return uid(long(objects_->count()) - 1);
@@ -192,6 +204,10 @@ Value NSKeyedUnarchiver::decode(long index) const {
       }
     }
     result = Value(dictionary);
+  } else if (className == "NSDate") {
+    Value time = entry["NS.time"];
+    if (time.isNumber() && std::isfinite(time.doubleValue()))
+      result = Value::date(NSTimeIntervalSince1970 + time.doubleValue());
   } else if (const NSClass* cls = NSClassFromString(className)) {
     std::shared_ptr<NSObject> object = cls->makeInstance();
     if (auto coding = std::dynamic_pointer_cast<NSCoding>(object)) {

@@ -13,8 +13,10 @@
 //   A reference cycle reads back as nil at the point where it closes.
 //
 // Layout: the platform's ("$archiver", "$version", "$top" with "root", and "$objects" whose first
-// entry is "$null"); references are dictionaries {"CF$UID": index}, arrays and dictionaries
-// carry "NS.objects" / "NS.keys" and a "$class" entry with "$classname" and "$classes".
+// entry is "$null"); references are the binary format's UIDs (read as {"CF$UID": index}, see
+// NSPropertyList.h), arrays and dictionaries carry "NS.objects" / "NS.keys", dates "NS.time"
+// (seconds since 2001), and each a "$class" entry with "$classname" and "$classes".  Archives
+// this archiver wrote before still read: references as dictionaries, dates as plain values.
 #pragma once
 
 #include <map>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyListCheck.h"
@@ -28,6 +29,19 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 NSErrorPtr plistError(long code, std::string text) {
   return NSError::withDescription(NSCocoaErrorDomain, code, std::move(text));
+}
+
+// A keyed archive's reference, {"CF$UID": n}: the binary format has a kind of object of its own
+// for it, which the platform's archives use and its unarchiver expects.
+std::optional<uint64_t> keyedArchiveUID(const Value& v) {
+  const ValueDictionary& d = v.dictionary();
+  if (!d || d->count() != 1) return std::nullopt;
+  const Value& n = d->objectRefForKey(kPropertyListUIDKey);
+  if (n.kind() != Value::Kind::Int && n.kind() != Value::Kind::UInt) return std::nullopt;
+  if (n.kind() == Value::Kind::Int && n.longLongValue() < 0) return std::nullopt;
+  unsigned long long u = n.unsignedLongLongValue();
+  if (u > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return uint64_t(u);
 }
 
 // Builds the libplist tree; on failure returns null and sets why.  `depth` counts the
@@ -100,6 +114,7 @@ plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
       return a;
     }
     case Value::Kind::Dictionary: {
+      if (std::optional<uint64_t> uid = keyedArchiveUID(v)) return plist_new_uid(*uid);
       plist_t d = plist_new_dict();
       bool ok = true;
       v.dictionary()->enumerate([&](const std::string& key, const Value& item) {
@@ -221,7 +236,7 @@ Value fromPlist(plist_t node) {
     case PLIST_UID: {
       uint64_t u = 0;
       plist_get_uid_val(node, &u);
-      return Value((unsigned long long)u);
+      return Value::dictionaryOf({{std::string(kPropertyListUIDKey), Value((long long)u)}});
     }
     default:
       return {};

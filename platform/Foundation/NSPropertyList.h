@@ -8,6 +8,10 @@
 // not exceed the signed 64-bit range, otherwise the write fails rather than storing a different
 // value. Strings and keys are UTF-8 text without NUL, and containers nest 512 deep at most, both
 // ways: a value beyond that is not written, and a file holding one reads as corrupt.
+//
+// The binary format's references of keyed archives (UIDs) read as the dictionary
+// {"CF$UID": index}, as the XML format spells them, and such a dictionary (of one integer
+// from 0 to 2^32 - 1) is written back as a UID.
 #pragma once
 
 #include <optional>
@@ -18,6 +22,8 @@
 #include "Foundation/Value.h"
 
 enum class NSPropertyListFormat { XML, Binary };
+
+inline constexpr std::string_view kPropertyListUIDKey = "CF$UID";
 
 // NSCocoaErrorDomain codes.
 inline constexpr long NSPropertyListReadCorruptError = 3840;

@@ -89,6 +89,8 @@ class UIApplication : public UIResponder {
   void setStatusBarOrientation(UIInterfaceOrientation orientation) {
     statusBarOrientation_ = orientation;
   }
+  // How long the status bar takes to turn: what views turning with it animate over.
+  double statusBarOrientationAnimationDuration() const { return 0.3; }
   // 0 default, 1 black translucent, 2 black opaque.
   int statusBarStyle() const { return statusBarStyle_; }
   void setStatusBarStyle(int style, bool /*animated*/ = false) { statusBarStyle_ = style; }

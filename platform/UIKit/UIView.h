@@ -37,6 +37,7 @@
 #include "Foundation/NSObject.h"
 #include "Foundation/Value.h"
 #include "QuartzCore/CALayer.h"
+#include "UIKit/UIAccessibilityElement.h"
 #include "UIKit/UIResponder.h"
 
 class UIColor;
@@ -185,6 +186,10 @@ class UIView : public UIResponder, public CALayerDelegate {
   // A name that does not change with the language or the text shown; never read out.
   const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
   void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
+  // What kind of element it is (UIAccessibilityTrait... bits); none until set.  A subclass may
+  // add its own to what it inherits.
+  virtual UIAccessibilityTraits accessibilityTraits() const { return accessibilityTraits_; }
+  void setAccessibilityTraits(UIAccessibilityTraits traits) { accessibilityTraits_ = traits; }
 
   // Stored only: superviews do not resize their subviews yet.
   UIViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
@@ -354,6 +359,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   std::optional<bool> accessibilityElement_;
   std::optional<std::string> accessibilityLabel_;
   std::string accessibilityIdentifier_;
+  UIAccessibilityTraits accessibilityTraits_ = UIAccessibilityTraitNone;
   UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;
   std::shared_ptr<UIColor> backgroundColor_;
 };

@@ -8,7 +8,7 @@
 
 #include "CommonCrypto/CommonDigest.h"
 #include "Foundation/Clock.h"
-#include "Foundation/NSPropertyList.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSUUID.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/ProcessState.h"
@@ -214,16 +214,18 @@ void SharedUDID::setOptOut(bool optOut) {
   sessionCache().clear();
 }
 
+// The other apps of the protocol read the slots with the platform's unarchiver: a record in any
+// other form would be taken for an empty slot and written over by them.
 void SharedUDID::_setDict(const Value& dict, const std::shared_ptr<UIPasteboard>& pasteboard) {
   if (!pasteboard) return;
-  auto data = NSPropertyListSerialization::dataWithPropertyList(dict, NSPropertyListFormat::Binary);
-  if (data) pasteboard->setData(*data, kSharedUDIDPasteboardType);
+  if (auto data = NSKeyedArchiver::archivedDataWithRootObject(dict))
+    pasteboard->setData(*data, kSharedUDIDPasteboardType);
 }
 
 Value SharedUDID::_getDictFromPasteboard(const std::shared_ptr<UIPasteboard>& pasteboard) {
   if (pasteboard) {
     if (auto data = pasteboard->dataForPasteboardType(kSharedUDIDPasteboardType)) {
-      Value v = NSPropertyListSerialization::propertyListWithData(*data);
+      Value v = NSKeyedUnarchiver::unarchiveObjectWithData(*data);
       if (v.isDictionary()) return Value(ValueDictionary(mutableCopyOf(v)));
     }
   }

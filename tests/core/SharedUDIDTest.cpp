@@ -3,10 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
+#include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIPasteboard.h"
 #include "core/SharedUDID.h"
+#include "support/PropertyListBytes.h"
 
 namespace {
 
@@ -22,14 +26,29 @@ Value slotRecord(int n) {
   return board ? SharedUDID::_getDictFromPasteboard(board) : Value();
 }
 
-// Another app of the device that already joined the protocol.
-void otherAppWrites(int slot, const std::string& id, const std::string& appUID) {
-  auto board =
-      UIPasteboard::pasteboardWithName("org.SharedUDID.slot." + std::to_string(slot), true);
+std::string slotName(int n) {
+  return "org.SharedUDID.slot." + std::to_string(n);
+}
+
+std::optional<std::string> slotBytes(int n) {
+  auto board = UIPasteboard::pasteboardWithName(slotName(n), false);
+  return board ? board->dataForPasteboardType("org.SharedUDID") : std::nullopt;
+}
+
+void putInSlot(int slot, const std::string& bytes) {
+  auto board = UIPasteboard::pasteboardWithName(slotName(slot), true);
   board->setPersistent(true);
-  SharedUDID::_setDict(
-      Value::dictionaryOf({{"SharedUDID", Value(id)}, {"SharedUDID_appUID", Value(appUID)}}),
-      board);
+  board->setData(bytes, "org.SharedUDID");
+}
+
+// Another app of the device that already joined the protocol: its record as the platform's
+// keyed archiver writes it, made without any writer of ours.
+void otherAppWrites(int slot, const std::string& id, const std::string& appUID) {
+  putInSlot(slot, testsupport::keyedArchiveOfDictionary(
+                      {{"SharedUDID", id},
+                       {"SharedUDID_appUID", appUID},
+                       {"SharedUDID_createdTS", testsupport::KeyedArchiveValue::date(4e8)},
+                       {"SharedUDID_slot", slotName(slot)}}));
 }
 
 const std::string kOther = "0123456789abcdef0123456789abcdef01234567";
@@ -81,13 +100,24 @@ TEST(SharedUDID, AProcessKilledBeforeThePreferencesAreWrittenKeepsItsIdentifier)
   EXPECT_EQ(SharedUDID::value(), before);
 }
 
-TEST(SharedUDID, TheMajorityOfOtherAppsWins) {
+TEST(SharedUDID, TheMajorityOfOtherAppsWinsAndTheirSlotsAreLeftAsTheyWrote) {
   otherAppWrites(0, kOther, "APP-A");
   otherAppWrites(1, kOther, "APP-B");
+  const auto before0 = slotBytes(0), before1 = slotBytes(1);
+  EXPECT_EQ(SharedUDID::_getDictFromPasteboard(
+                UIPasteboard::pasteboardWithName(slotName(0), false))["SharedUDID_createdTS"],
+            Value::date(978307200.0 + 4e8));
+
   EXPECT_EQ(SharedUDID::value(), kOther);
+  EXPECT_EQ(slotBytes(0), before0);
+  EXPECT_EQ(slotBytes(1), before1);
   EXPECT_EQ(slotRecord(2)["SharedUDID"], Value(kOther));
   EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("SharedUDID")["SharedUDID_slot"],
             Value("org.SharedUDID.slot.2"));
+  // This app's slot is a keyed archive as the others write theirs.
+  Value archive = NSPropertyListSerialization::propertyListWithData(slotBytes(2).value_or(""));
+  EXPECT_EQ(archive["$archiver"], Value("NSKeyedArchiver"));
+  EXPECT_TRUE(archive["$top"]["root"]["CF$UID"].isNumber());
 }
 
 TEST(SharedUDID, StoredValueWinsButADiscrepancyIsReported) {
@@ -116,14 +146,39 @@ TEST(SharedUDID, OptOutAndBack) {
   EXPECT_FALSE(UIPasteboard::pasteboardWithName("org.SharedUDID.slot.1", false));
 }
 
-TEST(SharedUDID, UnreadableSlotsCountAsEmpty) {
-  auto board = UIPasteboard::pasteboardWithName("org.SharedUDID.slot.0", true);
-  board->setPersistent(true);
-  board->setData("not an archive", "org.SharedUDID");
-  EXPECT_EQ(SharedUDID::_getDictFromPasteboard(board).count(), 0u);
-  EXPECT_TRUE(SharedUDID::_getDictFromPasteboard(board).isDictionary());
+// Whatever is not a keyed archive of a dictionary reads as an empty record, and such a slot is
+// free to take.
+TEST(SharedUDID, SlotsHoldingAnythingButAnArchivedRecordCountAsEmpty) {
+  Value record = Value::dictionaryOf({{"SharedUDID", Value(kOther)}});
+  auto archiveOf = [](const Value& root) {
+    return *NSKeyedArchiver::archivedDataWithRootObject(root);
+  };
+  // The record archived in the platform's layout, but naming another archiver.
+  std::string otherArchiver = testsupport::keyedArchiveOfDictionary({{"SharedUDID", kOther}});
+  otherArchiver.replace(otherArchiver.find("NSKeyedArchiver"), 15, "XXKeyedArchiver");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"garbage", "not an archive"},
+      {"nothing", ""},
+      {"a plain property list of the record",
+       *NSPropertyListSerialization::dataWithPropertyList(record, NSPropertyListFormat::Binary)},
+      {"an archive of a list", archiveOf(Value::arrayOf({record}))},
+      {"an archive of a text", archiveOf(Value(kOther))},
+      {"the record's archive from another archiver", otherArchiver},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    putInSlot(0, c.bytes);
+    Value read =
+        SharedUDID::_getDictFromPasteboard(UIPasteboard::pasteboardWithName(slotName(0), false));
+    EXPECT_TRUE(read.isDictionary());
+    EXPECT_EQ(read.count(), 0u);
+  }
   std::string v = SharedUDID::value();
   EXPECT_TRUE(isIdentifier(v));
+  EXPECT_NE(v, kOther);
   EXPECT_EQ(slotRecord(0)["SharedUDID"], Value(v));  // the unreadable slot was free
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -73,6 +74,97 @@ inline std::string bplistDictionary(const std::vector<uint64_t>& keys,
   for (uint64_t k : keys) out += bplistReference(k);
   for (uint64_t v : values) out += bplistReference(v);
   return out;
+}
+
+// Text of any length up to 255 ASCII characters.
+inline std::string bplistText(const std::string& text) {
+  if (text.size() < 15) return bplistASCII(text);
+  return std::string("\x5F\x10", 2) + char(uint8_t(text.size())) + text;
+}
+inline std::string bplistInteger32(uint32_t value) {
+  std::string out(1, char(0x12));
+  for (int i = 3; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
+  return out;
+}
+inline std::string bplistReal(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  std::string out(1, char(0x23));
+  for (int i = 7; i >= 0; --i) out += char((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+// A keyed archive's reference: an object kind of its own in the binary format.
+inline std::string bplistUID(uint32_t index) {
+  std::string out(1, char(0x83));
+  for (int i = 3; i >= 0; --i) out += char((index >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// A dictionary's value in keyedArchiveOfDictionary: a text, or a date (seconds since 2001).
+struct KeyedArchiveValue {
+  std::string text;
+  bool isDate = false;
+  double secondsSince2001 = 0;
+  KeyedArchiveValue(std::string t) : text(std::move(t)) {}
+  KeyedArchiveValue(const char* t) : text(t) {}
+  static KeyedArchiveValue date(double seconds) {
+    KeyedArchiveValue v("");
+    v.isDate = true;
+    v.secondsSince2001 = seconds;
+    return v;
+  }
+};
+
+// A dictionary archived as the platform's keyed archiver writes one, made byte by byte and not
+// by any writer of ours: "$archiver", "$version", "$top" with "root", "$objects" starting with
+// "$null"; references are UIDs; the dictionary is of class NSDictionary with "NS.keys" and
+// "NS.objects", its dates are NSDate objects with "NS.time".  Up to five entries.
+inline std::string keyedArchiveOfDictionary(
+    const std::vector<std::pair<std::string, KeyedArchiveValue>>& entries) {
+  const uint32_t n = uint32_t(entries.size());
+  const uint32_t dateClass = 2 * n + 2, dictionaryClass = 2 * n + 3;
+  std::vector<std::string> objects(1);  // 0: the top, made last
+  auto add = [&](std::string o) {
+    objects.push_back(std::move(o));
+    return uint64_t(objects.size() - 1);
+  };
+  auto dictionary = [&](const std::vector<std::pair<std::string, uint64_t>>& items) {
+    std::vector<uint64_t> keys, values;
+    for (auto& [key, value] : items) {
+      keys.push_back(add(bplistText(key)));
+      values.push_back(value);
+    }
+    return bplistDictionary(keys, values);
+  };
+  auto classEntry = [&](const std::string& name) {
+    uint64_t chain = add(bplistArray({add(bplistText(name)), add(bplistText("NSObject"))}));
+    return add(dictionary({{"$classname", add(bplistText(name))}, {"$classes", chain}}));
+  };
+  std::vector<uint64_t> at(2 * n + 4);  // the object of each archive entry
+  at[0] = add(bplistText("$null"));
+  std::vector<uint64_t> keyRefs, valueRefs;
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto& [key, value] = entries[i];
+    at[2 + i] = add(bplistText(key));
+    keyRefs.push_back(add(bplistUID(2 + i)));
+    at[2 + n + i] = value.isDate
+                        ? add(dictionary({{"NS.time", add(bplistReal(value.secondsSince2001))},
+                                          {"$class", add(bplistUID(dateClass))}}))
+                        : add(bplistText(value.text));
+    valueRefs.push_back(add(bplistUID(2 + n + i)));
+  }
+  at[dateClass] = classEntry("NSDate");
+  at[dictionaryClass] = classEntry("NSDictionary");
+  at[1] = add(dictionary({{"NS.keys", add(bplistArray(keyRefs))},
+                          {"NS.objects", add(bplistArray(valueRefs))},
+                          {"$class", add(bplistUID(dictionaryClass))}}));
+  uint64_t top = add(dictionary({{"root", add(bplistUID(1))}}));
+  std::string archive = dictionary({{"$archiver", add(bplistText("NSKeyedArchiver"))},
+                                    {"$version", add(bplistInteger32(100000))},
+                                    {"$top", top},
+                                    {"$objects", add(bplistArray(at))}});
+  objects[0] = std::move(archive);
+  return binaryPropertyList(objects);
 }
 
 // Arrays nested `depth` deep, one inside the other, around an integer.

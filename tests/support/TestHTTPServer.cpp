@@ -392,7 +392,13 @@ void TestHTTPServer::stop() {
 
 // ---------------------------------------------------------------------------------------------
 
-TestRawHTTPServer::TestRawHTTPServer(Handler handler) : handler_(std::move(handler)) {
+TestRawHTTPServer::TestRawHTTPServer(Handler handler)
+    : TestRawHTTPServer(
+          ConnectionHandler([handler = std::move(handler)](const std::string& raw, size_t) {
+            return handler(raw);
+          })) {}
+
+TestRawHTTPServer::TestRawHTTPServer(ConnectionHandler handler) : handler_(std::move(handler)) {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -436,13 +442,13 @@ void TestRawHTTPServer::acceptLoop() {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard<std::mutex> lock(mutex_);
-    ++connections_;
+    size_t connection = ++connections_;
     openFds_.push_back(fd);
-    workers_.emplace_back([this, fd] { serve(fd); });
+    workers_.emplace_back([this, fd, connection] { serve(fd, connection); });
   }
 }
 
-void TestRawHTTPServer::serve(int fd) {
+void TestRawHTTPServer::serve(int fd, size_t connection) {
   LoopbackHost::blockSigpipeOnThisThread();
   std::string buffer;
   char chunk[16384];
@@ -481,7 +487,7 @@ void TestRawHTTPServer::serve(int fd) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
     }
-    RawReply reply = handler_(request);
+    RawReply reply = handler_(request, connection);
     if (reply.delaySeconds > 0) {
       auto until =
           std::chrono::steady_clock::now() + std::chrono::duration<double>(reply.delaySeconds);

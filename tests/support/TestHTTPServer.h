@@ -144,8 +144,12 @@ class TestRawHTTPServer {
     double delaySeconds = 0;
   };
   using Handler = std::function<RawReply(const std::string& rawRequest)>;
+  // Also told which connection (counted from 1 as accepted) the request came on.
+  using ConnectionHandler =
+      std::function<RawReply(const std::string& rawRequest, size_t connection)>;
 
   explicit TestRawHTTPServer(Handler handler);
+  explicit TestRawHTTPServer(ConnectionHandler handler);
   ~TestRawHTTPServer();
   TestRawHTTPServer(const TestRawHTTPServer&) = delete;
   TestRawHTTPServer& operator=(const TestRawHTTPServer&) = delete;
@@ -158,9 +162,9 @@ class TestRawHTTPServer {
 
  private:
   void acceptLoop();
-  void serve(int fd);
+  void serve(int fd, size_t connection);
 
-  Handler handler_;
+  ConnectionHandler handler_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

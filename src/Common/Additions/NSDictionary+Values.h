@@ -23,7 +23,8 @@ int64_t getLongLongValueValueForKey(const NSDictionary* dict, std::string_view k
 // The object itself, unconverted: a number stays a number.
 Value getStringValueForKey(const NSDictionary* dict, std::string_view key, Value defaultValue);
 // Seconds since 1970 of a date text "Sat Dec 07 10:00:00 +0800 2013" or
-// "Sat, 07 Dec 2013 10:00:00 +0800", with its zone offset applied.
+// "Sat, 07 Dec 2013 10:00:00 +0800", with its zone offset applied rather than read as the
+// device's local time, which would put the same reply at other instants in other zones.
 int64_t getTimeValueForKey(const NSDictionary* dict, std::string_view key, int64_t defaultValue);
 
 inline bool getBoolValueForKey(const Value& dict, std::string_view key, bool defaultValue) {

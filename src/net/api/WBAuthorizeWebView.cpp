@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIDevice.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
@@ -103,13 +105,14 @@ void WBAuthorizeWebView::loadRequestWithURL(const std::shared_ptr<NSURL>& url) {
 
 void WBAuthorizeWebView::show(bool animated) {
   auto app = UIApplication::sharedApplication();
-  sizeToFitOrientation(app->statusBarOrientation());
+  sizeToFitOrientation(currentOrientation());
   auto window = app->keyWindow();
   if (!window) {
     auto windows = app->windows();
     if (!windows.empty()) window = windows.front();
   }
   if (window) window->addSubview(self<UIView>());
+  observeOrientation();
   if (!animated) return;
   auto panel = panelView_;
   panel->setAlpha(0);
@@ -141,7 +144,47 @@ void WBAuthorizeWebView::hide(bool animated) {
     auto self = this->self<UIView>();
     UIView::animateWithDuration(0.3, [self] { self->setAlpha(0); });
   }
+  NSNotificationCenter::defaultCenter()->removeObserver(weak_from_this(),
+                                                        UIDeviceOrientationDidChangeNotification);
   removeFromSuperview();
+}
+
+void WBAuthorizeWebView::observeOrientation() {
+  std::weak_ptr<WBAuthorizeWebView> weak = self<WBAuthorizeWebView>();
+  auto center = NSNotificationCenter::defaultCenter();
+  center->removeObserver(weak_from_this(), UIDeviceOrientationDidChangeNotification);
+  center->addObserver(
+      weak_from_this(),
+      [weak](const NSNotificationPtr&) {
+        if (auto dialog = weak.lock()) dialog->deviceOrientationDidChange();
+      },
+      UIDeviceOrientationDidChangeNotification);
+}
+
+void WBAuthorizeWebView::deviceOrientationDidChange() {
+  UIInterfaceOrientation orientation = currentOrientation();
+  if (!shouldRotateToOrientation(orientation)) return;
+  std::weak_ptr<WBAuthorizeWebView> weak = self<WBAuthorizeWebView>();
+  UIView::animateWithDuration(
+      UIApplication::sharedApplication()->statusBarOrientationAnimationDuration(),
+      [weak, orientation] {
+        if (auto dialog = weak.lock()) dialog->sizeToFitOrientation(orientation);
+      });
+}
+
+bool WBAuthorizeWebView::shouldRotateToOrientation(UIInterfaceOrientation orientation) const {
+  switch (orientation) {
+    case UIInterfaceOrientation::Portrait:
+    case UIInterfaceOrientation::PortraitUpsideDown:
+    case UIInterfaceOrientation::LandscapeLeft:
+    case UIInterfaceOrientation::LandscapeRight:
+      return orientation != previousOrientation_;
+  }
+  return false;
+}
+
+UIInterfaceOrientation WBAuthorizeWebView::currentOrientation() {
+  return UIApplication::sharedApplication()->statusBarOrientation();
 }
 
 bool WBAuthorizeWebView::needAttend() {
@@ -172,6 +215,12 @@ void WBAuthorizeWebView::sizeToFitOrientation(UIInterfaceOrientation orientation
     indicatorView_->setCenter(CGPointMake(h / 2, 160));
   } else {
     setFrame(CGRectMake(0, 0, 320, h));
+    // Back from landscape, the dialog's insides take their portrait places again: left as
+    // they were, the page would stay a landscape strip in the portrait dialog.
+    panelView_->setFrame(CGRectMake(0, 64, 320, h - 64));
+    containerView_->setFrame(CGRectMake(0, 0, 320, h - 64));
+    webView_->setFrame(CGRectMake(0, 0, 320, h - 64));
+    indicatorView_->setCenter(CGPointMake(160, h / 2));
   }
   setCenter(CGPointMake(160, h / 2));
   setTransform(transformForOrientation(orientation));

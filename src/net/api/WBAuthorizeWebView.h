@@ -48,6 +48,15 @@ class WBAuthorizeWebView : public UIView, public UIWebViewDelegate {
   void cancelBtn();
   void sizeToFitOrientation(UIInterfaceOrientation orientation);
   static CGAffineTransform transformForOrientation(UIInterfaceOrientation orientation);
+  // Observed while the dialog shows: it fits itself again, animated with the status bar's
+  // rotation, when the status bar now stands otherwise.  The status bar turns with the device
+  // only where the key window's root controller lets the interface turn, which the app's
+  // navigation never does, so in the app the dialog stays as it was shown.
+  void deviceOrientationDidChange();
+  // One of the four orientations, other than the dialog's.
+  bool shouldRotateToOrientation(UIInterfaceOrientation orientation) const;
+  // The status bar's orientation.
+  static UIInterfaceOrientation currentOrientation();
 
   bool webViewShouldStartLoadWithRequest(UIWebView& webView,
                                          const std::shared_ptr<NSURLRequest>& request,
@@ -60,6 +69,7 @@ class WBAuthorizeWebView : public UIView, public UIWebViewDelegate {
   static std::string fillAccountScript(const std::string& name);
 
  private:
+  void observeOrientation();
   std::shared_ptr<UIView> panelView_;
   std::shared_ptr<UIView> containerView_;
   std::shared_ptr<UIActivityIndicatorView> indicatorView_;

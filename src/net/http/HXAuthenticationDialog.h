@@ -12,8 +12,9 @@
 // sheet's own; once the sheet has disappeared, the next waiting request gets a sheet of its
 // own on the next turn of the main loop.  Main thread only.
 //
-// The platform stand-in sends no device orientation changes: the prompt follows the status
-// bar's orientation when the sheet is shown.
+// The sheet takes the status bar's orientation when it is shown (the prompt shows in portrait
+// only) and does not turn after: the app's navigation never lets the interface turn, so the
+// status bar under the sheet stays as it was.
 #pragma once
 
 #include <memory>

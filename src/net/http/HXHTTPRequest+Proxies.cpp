@@ -20,15 +20,15 @@ namespace {
 
 constexpr size_t kPACReadLength = 16384;
 
-// The proxy of a list entry; false for an entry of type None or without a host.
-bool takeProxy(const Value& entry, std::string* host, int* port, std::string* type) {
+// Copies a list entry's host, port and type.  An entry of type None (DIRECT, or a host the
+// settings except) names no host: the host stays empty and the request goes direct, while the
+// type still says why.
+void takeProxy(const Value& entry, std::string* host, int* port, std::string* type) {
   const Value& h = entry[kCFProxyHostNameKey];
-  if (!h.isString() || h.string().empty()) return false;
-  *host = h.string();
+  *host = h.isString() ? std::string(h.string()) : std::string();
   *port = entry[kCFProxyPortNumberKey].intValue();
-  *type = entry[kCFProxyTypeKey].isString() ? std::string(entry[kCFProxyTypeKey].string())
-                                            : std::string();
-  return true;
+  const Value& t = entry[kCFProxyTypeKey];
+  *type = t.isString() ? std::string(t.string()) : std::string();
 }
 
 // The proxies the system names for the URL.  They depend on its scheme and host only, and the
@@ -164,15 +164,7 @@ void HXHTTPRequest::runPACScript(const std::string& script) {
   NSErrorPtr error;
   ValueArray proxies = CFNetworkCopyProxiesForAutoConfigurationScript(script, address, &error);
   if (error || !proxies || proxies->count() == 0) return;
-  const Value& first = proxies->objectAtIndex(0);
-  std::string host, type;
-  int port = 0;
-  // A first entry of type None (DIRECT) names no host: the request goes direct.
-  if (takeProxy(first, &host, &port, &type)) {
-    proxyHost_ = host;
-    proxyPort_ = port;
-    proxyType_ = type;
-  }
+  takeProxy(proxies->objectAtIndex(0), &proxyHost_, &proxyPort_, &proxyType_);
 }
 
 void HXHTTPRequest::finishedDownloadingPACFile(const Value& request) {

@@ -129,7 +129,8 @@ namespace {
 bool parseDateText(const std::string& text, const char* format, int64_t& seconds) {
   struct tm tm {};
   if (!strptime_l(text.c_str(), format, &tm, cLocale())) return false;
-  // timegm normalises the fields and may clear the offset, so keep it first.
+  // The offset the text names is applied, not the device's zone (see the header).  timegm
+  // normalises the fields and may clear the offset, so keep it first.
   long offset = tm.tm_gmtoff;
   seconds = int64_t(timegm(&tm)) - offset;
   return true;

@@ -36,6 +36,10 @@ bool containsObject(const NSArray& array, const Value& object, std::string_view 
 // as "Sat, 01 Jun 2013 10:00:00 +0800", and the time it names is returned in seconds since
 // 1970.  Nil gives the default, NSNull counts as the empty text, other values are read by their
 // description; a text neither form reads gives the default.
+// The text's zone offset is applied: the fields are not read as the device's local time, which
+// would move every time by the difference between the writer's zone and the device's (a post
+// of 10:00 in Shanghai read as 10:00 in New York, thirteen hours late), and would make the
+// same reply give other times on devices in other zones.
 int64_t getTimeValueForKey(const Value& text, int64_t defaultValue);
 // The form every reply carries, read on its own for the record parsers: YES with the seconds when
 // the text is that form, plain and valid (canonical names, a time and an offset in range, a year

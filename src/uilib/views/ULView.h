@@ -77,6 +77,10 @@ class ULLabel : public ULView {
   void drawRect(CGRect rect) override;
   CGSize sizeThatFits(CGSize size) const override;
   std::optional<std::string> textForLayerWithStyle(ULStyle& style) override { return text_; }
+  // Static text, besides whatever traits it was given.
+  UIAccessibilityTraits accessibilityTraits() const override {
+    return ULView::accessibilityTraits() | UIAccessibilityTraitStaticText;
+  }
 
  protected:
   bool isAccessibilityElementByDefault() const override { return true; }

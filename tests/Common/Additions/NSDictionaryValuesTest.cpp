@@ -124,7 +124,11 @@ TEST(NSDictionaryValues, TimeReaderReadsBothDateFormats) {
   }
 }
 
-TEST(NSDictionaryValues, TimeReaderDoesNotDependOnTheDeviceZone) {
+// The reader applies the text's offset rather than reading the fields as the device's local
+// time: read so, a device away from the server's zone would see every time shifted by the
+// difference (here thirteen hours in New York).
+TEST(NSDictionaryValues,
+     TimeReaderAppliesTheTextsOffsetSoADeviceInAnotherZoneGetsTheSameInstantNotItsLocalClock) {
   Value d = Value::dictionaryOf({{"t", Value("Sat Dec 07 10:00:00 +0800 2013")}});
   // In Shanghai the text reads as the device's own local time.
   struct tm local {};

@@ -15,6 +15,7 @@
 #include "UIKit/UIEventDriver.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITextField.h"
 #include "core/NotificationNames.h"
@@ -25,6 +26,7 @@
 #include "net/api/URLHelper.h"
 #include "net/api/WBAuthorize.h"
 #include "net/api/WBAuthorizeWebView.h"
+#include "net/http/HXAutorotatingViewController.h"
 #include "net/http/HXWebPageLoader.h"
 #include "support/BusRecorder.h"
 #include "support/ui/WebPageSide.h"
@@ -285,6 +287,44 @@ TEST_F(PlatformLoginTest, ThePageTurnsASpinnerWhileItLoadsAndSaysSoWhenItCannotL
   pages.finish("<p>登录紫扎微博</p>");
   EXPECT_FALSE(spinner->isAnimating());
   EXPECT_FALSE(shown->viewWithTag(WBAuthorizeWebView::kLoadFailedTag));
+}
+
+// The dialog turns with the status bar while it shows.  The status bar turns with the device
+// only under a root controller that lets the interface turn (the app's never does).
+TEST_F(PlatformLoginTest, TheDialogTurnsWithTheStatusBarWhileItShows) {
+  auto app = UIApplication::sharedApplication();
+  const double h = UIScreen::mainScreen()->bounds().size.height;
+  window->setRootViewController(std::make_shared<HXAutorotatingViewController>());
+  engine->logIn();
+  auto shown = dialog();
+  ASSERT_TRUE(shown);
+  auto web = shown->webView();
+  EXPECT_EQ(WBAuthorizeWebView::currentOrientation(), UIInterfaceOrientation::Portrait);
+
+  UIDevice::setOrientation(UIDeviceOrientation::LandscapeLeft);
+  ASSERT_EQ(app->statusBarOrientation(), UIInterfaceOrientation::LandscapeRight);
+  EXPECT_EQ(shown->bounds().size, CGSizeMake(h, 320));
+  EXPECT_EQ(shown->center(), CGPointMake(160, h / 2));
+  EXPECT_TRUE(CGAffineTransformEqualToTransform(
+      shown->transform(),
+      WBAuthorizeWebView::transformForOrientation(UIInterfaceOrientation::LandscapeRight)));
+  EXPECT_EQ(shown->panelView()->frame(), CGRectMake(10, 30, h - 20, 280));
+  EXPECT_EQ(web->frame(), CGRectMake(0, 0, 440, 260));
+  EXPECT_FALSE(shown->shouldRotateToOrientation(UIInterfaceOrientation::LandscapeRight));
+  EXPECT_TRUE(shown->shouldRotateToOrientation(UIInterfaceOrientation::LandscapeLeft));
+
+  // Back to portrait, the page fills the dialog below its bar again.
+  UIDevice::setOrientation(UIDeviceOrientation::Portrait);
+  EXPECT_EQ(shown->bounds().size, CGSizeMake(320, h));
+  EXPECT_TRUE(CGAffineTransformIsIdentity(shown->transform()));
+  EXPECT_EQ(shown->panelView()->frame(), CGRectMake(0, 64, 320, h - 64));
+  EXPECT_EQ(web->frame(), CGRectMake(0, 0, 320, h - 64));
+  EXPECT_EQ(shown->indicatorView()->center(), CGPointMake(160, h / 2));
+
+  // Hidden, it no longer follows.
+  shown->hide(false);
+  UIDevice::setOrientation(UIDeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(shown->bounds().size, CGSizeMake(320, h));
 }
 
 TEST_F(PlatformLoginTest, WhenThePlatformGoesDownTheMessageTakesThePlaceOfTheSignInForm) {

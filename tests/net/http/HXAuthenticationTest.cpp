@@ -165,8 +165,8 @@ TEST(HXAuthentication, ChallengesThatCannotBeAnsweredFailWithTheirErrors) {
       {"a wrong password", "Basic realm=\"x\"", "ann:wrong", 3, "Authentication needed"},
       {"no challenge in the reply", "", "ann:s3cret", 7,
        "Failed to get authentication object from response headers"},
-      {"NTLM, which this machine cannot answer", "NTLM", "CORP%5Cann:s3cret", 7,
-       "Failed to apply credentials to request"},
+      {"NTLM from a server that never sends its challenge", "NTLM", "CORP%5Cann:s3cret", 3,
+       "Authentication needed"},
       {"a scheme without user and password", "Bearer realm=\"api\"", "ann:s3cret", 3,
        "Authentication needed"},
   };

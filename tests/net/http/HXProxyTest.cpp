@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CFNetwork/CFProxySupport.h"
 #include "EngineTestSupport.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSOperation.h"
@@ -115,9 +116,15 @@ TEST(HXProxy, TheEnvironmentsProxyCarriesRequestsExceptForItsExceptions) {
   EXPECT_EQ(proxied.request->proxyHost(), "127.0.0.1");
   EXPECT_EQ(proxied.request->proxyPort(), proxy.port());
 
+  EXPECT_EQ(proxied.request->proxyType(), kCFProxyTypeHTTP);
+
+  // The settings name a proxy of type None for a host they except: no host, and that type.
   env.set("no_proxy", "127.0.0.1");
   Exchange excepted(origin.url("/page"));
   EXPECT_EQ(outcome(excepted), "direct");
+  EXPECT_EQ(excepted.request->proxyHost(), "");
+  EXPECT_EQ(excepted.request->proxyPort(), 0);
+  EXPECT_EQ(excepted.request->proxyType(), kCFProxyTypeNone);
   EXPECT_EQ(proxy.requestLines().size(), 1u);
 }
 
@@ -126,20 +133,23 @@ TEST(HXProxy, ALocalPACFileChoosesTheProxyAndAFailingOneSendsTheRequestDirect) {
   origin.on("/page", TestHTTPReply::text("direct"));
   TestProxy proxy;
   std::string viaProxy = script("PROXY " + proxy.address() + "; DIRECT");
+  // The proxy type is the first entry's: None when the script says DIRECT first, and nothing
+  // when no script answered.
   struct Case {
     const char* name;
     std::string bytes;  // nullopt-like: "-" for no file at all
     const char* expected;
+    std::string_view type;
   } cases[] = {
-      {"proxy first", viaProxy, "via proxy"},
-      {"direct first", script("DIRECT; PROXY " + proxy.address()), "direct"},
+      {"proxy first", viaProxy, "via proxy", kCFProxyTypeHTTP},
+      {"direct first", script("DIRECT; PROXY " + proxy.address()), "direct", kCFProxyTypeNone},
       // Not UTF-8 (a Latin-1 e acute in a comment): read as ISO Latin-1.
-      {"latin-1", "// caf\xe9\n" + viaProxy, "via proxy"},
-      {"syntax error", "function FindProxyForURL(url, host) { return 'PROXY ' +; }", "direct"},
-      {"no function", "var proxy = 'PROXY " + proxy.address() + "';", "direct"},
-      {"endless", "function FindProxyForURL(url, host) { for (;;) {} }", "direct"},
-      {"empty file", "", "direct"},
-      {"missing file", "-", "direct"},
+      {"latin-1", "// caf\xe9\n" + viaProxy, "via proxy", kCFProxyTypeHTTP},
+      {"syntax error", "function FindProxyForURL(url, host) { return 'PROXY ' +; }", "direct", ""},
+      {"no function", "var proxy = 'PROXY " + proxy.address() + "';", "direct", ""},
+      {"endless", "function FindProxyForURL(url, host) { for (;;) {} }", "direct", ""},
+      {"empty file", "", "direct", ""},
+      {"missing file", "-", "direct", ""},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -148,6 +158,8 @@ TEST(HXProxy, ALocalPACFileChoosesTheProxyAndAFailingOneSendsTheRequestDirect) {
     Exchange e(origin.url("/page"));
     e.request->setPACurl(NSURL::fileURLWithPath(path));
     EXPECT_EQ(outcome(e), c.expected) << c.name;
+    EXPECT_EQ(e.request->proxyType(), c.type) << c.name;
+    if (c.type == kCFProxyTypeNone) EXPECT_EQ(e.request->proxyHost(), "") << c.name;
   }
 }
 

@@ -40,6 +40,11 @@ TEST(CFHTTPAuthentication, ChallengesAreReadWithTheirParameters) {
   EXPECT_EQ(cs[2].param(""), "abc123==");
   EXPECT_TRUE(CFHTTPAuthentication::parseChallenges("").empty());
   EXPECT_EQ(CFHTTPAuthentication::parseChallenges("NTLM")[0].scheme, "NTLM");
+  // A token68 needs no padding.
+  auto unpadded = CFHTTPAuthentication::parseChallenges("NTLM TlRMTVNTUAACAAAA, Basic realm=r");
+  ASSERT_EQ(unpadded.size(), 2u);
+  EXPECT_EQ(unpadded[0].param(""), "TlRMTVNTUAACAAAA");
+  EXPECT_EQ(unpadded[1].param("realm"), "r");
 }
 
 TEST(CFHTTPAuthentication, TheSchemeThatCanBeAnsweredIsChosenAndOthersAreNotValid) {
@@ -78,7 +83,7 @@ TEST(CFHTTPAuthentication, TheSchemeThatCanBeAnsweredIsChosenAndOthersAreNotVali
   EXPECT_FALSE(ntlm->copyRealm());
 }
 
-TEST(CFHTTPAuthentication, BasicAndDigestHeadersAreComputedAndNTLMIsRefused) {
+TEST(CFHTTPAuthentication, BasicAndDigestHeadersAreComputed) {
   auto request =
       CFHTTPMessage::createRequest("GET", "http://h.test/dir/index.html?x=1", "HTTP/1.1");
   auto basic =
@@ -106,15 +111,6 @@ TEST(CFHTTPAuthentication, BasicAndDigestHeadersAreComputedAndNTLMIsRefused) {
     EXPECT_EQ(p("response"), md5Hex(ha1 + ":dcd98b7102dd2f0e8b11d0f600bfb0c093:" + nc + ":" +
                                     p("cnonce") + ":auth:" + ha2));
   }
-
-  auto ntlm = CFHTTPAuthentication::createFromResponse(*response(401, {"NTLM"}));
-  auto creds = credentials("ann", "pw");
-  creds->setObject(Value("CORP"), kCFHTTPAuthenticationAccountDomain);
-  auto plain = CFHTTPMessage::createRequest("GET", "http://h.test/", "HTTP/1.1");
-  long error = 0;
-  EXPECT_FALSE(CFHTTPMessageApplyCredentialDictionary(*plain, ntlm, creds, &error));
-  EXPECT_EQ(error, kCFStreamErrorHTTPAuthenticationTypeUnsupported);
-  EXPECT_FALSE(plain->headerFieldValue("Authorization"));
 }
 
 TEST(CFHTTPAuthentication, ARefusalInvalidatesButAStaleNonceIsRenewedOnce) {

@@ -118,6 +118,11 @@ TEST(CommonCryptor, StatusCodes) {
 
 TEST(CommonDigest, KnownAnswers) {
   unsigned char md[CC_SHA256_DIGEST_LENGTH];
+  // MD4: the test suite of its RFC.
+  EXPECT_EQ(hex(CC_MD4("", 0, md), CC_MD4_DIGEST_LENGTH), "31d6cfe0d16ae931b73c59d7e0c089c0");
+  EXPECT_EQ(hex(CC_MD4("abc", 3, md), CC_MD4_DIGEST_LENGTH), "a448017aaf21d8525fc10ae87aa6729d");
+  EXPECT_EQ(hex(CC_MD4("message digest", 14, md), CC_MD4_DIGEST_LENGTH),
+            "d9130a8164549fe818874806e1c7014b");
   EXPECT_EQ(hex(CC_MD5("", 0, md), CC_MD5_DIGEST_LENGTH), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(hex(CC_MD5("abc", 3, md), CC_MD5_DIGEST_LENGTH), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(hex(CC_SHA1("abc", 3, md), CC_SHA1_DIGEST_LENGTH),

@@ -10,6 +10,7 @@
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyList.h"
+#include "support/PropertyListBytes.h"
 
 namespace {
 
@@ -143,4 +144,51 @@ TEST(KeyedArchiver, AnObjectThatCannotBeArchivedFailsTheWholeArchive) {
   a->next = Value(std::make_shared<Plain>());
   EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(Value(a)));
   EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(Value::arrayOf({Value(a)})));
+}
+
+// An archive as the platform writes it (made byte by byte here, not by our archiver): UIDs for
+// references, an NSDictionary, an NSDate object.
+TEST(KeyedArchiver, AnArchiveOfThePlatformsOwnMakeReadsWithItsTextsAndDates) {
+  std::string bytes = testsupport::keyedArchiveOfDictionary(
+      {{"name", "shared record"}, {"when", testsupport::KeyedArchiveValue::date(400000000.5)}});
+  Value back = NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
+  ASSERT_TRUE(back.isDictionary()) << back.description();
+  EXPECT_EQ(back.count(), 2u);
+  EXPECT_EQ(back["name"], Value("shared record"));
+  ASSERT_TRUE(back["when"].isDate());
+  EXPECT_DOUBLE_EQ(back["when"].dateSeconds(), 978307200.0 + 400000000.5);
+}
+
+// What this archiver writes has the platform's shape too, and what it wrote before (references
+// as dictionaries, dates as plain values) still reads.
+TEST(KeyedArchiver, DatesAreWrittenAsDateObjectsAndOldArchivesStillRead) {
+  Value when = Value::date(978307200.0 + 12.25);
+  auto data = NSKeyedArchiver::archivedDataWithRootObject(Value::dictionaryOf({{"when", when}}));
+  ASSERT_TRUE(data);
+  EXPECT_NE(data->find(std::string("\x80\x01", 2)), std::string::npos);  // root is a UID
+  Value objects = NSPropertyListSerialization::propertyListWithData(*data)["$objects"];
+  bool dateObject = false;
+  for (const Value& o : *objects.array())
+    if (o.isDictionary() && o["NS.time"].isNumber())
+      dateObject = o["NS.time"].doubleValue() == 12.25;
+  EXPECT_TRUE(dateObject) << objects.description();
+  EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithData(*data)["when"].isEqual(when));
+
+  auto ref = [](long long n) { return Value::dictionaryOf({{"CF$UID", n}}); };
+  Value then = Value::date(978307200.0 + 12);  // XML keeps whole seconds
+  Value old = Value::dictionaryOf(
+      {{"$archiver", "NSKeyedArchiver"},
+       {"$version", 100000},
+       {"$top", Value::dictionaryOf({{"root", ref(1)}})},
+       {"$objects",
+        Value::arrayOf({"$null",
+                        Value::dictionaryOf({{"NS.keys", Value::arrayOf({ref(2)})},
+                                             {"NS.objects", Value::arrayOf({ref(3)})},
+                                             {"$class", ref(4)}}),
+                        "when", then,
+                        Value::dictionaryOf({{"$classname", "NSMutableDictionary"}})})}});
+  // Written as XML, whose references are dictionaries whatever the writer.
+  auto oldBytes = NSPropertyListSerialization::dataWithPropertyList(old, NSPropertyListFormat::XML);
+  ASSERT_TRUE(oldBytes);
+  EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithData(*oldBytes)["when"].isEqual(then));
 }

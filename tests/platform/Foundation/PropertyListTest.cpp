@@ -293,3 +293,33 @@ TEST(PropertyList, NestingIsBoundedAt512) {
   EXPECT_EQ(shared.count(), 3u);
   EXPECT_EQ(shared[2]["k"].string(), "v");
 }
+
+// Keyed archives' references have a kind of object of their own in the binary format; they
+// read as the dictionary the XML format spells them with, and that dictionary writes back as
+// one.  Dictionaries that only look alike stay dictionaries.
+TEST(PropertyList, ArchiveReferencesReadAndWriteAsTheBinaryFormatsUIDs) {
+  std::string handMade =
+      binaryPropertyList({bplistDictionary({1}, {2}), bplistASCII("root"), bplistUID(3)});
+  Value read = NSPropertyListSerialization::propertyListWithData(handMade);
+  EXPECT_TRUE(propertyListsIdentical(read["root"], Value::dictionaryOf({{"CF$UID", 3}})))
+      << read.description();
+
+  auto binary = [](const Value& v) {
+    return *NSPropertyListSerialization::dataWithPropertyList(v, NSPropertyListFormat::Binary);
+  };
+  const std::string uidMarker("\x80\x03", 2);
+  Value reference = Value::dictionaryOf({{"root", Value::dictionaryOf({{"CF$UID", 3}})}});
+  std::string written = binary(reference);
+  EXPECT_NE(written.find(uidMarker), std::string::npos);
+  EXPECT_TRUE(propertyListsIdentical(NSPropertyListSerialization::propertyListWithData(written),
+                                     reference));
+
+  for (Value lookalike :
+       {Value::dictionaryOf({{"CF$UID", -3}}), Value::dictionaryOf({{"CF$UID", "3"}}),
+        Value::dictionaryOf({{"CF$UID", true}}), Value::dictionaryOf({{"CF$UID", 3}, {"more", 1}}),
+        Value::dictionaryOf({{"CF$UID", (long long)1 << 33}})}) {
+    std::string bytes = binary(lookalike);
+    Value back = NSPropertyListSerialization::propertyListWithData(bytes);
+    EXPECT_TRUE(propertyListsIdentical(back, lookalike)) << lookalike.description();
+  }
+}

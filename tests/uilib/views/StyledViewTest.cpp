@@ -77,6 +77,18 @@ TEST_F(StyledViewTest, ALabelShowsItsTextOnlyThroughATextStyle) {
   EXPECT_NE(window->dump().find("ULLabel frame=(10 10; 100 30) text=\"标签\""), std::string::npos);
 }
 
+// What an assistive reader is told a label is: static text, whatever else it was made.
+TEST_F(StyledViewTest, ALabelIsStaticTextBesidesTheTraitsItIsGiven) {
+  auto label = std::make_shared<ULLabel>("标签");
+  EXPECT_TRUE(label->isAccessibilityElement());
+  EXPECT_EQ(label->accessibilityTraits(), UIAccessibilityTraitStaticText);
+  label->setAccessibilityTraits(UIAccessibilityTraitButton);
+  EXPECT_EQ(label->accessibilityTraits(),
+            UIAccessibilityTraitButton | UIAccessibilityTraitStaticText);
+  auto view = std::make_shared<ULView>(CGRectZero);
+  EXPECT_EQ(view->accessibilityTraits(), UIAccessibilityTraitNone);
+}
+
 TEST_F(StyledViewTest, ALabelsFontFallsBackToTheSheetsWithoutBeingKeptForDrawingFirst) {
   auto label = std::make_shared<ULLabel>("x");
   auto sheetFont = ULStyleSheet::globalStyleSheet()->performSelector("font").object<UIFont>();
