@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PlatformTestFixture.h"
 #include "server/PlatformService.h"
@@ -103,7 +108,7 @@ TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn
 // Accounts are kept for good, so they are made at a bounded pace: a burst from one address, then
 // one now and then.  Past it the page comes again saying so, and makes no account.
 TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneAddressGetThePageAgain) {
-  const int burst = int(zept::server::PlatformService::kRegistrationsFromOneAddress.burst);
+  const int burst = int(zept::server::PlatformService::kRegistrationsFromOneNetwork.burst);
   httplib::Client site("127.0.0.1", server->startSite());
   auto submitOn = [&](const std::string& email) {
     return site.Post("/prog/wapsite/sso/register.php",
@@ -125,6 +130,59 @@ TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneAddressGetThe
   EXPECT_NE(submit("no-at-sign").find("请输入正确的邮箱地址"), std::string::npos);
   // The accounts made sign in.
   EXPECT_EQ(login("many7@zept.example", "secret-1")->status, 302);
+}
+
+// Strangers with eleven addresses in each of a few networks make accounts as fast as they are
+// let, then ask four times a second; a reader of another network asking once a second makes its
+// account at once.
+TEST_F(PlatformRegistrationTest, ANewReaderMakesItsAccountWhileStrangersOfAFewNetworksAskOften) {
+  const int site = server->startSite();
+  auto registersFrom = [](httplib::Client& c, const std::string& email) {
+    auto res = c.Post("/prog/wapsite/sso/register.php",
+                      httplib::Params{{"email", email}, {"password", "secret-1"}});
+    return res && res->status == 200 && res->body.find("注册成功") != std::string::npos;
+  };
+  std::atomic<bool> asking{true};
+  std::atomic<int> strangersMade{0}, drained{0};
+  std::vector<std::thread> strangers;
+  constexpr int kNetworks = 3, kAddresses = 11;
+  for (int network = 1; network <= kNetworks; ++network) {
+    for (int host = 1; host <= kAddresses; ++host) {
+      strangers.emplace_back([&, network, host] {
+        const std::string from = "127.0." + std::to_string(network) + "." + std::to_string(host);
+        httplib::Client c("127.0.0.1", site);
+        c.set_interface(from.c_str());
+        int n = 0;
+        auto next = [&] { return "s" + from + "-" + std::to_string(n++) + "@x.example"; };
+        while (registersFrom(c, next())) ++strangersMade;
+        ++drained;
+        while (asking) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          strangersMade += registersFrom(c, next());
+        }
+      });
+    }
+  }
+  while (drained < kNetworks * kAddresses)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  httplib::Client reader("127.0.0.1", site);
+  reader.set_interface("127.0.9.7");
+  int asks = 0;
+  bool made = false;
+  while (!made && asks < 30) {
+    if (asks++ > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    made = registersFrom(reader, "newcomer@x.example");
+  }
+  asking = false;
+  for (auto& t : strangers) t.join();
+  std::printf("strangers: %d accounts; the new reader: made after %d asks\n", strangersMade.load(),
+              asks);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(asks, 1);
+  EXPECT_EQ(login("newcomer@x.example", "secret-1")->status, 302);
+  const int common = int(zept::server::PlatformService::kRegistrationsInAll.burst *
+                         (1 - zept::server::RateBound::kReservedShare));
+  EXPECT_LE(strangersMade.load(), kNetworks * zept::server::RateBound::kReservedTakes + common + 1);
 }
 
 }  // namespace
