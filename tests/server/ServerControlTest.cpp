@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -505,33 +504,6 @@ std::set<std::string> listeningAddresses(int port) {
     std::fclose(f);
   }
   return addresses;
-}
-
-// What a run said until it had started (its last ready line, the platform's account) or ended.
-struct StartOutcome {
-  std::string said;
-  bool started = false;
-  int exitStatus = -1;
-};
-
-StartOutcome startOutcome(const Process& p) {
-  StartOutcome outcome;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string line = readLine(p.out, std::chrono::seconds(1));
-    if (!line.empty()) outcome.said += line + "\n";
-    if (line.rfind("platform account ", 0) == 0) {
-      outcome.started = true;
-      return outcome;
-    }
-    int status = 0;
-    if (::waitpid(p.pid, &status, WNOHANG) == p.pid) {
-      outcome.said += readAll(p.out);
-      outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return outcome;
-    }
-  }
-  return outcome;
 }
 
 // Two servers never share a port: a second run on a port the first listens on (the content
