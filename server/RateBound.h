@@ -7,9 +7,10 @@
 // has an allowance of `burst` that comes back at `perHour`.  All networks together have one
 // too, split in two: three quarters (kReservedShare) are kept for networks that have taken few
 // lately (fewer than kReservedTakes since they were last forgotten, a day after their last one
-// at the least), the rest for every network.  A network asking over and over therefore drains
-// its own allowance and the common quarter, never the part a reader from another network takes
-// its registration from.  A request past either allowance is refused and takes nothing.
+// at the least), the rest for every network (and for those too once theirs runs out).  A network
+// asking over and over therefore drains its own allowance and the common quarter, never the part a
+// reader from another network takes its registration from.  A request past either allowance is
+// refused and takes nothing.
 //
 // What callers rely on: take() says at once whether one more may come now; the networks kept
 // are at most kMostNetworks (one whose allowance is whole again and whose last take is a day
