@@ -42,6 +42,7 @@ Json recordJSON(const RegisteredClient& c) {
 RegisteredClient recordOf(const Json& c, int64_t now) {
   RegisteredClient rc;
   rc.key = c.at("key").get<std::string>();
+  if (rc.key.empty()) throw std::runtime_error("a client without a key");
   if (auto r = c.find("registration"); r != c.end() && r->is_object()) {
     std::map<std::string, std::string> fields;
     for (auto& [k, v] : r->items()) fields[k] = v.get<std::string>();
@@ -107,6 +108,10 @@ ClientRegistry::ClientRegistry(std::filesystem::path file) : file_(std::move(fil
   if (file_.empty()) return;
   journal_ = file_;
   journal_ += ".journal";
+  previous_ = file_;
+  previous_ += ".prev";
+  previousJournal_ = journal_;
+  previousJournal_ += ".prev";
   load();
 }
 
@@ -122,9 +127,13 @@ void ClientRegistry::load() {
   const int64_t now = std::time(nullptr);
   std::error_code ec;
   Clients read;
-  uint64_t fileChanges = 0;
-  if (std::filesystem::exists(file_, ec)) {
-    std::ifstream in(file_, std::ios::binary);
+  uint64_t base = 0;
+  bool setAsideAny = false;
+  // The newest snapshot that reads: the file, else the one before it.  The journals hold every
+  // change after the one before (see compact()), so a file that does not read loses nothing.
+  for (const std::filesystem::path* snapshot : {&file_, &previous_}) {
+    if (!std::filesystem::exists(*snapshot, ec)) continue;
+    std::ifstream in(*snapshot, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     try {
@@ -135,30 +144,43 @@ void ClientRegistry::load() {
         read[record->key] = record;
       }
       // A file written before the journal holds every change up to its writing.
-      fileChanges = j.value("changes", uint64_t{0});
+      base = j.value("changes", uint64_t{0});
     } catch (const std::exception& e) {
-      setAside(e.what());
-      return;
+      read.clear();
+      setAside(*snapshot, e.what());
+      setAsideAny = true;
+      continue;
     }
-    fileWritten_ = true;
+    fileWritten_ = snapshot == &file_;
+    if (!fileWritten_)
+      std::fprintf(stderr, "zept-server: %s: starting from %s and the journals after it\n",
+                   file_.c_str(), previous_.c_str());
+    break;
   }
-  uint64_t last = fileChanges;
+  if (setAsideAny && base == 0 && read.empty())
+    std::fprintf(stderr, "zept-server: %s: starting from the journals' records alone\n",
+                 file_.c_str());
+  // The journals' records after the snapshot, whole records each: the older journal first.
+  uint64_t last = base;
   int passedOver = 0;
-  std::ifstream journal(journal_, std::ios::binary);
-  for (std::string line; std::getline(journal, line);) {
-    Json entry = Json::parse(line, nullptr, false);
-    try {
-      if (!entry.is_object()) throw std::runtime_error("not a record");
-      uint64_t change = entry.at("change").get<uint64_t>();
-      RegisteredClient record = recordOf(entry.at("client"), now);
-      ++journalRecords_;
-      // Records the file took in already (a crash between its writing and the journal's end).
-      if (change <= fileChanges) continue;
-      auto stored = std::make_shared<const RegisteredClient>(std::move(record));
-      read[stored->key] = std::move(stored);
-      last = std::max(last, change);
-    } catch (const std::exception&) {
-      ++passedOver;
+  for (const std::filesystem::path* journal : {&previousJournal_, &journal_}) {
+    std::ifstream in(*journal, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      Json entry = Json::parse(line, nullptr, false);
+      try {
+        if (!entry.is_object()) throw std::runtime_error("not a record");
+        uint64_t change = entry.at("change").get<uint64_t>();
+        RegisteredClient record = recordOf(entry.at("client"), now);
+        if (journal == &journal_) ++journalRecords_;
+        // Records the snapshot took in already (a crash between its writing and the journal's
+        // end, or the older journal's).
+        if (change <= base) continue;
+        auto stored = std::make_shared<const RegisteredClient>(std::move(record));
+        read[stored->key] = std::move(stored);
+        last = std::max(last, change);
+      } catch (const std::exception&) {
+        ++passedOver;
+      }
     }
   }
   if (passedOver > 0)
@@ -169,19 +191,13 @@ void ClientRegistry::load() {
   changes_ = last;
 }
 
-void ClientRegistry::setAside(const std::string& why) {
+void ClientRegistry::setAside(const std::filesystem::path& snapshot, const std::string& why) {
   // A file that does not read (cut short, emptied, edited by hand) must not keep the server from
-  // starting: it goes aside for a person to look at, with its journal, and the clients register
-  // again.  An earlier damaged copy stays as it was: a later one takes the next free name.
-  std::filesystem::path aside = setAsideDamaged(file_);
-  std::error_code ec;
-  if (!aside.empty() && std::filesystem::exists(journal_, ec)) {
-    std::filesystem::path asideJournal = aside;
-    asideJournal += ".journal";
-    std::filesystem::rename(journal_, asideJournal, ec);
-  }
-  std::fprintf(stderr, "zept-server: %s: %s; kept as %s, starting with no clients\n", file_.c_str(),
-               why.c_str(), aside.empty() ? "(nothing: it could not be moved)" : aside.c_str());
+  // starting nor cost the clients the journals hold: it goes aside for a person to look at (an
+  // earlier damaged copy stays as it was: a later one takes the next free name).
+  std::filesystem::path aside = setAsideDamaged(snapshot);
+  std::fprintf(stderr, "zept-server: %s: %s; kept as %s\n", snapshot.c_str(), why.c_str(),
+               aside.empty() ? "(nothing: it could not be moved)" : aside.c_str());
 }
 
 std::string ClientRegistry::newKey() {
@@ -310,20 +326,36 @@ void ClientRegistry::compact() {
   for (auto& [k, c] : copy) j["clients"].push_back(recordJSON(*c));
   j["changes"] = upTo;
   makeFolderOf(file_);
-  // Written beside the target and renamed, so a crash never leaves half a file
-  // (writeOwnerOnlyFile); the journal's records up to `upTo` are then in the file, and a crash
-  // before the journal is emptied only leaves records the next start passes over.  When the
-  // file cannot be written, the journal goes on holding every change, and the next change tries
-  // the file again.
+  // The file there (a snapshot this run read or wrote) goes on as FILE.prev, and the journal
+  // that leads from it to the new one as JOURNAL.prev: so FILE.prev with the two journals holds
+  // every change at any moment, and a FILE that does not read one day costs nothing.  Between
+  // the renames only FILE.prev is there, which a load reads with the journals.  Without such a
+  // file (the first, or one that did not read), FILE.prev and the journals stay as they are.
+  // The new file is written beside its target and renamed (writeOwnerOnlyFile), so a crash
+  // never leaves half a file.  When it cannot be written, the journal goes on holding every
+  // change, and the next change tries the file again.
+  std::error_code ec;
+  const bool rotate = fileWritten_;
+  if (rotate) {
+    std::filesystem::rename(file_, previous_, ec);
+    if (ec) return;
+    fileWritten_ = false;
+  }
   if (!writeOwnerOnlyFile(file_, dumped(j, 2) + "\n")) return;
   fileWritten_ = true;
-  std::error_code ec;
-  if (journalFd_ >= 0 ? ::ftruncate(journalFd_, 0) == 0
-                      : (!std::filesystem::exists(journal_, ec) ||
-                         (std::filesystem::resize_file(journal_, 0, ec), !ec))) {
-    journalRecords_ = 0;
-    journalTorn_ = false;
+  if (!rotate) return;
+  if (journalFd_ >= 0) ::close(journalFd_);
+  journalFd_ = -1;
+  if (!std::filesystem::exists(journal_, ec)) {
+    // Nothing since FILE.prev: JOURNAL.prev must not lead from an older snapshot.
+    std::filesystem::remove(previousJournal_, ec);
+  } else {
+    std::filesystem::rename(journal_, previousJournal_, ec);
+    if (ec) return;  // the journal goes on, after FILE.prev
   }
+  syncFolder(file_.parent_path());
+  journalRecords_ = 0;
+  journalTorn_ = false;
 }
 
 }  // namespace zept::server

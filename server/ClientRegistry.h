@@ -8,10 +8,13 @@
 // Changes are made one at a time; every request's key lookup takes the registry's lock for a
 // moment only: no file is read or written under it.
 //
-// The files (mode 0600: they hold every client's key) and their folder are made when missing;
-// a file that does not read is renamed "<file>.damaged" (its journal beside it, with
-// ".journal" added) and the list starts empty; a journal record cut short by a crash is passed
-// over.  A file written before the journal existed reads as it is.
+// The file before the last rewrite stays as "<file>.prev", and the journal that leads from it
+// to the file as "<file>.journal.prev": a file that does not read (cut, emptied, garbage) is
+// renamed "<file>.damaged" (".damaged.1" ... beside an earlier one) and the registry starts
+// from "<file>.prev" and both journals, losing nothing; without one that reads, from the
+// journals' whole records alone.  A journal record that does not read (one cut short by a
+// crash) is passed over.  The files (mode 0600: they hold every client's key) and their folder
+// are made when missing.  A file written before the journal existed reads as it is.
 //
 // A client that bound no account and has not been seen for kForgetUnboundAfter (it registered,
 // logged in, came back to a session or changed otherwise no later) is forgotten, at a start and
@@ -97,12 +100,13 @@ class ClientRegistry {
   void load();
   // Whether the client is one to forget at `now` (seconds since 1970).
   static bool forgettable(const RegisteredClient& c, int64_t now);
-  void setAside(const std::string& why);
+  void setAside(const std::filesystem::path& snapshot, const std::string& why);
   std::string newKey();  // with mutex_ held
   // Keeps the record, then stores it (with changeMutex_ held); false when the disk refused it.
   bool put(RegisteredClient record);
-  // Rewrites the file from memory and empties the journal (with changeMutex_ held); what the
-  // journal holds stays kept when the file cannot be written.
+  // Rewrites the file from memory, the one before and its journal going on as "<file>.prev"
+  // and "<file>.journal.prev" (with changeMutex_ held); what the journal holds stays kept when
+  // the file cannot be written.
   void compact();
   bool appendToJournal(const std::string& line);
 
@@ -116,7 +120,7 @@ class ClientRegistry {
   int64_t nextForgetting_ = 0;  // when registrations next look for clients to forget
 
   // The files (with changeMutex_ held).
-  std::filesystem::path file_, journal_;
+  std::filesystem::path file_, journal_, previous_, previousJournal_;
   int journalFd_ = -1;
   bool journalTorn_ = false;  // the journal ends in a record the disk refused that stayed
   size_t journalRecords_ = 0;

@@ -24,11 +24,12 @@ const DemoStatus* ContentService::videoStatus(const std::string& name) const {
 namespace {
 
 // A picture, kept a day by the client, and taken for nothing but the type it is served as.
-ServerReply cachedImage(const std::string& bytes, const char* type) {
-  ServerReply reply = textReply(200, type, bytes);
-  reply.headers.emplace_back("Cache-Control", "max-age=86400");
-  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  return reply;
+ServerReply cachedImage(ServerReply picture) {
+  picture.headers.emplace_back("Cache-Control", "max-age=86400");
+  return picture;
+}
+ServerReply cachedImage(std::string bytes, const char* type) {
+  return cachedImage(pictureReply(std::move(bytes), type));
 }
 
 // The name of a file of the given ending ("x.jpg" -> "x"); none for another ending.
@@ -76,8 +77,7 @@ std::optional<ServerReply> ContentService::photo(const std::vector<std::string>&
   if (auto up = uploadedPictures_.find(name); up != uploadedPictures_.end()) {
     RecordedRequest::FilePart kept;
     kept.spooled = up->second;
-    const std::string bytes = kept.bytes();
-    return cachedImage(bytes, pictureContentType(bytes));
+    return cachedImage(uploadedPictureReply(kept.bytes()));
   }
   return cachedImage(pictures_.photoJPEG(name, width, height), "image/jpeg");
 }

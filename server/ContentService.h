@@ -55,10 +55,11 @@ class ContentService : public ReaderRecords {
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
   // The registrations taken (RateBound): a device registers once, and again only when its key
-  // was forgotten, so a hundred from one address at once and then one a minute, and a thousand
-  // from all at once and then two a minute, are plenty.  One past them is answered 429 with the
-  // service's "too many" code (40302) and a Retry-After.
-  static constexpr RateBound::Rate kRegistrationsFromOneAddress{100, 60};
+  // was forgotten, so a hundred from one network at once and then one a minute, and a thousand
+  // from all at once and then two a minute (three quarters of it kept for networks that have
+  // registered few lately), are plenty.  One past them is answered 429 with the service's "too
+  // many" code (40302) and a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneNetwork{100, 60};
   static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   ClientRegistry& clients() { return clients_; }
@@ -286,7 +287,7 @@ class ContentService : public ReaderRecords {
   PageTemplates pages_;  // the demo site's pages (data/pages/)
   PictureFactory pictures_;
   ClientRegistry clients_;
-  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
+  RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
 
   // Held shared by reads and alone by writes: the demo data, the activity and the uploaded

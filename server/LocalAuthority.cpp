@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -37,6 +39,17 @@ constexpr long kServerDays = 365;
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& what) {
   throw std::runtime_error("local authority: " + file.string() + ": " + what);
+}
+
+// A file the disk would not take (full, failing, read-only): the one thing a start can go on
+// without, where an earlier start's certificate still holds.
+struct DiskRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void refused(const std::filesystem::path& file, int error) {
+  throw DiskRefused("local authority: " + file.string() +
+                    ": cannot write: " + std::error_code(error, std::generic_category()).message());
 }
 
 AuthorityKey newKey() {
@@ -115,26 +128,65 @@ bool limitedTo(X509* cert, const std::vector<std::string>& hostNames) {
   return same;
 }
 
-// Written to a new file beside the target, then moved over it: a reader never sees half a file.
-void writePEM(const std::filesystem::path& file, mode_t mode, EVP_PKEY* key, X509* cert) {
-  std::filesystem::path partial = file;
-  partial += ".new";
-  ::unlink(partial.c_str());
-  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) fail(partial, std::error_code(errno, std::generic_category()).message());
-  ::fchmod(fd, mode);
-  AuthorityFile out(::fdopen(fd, "w"));
-  if (!out) {
-    ::close(fd);
-    fail(partial, "cannot write");
+// A file written beside its target ("<file>.new") and synced, then moved over it once every file
+// of the set is written, so that a reader never sees half a file nor a key beside a certificate
+// of another; one not moved is removed again, with whatever of a key it holds.
+class PendingPEM {
+ public:
+  PendingPEM(const std::filesystem::path& file, mode_t mode, EVP_PKEY* key, X509* cert)
+      : file_(file), partial_(file) {
+    partial_ += ".new";
+    ::unlink(partial_.c_str());
+    int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) refused(partial_, errno);
+    made_ = true;
+    try {
+      write(fd, mode, key, cert);
+    } catch (...) {
+      ::unlink(partial_.c_str());
+      throw;
+    }
   }
-  bool written = key ? PEM_write_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
-                     : PEM_write_X509(out.get(), cert);
-  if (!written || std::fflush(out.get()) != 0 || ::fsync(fd) != 0) fail(partial, "cannot write");
-  out.reset();
-  std::error_code ec;
-  std::filesystem::rename(partial, file, ec);
-  if (ec) fail(file, ec.message());
+  ~PendingPEM() {
+    if (made_) ::unlink(partial_.c_str());
+  }
+  PendingPEM(const PendingPEM&) = delete;
+  PendingPEM& operator=(const PendingPEM&) = delete;
+
+  void moveInPlace() {
+    if (::rename(partial_.c_str(), file_.c_str()) != 0) refused(file_, errno);
+    made_ = false;
+  }
+
+ private:
+  // Writes the key or the certificate to the descriptor, synced, and closes it.
+  void write(int fd, mode_t mode, EVP_PKEY* key, X509* cert) {
+    ::fchmod(fd, mode);
+    AuthorityFile out(::fdopen(fd, "w"));
+    if (!out) {
+      const int error = errno;
+      ::close(fd);
+      refused(partial_, error);
+    }
+    errno = 0;
+    bool written = key ? PEM_write_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                       : PEM_write_X509(out.get(), cert);
+    if (!written || std::fflush(out.get()) != 0 || ::fsync(fd) != 0)
+      refused(partial_, errno != 0 ? errno : EIO);
+    if (std::fclose(out.release()) != 0) refused(partial_, errno);
+  }
+
+  std::filesystem::path file_, partial_;
+  bool made_ = false;
+};
+
+// A key and its certificate, each in its file, or neither.
+void writeKeyAndCertificate(const std::filesystem::path& keyFile, EVP_PKEY* key,
+                            const std::filesystem::path& certificateFile, X509* cert) {
+  PendingPEM pendingKey(keyFile, 0600, key, nullptr);
+  PendingPEM pendingCertificate(certificateFile, 0600, nullptr, cert);
+  pendingKey.moveInPlace();
+  pendingCertificate.moveInPlace();
 }
 
 AuthorityKey readKey(const std::filesystem::path& file) {
@@ -151,6 +203,31 @@ AuthorityCert readCertificate(const std::filesystem::path& file) {
   AuthorityCert cert(PEM_read_X509(in.get(), nullptr, nullptr, nullptr));
   if (!cert) fail(file, "holds no certificate");
   return cert;
+}
+
+// Whether the server certificate and key in the files are a pair this authority issued for
+// these names (and 127.0.0.1), good for a day more at least.
+bool stillHolds(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile,
+                X509* issuer, const std::vector<std::string>& hostNames) {
+  AuthorityCert cert;
+  AuthorityKey key;
+  try {
+    cert = readCertificate(certificateFile);
+    key = readKey(keyFile);
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+  if (X509_check_private_key(cert.get(), key.get()) != 1 ||
+      X509_check_issued(issuer, cert.get()) != X509_V_OK ||
+      X509_verify(cert.get(), X509_get0_pubkey(issuer)) != 1)
+    return false;
+  time_t tomorrow = std::time(nullptr) + 24 * 3600;
+  if (X509_cmp_time(X509_get0_notAfter(cert.get()), &tomorrow) <= 0 ||
+      X509_cmp_current_time(X509_get0_notBefore(cert.get())) >= 0)
+    return false;
+  for (const std::string& name : hostNames)
+    if (X509_check_host(cert.get(), name.c_str(), name.size(), 0, nullptr) != 1) return false;
+  return X509_check_ip_asc(cert.get(), "127.0.0.1", 0) == 1;
 }
 
 }  // namespace
@@ -195,12 +272,12 @@ LocalAuthority LocalAuthority::open(const std::filesystem::path& folder,
   addExtension(cert.get(), cert.get(), NID_subject_key_identifier, "hash");
   addExtension(cert.get(), cert.get(), NID_name_constraints, constraintsFor(hostNames));
   sign(cert.get(), key.get());
-  writePEM(authority.keyFile_, 0600, key.get(), nullptr);
-  writePEM(authority.certificateFile_, 0600, nullptr, cert.get());
+  writeKeyAndCertificate(authority.keyFile_, key.get(), authority.certificateFile_, cert.get());
   return authority;
 }
 
-void LocalAuthority::issueServerCertificate(const std::vector<std::string>& hostNames) const {
+std::string LocalAuthority::issueServerCertificate(
+    const std::vector<std::string>& hostNames) const {
   AuthorityKey issuerKey = readKey(keyFile_);
   AuthorityCert issuer = readCertificate(certificateFile_);
   AuthorityKey key = newKey();
@@ -215,8 +292,15 @@ void LocalAuthority::issueServerCertificate(const std::vector<std::string>& host
   addExtension(cert.get(), issuer.get(), NID_subject_alt_name,
                nameList(hostNames, "", "127.0.0.1"));
   sign(cert.get(), issuerKey.get());
-  writePEM(serverKeyFile_, 0600, key.get(), nullptr);
-  writePEM(serverCertificateFile_, 0600, nullptr, cert.get());
+  try {
+    writeKeyAndCertificate(serverKeyFile_, key.get(), serverCertificateFile_, cert.get());
+  } catch (const DiskRefused& e) {
+    // A start on a full disk still serves what it holds: an earlier start's certificate will do.
+    if (!stillHolds(serverCertificateFile_, serverKeyFile_, issuer.get(), hostNames)) throw;
+    return std::string(e.what()) + "; serving the certificate of an earlier start, " +
+           serverCertificateFile_.string();
+  }
+  return {};
 }
 
 }  // namespace zept::server

@@ -1,8 +1,9 @@
 // The local run's own certificate authority, kept in a folder (the server's home): made on the
 // first start ("authority.pem", its key "authority-key.pem"), it issues the platform server a
 // fresh certificate ("platform.pem", "platform-key.pem") for the platform's host names and
-// 127.0.0.1 at every start.  Every file is its owner's alone (0600), as the folder is (0700):
-// the app that trusts the authority runs as the same user.
+// 127.0.0.1 at every start (the earlier one stays where the disk takes no new one).  Every file is
+// its owner's alone (0600), as the folder is (0700): the app that trusts the authority runs as the
+// same user.
 //
 // The authority is limited by name constraints to the names it was made for, so an app told to
 // trust it trusts it for those hosts alone: a certificate it signed for any other name fails the
@@ -24,8 +25,13 @@ class LocalAuthority {
                              const std::vector<std::string>& hostNames);
 
   // A new server certificate for the names (and 127.0.0.1) with its key, written over the
-  // folder's "platform.pem" and "platform-key.pem" (mode 0600).
-  void issueServerCertificate(const std::vector<std::string>& hostNames) const;
+  // folder's "platform.pem" and "platform-key.pem" (mode 0600) together: both or neither, and
+  // no half-written file left behind.  Empty when they were written.  When the disk refuses
+  // them (full, failing, read-only) and the pair an earlier start wrote is still good (this
+  // authority's, for these names, a day from running out at the least), that pair stays and
+  // what is said of it comes back instead; otherwise throws std::runtime_error, as for every
+  // other failure.
+  std::string issueServerCertificate(const std::vector<std::string>& hostNames) const;
 
   const std::filesystem::path& certificateFile() const { return certificateFile_; }
   const std::filesystem::path& keyFile() const { return keyFile_; }

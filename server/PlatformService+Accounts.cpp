@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <string_view>
@@ -39,14 +40,17 @@ bool hasControlCharacters(const std::string& text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// Characters that show nothing, or change how the text around them is shown, so that an address
-// holding them passes for another: the controls (C0, DEL, C1), the line and paragraph
-// separators and every invisible character (bidirectional marks, embeddings, overrides and
-// isolates, joiners, zero-width spaces, soft hyphens, byte order marks, variation selectors,
-// tag characters, Hangul fillers ...).
+// Characters that show nothing, show as a blank, or change how the text around them is shown, so
+// that an address holding them passes for another ("reader<NBSP>@..." shows as "reader "): the
+// controls (C0, DEL, C1), every white space (the no-break, en, em, ideographic and other spaces,
+// the line and paragraph separators), every format character (bidirectional marks, embeddings,
+// overrides and isolates, joiners, the hieroglyph and shorthand format controls ...), and every
+// invisible character (zero-width spaces, soft hyphens, variation selectors, tag characters,
+// Hangul fillers, the blank braille pattern ...).
 bool hidesOrReorders(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-         isInvisibleCharacter(c);
+  const auto code = static_cast<UChar32>(c);
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || u_hasBinaryProperty(code, UCHAR_WHITE_SPACE) ||
+         u_charType(code) == U_FORMAT_CHAR || isInvisibleCharacter(c);
 }
 
 // Where the registration pages lead back to: the address the app gave when it is a web address

@@ -15,6 +15,7 @@
 #include "server/PlatformReplies.h"
 #include "server/ServerRequest.h"
 #include "server/StateJournal.h"
+#include "server/UploadedPicture.h"
 
 namespace zept::server {
 
@@ -197,25 +198,21 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
-    ServerReply reply;
-    reply.contentType = "image/png";
-    reply.body =
-        pictures_.accountAvatarPNG(user->at("id").get<int64_t>(), user->value("screen_name", ""));
-    return reply;
+    return pictureReply(
+        pictures_.accountAvatarPNG(user->at("id").get<int64_t>(), user->value("screen_name", "")),
+        "image/png");
   }
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');
     auto photo = photos_.find(idOf(path.substr(slash + 1, path.size() - slash - 5)));
     if (photo == photos_.end() || !statusById(photo->first))
       return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
-    ServerReply reply;
-    // The photo is served from its file as it was posted; its first bytes tell what it is.
+    // The photo is served from its file as it was posted, as the content server serves it.
     PostedStatus kept;
     kept.pictureFile = photo->second;
-    reply.body = kept.pictureBytes();
-    if (reply.body.empty()) return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
-    reply.contentType = reply.body.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
-    return reply;
+    std::string bytes = kept.pictureBytes();
+    if (bytes.empty()) return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
+    return uploadedPictureReply(std::move(bytes));
   }
   if (path == kRegisterPath) return registerPage(r);
   if (path == "/oauth2/authorize") return authorizePage(r);

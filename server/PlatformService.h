@@ -43,10 +43,11 @@ class PlatformService {
   // The cookie a successful sign-in leaves with its client (the sign-in page's web view), by
   // which the platform knows the device again.
   static constexpr const char* kDeviceCookie = "device_id";
-  // The accounts the registration page makes (RateBound): two hundred from one address at once
-  // and then one every two minutes, a thousand from all at once and then two a minute.  One past
-  // them gets the page again, status 429, saying so, with a Retry-After.
-  static constexpr RateBound::Rate kRegistrationsFromOneAddress{200, 30};
+  // The accounts the registration page makes (RateBound): two hundred from one network at once
+  // and then one every two minutes, a thousand from all at once and then two a minute (three
+  // quarters of it kept for networks that have registered few lately).  One past them gets the
+  // page again, status 429, saying so, with a Retry-After.
+  static constexpr RateBound::Rate kRegistrationsFromOneNetwork{200, 30};
   static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   // Throws std::runtime_error when a file is missing or its references do not hold.  The
@@ -300,7 +301,7 @@ class PlatformService {
   std::function<void(const PlatformAccount&)> accountListener_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
-  RateBound registrations_{kRegistrationsFromOneAddress, kRegistrationsInAll};
+  RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
   size_t publishedPosts_ = 0;  // how many of the posted statuses are published
   ReaderRecords* records_ = nullptr;

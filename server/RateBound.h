@@ -1,11 +1,21 @@
-// How many of one kind of request (a registration) the servers take from one remote address and
-// from all of them together: each has an allowance of `burst` that comes back at `perHour`, so
-// that a burst of them is taken at once and a flood no faster than the rate, however long it
-// goes on.  A request past either allowance is refused, and takes nothing from the other.
+// How many of one kind of request (a registration) the servers take from one network and from
+// all of them together, so that a flood costs no more than a bound however long it goes on and
+// yet a few parties cannot shut the door on everyone else.
 //
-// What callers rely on: take() says at once whether one more may come now; the allowances
-// kept per address are few (an address whose allowance is whole again is forgotten), so
-// requests from many addresses cost no more than a bound either.
+// A network is an IPv4 /24 or an IPv6 /64 (networkOf): one party easily holds many addresses
+// of one, few parties hold many networks, so a handful of addresses counts once.  Each network
+// has an allowance of `burst` that comes back at `perHour`.  All networks together have one
+// too, split in two: three quarters (kReservedShare) are kept for networks that have taken few
+// lately (fewer than kReservedTakes since they were last forgotten, a day after their last one
+// at the least), the rest for every network (and for those too once theirs runs out).  A network
+// asking over and over therefore drains its own allowance and the common quarter, never the part a
+// reader from another network takes its registration from.  A request past either allowance is
+// refused and takes nothing.
+//
+// What callers rely on: take() says at once whether one more may come now; the networks kept
+// are at most kMostNetworks (one whose allowance is whole again and whose last take is a day
+// old is forgotten, and more such ones when room runs out), so requests from many networks
+// cost no more than a bound either.
 // Thread rule: any thread.
 #pragma once
 
@@ -26,33 +36,53 @@ class RateBound {
   };
   using Clock = std::chrono::steady_clock;
 
-  RateBound(Rate eachAddress, Rate allAddresses);
+  RateBound(Rate eachNetwork, Rate allNetworks);
 
-  // Whether one more may come from the address now; takes it from both allowances when it may.
+  // Whether one more may come from the address now (or at `now`); takes it from the allowances
+  // when it may.
   bool take(std::string_view address);
+  bool take(std::string_view address, Clock::time_point now);
   // How long until one more may come from the address, in whole seconds (at least 1): for a
   // refusal's Retry-After.
   int secondsUntilNext(std::string_view address);
+  int secondsUntilNext(std::string_view address, Clock::time_point now);
 
-  // The most addresses whose allowance is kept while not whole; beyond them, an address not
-  // kept yet is refused.
-  static constexpr size_t kMostAddresses = 4096;
+  // The network an address counts in: "a.b.c.0/24" for IPv4 (an IPv4-mapped IPv6 address
+  // too), the first four groups and "::/64" for IPv6, the text itself for anything else.
+  static std::string networkOf(std::string_view address);
+
+  // The share of the whole allowance kept for networks that have taken few lately, and how
+  // many a network takes from it before it counts as seen.
+  static constexpr double kReservedShare = 0.75;
+  static constexpr int kReservedTakes = 4;
+  // How long a network is remembered after its last take (at the least).
+  static constexpr std::chrono::hours kRemembered{24};
+  // The most networks kept.
+  static constexpr size_t kMostNetworks = 4096;
 
  private:
   struct Allowance {
     double left = 0;
     Clock::time_point at;
   };
+  struct Network {
+    Allowance own;
+    int taken = 0;  // since the network was kept
+    Clock::time_point lastTaken;
+  };
   // The allowance refilled up to now (with mutex_ held).
   static void refill(Allowance& a, const Rate& rate, Clock::time_point now);
   static double secondsFor(const Allowance& a, const Rate& rate);
-  // Forgets the addresses whose allowance is whole again (with mutex_ held).
-  void forgetWholeAllowances(Clock::time_point now);
+  // Makes room for one more network (with mutex_ held): forgets those whose allowance is whole
+  // and whose last take is old, then, when that frees nothing, those whose allowance is whole.
+  // Whether there is room.
+  bool makeRoom(Clock::time_point now);
 
-  const Rate each_, all_;
+  const Rate each_;
+  Rate reservedRate_, commonRate_;
   std::mutex mutex_;
-  std::map<std::string, Allowance, std::less<>> byAddress_;
-  Allowance everyone_;
+  std::map<std::string, Network, std::less<>> networks_;
+  Allowance reserved_, common_;
 };
 
 }  // namespace zept::server

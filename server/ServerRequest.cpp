@@ -234,7 +234,9 @@ bool isInvisibleCharacter(char32_t c) {
          (c >= 0xE0000 && c <= 0xE007F) ||                            // tags
          (c >= 0xFFF9 && c <= 0xFFFB) ||    // interlinear annotation controls
          (c >= 0x1D173 && c <= 0x1D17A) ||  // musical format controls
-         c == 0x2800;                       // the blank braille pattern
+         // Symbols drawn as nothing by design: the blank braille pattern, the musical null
+         // notehead.
+         c == 0x2800 || c == 0x1D159;
 }
 
 std::optional<std::string> nonUTF8Field(const RecordedRequest& r,

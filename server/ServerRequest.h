@@ -95,7 +95,8 @@ bool everyCharacter(std::string_view text, bool (*test)(char32_t));
 // empty and a name holding one passes for another: Unicode's default-ignorable code points
 // (zero-width spaces and joiners, bidirectional marks, variation selectors, tag characters, the
 // Hangul fillers, the soft hyphen ...), the interlinear annotation controls, the musical format
-// controls and the blank braille pattern.
+// controls and the symbols drawn as nothing by design (the blank braille pattern, the musical
+// null notehead).
 bool isInvisibleCharacter(char32_t c);
 // A text's length as the app's composers count it: over its UTF-8 bytes, floor(H / 3) +
 // floor((P + 1) / 2), H the bytes 0x80-0xFF and P those 0x20-0x7E; blanks and line ends around

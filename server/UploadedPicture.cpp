@@ -200,4 +200,17 @@ const char* pictureContentType(std::string_view bytes) {
   return "application/octet-stream";
 }
 
+ServerReply pictureReply(std::string bytes, std::string_view type) {
+  ServerReply reply;
+  reply.contentType = std::string(type);
+  reply.body = std::move(bytes);
+  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return reply;
+}
+
+ServerReply uploadedPictureReply(std::string bytes) {
+  const char* type = pictureContentType(bytes);
+  return pictureReply(std::move(bytes), type);
+}
+
 }  // namespace zept::server

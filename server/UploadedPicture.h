@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "server/ServerRequest.h"
@@ -29,5 +30,11 @@ std::string_view pictureRefusal(PictureVerdict verdict);
 // "image/gif", or "application/octet-stream" for anything else (a file an older server kept
 // before pictures were checked).
 const char* pictureContentType(std::string_view bytes);
+
+// A picture's reply on any port of either server: the bytes with the type given and
+// "X-Content-Type-Options: nosniff", so that no client takes a picture for a page or a script.
+ServerReply pictureReply(std::string bytes, std::string_view type);
+// An uploaded picture's: as it came, with the type of its bytes (pictureContentType).
+ServerReply uploadedPictureReply(std::string bytes);
 
 }  // namespace zept::server

@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
     if (platformHome) {
       if (platformHosts.empty()) platformHosts = {"api.ziza.example", "m.ziza.example"};
       auto authority = zept::server::LocalAuthority::open(*platformHome, platformHosts);
-      authority.issueServerCertificate(platformHosts);
+      if (std::string kept = authority.issueServerCertificate(platformHosts); !kept.empty())
+        std::fprintf(stderr, "zept-server: %s\n", kept.c_str());
       zept::server::PlatformServer::Options platformOptions;
       platformOptions.contentDataDir = options.dataDir;
       platformOptions.certificateFile = authority.serverCertificateFile();

@@ -3,6 +3,7 @@
 127.0.0.1 only.
 
     bench/server/stranger_use.py [path/to/zept-server] [--only a,b] [--codes N]
+                                 [--stranger-networks N]
 
 Each figure comes from a server of its own (the platform beside it), started for it.  Memory is
 the server's resident size before (VmRSS), its peak (VmHWM) and its resident size a few seconds
@@ -20,8 +21,15 @@ after, in MB.
                  each, the same clients sending the same bytes to a cheap read (the service's
                  message), which shows what the machine's cores cost the post apart from any
                  lock
+  door           strangers with 11 addresses in each of N /24 networks (127.0.1.0/24 ...;
+                 --stranger-networks, 1) register as fast as they are let, then every 0.25 s
+                 from each address, client keys and platform accounts alike; a new reader of
+                 another network (127.0.200.1) asks once a second, 45 times for a client key and
+                 60 times for an account: how many each got, and after how many seconds the
+                 reader's first came
 The server defaults to this tree's build; give another build's program to compare.
 """
+import http.client
 import os
 import select
 import socket
@@ -218,11 +226,91 @@ def search(program, work):
     server.stop()
 
 
+def door(program, work, networks):
+    server = Server(program, work)
+    strangers = ["127.0.%d.%d" % (n, h) for n in range(1, networks + 1) for h in range(1, 12)]
+    reader = "127.0.200.1"
+    asking = [True]
+    lock = threading.Lock()
+    got = {}
+
+    def count(who, what, taken):
+        with lock:
+            got[(who, what)] = got.get((who, what), 0) + taken
+
+    def client_key(connection):
+        status, _, body = request(connection, "POST", "/Accounts/Register.aspx?std=2.0", DEVICE)
+        return status == 200 and b'"ResultBoolean":true' in body
+
+    def account(connection, name):
+        status, _, body = request(connection, "POST", "/prog/wapsite/sso/register.php",
+                                  {"email": name + "@door.example", "password": "secret-1"})
+        return status == 200 and "注册成功".encode() in body
+
+    def connect(what, address):
+        port = server.port if what == "keys" else server.site
+        return http.client.HTTPConnection("127.0.0.1", port, timeout=120,
+                                          source_address=(address, 0))
+
+    def ask(what, connection, n, address):
+        return client_key(connection) if what == "keys" else account(connection, "%s-%d" % (
+            address, n))
+
+    drained = threading.Barrier(2 * len(strangers) + 1)
+
+    def stranger(address, what):
+        c = connect(what, address)
+        n = 0
+        while ask(what, c, n, address):
+            n += 1
+            count("strangers", what, 1)
+        drained.wait()
+        while asking[0]:
+            time.sleep(0.25)
+            n += 1
+            count("strangers", what, ask(what, c, n, address))
+
+    threads = [threading.Thread(target=stranger, args=(a, w)) for a in strangers
+               for w in ("keys", "accounts")]
+    for t in threads:
+        t.start()
+    drained.wait()
+    first = {}
+
+    def new_reader(what, times):
+        c = connect(what, reader)
+        for n in range(times):
+            started = time.monotonic()
+            if ask(what, c, n, reader):
+                count("reader", what, 1)
+                first.setdefault(what, n + 1)
+            time.sleep(max(0.0, 1 - (time.monotonic() - started)))
+
+    readers = [threading.Thread(target=new_reader, args=("keys", 45)),
+               threading.Thread(target=new_reader, args=("accounts", 60))]
+    for t in readers:
+        t.start()
+    for t in readers:
+        t.join()
+    asking[0] = False
+    for t in threads:
+        t.join()
+    server.stop()
+    for what, times in (("keys", 45), ("accounts", 60)):
+        print("door: %d strangers in %d network%s, %s: strangers got %d; the new reader %d of %d%s"
+              % (len(strangers), networks, "" if networks == 1 else "s",
+                 "client keys" if what == "keys" else "platform accounts",
+                 got.get(("strangers", what), 0), got.get(("reader", what), 0), times,
+                 ", the first at its ask %d" % first[what] if what in first else ""))
+
+
 def main():
     args = sys.argv[1:]
     count = int(take_option(args, "--codes", 1000000))
+    networks = int(take_option(args, "--stranger-networks", 1))
     run_parts(args, (("registrations", registrations), ("codes", lambda p, w: codes(p, w, count)),
-                     ("bodies", bodies), ("search", search)), "zept-stranger-use-")
+                     ("bodies", bodies), ("search", search),
+                     ("door", lambda p, w: door(p, w, networks))), "zept-stranger-use-")
 
 
 if __name__ == "__main__":

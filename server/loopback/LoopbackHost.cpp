@@ -7,11 +7,14 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -148,8 +151,12 @@ int LoopbackHost::start(int port) {
     }
     return new ThreadPerConnection(accepted_);
   };
+  // The library's own options add SO_REUSEPORT, with which a second server binds a port that
+  // one already listens on and the kernel shares the connections out between the two.
+  // SO_REUSEADDR alone lets a restart take its port back from connections still closing.
   server_->set_socket_options([this](int sock) {
-    httplib::default_socket_options(sock);
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listenFd_ = sock;
   });
   int bound = port;
@@ -157,7 +164,10 @@ int LoopbackHost::start(int port) {
     bound = server_->bind_to_any_port("127.0.0.1");
   else if (!server_->bind_to_port("127.0.0.1", port))
     bound = -1;
-  if (bound <= 0) return -1;
+  if (bound <= 0) {
+    bindError_ = bindErrorOn(port);
+    return -1;
+  }
   // The library listens with a queue of five: a burst of connections beyond it loses SYNs
   // and waits a second for their retransmission.  Listening again only widens the queue.
   if (listenFd_ >= 0) ::listen(listenFd_, SOMAXCONN);
@@ -242,6 +252,23 @@ void LoopbackHost::reapIdleConnections() {
   }
 }
 
+int LoopbackHost::bindErrorOn(int port) {
+  // The library says only that it failed: a socket bound as the server's would be tells why.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int error = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno;
+  if (error == 0 && ::listen(fd, 1) != 0) error = errno;
+  ::close(fd);
+  // Free a moment later (the other went away): the library's failure was all there is to say.
+  return error != 0 ? error : EADDRNOTAVAIL;
+}
+
 bool LoopbackHost::isRunning() const {
   return thread_.joinable() && server_->is_running();
 }
@@ -299,9 +326,12 @@ std::unique_ptr<LoopbackHost> LoopbackHost::serveAll(std::unique_ptr<httplib::Se
     self->exchangeEnds(req.remote_port);
   });
   host->setConnectionLimit(connectionLimit);
-  if (host->start(port) <= 0)
+  if (host->start(port) <= 0) {
+    const int error = host->bindError();
     throw std::runtime_error(std::string(what) +
-                             ": cannot listen on 127.0.0.1:" + std::to_string(port));
+                             ": cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                             (error == EADDRINUSE ? std::string("in use") : std::strerror(error)));
+  }
   return host;
 }
 

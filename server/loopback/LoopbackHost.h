@@ -52,8 +52,11 @@ class LoopbackHost {
   void setConnectionLimit(size_t threads) { connectionLimit_ = threads; }
 
   // Listens on 127.0.0.1, on the port or on a free one (0), and returns once the server
-  // accepts; the port, or -1 when it cannot be bound.  A host starts once.
+  // accepts; the port, or -1 when it cannot be bound (bindError() says why: EADDRINUSE when
+  // another socket listens there already, as no two servers ever share a port).  A host starts
+  // once.
   int start(int port = 0);
+  int bindError() const { return bindError_; }
   // Stops accepting, closes the open connections and waits for the server's threads.
   void stop();
   bool isRunning() const;
@@ -70,7 +73,8 @@ class LoopbackHost {
   // What the local servers share: every GET and POST of `server` goes to `handle` (a POST
   // with its body reader, a GET with none), and a host for it is started on `port` (0: a free
   // one) with at most `connectionLimit` connections at once (0: no limit).  Throws
-  // std::runtime_error naming `what` when the port cannot be bound.
+  // std::runtime_error naming `what` when the port cannot be bound ("<what>: cannot listen on
+  // 127.0.0.1:N: in use" when another socket listens there).
   using RequestHandler = std::function<void(const httplib::Request&, httplib::Response&,
                                             const httplib::ContentReader*)>;
   static std::unique_ptr<LoopbackHost> serveAll(std::unique_ptr<httplib::Server> server,
@@ -85,6 +89,8 @@ class LoopbackHost {
   void exchangeBegins(int peerPort);
   void exchangeEnds(int peerPort);
   void reapIdleConnections();
+  // Why binding 127.0.0.1:port fails, as an errno value.
+  static int bindErrorOn(int port);
 
   struct Reaping {
     std::mutex mutex;
@@ -104,6 +110,7 @@ class LoopbackHost {
   ConnectionKeeper* keeper_ = nullptr;
   int listenFd_ = -1;
   int port_ = -1;
+  int bindError_ = 0;
 };
 
 }  // namespace zept::loopback

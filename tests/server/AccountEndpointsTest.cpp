@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ServerTestFixture.h"
 
@@ -183,10 +185,12 @@ std::string fileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(AccountEndpointsTest, AClientsFileThatDoesNotReadIsSetAsideAndTheServerStartsEmpty) {
+// A damaged file is set aside, and the server starts with the clients its journal holds.
+TEST_F(AccountEndpointsTest, AClientsFileThatDoesNotReadIsSetAsideAndItsJournalsClientsStay) {
   auto folder = std::filesystem::path(std::getenv("ZEPT_HOME")) / "damaged";
   std::filesystem::create_directories(folder);
   auto file = folder / "clients.json";
+  std::vector<std::string> keys;
   for (std::string damaged :
        {std::string(), std::string("{\"clients\":[{\"key\":\"Z"), std::string("[]"),
         std::string("{\"clients\":[{\"nokey\":1}]}"), std::string("\x00\xff\x01", 3)}) {
@@ -200,13 +204,14 @@ TEST_F(AccountEndpointsTest, AClientsFileThatDoesNotReadIsSetAsideAndTheServerSt
     ASSERT_NO_THROW(server = std::make_unique<ContentServer>(
                         ContentServer::Options{DemoData::defaultDataDir(), file}));
     server->start();
-    EXPECT_TRUE(server->clients().empty());
+    EXPECT_EQ(server->clients().size(), keys.size());
+    for (const std::string& key : keys) EXPECT_TRUE(server->client(key)) << key;
     EXPECT_EQ(fileText(folder / "clients.json.damaged"), damaged);
-    std::string key = registerWith(*server);
-    ASSERT_FALSE(key.empty());
+    keys.push_back(registerWith(*server));
+    ASSERT_FALSE(keys.back().empty());
     server.reset();
     ContentServer again({DemoData::defaultDataDir(), file});
-    EXPECT_TRUE(again.client(key));
+    for (const std::string& key : keys) EXPECT_TRUE(again.client(key)) << key;
   }
 }
 

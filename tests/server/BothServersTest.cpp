@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ServerTestFixture.h"
+#include "server/PictureFactory.h"
 #include "server/PlatformServer.h"
 #include "support/TestHTTPServer.h"
 
@@ -592,6 +593,45 @@ TEST_F(BothServersTest, AStatusLinkingAContentPageReadsTheSameOnBothServers) {
     seen = true;
   }
   EXPECT_TRUE(seen);
+}
+
+// A picture posted through the content server is served by the platform as it came, with the
+// type of its bytes and nosniff, as the content server serves it; the platform's avatars too.
+TEST_F(BothServersTest, APicturePostedIsServedByThePlatformAsWhatItsBytesAre) {
+  PictureFactory pictures;
+  struct Picture {
+    const char* what;
+    std::string bytes;
+    const char* type;
+  };
+  for (const Picture& p : {Picture{"a JPEG", pictures.photoJPEG("both", 320, 240), "image/jpeg"},
+                           Picture{"a PNG", pictures.avatarPNG("both", "图"), "image/png"},
+                           Picture{"a GIF", pictures.photoGIF("both", 160, 120), "image/gif"}}) {
+    SCOPED_TRACE(p.what);
+    // Sent as the app sends every picture: named a JPEG.
+    httplib::MultipartFormDataItems form = {{"content", p.what, "", ""},
+                                            {"imgfile", p.bytes, "photo.jpg", "image/jpeg"}};
+    auto posted = contentClient->Post(
+        ("/Operates/StatusesUpload.aspx?" + query({{"keys", key}, {"std", kStd}})).c_str(), form);
+    ASSERT_TRUE(posted && posted->status == 200);
+    ASSERT_EQ(Json::parse(posted->body).value("ResultBoolean", false), true) << posted->body;
+    Json timeline = platformGet("/2/statuses/user_timeline.json?count=1");
+    ASSERT_EQ(timeline["statuses"].size(), 1u);
+    for (const char* size : {"thumbnail_pic", "bmiddle_pic", "original_pic"}) {
+      const std::string url = timeline["statuses"][0].value(size, "");
+      ASSERT_NE(url.find("/pic/"), std::string::npos) << size;
+      auto served = platformClient->Get(url.substr(url.find("/pic/")).c_str());
+      ASSERT_TRUE(served);
+      EXPECT_EQ(served->status, 200);
+      EXPECT_EQ(served->get_header_value("Content-Type"), p.type) << size;
+      EXPECT_EQ(served->get_header_value("X-Content-Type-Options"), "nosniff") << size;
+      EXPECT_TRUE(served->body == p.bytes) << size;
+    }
+  }
+  auto avatar = platformClient->Get(("/avatar/" + std::to_string(kWorldReader) + ".png").c_str());
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(avatar->get_header_value("X-Content-Type-Options"), "nosniff");
 }
 
 }  // namespace

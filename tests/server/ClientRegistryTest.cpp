@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "RawConnections.h"
@@ -62,18 +64,19 @@ TEST(ClientRegistryTest, AChangeIsAJournalRecordAndTheFileIsRewrittenOnlyWhenThe
   auto file = folder / "clients.json";
   auto journal = folder / "clients.json.journal";
   std::vector<std::string> keys;
+  std::string written;
   {
     ClientRegistry registry(file);
     keys.push_back(registry.add(deviceFields(0)));
     // The first change makes the file, the owner's alone.
     ASSERT_TRUE(std::filesystem::exists(file));
-    const std::string written = textOf(file);
+    written = textOf(file);
     struct stat before {};
     ASSERT_EQ(0, ::stat(file.c_str(), &before));
     for (int i = 1; i < 300; ++i) keys.push_back(registry.add(deviceFields(i)));
     ASSERT_TRUE(registry.update(keys[7], [](RegisteredClient& c) { c.pushToken = "t7"; }));
-    // Each later change is one record more in the journal; the file is as it was.
-    EXPECT_EQ(300u, linesOf(journal));
+    // Each change is one record more in the journal (the first's too); the file is as it was.
+    EXPECT_EQ(301u, linesOf(journal));
     EXPECT_TRUE(written == textOf(file)) << "the file was rewritten";
     struct stat after {};
     ASSERT_EQ(0, ::stat(file.c_str(), &after));
@@ -93,6 +96,9 @@ TEST(ClientRegistryTest, AChangeIsAJournalRecordAndTheFileIsRewrittenOnlyWhenThe
     for (int i = 300; i < 1000; ++i) keys.push_back(again.add(deviceFields(i)));
     EXPECT_LT(linesOf(journal), 20u);
     EXPECT_NE(std::string::npos, textOf(file).find(keys[998]));
+    // The file before stays, with the journal that led from it to the new one.
+    EXPECT_EQ(written, textOf(folder / "clients.json.prev"));
+    EXPECT_GT(linesOf(folder / "clients.json.journal.prev"), 900u);
   }
   ClientRegistry third(file);
   EXPECT_EQ(1000u, third.all().size());
@@ -121,21 +127,125 @@ TEST(ClientRegistryTest, AFileOfBeforeTheJournalReadsAndARecordCutShortIsPassedO
   EXPECT_EQ("iPad", again.find("ZOLDKEY2345678901")->registration["model"]);
 }
 
-TEST(ClientRegistryTest, AFileThatDoesNotReadGoesAsideWithItsJournal) {
-  auto folder = testFolder("damaged-journal");
-  auto file = folder / "clients.json";
+// A file that does not read costs no client: the file before it and the journals hold every
+// change, and without a file that reads the journals' whole records do; the damaged file is set
+// aside as it was.  So it goes before the file was ever rewritten (its first change's file and a
+// journal of every change) and after (a file, the one before and two journals), whatever the
+// damage, odd bytes and megabytes of them included.
+TEST(ClientRegistryTest, AFileThatDoesNotReadCostsNoClientTheFileBeforeOrTheJournalsHold) {
+  struct Damage {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;
+  };
+  const std::vector<Damage> damages = {
+      {"cut at half", [](const std::string& t) { return t.substr(0, t.size() / 2); }},
+      {"emptied", [](const std::string&) { return std::string(); }},
+      {"bytes that are not UTF-8", [](const std::string&) { return std::string("\xFF\xFE\xC0"); }},
+      {"4 MB of garbage",
+       [](const std::string&) {
+         std::string garbage(4 << 20, '\0');
+         for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 7919) % 251);
+         return garbage;
+       }},
+      {"a million brackets", [](const std::string&) { return std::string(1 << 20, '['); }},
+      {"clients of another kind",
+       [](const std::string&) { return std::string("{\"clients\":5}"); }},
+      {"a client without a key",
+       [](const std::string& t) {
+         Json j = Json::parse(t);
+         j["clients"][0].erase("key");
+         return j.dump();
+       }},
+  };
+  auto shared = testFolder("damaged-shapes");
+  // Before any rewrite: the first change's file, and a journal of every change.
+  auto fresh = shared / "fresh";
+  std::vector<std::string> freshKeys;
   {
-    ClientRegistry registry(file);
-    registry.add(deviceFields(1));
-    registry.add(deviceFields(2));
+    ClientRegistry registry(fresh / "clients.json");
+    for (int i = 0; i < 7; ++i) {
+      freshKeys.push_back(registry.add(deviceFields(i)));
+      ASSERT_TRUE(registry.update(freshKeys.back(), [i](RegisteredClient& c) {
+        c.boundUid = "201000000" + std::to_string(i);
+        c.boundToken = "token" + std::to_string(i);
+      }));
+    }
   }
-  ASSERT_EQ(1u, linesOf(folder / "clients.json.journal"));
-  std::ofstream(file, std::ios::trunc) << "{\"clients\":[{\"key\":";
-  ClientRegistry again(file);
-  EXPECT_TRUE(again.all().empty());
-  EXPECT_EQ("{\"clients\":[{\"key\":", textOf(folder / "clients.json.damaged"));
-  EXPECT_EQ(1u, linesOf(folder / "clients.json.damaged.journal"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "clients.json.journal"));
+  // After rewrites: the file, the one before and the journals between them.
+  auto rewritten = shared / "rewritten";
+  std::vector<std::string> rewrittenKeys;
+  {
+    ClientRegistry registry(rewritten / "clients.json");
+    for (int i = 0; i < 1010; ++i) rewrittenKeys.push_back(registry.add(deviceFields(i)));
+    for (int i = 0; i < 1010; i += 100)
+      ASSERT_TRUE(registry.update(rewrittenKeys[size_t(i)], [i](RegisteredClient& c) {
+        c.boundUid = "20100" + std::to_string(i);
+      }));
+  }
+  ASSERT_TRUE(std::filesystem::exists(rewritten / "clients.json.prev"));
+  for (const auto& [kept, keys] :
+       {std::pair{fresh, freshKeys}, std::pair{rewritten, rewrittenKeys}}) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(kept.filename().string() + ": " + damage.what);
+      auto folder = shared / "copy";
+      std::filesystem::remove_all(folder);
+      std::filesystem::copy(kept, folder);
+      const std::string damaged = damage.damage(textOf(folder / "clients.json"));
+      std::ofstream(folder / "clients.json", std::ios::binary | std::ios::trunc) << damaged;
+      {
+        ClientRegistry registry(folder / "clients.json");
+        EXPECT_EQ(keys.size(), registry.all().size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+          auto client = registry.find(keys[i]);
+          ASSERT_TRUE(client) << i;
+          EXPECT_EQ("中国移动", client->registration["telco"]);
+          if (kept == fresh) {
+            EXPECT_EQ("201000000" + std::to_string(i), client->boundUid);
+            EXPECT_EQ("token" + std::to_string(i), client->boundToken);
+          } else if (i % 100 == 0) {
+            EXPECT_EQ("20100" + std::to_string(i), client->boundUid);
+          }
+        }
+        EXPECT_TRUE(textOf(folder / "clients.json.damaged") == damaged);
+        // It goes on keeping changes, and they are there at the next start.
+        ASSERT_TRUE(registry.update(keys[0], [](RegisteredClient& c) { c.pushToken = "after"; }));
+      }
+      ClientRegistry again(folder / "clients.json");
+      EXPECT_EQ(keys.size(), again.all().size());
+      EXPECT_EQ("after", again.find(keys[0])->pushToken);
+    }
+  }
+  // Both snapshots damaged: the journals' whole records still hold every client changed since.
+  auto folder = shared / "copy";
+  std::filesystem::remove_all(folder);
+  std::filesystem::copy(fresh, folder);
+  std::ofstream(folder / "clients.json", std::ios::trunc) << "{\"clients\":[";
+  ClientRegistry registry(folder / "clients.json");
+  EXPECT_EQ(freshKeys.size(), registry.all().size());
+}
+
+// A journal line of odd bytes, however long, costs that line alone.
+TEST(ClientRegistryTest, AJournalLineOfOddBytesCostsThatLineAlone) {
+  auto folder = testFolder("odd-journal");
+  std::vector<std::string> keys;
+  {
+    ClientRegistry registry(folder / "clients.json");
+    for (int i = 0; i < 3; ++i) keys.push_back(registry.add(deviceFields(i)));
+  }
+  std::ofstream(folder / "clients.json.journal", std::ios::app | std::ios::binary)
+      << std::string(3 << 20, '\xFF') << "\n"
+      << R"({"change":99,"client":{"key":""}})"
+      << "\n"
+      << R"({"change":100,"client":{"key":"ZODD","registration":{"model":7}}})"
+      << "\n";
+  {
+    ClientRegistry registry(folder / "clients.json");
+    EXPECT_EQ(3u, registry.all().size());
+    keys.push_back(registry.add(deviceFields(3)));
+  }
+  ClientRegistry again(folder / "clients.json");
+  EXPECT_EQ(4u, again.all().size());
+  for (const std::string& key : keys) EXPECT_TRUE(again.find(key)) << key;
 }
 
 TEST(ClientRegistryTest, ARegistrationCarriesAFewShortFieldsOnly) {
@@ -157,6 +267,11 @@ TEST(ClientRegistryTest, ARegistrationCarriesAFewShortFieldsOnly) {
   EXPECT_FALSE(registers(twenty));
   EXPECT_FALSE(registers("model=" + std::string(65, 'x')));
   EXPECT_FALSE(registers(std::string(33, 'n') + "=1"));
+  // Bytes no device sends: text that is not UTF-8, a field of megabytes.
+  EXPECT_FALSE(registers("model=%FF%FE%C0%AF"));
+  EXPECT_FALSE(registers("%ED%A0%80=1"));
+  EXPECT_FALSE(registers("model=" + std::string(5 << 20, 'x')));
+  EXPECT_FALSE(registers(std::string(3 << 20, 'n') + "=1"));
   EXPECT_EQ(1u, server.clients().size());
 }
 

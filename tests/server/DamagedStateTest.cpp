@@ -134,6 +134,35 @@ TEST_F(DamagedStateTest, EveryAccountAnIntactFileHoldsSignsInAndItsBoundClientWr
   }
 }
 
+// The content server's clients file damaged the same ways: every client it or its journal holds
+// is known again, its binding with it, and writes.
+TEST_F(DamagedStateTest, EveryBoundClientAnIntactFileOrJournalHoldsWritesAfterItsFileIsDamaged) {
+  const std::function<std::string(const std::string&)> damages[] = {
+      [](const std::string& kept) { return kept.substr(0, kept.size() / 2); },
+      [](const std::string&) { return std::string(); },
+      [](const std::string&) { return std::string("\x89PNG\r\n\x1A\n\xFF\xFF"); },
+  };
+  for (const auto& damage : damages) {
+    stopBoth();
+    std::filesystem::remove_all(home.path);
+    startBoth();
+    std::vector<BoundReader> readers;
+    for (int i = 1; i <= 4; ++i)
+      readers.push_back(newReader("client" + std::to_string(i) + "@x.example"));
+    startBoth();
+    for (int i = 5; i <= 7; ++i)
+      readers.push_back(newReader("client" + std::to_string(i) + "@x.example"));
+    stopBoth();
+    const auto file = home.path / "content" / "clients.json";
+    const std::string damaged = damage(textOf(file));
+    SCOPED_TRACE(damaged.substr(0, 16));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    startBoth();
+    for (const BoundReader& reader : readers) expectWhole(reader);
+    EXPECT_TRUE(textOf(home.path / "content" / "clients.json.damaged") == damaged);
+  }
+}
+
 TEST_F(DamagedStateTest, ASecondDamagedStartSetsItsOwnCopyAsideBesideTheFirst) {
   startBoth();
   std::vector<BoundReader> readers = {newReader("first@x.example")};

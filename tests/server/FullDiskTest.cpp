@@ -3,13 +3,18 @@
 // and no refused one is, and writing goes on as soon as there is room again.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PlatformTestFixture.h"
+#include "ServerProcess.h"
 #include "ServerTestFixture.h"
 #include "server/PictureFactory.h"
 #include "server/ServiceReplies.h"
@@ -160,6 +165,152 @@ TEST(FullDiskTest, EveryClientAndBindingAnsweredAsKeptIsKnownAfterARestart) {
     EXPECT_EQ(kept.server().client(key)->boundUid, kFullDiskReader) << key;
   for (const std::string& key : bindings.refused)
     EXPECT_EQ(kept.server().client(key)->boundUid, "") << key;
+}
+
+// The program with its platform, stopped and started again on a disk with no byte free: it
+// starts, with the certificate of its earlier start (and says so), answers every read, and takes
+// each write as a running server does when its disk runs full: kept, while the last page of its
+// file has room, or refused saying so.  Once there is room again, a third start holds every write
+// answered as done and none of those refused.
+TEST(FullDiskTest, ARunRestartedWithNoByteFreeAnswersReadsAndRefusesWrites) {
+  testsupport::SmallDisk disk;
+  if (disk.ranElsewhere()) return;
+  const auto home = disk.folder() / "run";
+  const std::vector<std::string> args = {"--port",     "0",
+                                         "--home",     (home / "content").string(),
+                                         "--clients",  (home / "clients.json").string(),
+                                         "--platform", (home / "platform").string()};
+  const std::string oauth =
+      "client_id=2718093456&redirect_uri=http%3A%2F%2Fwww.zept.example%2F"
+      "callback.aspx";
+  std::string key, token;
+  Outcomes posts, registrations, accounts;
+  std::vector<std::string> keys;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : run == 1 ? "on the full disk" : "with room again");
+    if (run == 1) disk.leaveFree(0);
+    if (run == 2) disk.freeAll();
+    Process p = spawnServer(args);
+    StartOutcome outcome = startOutcome(p);
+    if (!outcome.started) {
+      ::close(p.out);
+      FAIL() << "did not start (" << outcome.exitStatus << "):\n" << outcome.said;
+    }
+    auto& said = outcome.named;
+    httplib::Client content("127.0.0.1", std::stoi(said["port"]));
+    httplib::SSLClient api("127.0.0.1", std::stoi(said["platform port"]));
+    api.set_ca_cert_path(said["platform authority"].c_str());
+    api.enable_server_certificate_verification(true);
+    httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+    auto write = [&](const std::string& path, Params form) {
+      auto r = content.Post((path + "?" + query({{"keys", key}, {"std", kStd}})).c_str(),
+                            query(form), "application/x-www-form-urlencoded");
+      EXPECT_TRUE(r && r->status == 200) << path;
+      return r && r->status == 200 ? Json::parse(r->body) : Json::object();
+    };
+    // The account page's answer in the envelope Outcomes reads.
+    auto registerAccount = [&](const std::string& login) {
+      auto page = site.Post("/prog/wapsite/sso/register.php",
+                            httplib::Params{{"email", login}, {"password", "full-pass"}});
+      const std::string body = page ? page->body : std::string();
+      if (body.find("注册成功") != std::string::npos) return Json{{"ResultBoolean", true}};
+      return Json{
+          {"ResultBoolean", false},
+          {"ResultMsg",
+           body.find(kStorageRefused) != std::string::npos ? std::string(kStorageRefused) : body}};
+    };
+    auto wall = [&] {
+      auto r = content.Get(
+          ("/Channels/Channel.aspx?" + query({{"keys", key}, {"std", kStd}, {"channel_id", "2"}}))
+              .c_str());
+      return r ? r->body : std::string();
+    };
+    auto signsIn = [&](const std::string& login, const std::string& password) {
+      auto r = api.Post("/oauth2/authorize?" + oauth,
+                        httplib::Params{{"userId", login}, {"passwd", password}});
+      return r && r->status == 302 ? r->get_header_value("Location") : std::string();
+    };
+    if (run == 0) {
+      key = write("/Accounts/Register.aspx", {{"imsi", "9"}}).value("ResultObj", "");
+      const std::string location = signsIn("reader@zept.example", "reader-pass");
+      ASSERT_FALSE(location.empty());
+      auto exchange = api.Post("/oauth2/access_token?" + oauth +
+                                   "&client_secret=5e1f0a9c3b7d2468ace013579bdf2468&grant_type="
+                                   "authorization_code&code=" +
+                                   location.substr(location.find("code=") + 5),
+                               "", "text/plain");
+      ASSERT_TRUE(exchange);
+      token = Json::parse(exchange->body).value("access_token", "");
+      ASSERT_FALSE(token.empty()) << exchange->body;
+      EXPECT_EQ(write("/Accounts/Bind.aspx", {{"uid", "3100000001"}, {"token", token}})
+                    .value("ResultBoolean", false),
+                true);
+      posts.add("满盘之前写下的",
+                write("/Operates/StatusesUpdate.aspx", {{"content", "满盘之前写下的"}}));
+      accounts.add("before@full.example", registerAccount("before@full.example"));
+      ASSERT_EQ(posts.done.size() + accounts.done.size(), 2u);
+    } else {
+      // Reads: the client's login, the wall with its posts, the platform's account by its
+      // token, the registration page.
+      auto login = content.Get(("/Accounts/Login.aspx?std=2.0&keys=" + key).c_str());
+      ASSERT_TRUE(login);
+      EXPECT_EQ(Json::parse(login->body).value("ResultBoolean", false), true) << login->body;
+      // The wall's first page: the newest twenty, among which the refused ones would be.
+      const std::string shown = wall();
+      for (size_t i = posts.done.size() > 15 ? posts.done.size() - 15 : 0; i < posts.done.size();
+           ++i)
+        EXPECT_NE(shown.find(posts.done[i]), std::string::npos) << posts.done[i];
+      for (const std::string& text : posts.refused)
+        EXPECT_EQ(shown.find(text), std::string::npos) << text;
+      auto me = api.Get(("/2/users/show.json?uid=3100000001&access_token=" + token).c_str());
+      ASSERT_TRUE(me);
+      EXPECT_EQ(me->status, 200) << me->body;
+      auto page = site.Get("/prog/wapsite/sso/register.php");
+      ASSERT_TRUE(page);
+      EXPECT_EQ(page->status, 200);
+    }
+    if (run == 1) {
+      EXPECT_NE(outcome.said.find("serving the certificate of an earlier start"), std::string::npos)
+          << outcome.said;
+      struct statvfs free {};
+      ASSERT_EQ(0, ::statvfs(disk.folder().c_str(), &free));
+      EXPECT_EQ(free.f_bavail, 0u);
+      // Writes: each kept or refused saying why; the files' last pages soon run out.
+      for (int i = 1; i <= 40; ++i) {
+        const std::string text =
+            "满盘之后第" + std::to_string(i) + "条，写得长一些好让页尾的空处早些用完";
+        posts.add(text, write("/Operates/StatusesUpdate.aspx", {{"content", text}}));
+        const Json registered = write("/Accounts/Register.aspx", {{"imsi", std::to_string(i)}});
+        registrations.add(std::to_string(i), registered);
+        if (registered.value("ResultBoolean", false)) keys.push_back(registered["ResultObj"]);
+        const std::string login = "full" + std::to_string(i) + "@full.example";
+        accounts.add(login, registerAccount(login));
+      }
+      for (const Outcomes* o : {&posts, &registrations, &accounts})
+        EXPECT_FALSE(o->refused.empty()) << "the disk took every write";
+      std::printf(
+          "with no byte free: %zu posts, %zu client keys and %zu accounts kept in the "
+          "files' last pages, %zu, %zu and %zu refused\n",
+          posts.done.size() - 1, registrations.done.size(), accounts.done.size() - 1,
+          posts.refused.size(), registrations.refused.size(), accounts.refused.size());
+      // Nothing half-written is left of the certificate it could not write.
+      EXPECT_FALSE(std::filesystem::exists(home / "platform" / "platform-key.pem.new"));
+      EXPECT_FALSE(std::filesystem::exists(home / "platform" / "platform.pem.new"));
+    }
+    if (run == 2) {
+      for (const std::string& k : keys) {
+        auto r = content.Get(("/Accounts/Login.aspx?std=2.0&keys=" + k).c_str());
+        EXPECT_TRUE(r && Json::parse(r->body).value("ResultBoolean", false)) << k;
+      }
+      for (const std::string& login : accounts.done)
+        EXPECT_FALSE(signsIn(login, "full-pass").empty()) << login;
+      for (const std::string& login : accounts.refused)
+        EXPECT_TRUE(signsIn(login, "full-pass").empty()) << login;
+    }
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(0, waitExit(p.pid));
+    ::close(p.out);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/LocalAuthority.h"
+#include "support/SmallDisk.h"
 
 // The test reaches OpenSSL's generator through its older interface, the one that lets a program
 // put its own in place.
@@ -141,6 +142,36 @@ TEST_F(LocalAuthorityTest, AnAuthorityIsKeptForItsNamesAndMadeAnewForOthers) {
   other.issueServerCertificate({"api.ziza.example"});
   EXPECT_FALSE(verifies(other.certificateFile(), other.serverCertificateFile(), "api.ziza.example"))
       << "the new authority is not stretched to the old names";
+}
+
+// A disk that takes no new certificate (full): the one an earlier start wrote stays, and says so,
+// while it is this authority's, for these names, with its own key; otherwise the start fails as
+// before.  No half-written file is left.
+TEST_F(LocalAuthorityTest, ADiskThatTakesNoNewCertificateKeepsTheEarlierOneWhileItHolds) {
+  testsupport::SmallDisk disk;
+  if (disk.ranElsewhere()) return;
+  const auto folder = disk.folder() / "authority";
+  const std::vector<std::string> names = {"api.ziza.example", "m.ziza.example"};
+  LocalAuthority authority = LocalAuthority::open(folder, names);
+  EXPECT_EQ(authority.issueServerCertificate(names), "");
+  const std::string earlier = authorityFileText(authority.serverCertificateFile());
+  disk.leaveFree(0);
+  const std::string said = authority.issueServerCertificate(names);
+  EXPECT_NE(said.find("platform-key.pem.new: cannot write: "), std::string::npos) << said;
+  EXPECT_NE(said.find("serving the certificate of an earlier start"), std::string::npos) << said;
+  EXPECT_EQ(authorityFileText(authority.serverCertificateFile()), earlier);
+  EXPECT_TRUE(verifies(authority.certificateFile(), authority.serverCertificateFile(), names[1]));
+  // Not for names it does not cover, nor with a key of another.
+  EXPECT_THROW(authority.issueServerCertificate({"api.ziza.example", "other.example"}),
+               std::runtime_error);
+  disk.freeAll();
+  std::filesystem::copy_file(authority.keyFile(), authority.serverKeyFile(),
+                             std::filesystem::copy_options::overwrite_existing);
+  disk.leaveFree(0);
+  EXPECT_THROW(authority.issueServerCertificate(names), std::runtime_error);
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+  disk.freeAll();
 }
 
 TEST_F(LocalAuthorityTest, SerialsAreLongAndRandom) {

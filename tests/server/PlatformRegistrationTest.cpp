@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PlatformTestFixture.h"
 #include "server/PlatformService.h"
@@ -58,7 +63,20 @@ TEST_F(PlatformRegistrationTest, AnAddressWithCharactersThatHideOrReorderTextIsR
         Hidden{"interlinear annotation terminator", "\xEF\xBF\xBB"},
         Hidden{"musical symbol begin beam", "\xF0\x9D\x85\xB3"},
         Hidden{"musical symbol end phrase", "\xF0\x9D\x85\xBA"},
-        Hidden{"invisible plus", "\xE2\x81\xA4"}, Hidden{"Khmer vowel inherent", "\xE1\x9E\xB4"}}) {
+        Hidden{"invisible plus", "\xE2\x81\xA4"}, Hidden{"Khmer vowel inherent", "\xE1\x9E\xB4"},
+        // Spaces that show as a blank: "reader<NBSP>" shows as "reader ".
+        Hidden{"no-break space", "\xC2\xA0"}, Hidden{"en quad", "\xE2\x80\x80"},
+        Hidden{"hair space", "\xE2\x80\x8A"}, Hidden{"narrow no-break space", "\xE2\x80\xAF"},
+        Hidden{"medium mathematical space", "\xE2\x81\x9F"},
+        Hidden{"ideographic space", "\xE3\x80\x80"}, Hidden{"Ogham space mark", "\xE1\x9A\x80"},
+        // Format characters, whether ignorable or not.
+        Hidden{"Egyptian hieroglyph vertical joiner", "\xF0\x93\x90\xB0"},
+        Hidden{"Egyptian hieroglyph end segment", "\xF0\x93\x90\xB8"},
+        Hidden{"Mongolian vowel separator", "\xE1\xA0\x8E"},
+        Hidden{"shorthand format letter overlap", "\xF0\x9B\xB2\xA0"},
+        Hidden{"Arabic number sign", "\xD8\x80"},
+        // A symbol drawn as nothing.
+        Hidden{"musical null notehead", "\xF0\x9D\x85\x99"}}) {
     SCOPED_TRACE(h.what);
     for (const std::string& address :
          {"read" + std::string(h.utf8) + "er@zept.example",
@@ -77,6 +95,31 @@ TEST_F(PlatformRegistrationTest, AnAddressWithCharactersThatHideOrReorderTextIsR
   EXPECT_TRUE(registered(submit("读者@zept.example")));
   EXPECT_TRUE(registered(submit("éva@zept.example")));
   EXPECT_TRUE(registered(submit("한글@zept.example")));
+}
+
+// Bytes no form would send: refused, at the door or by the page, with nothing kept and nothing
+// of them echoed back, however long they are.
+TEST_F(PlatformRegistrationTest, AnAddressOfOddBytesIsRefusedAndNothingOfItIsKept) {
+  httplib::Client site("127.0.0.1", server->startSite());
+  for (const std::string& address :
+       {std::string("\xFF\xFE@zept.example"), std::string("a\xC0\xAF@zept.example"),
+        std::string("a\xED\xA0\x80@zept.example"), std::string("abc@zept.example\xE4\xB8"),
+        std::string(5 << 20, 'a') + "@zept.example", "@" + std::string(300, 'b'),
+        std::string(1 << 20, '\xA0') + "@zept.example",
+        std::string(200000, ' ') + "x@zept.example"}) {
+    SCOPED_TRACE(address.substr(0, 24));
+    auto res = site.Post("/prog/wapsite/sso/register.php",
+                         httplib::Params{{"email", address}, {"password", "secret-1"}});
+    ASSERT_TRUE(res);
+    // The page again (200), or the door's refusal of text that is not UTF-8 (400) or of a body
+    // past the site's bound (413).
+    EXPECT_TRUE(res->status == 200 || res->status == 400 || res->status == 413) << res->status;
+    EXPECT_FALSE(registered(res->body));
+    EXPECT_LT(res->body.size(), 64u * 1024);
+    EXPECT_NE(login(address, "secret-1")->status, 302);
+  }
+  // The server answers on as before.
+  EXPECT_TRUE(registered(submit("after-odd-bytes@zept.example")));
 }
 
 TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn) {
@@ -100,10 +143,10 @@ TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn
   EXPECT_EQ(login("Reader@Zept.Example", "reader-pass")->status, 302);
 }
 
-// Accounts are kept for good, so they are made at a bounded pace: a burst from one address, then
+// Accounts are kept for good, so they are made at a bounded pace: a burst from one network, then
 // one now and then.  Past it the page comes again saying so, and makes no account.
-TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneAddressGetThePageAgain) {
-  const int burst = int(zept::server::PlatformService::kRegistrationsFromOneAddress.burst);
+TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneNetworkGetThePageAgain) {
+  const int burst = int(zept::server::PlatformService::kRegistrationsFromOneNetwork.burst);
   httplib::Client site("127.0.0.1", server->startSite());
   auto submitOn = [&](const std::string& email) {
     return site.Post("/prog/wapsite/sso/register.php",
@@ -125,6 +168,59 @@ TEST_F(PlatformRegistrationTest, RegistrationsPastTheirBoundFromOneAddressGetThe
   EXPECT_NE(submit("no-at-sign").find("请输入正确的邮箱地址"), std::string::npos);
   // The accounts made sign in.
   EXPECT_EQ(login("many7@zept.example", "secret-1")->status, 302);
+}
+
+// Strangers with eleven addresses in each of a few networks make accounts as fast as they are
+// let, then ask four times a second; a reader of another network asking once a second makes its
+// account at once.
+TEST_F(PlatformRegistrationTest, ANewReaderMakesItsAccountWhileStrangersOfAFewNetworksAskOften) {
+  const int site = server->startSite();
+  auto registersFrom = [](httplib::Client& c, const std::string& email) {
+    auto res = c.Post("/prog/wapsite/sso/register.php",
+                      httplib::Params{{"email", email}, {"password", "secret-1"}});
+    return res && res->status == 200 && res->body.find("注册成功") != std::string::npos;
+  };
+  std::atomic<bool> asking{true};
+  std::atomic<int> strangersMade{0}, drained{0};
+  std::vector<std::thread> strangers;
+  constexpr int kNetworks = 3, kAddresses = 11;
+  for (int network = 1; network <= kNetworks; ++network) {
+    for (int host = 1; host <= kAddresses; ++host) {
+      strangers.emplace_back([&, network, host] {
+        const std::string from = "127.0." + std::to_string(network) + "." + std::to_string(host);
+        httplib::Client c("127.0.0.1", site);
+        c.set_interface(from.c_str());
+        int n = 0;
+        auto next = [&] { return "s" + from + "-" + std::to_string(n++) + "@x.example"; };
+        while (registersFrom(c, next())) ++strangersMade;
+        ++drained;
+        while (asking) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          strangersMade += registersFrom(c, next());
+        }
+      });
+    }
+  }
+  while (drained < kNetworks * kAddresses)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  httplib::Client reader("127.0.0.1", site);
+  reader.set_interface("127.0.9.7");
+  int asks = 0;
+  bool made = false;
+  while (!made && asks < 30) {
+    if (asks++ > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    made = registersFrom(reader, "newcomer@x.example");
+  }
+  asking = false;
+  for (auto& t : strangers) t.join();
+  std::printf("strangers: %d accounts; the new reader: made after %d asks\n", strangersMade.load(),
+              asks);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(asks, 1);
+  EXPECT_EQ(login("newcomer@x.example", "secret-1")->status, 302);
+  const int common = int(zept::server::PlatformService::kRegistrationsInAll.burst *
+                         (1 - zept::server::RateBound::kReservedShare));
+  EXPECT_LE(strangersMade.load(), kNetworks * zept::server::RateBound::kReservedTakes + common + 1);
 }
 
 }  // namespace

@@ -332,6 +332,7 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
       {"a variation selector and tags", "\xEF\xB8\x8F\xF3\xA0\x81\x81\xF3\xA0\x81\xBF", nullptr},
       {"a grapheme joiner among blanks", " \xCD\x8F\n", nullptr},
       {"braille blanks", "\xE2\xA0\x80\xE2\xA0\x80", nullptr},
+      {"musical null noteheads", "\xF0\x9D\x85\x99\xF0\x9D\x85\x99", nullptr},
       {"annotation and musical controls", "\xEF\xBF\xB9\xEF\xBF\xBB\xF0\x9D\x85\xB3", nullptr},
   };
   const auto blankTexts =

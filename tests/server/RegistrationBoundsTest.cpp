@@ -1,18 +1,25 @@
-// Client registrations anybody may send: taken at a bounded pace from each address and from all
-// together, and forgotten when nobody uses them, so that a flood of them costs the content
-// server no more memory or disk than a bound.
+// Client registrations anybody may send: taken at a bounded pace from each network and from all
+// together, most of the whole kept for networks that have registered few lately, and forgotten
+// when nobody uses them, so that a flood of them costs the content server no more memory or disk
+// than a bound, and strangers asking over and over never keep a new reader out.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "RawConnections.h"
 #include "ServerTestFixture.h"
 #include "server/ClientRegistry.h"
+#include "server/RateBound.h"
 
 namespace zept::server::testing {
 namespace {
@@ -41,28 +48,35 @@ Registered registerOn(KeptConnection& c) {
   return out;
 }
 
-TEST(RegistrationBoundsTest, RegistrationsPastTheirBoundFromOneAddressOrFromAllAreRefused) {
+TEST(RegistrationBoundsTest, RegistrationsPastTheirBoundFromOneNetworkOrFromAllAreRefused) {
   ContentServer server;
   server.start();
-  const int eachBurst = int(ContentService::kRegistrationsFromOneAddress.burst);
+  const int eachBurst = int(ContentService::kRegistrationsFromOneNetwork.burst);
   const int allBurst = int(ContentService::kRegistrationsInAll.burst);
-  KeptConnection first(server.port());
-  for (int i = 0; i < eachBurst; ++i) ASSERT_TRUE(registerOn(first).key) << i;
-  // One more from the same address is answered with the service's "too many" code.
+  // The addresses of one /24 count as one network.
+  for (int i = 0; i < eachBurst; ++i) {
+    KeptConnection c(server.port(), "127.0.0." + std::to_string(1 + i % 11));
+    ASSERT_TRUE(registerOn(c).key) << i;
+  }
+  // One more from any address of it is answered with the service's "too many" code.
+  KeptConnection first(server.port(), "127.0.0.99");
   Registered refused = registerOn(first);
   EXPECT_FALSE(refused.key);
   EXPECT_EQ(429, refused.status);
   Json envelope = Json::parse(refused.body);
   EXPECT_EQ(40302, envelope["ResultCode"]);
   EXPECT_EQ(EndpointScript::kOverLimitMessage, envelope["ResultMsg"]);
-  // Other addresses go on until all of them together reach theirs.
+  // Other networks go on until all of them together reach theirs, and not one past it.
   int taken = eachBurst;
-  for (int host = 2; taken < allBurst; ++host) {
-    KeptConnection other(server.port(), "127.0.0." + std::to_string(host));
-    for (int i = 0; i < eachBurst && taken < allBurst; ++i, ++taken)
-      ASSERT_TRUE(registerOn(other).key) << host << " " << i;
+  for (int network = 1; network < 250; ++network) {
+    KeptConnection other(server.port(), "127.0." + std::to_string(network) + ".1");
+    int mine = 0;
+    while (mine < eachBurst && registerOn(other).key) ++mine;
+    taken += mine;
+    if (mine == 0) break;
   }
-  KeptConnection late(server.port(), "127.0.0.200");
+  EXPECT_EQ(allBurst, taken);
+  KeptConnection late(server.port(), "127.0.250.1");
   EXPECT_EQ(429, registerOn(late).status);
   EXPECT_EQ(size_t(allBurst), server.clients().size());
   // A refusal says when to come again, and the registered clients read on as before.
@@ -75,6 +89,54 @@ TEST(RegistrationBoundsTest, RegistrationsPastTheirBoundFromOneAddressOrFromAllA
   auto read = client.Get(("/Accounts/Login.aspx?std=2.0&keys=" + server.clients()[7].key).c_str());
   ASSERT_TRUE(read);
   EXPECT_EQ(true, Json::parse(read->body)["ResultBoolean"]);
+}
+
+// Strangers with eleven addresses in each of a few networks register as fast as they are let,
+// then ask four times a second; a reader of another network asking once a second gets its key
+// at once, and the strangers no more than their networks' share.
+TEST(RegistrationBoundsTest, ANewReaderGetsItsKeyWhileStrangersOfAFewNetworksAskFourTimesASecond) {
+  ContentServer server;
+  server.start();
+  std::atomic<bool> asking{true};
+  std::atomic<int> strangersTaken{0}, drained{0};
+  std::vector<std::thread> strangers;
+  constexpr int kNetworks = 3, kAddresses = 11;
+  for (int network = 1; network <= kNetworks; ++network) {
+    for (int host = 1; host <= kAddresses; ++host) {
+      strangers.emplace_back(
+          [&, from = "127.0." + std::to_string(network) + "." + std::to_string(host)] {
+            KeptConnection c(server.port(), from);
+            while (registerOn(c).key) ++strangersTaken;
+            ++drained;
+            while (asking) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(250));
+              strangersTaken += registerOn(c).key;
+            }
+          });
+    }
+  }
+  while (drained < kNetworks * kAddresses)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  KeptConnection reader(server.port(), "127.0.9.7");
+  int asks = 0;
+  bool in = false;
+  while (!in && asks < 30) {
+    if (asks++ > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    in = registerOn(reader).key;
+  }
+  // A few more seconds of asking: the strangers get nothing more.
+  const int afterBurst = strangersTaken;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  asking = false;
+  for (auto& t : strangers) t.join();
+  std::printf("strangers: %d keys; the new reader: in after %d asks\n", strangersTaken.load(),
+              asks);
+  EXPECT_TRUE(in);
+  EXPECT_EQ(asks, 1);
+  const int common =
+      int(ContentService::kRegistrationsInAll.burst * (1 - RateBound::kReservedShare));
+  EXPECT_LE(strangersTaken.load(), kNetworks * RateBound::kReservedTakes + common + 1);
+  EXPECT_LE(strangersTaken - afterBurst, 1);
 }
 
 // A key that bound no account and has not been seen for a week is forgotten (its app registers

@@ -506,6 +506,64 @@ std::set<std::string> listeningAddresses(int port) {
   return addresses;
 }
 
+// Two servers never share a port: a second run on a port the first listens on (the content
+// server's, the platform's https or its site's) says so and ends, and the first answers on all
+// three as before.
+TEST(ServerProcessTest, ASecondServerOnAPortInUseRefusesToStartAndTheFirstAnswersOn) {
+  const auto home =
+      std::filesystem::temp_directory_path() / ("zept-port-in-use-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  Process first = spawnServer({"--port", "0", "--platform", (home / "first").string()});
+  auto said = startedRun(first);
+  ASSERT_TRUE(said.count("port") && said.count("platform port") &&
+              said.count("platform site port") && said.count("platform authority"));
+  for (const char* taken : {"port", "platform port", "platform site port"}) {
+    SCOPED_TRACE(taken);
+    auto portOf = [&](const char* which) {
+      return std::string_view(which) == taken ? said[which] : std::string("0");
+    };
+    Process second = spawnServer(
+        {"--port", portOf("port"), "--platform", (home / "second").string(), "--platform-port",
+         portOf("platform port"), "--platform-site-port", portOf("platform site port")});
+    StartOutcome outcome = startOutcome(second);
+    if (outcome.started) {
+      ADD_FAILURE() << "the second server started:\n" << outcome.said;
+      ::kill(second.pid, SIGTERM);
+      waitExit(second.pid);
+    }
+    ::close(second.out);
+    EXPECT_NE(outcome.exitStatus, 0);
+    EXPECT_NE(outcome.said.find("cannot listen on 127.0.0.1:" + said[taken] + ": in use"),
+              std::string::npos)
+        << outcome.said;
+  }
+  // Every connection to the first's ports is the first's: its clients, its certificate.
+  httplib::Client content("127.0.0.1", std::stoi(said["port"]));
+  httplib::SSLClient api("127.0.0.1", std::stoi(said["platform port"]));
+  api.set_ca_cert_path(said["platform authority"].c_str());
+  api.enable_server_certificate_verification(true);
+  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  for (int i = 0; i < 10; ++i) {
+    auto registered = content.Post("/Accounts/Register.aspx?std=2.0", "imsi=9",
+                                   "application/x-www-form-urlencoded");
+    ASSERT_TRUE(registered);
+    const std::string key = Json::parse(registered->body).value("ResultObj", "");
+    auto login = content.Get(("/Accounts/Login.aspx?std=2.0&keys=" + key).c_str());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(Json::parse(login->body).value("ResultBoolean", false), true) << i;
+    auto shown = api.Get("/2/users/show.json?uid=3100000001");
+    ASSERT_TRUE(shown) << httplib::to_string(shown.error());
+    EXPECT_EQ(shown->status, 403);
+    auto page = site.Get("/prog/wapsite/sso/register.php");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+  }
+  ::kill(first.pid, SIGTERM);
+  EXPECT_EQ(0, waitExit(first.pid));
+  ::close(first.out);
+  std::filesystem::remove_all(home);
+}
+
 TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpiresTokensOnUSR1) {
   auto home =
       std::filesystem::temp_directory_path() / ("zept-platform-run-" + std::to_string(getpid()));

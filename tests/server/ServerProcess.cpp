@@ -76,16 +76,45 @@ int waitExit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+void noteNamed(const std::string& line, std::map<std::string, std::string>& said) {
+  for (const char* what :
+       {"port", "platform port", "platform site port", "platform authority", "platform account"})
+    if (line.rfind(std::string(what) + " ", 0) == 0) said[what] = line.substr(strlen(what) + 1);
+}
+
+}  // namespace
+
 std::map<std::string, std::string> startedRun(const Process& p) {
   std::map<std::string, std::string> said;
   while (!said.count("platform account")) {
     std::string line = readLine(p.out, std::chrono::seconds(30));
     if (line.empty()) break;
-    for (const char* what :
-         {"port", "platform port", "platform site port", "platform authority", "platform account"})
-      if (line.rfind(std::string(what) + " ", 0) == 0) said[what] = line.substr(strlen(what) + 1);
+    noteNamed(line, said);
   }
   return said;
+}
+
+StartOutcome startOutcome(const Process& p) {
+  StartOutcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string line = readLine(p.out, std::chrono::seconds(1));
+    if (!line.empty()) outcome.said += line + "\n";
+    noteNamed(line, outcome.named);
+    if (outcome.named.count("platform account")) {
+      outcome.started = true;
+      return outcome;
+    }
+    int status = 0;
+    if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+      outcome.said += readAll(p.out);
+      outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return outcome;
+    }
+  }
+  return outcome;
 }
 
 ResidentMemory residentMemory(pid_t pid) {

@@ -27,6 +27,16 @@ int waitExit(pid_t pid);
 // What the two servers of a run said as they started: "port", "platform port", "platform site
 // port", "platform authority" ... by what they named.
 std::map<std::string, std::string> startedRun(const Process& p);
+// What a run said until it had started (its last ready line, the platform's account) or ended
+// (within a minute): every line, those naming what the servers started by what they named (as
+// startedRun), and whether it started or, when it ended, its exit status.
+struct StartOutcome {
+  std::string said;
+  std::map<std::string, std::string> named;
+  bool started = false;
+  int exitStatus = -1;
+};
+StartOutcome startOutcome(const Process& p);
 // The process's resident and peak resident memory in kB (VmRSS and VmHWM).
 struct ResidentMemory {
   long now = 0, peak = 0;
