@@ -2,17 +2,27 @@
 // body), drawing excluded: the text view takes the character, tells the editor, and the editor
 // measures the text again to fit its height.  Beside it, one measurement of the same text at the
 // editor's text width.  The pair is timed side by side in every iteration, alternating which goes
-// first, with the measurer's cache emptied before each, as for a new text.  The single steps are
-// out of line so that an instruction count can take either by its name:
+// first, with the measurer's layouts emptied before each, as for a new text.  The lines the
+// measurer shaped stay: the measurement shapes nothing, it breaks the shaped text into lines.
+// The single steps are out of line so that an instruction count can take either by its name:
 //
 //   valgrind --tool=callgrind --toggle-collect='*typeOnce*'
 //   build/default/bench/compose/editor_keystroke_bench
 //   valgrind --tool=callgrind --toggle-collect='*measureOnce*'
 //   build/default/bench/compose/editor_keystroke_bench
 //
-//   wall_ratio = one keystroke / one measurement of the body   (target <= 3: the editor and its
-//   text view measure the text once each; a full run that misses it fails:
-//   support/Aims.h)
+// A keystroke measures the text twice, once each: the editor at its width less 31 points, its
+// text view at its own width less 16, a point narrower.  The new text is shaped from the text
+// before the keystroke (only the stretch around the new character anew), and made ready for
+// breaking into lines once for both widths.
+//
+//   wall_ratio = one keystroke / one measurement of the body   (target <= 3; a full run that
+//   misses it fails: support/Aims.h)
+//
+// The same by instructions, each side's median (ZEPT_BENCH_SHORT=1 scripts/bench-callgrind
+// build/default/bench/compose/editor_keystroke_bench Keystroke): 16.6 M a keystroke against
+// 8.4 M for the measurement, 1.97; it was 40.3 M, 4.79, while every keystroke shaped the whole
+// text and found its line breaks once for each of the two widths.
 //
 // After the timing the editor is held to what the keystrokes should have made of it: its text
 // and its text view's the body with one "a" for every keystroke timed, byte for byte, and its

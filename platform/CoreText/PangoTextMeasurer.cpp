@@ -103,6 +103,7 @@ struct PangoTextMeasurer::Impl {
     std::vector<UnitCaret> units;
     CGFloat end = 0;
     bool oneLine = false;
+    size_t bytes = 0;  // what it holds, about, as last counted
 
     explicit Shaped(std::tuple<CGFloat, bool, bool, std::string> k) : key(std::move(k)) {}
     Shaped(const Shaped&) = delete;
@@ -116,7 +117,12 @@ struct PangoTextMeasurer::Impl {
     }
   };
   static constexpr size_t kShapedCapacity = 512;
+  // A long text's glyphs and pen positions take some 40 bytes a character: past this many
+  // bytes the least recent lines go, whatever their number (a composer's body, typed into, is
+  // a new line at each keystroke).
+  static constexpr size_t kShapedBytes = 16 << 20;
   std::list<Shaped> recent;
+  size_t shapedBytes = 0;
   // Keys compared as views, so that a line is looked up by its text without a copy.
   struct ShapedKeyLess {
     using is_transparent = void;
@@ -213,21 +219,235 @@ struct PangoTextMeasurer::Impl {
       recent.splice(recent.begin(), recent, it->second);
       return *it->second;
     }
-    if (recent.size() >= kShapedCapacity) {
-      if (lastWhole == &recent.back()) lastWhole = nullptr;
-      shaped.erase(recent.back().key);
-      recent.pop_back();
-    }
+    while (recent.size() >= kShapedCapacity) letGoOfLeastRecent();
     Shaped& entry = recent.emplace_front(std::make_tuple(size, bold, italic, std::string(text)));
     shaped.emplace(entry.key, recent.begin());
-    if (italic || !shapeRuns(text, font, entry.runs, &entry.cursorPositions)) {
+    if (italic || (!shapeEdited(text, font, entry) &&
+                   !shapeRuns(text, font, entry.runs, &entry.cursorPositions))) {
       entry.layout = pango_layout_new(context);
       pango_layout_set_font_description(entry.layout, description(font));
       pango_layout_set_text(entry.layout, text.empty() ? "" : text.data(), int(text.size()));
     }
     for (const PangoGlyphItem& run : entry.runs)
       entry.advance += pango_glyph_string_get_width(run.glyphs);
+    if (entry.oneLine) entry.end = fromPango(entry.advance);
+    counted(entry);
     return entry;
+  }
+
+  // About what a shaped line holds, in bytes: its text (twice: the index keeps its own key), its
+  // runs, its pen positions, or its layout.
+  static size_t heldBytes(const Shaped& entry) {
+    const size_t text = std::get<3>(entry.key).size();
+    size_t bytes = 2 * text + 256 + entry.cursorPositions.size() / 8 +
+                   entry.units.capacity() * sizeof(UnitCaret);
+    for (const PangoGlyphItem& run : entry.runs)
+      bytes += sizeof(PangoGlyphItem) + sizeof(PangoItem) + sizeof(PangoGlyphString) + 96 +
+               size_t(run.glyphs->num_glyphs) * (sizeof(PangoGlyphInfo) + sizeof(int));
+    if (entry.layout) bytes += 32 * text;
+    return bytes;
+  }
+  // Counts the entry's bytes again (it was shaped, or its pen positions were found), then keeps
+  // the lines within their bytes; the most recent, this one, stays.
+  void counted(Shaped& entry) {
+    const size_t bytes = heldBytes(entry);
+    shapedBytes = shapedBytes - entry.bytes + bytes;
+    entry.bytes = bytes;
+    while (recent.size() > 1 && shapedBytes > kShapedBytes) letGoOfLeastRecent();
+  }
+  void letGoOfLeastRecent() {
+    if (lastWhole == &recent.back()) lastWhole = nullptr;
+    shapedBytes -= recent.back().bytes;
+    shaped.erase(recent.back().key);
+    recent.pop_back();
+  }
+
+  // A long text edited in one stretch (a character typed into a composer's body, or one taken
+  // out) is shaped from a text shaped lately that it was edited from: what lies before and after
+  // the stretch takes that text's glyphs, cut where shaping either side alone gives the same
+  // glyphs (isolatedCut, in both texts), and only the stretch between is shaped.  A keystroke
+  // then costs the shaping of a few characters rather than of the whole text.  False, having
+  // changed nothing, when no text shaped lately shares most of this one, or when the stretch is
+  // not one shapeRuns shapes (the whole then needs a layout).
+  static constexpr size_t kShortestEditedText = 1024;  // bytes; a shorter one is shaped at once
+  static constexpr size_t kEditedLookback = 32;        // the lines shaped lately looked in
+  static constexpr size_t kCutSearch = 256;  // bytes from the edit within which a cut is sought
+
+  // The stretch `text` replaces in `old`: text[head, tail) in place of old[head, oldTail).
+  struct Stretch {
+    size_t head = 0, tail = 0, oldTail = 0;
+  };
+  static Stretch editedStretch(std::string_view old, std::string_view text) {
+    const size_t shorter = std::min(old.size(), text.size());
+    const size_t same = size_t(
+        std::mismatch(old.begin(), old.begin() + std::ptrdiff_t(shorter), text.begin()).first -
+        old.begin());
+    size_t sameEnd = 0;
+    while (sameEnd < shorter - same &&
+           old[old.size() - 1 - sameEnd] == text[text.size() - 1 - sameEnd])
+      ++sameEnd;
+    auto boundary = [](std::string_view s, size_t byte) {
+      return byte >= s.size() || (uint8_t(s[byte]) & 0xC0) != 0x80;
+    };
+    auto cut = [&](size_t inOld, size_t inText) {
+      return boundary(old, inOld) && boundary(text, inText) && isolatedCut(old, inOld) &&
+             isolatedCut(text, inText);
+    };
+    Stretch s;
+    s.head = same;
+    while (s.head > 0 && same - s.head < kCutSearch && !cut(s.head, s.head)) --s.head;
+    if (!cut(s.head, s.head)) s.head = 0;
+    s.tail = text.size() - sameEnd;
+    s.oldTail = old.size() - sameEnd;
+    while (s.tail < text.size() && s.tail + sameEnd - text.size() < kCutSearch &&
+           !cut(s.oldTail, s.tail)) {
+      ++s.tail;
+      ++s.oldTail;
+    }
+    if (!cut(s.oldTail, s.tail)) {
+      s.tail = text.size();
+      s.oldTail = old.size();
+    }
+    return s;
+  }
+
+  bool shapeEdited(std::string_view text, const TextFont& font, Shaped& entry) {
+    if (text.size() < kShortestEditedText) return false;
+    const auto [size, bold, italic] = fontKey(font);
+    if (italic) return false;
+    // The latest text it was edited from: the most recent that shares most of it (shaping
+    // more than half the text anew gains little over shaping it whole).
+    Shaped* from = nullptr;
+    Stretch stretch;
+    size_t looked = 0;
+    for (Shaped& line : recent) {
+      if (&line == &entry) continue;
+      if (++looked > kEditedLookback) break;
+      const auto& [s, b, i, old] = line.key;
+      if (s != size || b != bold || i || line.layout || line.runs.empty() ||
+          old.size() < kShortestEditedText)
+        continue;
+      stretch = editedStretch(old, text);
+      if (2 * (stretch.tail - stretch.head) <= text.size()) {
+        from = &line;
+        break;
+      }
+    }
+    if (!from) return false;
+    const std::string& old = std::get<3>(from->key);
+    const size_t oldCharacters = size_t(g_utf8_strlen(old.data(), gssize(old.size())));
+    if (from->cursorPositions.size() != oldCharacters + 1) return false;
+
+    // The old text's pen positions, when known, at the stretch's ends.
+    const std::vector<UnitCaret>& units = from->units;
+    auto at = [&](size_t byte) {
+      auto c = std::lower_bound(units.begin(), units.end(), byte,
+                                [](const UnitCaret& u, size_t b) { return u.byte < b; });
+      return c != units.end() && c->byte == byte ? c : units.end();
+    };
+    const auto headAt = at(stretch.head), tailAt = at(stretch.oldTail);
+    const bool knownUnits = headAt != units.end() && tailAt != units.end();
+
+    const std::string_view middle = text.substr(stretch.head, stretch.tail - stretch.head);
+    std::vector<PangoGlyphItem> shapedMiddle;
+    std::vector<bool> middleCursor;
+    if (!middle.empty() && !shapeRuns(middle, font, shapedMiddle, &middleCursor)) return false;
+
+    // The pen positions: the old text's before and after the stretch, the stretch's between.
+    if (knownUnits) {
+      std::vector<const PangoGlyphItem*> middleRuns;
+      for (const PangoGlyphItem& run : shapedMiddle) middleRuns.push_back(&run);
+      const std::vector<UnitCaret> between = unitCarets(middle, middleRuns, middleCursor);
+      entry.units.reserve(units.size() + between.size());
+      entry.units.assign(units.begin(), headAt);
+      const int headX = headAt->x;
+      for (size_t k = 0; k + 1 < between.size(); ++k)
+        entry.units.push_back(
+            {stretch.head + between[k].byte, headX + between[k].x, between[k].cuttable});
+      const int shift = headX + between.back().x - tailAt->x;
+      for (auto c = tailAt; c != units.end(); ++c)
+        entry.units.push_back(
+            {c->byte - stretch.oldTail + stretch.tail, c->x + shift, c->cuttable});
+      entry.oneLine = true;
+    }
+
+    // The old text's runs before the stretch, cut at its head.
+    for (const PangoGlyphItem& run : from->runs) {
+      const size_t start = size_t(run.item->offset), end = start + size_t(run.item->length);
+      if (start >= stretch.head) break;
+      PangoGlyphItem piece = copyOfRun(run);
+      if (end > stretch.head) {
+        PangoGlyphItem* before =
+            pango_glyph_item_split(&piece, old.c_str(), int(stretch.head - start));
+        std::swap(piece, *before);
+        pango_glyph_item_free(before);
+      }
+      entry.runs.push_back(piece);
+    }
+    for (PangoGlyphItem& run : shapedMiddle) {
+      run.item->offset += int(stretch.head);
+      entry.runs.push_back(run);
+    }
+    // Its runs after the stretch, cut at its tail and moved to where they now stand.
+    for (const PangoGlyphItem& run : from->runs) {
+      const size_t start = size_t(run.item->offset), end = start + size_t(run.item->length);
+      if (end <= stretch.oldTail) continue;
+      PangoGlyphItem piece = copyOfRun(run);
+      if (start < stretch.oldTail)
+        pango_glyph_item_free(
+            pango_glyph_item_split(&piece, old.c_str(), int(stretch.oldTail - start)));
+      piece.item->offset = piece.item->offset - int(stretch.oldTail) + int(stretch.tail);
+      entry.runs.push_back(piece);
+    }
+
+    const size_t headCharacters = size_t(g_utf8_strlen(old.data(), gssize(stretch.head)));
+    const size_t tailCharacters =
+        headCharacters +
+        size_t(g_utf8_strlen(old.data() + stretch.head, gssize(stretch.oldTail - stretch.head)));
+    const std::vector<bool>& cursor = from->cursorPositions;
+    entry.cursorPositions.assign(cursor.begin(), cursor.begin() + std::ptrdiff_t(headCharacters));
+    if (!middle.empty())
+      entry.cursorPositions.insert(entry.cursorPositions.end(), middleCursor.begin(),
+                                   middleCursor.end() - 1);
+    entry.cursorPositions.insert(entry.cursorPositions.end(),
+                                 cursor.begin() + std::ptrdiff_t(tailCharacters), cursor.end());
+    return true;
+  }
+
+  static PangoGlyphItem copyOfRun(const PangoGlyphItem& run) {
+    return {pango_item_copy(run.item), pango_glyph_string_copy(run.glyphs), run.y_offset,
+            run.start_x_offset, run.end_x_offset};
+  }
+
+  // The pen positions of a text shaped into runs, in Pango units: before each character and at
+  // the end, each character taking its share of its cluster's advance, in logical order whatever
+  // the direction of the runs; and whether a cursor may stand before it.
+  static std::vector<UnitCaret> unitCarets(std::string_view text,
+                                           const std::vector<const PangoGlyphItem*>& runs,
+                                           const std::vector<bool>& cursor) {
+    std::vector<UnitCaret> units;
+    for (size_t i = 0, k = 0; i < text.size(); ++k) {
+      units.push_back({i, 0, k < cursor.size() && cursor[k]});
+      i += textscan::decode(text, i).length;
+    }
+    std::vector<int> advances(units.size(), 0);
+    for (const PangoGlyphItem* run : runs) {
+      auto first = std::lower_bound(units.begin(), units.end(), size_t(run->item->offset),
+                                    [](const UnitCaret& c, size_t byte) { return c.byte < byte; });
+      std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
+      pango_glyph_item_get_logical_widths(const_cast<PangoGlyphItem*>(run), text.data(),
+                                          widths.data());
+      for (size_t j = 0, k = size_t(first - units.begin()); j < widths.size() && k < units.size();
+           ++j, ++k)
+        advances[k] += widths[j];
+    }
+    int x = 0;
+    for (size_t k = 0; k < units.size(); ++k) {
+      units[k].x = x;
+      x += advances[k];
+    }
+    units.push_back({text.size(), x, true});
+    return units;
   }
 
   // Shapes one line into its runs as a layout of the text without a width does: items in the
@@ -900,7 +1120,6 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
   if (impl_->caretsWithin(line, font, out)) return out;
   Impl::Shaped& entry = impl_->shapedEntry(line, font);
   if (entry.units.empty()) {
-    std::vector<Impl::UnitCaret>& units = entry.units;
     std::vector<const PangoGlyphItem*> runs;
     GSList* lines = nullptr;
     if (entry.layout) {
@@ -915,31 +1134,8 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
     } else {
       for (const PangoGlyphItem& run : entry.runs) runs.push_back(&run);
     }
-    const std::vector<bool>& cursor = entry.cursorPositions;
-    for (size_t i = 0, k = 0; i < line.size(); ++k) {
-      units.push_back({i, 0, k < cursor.size() && cursor[k]});
-      i += textscan::decode(line, i).length;
-    }
-    // Each character's share of its cluster's advance, in logical order: the pen positions
-    // are their sums, whatever the direction of the runs.
-    std::vector<int> advances(units.size(), 0);
-    for (const PangoGlyphItem* run : runs) {
-      auto first =
-          std::lower_bound(units.begin(), units.end(), size_t(run->item->offset),
-                           [](const Impl::UnitCaret& c, size_t byte) { return c.byte < byte; });
-      std::vector<int> widths(size_t(std::max(run->item->num_chars, 0)));
-      pango_glyph_item_get_logical_widths(const_cast<PangoGlyphItem*>(run), line.data(),
-                                          widths.data());
-      for (size_t j = 0, k = size_t(first - units.begin()); j < widths.size() && k < units.size();
-           ++j, ++k)
-        advances[k] += widths[j];
-    }
-    int x = 0;
-    for (size_t k = 0; k < units.size(); ++k) {
-      units[k].x = x;
-      x += advances[k];
-    }
-    units.push_back({line.size(), x, true});
+    entry.units = Impl::unitCarets(line, runs, entry.cursorPositions);
+    const int x = entry.units.back().x;
     if (entry.layout) {
       entry.oneLine = lines && !lines->next;
       entry.end = entry.oneLine ? lineExtent(static_cast<PangoLayoutLine*>(lines->data), font)
@@ -948,6 +1144,7 @@ std::vector<TextMeasurer::Caret> PangoTextMeasurer::carets(std::string_view line
       entry.oneLine = true;
       entry.end = fromPango(entry.advance);
     }
+    impl_->counted(entry);
   }
   out.reserve(entry.units.size());
   for (size_t k = 0; k + 1 < entry.units.size(); ++k)

@@ -7,7 +7,10 @@
 // with the scale a context draws at.  The line height is the face's ascent plus descent
 // rounded up to whole points; glyph advances stay fractional until a layout's size is rounded.
 // Lines are drawn as they were measured, scaled by the context: the last few hundred lines
-// shaped are kept, so that a line measured and then drawn, or drawn again, is shaped once.
+// shaped are kept (fewer where they come to more than about 16 MB), so that a line measured and
+// then drawn, or drawn again, is shaped once.  A long text edited in one place (a keystroke in
+// a composer's body) is shaped from the text before the edit, kept: only the stretch around the
+// edit is shaped anew, and the text measures and draws as if shaped whole.
 //
 // A missing configuration file or face is reported once on standard error; text then
 // measures with whatever Pango falls back to.

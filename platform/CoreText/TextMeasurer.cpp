@@ -59,6 +59,18 @@ std::string joinedFrom(std::string_view text, size_t start) {
   return out;
 }
 
+// About what a kept layout of the text holds, in bytes: the text, the lines with their texts,
+// and the entry and its place in the index.
+size_t layoutBytes(std::string_view text, const TextLayout& layout) {
+  constexpr size_t kAllocation = 16;  // what the allocator adds to each block
+  size_t bytes =
+      text.size() + sizeof(TextLayout) + 256 + layout.lines.capacity() * sizeof(TextLine);
+  for (const TextLine& line : layout.lines)
+    if (line.text.capacity() > std::string().capacity())
+      bytes += line.text.capacity() + 1 + kAllocation;
+  return bytes;
+}
+
 }  // namespace
 
 std::shared_ptr<TextMeasurer> TextMeasurer::current() {
@@ -127,11 +139,14 @@ std::shared_ptr<const TextLayout> TextMeasurer::layout(std::string_view text, co
   std::lock_guard lock(cacheMutex_);
   if (auto it = index_.find(key); it != index_.end()) return it->second->layout;
   auto remember = [&](CGSize under) {
-    recent_.push_front(Entry{std::string(text), font, under, mode, built});
+    recent_.push_front(
+        Entry{std::string(text), font, under, mode, built, layoutBytes(text, *built)});
     const Entry& e = recent_.front();
     index_.emplace(KeyView{e.text, &e.font, e.constraint, e.mode}, recent_.begin());
-    if (recent_.size() > kCacheCapacity) {
+    cacheBytes_ += e.bytes;
+    while (recent_.size() > kCacheCapacity || (cacheBytes_ > kCacheBytes && recent_.size() > 1)) {
       const Entry& old = recent_.back();
+      cacheBytes_ -= old.bytes;
       index_.erase(KeyView{old.text, &old.font, old.constraint, old.mode});
       recent_.pop_back();
     }
@@ -146,6 +161,25 @@ void TextMeasurer::clearCache() {
   std::lock_guard lock(cacheMutex_);
   index_.clear();
   recent_.clear();
+  cacheBytes_ = 0;
+  kept_ = {};
+}
+
+std::shared_ptr<const TextMeasurer::Breakable> TextMeasurer::keptBreakable(
+    std::string_view paragraph, const TextFont& font, bool byCharacter) {
+  std::lock_guard lock(cacheMutex_);
+  if (!kept_.breakable || kept_.byCharacter != byCharacter || kept_.paragraph != paragraph ||
+      !(kept_.font == font))
+    return nullptr;
+  return kept_.breakable;
+}
+
+void TextMeasurer::keepBreakable(std::string_view paragraph, const TextFont& font, bool byCharacter,
+                                 std::shared_ptr<const Breakable> breakable) {
+  KeptBreakable kept{std::string(paragraph), font, byCharacter, std::move(breakable)};
+  std::lock_guard lock(cacheMutex_);
+  std::swap(kept_, kept);
+  // The one let go is freed outside the lock.
 }
 
 TextLayout TextMeasurer::makeLayout(std::string_view given, const TextFont& font, CGSize constraint,
@@ -315,17 +349,27 @@ TextMeasurer::Breakable TextMeasurer::breakable(std::string_view paragraph, cons
 void TextMeasurer::wrapWholeParagraph(std::string_view paragraph, size_t offset,
                                       const TextFont& font, CGFloat maxWidth, bool byCharacter,
                                       std::vector<TextLine>& lines) {
-  std::vector<Caret> given = carets(paragraph, font);
-  const size_t n = given.size() - 1;
+  // Its carets, where lines may start and what hangs do not depend on the width: a paragraph
+  // wrapped just before at another width is not looked at again.
+  std::shared_ptr<const Breakable> kept = keptBreakable(paragraph, font, byCharacter);
+  std::vector<Caret> given;
+  if (!kept) given = carets(paragraph, font);
+  const std::vector<Caret>& whole = kept ? kept->carets : given;
+  const size_t n = whole.size() - 1;
   auto emit = [&](const std::vector<Caret>& c, size_t from, size_t to, CGFloat width) {
     lines.push_back({offset + c[from].byte, c[to].byte - c[from].byte, 0, 0, {}, width});
   };
-  if (maxWidth <= 0 || given[n].x - kEpsilon <= maxWidth) {
-    emit(given, 0, n, given[n].x);
+  if (maxWidth <= 0 || whole[n].x - kEpsilon <= maxWidth) {
+    emit(whole, 0, n, whole[n].x);
     return;
   }
+  if (!kept) {
+    kept = std::make_shared<const Breakable>(
+        breakable(paragraph, font, byCharacter, std::move(given)));
+    keepBreakable(paragraph, font, byCharacter, kept);
+  }
 
-  const Breakable b = breakable(paragraph, font, byCharacter, std::move(given));
+  const Breakable& b = *kept;
   const std::vector<Caret>& c = b.carets;
   // A line ended by a break: the spaces before the break hang past it.
   const size_t from = breakLines(b, n, maxWidth, [&](size_t from, size_t to) {

@@ -25,8 +25,10 @@
 // - Characters are never split: cuts fall between whole characters (a surrogate pair, in the
 //   platform's UTF-16 terms, stays whole); lines carry their UTF-16 ranges beside their bytes.
 // - A repeated layout of the same text, font, constraint and mode comes from a cache (texts up to
-//   64 KB).  A wrapping layout within a height lays out no more of the text than the lines that
-//   fit need, so a label of a few lines costs the same for a text of any length.
+//   64 KB; the last 2,048 layouts, fewer where they come to more than 16 MB).  A wrapping layout
+//   within a height lays out no more of the text than the lines that fit need, so a label of a
+//   few lines costs the same for a text of any length.  A paragraph wrapped at one width and
+//   then at another (a text view and the editor around it) is made ready for breaking once.
 // - Invalid UTF-8 is laid out with U+FFFD for each bad byte; byte ranges then refer to that text.
 // - Safe to use from any thread (the backends serialise their own work).
 #pragma once
@@ -160,7 +162,8 @@ class TextMeasurer {
   // `text`) and at its end: the byte it stands before and its x.
   std::vector<std::pair<size_t, CGFloat>> caretPositions(std::string_view line,
                                                          const TextFont& font);
-  // Forgets every cached layout (on memory warnings, and for measuring first layouts).
+  // Forgets every cached layout, and the paragraph kept ready for breaking (on memory
+  // warnings, and for measuring first layouts).
   void clearCache();
 
   // The heads of one text wrapped at one width, for searches that try many of them (how much
@@ -222,6 +225,13 @@ class TextMeasurer {
   TextLine fitLine(std::string_view rest, const TextFont& font, CGFloat maxWidth,
                    CTLineBreakMode mode);
 
+  // The paragraph last made ready for breaking, when wrapping it again is asked at another width
+  // (nullptr when it is not that one); and keeping one.
+  std::shared_ptr<const Breakable> keptBreakable(std::string_view paragraph, const TextFont& font,
+                                                 bool byCharacter);
+  void keepBreakable(std::string_view paragraph, const TextFont& font, bool byCharacter,
+                     std::shared_ptr<const Breakable> breakable);
+
   // Cache entries own their text and font; the index looks them up by views, so that a
   // lookup copies nothing.
   struct Entry {
@@ -230,6 +240,7 @@ class TextMeasurer {
     CGSize constraint;
     CTLineBreakMode mode;
     std::shared_ptr<const TextLayout> layout;
+    size_t bytes = 0;  // what the entry holds, about
   };
   struct KeyView {
     std::string_view text;
@@ -244,10 +255,20 @@ class TextMeasurer {
     size_t operator()(const KeyView& k) const;
   };
   static constexpr size_t kCacheCapacity = 2048;
+  // Layouts of long texts are large (a composer's body, typed into, is laid out anew at each
+  // keystroke): past this many bytes the least recent go, whatever their number.
+  static constexpr size_t kCacheBytes = 16 << 20;
 
-  std::mutex cacheMutex_;
+  std::mutex cacheMutex_;    // guards what follows; never held while the backend works
   std::list<Entry> recent_;  // most recent first
   std::unordered_map<KeyView, std::list<Entry>::iterator, KeyHash> index_;
+  size_t cacheBytes_ = 0;
+  struct KeptBreakable {
+    std::string paragraph;
+    TextFont font;
+    bool byCharacter = false;
+    std::shared_ptr<const Breakable> breakable;
+  } kept_;
 };
 
 class TextMeasurer::Heads {

@@ -9,6 +9,7 @@
 #include "CoreText/FixedMetricsTextMeasurer.h"
 #include "CoreText/PangoTextMeasurer.h"
 #include "TextTestSupport.h"
+#include "support/HeapInUse.h"
 
 namespace {
 
@@ -325,6 +326,20 @@ TEST_F(FixedMetricsTextMeasurerTest, ServesALayoutWithinAHeightItsTextFitsFromTh
     EXPECT_EQ(joined(*measurer->layout(text, font(15), {60, 0}, mode)), "中文中文|中文中文|中文");
     EXPECT_EQ(joined(*measurer->layout(text, font(15), {60, 40}, mode)), joined(*cut));
   }
+}
+
+// Layouts of long texts are large: however many are laid out (a composer's body, anew at each
+// keystroke), the layouts kept stay within some megabytes, and the latest is still kept.
+TEST_F(FixedMetricsTextMeasurerTest, KeepsLayoutsOfLongTextsWithinABoundOfBytes) {
+  const std::string text = repeated("行业 news 发布，", 2000);
+  const auto W = kCTLineBreakByWordWrapping;
+  measurer->layout(text, font(15), {99, 0}, W);
+  const size_t before = heapInUse();
+  for (int width = 100; width < 400; ++width)
+    measurer->layout(text, font(15), {CGFloat(width), 0}, W);
+  EXPECT_LT(heapInUse(), before + (24 << 20));
+  auto latest = measurer->layout(text, font(15), {399, 0}, W);
+  EXPECT_EQ(measurer->layout(text, font(15), {399, 0}, W), latest);
 }
 
 TEST(TextMeasurer, IsPangoUntilATestSetsAnother) {

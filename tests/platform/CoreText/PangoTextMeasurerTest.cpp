@@ -16,6 +16,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
 #include "TextTestSupport.h"
+#include "support/HeapInUse.h"
 #include "support/RowRoutines.h"
 
 namespace {
@@ -456,6 +457,134 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
       }
     }
   }
+}
+
+// A long text edited in one place (a character typed into a composer's body, one taken out, a
+// word pasted) after the text it was edited from was shaped: its pen positions and cuts are
+// Pango's own layout's, its lines at any width and its pixels those of a measurer that never
+// saw the text before, whether the text before was measured or only drawn.
+TEST(PangoTextMeasurer, AnEditedLongTextMeasuresAndDrawsAsIfShapedWhole) {
+  std::string body;
+  const char* parts[] = {"【行业信用评价结果公布】", "孕婴童行业首批企业信用评价结果公布，",
+                         "86家企业获评AAA级。",      "Industry news: AVATAR To ",
+                         "母婴门店客流回升「ＡＢ」", "欢迎阅读 "};
+  for (int i = 0; body.size() < 1300; ++i) body += parts[(i * 5) % 6];
+  const size_t middle = body.find("孕婴童", body.size() / 2);
+  const size_t latin = body.find("AVATAR", body.size() / 2);
+  ASSERT_NE(middle, std::string::npos);
+  ASSERT_NE(latin, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"a letter typed after the last ideograph", body, body + "a"},
+      {"a letter typed after a letter", body + "news", body + "newsa"},
+      {"an ideograph typed after a letter", body + "a", body + "a中"},
+      {"a space typed", body + "a", body + "a "},
+      {"an ideograph typed inside", body, body.substr(0, middle) + "中" + body.substr(middle)},
+      {"a letter typed inside a kerned pair", body,
+       body.substr(0, latin + 1) + "x" + body.substr(latin + 1)},
+      {"the last character taken out", body + "中文", body + "中"},
+      {"a letter taken out of a word", body + "news", body + "new"},
+      {"an ideograph taken out inside", body, body.substr(0, middle) + body.substr(middle + 3)},
+      {"a word pasted over some", body,
+       body.substr(0, middle) + "Pasted 文字 AV" + body.substr(middle + 9)},
+      {"an emoji typed", body, body + "👍"},
+      {"typed after an emoji", "👍" + body, "👍" + body + "文"},
+      {"a combining mark typed", body + "e", body + "e\u0301"},
+      {"a tab typed", body, body + "\t"},
+      {"right to left typed", body, body + "שלום"},
+  };
+  LayoutOfOneLine pango;
+  for (const TextFont& font : {pangoFont(15), pangoFont(16, true)}) {
+    for (const Case& c : cases) {
+      for (bool measuredBefore : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (font.bold ? ", bold" : "") +
+                     (measuredBefore ? ", after measuring" : ", after drawing"));
+        MeasurerWithCarets edited, fresh;
+        if (measuredBefore) {
+          edited.caretsOf(c.before, font);
+        } else {
+          // Drawn as a line of a layout made elsewhere: shaped, never measured.
+          TextLayout line;
+          line.lines.push_back({0, c.before.size(), 0, 0, c.before, 0});
+          line.lineHeight = edited.metrics(font).lineHeight;
+          line.ascender = edited.metrics(font).ascender;
+          pixelsOf({320, 40}, 2, [&](cairo_t* cr) {
+            edited.drawLayout(cr, line, font, {0, 0}, 0, kCTLeftTextAlignment);
+          });
+        }
+        EXPECT_EQ(edited.caretsOf(c.after, font), pango.carets(c.after, font));
+        for (CGFloat width : {289.0, 288.0, 121.5}) {
+          auto a = fresh.layout(c.after, font, {width, 0}, kCTLineBreakByWordWrapping);
+          auto b = edited.layout(c.after, font, {width, 0}, kCTLineBreakByWordWrapping);
+          EXPECT_EQ(b->size, a->size) << width;
+          ASSERT_EQ(b->lines.size(), a->lines.size()) << width;
+          for (size_t i = 0; i < a->lines.size(); ++i) {
+            EXPECT_EQ(b->lines[i].text, a->lines[i].text) << width << " line " << i;
+            EXPECT_EQ(b->lines[i].width, a->lines[i].width) << width << " line " << i;
+          }
+        }
+        const CGSize size = fresh.measure(c.after, font, {289, 0}, kCTLineBreakByWordWrapping);
+        auto drawn = [&](TextMeasurer& m) {
+          return pixelsOf({300, size.height + 4}, 2, [&](cairo_t* cr) {
+            m.drawInRect(cr, c.after, font, {{3.25, 2}, {289, size.height}},
+                         kCTLineBreakByWordWrapping, kCTLeftTextAlignment);
+          });
+        };
+        if (measuredBefore) EXPECT_TRUE(drawn(edited) == drawn(fresh));
+      }
+    }
+  }
+}
+
+// Typing into a long text and taking characters out again, each new text measured at the
+// editor's width and then its text view's, as the growing editor does: every text comes out as
+// a measurer that never saw the ones before would make it.
+TEST(PangoTextMeasurer, TypingIntoALongTextKeepsEveryTextAsShapedWhole) {
+  std::string text;
+  while (text.size() < 3000)
+    text += "邀请连锁品牌运营负责人，分享会员分层 (members, 12.6%) 与复购。";
+  const TextFont font = pangoFont(15);
+  MeasurerWithCarets typed;
+  LayoutOfOneLine pango;
+  typed.caretsOf(text, font);
+  const std::string keys[] = {"a", "V", " ", "中", "，", "1", "A", "W", "文", "a", "。", "T", "o"};
+  auto check = [&] {
+    typed.layout(text, font, {289, 0}, kCTLineBreakByWordWrapping);
+    typed.layout(text, font, {288, 0}, kCTLineBreakByWordWrapping);
+    EXPECT_EQ(typed.caretsOf(text, font), pango.carets(text, font)) << text.size();
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& key : keys) {
+      text += key;
+      check();
+    }
+  for (int round = 0; round < 12; ++round) {
+    size_t last = text.size() - 1;
+    while ((uint8_t(text[last]) & 0xC0) == 0x80) --last;
+    text.erase(last);
+    check();
+  }
+  MeasurerWithCarets fresh;
+  for (CGFloat width : {289.0, 288.0}) {
+    auto a = fresh.layout(text, font, {width, 0}, kCTLineBreakByWordWrapping);
+    auto b = typed.layout(text, font, {width, 0}, kCTLineBreakByWordWrapping);
+    ASSERT_EQ(b->lines.size(), a->lines.size());
+    for (size_t i = 0; i < a->lines.size(); ++i) EXPECT_EQ(b->lines[i].text, a->lines[i].text);
+  }
+}
+
+// A long text's glyphs take much room: however many long lines are shaped (a composer's body,
+// anew at each keystroke), the lines kept stay within some megabytes.
+TEST(PangoTextMeasurer, KeepsLinesShapedLatelyWithinABoundOfBytes) {
+  PangoTextMeasurer m;
+  const TextFont font = pangoFont(15);
+  const std::string text = repeated("邀请连锁品牌运营负责人，分享 members 12.6% 与复购。", 300);
+  m.caretPositions(text, font);
+  const size_t before = heapInUse();
+  for (int i = 0; i < 150; ++i) m.caretPositions(std::to_string(i) + text, font);
+  EXPECT_LT(heapInUse(), before + (24 << 20));
 }
 
 // Characters that stand alone and are each a cluster of their own (CJK ideographs, symbols and

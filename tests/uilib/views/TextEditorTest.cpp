@@ -3,12 +3,17 @@
 // hears and decides.  Fixed metrics: the 12-point font's library line height is 13 (ascender
 // 9.6 + descender 2.4 + 1), its measured line 15; at 6 points a character, an editor 320 wide
 // wraps after 48 characters (320 − 31 = 289).
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CoreText/PangoTextMeasurer.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIScrollView.h"
 #include "ViewsTestSupport.h"
+#include "support/ui/ImagePixels.h"
 #include "support/ui/ScreenDriver.h"
 #include "uilib/views/ULTextEditor.h"
 
@@ -272,6 +277,49 @@ TEST_F(TextEditorTest, AContainerScrollsToTheEndOfTheTextOnlyWhenTheCursorIsTher
   container->setContentSize(CGSizeMake(320, 80));
   editor->scrollContainerToCursor(container);
   EXPECT_EQ(container->contentOffset().y, 0);
+}
+
+// A long body typed into and taken from, with the app's own text measurer: the editor shows what
+// an editor given the same text at once, by a measurer that never saw the texts before it,
+// shows, to the pixel, and is as high.
+TEST_F(TextEditorTest, ALongBodyTypedIntoShowsWhatTheSameBodySetAtOnceShows) {
+  std::string body;
+  while (body.size() < 3000)
+    body += "邀请连锁品牌运营负责人，分享会员分层 (members, 12.6%) 与复购。";
+  const std::string typedBody = body + "aVx 中，文";
+  auto show = [&](const std::string& text, const std::function<void(ULTextEditor&)>& type) {
+    TextMeasurer::setCurrent(std::make_shared<PangoTextMeasurer>());
+    auto editor = editingEditor();
+    window_->setBackgroundColor(UIColor::whiteColor());
+    editor->setMaxNumberOfLines(6);
+    editor->setText(text);
+    MainLoop::pump();
+    type(*editor);
+    MainLoop::pump();
+    EXPECT_EQ(editor->text(), typedBody);
+    EXPECT_TRUE(editor->overflowed());
+    const CGFloat height = editor->frame().size.height;
+    auto frame = pixelsOf(window_->compositeFrame());
+    editor->resignFirstResponder();
+    editor->removeFromSuperview();
+    return std::pair{height, frame};
+  };
+  const auto typed = show(body, [](ULTextEditor&) {
+    for (const char* key : {"a", "V", "x", " ", "中", "，", "字", "文"}) {
+      ASSERT_TRUE(ScreenDriver::typeText(key));
+      MainLoop::pump();
+    }
+    ASSERT_TRUE(ScreenDriver::deleteBackward(3));  // "文", "字", then "，"
+    ASSERT_TRUE(ScreenDriver::typeText("，文"));
+    ASSERT_TRUE(ScreenDriver::deleteBackward(1));
+    ASSERT_TRUE(ScreenDriver::typeText("文"));
+  });
+  // As typing does after each keystroke, the text view shows the insertion point.
+  const auto setAtOnce = show(typedBody, [](ULTextEditor& editor) {
+    editor.textView()->scrollRangeToVisible(editor.textView()->selectedRange());
+  });
+  EXPECT_EQ(typed.first, setAtOnce.first);
+  EXPECT_TRUE(typed.second == setAtOnce.second);
 }
 
 }  // namespace
