@@ -19,6 +19,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScreenCompositor.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
@@ -200,6 +201,68 @@ TEST_F(SDLWindowTest, AClickOnTheWindowIsAFingerOnTheViewUnderItAtTheWindowsScal
   mouse(SDL_MOUSEBUTTONUP, 20, 20);
   MainLoop::pump();
   EXPECT_EQ(*log, Log{});
+}
+
+// A help picture over the screen that a tap takes away, as the app's first-run guides are: the
+// click that takes it away, or that it leaves under the pointer by going while the button is
+// down, reaches nothing under it, also when SDL reports the mouse as a finger as well (as it does
+// with SDL_MOUSE_TOUCH_EVENTS set, or a touch screen's finger as a mouse too).
+TEST_F(SDLWindowTest, AClickStaysWithTheViewItBeganOnWhenThatViewGoes) {
+  auto log = std::make_shared<Log>();
+  screen_->addSubview(std::make_shared<TouchPad>(CGRectMake(0, 0, 320, 480), log));
+  auto cover = std::make_shared<UIView>(CGRectMake(0, 20, 320, 460));
+  std::weak_ptr<UIView> weakCover = cover;
+  int closes = 0;
+  cover->addGestureRecognizer(
+      std::make_shared<UITapGestureRecognizer>(freeSelector("close:", [&](const Value&) {
+        ++closes;
+        if (auto c = weakCover.lock()) c->removeFromSuperview();
+      })));
+  screen_->addSubview(cover);
+  cover.reset();
+  open(1);
+  auto finger = [&](Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    e.tfinger.fingerId = 0;
+    e.tfinger.x = x / 320;
+    e.tfinger.y = y / 480;
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    e.tfinger.windowID = window_->windowID();
+    ASSERT_TRUE(SDLWindow::pushEvent(e));
+  };
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+  finger(SDL_FINGERDOWN, 100, 200);
+  mouse(SDL_MOUSEBUTTONUP, 100, 200);
+  finger(SDL_FINGERUP, 100, 200);
+  MainLoop::pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(weakCover.expired());
+  EXPECT_EQ(*log, Log{});
+  EXPECT_EQ(UIEventDriver::fingersDown(), 0u);
+
+  // A cover that goes by itself while the button is down (its time is up) keeps the release:
+  // the view under it never saw the press.
+  auto timed = std::make_shared<UIView>(CGRectMake(0, 20, 320, 460));
+  screen_->addSubview(timed);
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+  MainLoop::pump();
+  timed->removeFromSuperview();
+  timed.reset();
+  mouse(SDL_MOUSEMOTION, 102, 201);
+  mouse(SDL_MOUSEBUTTONUP, 102, 201);
+  MainLoop::pump();
+  EXPECT_EQ(*log, Log{});
+  EXPECT_EQ(UIEventDriver::fingersDown(), 0u);
+
+  // With nothing over it the pad takes the next click, once.
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+  finger(SDL_FINGERDOWN, 100, 200);
+  mouse(SDL_MOUSEBUTTONUP, 100, 200);
+  finger(SDL_FINGERUP, 100, 200);
+  MainLoop::pump();
+  EXPECT_EQ(*log, (Log{"began 100,200", "ended 100,200"}));
 }
 
 TEST_F(SDLWindowTest, AFingerDownWhenTheWindowLosesFocusIsCancelled) {

@@ -573,6 +573,50 @@ TEST_F(ChannelTableTest, TheHelpOverlayClosesOnATapAndNeverShowsInSearch) {
   EXPECT_TRUE(defaults->boolForKey(kShowListHelpKey));
 }
 
+// The help lies over the rows: a finger that came down on it is its own to the end, whether its
+// tap takes the help away or the help goes by itself while the finger is down.
+TEST_F(ChannelTableTest, AFingerOnTheHelpOverlayNeverReachesTheRowUnderIt) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  // The detail view's own one-time help is not what this is about.
+  defaults->setBool(true, "showDetailsHelp");
+  auto rowPoint = [](const std::shared_ptr<ChannelViewController>& screen) {
+    auto cell = screen->dataTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    // The row's left margin, clear of the item's links and pictures.
+    return cell ? cell->convertPointToView(CGPointMake(6, 40), nullptr) : CGPointMake(-1, -1);
+  };
+
+  defaults->setBool(false, kShowListHelpKey);
+  auto held = open(1, ListKind::FansStatusWall);
+  fill(held, 3);
+  CGPoint point = rowPoint(held);
+  ASSERT_TRUE(CGRectContainsPoint(held->dataTableView()->frame(), point));
+  MainLoop::advance(9.7);
+  ASSERT_TRUE(ScreenDriver::findIdentifier("listHelp"));
+  ASSERT_TRUE(ScreenDriver::touchDown(point));
+  MainLoop::advance(0.4);
+  EXPECT_FALSE(ScreenDriver::findIdentifier("listHelp"));
+  ASSERT_TRUE(ScreenDriver::touchUp(point));
+  MainLoop::advance(1);
+  EXPECT_FALSE(held->isInDetail());
+  EXPECT_FALSE(held->contentView());
+
+  defaults->setBool(false, kShowListHelpKey);
+  auto tapped = open(1, ListKind::FansStatusWall);
+  fill(tapped, 3);
+  ASSERT_EQ(rowPoint(tapped), point);
+  ASSERT_TRUE(ScreenDriver::findIdentifier("listHelp"));
+  ASSERT_TRUE(ScreenDriver::tap(point));
+  MainLoop::advance(1);
+  EXPECT_FALSE(ScreenDriver::findIdentifier("listHelp"));
+  EXPECT_FALSE(tapped->isInDetail());
+  EXPECT_FALSE(tapped->contentView());
+  // The row was under the help all along: the next tap opens it.
+  ASSERT_TRUE(ScreenDriver::tap(point));
+  MainLoop::advance(1);
+  EXPECT_TRUE(tapped->isInDetail());
+  EXPECT_TRUE(tapped->contentView());
+}
+
 TEST_F(ChannelTableTest, APanToTheRightLeavesTheScreenOnce) {
   auto screen = open(1, ListKind::FansStatusWall);
   fill(screen, 3);

@@ -765,6 +765,38 @@ TEST_F(UIContentViewTest, TheHelpOverlayShowsOnceAndGoesAfterTenSecondsOrATap) {
   EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("showDetailsHelp"));
 }
 
+// The help lies over the toolbar: a finger that came down on it is its own to the end, whether
+// its tap takes the help away or the help goes by itself while the finger is down.
+TEST_F(UIContentViewTest, AFingerOnTheHelpOverlayNeverReachesTheToolbarUnderIt) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  defaults->removeObjectForKey("showDetailsHelp");
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  auto back = view->toolBar()->viewWithTag(UINaviComView::kReturnTag);
+  ASSERT_TRUE(back);
+  CGPoint point;
+  ASSERT_TRUE(ScreenDriver::visiblePoint(back, point));
+  MainLoop::advance(9.8);
+  ASSERT_TRUE(window->viewWithTag(UIContentView::kHelpTag));
+  ASSERT_TRUE(ScreenDriver::touchDown(point));
+  MainLoop::advance(0.4);
+  EXPECT_FALSE(window->viewWithTag(UIContentView::kHelpTag));
+  ASSERT_TRUE(ScreenDriver::touchUp(point));
+  MainLoop::advance(0.5);
+  EXPECT_TRUE(screen->actions.empty());
+
+  view->removeAllView();
+  defaults->removeObjectForKey("showDetailsHelp");
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(window->viewWithTag(UIContentView::kHelpTag));
+  ASSERT_TRUE(ScreenDriver::tap(point));
+  MainLoop::advance(0.5);
+  EXPECT_FALSE(window->viewWithTag(UIContentView::kHelpTag));
+  EXPECT_TRUE(screen->actions.empty());
+  // The return button was under the help all along: the next tap reaches it.
+  ASSERT_TRUE(ScreenDriver::tap(point));
+  EXPECT_EQ(screen->actions, std::vector<int>{1});
+}
+
 TEST_F(UIContentViewTest, ThePageButtonsSwipeToTheNeighbouringItemAndLoadIt) {
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   ASSERT_TRUE(waitForComments());
