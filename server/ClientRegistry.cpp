@@ -39,7 +39,7 @@ Json recordJSON(const RegisteredClient& c) {
 
 // Throws (nlohmann's exceptions) when the record does not read.  A record kept before clients
 // were forgotten counts as seen `now`.
-RegisteredClient recordOf(const Json& c, int64_t now) {
+RegisteredClient clientRecordOf(const Json& c, int64_t now) {
   RegisteredClient rc;
   rc.key = c.at("key").get<std::string>();
   if (rc.key.empty()) throw std::runtime_error("a client without a key");
@@ -140,7 +140,7 @@ void ClientRegistry::load() {
       if (!in) throw std::runtime_error("cannot be read");
       Json j = Json::parse(ss.str());
       for (auto& c : j.at("clients")) {
-        auto record = std::make_shared<const RegisteredClient>(recordOf(c, now));
+        auto record = std::make_shared<const RegisteredClient>(clientRecordOf(c, now));
         read[record->key] = record;
       }
       // A file written before the journal holds every change up to its writing.
@@ -170,7 +170,7 @@ void ClientRegistry::load() {
       try {
         if (!entry.is_object()) throw std::runtime_error("not a record");
         uint64_t change = entry.at("change").get<uint64_t>();
-        RegisteredClient record = recordOf(entry.at("client"), now);
+        RegisteredClient record = clientRecordOf(entry.at("client"), now);
         if (journal == &journal_) ++journalRecords_;
         // Records the snapshot took in already (a crash between its writing and the journal's
         // end, or the older journal's).

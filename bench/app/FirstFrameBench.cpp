@@ -301,7 +301,8 @@ void SecondStart(benchmark::State& state) {
     ~Removed() {
       std::error_code ec;
       std::filesystem::remove_all(path, ec);
-      unsetenv("ZEPT_HOME");
+      // Back to the program's own home, never to none (the default one).
+      setenv("ZEPT_HOME", zeptbench::temporaryAppHome().c_str(), 1);
     }
   } removed{folder};
   // Every second start begins from the home the first start left (a third start would show

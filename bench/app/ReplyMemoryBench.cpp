@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
     // The app's singletons outlive the harness: end here.
     _exit(status);
   }
-  zeptbench::keepTemporaryFilesTogether();
+  if (!zeptbench::keepTemporaryFilesTogether()) return 1;
   int failed = 0;
   for (const char* name : {"list", "description", "channel"}) {
     std::vector<char*> args{argv[0], const_cast<char*>(name), nullptr};

@@ -467,7 +467,7 @@ bool countInstructions(Starts& starts, Servers& servers, const fs::path& dumps,
 }  // namespace
 
 int main(int argc, char** argv) {
-  zeptbench::keepTemporaryFilesTogether();
+  if (!zeptbench::keepTemporaryFilesTogether()) return 1;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   // The homes, in the program's temporary folder (removed when the program ends).
   const fs::path root = fs::temp_directory_path() / "zept-startup-bench";

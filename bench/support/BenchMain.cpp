@@ -2,13 +2,15 @@
 // any of them reported an error (a short body, a reply that did not parse, a result that
 // differs from the one expected), so that a broken benchmark cannot pass for a slow one, or
 // when a full run missed an aim (support/Aims.h).  In the short mode each runs for no minimum time.
-// What the benchmarks put in the temporary folder goes when the program ends (TemporaryFolder.h).
+// What the benchmarks put in the temporary folder goes when the program ends, and they run in an
+// app home of their own there (TemporaryFolder.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/Aims.h"
@@ -16,6 +18,14 @@
 #include "support/TemporaryFolder.h"
 
 namespace zeptbench {
+
+namespace {
+bool gRepeated = false;
+}  // namespace
+
+bool repeated() {
+  return gRepeated;
+}
 
 bool shortMode() {
   static const bool on = [] {
@@ -29,7 +39,9 @@ int64_t iterations(int64_t full) {
   return shortMode() ? 2 : full;
 }
 int repetitions(int full) {
-  return shortMode() ? 1 : full;
+  const int n = shortMode() ? 1 : full;
+  if (n > 1) gRepeated = true;
+  return n;
 }
 double minTime(double full) {
   return shortMode() ? 1e-9 : full;
@@ -54,8 +66,16 @@ class FailingConsoleReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zeptbench::keepTemporaryFilesTogether();
+  if (!zeptbench::keepTemporaryFilesTogether()) {
+    std::fprintf(stderr, "benchmark failed: no temporary folder and app home of its own\n");
+    return 1;
+  }
   std::vector<char*> args(argv, argv + argc);
+  for (const char* arg : args) {
+    constexpr std::string_view kRepetitions = "--benchmark_repetitions=";
+    if (std::string_view(arg).starts_with(kRepetitions) && std::atoi(arg + kRepetitions.size()) > 1)
+      zeptbench::gRepeated = true;
+  }
   std::string noMinimum = "--benchmark_min_time=0";
   if (zeptbench::shortMode()) args.insert(args.begin() + 1, noMinimum.data());
   int count = int(args.size());

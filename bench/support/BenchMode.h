@@ -15,4 +15,8 @@ int64_t iterations(int64_t full);
 int repetitions(int full);
 double minTime(double full);
 
+// Whether a benchmark of this program may run several repetitions: the command line asked for
+// them (--benchmark_repetitions), or a benchmark's registration did (repetitions() above).
+bool repeated();
+
 }  // namespace zeptbench

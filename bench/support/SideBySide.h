@@ -133,7 +133,8 @@ void sideBySide(benchmark::State& state, Ours ours, Peer peer, Before before) {
       }
     }
   }
-  if (ourWall.empty() || peerWall.empty()) return;
+  // A failed run's figures are no figures: its error is what it reports.
+  if (state.error_occurred() || ourWall.empty() || peerWall.empty()) return;
   state.counters["wall_ratio"] = median(ourWall) / median(peerWall);
   state.counters["cpu_ratio"] = median(ourCpu) / median(peerCpu);
   state.counters["process_cpu_ratio"] = median(ourProcess) / median(peerProcess);

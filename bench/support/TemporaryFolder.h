@@ -2,7 +2,8 @@
 // program ends, so that a run of every benchmark (scripts/bench-short) leaves nothing behind:
 // what the program and its children put in the temporary folder, the app homes it makes and
 // the homes of the servers it starts, also those of children that end with _exit.  Only a
-// crash of the program itself leaves the folder.  Main thread.
+// crash of the program itself leaves the folder.  The program's app home is one of them, so
+// that a benchmark runs in a home of its own, as a test does.  Main thread.
 #pragma once
 
 #include <stdlib.h>
@@ -12,27 +13,6 @@
 #include <string>
 
 namespace zeptbench {
-
-// Points TMPDIR at a new folder under the machine's temporary folder, for this program and the
-// processes it starts, and removes that folder when the program ends (its exit or the end of
-// main).  Called first thing in main; what static initialisers made before it is not in it.
-inline void keepTemporaryFilesTogether() {
-  static std::string folder;
-  if (!folder.empty()) return;
-  std::error_code ec;
-  std::string pattern =
-      (std::filesystem::temp_directory_path(ec) / "zept-bench-run-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return;
-  folder = pattern;
-  setenv("TMPDIR", folder.c_str(), 1);
-  std::atexit([] {
-    // A thread or child that still writes there can make one pass miss what it added.
-    for (int pass = 0; pass < 3 && std::filesystem::exists(folder); ++pass) {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    }
-  });
-}
 
 // A new folder "<prefix>-XXXXXX" in the temporary folder; empty when none could be made.
 inline std::string temporaryFolder(const std::string& prefix) {
@@ -51,6 +31,36 @@ inline const std::string& temporaryAppHome() {
     return folder;
   }();
   return home;
+}
+
+// Points TMPDIR at a new folder under the machine's temporary folder, for this program and the
+// processes it starts, and removes that folder when the program ends (its exit or the end of
+// main, or a quick_exit); and names the program's app home in it (ZEPT_HOME, temporaryAppHome), so
+// that no benchmark, nor a process it starts, reads or writes the default app home, where a
+// reader's runs left their settings and lists.  Called first thing in main; what static
+// initialisers made before it is not in it.  False when either could not be made: the program must
+// not run then.
+inline bool keepTemporaryFilesTogether() {
+  static std::string folder;
+  if (folder.empty()) {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "zept-bench-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    folder = pattern;
+    setenv("TMPDIR", folder.c_str(), 1);
+    // Also when a failed benchmark ends the program at once (WrongResult.h).
+    static const auto removeFolder = [] {
+      // A thread or child that still writes there can make one pass miss what it added.
+      for (int pass = 0; pass < 3 && std::filesystem::exists(folder); ++pass) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+    };
+    std::atexit(removeFolder);
+    std::at_quick_exit(removeFolder);
+  }
+  return !temporaryAppHome().empty();
 }
 
 }  // namespace zeptbench

@@ -1,24 +1,41 @@
 // What a benchmark's check after its timing says when the timed steps made something other than
 // the expected result: the first place where the two differ, and how much differs.  Each
 // helper answers an empty text when the two are the same.  A wrong result ends the benchmark
-// with an error (BenchMain then fails the program), said on the standard error too: with
-// repetitions the library stops summing a run that ended early before it prints it.
+// with an error (BenchMain then fails the program), said on the standard error too.  In a
+// program whose benchmarks run several repetitions, it ends the program at once, failing it
+// with the message: the benchmark library (1.7) cannot sum the repetitions of a benchmark whose
+// first repetition failed (it falls over, the message unsaid), and one wrong result makes the
+// run's figures worth nothing.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/BenchMode.h"
+
 namespace zeptbench {
 
-// Ends the benchmark with `wrong` as its error, unless it is empty; whether it was not.
+// Ends the benchmark with `wrong` as its error, unless it is empty; whether it was not.  A
+// check of what a failed run made (the benchmark already ended with an error) is not needed:
+// callers skip it (state.error_occurred()).
 inline bool failOnWrongResult(benchmark::State& state, const std::string& wrong) {
   if (wrong.empty()) return false;
+  // An error said before stands: the library takes one a run.
+  if (state.error_occurred()) return true;
   std::fprintf(stderr, "wrong result: %s\n", wrong.c_str());
+  if (repeated()) {
+    std::fprintf(stderr, "benchmark failed: %s (a failed repetition ends the run)\n",
+                 wrong.c_str());
+    std::fflush(nullptr);
+    // Its temporary folder goes too (TemporaryFolder.h); nothing else is left to end well.
+    std::quick_exit(1);
+  }
   state.SkipWithError(wrong.c_str());
   return true;
 }

@@ -266,6 +266,9 @@ std::unique_ptr<WebPage> makeOurs(const Fixture& f) {
   WebPage::Environment env;
   env.baseURL = "http://bench.example/news/a.html";
   env.styleSheet = [&f](const std::string&) -> std::optional<std::string> { return f.sheet; };
+  // Under valgrind the page is made some fifty times slower, and a time budget would refuse it
+  // by how busy the machine is: instructions must not depend on it.  Its steps still bound it.
+  if (RUNNING_ON_VALGRIND) env.budget.time = std::chrono::hours(24);
   auto page = std::make_unique<WebPage>(f.html, env);
   page->setPicture("http://bench.example/pic.jpg", f.picture);
   page->layout(320);
@@ -429,7 +432,8 @@ void BM_ArticleToFirstFrame(benchmark::State& state) {
         peerFirstFrame(f, container, peer);
         return Pages{.peer = peer.get()};
       });
-  if (state.iterations()) zeptbench::failOnWrongResult(state, wrongTile(f, tile));
+  if (state.iterations() && !state.error_occurred())
+    zeptbench::failOnWrongResult(state, wrongTile(f, tile));
 }
 const zeptbench::Aims kWebPageAims{
     {"BM_ArticleToFirstFrame", "wall_ratio", zeptbench::atMost(1.6)},

@@ -34,7 +34,7 @@ namespace {
 bool isSpace(unsigned char c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D);
 }
-bool isDigit(unsigned char c) {
+bool isASCIIDigit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
 bool isWordByte(unsigned char c) {
@@ -71,13 +71,13 @@ size_t linkEnd(std::string_view text, size_t at, bool* www) {
 
 size_t phoneEnd(std::string_view text, size_t at) {
   unsigned char first = static_cast<unsigned char>(text[at]);
-  if (!(isDigit(first) || first == '+' || first == '(')) return 0;
+  if (!(isASCIIDigit(first) || first == '+' || first == '(')) return 0;
   if (at > 0 && isWordByte(static_cast<unsigned char>(text[at - 1]))) return 0;
   size_t digits = 0, end = at, lastGood = 0;
   int open = 0;
   for (size_t i = at; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (isDigit(c)) {
+    if (isASCIIDigit(c)) {
       ++digits;
       lastGood = i + 1;
     } else if (c == '+' && i == at) {
@@ -89,7 +89,7 @@ size_t phoneEnd(std::string_view text, size_t at) {
       lastGood = i + 1;
     } else if (c == '-' || c == ' ' || c == '.') {
       if (i + 1 >= text.size() ||
-          !(isDigit(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '(')) {
+          !(isASCIIDigit(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '(')) {
         break;
       }
     } else {
@@ -111,7 +111,7 @@ std::optional<double> dateAt(std::string_view text, size_t at) {
   for (size_t i = 0; i < 10; ++i) {
     bool dash = i == 4 || i == 7;
     unsigned char c = static_cast<unsigned char>(text[at + i]);
-    if (dash ? c != '-' : !isDigit(c)) return std::nullopt;
+    if (dash ? c != '-' : !isASCIIDigit(c)) return std::nullopt;
   }
   if (at + 10 < text.size() && isWordByte(static_cast<unsigned char>(text[at + 10]))) {
     return std::nullopt;

@@ -31,7 +31,7 @@ struct RunningLoopGuard {
   ~RunningLoopGuard() { tRunningLoop = previous; }
 };
 
-bool sameOwner(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
+bool sameObject(const std::weak_ptr<void>& a, const std::weak_ptr<void>& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
@@ -471,12 +471,12 @@ void NSRunLoop::takeDelayedPerforms(const RunLoopItem* timer, std::vector<Delaye
 
 void NSRunLoop::cancelDelayedPerforms(const std::weak_ptr<void>& target,
                                       const std::string* selectorName, const Value* argument) {
-  if (sameOwner(target, std::weak_ptr<void>())) return;  // no target: nothing to match
+  if (sameObject(target, std::weak_ptr<void>())) return;  // no target: nothing to match
   std::vector<DelayedPerform> cancelled;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = delayed_.begin(); it != delayed_.end();) {
-      bool match = sameOwner(std::weak_ptr<void>(it->target), target) &&
+      bool match = sameObject(std::weak_ptr<void>(it->target), target) &&
                    (!selectorName || (it->selectorName == *selectorName &&
                                       (argument ? it->argument.isEqual(*argument) : true)));
       if (match) {

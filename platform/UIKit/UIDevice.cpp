@@ -17,7 +17,7 @@ struct ProfileState {
   std::optional<UIDeviceProfile> loaded;  // from the file, read once
 };
 
-ProfileState& state() {
+ProfileState& profileState() {
   static ProfileState s;
   // A set profile, and the one read from the home's file, last until the process's state
   // restarts (ProcessState).
@@ -121,7 +121,7 @@ bool UIDevice::isMultitaskingSupported() const {
 }
 
 UIDeviceProfile UIDevice::profile() {
-  ProfileState& s = state();
+  ProfileState& s = profileState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.set) return *s.set;
   if (!s.loaded) s.loaded = loadProfile();
@@ -129,13 +129,13 @@ UIDeviceProfile UIDevice::profile() {
 }
 
 void UIDevice::setProfile(UIDeviceProfile profile) {
-  ProfileState& s = state();
+  ProfileState& s = profileState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.set = std::move(profile);
 }
 
 void UIDevice::resetProfile() {
-  ProfileState& s = state();
+  ProfileState& s = profileState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.set.reset();
   s.loaded.reset();

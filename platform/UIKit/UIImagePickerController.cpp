@@ -22,7 +22,7 @@
 namespace {
 
 constexpr CGFloat kTile = 75;
-constexpr CGFloat kGap = 4;
+constexpr CGFloat kThumbGap = 4;
 constexpr long kPerRow = 4;
 
 // A tile's picture: the file's picture scaled to fill the tile and cut to it, or a grey tile
@@ -56,8 +56,8 @@ class AlbumGrid : public UIViewController,
     root->setBackgroundColor(UIColor::whiteColor());
     table_ = std::make_shared<UITableView>(root->bounds(), UITableViewStyle::Plain);
     table_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    table_->setRowHeight(kTile + kGap);
-    table_->setContentInset(UIEdgeInsetsMake(0, 0, kGap, 0));
+    table_->setRowHeight(kTile + kThumbGap);
+    table_->setContentInset(UIEdgeInsetsMake(0, 0, kThumbGap, 0));
     auto self = std::static_pointer_cast<AlbumGrid>(shared_from_this());
     table_->setDataSource(std::weak_ptr<UITableViewDataSource>(self));
     table_->setDelegate(std::weak_ptr<UITableViewDelegate>(self));
@@ -112,7 +112,8 @@ class AlbumGrid : public UIViewController,
       auto& tile = tiles_[path];
       if (!tile) tile = thumbnail(path);
       auto button = UIButton::buttonWithType(UIButtonType::Custom);
-      button->setFrame(CGRectMake(kGap + CGFloat(i) * (kTile + kGap), kGap, kTile, kTile));
+      button->setFrame(
+          CGRectMake(kThumbGap + CGFloat(i) * (kTile + kThumbGap), kThumbGap, kTile, kTile));
       button->setBackgroundImage(tile, UIControlStateNormal);
       // What a reader hears for the tile, and what a test taps it by.
       button->setAccessibilityLabel(lastPathComponent(path));

@@ -29,7 +29,7 @@ std::weak_ptr<NSObject> weakOf(const std::shared_ptr<T>& p) {
   return p ? p->weak_from_this() : std::weak_ptr<NSObject>();
 }
 
-std::shared_ptr<UIViewController> lockController(const std::weak_ptr<NSObject>& weak) {
+std::shared_ptr<UIViewController> controllerOf(const std::weak_ptr<NSObject>& weak) {
   return std::static_pointer_cast<UIViewController>(weak.lock());
 }
 
@@ -182,8 +182,8 @@ void UINavigationController::pushViewController(const std::shared_ptr<UIViewCont
   if (!onScreen) return;
   std::weak_ptr<NSObject> weakOld = weakOf(oldTop), weakNew = weakOf(controller);
   moveScreens(animated, [weakOld, weakNew] {
-    if (auto c = lockController(weakOld)) c->endAppearanceTransition();
-    if (auto c = lockController(weakNew)) {
+    if (auto c = controllerOf(weakOld)) c->endAppearanceTransition();
+    if (auto c = controllerOf(weakNew)) {
       c->endAppearanceTransition();
       screenShown(c, UIScreenChange::Push);
     }
@@ -212,7 +212,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popTo(siz
     // The old top lives until its viewDidDisappear.
     moveScreens(animated, [oldTop, weakNew] {
       oldTop->endAppearanceTransition();
-      if (auto c = lockController(weakNew)) {
+      if (auto c = controllerOf(weakNew)) {
         c->endAppearanceTransition();
         screenShown(c, UIScreenChange::Pop);
       }

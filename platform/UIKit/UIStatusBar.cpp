@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr CGFloat kMargin = 6;
+constexpr CGFloat kStatusMargin = 6;
 constexpr int kSignalBars = 5;
 
 }  // namespace
@@ -66,7 +66,7 @@ void drawLook(const CGContextRef& ctx, const UIStatusBar::Look& look) {
 
   auto font = UIFont::boldSystemFontOfSize(UIStatusBar::kFontSize);
   CGFloat textY = bar.origin.y + (UIStatusBar::kHeight - font->lineHeight()) / 2;
-  CGFloat x = bar.origin.x + kMargin;
+  CGFloat x = bar.origin.x + kStatusMargin;
   // The carrier's signal: five rising bars.
   if (look.signal) {
     for (int i = 0; i < kSignalBars; ++i) {
@@ -83,7 +83,7 @@ void drawLook(const CGContextRef& ctx, const UIStatusBar::Look& look) {
   UIGraphicsPopContext();
 
   // A full battery: its outline, its charge and the nub of its pole.
-  CGRect battery = CGRectMake(CGRectGetMaxX(bar) - kMargin - 2 - 22,
+  CGRect battery = CGRectMake(CGRectGetMaxX(bar) - kStatusMargin - 2 - 22,
                               bar.origin.y + (UIStatusBar::kHeight - 10) / 2, 22, 10);
   ctx->setGrayStrokeColor(ink, 1);
   ctx->setLineWidth(1);

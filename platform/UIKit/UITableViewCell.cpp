@@ -15,7 +15,7 @@
 
 namespace {
 
-std::shared_ptr<UIColor> rgb(int r, int g, int b) {
+std::shared_ptr<UIColor> rgb255(int r, int g, int b) {
   return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1);
 }
 
@@ -271,11 +271,11 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
       break;
     case UITableViewCellStyle::Value1:
       textLabel_ = label(UIFont::boldSystemFontOfSize(17), UIColor::blackColor());
-      detailTextLabel_ = label(UIFont::systemFontOfSize(17), rgb(56, 84, 135));
+      detailTextLabel_ = label(UIFont::systemFontOfSize(17), rgb255(56, 84, 135));
       detailTextLabel_->setTextAlignment(UITextAlignmentRight);
       break;
     case UITableViewCellStyle::Value2:
-      textLabel_ = label(UIFont::boldSystemFontOfSize(12), rgb(82, 102, 145));
+      textLabel_ = label(UIFont::boldSystemFontOfSize(12), rgb255(82, 102, 145));
       textLabel_->setTextAlignment(UITextAlignmentRight);
       detailTextLabel_ = label(UIFont::boldSystemFontOfSize(15), UIColor::blackColor());
       break;
@@ -376,8 +376,8 @@ void UITableViewCell::updateSelectionLook() {
     defaultSelectedBackground_ = std::make_shared<UITableViewCellSelectedBackground>();
   if (defaultSelectedBackground_)
     defaultSelectedBackground_->setBackgroundColor(
-        selectionStyle_ == UITableViewCellSelectionStyle::Gray ? rgb(190, 190, 190)
-                                                               : rgb(4, 123, 237));
+        selectionStyle_ == UITableViewCellSelectionStyle::Gray ? rgb255(190, 190, 190)
+                                                               : rgb255(4, 123, 237));
   auto bg = selectedBackgroundView();
   if (bg) {
     if (lit && bg->superview().get() != this) {
@@ -512,7 +512,7 @@ void UITableViewCell::setShowingDeleteConfirmation(bool showing, const std::stri
     button->setTitle(title, UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(14));
-    button->setBackgroundColor(rgb(204, 17, 17));
+    button->setBackgroundColor(rgb255(204, 17, 17));
     button->layer()->setCornerRadius(5);
     button->addTarget(
         UIControlAction{"deleteConfirmed:", weak_from_this(),

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr CGFloat kEdge = 6;
-constexpr CGFloat kGap = 10;
+constexpr CGFloat kToolbarEdge = 6;
+constexpr CGFloat kToolbarGap = 10;
 
 }  // namespace
 
@@ -78,8 +78,9 @@ void UIToolbar::layoutSubviews() {
 
   CGRect b = bounds();
   size_t gaps = items_.empty() ? 0 : items_.size() - 1;
-  CGFloat spare = std::max(0.0, b.size.width - 2 * kEdge - used - kGap * CGFloat(gaps));
-  CGFloat x = kEdge;
+  CGFloat spare =
+      std::max(0.0, b.size.width - 2 * kToolbarEdge - used - kToolbarGap * CGFloat(gaps));
+  CGFloat x = kToolbarEdge;
   for (size_t i = 0; i < items_.size(); ++i) {
     auto& item = items_[i];
     if (item->systemItem() == UIBarButtonSystemItemFlexibleSpace) {
@@ -93,7 +94,7 @@ void UIToolbar::layoutSubviews() {
     } else {
       x += item->width();
     }
-    x += kGap;
+    x += kToolbarGap;
   }
 }
 

@@ -38,7 +38,7 @@ struct State {
   bool again = false;
 };
 
-State& state() {
+State& touchState() {
   static State s;
   // A restart of the process's state lifts every finger.
   static ProcessState::Forgetter liftAll(&UITouchDelivery::reset);
@@ -103,7 +103,7 @@ void UITouchDelivery::fail(UIGestureRecognizer& r) {
   r.pending_ = UIGestureRecognizerState::Possible;
   r.state_ = UIGestureRecognizerState::Failed;
   r.stopTimer();
-  state().again = true;
+  touchState().again = true;
 }
 
 void UITouchDelivery::tryBegin(UIGestureRecognizer& r, UIGestureRecognizerState to) {
@@ -126,7 +126,7 @@ void UITouchDelivery::tryBegin(UIGestureRecognizer& r, UIGestureRecognizerState 
     r.pending_ = to;
     return;
   }
-  auto& s = state();
+  auto& s = touchState();
   auto others = s.engaged;
   for (const auto& o : others) {
     if (o.get() == &r || !shareTouch(r.seen_, o->seen_)) continue;
@@ -171,7 +171,7 @@ void UITouchDelivery::requestState(UIGestureRecognizer& r, UIGestureRecognizerSt
     if (to != S::Changed && to != S::Ended && to != S::Cancelled) return;
     r.state_ = to;
     if (to != S::Changed) r.stopTimer();
-    state().again = true;
+    touchState().again = true;
     r.sendActions();
   } else {
     return;  // over: it waits for its reset
@@ -180,7 +180,7 @@ void UITouchDelivery::requestState(UIGestureRecognizer& r, UIGestureRecognizerSt
 }
 
 void UITouchDelivery::settle() {
-  auto& s = state();
+  auto& s = touchState();
   if (s.settling > 0) {
     s.again = true;
     return;
@@ -211,7 +211,7 @@ void UITouchDelivery::settle() {
 }
 
 void UITouchDelivery::forget(UIGestureRecognizer& r) {
-  auto& s = state();
+  auto& s = touchState();
   std::erase_if(s.engaged, [&](const auto& e) { return e.get() == &r; });
 }
 
@@ -304,7 +304,7 @@ void UITouchDelivery::cancelTouchesInViews(const std::vector<std::shared_ptr<UIT
 }
 
 void UITouchDelivery::releaseHeldTouches() {
-  auto& s = state();
+  auto& s = touchState();
   if (s.held.empty()) return;
   auto held = s.held;
   for (const auto& t : held) {
@@ -388,7 +388,7 @@ void UITouchDelivery::deliverToRecognizers(const std::vector<TouchPtr>& changed,
 }
 
 void UITouchDelivery::deliverToViews(const std::vector<TouchPtr>& changed, UIEvent* event) {
-  auto& s = state();
+  auto& s = touchState();
   static constexpr UITouchPhase phases[] = {UITouchPhase::Began, UITouchPhase::Moved,
                                             UITouchPhase::Ended, UITouchPhase::Cancelled};
   for (UITouchPhase phase : phases) {
@@ -446,7 +446,7 @@ void UITouchDelivery::deliverToViews(const std::vector<TouchPtr>& changed, UIEve
 }
 
 bool UITouchDelivery::deliver(const std::vector<UITouchInput>& changes) {
-  auto& s = state();
+  auto& s = touchState();
   double now = ClockNow();
   std::vector<TouchPtr> changed;
   for (const auto& in : changes) {
@@ -559,18 +559,18 @@ bool UITouchDelivery::deliver(const std::vector<UITouchInput>& changes) {
 }
 
 size_t UITouchDelivery::activeTouchCount() {
-  return state().fingers.size();
+  return touchState().fingers.size();
 }
 
 void UITouchDelivery::cancelAll() {
   std::vector<UITouchInput> changes;
-  for (const auto& [finger, t] : state().fingers)
+  for (const auto& [finger, t] : touchState().fingers)
     changes.push_back({finger, UITouchPhase::Cancelled, {}});
   if (!changes.empty()) deliver(changes);
 }
 
 void UITouchDelivery::reset() {
-  auto& s = state();
+  auto& s = touchState();
   auto engaged = std::move(s.engaged);
   s.engaged.clear();
   for (const auto& r : engaged) r->resetState();

@@ -81,7 +81,7 @@ ValueArray pageOfDictionaries(const ChannelItemArray& items) {
   return page;
 }
 
-ChannelItemArray itemsOf(const std::vector<ChannelItemCarrierPtr>& carriers) {
+ChannelItemArray itemsOfCarriers(const std::vector<ChannelItemCarrierPtr>& carriers) {
   ChannelItemArray items;
   for (const auto& carrier : carriers) {
     if (!carrier) continue;
@@ -344,14 +344,14 @@ bool ChannelItem::writePages(const ValueArray& pages, const std::string& path) {
 void ChannelItem::saveChannelItems(const std::vector<std::vector<ChannelItemCarrierPtr>>& pages) {
   std::lock_guard guard(fileLock());
   auto out = newArray();
-  for (const auto& page : pages) out->addObject(pageOfDictionaries(itemsOf(page)));
+  for (const auto& page : pages) out->addObject(pageOfDictionaries(itemsOfCarriers(page)));
   addInHideItems(out);
   writePages(out, filePath());
 }
 
 void ChannelItem::saveChannelItemsWithCustom(const std::vector<ChannelItemCarrierPtr>& items) {
   std::lock_guard guard(fileLock());
-  auto out = getArrayByChannelList(itemsOf(items));
+  auto out = getArrayByChannelList(itemsOfCarriers(items));
   addInHideItems(out);
   writePages(out, filePath());
 }

@@ -1,10 +1,11 @@
 // docs/screens.md stays true: a row for every kind of screen the screen openers know, with the
-// title and class its request names, and every class, header, installer and test it names there
-// in the tree.
+// title and class its request names, a row for every screen class of the tree, and every class,
+// header, installer and test it names there in the tree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CppTokens.h"
 #include "support/SourceTree.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +116,108 @@ TEST(ScreensDoc, EveryKindOfScreenTheOpenersKnowHasItsRowWithItsTitleAndClass) {
     EXPECT_EQ(row.className, kind->second.screenName);
   }
   for (const auto& [name, kind] : kinds) EXPECT_TRUE(listed.count(name)) << name << " has no row";
+}
+
+// Classes of src/ that derive from UIViewController and are no screen of their own, with why.
+const std::map<std::string, std::string> kNoScreens = {
+    {"UIBaseViewCtrl", "the base of the app's screens"},
+    {"UIViewCtrl", "a base of the app's screens"},
+    {"UIScrollViewCtrl", "the base of the list screens"},
+    {"UIChannelBaseViewCtrl", "the base of the channel-reading list screens"},
+    {"UINavibarBaseViewCtrl", "the base of the screens with the app's own bar"},
+    {"AppWebScreen", "the base of the app's web page screens"},
+    {"HXAutorotatingViewController", "the base of the HTTP engine's credentials sheet"},
+    {"UILeastScreen", "stands in for a screen whose opener nobody registered"},
+    {"UINaviCtrl", "the navigation container the screens are pushed on"},
+    {"UICustomTabBarController", "a tab container: its tabs are screens"},
+    {"SlideTabBarController", "a tab container: its tabs are screens"},
+};
+
+// The bases of each class or struct the headers under the folders declare, and the header of
+// each declared under `screensUnder`.
+struct ClassTree {
+  std::map<std::string, std::vector<std::string>> bases;
+  std::map<std::string, std::string> headerOf;
+};
+
+void readClasses(const fs::path& header, ClassTree& tree, bool keepHeader) {
+  std::ifstream in(header, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto tokens = testsupport::tokenizeCpp(text);
+  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i].text != "class" && tokens[i].text != "struct") continue;
+    if (i > 0 && (tokens[i - 1].text == "enum" || tokens[i - 1].text == "friend")) continue;
+    if (tokens[i + 1].kind != testsupport::CppToken::Identifier) continue;
+    size_t j = i + 2;
+    if (tokens[j].text == "final") ++j;
+    if (j >= tokens.size() || tokens[j].text != ":") continue;
+    // The base names: the last name before each "<", "," or "{" at the list's own level.
+    std::vector<std::string> bases;
+    std::string last;
+    int angle = 0;
+    for (++j; j < tokens.size() && tokens[j].text != "{" && tokens[j].text != ";"; ++j) {
+      const std::string& t = tokens[j].text;
+      if (t == "<") {
+        if (angle++ == 0 && !last.empty()) bases.push_back(last), last.clear();
+      } else if (t == ">") {
+        --angle;
+      } else if (angle == 0 && t == ",") {
+        if (!last.empty()) bases.push_back(last);
+        last.clear();
+      } else if (angle == 0 && tokens[j].kind == testsupport::CppToken::Identifier &&
+                 t != "public" && t != "protected" && t != "private" && t != "virtual") {
+        last = t;
+      }
+    }
+    if (!last.empty()) bases.push_back(last);
+    const std::string& name = tokens[i + 1].text;
+    tree.bases[name] = bases;
+    if (keepHeader) tree.headerOf[name] = fs::relative(header, testsupport::sourceTree()).string();
+  }
+}
+
+// The screen classes of src/ outside the UI library's own controllers (src/uilib/), each with
+// its header: the classes that derive from UIViewController.
+std::map<std::string, std::string> screenClasses() {
+  ClassTree tree;
+  for (const char* top : {"platform", "src"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(testsupport::sourceTree() / top)) {
+      if (entry.path().extension() != ".h") continue;
+      const std::string relative =
+          fs::relative(entry.path(), testsupport::sourceTree()).generic_string();
+      readClasses(entry.path(), tree,
+                  relative.rfind("src/", 0) == 0 && relative.rfind("src/uilib/", 0) != 0);
+    }
+  }
+  std::function<bool(const std::string&, int)> isController = [&](const std::string& name,
+                                                                  int depth) {
+    if (name == "UIViewController") return true;
+    auto found = tree.bases.find(name);
+    if (found == tree.bases.end() || depth > 30) return false;
+    for (const auto& base : found->second)
+      if (isController(base, depth + 1)) return true;
+    return false;
+  };
+  std::map<std::string, std::string> screens;
+  for (const auto& [name, header] : tree.headerOf)
+    if (isController(name, 0)) screens[name] = header;
+  return screens;
+}
+
+TEST(ScreensDoc, EveryScreenClassOfTheTreeHasItsRowOrIsListedWithWhyItIsNone) {
+  const auto screens = screenClasses();
+  ASSERT_GE(screens.size(), 40u) << "the screen classes of src/ were not read";
+  std::set<std::string> rowClasses;
+  for (const auto& row : screenRows()) rowClasses.insert(row.className);
+  for (const auto& [name, header] : screens) {
+    if (kNoScreens.count(name)) continue;
+    EXPECT_TRUE(rowClasses.count(name))
+        << name << " (" << header << ") has no row in docs/screens.md: give it one, or list it "
+        << "in kNoScreens with why it is no screen";
+  }
+  for (const auto& [name, why] : kNoScreens)
+    EXPECT_TRUE(screens.count(name)) << name << " is no longer a class of src/: take it from "
+                                     << "kNoScreens";
 }
 
 TEST(ScreensDoc, EveryClassHeaderInstallerAndTestItNamesIsInTheTree) {

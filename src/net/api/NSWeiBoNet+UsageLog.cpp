@@ -60,7 +60,7 @@ bool uploadAllowed() {
   return login && login->useBehaviorSubmit;
 }
 
-bool replySucceeded(const Value& reply) {
+bool logReplySucceeded(const Value& reply) {
   return reply.isString() && ServerResult::resultWithLogJSONString(reply.string())->resultSuccess;
 }
 
@@ -167,7 +167,7 @@ void NSWeiBoNet::startSendLog() {
 }
 
 void NSWeiBoNet::logSendCallBack(const Value& reply) {
-  bool ok = replySucceeded(reply);
+  bool ok = logReplySucceeded(reply);
   // Sections stored while the upload was on its way did not go with it: a log that changed
   // meanwhile is kept whole and goes again with the next upload.
   if (ok && sentLog_ && dataWithContentsOfFile(UIFilePath::getLogFilePath()) == sentLog_)
@@ -177,7 +177,7 @@ void NSWeiBoNet::logSendCallBack(const Value& reply) {
 }
 
 void NSWeiBoNet::logCurCallBack(const Value& reply) {
-  bool ok = replySucceeded(reply);
+  bool ok = logReplySucceeded(reply);
   // Only what went up is dropped, and only from the section that is still current (a closed
   // section was stored with its actions and goes again with the log file).
   auto sent = sentSection_.lock();

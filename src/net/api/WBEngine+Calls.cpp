@@ -25,7 +25,7 @@ namespace {
 constexpr int kLongTimeOutSec = 60;
 constexpr size_t kMostCountedIds = 20;
 constexpr long kAuthenticationCancelled = -1012;
-constexpr std::string_view kCancelledDescription = "The request was cancelled";
+constexpr std::string_view kPlatformCancelledDescription = "The request was cancelled";
 
 void put(const ValueDictionary& d, const char* key, const Value& value) {
   if (!value.isNil()) d->setObject(value, key);
@@ -349,7 +349,7 @@ void WBEngine::failed(const std::shared_ptr<HXHTTPRequest>& request,
     }
   }
   if ((request && request->isCanceledRequest()) ||
-      (!handled && error && error->localizedDescription() == kCancelledDescription))
+      (!handled && error && error->localizedDescription() == kPlatformCancelledDescription))
     handled = true;
   if (Reachability::isConnectedToNetwork()) {
     if (!handled) showPrompt(NSLocalizedString("RequestError"));

@@ -26,7 +26,7 @@ constexpr int kProfileTimeOutSec = 60;
 constexpr long kInvalidSsoParams = 202;
 constexpr int kProfileFileKind = 5;
 
-double now() {
+double nowSince1970() {
   return NSDate::timeIntervalSince1970(NSDate::date());
 }
 
@@ -35,7 +35,7 @@ double now() {
 double expiryAfter(const std::optional<std::string>& seconds) {
   long long s = seconds ? std::atoll(seconds->c_str()) : 0;
   if (s == 0) return NSDate::timeIntervalSince1970(NSDate::distantFuture());
-  return now() + double(s);
+  return nowSince1970() + double(s);
 }
 
 // The text without the queries of the addresses it names: a failed exchange's address carries
@@ -149,7 +149,7 @@ void WBEngine::authorizeDidSucceed(WBAuthorize&, const std::string& accessToken,
                                    const std::string& userID, long long expiresIn) {
   accessToken_ = accessToken;
   userID_ = userID;
-  expireTime_ = now() + double(expiresIn);
+  expireTime_ = nowSince1970() + double(expiresIn);
   completeLogin();
 }
 

@@ -55,7 +55,7 @@ bool feedbackSoundsOn() {
   return UIBkImageView::getCurSelect(9);
 }
 
-bool fileExists(const std::string& path) {
+bool hasFileAt(const std::string& path) {
   return !path.empty() && NSFileManager::defaultManager().fileExistsAtPath(path);
 }
 
@@ -182,7 +182,7 @@ void FullArticleViewController::recordReadlater(int code) {
 void FullArticleViewController::loadWithHTMLFile(const std::string& path) {
   if (!articleWebView_) return;
   articleWebView_->stopLoading();
-  if (!fileExists(path)) return;
+  if (!hasFileAt(path)) return;
   changeCss(path);
   articleWebView_->loadRequest(std::make_shared<NSURLRequest>(NSURL::fileURLWithPath(path)));
 }
@@ -196,7 +196,7 @@ void FullArticleViewController::changeCss(const std::string& path) {
   cssFilePath_ = link;
   std::string local = UIFilePath::cssFilePath();
   if (link == local) return;
-  if (!fileExists(local)) return;
+  if (!hasFileAt(local)) return;
   UIFilePath::writeFile(path, ReadingStylesheet::replaceStylesheetLink(*text, link, local));
 }
 
@@ -206,7 +206,7 @@ void FullArticleViewController::downloadCssFile() {
   std::string local = UIFilePath::cssFilePath();
   double checked = defaults->doubleForKey(kCssCheckTimeKey);
   double now = NSDate::timeIntervalSince1970(NSDate::date());
-  if (fileExists(local) && checked != 0 && checked + kCssCheckInterval > now) return;
+  if (hasFileAt(local) && checked != 0 && checked + kCssCheckInterval > now) return;
   defaults->setDouble(now, kCssCheckTimeKey);
   defaults->synchronize();
 

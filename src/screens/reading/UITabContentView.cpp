@@ -18,7 +18,7 @@ NS_CLASS_IMPLEMENTATION(UITabContentView) {}
 
 namespace {
 
-std::string themed(std::string name) {
+std::string themedName(std::string name) {
   return isDayTheme() ? name : name + "_theme1";
 }
 
@@ -54,7 +54,7 @@ std::shared_ptr<UITabContentView> UITabContentView::initWithRet(
 
   auto underline = std::make_shared<UIImageView>(CGRectMake(15, 20, 290, 9));
   underline->setTag(kUnderlineTag);
-  underline->setImage(imageFileNamed(themed("conVLine1")));
+  underline->setImage(imageFileNamed(themedName("conVLine1")));
   view->addSubview(underline);
 
   // A transparent tap area from areaX, then the title button at x.
@@ -100,7 +100,8 @@ void UITabContentView::setTabStatue(int index) {
   if (comment)
     comment->setTitleColor(reposts ? UIColor::grayColor() : UIColor::redColor(),
                            UIControlStateNormal);
-  if (underline) underline->setImage(imageFileNamed(themed(reposts ? "conVLine1" : "conVLine2")));
+  if (underline)
+    underline->setImage(imageFileNamed(themedName(reposts ? "conVLine1" : "conVLine2")));
 }
 
 void UITabContentView::setDefaultTabStatue(int index) {

@@ -499,7 +499,7 @@ void SuggestionUserStatusesController::deleteCallBack(int64_t statusId, const Va
   if (!deleteSucceeded(reply)) return;
   if (contentView()) {
     contentAction(1);
-    performSelectorAfterDelay(call(weakSelf<SuggestionUserStatusesController>(), "reFreshDeleRow",
+    performSelectorAfterDelay(call(weakSelf<SuggestionUserStatusesController>(), "removeStatus",
                                    [statusId](SuggestionUserStatusesController& s, const Value&) {
                                      s.removeStatus(statusId);
                                    }),

@@ -46,7 +46,7 @@ std::shared_ptr<UILabel> plainLabel(CGRect frame, std::string text) {
   return label;
 }
 
-CGFloat textHeight(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width) {
+CGFloat fontTextHeight(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width) {
   return text.empty() ? 0 : sizeWithFont(text, font, CGSizeMake(width, 10000)).height;
 }
 
@@ -185,7 +185,7 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithTuiJianItem(
   std::shared_ptr<UILabel> text;
   CGFloat textH;
   if (plain) {
-    textH = textHeight(product->info, textFont, 270);
+    textH = fontTextHeight(product->info, textFont, 270);
     auto label = std::make_shared<UIZMLabel>(CGRectMake(10, P + 20, 270, textH));
     label->setDelegate(view->weakSelf<MyLabelDelegate>());
     label->setNeedHyperlink(true);
@@ -194,11 +194,11 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithTuiJianItem(
     text = label;
   } else {
     auto fourteen = textFont;
-    CGFloat C = textHeight(product->productName, textFont, 260);
-    CGFloat A = textHeight(product->info, textFont, 260);
+    CGFloat C = fontTextHeight(product->productName, textFont, 260);
+    CGFloat A = fontTextHeight(product->info, textFont, 260);
     std::string count = "共" + product->trialTotalNums + "件";
-    CGFloat V = textHeight(count, textFont, 260);
-    CGFloat Q = textHeight(product->trialQuestion, textFont, 260);
+    CGFloat V = fontTextHeight(count, textFont, 260);
+    CGFloat Q = fontTextHeight(product->trialQuestion, textFont, 260);
     textH = C + A + V + Q + 130;
     text = std::make_shared<UILabel>(CGRectMake(10, P + 20, 270, textH));
     auto captionFont = UIFont::systemFontOfSize(textFont->pointSize() + 2);

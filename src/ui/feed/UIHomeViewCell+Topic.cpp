@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::string_view kTopicMark = "<img alt=\"img\" src=\"topicImg\">";
 
-std::shared_ptr<UILabel> clearLabel(CGRect frame, std::string text,
-                                    std::shared_ptr<UIColor> colour) {
+std::shared_ptr<UILabel> clearTopicLabel(CGRect frame, std::string text,
+                                         std::shared_ptr<UIColor> colour) {
   auto label = std::make_shared<UILabel>(frame);
   label->setBackgroundColor(UIColor::clearColor());
   label->setTextColor(std::move(colour));
@@ -53,10 +53,10 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
   frame->addSubview(title);
   CGFloat T = titleSize.height;
 
-  frame->addSubview(
-      clearLabel(CGRectMake(5, T + 5, 280, 10), " " + std::string(57, '.'), UIColor::grayColor()));
+  frame->addSubview(clearTopicLabel(CGRectMake(5, T + 5, 280, 10), " " + std::string(57, '.'),
+                                    UIColor::grayColor()));
 
-  auto query = clearLabel(CGRectMake(10, T + 15, 270, 10), topic->query, UIColor::grayColor());
+  auto query = clearTopicLabel(CGRectMake(10, T + 15, 270, 10), topic->query, UIColor::grayColor());
   query->setFont(font15);
   query->setNumberOfLines(0);
   CGSize querySize =
@@ -67,8 +67,8 @@ std::shared_ptr<UIHomeViewCell> UIHomeViewCell::initWithItem(
   CGFloat y = T + 15 + querySize.height;
   std::string countText = stringWithFormat("浏览(%lld) 参与(%lld)", (long long)topic->readAmount,
                                            (long long)topic->amount);
-  auto counts = clearLabel(CGRectMake(10, y, 270, 20), countText,
-                           day ? UIColor::grayColor() : UIBkImageView::getFontColor());
+  auto counts = clearTopicLabel(CGRectMake(10, y, 270, 20), countText,
+                                day ? UIColor::grayColor() : UIBkImageView::getFontColor());
   counts->setFont(UIFont::systemFontOfSize(14));
   counts->setTextAlignment(UITextAlignmentRight);
   frame->addSubview(counts);

@@ -20,10 +20,10 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIWindow.h"
+#include "core/ApplicationWindow.h"
 #include "core/DayTheme.h"
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
-#include "core/ApplicationWindow.h"
 #include "ui/framework/PHRoundProgressView.h"
 
 namespace {
@@ -34,7 +34,7 @@ constexpr double kPromptSeconds = 1.0;
 constexpr double kBarSlideSeconds = 0.85;
 constexpr double kBarShowSeconds = 1.5;
 constexpr double kNewBarShowSeconds = 3.0;
-constexpr CGFloat kBarHeight = 26;
+constexpr CGFloat kPromptBarHeight = 26;
 constexpr CGFloat kNewBarHeight = 44;
 
 // The strip image and text colour of the current theme.
@@ -329,7 +329,7 @@ void PHProgressHUD::handleMinShowTimer() {
 
 void PHProgressHUD::hide(bool animated, double afterDelay) {
   auto self = weakSelf<PHProgressHUD>();
-  performSelectorAfterDelay(Selector("hideDelayed:", self,
+  performSelectorAfterDelay(Selector("hide:", self,
                                      [self](const Value& animatedFlag) {
                                        if (auto hud = self.lock())
                                          hud->hide(animatedFlag.boolValue());
@@ -442,12 +442,13 @@ void PHProgressHUD::showNextPrompt(std::string_view text) {
 
 void PHProgressHUD::initBarPrompt(const std::shared_ptr<UIView>& view) {
   if (!view || view->viewWithTag(kBarPromptTag)) return;
-  auto strip = std::make_shared<UIImageView>(CGRectMake(0, -kBarHeight, 320, kBarHeight));
+  auto strip =
+      std::make_shared<UIImageView>(CGRectMake(0, -kPromptBarHeight, 320, kPromptBarHeight));
   strip->setTag(kBarPromptTag);
   // Up above its view it would lie over whatever is above the view (the status strip).
   strip->setHidden(true);
   view->addSubview(strip);
-  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 320, kBarHeight));
+  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 320, kPromptBarHeight));
   label->setBackgroundColor(UIColor::clearColor());
   label->setTag(kBarPromptLabelTag);
   label->setTextAlignment(UITextAlignmentCenter);
@@ -475,7 +476,7 @@ void PHProgressHUD::showBarPrompt(std::string_view text, const std::shared_ptr<U
 void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip) {
   auto strip = barStrip(viewOrStrip);
   if (!strip) return;
-  slideToY(strip, -kBarHeight);
+  slideToY(strip, -kPromptBarHeight);
   // Its way up ends out of sight, not over what lies above its view.
   strip->setHidden(true);
 }
@@ -489,7 +490,7 @@ void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip, bool ani
   if (!strip) return;
   cancelPreviousPerformRequestsWithTarget(
       strip, "hideBar:", Value(std::static_pointer_cast<NSObject>(strip)));
-  moveToY(strip, -kBarHeight);
+  moveToY(strip, -kPromptBarHeight);
   strip->setHidden(true);
 }
 

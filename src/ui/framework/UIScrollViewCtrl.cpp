@@ -20,10 +20,10 @@
 namespace {
 
 constexpr CGFloat kBarHeight = 44;
-constexpr CGFloat kStripWidth = 320;
-constexpr CGFloat kStripHeight = 65;
+constexpr CGFloat kMoreStripWidth = 320;
+constexpr CGFloat kMoreStripHeight = 65;
 // How close to the end of the content a settled list must be for the pull-up strip to move.
-constexpr long kNearEnd = 1000;
+constexpr long kMoreNearEnd = 1000;
 
 std::shared_ptr<Status> asStatus(const std::shared_ptr<NSObject>& item) {
   return std::dynamic_pointer_cast<Status>(item);
@@ -191,7 +191,7 @@ void UIScrollViewCtrl::holdRefreshUntilReply() {
   if (refreshRepliesAwaited_++ > 0) return;
   auto screen = weakScreen();
   const unsigned number = refreshNumber_;
-  performSelectorAfterDelay(Selector("refreshHoldOver", screen,
+  performSelectorAfterDelay(Selector("doneLoadingTableViewData", screen,
                                      [screen, number](const Value&) {
                                        auto s = screen.lock();
                                        if (!s || s->refreshNumber_ != number || !s->reloading_)
@@ -295,7 +295,7 @@ void UIScrollViewCtrl::scrollViewDidEndDraggingWillDecelerate(
 void UIScrollViewCtrl::scrollViewDidEndDecelerating(
     const std::shared_ptr<UIScrollView>& scrollView) {
   long d = long(scrollView->contentSize().height - scrollView->contentOffset().y);
-  if (std::labs(d) < kNearEnd) refreshMoreView();
+  if (std::labs(d) < kMoreNearEnd) refreshMoreView();
 }
 
 void UIScrollViewCtrl::refreshMoreView() {
@@ -303,7 +303,7 @@ void UIScrollViewCtrl::refreshMoreView() {
   CGFloat content = dataTableView_->contentSize().height;
   CGFloat height = dataTableView_->frame().size.height;
   downRefresh_->setFrame(
-      CGRectMake(0, content > height ? content : height, kStripWidth, kStripHeight));
+      CGRectMake(0, content > height ? content : height, kMoreStripWidth, kMoreStripHeight));
   downRefresh_->followTable(*dataTableView_);
 }
 

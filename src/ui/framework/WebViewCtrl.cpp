@@ -19,9 +19,9 @@
 namespace {
 
 constexpr std::string_view kTitle = "网页";
-constexpr CGFloat kBarHeight = 44;
+constexpr CGFloat kHistoryBarHeight = 44;
 
-void setNetworkIndicator(bool visible) {
+void showNetworkIndicator(bool visible) {
   UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(visible);
 }
 
@@ -43,7 +43,7 @@ WebViewCtrl::~WebViewCtrl() {
   stopActivityIndicatorViewAnimation();
   NSNotificationCenter::defaultCenter()->removeObserver(weak_from_this());
   if (myWebView_) myWebView_->setNextdelegate(nullptr);
-  setNetworkIndicator(false);
+  showNetworkIndicator(false);
 }
 
 void WebViewCtrl::viewDidLoad() {
@@ -68,7 +68,7 @@ void WebViewCtrl::viewDidLoad() {
   // The history bar below the page.
   CGRect b = view()->bounds();
   auto bar = std::make_shared<UIYBToolBar>(
-      CGRectMake(0, b.size.height - kBarHeight, b.size.width, kBarHeight));
+      CGRectMake(0, b.size.height - kHistoryBarHeight, b.size.width, kHistoryBarHeight));
   bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
   btnBack_ = historyButton("后退", 20, kBackButtonTag);
   btnBack_->addTarget(selector(weakSelf<WebViewCtrl>(), &WebViewCtrl::BackAction, "BackAction:"),
@@ -136,7 +136,7 @@ void WebViewCtrl::displayWithURL(std::string_view url, double originY) {
   // The page ends where the history bar begins, in a view the navigation bar already made
   // shorter too: what the page shows last is never under the bar.
   CGFloat bar = historyBar_ ? historyBar_->frame().origin.y : view()->bounds().size.height;
-  CGFloat height = std::min(app.size.height - kBarHeight, bar - top);
+  CGFloat height = std::min(app.size.height - kHistoryBarHeight, bar - top);
   myWebView_ = std::make_shared<UIYBWebView>(CGRectMake(app.origin.x, top, app.size.width, height));
   myWebView_->setBackgroundColor(UIColor::whiteColor());
   myWebView_->setScalesPageToFit(true);
@@ -241,7 +241,7 @@ void WebViewCtrl::detailedWatchTUI() {
 }
 
 void WebViewCtrl::webViewDidStartLoad(UIWebView& view) {
-  setNetworkIndicator(true);
+  showNetworkIndicator(true);
   view.setMediaPlaybackRequiresUserAction(false);
   if (btnBack_) btnBack_->setEnabled(false);
   if (btnForward_) btnForward_->setEnabled(false);
@@ -265,7 +265,7 @@ void WebViewCtrl::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& erro
 
 void WebViewCtrl::loadEnded() {
   stopActivity();
-  setNetworkIndicator(false);
+  showNetworkIndicator(false);
   if (myWebView_) myWebView_->setMediaPlaybackRequiresUserAction(false);
   updateHistoryButtons();
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr CGFloat kStatusBarHeight = 20;
+constexpr CGFloat kStatusBarSpace = 20;
 
 // The views of the class below the view (not the view itself), depth first.
 void collect(const std::shared_ptr<UIView>& view, std::string_view className,
@@ -125,7 +125,7 @@ void UICustomTabBarController::hideTabBar(bool hide) {
   if (bar->isHidden() == hide) return;
   bar->setHidden(hide);
   CGFloat screen = UIScreen::mainScreen()->bounds().size.height;
-  CGFloat height = screen - kStatusBarHeight - (hide ? 0 : UITabBar::kHeight);
+  CGFloat height = screen - kStatusBarSpace - (hide ? 0 : UITabBar::kHeight);
   for (auto& transition : viewsOfClass(view(), "UITransitionView")) {
     CGRect f = transition->frame();
     f.size.height = height;

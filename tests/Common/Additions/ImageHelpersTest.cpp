@@ -21,14 +21,14 @@ std::string argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
   return std::string{char(a), char(r), char(g), char(b)};
 }
 
-std::shared_ptr<UIImage> solid(size_t w, size_t h, uint8_t r, uint8_t g, uint8_t b) {
+std::shared_ptr<UIImage> solidImage(size_t w, size_t h, uint8_t r, uint8_t g, uint8_t b) {
   std::string bytes;
   for (size_t i = 0; i < w * h; ++i) bytes += argb(255, r, g, b);
   return imageWithRawImageData(bytes, w, h);
 }
 
 void writePNG(const fs::path& path, size_t w, size_t h) {
-  auto png = UIImagePNGRepresentation(solid(w, h, 0, 128, 255));
+  auto png = UIImagePNGRepresentation(solidImage(w, h, 0, 128, 255));
   ASSERT_TRUE(png);
   std::ofstream(path, std::ios::binary) << *png;
 }
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ImageFileNamedTest, ::testing::Values(1.0, 2.0
                          [](const auto& info) { return info.param >= 2 ? "Retina" : "Plain"; });
 
 TEST(ImagePixels, RawDataIsAlphaFirstAndRoundTrips) {
-  auto red = solid(1, 1, 255, 0, 0);
+  auto red = solidImage(1, 1, 255, 0, 0);
   auto raw = rawImageData(red);
   ASSERT_TRUE(raw);
   EXPECT_EQ(*raw, argb(0xFF, 0xFF, 0x00, 0x00));
@@ -96,7 +96,7 @@ TEST(ImagePixels, RawDataIsAlphaFirstAndRoundTrips) {
 }
 
 TEST(ImagePixels, TheGreyCopyTakesTheGreenLevelAndIsOpaque) {
-  auto gray = grayImage(solid(2, 1, 10, 200, 30));
+  auto gray = grayImage(solidImage(2, 1, 10, 200, 30));
   ASSERT_NE(gray, nullptr);
   auto raw = rawImageData(gray);
   ASSERT_TRUE(raw);
@@ -109,7 +109,7 @@ TEST(ImageSizes, ZeroSidedPicturesGiveNoNaN) {
   EXPECT_EQ(empty->size().width, 0);
   EXPECT_EQ(scaleWithWidth(empty, 100), empty);
   EXPECT_EQ(scaleWithHeight(empty, 100), empty);
-  auto wide = scaleWithWidth(solid(4, 1, 0, 0, 0), 8);
+  auto wide = scaleWithWidth(solidImage(4, 1, 0, 0, 0), 8);
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(wide->size().width, 8);
   EXPECT_EQ(wide->size().height, 2);

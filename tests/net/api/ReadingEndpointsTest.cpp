@@ -41,7 +41,7 @@ class ReadingAccount : public ClientPlatformAccount {
   std::string userID() override { return uid; }
 };
 
-bool exists(const std::string& path) {
+bool fileExists(const std::string& path) {
   return NSFileManager::defaultManager().fileExistsAtPath(path);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ReadingEndpointsTest, ListOperationsSendTheirParametersInOrderAndCacheThe
     EXPECT_EQ(sent.path, c.path);
     EXPECT_EQ(ownParams(sent), c.params);
     std::string file = cacheFileOf(sent);
-    EXPECT_EQ(exists(file), c.cached) << file;
+    EXPECT_EQ(fileExists(file), c.cached) << file;
     if (c.cached) {
       EXPECT_EQ(Value(readFile(file)), receiver->replies[0]);
     }
@@ -288,7 +288,7 @@ TEST_F(ReadingEndpointsTest, OnlyAReplyHoldingTheListsRecordsReplacesItsCachedPa
     RecordedRequest sent = runOwn([&] { c.call(*client); });
     std::string file = cacheFileOf(sent);
     std::string cached = readFile(file);
-    ASSERT_TRUE(exists(file));
+    ASSERT_TRUE(fileExists(file));
     std::vector<std::string> replies;
     for (const std::string& reply : odd)
       if (!c.textRecords || reply != "[1,2]") replies.push_back(reply);
@@ -318,7 +318,7 @@ TEST_F(ReadingEndpointsTest, AReplyIsCachedAlsoWhenItsFolderWasJustRemovedByAnot
   auto first = runOwn(channelPage);
   UIFilePath::forgetKnownFolders();
   std::string cache = cacheFileOf(first);
-  ASSERT_TRUE(exists(cache));
+  ASSERT_TRUE(fileExists(cache));
   std::error_code ec;
   std::filesystem::remove_all(NSLibraryDirectory() + "/Caches", ec);
 
@@ -375,12 +375,12 @@ TEST_F(ReadingEndpointsTest, ProductFeedbackGoesToTheProductsCacheFile) {
   EXPECT_EQ(sent.path, "/Channels/ProductFeedback.aspx");
   EXPECT_EQ(ownParams(sent), (Params{{"is2x", "1"}, {"product_id", "20001"}}));
   EXPECT_EQ(Value(readFile(UIFilePath::cacheProductPath("20001"))), receiver->replies[0]);
-  EXPECT_FALSE(exists(cacheFileOf(sent)));
+  EXPECT_FALSE(fileExists(cacheFileOf(sent)));
 
   // The server's refusal (a product it does not have) is delivered, and is no list to keep.
   runOwn([&] { client->getFanKuiList("3001"); });
   EXPECT_NE(receiver->replies[0].description().find("\"ResultBoolean\":false"), std::string::npos);
-  EXPECT_FALSE(exists(UIFilePath::cacheProductPath("3001")));
+  EXPECT_FALSE(fileExists(UIFilePath::cacheProductPath("3001")));
 }
 
 TEST_F(ReadingEndpointsTest, QueuedItemPagesReplyToTheirOwnReceiversSideBySide) {
@@ -438,7 +438,7 @@ TEST_F(ReadingEndpointsTest, PreparedPlatformListsNeedTheirTimeoutAndReportToken
   client->getStatusRetweet("9002", Value(makeArray({Value(server.url("/tokenlist")), Value("30")})),
                            "55", r, r->action());
   ASSERT_TRUE(waitFor([&] { return r->replies.size() == 2; }));
-  EXPECT_FALSE(exists(UIFilePath::cacheRetweetPath("9002")));
+  EXPECT_FALSE(fileExists(UIFilePath::cacheRetweetPath("9002")));
   removeObserver(bus);
 }
 
@@ -483,11 +483,11 @@ TEST_F(ReadingEndpointsTest, LinksAndSuggestionCachePaths) {
   auto path43 = client->getRequestLocalPath(
       RequestType::Suggestions, Value(makeArray({Value("1"), Value("2"), Value("20")})));
   ASSERT_TRUE(path43);
-  EXPECT_TRUE(exists(*path43)) << *path43;
+  EXPECT_TRUE(fileExists(*path43)) << *path43;
   runOwn([&] { client->getThirdAccoundList(); });
   auto path42 = client->getRequestLocalPath(RequestType::SuggestionCategories, Value());
   ASSERT_TRUE(path42);
-  EXPECT_TRUE(exists(*path42)) << *path42;
+  EXPECT_TRUE(fileExists(*path42)) << *path42;
   EXPECT_FALSE(client->getRequestLocalPath(RequestType::LikeCount, Value()));
   NSUserDefaults::standardUserDefaults()->removeObjectForKey("registerClientKey");
   EXPECT_FALSE(client->getRequestLocalPath(RequestType::SuggestionCategories, Value()));

@@ -35,21 +35,21 @@ using namespace writetest;
 using zept::server::EndpointScript;
 using Events = std::vector<std::string>;
 
-std::string stagedCatalogue() {
+std::string stagedCataloguePath() {
   return stringByAppendingPathComponent(NSDocumentDirectory(), kStagedChannelItemsFileName);
 }
 
 // Whether an all-channels list is staged ("channelNews" "1").
-bool staged() {
+bool allChannelsStaged() {
   return NSConfig::readCacheValueWithKey(kChannelNewsKey, kChannelConfigStoreName) == Value("1");
 }
 
 void unstage() {
   NSConfig::setCacheValue(Value("0"), kChannelNewsKey, kChannelConfigStoreName);
-  NSFileManager::defaultManager().removeItemAtPath(stagedCatalogue());
+  NSFileManager::defaultManager().removeItemAtPath(stagedCataloguePath());
 }
 
-Value pendingDownloads() {
+Value pendingPictureDownloads() {
   return NSConfig::readDicWrithKey(kChannelMd5NewKey, kChannelConfigStoreName);
 }
 
@@ -230,9 +230,9 @@ TEST_F(ReplyHandlersTest, TheFullChannelListIsStagedOnAWorkerThread) {
   NSConfig::setCacheTempValue(Value("2013-06-05 08:00:00"), kChannelUpdateDateKey);
   auto client = ClientRequest::create();
   client->getAllChannels();
-  ASSERT_TRUE(waitFor(staged));
+  ASSERT_TRUE(waitFor(allChannelsStaged));
   EXPECT_EQ(cacheValue(kChannelUpdateDateKey), "2013-06-05 08:00:00");
-  EXPECT_TRUE(channel_test::entryIn(stagedCatalogue(), 105).isDictionary());
+  EXPECT_TRUE(channel_test::entryIn(stagedCataloguePath(), 105).isDictionary());
 
   // The staging takes the "channel_config" lock first.  Held by the main thread, it would not
   // stop a staging on the main thread (the lock is recursive); a worker waits for it.
@@ -241,19 +241,19 @@ TEST_F(ReplyHandlersTest, TheFullChannelListIsStagedOnAWorkerThread) {
     std::lock_guard held(NSConfig::storeLock(kChannelConfigStoreName));
     client->getAllChannelsCallback(Value(kChannelList));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(staged());
+    EXPECT_FALSE(allChannelsStaged());
   }
-  ASSERT_TRUE(waitFor(staged));
-  EXPECT_TRUE(channel_test::entryIn(stagedCatalogue(), 104).isDictionary());
-  EXPECT_FALSE(channel_test::entryIn(stagedCatalogue(), 105).isDictionary());
+  ASSERT_TRUE(waitFor(allChannelsStaged));
+  EXPECT_TRUE(channel_test::entryIn(stagedCataloguePath(), 104).isDictionary());
+  EXPECT_FALSE(channel_test::entryIn(stagedCataloguePath(), 105).isDictionary());
 
   // A reply without channels stages nothing.
   unstage();
   client->getAllChannelsCallback(Value("[]"));
   client->getAllChannelsCallback(Value(ClientRequest::getErrorJsonString()));
   waitFor([] { return false; }, 0.2);
-  EXPECT_FALSE(staged());
-  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(stagedCatalogue()));
+  EXPECT_FALSE(allChannelsStaged());
+  EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(stagedCataloguePath()));
 }
 
 TEST_F(ReplyHandlersTest, TheSetupChoiceIsAcceptedOnlyForAReplyWithChannels) {
@@ -437,12 +437,12 @@ TEST_F(ReplyHandlersTest, AFinishedChannelPictureIsCheckedByTheCatalogueOffTheMa
     handler(finished(good, kChannelImageIcon));
     handler(finished(bad, kChannelImageNavigation));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(pendingDownloads().count(), 2u);
+    EXPECT_EQ(pendingPictureDownloads().count(), 2u);
   }
   // The picture of the announced MD5 is no longer pending; the page that is no picture is
   // deleted and stays pending.
-  ASSERT_TRUE(waitFor([] { return pendingDownloads().count() == 1; }));
-  EXPECT_TRUE(pendingDownloads()["101:2:" + md5].isString());
+  ASSERT_TRUE(waitFor([] { return pendingPictureDownloads().count() == 1; }));
+  EXPECT_TRUE(pendingPictureDownloads()["101:2:" + md5].isString());
   EXPECT_TRUE(waitFor([&] { return !NSFileManager::defaultManager().fileExistsAtPath(bad); }));
   EXPECT_TRUE(NSFileManager::defaultManager().fileExistsAtPath(good));
 }

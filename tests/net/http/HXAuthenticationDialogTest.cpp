@@ -25,7 +25,7 @@ using testsupport::TestHTTPServer;
 
 namespace {
 
-void basicGate(TestHTTPServer& server, const std::string& path) {
+void guardWithBasic(TestHTTPServer& server, const std::string& path) {
   std::string expected = "Basic " + HXHTTPRequest::base64forData("ann:s3cret");
   server.on(path, [expected](const TestHTTPRequest& r) {
     if (r.header("Authorization") == expected) return TestHTTPReply::text("welcome");
@@ -86,7 +86,7 @@ std::string texts(const std::shared_ptr<UIView>& view) {
 TEST(HXAuthenticationDialog, OneLoginAnswersEveryRequestForTheSameRealmAndTheNextHostWaits) {
   auto window = appWindow();
   TestHTTPServer server;
-  basicGate(server, "/staff");
+  guardWithBasic(server, "/staff");
 
   auto first = start(server.url("/staff"));
   auto sheet = waitForSheet();
@@ -174,7 +174,7 @@ TEST(HXAuthenticationDialog, AnNTLMProxySheetAsksForADomainInASecondSection) {
 
 TEST(HXAuthenticationDialog, ASynchronousRequestNeverShowsIt) {
   TestHTTPServer server;
-  basicGate(server, "/staff");
+  guardWithBasic(server, "/staff");
   Exchange e(server.url("/staff"));
   e.request->setShouldPresentAuthenticationDialog(true);
   e.request->startSynchronous();

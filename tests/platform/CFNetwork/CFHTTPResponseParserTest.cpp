@@ -46,7 +46,7 @@ Outcome parse(const std::string& reply, bool toHead, bool connectionEnds, Pieces
   return o;
 }
 
-const char* describe(Pieces pieces) {
+const char* piecesNote(Pieces pieces) {
   return pieces == Pieces::Whole        ? ""
          : pieces == Pieces::ByteByByte ? ", byte by byte"
                                         : ", the plain body straight in";
@@ -114,7 +114,7 @@ TEST(CFHTTPResponseParser, ReadsEachFramingWhateverPiecesTheBytesComeIn) {
   };
   for (const Case& c : cases) {
     for (Pieces pieces : {Pieces::Whole, Pieces::ByteByByte, Pieces::PlainBodyStraightIn}) {
-      SCOPED_TRACE(testing::Message() << c.what << describe(pieces));
+      SCOPED_TRACE(testing::Message() << c.what << piecesNote(pieces));
       Outcome o = parse(c.reply, c.toHead, c.connectionEnds, pieces);
       EXPECT_EQ(o.state, c.state);
       EXPECT_EQ(o.status, c.status);
@@ -129,7 +129,7 @@ TEST(CFHTTPResponseParser, AStatusOfAnyOtherShapeThanThreeOrFiveDigitsFailsTheEx
        {"2147483648 OK", "200000000000000000000 OK", "2OO OK", "000 OK", "099 OK", "600 OK",
         "20 OK", "2000 OK", "200000 OK", "60302 Limited", "200OK", "-200 OK", "+200 OK", ""}) {
     for (Pieces pieces : {Pieces::Whole, Pieces::ByteByByte}) {
-      SCOPED_TRACE(testing::Message() << "'" << status << "'" << describe(pieces));
+      SCOPED_TRACE(testing::Message() << "'" << status << "'" << piecesNote(pieces));
       Outcome o = parse(std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 2\r\n\r\n{}",
                         false, true, pieces);
       EXPECT_EQ(o.state, CFHTTPResponseParser::State::Failed);

@@ -21,7 +21,7 @@ struct Env {
 };
 
 // "HTTP 127.0.0.1:3128" or "None" for each entry.
-std::string describe(const ValueArray& proxies) {
+std::string describeProxies(const ValueArray& proxies) {
   if (!proxies) return "nil";
   std::string out;
   for (const Value& p : *proxies) {
@@ -37,7 +37,7 @@ std::string describe(const ValueArray& proxies) {
 }
 
 std::string forURL(const std::string& url) {
-  return describe(CFNetworkCopyProxiesForURL(url, CFNetworkCopySystemProxySettings()));
+  return describeProxies(CFNetworkCopyProxiesForURL(url, CFNetworkCopySystemProxySettings()));
 }
 
 std::string pac(const std::string& body, const std::string& url) {
@@ -46,7 +46,7 @@ std::string pac(const std::string& body, const std::string& url) {
       "function FindProxyForURL(url, host) {" + body + "}", url, &error);
   if (!proxies) return "error";
   EXPECT_FALSE(error);
-  return describe(proxies);
+  return describeProxies(proxies);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ uint32_t premultiplied(uint32_t& seed, int x) {
   return (a << 24) | (channel(8) << 16) | (channel(13) << 8) | channel(3);
 }
 
-void fill(void* data, size_t w, size_t h, size_t stride, uint32_t seed) {
+void fillPattern(void* data, size_t w, size_t h, size_t stride, uint32_t seed) {
   for (size_t y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) + y * stride);
     for (size_t x = 0; x < w; ++x) row[x] = premultiplied(seed, int(x + y * 7));
@@ -79,12 +79,12 @@ constexpr size_t kContextWidth = 64, kContextHeight = 48;
 std::shared_ptr<CGBitmapContext> drawn(const Case& c) {
   auto picture = CGBitmapContext::create(nullptr, size_t(c.iw), size_t(c.ih), 8, 0,
                                          CGColorSpace::createDeviceRGB(), kNative);
-  fill(picture->data(), size_t(c.iw), size_t(c.ih), picture->bytesPerRow(), 7);
+  fillPattern(picture->data(), size_t(c.iw), size_t(c.ih), picture->bytesPerRow(), 7);
   const CGImageRef image = picture->createImage();
   auto ctx = CGBitmapContext::create(nullptr, kContextWidth, kContextHeight, 8, 0,
                                      CGColorSpace::createDeviceRGB(),
                                      c.opaqueContext ? kNativeWithoutAlpha : kNative);
-  fill(ctx->data(), kContextWidth, kContextHeight, ctx->bytesPerRow(), 99);
+  fillPattern(ctx->data(), kContextWidth, kContextHeight, ctx->bytesPerRow(), 99);
   ctx->setBaseCTM(CGAffineTransformMake(c.scale, 0, 0, -c.scale, 0, CGFloat(kContextHeight)));
   if (!c.clip.empty()) ctx->clipToRects(c.clip);
   ctx->setAlpha(c.alpha);
@@ -105,9 +105,9 @@ TEST(CGImageAtSizeTest, APictureAtItsSizeGivesThePixelsCairoGives) {
       // The same picture through Cairo alone, over the same pixels.
       auto picture = CGBitmapContext::create(nullptr, size_t(c.iw), size_t(c.ih), 8, 0,
                                              CGColorSpace::createDeviceRGB(), kNative);
-      fill(picture->data(), size_t(c.iw), size_t(c.ih), picture->bytesPerRow(), 7);
+      fillPattern(picture->data(), size_t(c.iw), size_t(c.ih), picture->bytesPerRow(), 7);
       std::vector<uint8_t> expected(kContextHeight * ctx->bytesPerRow());
-      fill(expected.data(), kContextWidth, kContextHeight, ctx->bytesPerRow(), 99);
+      fillPattern(expected.data(), kContextWidth, kContextHeight, ctx->bytesPerRow(), 99);
       cairo_surface_t* target = cairo_image_surface_create_for_data(
           expected.data(), c.opaqueContext ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
           int(kContextWidth), int(kContextHeight), int(ctx->bytesPerRow()));

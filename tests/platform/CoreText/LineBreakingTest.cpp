@@ -39,7 +39,7 @@ std::vector<std::string> lines(TextMeasurer& m, const std::string& text, CGFloat
   return out;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string joinedLines(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : "|") + p;
   return out;
@@ -76,7 +76,7 @@ TEST(LineBreaking, KeepsPunctuationAndNumbersWithTheirTextInBothModes) {
   for (const Measurer& m : measurers()) {
     for (auto mode : {W, C}) {
       for (const Case& c : cases) {
-        EXPECT_EQ(joined(lines(*m.measurer, c.text, c.width, mode)), c.expected)
+        EXPECT_EQ(joinedLines(lines(*m.measurer, c.text, c.width, mode)), c.expected)
             << m.name << (mode == W ? " word" : " char") << " wrap of " << c.text << " in "
             << c.width;
       }
@@ -97,12 +97,12 @@ TEST(LineBreaking, NoClosingMarkBeginsALineAndNoOpeningMarkEndsOne) {
       SCOPED_TRACE(std::string(m.name) + (mode == W ? " word wrap" : " char wrap"));
       for (char32_t p : closing) {
         EXPECT_TRUE(textscan::isClosingPunctuation(p)) << utf8(p);
-        EXPECT_EQ(joined(lines(*m.measurer, "中文中" + utf8(p) + "文", 30, mode)),
+        EXPECT_EQ(joinedLines(lines(*m.measurer, "中文中" + utf8(p) + "文", 30, mode)),
                   "中文|中" + utf8(p) + "文");
       }
       for (char32_t p : opening) {
         EXPECT_TRUE(textscan::isOpeningPunctuation(p)) << utf8(p);
-        EXPECT_EQ(joined(lines(*m.measurer, "中文" + utf8(p) + "中文", 30, mode)),
+        EXPECT_EQ(joinedLines(lines(*m.measurer, "中文" + utf8(p) + "中文", 30, mode)),
                   "中文|" + utf8(p) + "中文");
       }
     }
@@ -112,7 +112,7 @@ TEST(LineBreaking, NoClosingMarkBeginsALineAndNoOpeningMarkEndsOne) {
 TEST(LineBreaking, LatinWordsStillBreakAtSpacesAndCharacterWrapStillBreaksInsideThem) {
   for (const Measurer& m : measurers()) {
     SCOPED_TRACE(m.name);
-    EXPECT_EQ(joined(lines(*m.measurer, "hello world foo", 40, W)), "hello |world |foo");
+    EXPECT_EQ(joinedLines(lines(*m.measurer, "hello world foo", 40, W)), "hello |world |foo");
     // The space at the break hangs: the line is as wide as its word.
     auto layout = m.measurer->layout("hello world foo", kFont, {40, 10000}, W);
     EXPECT_EQ(layout->lines[0].width, m.measurer->layout("hello", kFont, {}, W)->lines[0].width);

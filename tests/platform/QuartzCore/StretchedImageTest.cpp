@@ -73,7 +73,7 @@ std::string describe(const Case& c) {
 }
 
 // A y-down RGBA context of 60 × 40 points at `scale`, cleared to a half-transparent grey.
-std::shared_ptr<CGBitmapContext> canvas(CGFloat scale) {
+std::shared_ptr<CGBitmapContext> scaledCanvas(CGFloat scale) {
   const size_t w = size_t(60 * scale), h = size_t(40 * scale);
   auto c = CGBitmapContext::create(nullptr, w, h, 8, 0, CGColorSpace::createDeviceRGB(),
                                    kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
@@ -186,7 +186,7 @@ TEST_F(StretchedImageTest, EveryPixelIsWhatFilteringEachPieceGives) {
     const CGRect center =
         CGRectMake(double(c.l) / c.iw, double(c.t) / c.ih, double(c.iw - c.l - c.r) / c.iw,
                    double(c.ih - c.t - c.b) / c.ih);
-    auto drawn = canvas(c.screenScale), filtered = canvas(c.screenScale);
+    auto drawn = scaledCanvas(c.screenScale), filtered = scaledCanvas(c.screenScale);
     prepare(drawn, c);
     prepare(filtered, c);
     CADrawImageStretched(drawn, image, c.rect, CGRectMake(0, 0, 1, 1), center, c.pictureScale);
@@ -211,7 +211,7 @@ TEST_F(StretchedImageTest, EveryPixelIsWhatFilteringEachPieceGives) {
                              << first / drawn->bytesPerRow() << "): " << rgba(a) << " against "
                              << rgba(b);
     // Something was drawn: the comparison is not of two untouched canvases.
-    const auto untouched = canvas(c.screenScale);
+    const auto untouched = scaledCanvas(c.screenScale);
     EXPECT_NE(std::memcmp(a, untouched->data(), bytes), 0);
   }
 }

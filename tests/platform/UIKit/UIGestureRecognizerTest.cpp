@@ -16,7 +16,7 @@ namespace {
 
 using UIGestureRecognizerTest = UIKitTest;
 
-const char* stateName(UIGestureRecognizerState s) {
+const char* recognizerStateName(UIGestureRecognizerState s) {
   switch (s) {
     case UIGestureRecognizerState::Possible:
       return "possible";
@@ -42,20 +42,20 @@ std::shared_ptr<R> logging(const std::string& name, std::shared_ptr<Log> log) {
     auto r = v.object<UIGestureRecognizer>();
     char when[32];
     std::snprintf(when, sizeof when, "@%.2f", MainLoop::now() - t0);
-    log->push_back(name + ":" + stateName(r->state()) + when);
+    log->push_back(name + ":" + recognizerStateName(r->state()) + when);
   }));
 }
 
-struct Stage {
+struct GestureStage {
   std::shared_ptr<UIWindow> window = showWindow();
   std::shared_ptr<Log> log = std::make_shared<Log>();
   std::shared_ptr<TouchLogView> view =
       std::make_shared<TouchLogView>("view", CGRectMake(0, 0, 320, 480), log);
-  Stage() { window->addSubview(view); }
+  GestureStage() { window->addSubview(view); }
 };
 
 TEST_F(UIGestureRecognizerTest, ATapIsRecognisedAtLiftAndTakesTheTouchFromTheView) {
-  Stage s;
+  GestureStage s;
   auto tap = logging<UITapGestureRecognizer>("tap", s.log);
   s.view->addGestureRecognizer(tap);
   EXPECT_EQ(tap->view(), s.view);
@@ -79,7 +79,7 @@ TEST_F(UIGestureRecognizerTest, ATapIsRecognisedAtLiftAndTakesTheTouchFromTheVie
 }
 
 TEST_F(UIGestureRecognizerTest, ASingleTapWaitsForTheDoubleTapToFail) {
-  Stage s;
+  GestureStage s;
   auto single = logging<UITapGestureRecognizer>("single", s.log);
   auto twice = logging<UITapGestureRecognizer>("double", s.log);
   twice->setNumberOfTapsRequired(2);
@@ -102,7 +102,7 @@ TEST_F(UIGestureRecognizerTest, ASingleTapWaitsForTheDoubleTapToFail) {
 }
 
 TEST_F(UIGestureRecognizerTest, ALongPressBeginsOnceWhenItsTimeIsUpAndStopsTheTap) {
-  Stage s;
+  GestureStage s;
   auto press = logging<UILongPressGestureRecognizer>("press", s.log);
   auto tap = logging<UITapGestureRecognizer>("tap", s.log);
   s.view->addGestureRecognizer(press);
@@ -148,7 +148,7 @@ TEST_F(UIGestureRecognizerTest, SwipesAreRecognisedInTheirDirectionsOnly) {
   };
   for (const auto& c : cases) {
     UIApplicationDriver::reset();
-    Stage s;
+    GestureStage s;
     auto swipe = logging<UISwipeGestureRecognizer>("swipe", s.log);
     swipe->setDirection(c.allowed);
     s.view->addGestureRecognizer(swipe);
@@ -160,7 +160,7 @@ TEST_F(UIGestureRecognizerTest, SwipesAreRecognisedInTheirDirectionsOnly) {
 }
 
 TEST_F(UIGestureRecognizerTest, APanReportsItsTranslationAndVelocity) {
-  Stage s;
+  GestureStage s;
   std::vector<std::tuple<UIGestureRecognizerState, CGPoint, CGPoint>> seen;
   auto pan = std::make_shared<UIPanGestureRecognizer>(freeSelector("pan:", [&](const Value& v) {
     auto p = v.object<UIPanGestureRecognizer>();
@@ -209,7 +209,7 @@ class Delegate : public UIGestureRecognizerDelegate {
 };
 
 TEST_F(UIGestureRecognizerTest, TheDelegateDecidesWhatBeginsAndWhatIsSeen) {
-  Stage s;
+  GestureStage s;
   auto delegate = std::make_shared<Delegate>();
   // The channel screen's rule: a pan begins only when it goes more across than down.
   delegate->shouldBegin = [](const std::shared_ptr<UIGestureRecognizer>& r) {
@@ -240,7 +240,7 @@ TEST_F(UIGestureRecognizerTest, TheDelegateDecidesWhatBeginsAndWhatIsSeen) {
 }
 
 TEST_F(UIGestureRecognizerTest, RecognisersOfOneTouchExcludeEachOtherUnlessAllowed) {
-  Stage s;
+  GestureStage s;
   auto pan = logging<UIPanGestureRecognizer>("pan", s.log);
   auto swipe = logging<UISwipeGestureRecognizer>("swipe", s.log);
   s.view->addGestureRecognizer(swipe);
@@ -263,7 +263,7 @@ TEST_F(UIGestureRecognizerTest, RecognisersOfOneTouchExcludeEachOtherUnlessAllow
 }
 
 TEST_F(UIGestureRecognizerTest, AButtonKeepsItsTapFromATapRecogniserAbove) {
-  Stage s;
+  GestureStage s;
   auto tap = logging<UITapGestureRecognizer>("tap", s.log);
   s.view->addGestureRecognizer(tap);
   auto button = std::make_shared<UIButton>(CGRectMake(100, 100, 80, 40));
@@ -287,7 +287,7 @@ TEST_F(UIGestureRecognizerTest, AButtonKeepsItsTapFromATapRecogniserAbove) {
 }
 
 TEST_F(UIGestureRecognizerTest, DelayedTouchesReachTheViewOnlyWhenTheRecogniserFails) {
-  Stage s;
+  GestureStage s;
   auto press = logging<UILongPressGestureRecognizer>("press", s.log);
   press->setDelaysTouchesBegan(true);
   s.view->addGestureRecognizer(press);
@@ -304,7 +304,7 @@ TEST_F(UIGestureRecognizerTest, DelayedTouchesReachTheViewOnlyWhenTheRecogniserF
 }
 
 TEST_F(UIGestureRecognizerTest, APinchScalesWithTheFingersSpread) {
-  Stage s;
+  GestureStage s;
   std::vector<CGFloat> scales;
   UIGestureRecognizerState last = UIGestureRecognizerState::Possible;
   auto pinch =
@@ -323,7 +323,7 @@ TEST_F(UIGestureRecognizerTest, APinchScalesWithTheFingersSpread) {
 }
 
 TEST_F(UIGestureRecognizerTest, RemovingOrDisablingARecogniserMidGestureEndsIt) {
-  Stage s;
+  GestureStage s;
   auto pan = logging<UIPanGestureRecognizer>("pan", s.log);
   s.view->addGestureRecognizer(pan);
   UIEventDriver::touchDown({100, 100});
@@ -346,7 +346,7 @@ TEST_F(UIGestureRecognizerTest, RemovingOrDisablingARecogniserMidGestureEndsIt) 
 }
 
 TEST_F(UIGestureRecognizerTest, ATapThatTakesItselfOffItsViewInItsActionStillTakesTheTouch) {
-  Stage s;
+  GestureStage s;
   std::shared_ptr<UITapGestureRecognizer> tap;
   tap = std::make_shared<UITapGestureRecognizer>(freeSelector("tap:", [&](const Value&) {
     s.log->push_back("tap");

@@ -20,7 +20,7 @@ using Strings = std::vector<std::string>;
 // A status of "要闻" with 25 comments.
 constexpr int64_t kCommented = 10087;
 
-std::shared_ptr<User> user(std::string name) {
+std::shared_ptr<User> userNamed(std::string name) {
   auto u = std::make_shared<User>();
   u->screenName = std::move(name);
   return u;
@@ -30,7 +30,7 @@ std::shared_ptr<Comment> commentOn(std::shared_ptr<Status> status, std::string a
                                    std::string text) {
   auto c = std::make_shared<Comment>();
   c->commentId = 77;
-  c->user = user(std::move(author));
+  c->user = userNamed(std::move(author));
   c->text = std::move(text);
   c->status = std::move(status);
   return c;
@@ -39,7 +39,7 @@ std::shared_ptr<Comment> commentOn(std::shared_ptr<Status> status, std::string a
 std::shared_ptr<Status> statusBy(int64_t id, std::string author, std::string text) {
   auto s = std::make_shared<Status>();
   s->statusId = id;
-  s->user = user(std::move(author));
+  s->user = userNamed(std::move(author));
   s->text = std::move(text);
   return s;
 }

@@ -19,6 +19,7 @@
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UIInsertTopicViewCtrl.h"
+#include "screens/social/UIPhotoDelectViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "server/ServiceReplies.h"
 #include "support/SmallDisk.h"
@@ -322,6 +323,36 @@ TEST_F(UITabWriteViewCtrlTest, ABlankTextGoesWithAPhotoAndAPhotoIsScaledByTheSet
   ASSERT_TRUE(uploaded);
   EXPECT_EQ(uploaded->size().width, 384);
   EXPECT_EQ(server.postedStatuses()[0].pictureBytes().substr(0, 2), "\xFF\xD8");
+}
+
+TEST_F(UITabWriteViewCtrlTest, TheAttachedPhotoShowsFullScreenWhereDeleteTakesItOff) {
+  putPictureInAlbum(100, 80);
+  auto writer = open({.type = 0});
+  type(writer, "有图");
+  pickFromAlbum(writer);
+  ASSERT_TRUE(writer->postImage());
+  ASSERT_TRUE(ScreenDriver::tap(writer->photoView()));
+  MainLoop::advance(1);
+  auto preview = std::dynamic_pointer_cast<UIPhotoDelectViewCtrl>(writer->modalViewController());
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->image(), writer->postImage());
+  const std::string dump = preview->view()->dump();
+  EXPECT_NE(dump.find("title=\"关闭\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("title=\"删除\""), std::string::npos) << dump;
+  // A tap on the photo hides the bar, another shows it again.
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 300)));
+  MainLoop::advance(1);
+  EXPECT_TRUE(preview->naviView()->isHidden());
+  ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 300)));
+  MainLoop::advance(1);
+  EXPECT_FALSE(preview->naviView()->isHidden());
+
+  ASSERT_TRUE(ScreenDriver::tapText("删除"));
+  MainLoop::advance(1);
+  EXPECT_FALSE(writer->modalViewController());
+  EXPECT_FALSE(writer->postImage());
+  EXPECT_FALSE(writer->photoView()->isEnabled());
+  EXPECT_EQ(writer->bodyTextView()->text(), "有图");
 }
 
 TEST_F(UITabWriteViewCtrlTest, AFileThatIsNoPictureAttachesNothing) {

@@ -16,7 +16,7 @@ namespace {
 
 using widgettest::sameColor;
 
-class Recorder : public MyLabelDelegate {
+class LinkRecorder : public MyLabelDelegate {
  public:
   std::vector<std::string> calls;
   bool clicks = true, opens = false, longPresses = true;
@@ -47,7 +47,7 @@ class LinkLabelTest : public widgettest::WindowTest {
   }
   CGPoint at(CGFloat dx, CGFloat dy) const { return CGPointMake(on.x + dx, on.y + dy); }
   CGPoint on;
-  std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+  std::shared_ptr<LinkRecorder> delegate = std::make_shared<LinkRecorder>();
   std::shared_ptr<MyLabel> label;
 };
 

@@ -61,7 +61,7 @@ std::string gifOfSize(int frames, size_t bytes) {
   return gif;
 }
 
-int frameOf(const CGImageRef& image) {
+int frameOfPicture(const CGImageRef& image) {
   if (!image) return -1;
   auto raw = rawImageData(UIImage::imageWithCGImage(image));
   return raw && raw->size() >= 4 ? (uint8_t((*raw)[1]) + 10) / 20 : -1;
@@ -323,7 +323,7 @@ TEST_F(PhotoViewerTest, GifsPlayByTheirWeight) {
   ASSERT_NE(gif, nullptr);
   std::vector<int> frames;
   for (int tick = 0; tick < 4; ++tick) {
-    frames.push_back(frameOf(gif->layer()->contents()));
+    frames.push_back(frameOfPicture(gif->layer()->contents()));
     MainLoop::advance(0.05);
   }
   EXPECT_EQ(frames.size(), 4u);
@@ -341,7 +341,7 @@ TEST_F(PhotoViewerTest, GifsPlayByTheirWeight) {
   ASSERT_NE(still, nullptr);
   EXPECT_EQ(std::dynamic_pointer_cast<UIGifView>(photo->img()), nullptr);
   EXPECT_TRUE(still->animationImages().empty());
-  EXPECT_EQ(frameOf(still->image()->CGImage()), 0);
+  EXPECT_EQ(frameOfPicture(still->image()->CGImage()), 0);
 }
 
 TEST_F(PhotoViewerTest, SavingAlertsOnlyWhenTheAlbumTookThePicture) {

@@ -32,7 +32,7 @@ Value tabs(const std::vector<std::string>& captions) {
   return Value::arrayOf(std::move(items));
 }
 
-class BarListener : public SlideTabBarDelegate {
+class SlideBarListener : public SlideTabBarDelegate {
  public:
   Log log;
   size_t refused = 99;
@@ -83,7 +83,7 @@ TEST_F(TabBarsTest, ATapAsksTheDelegateSelectsTheTabAndSlidesTheMarker) {
   auto bar = SlideTabBar::initWithFrame(CGRectMake(0, 411, 320, 49),
                                         tabs({"头条", "行情", "资讯", "企业"}));
   window->addSubview(bar);
-  auto listener = std::make_shared<BarListener>();
+  auto listener = std::make_shared<SlideBarListener>();
   bar->setDelegate(listener);
   bar->setAnimatedView(std::make_shared<UIView>(CGRectMake(0, 40, 80, 4)));
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string rect(CGRect r) {
+std::string frameText(CGRect r) {
   char buf[80];
   snprintf(buf, sizeof buf, "(%g %g; %g %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
   return buf;
@@ -79,7 +79,7 @@ class WebLabelCellLayout : public widgettest::WindowTest {
     std::vector<std::string> out;
     for (auto& v : view->subviews())
       if (auto l = std::dynamic_pointer_cast<MyLabel>(v))
-        out.push_back(rect(l->frame()) + " #" + std::to_string(l->index()) + " " + l->text());
+        out.push_back(frameText(l->frame()) + " #" + std::to_string(l->index()) + " " + l->text());
     return out;
   }
 

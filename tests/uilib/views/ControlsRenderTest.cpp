@@ -21,7 +21,7 @@
 namespace {
 
 // Counts the selections a tab bar reports.
-struct TabLog : ULTabDelegate {
+struct RenderedTabLog : ULTabDelegate {
   std::vector<long> selected;
   void tabBarTabSelected(ULTabBar&, long index) override { selected.push_back(index); }
 };
@@ -118,7 +118,7 @@ TEST_F(ControlsRenderTest, ATabStripShowsItsOverflowAndATapSelectsATabOnce) {
        {"要闻", "微博墙", "行业订阅", "产品评测", "展会", "人物", "观点", "视频", "专题", "招聘"})
     items.push_back(std::make_shared<ULTabItem>(t));
   strip->setTabItems(items);
-  auto log = std::make_shared<TabLog>();
+  auto log = std::make_shared<RenderedTabLog>();
   strip->setDelegate(log);
   window->addSubview(strip);
   window->layoutIfNeeded();

@@ -55,13 +55,13 @@ TEST_F(StatusViewsTest, AnEmptyTitleTakesNoRoomInTheColumn) {
   EXPECT_EQ(subtitle.origin.y, std::floor(50 - subtitle.size.height / 2));
 }
 
-struct RecordingDelegate : ULRecursiveProgressDelegate {
+struct ProgressRecorder : ULRecursiveProgressDelegate {
   std::vector<float> reported;
   void didSetProgress(float percent) override { reported.push_back(percent); }
 };
 
 TEST_F(StatusViewsTest, NestedProgressReachesTheDelegateAsASliceOfItsParent) {
-  RecordingDelegate delegate;
+  ProgressRecorder delegate;
   auto root = ULRecursiveProgress::progressWithDelegate(&delegate);
   auto half = ULRecursiveProgress::progressWithParent(root.get(), 0, 0.5f);
   auto lastQuarterOfHalf = ULRecursiveProgress::progressWithParent(half.get(), 0.5f, 1);

@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kShareEvent = 35;
 constexpr int32_t kInstallEvent = 906;
 constexpr std::string_view kInstallReportedKey = "lumi";
-constexpr size_t kThumbLimit = 32768;
+constexpr size_t kMessageThumbLimit = 32768;
 
 // The first URL scheme the bundle declares.
 std::string firstURLScheme() {
@@ -212,7 +212,7 @@ std::optional<std::string> LMEngine::thumbnailOfImageURL(std::string_view url) {
   // grow past Lumi's limit and get the whole share refused.
   for (CGFloat quality : {0.25, 0.9, 0.5, 0.1, 0.01, 0.001}) {
     auto jpeg = UIImageJPEGRepresentation(image, quality);
-    if (jpeg && jpeg->size() <= kThumbLimit) return jpeg;
+    if (jpeg && jpeg->size() <= kMessageThumbLimit) return jpeg;
   }
   return std::nullopt;
 }
