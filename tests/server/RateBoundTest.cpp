@@ -13,7 +13,7 @@ namespace zept::server::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = RateBound::Clock;
+using BoundClock = RateBound::Clock;
 
 constexpr RateBound::Rate kEachNetwork{100, 60}, kAllNetworks{1000, 120};
 
@@ -30,7 +30,7 @@ TEST(RateBoundTest, AddressesCountInTheirNetwork) {
     EXPECT_EQ(RateBound::networkOf(c.address), c.network) << c.address;
   // A hundred from the addresses of one network, then none from any of them.
   RateBound bound(kEachNetwork, kAllNetworks);
-  const auto now = Clock::now();
+  const auto now = BoundClock::now();
   for (int i = 0; i < 100; ++i)
     ASSERT_TRUE(bound.take("2001:db8:1:2::" + std::to_string(i % 11 + 1), now)) << i;
   EXPECT_FALSE(bound.take("2001:db8:1:2:ffff::1", now));
@@ -42,7 +42,7 @@ TEST(RateBoundTest, AddressesCountInTheirNetwork) {
 // second; every minute a reader from a network of its own asks once a second.
 TEST(RateBoundTest, StrangersAskingFourTimesASecondFromAFewNetworksNeverKeepANewReaderOut) {
   RateBound bound(kEachNetwork, kAllNetworks);
-  const auto start = Clock::now();
+  const auto start = BoundClock::now();
   std::vector<std::string> strangers;
   for (int network = 1; network <= 4; ++network)
     for (int host = 1; host <= 11; ++host)
@@ -79,7 +79,7 @@ TEST(RateBoundTest, StrangersAskingFourTimesASecondFromAFewNetworksNeverKeepANew
 
 TEST(RateBoundTest, AllNetworksTogetherGetNoMoreThanTheWholeAllowance) {
   RateBound bound(kEachNetwork, kAllNetworks);
-  const auto start = Clock::now();
+  const auto start = BoundClock::now();
   // Three thousand networks of one address each, each asking every thirty seconds for an hour:
   // the burst and an hour's pace, however many networks there are.
   int taken = 0;
@@ -100,7 +100,7 @@ TEST(RateBoundTest, AllNetworksTogetherGetNoMoreThanTheWholeAllowance) {
 // out, networks past the most kept are refused until the allowance of some is whole again.
 TEST(RateBoundTest, NetworksPastTheMostKeptWaitUntilSomeAllowanceIsWholeAgain) {
   RateBound bound({1, 1}, {1e9, 1e9});
-  const auto start = Clock::now();
+  const auto start = BoundClock::now();
   auto network = [](int n) {
     return "10." + std::to_string(n / 256) + "." + std::to_string(n % 256) + ".1";
   };

@@ -59,8 +59,8 @@ std::shared_ptr<CFHTTPMessage> challengeResponse(int status, std::vector<std::st
   return m;
 }
 
-ValueDictionary credentials(const std::string& user, const std::string& password,
-                            const std::string& domain) {
+ValueDictionary ntlmCredentials(const std::string& user, const std::string& password,
+                                const std::string& domain) {
   return makeDictionary({{std::string(kCFHTTPAuthenticationUsername), Value(user)},
                          {std::string(kCFHTTPAuthenticationPassword), Value(password)},
                          {std::string(kCFHTTPAuthenticationAccountDomain), Value(domain)}});
@@ -187,7 +187,7 @@ TEST(CFHTTPNTLM, AnObjectWalksTheHandshakeForServersAndProxies) {
     ASSERT_TRUE(ntlm);
     EXPECT_TRUE(ntlm->requiresAccountDomain());
     auto request = CFHTTPMessage::createRequest("GET", "http://h.test/", "HTTP/1.1");
-    auto creds = credentials("ann", "s3cret", "CORP");
+    auto creds = ntlmCredentials("ann", "s3cret", "CORP");
     ASSERT_TRUE(CFHTTPMessageApplyCredentialDictionary(*request, ntlm, creds));
     EXPECT_EQ(NTLMPeer::messageType(sentMessage(*request, field)), 1);
 
@@ -220,8 +220,8 @@ TEST(CFHTTPNTLM, AnObjectWalksTheHandshakeForServersAndProxies) {
       *challengeResponse(401, {"NTLM " + CCBase64Encode(NTLMPeer::challengeMessage(server))}));
   ASSERT_TRUE(ready && ready->isValid());
   auto request = CFHTTPMessage::createRequest("GET", "http://h.test/", "HTTP/1.1");
-  ASSERT_TRUE(
-      CFHTTPMessageApplyCredentialDictionary(*request, ready, credentials("ann", "s3cret", "")));
+  ASSERT_TRUE(CFHTTPMessageApplyCredentialDictionary(*request, ready,
+                                                     ntlmCredentials("ann", "s3cret", "")));
   auto sent = NTLMPeer::readAuthenticateMessage(sentMessage(*request, "Authorization"));
   ASSERT_TRUE(sent);
   EXPECT_TRUE(NTLMPeer::proves(*sent, server, "s3cret", "ann", ""));
