@@ -113,7 +113,8 @@ class PlatformServer {
   // Who follows whom now.
   bool follows(int64_t followerId, int64_t followedId) const;
   // Runs `f` on the calling thread holding the platform's lock: a test's way to show what goes
-  // on meanwhile (the content server beside it goes on answering).
+  // on meanwhile (the content server beside it goes on answering).  `f` must not call the
+  // platform.
   void whileLocked(const std::function<void()>& f);
 
  private:

@@ -166,10 +166,20 @@ TEST(ServersSideBySideRunTest,
   auto home =
       std::filesystem::temp_directory_path() / ("zept-side-by-side-" + std::to_string(getpid()));
   std::filesystem::remove_all(home);
-  Process p =
-      spawnServer({"--port", "0", "--home", (home / "content").string(), "--clients",
-                   (home / "clients.json").string(), "--platform", (home / "platform").string()});
-  auto said = startedRun(p);
+  // The server ends, and its home goes, however the test ends.
+  struct Run {
+    Process p;
+    std::filesystem::path home;
+    bool ended = false;
+    ~Run() {
+      if (!ended) endProcess(p.pid);
+      close(p.out);
+      std::filesystem::remove_all(home);
+    }
+  } run{spawnServer({"--port", "0", "--home", (home / "content").string(), "--clients",
+                     (home / "clients.json").string(), "--platform", (home / "platform").string()}),
+        home};
+  auto said = startedRun(run.p);
   ASSERT_TRUE(said.count("port") && said.count("platform port") &&
               said.count("platform site port") && said.count("platform authority") &&
               said.count("platform account"));
@@ -368,9 +378,8 @@ TEST(ServersSideBySideRunTest,
       "wait %ld ms\n",
       answered, registrationsMade.load(), longest);
   EXPECT_GT(registrationsMade, 0);
-  EXPECT_TRUE(endProcess(p.pid));
-  close(p.out);
-  std::filesystem::remove_all(home);
+  run.ended = true;
+  EXPECT_TRUE(endProcess(run.p.pid)) << "the server did not end when asked";
 }
 
 // Both servers in this process, one world, as zept-server --platform wires them, and a way to
