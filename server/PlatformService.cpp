@@ -247,17 +247,19 @@ PlatformService::Visit PlatformService::visitFor(const RecordedRequest& r,
   }
   if (posted) visit.posted = posted();
   if (!visit.records) return visit;
-  // The comments the request lists: whose they are is looked up under the lock, and they are
-  // read outside it.
+  // The posts are published (which numbers them as earlier platforms did) and whose comments the
+  // request lists is looked up under the lock; the record is read outside it.
   RecordsQuery query;
-  if (path == "/2/comments/show.json") {
-    int64_t id = idOf(r.param("id"));
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
-    query.commentsOn.push_back(id);
-  } else if (path == "/2/comments/to_me.json" || path == "/2/remind/unread_count.json") {
-    std::lock_guard<std::mutex> lock(mutex_);
-    query.commentsToAuthor = viewerOf(r.paramOr("access_token"));
+    publishPostedStatuses(visit.posted);
+    if (path == "/2/comments/show.json") {
+      int64_t id = idOf(r.param("id"));
+      if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
+      query.commentsOn.push_back(id);
+    } else if (path == "/2/comments/to_me.json" || path == "/2/remind/unread_count.json") {
+      query.commentsToAuthor = viewerOf(r.paramOr("access_token"));
+    }
   }
   visit.view = visit.records->read(query);
   return visit;

@@ -304,7 +304,9 @@ class PlatformService {
   static Json tokenRecord(const std::string& token, const Token& entry);
   // Revokes or expires a token, kept with the time it ended; an unknown token stays unknown.
   void endToken(const std::string& token, Token::State state);
-  // Publishes the posted statuses not published yet (under the lock).
+  // Publishes the posted statuses not published yet (under the lock, before the content
+  // server's record is read): a repost names its original when the platform has it, and whether
+  // the content server still holds that is for each read to tell.
   void publishPostedStatuses(const std::vector<PostedStatus>& posted);
   // A status of the content server's (its demo statuses and those published).
   static bool fromContentServer(const Json& status) { return status.value("content", false); }
