@@ -431,4 +431,8 @@ const DemoData& ContentServer::data() const {
   return impl_->service.data();
 }
 
+void ContentServer::whileLocked(const std::function<void()>& f) {
+  impl_->service.whileLocked(f);
+}
+
 }  // namespace zept::server

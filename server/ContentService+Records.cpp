@@ -1,5 +1,6 @@
 // The content server's record of what readers wrote, as the platform beside it reads it
-// (ReaderRecords): each call takes the service's lock as a request would.
+// (ReaderRecords): each call takes the service's lock as a request would, and is made with no
+// lock of the platform's held.
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
@@ -23,60 +24,70 @@ RecordedComment recordOf(const DemoComment& c, const DemoStatus& on) {
 
 }  // namespace
 
-bool ContentService::holdsStatus(int64_t statusId) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
-  return statusWithPlatformId(data_, statusId) != nullptr;
+std::unique_lock<WriterFirstMutex> ContentService::changing() {
+  std::unique_lock<WriterFirstMutex> lock(content_);
+  ++changes_;
+  return lock;
 }
 
-std::vector<RecordedComment> ContentService::commentsOn(int64_t statusId) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
-  std::vector<RecordedComment> out;
-  if (const DemoStatus* s = statusWithPlatformId(data_, statusId)) {
-    for (const DemoComment* c : data_.comments(s->eid)) out.push_back(recordOf(*c, *s));
+// With the service's lock held.
+std::shared_ptr<const RecordsView::Counts> ContentService::countsNow() const {
+  {
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    if (counts_ && countsAt_ == changes_) return counts_;
   }
-  return out;
-}
-
-int ContentService::commentCount(int64_t statusId) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
-  const DemoStatus* s = statusWithPlatformId(data_, statusId);
-  return s ? data_.commentCount(s->eid) : 0;
-}
-
-std::vector<RecordedComment> ContentService::commentsOnStatusesOf(int64_t authorId) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
-  std::vector<RecordedComment> out;
-  for (const auto& [id, c] : data_.everyComment()) {
-    const DemoStatus* s = data_.statusByEid(c.statusEid);
-    if (s && s->userId == authorId) out.push_back(recordOf(c, *s));
+  auto counts = std::make_shared<RecordsView::Counts>();
+  auto count = [&](const DemoStatus& s) {
+    if (statusWithPlatformId(data_, s.id) == &s)
+      counts->statuses.push_back({s.id, data_.commentCount(s.eid), s.likes});
+  };
+  for (const DemoStatus* s : data_.everyStatus()) count(*s);
+  for (const auto& [eid, s] : data_.platformOwnStatuses()) count(s);
+  std::sort(counts->statuses.begin(), counts->statuses.end(),
+            [](const RecordsView::Held& a, const RecordsView::Held& b) { return a.id < b.id; });
+  for (const auto& [owner, activity] : activity_) {
+    // The accounts' own (a client's key keeps the favourites of a reader bound to none).
+    if (!owner.starts_with("u:") || activity.favourites.empty()) continue;
+    const int64_t userId = integerOf(std::string_view(owner).substr(2));
+    if (owner != "u:" + std::to_string(userId)) continue;
+    std::vector<int64_t>& favourites = counts->favourites[userId];
+    for (int64_t eid : activity.favourites) {
+      if (const DemoStatus* s = data_.statusByEid(eid)) favourites.push_back(s->id);
+    }
   }
-  std::sort(out.begin(), out.end(), [](const RecordedComment& a, const RecordedComment& b) {
-    return a.time != b.time ? a.time > b.time : a.id > b.id;
-  });
-  return out;
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  counts_ = counts;
+  countsAt_ = changes_;
+  return counts;
 }
 
-int ContentService::likeCount(int64_t statusId) const {
+RecordsView ContentService::read(const RecordsQuery& query) const {
   std::shared_lock<WriterFirstMutex> lock(content_);
-  const DemoStatus* s = statusWithPlatformId(data_, statusId);
-  return s ? s->likes : 0;
-}
-
-std::vector<int64_t> ContentService::favouritesOf(int64_t userId) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
-  std::vector<int64_t> out;
-  auto a = activity_.find("u:" + std::to_string(userId));
-  if (a == activity_.end()) return out;
-  for (int64_t eid : a->second.favourites) {
-    if (const DemoStatus* s = data_.statusByEid(eid)) out.push_back(s->id);
+  RecordsView view;
+  view.counts = countsNow();
+  for (int64_t statusId : query.commentsOn) {
+    std::vector<RecordedComment>& comments = view.commentsOn[statusId];
+    if (const DemoStatus* s = statusWithPlatformId(data_, statusId)) {
+      for (const DemoComment* c : data_.comments(s->eid)) comments.push_back(recordOf(*c, *s));
+    }
   }
-  return out;
+  if (const int64_t author = query.commentsToAuthor) {
+    for (const auto& [id, c] : data_.everyComment()) {
+      const DemoStatus* s = data_.statusByEid(c.statusEid);
+      if (s && s->userId == author) view.commentsToAuthor.push_back(recordOf(c, *s));
+    }
+    std::sort(view.commentsToAuthor.begin(), view.commentsToAuthor.end(),
+              [](const RecordedComment& a, const RecordedComment& b) {
+                return a.time != b.time ? a.time > b.time : a.id > b.id;
+              });
+  }
+  return view;
 }
 
 // The delete goes the way of the service's own and into its journal, so that a restart replays
 // it.  The platform's own statuses (their eid is their platform id) stay the platform's to delete.
 ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
+  std::unique_lock<WriterFirstMutex> lock = changing();
   const DemoStatus* s = statusWithPlatformId(data_, statusId);
   if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
   RecordedRequest r;
@@ -90,7 +101,7 @@ ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t s
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.
 void ContentService::forgetPlatformStatus(int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
+  std::unique_lock<WriterFirstMutex> lock = changing();
   const DemoStatus* s = data_.statusByEid(statusId);
   if (s && s->eid == s->id) data_.removeStatus(s->eid);
 }

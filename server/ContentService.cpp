@@ -195,14 +195,14 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
     : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
-  const Effect writes = Effect::Writes, beside = Effect::Beside;
+  const Effect writes = Effect::Writes, beside = Effect::Beside, binds = Effect::Binds;
   routes_ = {
       // Account host.
       {"/accounts/register.aspx", {Access::Std, content, &C::registerClient}},
       {"/accounts/login.aspx", {Access::Keyed, content, &C::login}},
       {"/accounts/session.aspx", {Access::Keyed, content, &C::session}},
       {"/accounts/enablepush.aspx", {Access::Client, content, &C::enablePush}},
-      {"/accounts/bind.aspx", {Access::Client, content, &C::bind}},
+      {"/accounts/bind.aspx", {Access::Client, content, &C::bind, binds}},
       {"/appupdate.aspx", {Access::Keyed, content, &C::appUpdate}},
       // The app store's lookup service, which the app's update check asks.
       {"/lookup", {Access::Open, content, &C::appStoreLookup}},
@@ -334,14 +334,15 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
     }
   }
   // Reads run side by side; a request that changes what others see runs alone.
-  bool writes = it != routes_.end() && it->second.effect == Effect::Writes;
-  bool beside = it != routes_.end() && it->second.effect == Effect::Beside;
-  // Asked of the platform before the lock is taken: the platform may wait on this server.
-  bool bindingEnded = (writes || beside) && bindingTokenEnded(r);
+  const Effect effect = it != routes_.end() ? it->second.effect : Effect::Reads;
+  const bool writes = effect == Effect::Writes;
+  const bool beside = effect == Effect::Beside || effect == Effect::Binds;
+  // Asked of the platform before the lock is taken (the lock order of the header).
+  const bool bindingEnded = (writes || effect == Effect::Beside) && bindingTokenEnded(r);
   std::shared_lock<WriterFirstMutex> reading(content_, std::defer_lock);
-  std::unique_lock<WriterFirstMutex> writing(content_, std::defer_lock);
+  std::unique_lock<WriterFirstMutex> writing;
   if (writes)
-    writing.lock();
+    writing = changing();
   else if (!beside)
     reading.lock();
   if (it == routes_.end()) {
@@ -527,6 +528,11 @@ void ContentService::checkBindingsWith(
   bindingCheck_ = std::move(check);
 }
 
+void ContentService::whileLocked(const std::function<void()>& f) {
+  std::unique_lock<WriterFirstMutex> lock = changing();
+  f();
+}
+
 void ContentService::setStartUpAdvertEvery(int every) {
   startUpAdvertEvery_ = std::max(every, 0);
 }
@@ -552,6 +558,8 @@ bool ContentService::bindingTokenEnded(const RecordedRequest& r) const {
   return !check(integerOf(client->boundUid), client->boundToken);
 }
 
+// Runs without the service's lock (Effect::Binds): it asks the platform, and reads and changes
+// only the client registry.
 ServerReply ContentService::bind(const RecordedRequest& r) {
   std::string uid = r.paramOr("uid"), token = r.paramOr("token");
   if (uid.empty()) return failure(missing("uid"));

@@ -31,6 +31,14 @@
 
 namespace zept::server {
 
+// Lock order.  The service's lock (content_) is never held while the platform beside it is
+// asked anything: a request that asks the platform (a binding, a write's check of its client's
+// binding, the follow at binding) asks before taking it, or runs without it.  The platform never
+// waits for it under its own lock either (PlatformService.h), so neither server can wait on the
+// other in a circle.  Under content_ the service takes only locks that are taken last of all:
+// the client registry's, the registration bound's, the pictures', mutex_ and countsMutex_.
+// besideMutex_ is held while the platform's follow runs, which takes the platform's lock after
+// it; the platform never takes besideMutex_.
 class ContentService : public ReaderRecords {
  public:
   // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
@@ -92,16 +100,13 @@ class ContentService : public ReaderRecords {
   void followOnPlatformWith(PlatformFollow follow);
 
   // ReaderRecords, for the platform beside the service.
-  bool holdsStatus(int64_t statusId) const override;
-  std::vector<RecordedComment> commentsOn(int64_t statusId) const override;
-  int commentCount(int64_t statusId) const override;
-  std::vector<RecordedComment> commentsOnStatusesOf(int64_t authorId) const override;
-  int likeCount(int64_t statusId) const override;
-  std::vector<int64_t> favouritesOf(int64_t userId) const override;
+  RecordsView read(const RecordsQuery& query) const override;
   Deletion deleteStatusOf(int64_t userId, int64_t statusId) override;
   void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
+  // Runs `f` holding the service's lock alone, as a write does (ContentServer::whileLocked).
+  void whileLocked(const std::function<void()>& f);
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names
@@ -114,9 +119,10 @@ class ContentService : public ReaderRecords {
     Json watches = Json::array();        // followed seminar posts
   };
   // Whether a route changes what later requests see: such requests run alone.  One that asks
-  // the platform beside the service runs without the service's lock, since the platform may be
-  // reading the service's records meanwhile.
-  enum class Effect { Reads, Writes, Beside };
+  // the platform beside the service runs without the service's lock (the lock order above).
+  // Writes and the follow at binding are refused to a client whose binding's token has ended;
+  // a binding is how such a client comes back.
+  enum class Effect { Reads, Writes, Beside, Binds };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -294,6 +300,16 @@ class ContentService : public ReaderRecords {
   // pictures change under it.  A write that waits goes before the reads that come after it, so
   // that clients reading back to back never keep a write waiting.
   mutable WriterFirstMutex content_;
+  // Takes content_ alone, for a change: every change goes through it, so that the counts the
+  // platform reads are made anew after one.
+  std::unique_lock<WriterFirstMutex> changing();
+  uint64_t changes_ = 0;  // with content_ held alone
+  // The counts the platform read last, as of the number of changes then (under countsMutex_,
+  // which is taken last of all); made anew by the first read after a change.
+  std::shared_ptr<const RecordsView::Counts> countsNow() const;
+  mutable std::mutex countsMutex_;
+  mutable std::shared_ptr<const RecordsView::Counts> counts_;
+  mutable uint64_t countsAt_ = 0;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;

@@ -103,6 +103,8 @@ class DemoData {
   std::vector<const DemoStatus*> products() const;     // newest first
   // The content server's own, listed or not, products too; oldest first.
   std::vector<const DemoStatus*> everyStatus() const;
+  // The platform's statuses the content server has no status of (their eid is their id).
+  const std::map<int64_t, DemoStatus>& platformOwnStatuses() const { return platformStatuses_; }
   const DemoStatus* statusByEid(int64_t eid) const;
   // By platform id or, failing that, by content-server id.
   const DemoStatus* findStatus(int64_t anyId) const;

@@ -277,4 +277,8 @@ bool PlatformServer::follows(int64_t followerId, int64_t followedId) const {
   return impl_->service.follows(followerId, followedId);
 }
 
+void PlatformServer::whileLocked(const std::function<void()>& f) {
+  impl_->service.whileLocked(f);
+}
+
 }  // namespace zept::server

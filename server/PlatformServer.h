@@ -112,6 +112,10 @@ class PlatformServer {
   bool tokenBelongsTo(int64_t userId, const std::string& token) const;
   // Who follows whom now.
   bool follows(int64_t followerId, int64_t followedId) const;
+  // Runs `f` on the calling thread holding the platform's lock: a test's way to show what goes
+  // on meanwhile (the content server beside it goes on answering).  `f` must not call the
+  // platform.
+  void whileLocked(const std::function<void()>& f);
 
  private:
   class Impl;

@@ -143,20 +143,37 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string salt = hexOf(saltBytes, sizeof saltBytes);
   std::string hash = passwordHash(password, salt);
   if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
-  std::lock_guard<std::mutex> lock(mutex_);
-  // One account an address, whatever the case it is typed in.
-  if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
-    return registerPage(r, "该邮箱已注册");
-  const int64_t id = newestUserId_ + 1;
-  std::string name = login.substr(0, at);
-  if (userByName(name)) name += std::to_string(id);
-  Json account = {
-      {"id", id},           {"login", login},      {"password_salt", salt}, {"password_hash", hash},
-      {"registered", true}, {"screen_name", name}, {"name", name},          {"gender", "n"},
-      {"location", ""},     {"description", ""}};
-  if (!keep({{"account", account}})) return registerPage(r, kStorageRefused);
-  addUser(std::move(account));
-  if (accountListener_) accountListener_(accountOf(*userById(id)));
+  PlatformAccount made;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // One account an address, whatever the case it is typed in.
+    if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
+      return registerPage(r, "该邮箱已注册");
+    const int64_t id = newestUserId_ + 1;
+    std::string name = login.substr(0, at);
+    if (userByName(name)) name += std::to_string(id);
+    Json account = {{"id", id},
+                    {"login", login},
+                    {"password_salt", salt},
+                    {"password_hash", hash},
+                    {"registered", true},
+                    {"screen_name", name},
+                    {"name", name},
+                    {"gender", "n"},
+                    {"location", ""},
+                    {"description", ""}};
+    if (!keep({{"account", account}})) return registerPage(r, kStorageRefused);
+    addUser(std::move(account));
+    made = accountOf(*userById(id));
+  }
+  // The content server beside the platform hears of it once the lock is let go, before the
+  // page says it is made.
+  std::function<void(const PlatformAccount&)> listener;
+  {
+    std::lock_guard<std::mutex> lock(besideMutex_);
+    listener = accountListener_;
+  }
+  if (listener) listener(made);
   const std::string back = backAddressOf(r);
   return signInPage("注册成功", "<h1 id=\"done\">注册成功</h1><p class=\"hint\">" +
                                     htmlEscape(login) +

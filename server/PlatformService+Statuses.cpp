@@ -159,20 +159,16 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
   if (status->at("user").get<int64_t>() != viewer)
     return error(r, kErrNotAuthor, "you can't delete other's weibo!");
   Json out = statusJson(*status, viewer);
-  // A status of the content server's is deleted there, where it is kept.
-  if (records_ && fromContentServer(*status)) {
-    switch (records_->deleteStatusOf(viewer, idIn(status))) {
-      case ReaderRecords::Deletion::Deleted:
-        return json(out);
-      case ReaderRecords::Deletion::NotKept:
-        return storageRefused(r);
-      case ReaderRecords::Deletion::NotThere:
-        break;
-    }
+  // A status of the content server's is deleted there, where it is kept, once the lock is let
+  // go (deleteThere).
+  if (sharedRecords() && fromContentServer(*status)) {
+    visit_->contentDelete.emplace(viewer, idIn(status));
+    return json(out);
   }
   if (!keep({{"deleted", idIn(status)}})) return storageRefused(r);
   deletedStatuses_.insert(idIn(status));
-  if (records_) records_->forgetPlatformStatus(idIn(status));
+  // The content server hears of it once the lock is let go.
+  if (visit_ && visit_->records) visit_->forgotten.push_back(idIn(status));
   return json(out);
 }
 

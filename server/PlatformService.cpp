@@ -79,17 +79,23 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
 }
 
 void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>()> source) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(besideMutex_);
   postedStatuses_ = std::move(source);
 }
 
 void PlatformService::shareRecordsWith(ReaderRecords* records) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  records_ = records;
-  // The content server counts the platform's own statuses too: it hears of those deleted.
-  if (records_) {
-    for (int64_t id : deletedStatuses_) records_->forgetPlatformStatus(id);
+  {
+    std::lock_guard<std::mutex> lock(besideMutex_);
+    records_ = records;
   }
+  if (!records) return;
+  // The content server counts the platform's own statuses too: it hears of those deleted.
+  std::set<int64_t> deleted;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deleted = deletedStatuses_;
+  }
+  for (int64_t id : deleted) records->forgetPlatformStatus(id);
 }
 
 bool PlatformService::follow(int64_t followerId, int64_t followedId) {
@@ -105,10 +111,23 @@ bool PlatformService::follow(int64_t followerId, int64_t followedId) {
 }
 
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
+  {
+    std::lock_guard<std::mutex> lock(besideMutex_);
+    accountListener_ = listener;
+  }
+  if (!listener) return;
+  // An account registered meanwhile may be told twice, which changes nothing.
+  std::vector<PlatformAccount> accounts;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& user : data_["users"]) accounts.push_back(accountOf(user));
+  }
+  for (const PlatformAccount& account : accounts) listener(account);
+}
+
+void PlatformService::whileLocked(const std::function<void()>& f) {
   std::lock_guard<std::mutex> lock(mutex_);
-  accountListener_ = std::move(listener);
-  if (!accountListener_) return;
-  for (const auto& user : data_["users"]) accountListener_(accountOf(user));
+  f();
 }
 
 PlatformAccount PlatformService::accountOf(const Json& user) {
@@ -123,9 +142,7 @@ PlatformAccount PlatformService::accountOf(const Json& user) {
   return account;
 }
 
-void PlatformService::publishPostedStatuses() {
-  if (!postedStatuses_) return;
-  const std::vector<PostedStatus> posted = postedStatuses_();
+void PlatformService::publishPostedStatuses(const std::vector<PostedStatus>& posted) {
   for (; publishedPosts_ < posted.size(); ++publishedPosts_) {
     const PostedStatus& p = posted[publishedPosts_];
     int64_t author = idOf(p.uid);
@@ -193,8 +210,75 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
   // These two hash a password, which takes a while: they take the lock around their lookups.
   if (path == kRegisterPath && r.method == "POST") return registerSubmit(r);
   if (path == "/oauth2/authorize" && r.method == "POST") return authorizeSubmit(r);
+  Visit visit = visitFor(r, path);
+  ServerReply reply = lockedAnswer(r, path, visit);
+  if (visit.contentDelete) reply = deleteThere(r, visit, std::move(reply));
+  for (int64_t id : visit.forgotten) visit.records->forgetPlatformStatus(id);
+  return reply;
+}
+
+ServerReply PlatformService::deleteThere(const RecordedRequest& r, Visit& visit,
+                                         ServerReply shown) {
+  const auto [author, id] = *visit.contentDelete;
+  switch (visit.records->deleteStatusOf(author, id)) {
+    case ReaderRecords::Deletion::Deleted:
+      return shown;
+    case ReaderRecords::Deletion::NotKept:
+      return storageRefused(r);
+    case ReaderRecords::Deletion::NotThere:
+      break;
+  }
+  // Not the content server's to delete: the platform deletes it as one of its own.
   std::lock_guard<std::mutex> lock(mutex_);
-  publishPostedStatuses();
+  if (!keep({{"deleted", id}})) return storageRefused(r);
+  deletedStatuses_.insert(id);
+  visit.forgotten.push_back(id);
+  return shown;
+}
+
+PlatformService::Visit PlatformService::visitFor(const RecordedRequest& r,
+                                                 const std::string& path) {
+  Visit visit;
+  if (!path.starts_with("/2/") && !path.starts_with("/pic/")) return visit;
+  std::function<std::vector<PostedStatus>()> posted;
+  {
+    std::lock_guard<std::mutex> lock(besideMutex_);
+    visit.records = records_;
+    posted = postedStatuses_;
+  }
+  if (posted) visit.posted = posted();
+  if (!visit.records) return visit;
+  // The posts are published (which numbers them as earlier platforms did) and whose comments the
+  // request lists is looked up under the lock; the record is read outside it.
+  RecordsQuery query;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    publishPostedStatuses(visit.posted);
+    if (path == "/2/comments/show.json") {
+      int64_t id = idOf(r.param("id"));
+      if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
+      query.commentsOn.push_back(id);
+    } else if (path == "/2/comments/to_me.json" || path == "/2/remind/unread_count.json") {
+      query.commentsToAuthor = viewerOf(r.paramOr("access_token"));
+    }
+  }
+  visit.view = visit.records->read(query);
+  return visit;
+}
+
+int64_t PlatformService::viewerOf(const std::string& token) const {
+  auto found = tokens_.find(token);
+  if (found == tokens_.end() || found->second.state != Token::State::Valid ||
+      std::time(nullptr) >= found->second.expiresAt)
+    return 0;
+  return found->second.userId;
+}
+
+ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::string& path,
+                                          Visit& visit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  VisitScope visiting(*this, visit);
+  publishPostedStatuses(visit.posted);
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
@@ -339,13 +423,14 @@ bool PlatformService::isDeleted(int64_t id) const {
 bool PlatformService::isLive(const Json& status) const {
   int64_t id = idIn(status);
   if (isDeleted(id)) return false;
-  return !records_ || !fromContentServer(status) || records_->holdsStatus(id);
+  const RecordsView* shared = sharedRecords();
+  return !shared || !fromContentServer(status) || shared->holds(id);
 }
 
 std::vector<PlatformService::Json> PlatformService::commentsOn(int64_t statusId) const {
   std::vector<Json> out;
-  if (records_) {
-    for (const RecordedComment& c : records_->commentsOn(statusId)) {
+  if (const RecordsView* shared = sharedRecords()) {
+    for (const RecordedComment& c : shared->commentsOnStatus(statusId)) {
       Json comment = {{"id", c.id},       {"status", c.statusId},
                       {"user", c.userId}, {"created_at", formatPlatformTime(c.time)},
                       {"time", c.time},   {"text", c.text}};
@@ -361,7 +446,7 @@ std::vector<PlatformService::Json> PlatformService::commentsOn(int64_t statusId)
 }
 
 int PlatformService::commentCount(int64_t statusId) const {
-  if (records_) return records_->commentCount(statusId);
+  if (const RecordsView* shared = sharedRecords()) return shared->commentCount(statusId);
   int n = 0;
   for (auto& c : data_["comments"]) n += c.at("status").get<int64_t>() == statusId;
   return n;
@@ -369,9 +454,8 @@ int PlatformService::commentCount(int64_t statusId) const {
 
 std::vector<PlatformService::Json> PlatformService::commentsToAuthor(int64_t authorId) const {
   std::vector<int64_t> statuses;
-  if (records_) {
-    for (const RecordedComment& c : records_->commentsOnStatusesOf(authorId))
-      statuses.push_back(c.statusId);
+  if (const RecordsView* shared = sharedRecords()) {
+    for (const RecordedComment& c : shared->commentsToAuthor) statuses.push_back(c.statusId);
   } else {
     for (auto& c : data_["comments"]) statuses.push_back(c.at("status").get<int64_t>());
   }
@@ -433,7 +517,7 @@ PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer
           {"followers_count", followers},
           {"friends_count", friends},
           {"statuses_count", statusesOf(id).size()},
-          {"favourites_count", records_ ? records_->favouritesOf(id).size() : 0},
+          {"favourites_count", sharedRecords() ? sharedRecords()->favouriteCount(id) : 0},
           {"following", friendships_.count({viewer, id}) > 0},
           {"follow_me", friendships_.count({id, viewer}) > 0},
           {"verified", user.value("verified", false)}};
@@ -450,11 +534,10 @@ PlatformService::Json PlatformService::statusJson(const Json& status, int64_t vi
               {"source", "zept"},
               {"reposts_count", repostsOf(id).size()},
               {"comments_count", commentCount(id)}};
-  if (records_) {
+  if (const RecordsView* shared = sharedRecords()) {
     // What readers did through the content server: its likes and the viewer's favourites.
-    out["likes_count"] = records_->likeCount(id);
-    auto favourites = records_->favouritesOf(viewer);
-    out["favorited"] = std::find(favourites.begin(), favourites.end(), id) != favourites.end();
+    out["likes_count"] = shared->likeCount(id);
+    out["favorited"] = shared->isFavourite(viewer, id);
   }
   if (status.value("photo", false)) {
     std::string pic = pictureAddress_ + "/pic/";

@@ -3,6 +3,16 @@
 // friendships: requests are few and small.  Passwords are hashed outside it, so sign-ins do not
 // wait on each other.
 //
+// Lock order.  Nothing of the content server beside the platform (ReaderRecords, the posts it
+// publishes, the account listener) is called with the platform's lock held: a request reads the
+// content server's record before it takes the lock, and has a status of the content server's
+// deleted there, names a new account to it and tells it of its own statuses deleted once the
+// lock is let go.  The content server asks the platform (tokenBelongsTo,
+// follow) only without its own lock (ContentService.h), so neither server waits on the other in
+// a circle.  Under its lock the platform takes only locks taken last of all: the change file's,
+// the registration bound's, the pictures'.  besideMutex_ guards how the platform reaches the
+// content server, for a moment, with nothing called under it.
+//
 // Secrets (codes, tokens, salts, device cookies) come from the system's generator; a token ends
 // when its reply said (`expires_in`), and once it has been over for as long again it is
 // forgotten.  A request whose texts are not UTF-8 is refused before anything of it is kept.
@@ -94,7 +104,7 @@ class PlatformService {
   bool follow(int64_t followerId, int64_t followedId);
 
   // Tells the listener every account now (their names, nothing secret) and each account
-  // registered later, as it is made; called with the platform's lock held.
+  // registered later, once it is made; called with no lock of the platform's held.
   void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
 
   // Throws std::runtime_error when no secret can be drawn or the disk refused to keep it.
@@ -107,6 +117,8 @@ class PlatformService {
   int expireAllTokens();
   bool follows(int64_t followerId, int64_t followedId) const;
   bool tokenBelongsTo(int64_t userId, const std::string& token) const;
+  // Runs `f` holding the platform's lock (PlatformServer::whileLocked).
+  void whileLocked(const std::function<void()>& f);
 
  private:
   using Json = nlohmann::json;
@@ -237,8 +249,44 @@ class PlatformService {
   void dropGrant(std::map<std::string, Grant>::iterator grant);
   // The refusal of a request with a text that is not UTF-8; none when every text is.
   std::optional<ServerReply> refusedText(const RecordedRequest& r, const std::string& path);
+  // One request's dealings with the content server beside the platform: what it read there
+  // before taking the lock, and what it has the content server do once the lock is let go:
+  // delete a status of the content server's, hear of statuses of the platform's own deleted.
+  struct Visit {
+    ReaderRecords* records = nullptr;  // null: the platform answers from its own data
+    std::vector<PostedStatus> posted;  // the content server's posts, to publish
+    std::optional<RecordsView> view;
+    std::optional<std::pair<int64_t, int64_t>> contentDelete;  // the author and the status
+    std::vector<int64_t> forgotten;
+  };
+  // The visit of the request holding the lock; null while none does.
+  Visit* visit_ = nullptr;
+  // Makes a visit the one of the request holding the lock, until the scope ends.
+  struct VisitScope {
+    VisitScope(PlatformService& platform, Visit& visit) : platform(platform) {
+      platform.visit_ = &visit;
+    }
+    ~VisitScope() { platform.visit_ = nullptr; }
+    PlatformService& platform;
+  };
+  // The content server's record as the request holding the lock read it; null when the platform
+  // answers from its own data.
+  const RecordsView* sharedRecords() const {
+    return visit_ && visit_->view ? &*visit_->view : nullptr;
+  }
+  // What a request reads of the content server before the lock is taken: for the "/2/" methods
+  // and the photos, nothing for the rest.
+  Visit visitFor(const RecordedRequest& r, const std::string& path);
+  // Has the content server delete the status the visit deletes there, once the lock is let go:
+  // the reply that shows it, or the refusal; one the content server does not hold the
+  // platform deletes as one of its own.
+  ServerReply deleteThere(const RecordedRequest& r, Visit& visit, ServerReply shown);
+  // The account of a token good now; 0 for another (under the lock).
+  int64_t viewerOf(const std::string& token) const;
   // The request's answer; handle() adds writing the kept state again when it is due.
   ServerReply answer(const RecordedRequest& r);
+  // The part of it made under the lock.
+  ServerReply lockedAnswer(const RecordedRequest& r, const std::string& path, Visit& visit);
   // Keeps one change (under the lock), before it is made: a line appended to the change file;
   // nothing without a folder.  False when the disk refused it: the change must not be made, and
   // its request is answered with kStorageRefused.
@@ -257,8 +305,10 @@ class PlatformService {
   static Json tokenRecord(const std::string& token, const Token& entry);
   // Revokes or expires a token, kept with the time it ended; an unknown token stays unknown.
   void endToken(const std::string& token, Token::State state);
-  // Publishes the posted statuses not published yet (under the lock).
-  void publishPostedStatuses();
+  // Publishes the posted statuses not published yet (under the lock, before the content
+  // server's record is read): a repost names its original when the platform has it, and whether
+  // the content server still holds that is for each read to tell.
+  void publishPostedStatuses(const std::vector<PostedStatus>& posted);
   // A status of the content server's (its demo statuses and those published).
   static bool fromContentServer(const Json& status) { return status.value("content", false); }
   bool isDeleted(int64_t id) const;
@@ -297,14 +347,11 @@ class PlatformService {
   std::map<std::string, size_t> nameIndex_;                   // the first of each screen name
   int64_t newestUserId_ = 0;
   std::unique_ptr<StateJournal> journal_;
-  std::function<std::vector<PostedStatus>()> postedStatuses_;
-  std::function<void(const PlatformAccount&)> accountListener_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
   size_t publishedPosts_ = 0;  // how many of the posted statuses are published
-  ReaderRecords* records_ = nullptr;
   // Earlier platforms gave a published post an id of their own, one above the newest status;
   // such an id (kept in the state, or in an app's cache) still names the post.
   int64_t legacyNext_ = 0;
@@ -314,6 +361,12 @@ class PlatformService {
   // "/pic/<size>/<id>.jpg" at the picture address.
   std::map<int64_t, std::filesystem::path> photos_;
   mutable std::mutex mutex_;
+
+  // How the platform reaches the content server beside it.
+  std::mutex besideMutex_;
+  ReaderRecords* records_ = nullptr;
+  std::function<std::vector<PostedStatus>()> postedStatuses_;
+  std::function<void(const PlatformAccount&)> accountListener_;
 };
 
 }  // namespace zept::server

@@ -516,6 +516,7 @@ TEST_F(BothServersTest, WhatBothAnsweredIsBackWhenBothStartAgain) {
 // state may hold a delete of that id, and an app's cache the id.
 TEST_F(BothServersTest, APostsIdOfAnEarlierPlatformStillNamesItAndItsDeleteHolds) {
   const int64_t kept = post("早先的一条"), deleted = post("早先删掉的一条");
+  write("/Operates/StatusesComment.aspx", {{"blog_id", std::to_string(kept)}, {"content", "早评"}});
   // The ids an earlier platform gave the two, and its state with the second deleted.
   const int64_t keptBefore = 3600000000000104, deletedBefore = 3600000000000105;
   platform.reset();
@@ -525,6 +526,10 @@ TEST_F(BothServersTest, APostsIdOfAnEarlierPlatformStillNamesItAndItsDeleteHolds
           << R"(","user":3100000001,"state":"valid"}],"deleted":[)" << deletedBefore << "]}";
   }
   startBoth();
+  // The first request of the new platform may name it so too.
+  Json comments = platformGet("/2/comments/show.json?id=" + std::to_string(keptBefore));
+  ASSERT_EQ(comments["comments"].size(), 1u) << comments.dump();
+  EXPECT_EQ(comments["comments"][0]["text"], "早评");
   Json shown = platformGet("/2/statuses/show.json?id=" + std::to_string(keptBefore));
   EXPECT_EQ(shown["id"], kept);
   EXPECT_EQ(shown["text"], "早先的一条");

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -25,6 +27,30 @@ constexpr const char* kDeviceCookie = "device_id";
 constexpr const char* kWrongPassword = "帐号或密码错误";
 constexpr const char* kHeldBack = "尝试次数过多，请稍后再试";
 
+using Clock = std::chrono::steady_clock;
+
+// The wait after the n-th wrong password in a row: none for the first four, a second after the
+// fifth, doubling with each, a minute at most.
+Clock::duration backOffAfter(int failures) {
+  if (failures < 5) return Clock::duration::zero();
+  return std::chrono::seconds(std::min(60, 1 << std::min(failures - 5, 6)));
+}
+
+// What a test knows of one count of wrong passwords (an account's, or one device's): how many in
+// a row were looked at, and when the wait the last one began ends at the earliest (its back-off
+// from when it was sent) and at the latest (from when it was answered).  A sign-in answered
+// before the earliest end was held back, however slow the machine.
+struct WrongPasswords {
+  int failures = 0;
+  Clock::time_point earliestEnd{}, latestEnd{};
+
+  void lookedAt(Clock::time_point sent, Clock::time_point answered) {
+    ++failures;
+    earliestEnd = sent + backOffAfter(failures);
+    latestEnd = answered + backOffAfter(failures);
+  }
+};
+
 class PlatformSignInTest : public PlatformServerTest {
  protected:
   // What a sign-in came to: "signed in", one of the two refusals, or what else came.
@@ -41,28 +67,77 @@ class PlatformSignInTest : public PlatformServerTest {
     std::string set = res->get_header_value("Set-Cookie");
     return set.substr(0, set.find(';'));
   }
+  // What guesses sent at once came to: how many answers of each kind, and the time from the
+  // first one sent to the last one answered.
+  struct AtOnce {
+    std::map<std::string, int> counted;
+    Clock::duration took{};
+  };
   // The same wrong password for the account from `count` clients at once, each on a connection
-  // of its own; how many answers of each kind came.
-  std::map<std::string, int> guessesAtOnce(const std::string& account, int count) {
+  // of its own.
+  AtOnce guessesAtOnce(const std::string& account, int count) {
     std::vector<std::unique_ptr<httplib::SSLClient>> clients;
     for (int i = 0; i < count; ++i) clients.push_back(newClient());
     std::vector<std::string> outcomes(count);
+    std::vector<Clock::time_point> sent(count), answered(count);
     std::barrier start(count);
     std::vector<std::thread> guessers;
     for (int i = 0; i < count; ++i) {
       guessers.emplace_back([&, i] {
         start.arrive_and_wait();
+        sent[i] = Clock::now();
         outcomes[i] = outcome(
             login(account, "not-the-password", platformtest::kRedirect, {}, clients[i].get()));
+        answered[i] = Clock::now();
       });
     }
     for (auto& t : guessers) t.join();
-    std::map<std::string, int> counted;
-    for (const auto& o : outcomes) ++counted[o];
-    return counted;
+    AtOnce out;
+    for (const auto& o : outcomes) ++out.counted[o];
+    out.took = *std::max_element(answered.begin(), answered.end()) -
+               *std::min_element(sent.begin(), sent.end());
+    return out;
+  }
+  // The most wrong passwords sent at once that the back-off lets be looked at, when `failures`
+  // came before them (the last one's wait over) and the last was answered `took` after the
+  // first was sent: each one more is looked at no sooner than the waits before it allow.
+  static int mostLookedAt(int failures, Clock::duration took) {
+    int looked = 0;
+    for (Clock::duration waited{}; waited <= took;) waited += backOffAfter(failures + ++looked);
+    return looked;
+  }
+  // The account's right password, from a device with `cookie`, while the wrong passwords of
+  // `count` (sent from a device with `guessCookie`, which counts in it too) hold it back.  A
+  // sign-in answered after the wait could have ended tells nothing (a slow machine): it went
+  // through, and the count starts again, so the next try makes a wait twice as long first.
+  void expectHeldBack(const std::string& account, const std::string& password,
+                      const std::string& guessCookie, const std::string& cookie,
+                      WrongPasswords& count) {
+    auto guesser = newClient();
+    for (int longer = 0; longer < 4; ++longer) {
+      // Wrong passwords until a wait of 2^longer seconds at least has begun and is not over;
+      // each once the last one's wait is, so that it is looked at.
+      while (count.failures < 5 + longer || Clock::now() >= count.earliestEnd) {
+        std::this_thread::sleep_until(count.latestEnd);
+        const auto sent = Clock::now();
+        const std::string o =
+            outcome(login(account, "a-guess", platformtest::kRedirect, guessCookie, guesser.get()));
+        ASSERT_EQ(o, kWrongPassword) << "past the wait of the wrong passwords before";
+        count.lookedAt(sent, Clock::now());
+      }
+      const std::string o =
+          outcome(login(account, password, platformtest::kRedirect, cookie, newClient().get()));
+      if (o == kHeldBack) return;
+      ASSERT_GE(Clock::now(), count.earliestEnd) << "answered within the wait: " << o;
+      ASSERT_EQ(o, "signed in");
+      count = {};
+    }
+    ADD_FAILURE() << "no sign-in was answered within a wait of eight seconds";
   }
 };
 
+// Each check of the back-off holds on a machine of any speed: what was answered before a wait
+// could have ended was held back, and what came later is not counted against the platform.
 TEST_F(PlatformSignInTest, TheOwnersSignInsGoThroughWhileSomeoneElseGuessesEveryHalfSecond) {
   const std::string owner = "editor@zept.example", password = "editor-pass";
   auto first = login(owner, password);
@@ -75,23 +150,36 @@ TEST_F(PlatformSignInTest, TheOwnersSignInsGoThroughWhileSomeoneElseGuessesEvery
   for (const char* attribute : {"Path=/oauth2", "Secure", "HttpOnly", "Max-Age="})
     EXPECT_NE(set.find(attribute), std::string::npos) << set;
 
+  // The owner's device has a count of its own: its own wrong passwords hold it, the account
+  // not; once its wait is over, the right password works as before.
+  WrongPasswords device;
+  expectHeldBack(owner, password, cookie, cookie, device);
+  auto stranger = newClient();
+  EXPECT_EQ(outcome(login(owner, password, platformtest::kRedirect, {}, stranger.get())),
+            "signed in");
+  std::this_thread::sleep_until(device.latestEnd);
+  EXPECT_EQ(outcome(login(owner, password, platformtest::kRedirect, cookie)), "signed in");
+
   // Someone else sends a wrong password every half second, five at once to begin with.
+  struct Guess {
+    Clock::time_point sent, answered;
+    std::string outcome;
+  };
+  std::vector<Guess> guesses;  // the guesser's own until it ends
   std::atomic<bool> stop{false};
-  std::atomic<int> looked{0}, held{0};
+  std::atomic<int> looked{0};
   std::thread guesser([&] {
     auto other = newClient();
     for (int i = 0; !stop; ++i) {
+      const auto sent = Clock::now();
       std::string o = outcome(
           login(owner, "guess-" + std::to_string(i), platformtest::kRedirect, {}, other.get()));
-      (o == kWrongPassword ? looked : held)++;
+      guesses.push_back({sent, Clock::now(), o});
+      if (o == kWrongPassword) ++looked;
       if (i >= 4) std::this_thread::sleep_for(500ms);
     }
   });
   while (looked < 5) std::this_thread::sleep_for(10ms);
-  // A device the account does not know waits, the right password too.
-  auto stranger = newClient();
-  EXPECT_EQ(outcome(login(owner, password, platformtest::kRedirect, {}, stranger.get())),
-            kHeldBack);
   // The owner's device is known: four sign-ins in two seconds, each through at once.
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(outcome(login(owner, password, platformtest::kRedirect, cookie)), "signed in") << i;
@@ -99,17 +187,26 @@ TEST_F(PlatformSignInTest, TheOwnersSignInsGoThroughWhileSomeoneElseGuessesEvery
   }
   stop = true;
   guesser.join();
-  // Guessing stayed slow: after the first five, the waits let at most two more be looked at.
-  EXPECT_LE(looked.load(), 7);
-  EXPECT_GE(held.load(), 2);
-  // The owner's device has a count of its own: its own wrong passwords hold it, the account
-  // not, and a cookie this platform never gave is a stranger's.
-  for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(outcome(login(owner, "typo", platformtest::kRedirect, cookie)), kWrongPassword);
-  EXPECT_EQ(outcome(login(owner, password, platformtest::kRedirect, cookie)), kHeldBack);
-  EXPECT_EQ(outcome(login(owner, password, platformtest::kRedirect,
-                          "device_id=2.00d0123456789abcdef0123456789abcdef")),
-            kHeldBack);
+  // Guessing stayed slow: a guess answered before the wait of the last one looked at could end
+  // was held back.
+  WrongPasswords account;
+  int held = 0;
+  for (size_t i = 0; i < guesses.size(); ++i) {
+    const Guess& g = guesses[i];
+    if (g.outcome == kWrongPassword) {
+      EXPECT_TRUE(account.failures < 5 || g.answered >= account.earliestEnd)
+          << "guess " << i << " was looked at within the wait of the one before";
+      account.lookedAt(g.sent, g.answered);
+    } else {
+      EXPECT_EQ(g.outcome, kHeldBack) << i;
+      ++held;
+    }
+  }
+  std::printf("%zu guesses: %d looked at, %d held back\n", guesses.size(), account.failures, held);
+  // A device the account does not know waits, the right password too, and so does one with a
+  // cookie this platform never gave.
+  expectHeldBack(owner, password, {}, {}, account);
+  expectHeldBack(owner, password, {}, "device_id=2.00d0123456789abcdef0123456789abcdef", account);
 }
 
 TEST_F(PlatformSignInTest, ADeviceIsKnownToTheAccountsItSignedInToAndAfterARestart) {
@@ -125,15 +222,14 @@ TEST_F(PlatformSignInTest, ADeviceIsKnownToTheAccountsItSignedInToAndAfterAResta
   startServer();
   for (const char* account : {"reader@zept.example", "editor@zept.example"}) {
     SCOPED_TRACE(account);
-    for (int i = 0; i < 6; ++i) login(account, "guess", platformtest::kRedirect);
-    EXPECT_EQ(outcome(login(account, "guess", platformtest::kRedirect)), kHeldBack);
     const std::string password = account[0] == 'r' ? "reader-pass" : "editor-pass";
+    WrongPasswords guessed;
+    expectHeldBack(account, password, {}, {}, guessed);
     EXPECT_EQ(outcome(login(account, password, platformtest::kRedirect, cookie)), "signed in");
   }
   // A device known to one account is a stranger to the others.
-  for (int i = 0; i < 6; ++i) login("maker@zept.example", "guess", platformtest::kRedirect);
-  EXPECT_EQ(outcome(login("maker@zept.example", "maker-pass", platformtest::kRedirect, cookie)),
-            kHeldBack);
+  WrongPasswords guessed;
+  expectHeldBack("maker@zept.example", "maker-pass", {}, cookie, guessed);
 }
 
 // A code nobody exchanges is not kept for ever: its time runs out, and an account keeps only its
@@ -186,15 +282,19 @@ TEST_F(PlatformSignInTest, ACodeRunsOutAndAnAccountKeepsOnlyItsNewestFew) {
 TEST_F(PlatformSignInTest, GuessesSentSideBySideGetNoMoreLookedAtThanTheBackOffAllows) {
   // A registered account's password is kept as a slow hash: looking at one takes a while.
   registerAccount("guarded@zept.example", "guarded-pass");
-  // Five wrong passwords in a row are looked at; the sixth waits a second.
-  auto counted = guessesAtOnce("guarded@zept.example", 64);
-  EXPECT_EQ(counted[kWrongPassword], 5);
-  EXPECT_EQ(counted[kHeldBack], 59);
-  // Once the second is over, one more is looked at, and the next waits two.
-  std::this_thread::sleep_for(1100ms);
-  counted = guessesAtOnce("guarded@zept.example", 64);
-  EXPECT_EQ(counted[kWrongPassword], 1);
-  EXPECT_EQ(counted[kHeldBack], 63);
+  // Five wrong passwords in a row are looked at; the sixth waits a second (on a machine too
+  // slow to send all 64 within it, the sixth may come after it).
+  AtOnce first = guessesAtOnce("guarded@zept.example", 64);
+  const int looked = first.counted[kWrongPassword];
+  EXPECT_GE(looked, 5);
+  EXPECT_LE(looked, mostLookedAt(0, first.took));
+  EXPECT_EQ(first.counted[kHeldBack], 64 - looked);
+  // Once the wait is over, one more is looked at, and the next waits twice as long.
+  std::this_thread::sleep_for(backOffAfter(looked) + 100ms);
+  AtOnce second = guessesAtOnce("guarded@zept.example", 64);
+  EXPECT_GE(second.counted[kWrongPassword], 1);
+  EXPECT_LE(second.counted[kWrongPassword], mostLookedAt(looked, second.took));
+  EXPECT_EQ(second.counted[kHeldBack], 64 - second.counted[kWrongPassword]);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ constexpr const char* kReader = "2010000004";
 constexpr const char* kOtherReader = "2010000005";
 constexpr const char* kStatus = "3589120000010087";  // by 2010000002, with comments
 constexpr const char* kGone = "3589120000099999";
+
+// The comments the server keeps on a status, as the platform beside it reads them.
+std::vector<RecordedComment> keptCommentsOn(ContentServer& server, int64_t status) {
+  return server.records().read({{status}}).commentsOnStatus(status);
+}
 const std::string kFallbackKeyText = kFallbackKey;
 
 class PostingEndpointsTest : public ServerTest {
@@ -127,7 +132,7 @@ TEST_F(PostingEndpointsTest, EveryWriteNamesTheAccountItsClientBoundOrIsRefused)
   const int64_t status = std::stoll(kStatus);
   const int demoComments = [&] {
     int n = 0;
-    for (auto& c : server.records().commentsOn(status)) n += c.userId == std::stoll(demoAuthor);
+    for (auto& c : keptCommentsOn(server, status)) n += c.userId == std::stoll(demoAuthor);
     return n;
   }();
 
@@ -207,17 +212,17 @@ TEST_F(PostingEndpointsTest, EveryWriteNamesTheAccountItsClientBoundOrIsRefused)
 
   // Nothing was written in another's name: the demo author's status stands with its comments,
   // it is nobody's favourite, and every post is its own client's.
-  EXPECT_TRUE(server.records().holdsStatus(status));
+  EXPECT_TRUE(server.records().read({}).holds(status));
   int demoCommentsNow = 0;
-  for (auto& c : server.records().commentsOn(status))
+  for (auto& c : keptCommentsOn(server, status))
     demoCommentsNow += c.userId == std::stoll(demoAuthor);
   EXPECT_EQ(demoComments, demoCommentsNow);
-  EXPECT_TRUE(server.records().favouritesOf(std::stoll(demoAuthor)).empty());
+  EXPECT_EQ(0u, server.records().read({}).favouriteCount(std::stoll(demoAuthor)));
   for (const PostedStatus& p : server.postedStatuses())
     EXPECT_EQ(p.key == first ? kReader : kOtherReader, p.uid);
   // Each deleted its own post: it is gone, its comment list too.
-  EXPECT_FALSE(server.records().holdsStatus(std::stoll(own[kReader])));
-  EXPECT_FALSE(server.records().holdsStatus(std::stoll(own[kOtherReader])));
+  EXPECT_FALSE(server.records().read({}).holds(std::stoll(own[kReader])));
+  EXPECT_FALSE(server.records().read({}).holds(std::stoll(own[kOtherReader])));
   key = first;
   EXPECT_EQ(false, read("/Channels/Comments.aspx", {{"blog_id", own[kReader]}})["ResultBoolean"]);
   // Writing as itself, a client still deletes only its own account's posts.
@@ -277,12 +282,12 @@ TEST_F(PostingEndpointsTest, ACommentIsTakenUpToWhatTheLikePanelSendsAndNoLonger
   for (const Case& c :
        {Case{good, true}, Case{good + "ab", false}, Case{std::string(5 << 20, 'x'), false}}) {
     SCOPED_TRACE(c.content.size());
-    const size_t before = server.records().commentsOn(std::stoll(kStatus)).size();
+    const size_t before = keptCommentsOn(server, std::stoll(kStatus)).size();
     Json reply =
         write("/Operates/StatusesComment.aspx", {{"blog_id", kStatus}, {"content", c.content}});
     EXPECT_EQ(c.taken, reply.contains("id")) << reply.dump().substr(0, 200);
     if (!c.taken) EXPECT_EQ("内容超过字数限制", reply["ResultMsg"]);
-    EXPECT_EQ(before + (c.taken ? 1 : 0), server.records().commentsOn(std::stoll(kStatus)).size());
+    EXPECT_EQ(before + (c.taken ? 1 : 0), keptCommentsOn(server, std::stoll(kStatus)).size());
   }
 }
 
@@ -339,7 +344,7 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
       std::count_if(texts.begin(), texts.end(), [](const Text& t) { return !t.refusal; });
   auto counts = [&] {
     return std::make_pair(server.postedStatuses().size(),
-                          server.records().commentsOn(std::stoll(kStatus)).size());
+                          keptCommentsOn(server, std::stoll(kStatus)).size());
   };
   const auto before = counts();
   for (const Route& route : routes) {

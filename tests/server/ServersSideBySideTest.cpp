@@ -1,0 +1,543 @@
+// The content server and the platform beside it ask each other while they answer: a binding
+// asks the platform whether its token is good, a write whether its client's binding still is, a
+// registration names its account to the content server, the platform's timelines and counts
+// read the content server's comments, likes and favourites, and a delete through the platform
+// deletes there.  No mix of them stops either server: all of them side by side for seconds leave
+// every port answering, and while one server's lock is held the other goes on answering.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlatformTestFixture.h"
+#include "ServerProcess.h"
+#include "ServerTestFixture.h"
+#include "server/PlatformServer.h"
+
+namespace zept::server::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kSideReader = 3100000001;  // the platform's demo reader
+constexpr const char* kSidePassword = "reader-pass";
+// How long a request may take before it counts as unanswered: far beyond what any answers in
+// on a busy machine, short enough that a server that stopped answering fails the test in time.
+constexpr auto kAnswerWithin = 10s;
+
+std::string contentTarget(const std::string& path, const std::string& key) {
+  return path + "?" + query({{"keys", key}, {"std", kStd}});
+}
+
+std::unique_ptr<httplib::Client> plainClient(int port) {
+  auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+  c->set_connection_timeout(kAnswerWithin);
+  c->set_read_timeout(kAnswerWithin);
+  c->set_write_timeout(kAnswerWithin);
+  return c;
+}
+
+std::unique_ptr<httplib::SSLClient> secureClient(int port, const std::string& authority) {
+  auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+  c->set_ca_cert_path(authority.c_str());
+  c->enable_server_certificate_verification(true);
+  c->set_connection_timeout(kAnswerWithin);
+  c->set_read_timeout(kAnswerWithin);
+  c->set_write_timeout(kAnswerWithin);
+  return c;
+}
+
+// A reply's JSON object; an empty one for any other reply.
+Json jsonOf(const httplib::Result& r) {
+  if (!r || r->status != 200) return Json::object();
+  Json j = Json::parse(r->body, nullptr, false);
+  return j.is_object() ? j : Json::object();
+}
+
+// A client of the content server registered through its endpoint; empty when none came.
+std::string registeredClient(httplib::Client& content) {
+  auto r = content.Post(contentTarget("/Accounts/Register.aspx", ""), query({{"imsi", "9"}}),
+                        "application/x-www-form-urlencoded");
+  return jsonOf(r).value("ResultObj", std::string());
+}
+
+httplib::Result bindWith(httplib::Client& content, const std::string& key, int64_t uid,
+                         const std::string& token) {
+  return content.Post(contentTarget("/Accounts/Bind.aspx", key),
+                      query({{"uid", std::to_string(uid)}, {"token", token}}),
+                      "application/x-www-form-urlencoded");
+}
+
+// The reader's token, through the sign-in form and the code's exchange; empty when none came.
+std::string signedInToken(httplib::SSLClient& platform, const std::string& login,
+                          const std::string& password) {
+  auto signIn =
+      platform.Post("/oauth2/authorize", httplib::Params{{"client_id", platformtest::kClient},
+                                                         {"redirect_uri", platformtest::kRedirect},
+                                                         {"userId", login},
+                                                         {"passwd", password}});
+  if (!signIn || signIn->status != 302) return {};
+  std::string location = signIn->get_header_value("Location");
+  size_t code = location.find("code=");
+  if (code == std::string::npos) return {};
+  auto exchange =
+      platform.Post("/oauth2/access_token?client_id=" + std::string(platformtest::kClient) +
+                        "&client_secret=" + platformtest::kSecret +
+                        "&grant_type=authorization_code&redirect_uri=http%3A%2F%2Fwww.zept."
+                        "example%2Fcallback.aspx&code=" +
+                        location.substr(code + 5),
+                    "", "application/x-www-form-urlencoded");
+  return jsonOf(exchange).value("access_token", std::string());
+}
+
+// What one kind of request came to in a run: how many were answered as they should be, how many
+// were answered otherwise or not at all, and the longest wait for one.
+struct Tally {
+  std::atomic<int> answered{0};
+  std::atomic<int> wrong{0};
+  std::atomic<int> unanswered{0};
+  std::atomic<long> longestMs{0};
+  std::string firstWrong;  // under `mutex`
+  std::mutex mutex;
+
+  enum class Outcome { Right, Wrong, None };
+  void count(Outcome outcome, Clock::duration took, const std::string& what) {
+    long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    for (long seen = longestMs; ms > seen && !longestMs.compare_exchange_weak(seen, ms);) {
+    }
+    if (outcome == Outcome::Right) {
+      ++answered;
+    } else {
+      ++(outcome == Outcome::Wrong ? wrong : unanswered);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (firstWrong.empty()) firstWrong = what;
+    }
+  }
+};
+
+// A request's outcome: none for no reply, else whether `right` holds of it.
+Tally::Outcome outcomeOf(const httplib::Result& r, const std::function<bool(const Json&)>& right) {
+  if (!r) return Tally::Outcome::None;
+  return right(jsonOf(r)) ? Tally::Outcome::Right : Tally::Outcome::Wrong;
+}
+
+std::string describe(const httplib::Result& r) {
+  if (!r) return "no reply (" + httplib::to_string(r.error()) + ")";
+  return std::to_string(r->status) + " " + r->body.substr(0, 200);
+}
+
+// Ends the process: asked to end, then killed when it does not within a few seconds (a server
+// that stopped answering may not stop either).  Whether it ended when asked, with status 0.
+bool endProcess(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
+// The issue's mix on a zept-server run with its platform: binders with made-up tokens, platform
+// registrations, timeline readers of both servers, posters and deletes through both servers, all
+// at once for several seconds; then a request to each of the three ports at once is answered.
+TEST(ServersSideBySideRunTest,
+     EveryPortAnswersAfterBindingsRegistrationsReadsPostsAndDeletesSideBySide) {
+  auto home =
+      std::filesystem::temp_directory_path() / ("zept-side-by-side-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  // The server ends, and its home goes, however the test ends.
+  struct Run {
+    Process p;
+    std::filesystem::path home;
+    bool ended = false;
+    ~Run() {
+      if (!ended) endProcess(p.pid);
+      close(p.out);
+      std::filesystem::remove_all(home);
+    }
+  } run{spawnServer({"--port", "0", "--home", (home / "content").string(), "--clients",
+                     (home / "clients.json").string(), "--platform", (home / "platform").string()}),
+        home};
+  auto said = startedRun(run.p);
+  ASSERT_TRUE(said.count("port") && said.count("platform port") &&
+              said.count("platform site port") && said.count("platform authority") &&
+              said.count("platform account"));
+  const int contentPort = std::stoi(said["port"]), platformPort = std::stoi(said["platform port"]),
+            sitePort = std::stoi(said["platform site port"]);
+  const std::string authority = said["platform authority"];
+
+  auto setupContent = plainClient(contentPort);
+  auto setupPlatform = secureClient(platformPort, authority);
+  const std::string token = signedInToken(*setupPlatform, "reader@zept.example", kSidePassword);
+  ASSERT_FALSE(token.empty());
+  // Clients bound with the reader's token post and delete; the binders' stay unbound.
+  constexpr int kBinders = 8, kRegistrars = 3, kContentReaders = 4, kPlatformReaders = 2,
+                kPosters = 2;
+  std::vector<std::string> posters, binders;
+  for (int i = 0; i < kPosters + 1; ++i) {
+    posters.push_back(registeredClient(*setupContent));
+    ASSERT_EQ(jsonOf(bindWith(*setupContent, posters.back(), kSideReader, token))
+                  .value("ResultBoolean", false),
+              true);
+  }
+  for (int i = 0; i < kBinders; ++i) {
+    binders.push_back(registeredClient(*setupContent));
+    ASSERT_FALSE(binders.back().empty());
+  }
+
+  // The statuses posted and not deleted yet, for the deletes.
+  std::mutex postedMutex;
+  std::deque<int64_t> posted;
+  auto takePosted = [&]() -> int64_t {
+    std::lock_guard<std::mutex> lock(postedMutex);
+    if (posted.empty()) return 0;
+    int64_t id = posted.front();
+    posted.pop_front();
+    return id;
+  };
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> registrationsMade{0};
+  std::map<std::string, Tally> tallies;
+  for (const char* kind : {"binding with a made-up token", "platform registration",
+                           "content timeline", "platform timeline", "post",
+                           "delete through the content server", "delete through the platform"})
+    tallies[kind];
+  // Runs `once` over and over until the run ends; `once` answers for its request.
+  auto loop = [&](const char* kind, std::function<void(Tally&)> once) {
+    return std::thread([&, kind, once] {
+      Tally& tally = tallies.at(kind);
+      while (!stop) once(tally);
+    });
+  };
+  auto timed = [](Tally& tally, const std::function<httplib::Result()>& send,
+                  const std::function<bool(const Json&)>& right) {
+    auto start = Clock::now();
+    httplib::Result r = send();
+    tally.count(outcomeOf(r, right), Clock::now() - start, describe(r));
+  };
+
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kBinders; ++i) {
+    std::shared_ptr<httplib::Client> c = plainClient(contentPort);
+    workers.push_back(loop("binding with a made-up token", [&, c, i, n = 0](Tally& t) mutable {
+      const std::string madeUp = "2.00made-up-" + std::to_string(i) + "-" + std::to_string(n++);
+      timed(
+          t, [&] { return bindWith(*c, binders[size_t(i)], kSideReader, madeUp); },
+          [](const Json& j) { return j.value("ResultCode", 0) == 21332; });
+    }));
+  }
+  for (int i = 0; i < kRegistrars; ++i) {
+    std::shared_ptr<httplib::Client> c = plainClient(sitePort);
+    workers.push_back(loop("platform registration", [&, c, i, n = 0](Tally& t) mutable {
+      const std::string login =
+          "side" + std::to_string(i) + "-" + std::to_string(n++) + "@zept.example";
+      auto start = Clock::now();
+      auto r = c->Post("/prog/wapsite/sso/register.php",
+                       httplib::Params{{"email", login}, {"password", "side-by-side"}});
+      // Made, or refused for coming too often: answered either way.
+      const bool made = r && r->status == 200 && r->body.find("注册成功") != std::string::npos;
+      const bool right = made || (r && r->status == 429);
+      registrationsMade += made;
+      t.count(!r      ? Tally::Outcome::None
+              : right ? Tally::Outcome::Right
+                      : Tally::Outcome::Wrong,
+              Clock::now() - start, describe(r));
+    }));
+  }
+  for (int i = 0; i < kContentReaders; ++i) {
+    std::shared_ptr<httplib::Client> c = plainClient(contentPort);
+    const std::string target = contentTarget("/Channels/Channel.aspx", binders[size_t(i)]) +
+                               "&max_id=0&channel_id=" + (i % 2 ? "2" : "101");
+    workers.push_back(loop("content timeline", [&, c, target](Tally& t) {
+      timed(
+          t, [&] { return c->Get(target); },
+          [](const Json& j) { return j.value("ResultBoolean", true) && j.contains("statuses"); });
+    }));
+  }
+  for (int i = 0; i < kPlatformReaders; ++i) {
+    std::shared_ptr<httplib::SSLClient> c = secureClient(platformPort, authority);
+    workers.push_back(loop("platform timeline", [&, c, n = i](Tally& t) mutable {
+      static const char* const kReads[] = {
+          "/2/statuses/friends_timeline.json?count=20&", "/2/comments/to_me.json?count=20&",
+          "/2/remind/unread_count.json?", "/2/users/show.json?uid=3100000001&"};
+      const std::string target = kReads[n++ % 4] + ("access_token=" + token);
+      timed(
+          t, [&] { return c->Get(target); },
+          [](const Json& j) { return j.is_object() && !j.contains("error_code"); });
+    }));
+  }
+  for (int i = 0; i < kPosters; ++i) {
+    std::shared_ptr<httplib::Client> c = plainClient(contentPort);
+    workers.push_back(loop("post", [&, c, i, n = 0](Tally& t) mutable {
+      const std::string text = "side by side " + std::to_string(i) + "-" + std::to_string(n++);
+      auto start = Clock::now();
+      auto r = c->Post(contentTarget("/Operates/StatusesUpdate.aspx", posters[size_t(i)]),
+                       query({{"content", text}}), "application/x-www-form-urlencoded");
+      Json j = jsonOf(r);
+      int64_t id = j.value("ResultBoolean", false) && j["ResultObj"].is_object()
+                       ? j["ResultObj"].value("id", int64_t{0})
+                       : 0;
+      t.count(!r   ? Tally::Outcome::None
+              : id ? Tally::Outcome::Right
+                   : Tally::Outcome::Wrong,
+              Clock::now() - start, describe(r));
+      if (id) {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        posted.push_back(id);
+      }
+    }));
+  }
+  std::shared_ptr<httplib::Client> contentDeletes = plainClient(contentPort);
+  workers.push_back(loop("delete through the content server", [&, c = contentDeletes](Tally& t) {
+    const int64_t id = takePosted();
+    if (!id) {
+      std::this_thread::sleep_for(20ms);
+      return;
+    }
+    timed(
+        t,
+        [&] {
+          return c->Post(contentTarget("/Operates/StatusesDestroy.aspx", posters[kPosters]),
+                         query({{"blog_id", std::to_string(id)}}),
+                         "application/x-www-form-urlencoded");
+        },
+        [](const Json& j) { return j.value("ResultBoolean", false); });
+  }));
+  std::shared_ptr<httplib::SSLClient> platformDeletes = secureClient(platformPort, authority);
+  workers.push_back(loop("delete through the platform", [&, c = platformDeletes](Tally& t) {
+    const int64_t id = takePosted();
+    if (!id) {
+      std::this_thread::sleep_for(20ms);
+      return;
+    }
+    timed(
+        t,
+        [&] {
+          return c->Post("/2/statuses/destroy.json",
+                         httplib::Params{{"id", std::to_string(id)}, {"access_token", token}});
+        },
+        [id](const Json& j) { return j.value("id", int64_t{0}) == id; });
+  }));
+
+  std::this_thread::sleep_for(5s);
+  stop = true;
+  // Each worker's last request ends within its bound, answered or not.
+  for (auto& w : workers) w.join();
+
+  // Then every port answers, all three at once.
+  auto contentProbe = std::async(
+      std::launch::async, [&] { return plainClient(contentPort)->Get("/lookup?id=586471234"); });
+  auto platformProbe = std::async(std::launch::async, [&] {
+    return secureClient(platformPort, authority)
+        ->Get("/2/users/show.json?uid=3100000001&access_token=" + token);
+  });
+  auto siteProbe = std::async(std::launch::async, [&] {
+    return plainClient(sitePort)->Get("/prog/wapsite/sso/register.php?backURL=x");
+  });
+  for (auto* probe : {&contentProbe, &platformProbe, &siteProbe}) {
+    httplib::Result r = probe->get();
+    EXPECT_TRUE(r && r->status == 200) << describe(r);
+  }
+
+  int answered = 0;
+  long longest = 0;
+  for (auto& [kind, tally] : tallies) {
+    std::printf("%-34s %5d answered, %d otherwise, %d unanswered, longest wait %ld ms\n",
+                kind.c_str(), tally.answered.load(), tally.wrong.load(), tally.unanswered.load(),
+                tally.longestMs.load());
+    answered += tally.answered;
+    longest = std::max(longest, tally.longestMs.load());
+    EXPECT_GT(tally.answered, 0) << kind;
+    EXPECT_EQ(tally.wrong, 0) << kind << ": " << tally.firstWrong;
+    EXPECT_EQ(tally.unanswered, 0) << kind << ": " << tally.firstWrong;
+  }
+  std::printf(
+      "side by side for 5 s: %d requests answered (%d accounts registered), the longest "
+      "wait %ld ms\n",
+      answered, registrationsMade.load(), longest);
+  EXPECT_GT(registrationsMade, 0);
+  run.ended = true;
+  EXPECT_TRUE(endProcess(run.p.pid)) << "the server did not end when asked";
+}
+
+// Both servers in this process, one world, as zept-server --platform wires them, and a way to
+// hold either one's lock from another thread.
+class ServersSideBySideTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ContentServer::Options contentOptions;
+    contentOptions.homeDir = folder.path / "content";
+    contentOptions.clientsFile = folder.path / "clients.json";
+    content = std::make_unique<ContentServer>(contentOptions);
+    content->start();
+    auto files =
+        testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
+    PlatformServer::Options options;
+    options.certificateFile = files.certificatePath;
+    options.keyFile = files.keyPath;
+    options.homeDir = folder.path / "platform";
+    platform = std::make_unique<PlatformServer>(options);
+    platform->shareWorldWith(*content);
+    content->checkBindingsWith([p = platform.get()](int64_t user, const std::string& token) {
+      return p->tokenBelongsTo(user, token);
+    });
+    platformPort = platform->start();
+    sitePort = platform->startSite();
+    contentClient = plainClient(content->port());
+  }
+  void TearDown() override {
+    platform.reset();
+    content.reset();
+  }
+
+  std::unique_ptr<httplib::SSLClient> platformClient() const {
+    return secureClient(platformPort,
+                        testsupport::TestCertificateAuthority::shared().caCertificatePath);
+  }
+
+  // Holds a lock through `whileLocked` on a thread of its own until it goes out of scope.
+  class Held {
+   public:
+    explicit Held(std::function<void(const std::function<void()>&)> whileLocked) {
+      std::promise<void> taken;
+      auto isTaken = taken.get_future();
+      thread_ = std::thread([this, whileLocked, taken = std::move(taken)]() mutable {
+        whileLocked([&] {
+          taken.set_value();
+          std::unique_lock<std::mutex> lock(mutex_);
+          released_.wait(lock, [&] { return release_; });
+        });
+      });
+      isTaken.wait();
+    }
+    ~Held() {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        release_ = true;
+      }
+      released_.notify_all();
+      thread_.join();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    std::thread thread_;
+  };
+
+  // Sends on a thread of its own; the reply comes through the future.
+  static std::future<httplib::Result> sent(std::function<httplib::Result()> send) {
+    return std::async(std::launch::async, std::move(send));
+  }
+  // A request sent while the lock is held has reached the server, and had time to get as far
+  // as it can.
+  static void settle() { std::this_thread::sleep_for(200ms); }
+
+  platformtest::TestFolder folder;
+  std::unique_ptr<ContentServer> content;
+  std::unique_ptr<PlatformServer> platform;
+  std::unique_ptr<httplib::Client> contentClient;
+  int platformPort = 0, sitePort = 0;
+};
+
+// A binding waits for the platform's answer on its token; the content server's writes and reads
+// go on meanwhile.
+TEST_F(ServersSideBySideTest, TheContentServerAnswersWhileThePlatformsLockIsHeld) {
+  const std::string token = platform->issueToken(kSideReader);
+  const std::string binding = registeredClient(*contentClient);
+  const std::string liker = registeredClient(*contentClient);
+  ASSERT_FALSE(binding.empty());
+  ASSERT_FALSE(liker.empty());
+  std::future<httplib::Result> bound;
+  {
+    Held held([&](const std::function<void()>& f) { platform->whileLocked(f); });
+    bound = sent([&] {
+      auto c = plainClient(content->port());
+      return bindWith(*c, binding, kSideReader, token);
+    });
+    ASSERT_TRUE(content->waitForRequests("/Accounts/Bind.aspx", 1, 10s));
+    settle();
+    // A like of an unbound client (a write, which asks the platform nothing) and a read.
+    auto liked = sent([&] {
+      return plainClient(content->port())
+          ->Post(contentTarget("/Operates/Like.aspx", liker),
+                 query({{"blog_id", "3589120000010087"}}), "application/x-www-form-urlencoded");
+    });
+    auto read = sent([&] {
+      return plainClient(content->port())
+          ->Get(contentTarget("/Channels/Channel.aspx", liker) + "&channel_id=101&max_id=0");
+    });
+    for (auto* reply : {&liked, &read}) {
+      httplib::Result r = reply->get();
+      ASSERT_TRUE(r) << describe(r);
+      EXPECT_EQ(200, r->status);
+      EXPECT_EQ(jsonOf(r).value("ResultBoolean", false), true) << describe(r);
+    }
+    EXPECT_EQ(std::future_status::timeout, bound.wait_for(0s));
+  }
+  // Once the platform's lock is let go, the binding is answered.
+  httplib::Result r = bound.get();
+  EXPECT_EQ(jsonOf(r).value("ResultBoolean", false), true) << describe(r);
+}
+
+// A platform timeline waits for the content server's record, a registration for naming its
+// account there; the platform's sign-in, its pages and its pictures go on meanwhile.
+TEST_F(ServersSideBySideTest, ThePlatformAnswersWhileTheContentServersLockIsHeld) {
+  const std::string token = platform->issueToken(kSideReader);
+  std::future<httplib::Result> timeline, registration;
+  {
+    Held held([&](const std::function<void()>& f) { content->whileLocked(f); });
+    timeline = sent([&] {
+      return platformClient()->Get("/2/statuses/friends_timeline.json?access_token=" + token);
+    });
+    registration = sent([&] {
+      return plainClient(sitePort)->Post(
+          "/prog/wapsite/sso/register.php",
+          httplib::Params{{"email", "held@zept.example"}, {"password", "held-pass"}});
+    });
+    ASSERT_TRUE(platform->waitForRequests("/2/statuses/friends_timeline.json", 1, 10s));
+    ASSERT_TRUE(platform->waitForRequests("/prog/wapsite/sso/register.php", 1, 10s));
+    settle();
+    // A sign-in and its exchange, the sign-in page, an avatar.
+    auto c = platformClient();
+    EXPECT_FALSE(signedInToken(*c, "editor@zept.example", "editor-pass").empty());
+    auto page = c->Get("/oauth2/authorize?client_id=" + std::string(platformtest::kClient) +
+                       "&redirect_uri=" + platformtest::kRedirect);
+    EXPECT_TRUE(page && page->status == 200) << describe(page);
+    auto avatar = c->Get("/avatar/3100000001.png");
+    EXPECT_TRUE(avatar && avatar->status == 200) << describe(avatar);
+    EXPECT_EQ(std::future_status::timeout, timeline.wait_for(0s));
+  }
+  // Once the content server's lock is let go, both are answered.
+  httplib::Result read = timeline.get();
+  EXPECT_TRUE(read && read->status == 200 && jsonOf(read).contains("statuses")) << describe(read);
+  httplib::Result made = registration.get();
+  EXPECT_TRUE(made && made->status == 200 && made->body.find("注册成功") != std::string::npos)
+      << describe(made);
+}
+
+}  // namespace
+}  // namespace zept::server::testing
