@@ -257,9 +257,10 @@ void AppDelegate::initEngine() {
 
 void AppDelegate::forgetPlatformAccount() {
   auto account = ClientPlatformAccount::current();
+  const std::string user = account ? account->userID() : std::string();
   if (account) account->logOut();
   UIFilePath::removeFileType(1);
-  NSWeiBoNet::getNetEngine()->forgetAccountData();
+  NSWeiBoNet::getNetEngine()->forgetAccountData(user);
   if (account) account->deleteAccountDataInKeychain();
 }
 

@@ -124,9 +124,17 @@ inline constexpr std::string_view kCurPTypeKey = "cur_pType";
 inline constexpr std::string_view kDingyueYucangqiKey = "dingyue_yucangqi";
 // A seminar's draft: the prefix followed by the seminar id ("%@%lld").
 inline constexpr std::string_view kSeminarDraftKeyPrefix = "write_seminar_id_is_";
+// The write screen's recommendation and question to a host, kept whole until the server takes
+// them: the seminar's draft key followed by one of these.
+inline constexpr std::string_view kSeminarRecommendDraftSuffix = "_recommend";
+inline constexpr std::string_view kSeminarQuestionDraftSuffix = "_ask";
 inline constexpr std::string_view kEmailKey = "email_key";
 
 // ---- named stores
+
+// The drafts of accounts that logged out, by platform user id: for each, the values it had under
+// the draft keys of the user defaults ("defaults"), of "config" and of "cache_config".
+inline constexpr std::string_view kAccountDraftsStoreName = "account_drafts";
 
 // The channel catalogue's store and its keys.
 inline constexpr std::string_view kChannelConfigStoreName = "channel_config";

@@ -23,8 +23,7 @@
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/ContentServerBinding.h"
-#include "support/FileSizeLimit.h"
-#include "support/ReadOnlyFolder.h"
+#include "support/RefusingStorage.h"
 
 using namespace apptest;
 
@@ -41,21 +40,8 @@ struct RefusingStorage {
   const char* draftPrompt;
 };
 
-std::shared_ptr<void> fullDisk() {
-  auto full = std::make_shared<testsupport::FileSizeLimit>(0);
-  return full->applied() ? full : nullptr;
-}
-
-// The app's folders of the home: none takes a new file or a changed one.
-std::shared_ptr<void> readOnlyHome() {
-  auto folders = std::make_shared<std::vector<std::unique_ptr<testsupport::ReadOnlyFolder>>>();
-  for (const std::string& folder :
-       {NSLibraryDirectory(), NSDocumentDirectory(), std::string(NSTemporaryDirectory())}) {
-    folders->push_back(std::make_unique<testsupport::ReadOnlyFolder>(folder));
-    if (!folders->back()->applied()) return nullptr;
-  }
-  return folders;
-}
+using testsupport::fullDisk;
+using testsupport::readOnlyHome;
 
 class StorageFailureTest : public AppTest, public ::testing::WithParamInterface<RefusingStorage> {
  protected:

@@ -8,6 +8,7 @@
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIAlertView.h"
+#include "core/AccountDrafts.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSMsgSend.h"
@@ -307,7 +308,7 @@ void NSWeiBoNet::favouritesPageAnswered(uint64_t round, const std::string& chann
     askFavouritesPage(round, channelId, page + 1, info->next_cursor);
 }
 
-void NSWeiBoNet::forgetAccountData() {
+void NSWeiBoNet::forgetAccountData(const std::string& account) {
   favoriteList_.clear();
   ++favouritesRound_;
   // What is not there is not touched: a first start, which logs out too, writes nothing here.
@@ -320,26 +321,17 @@ void NSWeiBoNet::forgetAccountData() {
     goodList_.clear();
     UIFilePath::removeLikeArray();
   }
-  // The drafts of a post and of feedback, and the friend picked last, of the account's friends.
-  // Storage that refuses the change now takes it as soon as it can: nothing comes back.
+  // The friend picked last, of the account's friends.  Storage that refuses the change now takes
+  // it as soon as it can: nothing comes back.
   auto defaults = NSUserDefaults::standardUserDefaults();
   bool changed = false;
-  for (std::string_view key : {kWriteTextKey, kWriteImageKey, kWriteTextKeyUserFeedBack,
-                               kRecentFriendKey, kRecentFriendNameKey, kRecentFriendPhotoKey}) {
+  for (std::string_view key : {kRecentFriendKey, kRecentFriendNameKey, kRecentFriendPhotoKey}) {
     if (defaults->objectForKey(key).isNil()) continue;
     defaults->removeObjectForKey(key);
     changed = true;
   }
   if (changed) PendingWrites::synchronizeDefaults();
-  // The seminars' questions not sent, one draft per seminar.
-  NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
-  for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey}) {
-    if (Value draft = NSConfig::readValueWithKey(key);
-        draft.isString() && !draft.string().empty()) {
-      NSConfig::cleanLocalData();
-      break;
-    }
-  }
+  AccountDrafts::putAway(account);
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {

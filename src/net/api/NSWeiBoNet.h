@@ -65,11 +65,13 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // favourite write under way and has its answer read by favouriteAnswered when it comes.
   void watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,
                            const std::string& statusId, bool adding);
-  // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
-  // favourite list goes with the cached pages of the favourites channels (they would fill it
-  // again), the liked list with its file, and so do the drafts written as the account (the
-  // status, the feedback, the comment, the seminars' questions) and the friend picked last.
-  void forgetAccountData();
+  // What a confirmed log-out leaves of the account beside the platform caches: nothing that
+  // another account would see.  The favourite list goes with the cached pages of the favourites
+  // channels (they would fill it again), the liked list with its file, and so does the friend
+  // picked last; the drafts written as the account (the status, the feedback, the comment, the
+  // seminars' questions and posts) are put away under `account`, the platform user id read
+  // before the log-out, until it binds again (AccountDrafts), and only forgotten without one.
+  void forgetAccountData(const std::string& account = {});
   // The account just bound (its binding taken by the content server): its favourites are read
   // again from the favourites channel's pages, as the server holds them, and each is added to
   // the favourite list, so that an item favourited before a log-out shows so again.  A log-out
