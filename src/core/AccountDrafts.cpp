@@ -15,8 +15,8 @@ constexpr std::string_view kDefaultsSection = "defaults";
 constexpr std::string_view kConfigSection = "config";
 constexpr std::string_view kCacheSection = "cache_config";
 
-constexpr std::initializer_list<std::string_view> kDefaultsDrafts = {kWriteTextKey, kWriteImageKey,
-                                                                     kWriteTextKeyUserFeedBack};
+constexpr std::initializer_list<std::string_view> kDefaultsDrafts = {
+    kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextKeyUserFeedBack};
 // The comment composer's draft: three values that go together.
 constexpr std::initializer_list<std::string_view> kCommentDraft = {kMsgTextKey, kMsgWeiboIdKey,
                                                                    kMsgSelectAllKey};

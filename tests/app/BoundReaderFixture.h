@@ -42,6 +42,26 @@ class BoundReaderTest : public AppTest {
     AppTest::TearDown();
   }
 
+  // The app quits and starts again on the same home, as a reader's next launch does; `between`
+  // runs once it has quit (the storage given back, say).
+  void relaunch(const std::function<void()>& between = {}) {
+    app.reset();
+    ProcessState::restart();
+    if (between) between();
+    MainLoop::install();
+    feedback = ShownFeedback::install();
+    UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
+    tilesShown.reset();
+    startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
+    mapServiceHostsTo(port);
+    forceOnline();
+    platform->tellTheApp();
+    ASSERT_TRUE(platform->trusted);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+  }
+
   static void settle(double seconds) {
     for (double passed = 0; passed < seconds; passed += 0.25) {
       MainLoop::runUntil([] { return false; }, 0.02);

@@ -266,7 +266,7 @@ void ClientPostRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& re
   postFinish(text);
   if (route.action.name() == "postStatusCallback:") {
     // The composer has closed by now: a status that went out takes its saved draft with it.
-    if (replySucceeded(text)) forgetDefaults({kWriteTextKey, kWriteImageKey});
+    if (replySucceeded(text)) forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey});
     return;
   }
   route.perform(text);
