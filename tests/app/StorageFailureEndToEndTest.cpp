@@ -146,7 +146,7 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
   };
   const Kind kinds[] = {
       {OpenMessageComposer::kComment, 10087, "存储满了这条评论也在", {"message:评论失败!"}},
-      {OpenMessageComposer::kRepost, 10088, "转发时说的话也在", {}},
+      {OpenMessageComposer::kRepost, 10088, "转发时说的话也在", {"message:发送失败"}},
   };
   auto home = app->navigationController()->topViewController();
   auto open = [&](const Kind& kind) {
