@@ -257,9 +257,10 @@ void AppDelegate::initEngine() {
 
 void AppDelegate::forgetPlatformAccount() {
   auto account = ClientPlatformAccount::current();
+  const std::string user = account ? account->userID() : std::string();
   if (account) account->logOut();
   UIFilePath::removeFileType(1);
-  NSWeiBoNet::getNetEngine()->forgetAccountData();
+  NSWeiBoNet::getNetEngine()->forgetAccountData(user);
   if (account) account->deleteAccountDataInKeychain();
 }
 
@@ -405,6 +406,7 @@ void AppDelegate::loginCallBack(const Value&) {
     if (auto reach = Reachability::reachabilityWithHostName(NSConfig::getCurDomain()))
       NSGlobe::getEngine()->setCurNetStatus(reach->currentReachabilityStatus());
   if (auto home = homeScreen()) home->loadGuideView();
+  NSWeiBoNet::getNetEngine()->forgetPublishedDraft();
   if (!isShowServerAdOk() && !NSConfig::engine()->isAppUpdata() && data && data->isAdInfoExit()) {
     showLoginAdView();
     return;
@@ -413,6 +415,7 @@ void AppDelegate::loginCallBack(const Value&) {
 }
 
 void AppDelegate::openCallBack(const Value&) {
+  NSWeiBoNet::getNetEngine()->forgetPublishedDraft();
   auto data = loginData();
   if (!isShowServerAdOk() && data && data->isAdInfoExit()) {
     showLoginAdView();

@@ -51,3 +51,7 @@ std::shared_ptr<FeedbackPresenter> feedbackPresenter() {
 void showPrompt(std::string_view text) {
   feedbackPresenter()->showPrompt(text);
 }
+
+void tellFailure(std::string_view text) {
+  feedbackPresenter()->showFailure(text);
+}

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+// How long the words of a write that failed stay up, prompt or status bar: long enough to be
+// read, where an outcome that went well passes in a second.
+inline constexpr double kFailureShownSeconds = 2.0;
+
 // The status-bar message window (one line over the system status bar, with a spinner or an ok
 // mark), as a service that owns one drives it.
 class StatusBarMessageWindow {
@@ -32,6 +36,8 @@ class FeedbackPresenter {
   virtual ~FeedbackPresenter() = default;
   // The app-wide short message, shown for about a second; a prompt shown meanwhile follows it.
   virtual void showPrompt(std::string_view text) = 0;
+  // The short message of a write that failed, held kFailureShownSeconds.
+  virtual void showFailure(std::string_view text) { showPrompt(text); }
   // The shared busy-overlay views, created once.
   virtual void createBusyViews() = 0;
   // The busy overlay with the text in a small box in the middle of the screen.
@@ -53,3 +59,5 @@ std::shared_ptr<FeedbackPresenter> feedbackPresenter();
 
 // The app-wide short message (what the screen framework's progress view shows).
 void showPrompt(std::string_view text);
+// The short message of a write that failed (a follow, a like): held long enough to be read.
+void tellFailure(std::string_view text);

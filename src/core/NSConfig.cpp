@@ -408,6 +408,17 @@ bool NSConfig::removeCacheValuesWithPrefix(std::string_view prefix, NSErrorPtr* 
   return writeStore(path, store, false, std::move(removed), error);
 }
 
+ValueDictionary NSConfig::readCacheValuesWithPrefix(std::string_view prefix) {
+  auto found = makeDictionary();
+  std::string path = getCacheConfigPathUnchecked(kCacheConfigStoreName);
+  std::lock_guard<std::recursive_mutex> guard(fileLock(path));
+  auto store = loadStore(path, false);
+  if (!store) return found;
+  for (const auto& key : store->allKeys())
+    if (key.starts_with(prefix)) found->setObject(store->objectForKey(key), key);
+  return found;
+}
+
 bool NSConfig::setCacheTempValue(const Value& value, std::string_view key) {
   return setCacheValue(value, std::string(key) + "_temp");
 }

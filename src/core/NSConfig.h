@@ -109,6 +109,8 @@ class NSConfig : public NSObject {
   // drafts, one key per seminar); a store holding none is not touched.  False when the store
   // could not be written.
   static bool removeCacheValuesWithPrefix(std::string_view prefix, NSErrorPtr* error = nullptr);
+  // The entries of the cache store whose keys start with the prefix.
+  static ValueDictionary readCacheValuesWithPrefix(std::string_view prefix);
   // Staging: the value under key + "_temp", committed later by setCacheValueFormTemp (NO when
   // nothing is staged; the staged entry stays).
   static bool setCacheTempValue(const Value& value, std::string_view key);

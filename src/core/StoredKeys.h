@@ -42,6 +42,9 @@ inline constexpr std::string_view kMessageFrequencyKey = "MessageFrequency";
 inline constexpr std::string_view kWriteTextKey = "write_text_key";
 inline constexpr std::string_view kWriteImageKey = "write_image_key";
 inline constexpr std::string_view kWriteTextKeyUserFeedBack = "write_text_key_user_feed_back";
+// When the composer's unsent text was last saved (seconds since 1970): a launch asks the platform
+// whether a post of the reader's made since begins with it (NSWeiBoNet::forgetPublishedDraft).
+inline constexpr std::string_view kWriteTextTimeKey = "write_text_time";
 // The friend picked last.
 inline constexpr std::string_view kRecentFriendKey = "ZUIJING_USER_FRIEND_ZIZA";
 inline constexpr std::string_view kRecentFriendNameKey = "ZUIJING_USER_FRIEND_ZIZA_NAME";
@@ -124,9 +127,17 @@ inline constexpr std::string_view kCurPTypeKey = "cur_pType";
 inline constexpr std::string_view kDingyueYucangqiKey = "dingyue_yucangqi";
 // A seminar's draft: the prefix followed by the seminar id ("%@%lld").
 inline constexpr std::string_view kSeminarDraftKeyPrefix = "write_seminar_id_is_";
+// The write screen's recommendation and question to a host, kept whole until the server takes
+// them: the seminar's draft key followed by one of these.
+inline constexpr std::string_view kSeminarRecommendDraftSuffix = "_recommend";
+inline constexpr std::string_view kSeminarQuestionDraftSuffix = "_ask";
 inline constexpr std::string_view kEmailKey = "email_key";
 
 // ---- named stores
+
+// The drafts of accounts that logged out, by platform user id: for each, the values it had under
+// the draft keys of the user defaults ("defaults"), of "config" and of "cache_config".
+inline constexpr std::string_view kAccountDraftsStoreName = "account_drafts";
 
 // The channel catalogue's store and its keys.
 inline constexpr std::string_view kChannelConfigStoreName = "channel_config";

@@ -1,7 +1,8 @@
 // A change of account on the phone: the reader binds, leaves lists, drafts, likes and picks of
 // that account behind, logs out in 帐号管理 and binds another account; nothing of the first
-// shows to the second, and nothing of it is kept in the app's files.  The same account bound
-// again shows its likes and favourites as the server holds them.  And a binding resumes only
+// shows to the second, and nothing of it is kept in the app's files but its unsent drafts, which
+// wait for it.  The same account bound again shows its likes and favourites as the server holds
+// them, and its drafts where it left them.  And a binding resumes only
 // the action that waited for it: binding again after an ended token repeats none.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -74,6 +75,17 @@ class AccountChangeTest : public BoundReaderTest {
   static std::shared_ptr<UITableViewCell> firstRow(
       const std::shared_ptr<ChannelViewController>& list) {
     return list->dataTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+  }
+
+  // 意见反馈, from the settings' list: its composer, or null.
+  std::shared_ptr<UITabWriteViewCtrl> openFeedback() {
+    if (!ScreenDriver::tapIdentifier("setup")) return nullptr;
+    if (!settleUntil([&] { return shows("清除缓存"); })) return nullptr;
+    // The row is below the fold: the list is drawn up first.
+    ScreenDriver::drag(CGPointMake(160, 420), CGPointMake(160, 120));
+    settle(2);
+    if (!ScreenDriver::tapText("意见反馈")) return nullptr;
+    return frontAs<UITabWriteViewCtrl>();
   }
 
   // The upcoming seminar's 我要提问 tab; its composer, or null.
@@ -169,7 +181,8 @@ class AccountChangeTest : public BoundReaderTest {
 // as the reader: the timelines of 我的微博 (with the mentions and the comments to the reader),
 // a favourite and 我的收藏, a like, a friend picked in the composer, a draft of a post, a
 // seminar question not sent.  After the log-out and the editor's binding none of it shows, and
-// none of it is kept.
+// none of it is kept but the drafts, which wait for the reader's account out of every
+// composer's reach.
 TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   ASSERT_TRUE(bindFromMyStatuses());
   // (the friends' tab shows first)
@@ -296,41 +309,96 @@ TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   goHome();
 }
 
-// 意见反馈 written as the account and left unsent goes with the account: after 注销 the
-// feedback composer opens empty, and the draft is kept nowhere.
-TEST_F(AccountChangeTest, TheFeedbackDraftGoesWithTheAccount) {
+// What the reader typed as an account and left unsent (a post, feedback, a seminar question)
+// waits for that account across 注销: the account bound next sees none of it, and the reader's
+// account bound again finds each where it was left.
+TEST_F(AccountChangeTest, TheDraftsOfAnAccountWaitForItAndShowToNoOtherAccount) {
   ASSERT_TRUE(bindFromMyStatuses());
   goHome();
-  auto openFeedback = [&]() -> std::shared_ptr<UITabWriteViewCtrl> {
-    if (!ScreenDriver::tapIdentifier("setup")) return nullptr;
-    if (!settleUntil([&] { return shows("清除缓存"); })) return nullptr;
-    // The row is below the fold: the list is drawn up first.
-    ScreenDriver::drag(CGPointMake(160, 420), CGPointMake(160, 120));
-    settle(2);
-    if (!ScreenDriver::tapText("意见反馈")) return nullptr;
-    return frontAs<UITabWriteViewCtrl>();
+  struct Draft {
+    const char* words;
+    std::function<std::shared_ptr<UIZMTextView>()> open;  // the composer's text, or null
   };
-  auto feedback = openFeedback();
-  ASSERT_TRUE(feedback) << shown();
-  ASSERT_TRUE(ScreenDriver::tap(feedback->bodyTextView()));
-  ASSERT_TRUE(ScreenDriver::typeText("希望增加夜间推送"));
-  ASSERT_TRUE(ScreenDriver::tapText("返回"));
-  ASSERT_TRUE(settleUntil([&] { return front() != feedback; })) << shown();
-  feedback.reset();
-  auto defaults = NSUserDefaults::standardUserDefaults();
-  ASSERT_EQ(defaults->objectForKey(kWriteTextKeyUserFeedBack), Value("希望增加夜间推送"));
-  goHome();
+  std::shared_ptr<UIViewController> composer;
+  auto postComposer = [&]() -> std::shared_ptr<UIZMTextView> {
+    if (!tapTile("我的微博")) return nullptr;
+    // (the list's help comes over it once its rows are there)
+    settle(2);
+    tapAwayHelp();
+    if (!ScreenDriver::tap(buttonShowing(app->window(), "naviwrite"))) return nullptr;
+    auto writer = frontAs<UITabWriteViewCtrl>();
+    composer = writer;
+    return writer ? writer->bodyTextView() : nullptr;
+  };
+  auto feedbackComposer = [&]() -> std::shared_ptr<UIZMTextView> {
+    auto writer = openFeedback();
+    composer = writer;
+    return writer ? writer->bodyTextView() : nullptr;
+  };
+  auto questionComposer = [&]() -> std::shared_ptr<UIZMTextView> {
+    auto write = openQuestionComposer();
+    composer = nullptr;
+    return write ? write->bodyTextView() : nullptr;
+  };
+  const Draft drafts[] = {
+      {"展会第一天的见闻", postComposer},
+      {"希望增加夜间推送", feedbackComposer},
+      {"会后有回放吗", questionComposer},
+  };
+  // Left as a reader leaves a composer: 返回, or another screen.
+  auto leave = [&] {
+    if (composer) {
+      ASSERT_TRUE(ScreenDriver::tapText("返回")) << shown();
+      ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+      composer.reset();
+    }
+    goHome();
+  };
+  for (const Draft& draft : drafts) {
+    SCOPED_TRACE(draft.words);
+    auto text = draft.open();
+    ASSERT_TRUE(text) << shown();
+    ASSERT_TRUE(ScreenDriver::tap(text));
+    ASSERT_TRUE(ScreenDriver::typeText(draft.words));
+    text.reset();
+    leave();
+  }
 
   ASSERT_NO_FATAL_FAILURE(logOut());
-  EXPECT_TRUE(defaults->objectForKey(kWriteTextKeyUserFeedBack).isNil());
-  EXPECT_TRUE(
-      propertyListWithContentsOfFile(defaults->path())[std::string(kWriteTextKeyUserFeedBack)]
-          .isNil());
-  goHome();
-  feedback = openFeedback();
-  ASSERT_TRUE(feedback) << shown();
-  EXPECT_EQ(feedback->bodyTextView()->text(), "");
-  EXPECT_FALSE(shows("希望增加夜间推送")) << shown();
+  // None is where a composer looks.
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  for (auto key : {kWriteTextKey, kWriteTextKeyUserFeedBack}) {
+    EXPECT_TRUE(defaults->objectForKey(key).isNil()) << key;
+    EXPECT_TRUE(propertyListWithContentsOfFile(defaults->path())[std::string(key)].isNil()) << key;
+  }
+  for (const auto& [key, value] : cacheStore())
+    EXPECT_FALSE(key.starts_with(kSeminarDraftKeyPrefix) && value != "") << key << " " << value;
+
+  // The editor, bound next, finds none of them.
+  ASSERT_NO_FATAL_FAILURE(bindTheEditor());
+  for (const Draft& draft : drafts) {
+    SCOPED_TRACE(draft.words);
+    auto text = draft.open();
+    ASSERT_TRUE(text) << shown();
+    EXPECT_EQ(text->text().find(draft.words), std::string::npos) << text->text();
+    EXPECT_FALSE(shows(draft.words)) << shown();
+    text.reset();
+    leave();
+  }
+
+  // The reader's account bound again: each is back.
+  ASSERT_NO_FATAL_FAILURE(logOut("行业编辑部"));
+  ASSERT_NO_FATAL_FAILURE(
+      bindFromTheAccountRow("reader@zept.example", "reader-pass", "阅读者小周"));
+  for (const Draft& draft : drafts) {
+    SCOPED_TRACE(draft.words);
+    auto text = draft.open();
+    ASSERT_TRUE(text) << shown();
+    EXPECT_NE(text->text().find(draft.words), std::string::npos) << text->text();
+    EXPECT_TRUE(shows(draft.words)) << shown();
+    text.reset();
+    leave();
+  }
 }
 
 // The reader likes an item, logs out (the phone forgets the account's likes) and binds the same

@@ -42,6 +42,26 @@ class BoundReaderTest : public AppTest {
     AppTest::TearDown();
   }
 
+  // The app quits and starts again on the same home, as a reader's next launch does; `between`
+  // runs once it has quit (the storage given back, say).
+  void relaunch(const std::function<void()>& between = {}) {
+    app.reset();
+    ProcessState::restart();
+    if (between) between();
+    MainLoop::install();
+    feedback = ShownFeedback::install();
+    UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
+    tilesShown.reset();
+    startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
+    mapServiceHostsTo(port);
+    forceOnline();
+    platform->tellTheApp();
+    ASSERT_TRUE(platform->trusted);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+  }
+
   static void settle(double seconds) {
     for (double passed = 0; passed < seconds; passed += 0.25) {
       MainLoop::runUntil([] { return false; }, 0.02);
@@ -249,19 +269,19 @@ class BoundReaderTest : public AppTest {
     ASSERT_EQ(front(), nav->viewControllers().front()) << shown();
   }
 
-  // 帐号管理, opened from the home screen's settings, showing the bound reader.
-  void openAccountScreen() {
+  // 帐号管理, opened from the home screen's settings, showing the bound account (the reader).
+  void openAccountScreen(const std::string& name = "阅读者小周") {
     ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
     ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
     ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
     ASSERT_TRUE(settleUntil([&] {
-      return front()->className() == "UIAccountViewController" && shows("阅读者小周");
+      return front()->className() == "UIAccountViewController" && shows(name);
     })) << shown();
   }
 
-  // 帐号管理's 注 销, confirmed.
-  void logOut() {
-    openAccountScreen();
+  // 帐号管理's 注 销 of the bound account, confirmed.
+  void logOut(const std::string& name = "阅读者小周") {
+    openAccountScreen(name);
     ASSERT_TRUE(ScreenDriver::tapText("注 销"));
     ASSERT_FALSE(UIApplicationDriver::visibleAlerts().empty());
     ASSERT_TRUE(UIApplicationDriver::visibleAlerts().back()->tapButtonAtIndex(0));

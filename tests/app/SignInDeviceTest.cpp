@@ -42,23 +42,6 @@ class SignInDeviceTest : public BoundReaderTest {
     for (int i = 0; i < 6; ++i) signIn("guess-" + std::to_string(i));
     return signIn("reader-pass").find("尝试次数过多，请稍后再试") != std::string::npos;
   }
-  // The app quits and starts again on the same home, as a reader's next launch does.
-  void relaunch() {
-    app.reset();
-    ProcessState::restart();
-    MainLoop::install();
-    feedback = ShownFeedback::install();
-    UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
-    tilesShown.reset();
-    startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
-    mapServiceHostsTo(port);
-    forceOnline();
-    platform->tellTheApp();
-    ASSERT_TRUE(platform->trusted);
-    launch();
-    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
-    advance(3);
-  }
 };
 
 TEST_F(SignInDeviceTest, AReaderWhoSignedInBeforeIsNotHeldBySomeoneElsesGuesses) {

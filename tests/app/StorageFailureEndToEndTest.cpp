@@ -13,6 +13,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "BoundReaderFixture.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyList.h"
@@ -23,8 +24,7 @@
 #include "screens/social/UIMsgViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "support/ContentServerBinding.h"
-#include "support/FileSizeLimit.h"
-#include "support/ReadOnlyFolder.h"
+#include "support/RefusingStorage.h"
 
 using namespace apptest;
 
@@ -41,21 +41,8 @@ struct RefusingStorage {
   const char* draftPrompt;
 };
 
-std::shared_ptr<void> fullDisk() {
-  auto full = std::make_shared<testsupport::FileSizeLimit>(0);
-  return full->applied() ? full : nullptr;
-}
-
-// The app's folders of the home: none takes a new file or a changed one.
-std::shared_ptr<void> readOnlyHome() {
-  auto folders = std::make_shared<std::vector<std::unique_ptr<testsupport::ReadOnlyFolder>>>();
-  for (const std::string& folder :
-       {NSLibraryDirectory(), NSDocumentDirectory(), std::string(NSTemporaryDirectory())}) {
-    folders->push_back(std::make_unique<testsupport::ReadOnlyFolder>(folder));
-    if (!folders->back()->applied()) return nullptr;
-  }
-  return folders;
-}
+using testsupport::fullDisk;
+using testsupport::readOnlyHome;
 
 class StorageFailureTest : public AppTest, public ::testing::WithParamInterface<RefusingStorage> {
  protected:
@@ -159,7 +146,7 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
   };
   const Kind kinds[] = {
       {OpenMessageComposer::kComment, 10087, "存储满了这条评论也在", {"message:评论失败!"}},
-      {OpenMessageComposer::kRepost, 10088, "转发时说的话也在", {}},
+      {OpenMessageComposer::kRepost, 10088, "转发时说的话也在", {"message:发送失败"}},
   };
   auto home = app->navigationController()->topViewController();
   auto open = [&](const Kind& kind) {
@@ -283,6 +270,72 @@ TEST_F(StorageFailureTest, APublishedPostsDraftLeavesTheDiskAsSoonAsTheHomeCanBe
   advance(PendingWrites::kRetryInterval + 0.5);
   EXPECT_TRUE(draftOnDisk().isNil()) << draftOnDisk().description();
   EXPECT_TRUE(NSUserDefaults(file).objectForKey(kWriteTextKey).isNil());
+}
+
+// The reader's post goes out while the home cannot be written, and the app ends before it can be
+// written again: the draft the post was written from (kept on the disk from an earlier visit to
+// the composer) is still on the disk, and nothing the app could write says it went out.  The next
+// launch, on a home that takes writes again, learns it from the reader's own posts on the
+// platform: the composer opens without it, and it leaves the disk.
+class PublishedOnReadOnlyHomeTest : public BoundReaderTest {};
+
+TEST_F(PublishedOnReadOnlyHomeTest, APostThatWentOutIsNoDraftAtTheNextLaunch) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  const std::string file = NSUserDefaults::standardUserDefaults()->path();
+  auto draftOnDisk = [&] {
+    return propertyListWithContentsOfFile(file)[std::string(kWriteTextKey)];
+  };
+  // 我的微博's composer; null when it does not open.
+  auto openComposer = [&]() -> std::shared_ptr<UITabWriteViewCtrl> {
+    if (!ScreenDriver::tap(buttonShowing(app->window(), "naviwrite"))) return nullptr;
+    auto writer = frontAs<UITabWriteViewCtrl>();
+    settle(1);
+    return writer;
+  };
+  auto leave = [&](std::shared_ptr<UITabWriteViewCtrl>& writer) {
+    ASSERT_TRUE(ScreenDriver::tapText("返回"));
+    ASSERT_TRUE(settleUntil([&] { return front() != writer; }));
+    writer.reset();
+  };
+
+  auto writer = openComposer();
+  ASSERT_TRUE(writer) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("展会第一天"));
+  ASSERT_NO_FATAL_FAILURE(leave(writer));
+  ASSERT_EQ(draftOnDisk(), Value("展会第一天"));
+
+  writer = openComposer();
+  ASSERT_TRUE(writer) << shown();
+  ASSERT_EQ(writer->bodyTextView()->text(), "展会第一天");
+  ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("，人很多"));
+  auto refusal = readOnlyHome();
+  if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  ASSERT_TRUE(settleUntil([&] { return front() != writer; }));
+  writer.reset();
+  ASSERT_TRUE(settleUntil([&] {
+    auto posted = server.requests("/Operates/StatusesUpdate.aspx");
+    return posted.size() == 1 && posted[0].status == 200 &&
+           ShownFeedback::shownStatusBars().empty();
+  }));
+  ASSERT_EQ(server.requests("/Operates/StatusesUpdate.aspx")[0].paramOr("content"),
+            "展会第一天，人很多");
+
+  // The app ends, the home still read-only; it is given back before the next launch.
+  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
+    EXPECT_EQ(draftOnDisk(), Value("展会第一天"));
+    refusal.reset();
+  }));
+  EXPECT_TRUE(settleUntil([&] { return draftOnDisk().isNil(); })) << draftOnDisk().description();
+  ASSERT_TRUE(tapTile("我的微博"));
+  settle(2);
+  tapAwayHelp();
+  writer = openComposer();
+  ASSERT_TRUE(writer) << shown();
+  EXPECT_EQ(writer->bodyTextView()->text(), "");
+  EXPECT_FALSE(shows("展会第一天")) << shown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageFailureTest,

@@ -40,6 +40,13 @@ class ShownFeedback {
                       : nullptr;
     return box ? box->labelText() : std::string();
   }
+  // The prompt's text while its box is fully up (neither faded in nor fading out yet); empty
+  // otherwise.
+  static std::string readablePrompt() {
+    auto window = applicationWindow();
+    auto box = window ? window->viewWithTag(PHProgressHUD::kPromptTag) : nullptr;
+    return box && box->alpha() > 0.5 ? shownPrompt() : std::string();
+  }
   // Takes the prompt box off the window at once, as if its time were up.
   static void dismissPrompt() {
     if (auto window = applicationWindow())

@@ -95,6 +95,8 @@ void ClientPostRequest::showFinishStatusBar(const std::string& text) {
 
 void ClientPostRequest::postFinish(const Value& replyText) {
   finishShown_ = true;
+  finishUp_ = true;
+  ++finishes_;
   std::string text = replyText.isString() ? std::string(replyText.string()) : std::string();
   Value message = objectFromJSONString(text)["ResultMsg"];
   std::string shown;
@@ -103,7 +105,8 @@ void ClientPostRequest::postFinish(const Value& replyText) {
   else if (!message.isNil() && !message.isNull())
     shown = message.description();
   auto bundle = NSBundle::mainBundle();
-  if (ServerResult::resultWithJSONString(text)->resultSuccess) {
+  const bool sent = ServerResult::resultWithJSONString(text)->resultSuccess;
+  if (sent) {
     if (shown.empty()) shown = bundle->localizedStringForKey("SendOk");
     statuL_->showWithStatusOk(shown);
     if (UIBkImageView::getCurSelect(9)) feedbackPresenter()->playAudio(true);
@@ -113,11 +116,13 @@ void ClientPostRequest::postFinish(const Value& replyText) {
     statuL_->showWithStatusFailed(shown);
   }
   performSelectorAfterDelay(
-      selector(weakSelf<ClientPostRequest>(), &ClientPostRequest::removeView, "removeView:"), {},
-      1.0);
+      selector(weakSelf<ClientPostRequest>(), &ClientPostRequest::removeView, "removeView:"),
+      Value(finishes_), sent ? 1.0 : kFailureShownSeconds);
 }
 
-void ClientPostRequest::removeView(const Value&) {
+void ClientPostRequest::removeView(const Value& finish) {
+  if (finish.isNumber() ? finish.longLongValue() != finishes_ : finishUp_) return;
+  finishUp_ = false;
   statuL_->hide();
   if (queue_->requestsCount() > 0) showStatusBar();
 }
@@ -261,7 +266,7 @@ void ClientPostRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& re
   postFinish(text);
   if (route.action.name() == "postStatusCallback:") {
     // The composer has closed by now: a status that went out takes its saved draft with it.
-    if (replySucceeded(text)) forgetDefaults({kWriteTextKey, kWriteImageKey});
+    if (replySucceeded(text)) forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey});
     return;
   }
   route.perform(text);

@@ -50,10 +50,13 @@ class ClientPostRequest : public NSObject {
   // The text with the ok mark, hidden 1.0 s later.
   void showFinishStatusBar(const std::string& text);
   // The end of a send: the reply envelope's message (or "SendOk" / "SendFail" when it has
-  // none) with the ok mark on success, the spinner on failure; removeView 1.0 s later.
+  // none) with the ok mark on success, alone on failure; removeView 1.0 s later, a failure
+  // kFailureShownSeconds later, so that it can be read.
   void postFinish(const Value& replyText);
-  // Hides the bar; shows "StartSend" again while requests are still queued.
-  void removeView(const Value& ignored = {});
+  // Hides the bar; shows "StartSend" again while requests are still queued.  An outcome shown
+  // later than the one whose time is up (the number postFinish gave it), or one still shown
+  // when a send that says nothing ends (nil), stays for its own time.
+  void removeView(const Value& finish = {});
 
   // ---- sends: 60 s timeout, the app's user agent, each started on the queue at once
   // A form to the post server: "keys" and "std" in the query, the rest as form fields.
@@ -110,4 +113,7 @@ class ClientPostRequest : public NSObject {
   int dnsServerType_ = 0;
   // postFinish ran for the post that is ending.
   bool finishShown_ = false;
+  // The outcomes shown so far, and whether the last one is still up.
+  int64_t finishes_ = 0;
+  bool finishUp_ = false;
 };

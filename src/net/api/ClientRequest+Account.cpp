@@ -17,6 +17,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIScreen.h"
+#include "core/AccountDrafts.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -502,8 +503,10 @@ void ClientRequest::bindCallBack(const Value& reply) {
     return;
   }
   postQueue_->showFinishStatusBar("绑定成功!");
-  // The account's favourites are the server's: a log-out forgot them on the phone.
+  // The account's favourites are the server's: a log-out forgot them on the phone.  Its drafts,
+  // put away at the log-out, come back.
   NSWeiBoNet::getNetEngine()->learnFavourites();
+  if (auto account = ClientPlatformAccount::current()) AccountDrafts::bringBack(account->userID());
   defaults()->setObject(Value(""), kAttendUserIdKey);
   defaults()->synchronize();
   // The waiting event resumes once; it is let go first, so that a screen that asks to bind again
@@ -543,7 +546,10 @@ void ClientRequest::relationshipCallback(const Value& reply) {
 void ClientRequest::attentionCallBack(const Value& reply) {
   auto user =
       ZizaJsonStatusParser::parseToUser(reply.isString() ? std::string(reply.string()) : "");
-  showPrompt(NSLocalizedString(user && user->userId != 0 ? "添加关注成功" : "添加关注失败"));
+  if (user && user->userId != 0)
+    showPrompt(NSLocalizedString("添加关注成功"));
+  else
+    tellFailure(NSLocalizedString("添加关注失败"));
 }
 
 // ---- update check -----------------------------------------------------------------------------

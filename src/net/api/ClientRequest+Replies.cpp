@@ -109,7 +109,13 @@ void ClientRequest::retcommentDialogCallBack(const Value& reply) {
 }
 
 void ClientRequest::onlyRetCallBack(const Value& reply) {
-  if (!succeeded(reply)) return;
+  if (!succeeded(reply)) {
+    // The composer has left as after any send: a repost that never reached the server (no
+    // envelope came back) must say so, as the server's own refusal already did in the bar.
+    if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
+      postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+    return;
+  }
   postNotification(kCommentResult, Value(), RequestType::CommentResultRepost);
   NSConfig::cleanLocalData();
 }
@@ -138,6 +144,27 @@ void ClientRequest::postDialogCallback(const Value& reply) {
   else if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
     postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
   postNotification(kSeminarSendData, Value(), ok ? 1 : 0);
+}
+
+Selector ClientRequest::writtenSeminarPostHandler(const Value& content, const Value& eventId) {
+  std::weak_ptr<ClientRequest> self = weakSelf<ClientRequest>();
+  const std::string sent = textOf(content);
+  const std::string draft = std::string(kSeminarDraftKeyPrefix) + textOf(eventId);
+  return Selector("seminarWriteCallBack:", self, [self, sent, draft](const Value& reply) {
+    auto client = self.lock();
+    if (!client) return;
+    if (!succeeded(reply)) {
+      if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
+        client->postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+      return;
+    }
+    // Only the draft that went out: one written since for another text stays.
+    for (std::string_view kind : {kSeminarRecommendDraftSuffix, kSeminarQuestionDraftSuffix}) {
+      const std::string key = draft + std::string(kind);
+      if (NSConfig::readCacheValueWithKey(key) == Value(sent))
+        NSConfig::setCacheValue(Value(""), key);
+    }
+  });
 }
 
 void ClientRequest::showPostMsg() {

@@ -537,6 +537,11 @@ class ClientRequest : public NSObject,
   void trialCallBack(const Value& reply);
   // "seminar_send_data" with type 1 (sent) or 0; a sent post clears the seminar's draft.
   void postDialogCallback(const Value& reply);
+  // The handler of a seminar post that names none of its own (the write screen's
+  // recommendation or question, which has left by then): a post that went out takes the
+  // screen's draft of that seminar that is its text with it; one that never reached the server
+  // says so in the bar, as a refusal already did.
+  Selector writtenSeminarPostHandler(const Value& content, const Value& eventId);
   // The post sender's "sending" bar.
   void showPostMsg();
   void retweetCallBack(const Value&) {}

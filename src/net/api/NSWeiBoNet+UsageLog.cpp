@@ -5,9 +5,11 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSString.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIAlertView.h"
+#include "core/AccountDrafts.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSMsgSend.h"
@@ -27,6 +29,7 @@
 #include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
+#include "net/api/WBEngine.h"
 #include "net/http/Reachability.h"
 
 namespace {
@@ -270,6 +273,57 @@ void NSWeiBoNet::learnFavourites() {
   askFavouritesPage(round, channels.front(), 1, 0);
 }
 
+namespace {
+
+// How far the device's clock may run ahead of the platform's and a post still count as made after
+// the draft was saved.
+constexpr double kDraftClockSlack = 600;
+// The reader's latest posts asked for.
+constexpr int kPublishedDraftPosts = 20;
+
+std::string trimmedDraft(std::string_view text) {
+  return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
+}
+
+}  // namespace
+
+void NSWeiBoNet::forgetPublishedDraft() {
+  if (!weiboEngine_ || !isLoginedNoPrompt() || !Reachability::isConnectedToNetwork()) return;
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  const std::string draft = defaults->stringForKey(kWriteTextKey).value_or("");
+  const Value savedAt = defaults->objectForKey(kWriteTextTimeKey);
+  if (trimmedDraft(draft).empty() || !savedAt.isNumber()) return;
+  draftEngine_ = WBEngine::create();
+  draftEngine_->takeAccountOf(*weiboEngine_);
+  auto self = weakSelf<NSWeiBoNet>();
+  draftEngine_->setAction(Selector("publishedDraftAnswered:", self,
+                                   [self, draft, when = savedAt.doubleValue()](const Value& reply) {
+                                     if (auto net = self.lock())
+                                       net->publishedDraftAnswered(draft, when, reply);
+                                   }),
+                          self);
+  draftEngine_->getMyStatuses(Value(std::to_string(kPublishedDraftPosts)), Value("1"));
+}
+
+void NSWeiBoNet::publishedDraftAnswered(const std::string& draft, double savedAt,
+                                        const Value& reply) {
+  // (released once the engine's callback has returned)
+  performOnMainThread([keep = std::exchange(draftEngine_, nullptr)] {}, false);
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  if (defaults->stringForKey(kWriteTextKey).value_or("") != draft) return;
+  auto posts = ZizaJsonStatusParser::parseDicToStatuses(textOf(reply));
+  if (!posts) return;
+  const std::string start = trimmedDraft(draft);
+  for (const auto& post : *posts) {
+    if (!post || double(post->createdAt) + kDraftClockSlack < savedAt) continue;
+    if (!trimmedDraft(post->text).starts_with(start)) continue;
+    for (std::string_view key : {kWriteTextKey, kWriteImageKey, kWriteTextTimeKey})
+      defaults->removeObjectForKey(key);
+    PendingWrites::synchronizeDefaults();
+    return;
+  }
+}
+
 void NSWeiBoNet::askFavouritesPage(uint64_t round, const std::string& channelId, int page,
                                    int64_t cursor) {
   auto self = weakSelf<NSWeiBoNet>();
@@ -307,7 +361,7 @@ void NSWeiBoNet::favouritesPageAnswered(uint64_t round, const std::string& chann
     askFavouritesPage(round, channelId, page + 1, info->next_cursor);
 }
 
-void NSWeiBoNet::forgetAccountData() {
+void NSWeiBoNet::forgetAccountData(const std::string& account) {
   favoriteList_.clear();
   ++favouritesRound_;
   // What is not there is not touched: a first start, which logs out too, writes nothing here.
@@ -320,26 +374,17 @@ void NSWeiBoNet::forgetAccountData() {
     goodList_.clear();
     UIFilePath::removeLikeArray();
   }
-  // The drafts of a post and of feedback, and the friend picked last, of the account's friends.
-  // Storage that refuses the change now takes it as soon as it can: nothing comes back.
+  // The friend picked last, of the account's friends.  Storage that refuses the change now takes
+  // it as soon as it can: nothing comes back.
   auto defaults = NSUserDefaults::standardUserDefaults();
   bool changed = false;
-  for (std::string_view key : {kWriteTextKey, kWriteImageKey, kWriteTextKeyUserFeedBack,
-                               kRecentFriendKey, kRecentFriendNameKey, kRecentFriendPhotoKey}) {
+  for (std::string_view key : {kRecentFriendKey, kRecentFriendNameKey, kRecentFriendPhotoKey}) {
     if (defaults->objectForKey(key).isNil()) continue;
     defaults->removeObjectForKey(key);
     changed = true;
   }
   if (changed) PendingWrites::synchronizeDefaults();
-  // The seminars' questions not sent, one draft per seminar.
-  NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
-  for (std::string_view key : {kMsgTextKey, kMsgWeiboIdKey}) {
-    if (Value draft = NSConfig::readValueWithKey(key);
-        draft.isString() && !draft.string().empty()) {
-      NSConfig::cleanLocalData();
-      break;
-    }
-  }
+  AccountDrafts::putAway(account);
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {

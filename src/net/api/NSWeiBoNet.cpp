@@ -346,11 +346,14 @@ const std::map<RequestType, Route>& routes() {
        {A, [](const Call& c) { c.client.goodStatus(c.at(0), c.at(1)); }, kUsageLike}},
 
       // ---- seminars
-      // The reply goes to the client's own handler of the message's action.
+      // The reply goes to the client's own handler of the message's action; a post that names
+      // none (the write screen's) ends in the client all the same.
       {T::SeminarPost,
        {none,
         [](const Call& c) {
-          c.client.setPostAction(c.client.replyHandlerNamed(c.msg.action.name()), c.clientRef);
+          Selector handler = c.client.replyHandlerNamed(c.msg.action.name());
+          if (!handler) handler = c.client.writtenSeminarPostHandler(c.at(0), c.at(2));
+          c.client.setPostAction(handler, c.clientRef);
           c.client.postDialog(c.at(0), c.at(1), c.at(2));
         }}},
       {T::SeminarComment,

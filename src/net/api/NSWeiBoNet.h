@@ -65,16 +65,24 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // favourite write under way and has its answer read by favouriteAnswered when it comes.
   void watchFavouriteWrite(const std::shared_ptr<HXHTTPRequest>& request,
                            const std::string& statusId, bool adding);
-  // What a confirmed log-out leaves of the account beside the platform caches: nothing.  The
-  // favourite list goes with the cached pages of the favourites channels (they would fill it
-  // again), the liked list with its file, and so do the drafts written as the account (the
-  // status, the feedback, the comment, the seminars' questions) and the friend picked last.
-  void forgetAccountData();
+  // What a confirmed log-out leaves of the account beside the platform caches: nothing that
+  // another account would see.  The favourite list goes with the cached pages of the favourites
+  // channels (they would fill it again), the liked list with its file, and so does the friend
+  // picked last; the drafts written as the account (the status, the feedback, the comment, the
+  // seminars' questions and posts) are put away under `account`, the platform user id read
+  // before the log-out, until it binds again (AccountDrafts), and only forgotten without one.
+  void forgetAccountData(const std::string& account = {});
   // The account just bound (its binding taken by the content server): its favourites are read
   // again from the favourites channel's pages, as the server holds them, and each is added to
   // the favourite list, so that an item favourited before a log-out shows so again.  A log-out
   // before the pages come drops what they bring.
   void learnFavourites();
+  // A launch that finds the post composer's draft asks the platform for the bound reader's
+  // latest posts: a post made since the draft was last saved that begins with its text is that
+  // draft sent, in an earlier run whose storage would not take the draft's forgetting before the
+  // app ended; the draft goes.  Asked once per call, online and bound only; the answer of a
+  // draft changed meanwhile leaves it alone.
+  void forgetPublishedDraft();
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.
   void mainRequest(const Value& notification);
@@ -154,6 +162,7 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void sendCurrentSection(size_t threshold);
   void submitFinished(bool succeeded);
   void startLoginWeiBoSoon();
+  void publishedDraftAnswered(const std::string& draft, double savedAt, const Value& reply);
   // One page of learnFavourites: page `page` of the channel, asked in the round `round`.
   void askFavouritesPage(uint64_t round, const std::string& channelId, int page, int64_t cursor);
   void favouritesPageAnswered(uint64_t round, const std::string& channelId, int page,
@@ -161,6 +170,9 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
 
   std::shared_ptr<WBEngine> weiboEngine_;
   std::shared_ptr<WBEngine> checkEngine_;
+  // The platform client of forgetPublishedDraft while its answer is awaited: one of its own, so
+  // that the question cancels no other request.
+  std::shared_ptr<WBEngine> draftEngine_;
   std::vector<std::string> favoriteList_;
   // The round of learnFavourites whose pages are still taken; a new round or a log-out moves it.
   uint64_t favouritesRound_ = 0;

@@ -285,11 +285,14 @@ void UIAccountViewController::logoutAction(const Value&) {
 void UIAccountViewController::alertViewClickedButtonAtIndex(const std::shared_ptr<UIAlertView>&,
                                                             long index) {
   if (index != 0) return;
-  if (auto engine = platformClient()) engine->logOut();
+  auto engine = platformClient();
+  // The account's drafts are kept for it: read whose they are before it goes.
+  const std::string account = engine ? engine->userID() : std::string();
+  if (engine) engine->logOut();
   PHProgressHUD::showPrompt("微博帐号已注销!");
   if (accountTableView_) accountTableView_->reloadData();
   UIFilePath::removeFileType(kPlatformCaches);
-  NSWeiBoNet::getNetEngine()->forgetAccountData();
+  NSWeiBoNet::getNetEngine()->forgetAccountData(account);
 }
 
 void UIAccountViewController::back(const Value& sender) {

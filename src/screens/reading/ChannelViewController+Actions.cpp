@@ -23,6 +23,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITextView.h"
+#include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
@@ -265,8 +266,9 @@ void ChannelViewController::showLikeCount(const Status& status) {
 void ChannelViewController::goodCallBack(int64_t statusId, int before, const Value& reply) {
   const std::string text = textOf(reply);
   // A like that never reached the server is not one: the heart and the count go back and the
-  // phone forgets it, so that it can be given again (the failure itself was prompted).
+  // phone forgets it, so that it can be given again; the reader, told "赞 +1", is told so.
   if (text == ClientRequest::getErrorJsonString()) {
+    tellFailure("点赞失败");
     goodPanelAnswered(statusId, false);
     auto net = NSWeiBoNet::getNetEngine();
     std::erase(net->goodList(), std::to_string(statusId));

@@ -15,6 +15,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
@@ -205,7 +206,7 @@ void NSCompanyInfoViewCtrl::attentionCallBack(const Value& reply) {
   const bool ok = answer && answer->userId != 0 && answer->screenName == user_->screenName;
   const bool follow = attendButton_->tag() != 0;
   if (!ok) {
-    prompt(follow ? "添加关注失败" : "取消关注失败");
+    tellFailure(NSLocalizedString(follow ? "添加关注失败" : "取消关注失败"));
     attendButton_->setEnabled(true);
     return;
   }

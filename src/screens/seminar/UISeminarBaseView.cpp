@@ -498,6 +498,7 @@ void UISeminarBaseView::recommend() {
   push(write);
   write->bodyTextView()->setText(seminar_ ? seminar_->shareText : std::string());
   write->checkText();
+  write->setLastStr();
 }
 
 void UISeminarBaseView::seminarAction(const Value& sender) {
@@ -518,6 +519,7 @@ void UISeminarBaseView::openAsk(const Value& hostValue) {
   write->bodyTextView()->setText(text);
   write->setDefaultString(text);
   write->checkText();
+  write->setLastStr();
 }
 
 void UISeminarBaseView::seminarAskAction(const Value& sender) {

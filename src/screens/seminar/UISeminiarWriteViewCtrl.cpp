@@ -15,15 +15,20 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "core/DayTheme.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
+#include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/RequestType.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
+#include "model/User.h"
+#include "model/ZizaJsonStatusParser.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBEngine.h"
 #include "ui/framework/ScreenOpeners.h"
@@ -42,11 +47,26 @@ std::string writerUserID() {
   return net && net->weiboEngine() ? net->weiboEngine()->userID() : std::string();
 }
 
-void post(RequestType type, std::vector<Value> data) {
+void post(RequestType type, std::vector<Value> data, std::weak_ptr<NSObject> sender = {},
+          Selector action = {}) {
   auto msg = std::make_shared<NSMsgSend>();
   msg->type = toInt(type);
   msg->data = Value(makeArray(std::move(data)));
+  msg->sender = std::move(sender);
+  msg->action = std::move(action);
   postNotificationObject(kGlobeRequest, msg);
+}
+
+// The platform's answer to the follow of the official account, asked for by the reader: the
+// account followed, or anything else (a failure, or no answer at all).
+void officialFollowAnswered(const std::string& reader, const Value& reply) {
+  auto user = ZizaJsonStatusParser::parseToUser(textOf(reply));
+  if (!user || user->userId == 0 || user->screenName != NSLocalizedString("OfficeSourceSubject")) {
+    tellFailure(NSLocalizedString("添加关注失败"));
+    return;
+  }
+  NSUserDefaults::standardUserDefaults()->setObject(Value(reader), kAttendUserIdKey);
+  PendingWrites::synchronizeDefaults();
 }
 
 }  // namespace
@@ -155,6 +175,23 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
         name);
 }
 
+std::string UISeminiarWriteViewCtrl::draftKey() const {
+  return std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId_) +
+         std::string(sendType_ == 1 ? kSeminarQuestionDraftSuffix : kSeminarRecommendDraftSuffix);
+}
+
+void UISeminiarWriteViewCtrl::setLastStr() {
+  Value saved = NSConfig::readCacheValueWithKey(draftKey());
+  if (!saved.isString() || saved.string().empty()) return;
+  std::string text(saved.string());
+  // A question kept for another host waits for that host.
+  if (!defaultString_.empty() && !text.starts_with(defaultString_)) return;
+  restoring_ = true;
+  bodyTextView()->setText(text);
+  restoring_ = false;
+  checkText();
+}
+
 bool UISeminiarWriteViewCtrl::isInAttendList() const {
   auto stored = NSUserDefaults::standardUserDefaults()->stringForKey(kAttendUserIdKey);
   std::string user = writerUserID();
@@ -226,16 +263,25 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
     showPrompt(NSLocalizedString("NoWordError"));
     return;
   }
+  // The text goes out either way; a draft the storage would not take is said, and waits.
+  NSErrorPtr refused;
+  if (!NSConfig::setCacheValue(Value(text), draftKey(), &refused)) tellDraftNotSaved(refused);
   post(RequestType::SeminarPost,
        {Value(text), Value(sendType_ == 0 ? "3" : "1"), Value(std::to_string(eventId_))});
-  if (bAttendtion_) {
-    post(RequestType::PlatformFollowByNameQueued,
-         {Value(NSLocalizedString("OfficeSourceSubject")), Value(true)});
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(Value(writerUserID()), kAttendUserIdKey);
-    defaults->synchronize();
-  }
+  if (bAttendtion_) followOfficialAccount();
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void UISeminiarWriteViewCtrl::followOfficialAccount() {
+  // The answer outlives this screen: the dispatcher, which lives as long as the app, takes it.
+  // The reader counts as following only once the platform says so; until then the box is
+  // offered again.
+  std::string reader = writerUserID();
+  post(RequestType::PlatformFollowByNameQueued,
+       {Value(NSLocalizedString("OfficeSourceSubject")), Value(true)},
+       std::weak_ptr<NSObject>(NSWeiBoNet::getNetEngine()),
+       freeSelector("attentionCallBack:",
+                    [reader](const Value& reply) { officialFollowAnswered(reader, reply); }));
 }
 
 void UISeminiarWriteViewCtrl::clearAction(const Value&) {

@@ -4,10 +4,16 @@
 // printable ASCII a half each, line breaks nothing); a fixed default text cannot be edited away.
 // "发送" posts the text (bus request 48, kind "3" for a recommendation, "1" for a question) and
 // leaves; with the follow box ticked (it starts ticked, shown only to a reader who does not yet
-// follow the service's official account) it also follows that account (request 25) and remembers
-// the reader's id under "AttendUserIdKey".  A text over 140 units ("StatusTooLong") or blank after
-// the default text ("NoWordError") is refused with a prompt and nothing is sent.
-// After the push the caller fills bodyTextView, sets the default text and calls checkText.
+// follow the service's official account) it also follows that account (request 25), and once
+// the platform says the reader follows it, remembers the reader's id under "AttendUserIdKey"; a
+// follow that failed is told, and the box is offered again.  A text over 140 units
+// ("StatusTooLong") or blank after the default text ("NoWordError") is refused with a prompt and
+// nothing is sent.
+// The text sent is the seminar's draft of its kind until the server takes it (the content-server
+// client forgets it then): a send that fails keeps it, and the bar says so.  A draft the storage
+// will not take waits in memory, and the reader is told.
+// After the push the caller fills bodyTextView, sets the default text, calls checkText and then
+// setLastStr, which puts back the draft (a question only to the host it was asked of).
 // Main thread only.
 #pragma once
 
@@ -49,6 +55,7 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   const std::shared_ptr<UILabel>& restCountLabel() const { return restCountLabel_; }
 
   bool isInAttendList() const;
+  void setLastStr();
   void checkText();
   void sendAction(const Value& button);
   void clearAction(const Value& button);
@@ -66,6 +73,10 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
                                           long buttonIndex) override;
 
  private:
+  // The seminar's draft of this kind (the cache store).
+  std::string draftKey() const;
+  void followOfficialAccount();
+
   int sendType_ = 0;
   int64_t eventId_ = 0;
   std::shared_ptr<UIZMTextView> bodyTextView_;

@@ -18,6 +18,7 @@
 #include "UIKit/UIPasteboard.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
@@ -301,7 +302,7 @@ void SuggestionUserStatusesController::attentionCallBack(const Value& reply) {
   bool ok = answered && user_ && answered->screenName == user_->screenName && answered->userId != 0;
   bool followed = attendButton_->tag() == kFollowOffered;
   if (!ok) {
-    PHProgressHUD::showPrompt(NSLocalizedString(followed ? "添加关注失败" : "取消关注失败"));
+    tellFailure(NSLocalizedString(followed ? "添加关注失败" : "取消关注失败"));
     attendButton_->setEnabled(true);
     return;
   }

@@ -13,6 +13,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwipeGestureRecognizer.h"
+#include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
 #include "core/NSObject+UIViewBusy.h"
@@ -295,7 +296,7 @@ void UIInfoViewCtrl::attentionCallBack(const Value& reply) {
   bool ok = user && user->userId != 0 && item_ && user->userId == item_->userId;
   bool wasFollowing = attendBtn_->tag() == 1;
   if (!ok) {
-    PHProgressHUD::showPrompt(NSLocalizedString(wasFollowing ? "取消关注失败" : "添加关注失败"));
+    tellFailure(NSLocalizedString(wasFollowing ? "取消关注失败" : "添加关注失败"));
     return;
   }
   // The shown count follows the reader's own write (whether or not the platform's reply counts

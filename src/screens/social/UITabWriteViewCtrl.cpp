@@ -4,6 +4,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
+#include "Foundation/NSDate.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSUserDefaults.h"
@@ -699,10 +700,13 @@ bool UITabWriteViewCtrl::saveStatus() {
   std::string text = bodyTextView_->text();
   if (type_ < kPrefilled) {
     if (!needToSave_) return true;
-    if (blank(text))
+    if (blank(text)) {
       defaults->removeObjectForKey(kWriteTextKey);
-    else
+      defaults->removeObjectForKey(kWriteTextTimeKey);
+    } else {
       defaults->setObject(Value(text), kWriteTextKey);
+      defaults->setObject(Value(NSDate::timeIntervalSince1970(NSDate::date())), kWriteTextTimeKey);
+    }
     std::optional<std::string> jpeg;
     if (postImage_) jpeg = UIImageJPEGRepresentation(postImage_, uploadQuality());
     if (jpeg)

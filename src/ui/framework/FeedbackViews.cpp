@@ -25,6 +25,10 @@ void FeedbackViews::showPrompt(std::string_view text) {
   onMain([text = std::string(text)] { PHProgressHUD::showPrompt(text); });
 }
 
+void FeedbackViews::showFailure(std::string_view text) {
+  onMain([text = std::string(text)] { PHProgressHUD::showPrompt(text, kFailureShownSeconds); });
+}
+
 void FeedbackViews::createBusyViews() {
   onMain(&UIViewBusy::createViews);
 }

@@ -14,6 +14,7 @@ class FeedbackViews : public FeedbackPresenter {
   static void install();
 
   void showPrompt(std::string_view text) override;
+  void showFailure(std::string_view text) override;
   void createBusyViews() override;
   void startBusyAnimation(std::string_view text) override;
   void stopActivityIndicatorViewAnimation() override;

@@ -414,15 +414,20 @@ void PHProgressHUD::setTransformForCurrentOrientation(bool animated) {
 // ---- the app's prompts
 
 void PHProgressHUD::showPrompt(std::string_view text) {
+  showPrompt(text, kPromptSeconds);
+}
+
+void PHProgressHUD::showPrompt(std::string_view text, double seconds) {
   auto window = applicationWindow();
   // Without a window there is nowhere to show it (the app always has one).
   if (!window) return;
   if (auto shown = window->viewWithTag(kPromptTag)) {
     std::string next(text);
     // The box is kept until the retry runs.
-    performSelectorAfterDelay(Selector("showNextPrompt:", std::weak_ptr<UIView>(shown),
-                                       [shown](const Value& v) { showNextPrompt(v.string()); }),
-                              Value(next), kPromptSeconds);
+    performSelectorAfterDelay(
+        Selector("showNextPrompt:", std::weak_ptr<UIView>(shown),
+                 [shown, seconds](const Value& v) { showPrompt(v.string(), seconds); }),
+        Value(next), kPromptSeconds);
     return;
   }
   auto hud = initWithView(window);
@@ -433,7 +438,7 @@ void PHProgressHUD::showPrompt(std::string_view text) {
   hud->setRemoveFromSuperViewOnHide(true);
   hud->setLabelText(std::string(text));
   hud->show(true);
-  hud->hide(true, kPromptSeconds);
+  hud->hide(true, seconds);
 }
 
 void PHProgressHUD::showNextPrompt(std::string_view text) {

@@ -7,8 +7,9 @@
 //
 // The class side is how the app tells the reader something short:
 // - showPrompt: a one-second text box (tag 2345) in the middle of the application window,
-//   gone 1.3 s after it shows; a prompt that comes while one shows asks again every 1.0 s, so
-//   none is lost and they show one after another.
+//   gone 1.3 s after it shows (a failure's is held longer, as long as the caller says); a prompt
+//   that comes while one shows asks again every 1.0 s, so none is lost and they show one after
+//   another.
 // - showBarPrompt / hideBar: a 26-point strip (tag 1001, its label tag 10020) that slides down
 //   from under the top edge of a view for 1.5 s and is hidden while it is up (above its view it
 //   would cover what lies there, the status strip); showNewBarPrompt a two-line 44-point strip
@@ -124,8 +125,9 @@ class PHProgressHUD : public UIView {
   void setTransformForCurrentOrientation(bool animated);
 
   // ---- the app's prompts
-  // The one-second text box on the application window.
+  // The one-second text box on the application window; held the seconds given.
   static void showPrompt(std::string_view text);
+  static void showPrompt(std::string_view text, double seconds);
   static void showNextPrompt(std::string_view text);
   // The strip of a view (made once): (0, -26, 320, 26), hidden, the theme's "naviMsgBk" image.
   static void initBarPrompt(const std::shared_ptr<UIView>& view);

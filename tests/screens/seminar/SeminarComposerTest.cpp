@@ -208,7 +208,7 @@ TEST_F(SeminarComposerTest, TheAskScreenSendsAQuestionOrAnOpinionAndLeaves) {
   EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_1"), Value(" 多少钱"));
 }
 
-TEST_F(SeminarComposerTest, TheRecommendationFollowsTheOfficialAccountOnce) {
+TEST_F(SeminarComposerTest, TheRecommendationAsksToFollowTheOfficialAccount) {
   seminartest::bindReader("2010000007");
   NSUserDefaults::standardUserDefaults()->removeObjectForKey(kAttendUserIdKey);
   auto write = std::make_shared<UISeminiarWriteViewCtrl>();
@@ -244,11 +244,11 @@ TEST_F(SeminarComposerTest, TheRecommendationFollowsTheOfficialAccountOnce) {
                                                       {"一起来提问吧", "3", "42"}}));
   EXPECT_EQ(posts.back().first, toInt(RequestType::PlatformFollowByNameQueued));
   EXPECT_EQ(posts.back().second[0], "Zept官方微博");
-  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kAttendUserIdKey).value_or(""),
-            "2010000007");
   EXPECT_EQ(top(), root);
 
-  // Now a question to a host shows no bottom bar at all.
+  // A reader remembered as following the account (once the platform said so) is offered no
+  // box: a question to a host shows no bottom bar at all.
+  NSUserDefaults::standardUserDefaults()->setObject(Value("2010000007"), kAttendUserIdKey);
   auto question = std::make_shared<UISeminiarWriteViewCtrl>();
   question->setSendType(1);
   show(question);
@@ -337,9 +337,9 @@ TEST_F(SeminarDraftTest, AQuestionSentToAStoppedServerOnAFullDiskIsKeptAndTheRea
     if (!full.applied()) GTEST_SKIP() << "this machine cannot make a full disk";
     ASSERT_TRUE(ScreenDriver::tapText("发送"));
     EXPECT_EQ(promptsShown(), std::vector<std::string>{"存储空间不足，草稿未能保存"});
-    // The send failed and is over.
+    // The send failed and is over: the bar says so, and no more that it is sending.
     EXPECT_EQ(sent(RequestType::SeminarPost).size(), 1u);
-    EXPECT_TRUE(ShownFeedback::shownStatusBars().empty());
+    EXPECT_EQ(ShownFeedback::shownStatusBars(), std::vector<std::string>{"message:发送失败"});
     EXPECT_EQ(write->bodyTextView()->text(), question);
 
     // Another tab, and back: the question.

@@ -139,6 +139,27 @@ TEST_F(SuggestionUserStatusesControllerTest, FollowingGoesByNameAndTheButtonOffe
   EXPECT_EQ(screen->followers()->text(), "125033") << "another user's count is not this one's";
 }
 
+// A follow that never reached the platform (it has stopped) is told, long enough to be read,
+// and the button offers it again.
+TEST_F(SuggestionUserStatusesControllerTest, AFollowThatNeverReachedThePlatformIsToldLongEnough) {
+  bindReader(platformData());
+  auto screen = open();
+  ASSERT_TRUE(pageCame(screen));
+  MainLoop::advance(3);
+  platform.stop();
+  auto follow = screen->attendButton();
+  ASSERT_TRUE(ScreenDriver::tap(follow));
+  int readable = 0;
+  for (int i = 0; i < 40; ++i) {
+    if (ShownFeedback::readablePrompt() == "添加关注失败") ++readable;
+    MainLoop::runUntil([] { return false; }, 0.02);
+    MainLoop::advance(0.1);
+  }
+  EXPECT_GE(readable, 15);
+  EXPECT_TRUE(follow->isEnabled());
+  EXPECT_EQ(title(follow), "添加关注");
+}
+
 TEST_F(SuggestionUserStatusesControllerTest, RecommendingOpensTheComposerWithTheUsersName) {
   bindReader(platformData());
   std::vector<OpenStatusComposer> composers;

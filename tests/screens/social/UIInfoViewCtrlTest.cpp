@@ -184,6 +184,25 @@ TEST_F(UIInfoViewCtrlTest, RepliesThatDoNotFitChangeNothingAndAFollowOfAnotherUs
   EXPECT_EQ(screen->fans()->text(), "125033") << "another user's count is not this one's";
 }
 
+// A follow that never reached the platform (it has stopped) is told, long enough to be read,
+// and the button offers it again.
+TEST_F(UIInfoViewCtrlTest, AFollowThatNeverReachedThePlatformIsToldLongEnough) {
+  bindReader(platformData());
+  auto screen = open(author());
+  ASSERT_TRUE(settled(screen));
+  MainLoop::advance(3);
+  platform.stop();
+  ASSERT_TRUE(ScreenDriver::tap(screen->attendBtn()));
+  int readable = 0;
+  for (int i = 0; i < 40; ++i) {
+    if (ShownFeedback::readablePrompt() == "添加关注失败") ++readable;
+    MainLoop::runUntil([] { return false; }, 0.02);
+    MainLoop::advance(0.1);
+  }
+  EXPECT_GE(readable, 15);
+  EXPECT_EQ(title(screen), "添加关注");
+}
+
 TEST_F(UIInfoViewCtrlTest, OfflineAFollowTapOnlySaysTheNetworkIsOut) {
   bindReader(platformData());
   auto screen = open(author());
