@@ -151,20 +151,23 @@ Selector ClientRequest::writtenSeminarPostHandler(const Value& content, const Va
   const std::string sent = textOf(content);
   const std::string draft = std::string(kSeminarDraftKeyPrefix) + textOf(eventId);
   return Selector("seminarWriteCallBack:", self, [self, sent, draft](const Value& reply) {
-    auto client = self.lock();
-    if (!client) return;
-    if (!succeeded(reply)) {
-      if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
-        client->postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
-      return;
-    }
-    // Only the draft that went out: one written since for another text stays.
-    for (std::string_view kind : {kSeminarRecommendDraftSuffix, kSeminarQuestionDraftSuffix}) {
-      const std::string key = draft + std::string(kind);
-      if (NSConfig::readCacheValueWithKey(key) == Value(sent))
-        NSConfig::setCacheValue(Value(""), key);
-    }
+    if (auto client = self.lock()) client->seminarWriteCallBack(reply, sent, draft);
   });
+}
+
+void ClientRequest::seminarWriteCallBack(const Value& reply, const std::string& sent,
+                                         const std::string& draft) {
+  if (!succeeded(reply)) {
+    if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
+      postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+    return;
+  }
+  // Only the draft that went out: one written since for another text stays.
+  for (std::string_view kind : {kSeminarRecommendDraftSuffix, kSeminarQuestionDraftSuffix}) {
+    const std::string key = draft + std::string(kind);
+    if (NSConfig::readCacheValueWithKey(key) == Value(sent))
+      NSConfig::setCacheValue(Value(""), key);
+  }
 }
 
 void ClientRequest::showPostMsg() {

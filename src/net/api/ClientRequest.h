@@ -542,6 +542,7 @@ class ClientRequest : public NSObject,
   // screen's draft of that seminar that is its text with it; one that never reached the server
   // says so in the bar, as a refusal already did.
   Selector writtenSeminarPostHandler(const Value& content, const Value& eventId);
+  void seminarWriteCallBack(const Value& reply, const std::string& sent, const std::string& draft);
   // The post sender's "sending" bar.
   void showPostMsg();
   void retweetCallBack(const Value&) {}

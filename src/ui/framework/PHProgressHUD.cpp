@@ -426,7 +426,7 @@ void PHProgressHUD::showPrompt(std::string_view text, double seconds) {
     // The box is kept until the retry runs.
     performSelectorAfterDelay(
         Selector("showNextPrompt:", std::weak_ptr<UIView>(shown),
-                 [shown, seconds](const Value& v) { showPrompt(v.string(), seconds); }),
+                 [shown, seconds](const Value& v) { showNextPrompt(v.string(), seconds); }),
         Value(next), kPromptSeconds);
     return;
   }
@@ -443,6 +443,10 @@ void PHProgressHUD::showPrompt(std::string_view text, double seconds) {
 
 void PHProgressHUD::showNextPrompt(std::string_view text) {
   showPrompt(text);
+}
+
+void PHProgressHUD::showNextPrompt(std::string_view text, double seconds) {
+  showPrompt(text, seconds);
 }
 
 void PHProgressHUD::initBarPrompt(const std::shared_ptr<UIView>& view) {

@@ -129,6 +129,7 @@ class PHProgressHUD : public UIView {
   static void showPrompt(std::string_view text);
   static void showPrompt(std::string_view text, double seconds);
   static void showNextPrompt(std::string_view text);
+  static void showNextPrompt(std::string_view text, double seconds);
   // The strip of a view (made once): (0, -26, 320, 26), hidden, the theme's "naviMsgBk" image.
   static void initBarPrompt(const std::shared_ptr<UIView>& view);
   // The strip slides down with the text in 0.85 s and back up 1.5 s later.
