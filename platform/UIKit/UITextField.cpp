@@ -340,7 +340,8 @@ void UITextField::drawRect(CGRect) {
   CGRect textRect = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
   if (text_.empty()) {
     if (!placeholder_.empty()) {
-      ctx->setGrayFillColor(0.7, 1);
+      // A grey that still reads on the white of a field (4.5 : 1).
+      ctx->setGrayFillColor(0.45, 1);
       drawPlaceholderInRect(placeholderRectForBounds(bounds()));
     }
   } else {
