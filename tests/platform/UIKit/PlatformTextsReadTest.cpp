@@ -1,7 +1,8 @@
 // The texts the platform draws in its own colours read on the grounds an app gives their views,
-// light and dark (4.5 : 1, 3 : 1 for large or bold ones): a text field's placeholder on the
-// field's white, a search bar's cancel title on a light and on a dark tint, a plain table's
-// section titles and its section index on a light and on a dark table.
+// light and dark (4.5 : 1, 3 : 1 for large or bold ones): a text field's placeholder (its text
+// colour, faded) on the field's white and on a dark ground under a light text, a search bar's
+// cancel title on a light and on a dark tint, a plain table's section titles and its section index
+// on a light and on a dark table.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,15 +51,23 @@ const std::vector<std::pair<std::string, std::shared_ptr<UIColor>>>& grounds() {
   return all;
 }
 
-TEST_F(PlatformTextsReadTest, AFieldsPlaceholderReadsOnItsWhite) {
+TEST_F(PlatformTextsReadTest, AFieldsPlaceholderReadsOnItsWhiteAndALightTextsOnADarkGround) {
   auto window = showWindow();
   window->setBackgroundColor(UIColor::whiteColor());
   auto field = std::make_shared<UITextField>(CGRectMake(20, 60, 280, 32));
   field->setBorderStyle(UITextBorderStyle::RoundedRect);
   field->setPlaceholder("手机/QQ/邮箱");
   window->addSubview(field);
+  // A clear field on a dark ground, whose text the app lights.
+  auto ground = std::make_shared<UIView>(CGRectMake(0, 120, 320, 60));
+  ground->setBackgroundColor(UIColor::colorWithRed(28 / 255.0, 30 / 255.0, 34 / 255.0, 1));
+  window->addSubview(ground);
+  auto dark = std::make_shared<UITextField>(CGRectMake(20, 14, 280, 32));
+  dark->setTextColor(UIColor::colorWithRed(192 / 255.0, 220 / 255.0, 222 / 255.0, 1));
+  dark->setPlaceholder("手机/QQ/邮箱");
+  ground->addSubview(dark);
   auto texts = measureShownTexts();
-  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(unreadableTexts(texts, "field"), "");
 }
 
