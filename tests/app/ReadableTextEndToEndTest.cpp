@@ -462,6 +462,13 @@ TEST_P(ReadableTextTest, TheComposersAndAProfileCardCanBeRead) {
   app->navigationController()->popToViewController(list, false);
   advance(1);
 
+  // Feedback with the reader's contact: its contact field's placeholder.
+  openScreen(list, OpenStatusComposer{.type = 13});
+  advance(1);
+  expectReadable("意见反馈");
+  app->navigationController()->popToViewController(list, false);
+  advance(1);
+
   openScreen(list, OpenMessageComposer{.type = OpenMessageComposer::kComment,
                                        .weiboId = status->statusId});
   advance(1);
