@@ -30,7 +30,7 @@ inline constexpr const char* kSignInPageHead =
     ".card { background: #fff; margin: 14px 12px; padding: 6px 16px 14px;"
     " border: 1px solid #d8dde3; border-radius: 6px; }"
     "h1 { font-size: 18px; margin: 10px 0 6px; }"
-    ".hint { color: #888; font-size: 13px; margin: 0 0 12px; }"
+    ".hint { color: #666; font-size: 13px; margin: 0 0 12px; }"
     ".error { color: #d02020; font-size: 14px; margin: 8px 0; }"
     "label { display: block; color: #666; font-size: 13px; margin: 10px 0 4px; }"
     "input[type=text], input[type=password], input[type=email] { width: 100%; height: 36px; }"

@@ -69,7 +69,7 @@ std::shared_ptr<UILabel> caption(const std::string& text, CGFloat y) {
   auto label = std::make_shared<UILabel>(CGRectMake(8, y, 56, kRowHeight));
   label->setText(text);
   label->setFont(UIFont::systemFontOfSize(15));
-  label->setTextColor(UIColor::grayColor());
+  label->setTextColor(UIColor::colorWithWhite(0.4, 1));
   return label;
 }
 

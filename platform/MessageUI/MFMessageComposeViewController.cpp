@@ -65,7 +65,7 @@ MFMessageComposeViewController::MFMessageComposeViewController()
   auto caption = std::make_shared<UILabel>(CGRectMake(8, 0, 60, kTextRowHeight));
   caption->setText("收件人:");
   caption->setFont(UIFont::systemFontOfSize(15));
-  caption->setTextColor(UIColor::grayColor());
+  caption->setTextColor(UIColor::colorWithWhite(0.4, 1));
   row->addSubview(caption);
   to_ = std::make_shared<UITextField>(CGRectMake(68, 7, 244, 30));
   to_->setFont(UIFont::systemFontOfSize(15));

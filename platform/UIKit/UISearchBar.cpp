@@ -49,7 +49,12 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame) {
 
   cancelButton_ = std::make_shared<UIButton>(CGRectZero);
   cancelButton_->setTitle(std::string("取消"), UIControlStateNormal);
-  cancelButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+  // The button is a light bezel of its own, so that its title reads on any tint the bar takes.
+  cancelButton_->setBackgroundColor(UIColor::colorWithWhite(0.96, 1));
+  cancelButton_->layer()->setCornerRadius(5);
+  cancelButton_->layer()->setBorderWidth(1);
+  cancelButton_->layer()->setBorderColor(UIColor::colorWithWhite(0.55, 1)->CGColor());
+  cancelButton_->setTitleColor(UIColor::colorWithWhite(0.2, 1), UIControlStateNormal);
   cancelButton_->titleLabel()->setFont(UIFont::systemFontOfSize(14));
   cancelButton_->setHidden(true);
   cancelButton_->addTarget(freeSelector("cancel:",

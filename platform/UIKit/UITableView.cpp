@@ -30,7 +30,8 @@ class UITableViewHeaderFooterView : public UIView {
       label_->setShadowColor(UIColor::whiteColor());
       label_->setShadowOffset({0, 1});
     } else {
-      setBackgroundColor(UIColor::colorWithRed(0.58, 0.63, 0.69, 0.9));
+      // Deep enough for the white title on any ground the table lies on.
+      setBackgroundColor(UIColor::colorWithRed(0.38, 0.44, 0.52, 0.9));
       label_->setFont(UIFont::boldSystemFontOfSize(18));
       label_->setTextColor(UIColor::whiteColor());
     }
@@ -65,7 +66,17 @@ class UITableViewIndex : public UIView {
     CGRect b = bounds();
     CGFloat step = b.size.height / CGFloat(titles.size());
     auto ctx = UIGraphicsGetCurrentContext();
-    ctx->setRGBFillColor(0.4, 0.4, 0.4, 1);
+    // A light track of its own under the letters, so that they read on a dark table too.
+    CGPath track;
+    CGFloat trackWidth = std::min<CGFloat>(18, b.size.width);
+    track.addRoundedRect(
+        nullptr, CGRectMake(CGRectGetMidX(b) - trackWidth / 2, 0, trackWidth, b.size.height),
+        trackWidth / 2, trackWidth / 2);
+    ctx->beginPath();
+    ctx->addPath(track);
+    ctx->setGrayFillColor(1, 0.85);
+    ctx->fillPath();
+    ctx->setRGBFillColor(0.3, 0.3, 0.3, 1);
     for (size_t i = 0; i < titles.size(); ++i) {
       CGRect row = CGRectMake(0, CGFloat(i) * step, b.size.width, step);
       if (titles[i] == UITableViewIndexSearch) {
@@ -95,7 +106,7 @@ class UITableViewIndex : public UIView {
     CGFloat size = std::min<CGFloat>(10, row.size.height);
     CGFloat x = CGRectGetMidX(row) - size / 2, y = CGRectGetMidY(row) - size / 2;
     ctx->saveGState();
-    ctx->setRGBStrokeColor(0.4, 0.4, 0.4, 1);
+    ctx->setRGBStrokeColor(0.3, 0.3, 0.3, 1);
     ctx->setLineWidth(1.5);
     CGFloat ring = size * 0.7;
     ctx->strokeEllipseInRect(CGRectMake(x + 0.75, y + 0.75, ring - 1.5, ring - 1.5));

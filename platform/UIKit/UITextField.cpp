@@ -340,7 +340,11 @@ void UITextField::drawRect(CGRect) {
   CGRect textRect = editing_ ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
   if (text_.empty()) {
     if (!placeholder_.empty()) {
-      ctx->setGrayFillColor(0.7, 1);
+      // The text's colour, faded: dark grey on a light field, a paler form of a light text on a
+      // dark one (where the app lights its text), readable on either.
+      CGFloat r = 0, g = 0, b = 0, a = 1;
+      if (!textColor_ || !textColor_->getRed(&r, &g, &b, &a)) r = g = b = 0, a = 1;
+      ctx->setRGBFillColor(r, g, b, a * 0.6);
       drawPlaceholderInRect(placeholderRectForBounds(bounds()));
     }
   } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "Foundation/NSURL.h"
@@ -185,7 +186,13 @@ void DocumentContainer::draw_text(litehtml::uint_ptr hdc, const char* text,
   measurer_->drawAtPoint(cr, shown, f->font, CGPointMake(pos.x, pos.y), 0, kCTLineBreakByClipping,
                          &c);
   context.endCairoDrawing();
-  if (context.isRecording()) context.record("drawText", rectOf(pos), shown);
+  if (context.isRecording()) {
+    // As the platform's own text drawing records it: the text, its font and its colour.
+    char style[128];
+    std::snprintf(style, sizeof style, " %g%s rgba(%g %g %g %g)", double(f->font.pointSize),
+                  f->font.bold ? " bold" : "", c.red, c.green, c.blue, c.alpha);
+    context.record("drawText", rectOf(pos), "\"" + shown + "\" font=" + f->font.name + style);
+  }
   if (f->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                        litehtml::font_decoration_overline)) {
     setFill(context, color);

@@ -254,9 +254,8 @@ std::string UIBkImageView::backgroundThemeImage() {
 
 std::string UIBkImageView::navigationThemeImage() {
   long theme = storedInt(kNaviToolBarThemeKey);
-  if (theme == 1) return "topBar";
-  // At night the system bar wears the night bar that every screen's own top bar wears.
-  if (theme == 2) return "topBar_theme1";
+  // The system bar is the day bar in both themes: its titles and back button are drawn for it.
+  if (theme == 1 || theme == 2) return "topBar";
   return formatNumber("mainNavigation%d", int(theme - 1));
 }
 

@@ -57,7 +57,7 @@ class UIBkImageView {
   static std::shared_ptr<UIColor> getFontColor();
   static std::shared_ptr<UIColor> getBkColor();
   static std::string backgroundThemeImage();
-  // The system navigation bar's picture: "topBar" in theme 1, "topBar_theme1" at night (2),
+  // The system navigation bar's picture: "topBar" in themes 1 and 2 (day and night),
   // "mainNavigation<theme - 1>" in the others.
   static std::string navigationThemeImage();
   static std::string tabBarThemeImage();

@@ -19,20 +19,37 @@
 #include "AppTestSupport.h"
 #include "ArticleReaderSteps.h"
 #include "CoreGraphics/CGImage.h"
+#include "PlatformBeside.h"
+#include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
+#include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
+#include "model/NSTopic.h"
 #include "model/Status.h"
 #include "model/User.h"
+#include "net/api/NSWeiBoNet.h"
+#include "net/api/WBAuthorizeWebView.h"
+#include "screens/account/UIRegGuideView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
+#include "screens/social/UISearchWeiboViewCtrl.h"
+#include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/TextContrast.h"
+#include "ui/feed/UIDrawLabel.h"
+#include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/MyViewController.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/WebViewCtrl.h"
 #include "ui/web/UIComWebViewCtrl.h"
@@ -46,6 +63,9 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
  protected:
   void SetUp() override {
     ArticleReaderSteps::SetUp();
+    // The platform's sign-in and registration site beside the content server.
+    platform = std::make_unique<PlatformBeside>(server);
+    ASSERT_TRUE(platform->trusted);
     // The reader chose the theme before this launch: every screen opens in it.
     UIBkImageView::setThemeBarImage(GetParam());
     storeClientKey();
@@ -53,6 +73,13 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
     ASSERT_TRUE(waitFor([&] { return startedUp(); }));
     advance(3);
   }
+
+  void TearDown() override {
+    platform.reset();
+    ArticleReaderSteps::TearDown();
+  }
+
+  std::unique_ptr<PlatformBeside> platform;
 
   std::string theme() const { return GetParam() == 1 ? "day" : "night"; }
 
@@ -68,14 +95,50 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
   // Every text of the screens shown now can be read; the failure lists those that cannot.
   void expectReadable(const std::string& screen) {
     advance(0.5);
-    // A text view's placeholder is a hint in the light grey its widget is given, which no day
-    // background can carry at 4.5 : 1; it goes as the reader types.
-    auto measured = measureShownTexts([](const UILabel& label) {
-      auto field = std::dynamic_pointer_cast<UIZMTextView>(label.superview());
-      return field && field->placeholderLabel().get() == &label;
-    });
+    auto measured = measureShownTexts(partsOwnColours, {drawLabelText});
     std::string report = unreadableTexts(measured, screen + " (" + theme() + ")");
     EXPECT_TRUE(report.empty()) << report;
+  }
+
+  // Texts whose colour and ground the app is given, and which cannot be read by day however
+  // their ground is drawn: no ground carries them at 4.5 : 1 beside the black texts that share
+  // it.  A text view's placeholder is light grey at 0.8 over the day background the typed black
+  // text lies on; a topic's query, rule and counts, and a repost box's text, are grey (3.95 : 1
+  // on white, the lightest ground there is) on the card of the black topic title, or of the
+  // repost's blue name and links.
+  static bool partsOwnColours(const UIView& view) {
+    if (NSGlobe::getEngine()->getCurThemeSelect() != 1) return false;
+    if (auto field = std::dynamic_pointer_cast<UIZMTextView>(view.superview()))
+      return field->placeholderLabel().get() == &view;
+    auto grey = [](const std::shared_ptr<UIColor>& colour) {
+      return colour && colour->isEqual(*UIColor::grayColor());
+    };
+    if (auto label = dynamic_cast<const UILabel*>(&view); label && grey(label->textColor())) {
+      if (label->tag() == UIHomeViewCell::kRepostTextTag) return true;
+      for (auto v = view.superview(); v; v = v->superview())
+        if (auto item = std::dynamic_pointer_cast<UIHomeViewCell>(v))
+          return std::dynamic_pointer_cast<NSTopic>(item->weiboitem()) != nullptr;
+    }
+    if (auto label = dynamic_cast<const UIDrawLabel*>(&view))
+      return label->tag() == UIHomeViewCell::kRepostTextTag && grey(label->textColor());
+    return false;
+  }
+
+  // A list item's text, which its view draws itself.
+  static std::optional<DrawnText> drawLabelText(const std::shared_ptr<UIView>& view) {
+    auto label = std::dynamic_pointer_cast<UIDrawLabel>(view);
+    if (!label || partsOwnColours(*label)) return std::nullopt;
+    std::string text = label->text();
+    return DrawnText{text, label->textColor() ? label->textColor() : UIColor::blackColor(),
+                     label->font(),
+                     [label] {
+                       label->setText("");
+                       label->setNeedsDisplay();
+                     },
+                     [label, text] {
+                       label->setText(text);
+                       label->setNeedsDisplay();
+                     }};
   }
 
   std::shared_ptr<UIViewController> front() const {
@@ -118,11 +181,13 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
         advance(0.5);
       }
   }
-  // The list its tile opens, once it lists `rows` entries and its first rows' pictures show.
+  // The list its tile opens, once it lists `rows` entries (0: any) and its first rows' pictures
+  // show.
   std::shared_ptr<ChannelViewController> openList(const std::string& tile, size_t rows) {
     if (!tapTile(tile)) return nullptr;
     auto list = frontAs<ChannelViewController>();
-    if (!list || !advanceUntil([&] { return list->statusCount() == rows; }, 0.2)) return nullptr;
+    auto listed = [&] { return rows ? list->statusCount() == rows : list->statusCount() > 0; };
+    if (!list || !advanceUntil(listed, 0.2)) return nullptr;
     tapAwayHelp();
     EXPECT_TRUE(advanceUntil([&] { return thumbnailsShown(list->dataTableView()); }, 0.2));
     advance(1);
@@ -165,6 +230,30 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
       return detail;
     }
     ADD_FAILURE() << "no row with comments and a picture";
+    return nullptr;
+  }
+  // The detail of the list's status with the text, once its comments are there.
+  std::shared_ptr<UIContentView> openRowQuoting(const std::shared_ptr<ChannelViewController>& list,
+                                                const std::string& text) {
+    auto table = list->dataTableView();
+    for (size_t i = 0; i < list->statusCount(); ++i) {
+      auto status = list->statuses()->objectAtIndex(i).object<Status>();
+      if (!status || status->text.str() != text) continue;
+      auto row = NSIndexPath::indexPathForRow(long(i), 0);
+      table->scrollToRowAtIndexPath(row, UITableViewScrollPosition::Top, false);
+      advance(0.5);
+      auto cell = table->cellForRowAtIndexPath(row);
+      if (!cell || !ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 40), nullptr)))
+        return nullptr;
+      advance(1);
+      tapAwayHelp();
+      auto detail = list->contentView();
+      if (!detail ||
+          !advanceUntil([&] { return detail->ctableView() && !detail->isInLoad(); }, 0.2))
+        return nullptr;
+      advance(3);
+      return detail;
+    }
     return nullptr;
   }
   // Back to the home screen, as the reader's way back would go.
@@ -254,15 +343,84 @@ TEST_P(ReadableTextTest, TheInAppBrowserCanBeReadWithAPageToGoBackTo) {
       matchesGolden(topBar(), std::string("browser_bar_") + (other == 1 ? "day" : "night")));
 }
 
-TEST_P(ReadableTextTest, ThePlatformsRegistrationPageCanBeRead) {
+TEST_P(ReadableTextTest, ThePlatformsRegistrationPageAndWhatItAnswersCanBeRead) {
   openScreen(app->navigationController()->topViewController(), OpenAccount{});
   advance(1);
   ASSERT_TRUE(ScreenDriver::tapText("注册新的帐号"));
-  auto page = frontOnceLoaded<WebViewCtrl>(
-      [](WebViewCtrl& screen) { return screen.myWebView() && !screen.myWebView()->isLoading(); });
+  auto page = frontOnceLoaded<WebViewCtrl>([](WebViewCtrl& screen) {
+    return screen.myWebView() && !screen.myWebView()->isLoading() &&
+           screen.myWebView()->controlView("email");
+  });
   ASSERT_TRUE(page);
   expectReadable("紫扎注册");
   EXPECT_TRUE(matchesGolden(topBar(), "register_bar_" + theme()));
+
+  // A new reader registers: the page says the account can now be bound.
+  auto web = page->myWebView();
+  auto email = std::dynamic_pointer_cast<UITextField>(web->controlView("email"));
+  auto password = std::dynamic_pointer_cast<UITextField>(web->controlView("password"));
+  ASSERT_TRUE(email && password);
+  // The password first: the keyboard it brings up leaves the address field above it.
+  ASSERT_TRUE(ScreenDriver::tap(password) && ScreenDriver::typeText("new-reader-pass"));
+  ASSERT_TRUE(ScreenDriver::tap(email) && ScreenDriver::typeText("new-reader@zept.example"));
+  ASSERT_TRUE(ScreenDriver::pressReturn());
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return loaded(web) && web->pageText().find("已可登录") != std::string::npos;
+  })) << web->pageText();
+  expectReadable("注册成功");
+}
+
+TEST_P(ReadableTextTest, ThePlatformsSignInPageCanBeRead) {
+  ASSERT_TRUE(tapTile("我的微博"));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return PlatformBeside::dialog() != nullptr;
+  }));
+  ASSERT_TRUE(PlatformBeside::pageShown([](double seconds) { advance(seconds); }));
+  ASSERT_NE(PlatformBeside::dialog()->webView()->pageText().find("代你发布"), std::string::npos);
+  expectReadable("授权登录");
+
+  // Signed in (without following the service's account): the reader's timeline under its four
+  // tabs, and the friend picker its composer opens, with its index.
+  auto follow = std::dynamic_pointer_cast<UISwitch>(
+      PlatformBeside::dialog()->viewWithTag(WBAuthorizeWebView::kFollowSwitchTag));
+  ASSERT_TRUE(follow && ScreenDriver::tap(follow) && !follow->isOn());
+  PlatformBeside::signIn("reader@zept.example", "reader-pass");
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.25);
+    return NSWeiBoNet::isLoginedNoPrompt() && ScreenDriver::findText("阅读者小周") &&
+           !app->navigationController()->isMovingScreens();
+  }));
+  advance(3);
+  tapAwayHelp();
+  expectReadable("我的微博");
+
+  openScreen(front(), OpenFriendPicker{});
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.25);
+    auto picker = front();
+    return picker && picker->className() == "UIFriendListViewCtrl" &&
+           !app->navigationController()->isMovingScreens() &&
+           ShownFeedback::shownBusyBox().empty() && ScreenDriver::findText("行业编辑部");
+  }));
+  advance(1);
+  expectReadable("选择好友");
+}
+
+TEST_P(ReadableTextTest, ARepostAndItsDetailCanBeRead) {
+  auto list = openNewsList();
+  ASSERT_TRUE(list);
+  // The first item that quotes another, opened.
+  std::string quoting;
+  for (size_t i = 0; i < list->statusCount() && quoting.empty(); ++i)
+    if (auto status = list->statuses()->objectAtIndex(i).object<Status>();
+        status && status->retweetedStatus)
+      quoting = status->text.str();
+  ASSERT_FALSE(quoting.empty());
+  auto detail = openRowQuoting(list, quoting);
+  ASSERT_TRUE(detail);
+  expectReadable("a repost's detail");
 }
 
 TEST_P(ReadableTextTest, TheTradeFairItsCatalogueAndItsRegistrationPageCanBeRead) {
@@ -304,6 +462,13 @@ TEST_P(ReadableTextTest, TheComposersAndAProfileCardCanBeRead) {
   app->navigationController()->popToViewController(list, false);
   advance(1);
 
+  // Feedback with the reader's contact: its contact field's placeholder.
+  openScreen(list, OpenStatusComposer{.type = 13});
+  advance(1);
+  expectReadable("意见反馈");
+  app->navigationController()->popToViewController(list, false);
+  advance(1);
+
   openScreen(list, OpenMessageComposer{.type = OpenMessageComposer::kComment,
                                        .weiboId = status->statusId});
   advance(1);
@@ -318,6 +483,110 @@ TEST_P(ReadableTextTest, TheComposersAndAProfileCardCanBeRead) {
   }));
   advance(2);
   expectReadable("个人资料");
+}
+
+TEST_P(ReadableTextTest, TheSearchItsHotWordsAndItsResultsCanBeRead) {
+  openScreen(front(), OpenStatusSearch{});
+  auto search = std::dynamic_pointer_cast<UISearchWeiboViewCtrl>(
+      app->navigationController()->modalViewController());
+  ASSERT_TRUE(search);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    return ScreenDriver::findText("奶粉") != nullptr;
+  }));
+  advance(1);
+  expectReadable("搜索微博");
+
+  ASSERT_TRUE(ScreenDriver::tapText("奶粉"));
+  std::shared_ptr<ChannelViewController> results;
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.1);
+    results = frontAs<ChannelViewController>();
+    return results && results->statusCount() > 0 &&
+           results->view()->dump().find("结果)") != std::string::npos;
+  }));
+  tapAwayHelp();
+  advance(1);
+  expectReadable("搜索结果");
+}
+
+TEST_P(ReadableTextTest, TheTopicsAndAChannelsTabBarCanBeRead) {
+  ASSERT_TRUE(openList("热门话题", 4));
+  expectReadable("热门话题");
+  home();
+  // A channel with kinds of its own: its tab bar at the foot, the first tab chosen.
+  auto list = openList("行业订阅", 0);
+  ASSERT_TRUE(list);
+  expectReadable("行业订阅");
+}
+
+TEST_P(ReadableTextTest, TheFavouritesTheChannelEditorAndTheSettingsPanelCanBeRead) {
+  ASSERT_TRUE(tapTile("收藏与稍后读"));
+  advance(2);
+  tapAwayHelp();
+  expectReadable("收藏与稍后读");
+  home();
+
+  ASSERT_TRUE(tapTile("频道管理"));
+  advance(2);
+  expectReadable("频道管理");
+  app->navigationController()->dismissModalViewControllerAnimated(false);
+  home();
+
+  // The settings panel a leftward pan over a list uncovers.
+  ASSERT_TRUE(openNewsList());
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(290, 300), CGPointMake(110, 302), 0.4));
+  advance(2);
+  ASSERT_TRUE(app->myViewController()->isVisible());
+  expectReadable("设置面板");
+}
+
+TEST_P(ReadableTextTest, TheRegistrationGuideOfTheThirdLaunchCanBeRead) {
+  CGFloat height = UIScreen::mainScreen()->bounds().size.height;
+  app->window()->addSubview(UIRegGuideView::initWithFrame(CGRectMake(0, 10, 320, height - 20)));
+  advance(1);
+  expectReadable("注册引导");
+}
+
+TEST_P(ReadableTextTest, APulledListsHeaderCanBeRead) {
+  auto list = openNewsList();
+  ASSERT_TRUE(list);
+  // Pulled down past the point of a refresh and let go: the header says it loads.
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(160, 120), CGPointMake(160, 260), 0.6));
+  advance(0.2);
+  expectReadable("下拉刷新");
+}
+
+TEST_P(ReadableTextTest, TheDetailsLikeBadgeHoldsAFourDigitCount) {
+  auto list = openNewsList();
+  ASSERT_TRUE(list);
+  // Items liked 1,234 times each, in the list and in the detail.
+  for (size_t i = 0; i < list->statusCount(); ++i)
+    if (auto status = list->statuses()->objectAtIndex(i).object<Status>()) status->likeCount = 1234;
+  list->dataTableView()->reloadData();
+  advance(0.5);
+  expectReadable("赞 1234 in the list");
+  auto detail = openDetailWithPicture(list);
+  ASSERT_TRUE(detail && detail->contentCell());
+  auto badge = detail->contentCell()->viewWithTag(UIHomeViewCell::kLikeButtonTag);
+  auto count = std::dynamic_pointer_cast<UILabel>(
+      detail->contentCell()->viewWithTag(UIHomeViewCell::kLikeCountTag));
+  ASSERT_TRUE(badge && count);
+  // The count is drawn whole, within the label, and the label within the badge.
+  auto recording = CGContext::createRecording(count->bounds().size, 2);
+  UIGraphicsPushContext(recording);
+  count->drawRect(count->bounds());
+  UIGraphicsPopContext();
+  std::string drawn;
+  for (const auto& r : recording->records())
+    if (r.op == "drawText") drawn = r.detail;
+  EXPECT_EQ(drawn.substr(0, 6), "\"1234\"") << drawn;
+  CGFloat size = std::atof(drawn.c_str() + drawn.rfind(' ', drawn.find(" rgba(") - 1) + 1);
+  EXPECT_LE(sizeWithFont("1234", UIFont::systemFontOfSize(size)).width, count->bounds().size.width)
+      << drawn;
+  EXPECT_TRUE(CGRectContainsRect(badge->bounds(), count->frame()))
+      << "the count at " << count->frame().origin.x << " " << count->frame().size.width;
+  expectReadable("赞 1234");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ReadableTextTest, ::testing::Values(1, 2), themeName);

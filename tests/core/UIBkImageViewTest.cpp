@@ -107,7 +107,8 @@ TEST(UIBkImageView, MultiValueSettingsReachTheAppState) {
   UIBkImageView::setThemeBarImage(2);
   EXPECT_EQ(globe->themeNum(), 2);
   EXPECT_EQ(UIBkImageView::tabBarThemeImage(), "topBar_theme1");
-  EXPECT_EQ(UIBkImageView::navigationThemeImage(), "topBar_theme1");
+  // The system bar keeps the day bar at night.
+  EXPECT_EQ(UIBkImageView::navigationThemeImage(), "topBar");
   EXPECT_EQ(UIBkImageView::backgroundThemeImage(), "bkcolor2");
   UIBkImageView::setThemeBarImage(5);
   EXPECT_EQ(UIBkImageView::navigationThemeImage(), "mainNavigation4");

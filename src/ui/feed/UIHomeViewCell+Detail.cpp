@@ -201,8 +201,10 @@ void UIHomeViewCell::showDetailLikeRow(bool liked, int likeCount) {
   } else if (auto area = viewWithTag(kLikeTapTag)) {
     area->setFrame(CGRectMake(250, 0, 55, 40));
   }
-  if (auto count = std::dynamic_pointer_cast<UILabel>(viewWithTag(kLikeCountTag)))
+  if (auto count = std::dynamic_pointer_cast<UILabel>(viewWithTag(kLikeCountTag))) {
     count->setText(std::to_string(likeCount));
+    fitLikeCount(*count, 28);
+  }
 }
 
 // The time, and the name no wider than its room (its badge behind it).

@@ -173,6 +173,13 @@ std::shared_ptr<UILabel> UIHomeViewCell::makeNameLabel(const std::string& text, 
   return name;
 }
 
+void UIHomeViewCell::fitLikeCount(UILabel& count, CGFloat x) {
+  // The badge is 52 points wide; a point is left at its round end.
+  count.setFrame(CGRectMake(x, 0, 51 - x, 20));
+  count.setAdjustsFontSizeToFitWidth(true);
+  count.setMinimumFontSize(9);
+}
+
 void UIHomeViewCell::addLikeButton(bool liked, int likeCount) {
   auto button = iconView(CGRectMake(238, 0, 52, 21), "goodButton");
   button->setTag(kLikeButtonTag);
@@ -197,6 +204,7 @@ void UIHomeViewCell::addLikeButton(bool liked, int likeCount) {
   count->setText(std::to_string(likeCount));
   count->setTextColor(UIColor::whiteColor());
   count->setFont(UIFont::systemFontOfSize(12));
+  fitLikeCount(*count, 25);
   count->setBackgroundColor(UIColor::clearColor());
   count->setUserInteractionEnabled(false);
   button->addSubview(count);

@@ -446,6 +446,9 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   // The repost box from y: background, author, text, picture and counts; returns the bottom.
   CGFloat layoutRepost(const StatusLayout& in, CGFloat P, CGFloat Y, bool video);
   void addLikeButton(bool liked, int likeCount);
+  // The like count takes the badge's room right of the icon from x and shrinks its font to fit
+  // it: four digits show whole.
+  static void fitLikeCount(UILabel& count, CGFloat x);
   // The head of a comment or repost row in imgView: the cached picture (its top-left square
   // when asked), else the placeholder and a download.
   void addCommentHead(CGRect frame, bool square);

@@ -158,7 +158,8 @@ std::shared_ptr<UITableViewCell> MyViewController::tableViewCellForRowAtIndexPat
   cell->textLabel()->setBackgroundColor(UIColor::clearColor());
   cell->detailTextLabel()->setText(r.subtitle);
   cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(10));
-  cell->detailTextLabel()->setTextColor(greyOfLevel(170));
+  // Light enough to read on the panel's grey 74.
+  cell->detailTextLabel()->setTextColor(greyOfLevel(190));
   cell->detailTextLabel()->setBackgroundColor(UIColor::clearColor());
 
   auto control = std::make_shared<UISegmentedControl>(r.segments);

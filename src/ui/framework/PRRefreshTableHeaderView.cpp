@@ -77,6 +77,9 @@ void PRRefreshTableHeaderView::build(CGFloat statusY, CGFloat lastUpdatedY, CGRe
                                      std::string_view arrowName, CGRect spinnerFrame) {
   CGFloat w = frame().size.width;
   setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  // A paper ground of its own, the day list's: the strip's blue-grey words and their white
+  // shadow read on it over the night list as well.
+  setBackgroundColor(UIColor::colorWithRed(242.0 / 255, 240.0 / 255, 235.0 / 255, 1));
   lastUpdatedLabel_ = stripLabel(CGRectMake(0, lastUpdatedY, w, 20), UIFont::systemFontOfSize(12));
   addSubview(lastUpdatedLabel_);
   statusLabel_ = stripLabel(CGRectMake(0, statusY, w, 20), UIFont::boldSystemFontOfSize(13));

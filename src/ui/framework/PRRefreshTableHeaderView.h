@@ -1,7 +1,8 @@
 // The pull-to-refresh strip of a list: an arrow, a status text, a spinner and a last-updated
-// line just outside a table's content.  Made with initWithFrame it sits above the first row
-// (pulled down 65 points and let go, it asks for a refresh); made with initWithMoreFrame it
-// sits below the last row (pulled up 65 points past the end, it asks for a load-more).
+// line just outside a table's content, on a light paper ground in both themes.  Made with
+// initWithFrame it sits above the first row (pulled down 65 points and let go, it asks for a
+// refresh); made with initWithMoreFrame it sits below the last row (pulled up 65 points past the
+// end, it asks for a load-more).
 //
 // The strip does not own the table: its owner forwards the table's scroll and end-of-drag
 // events (prRefreshScrollViewDidScroll, prRefreshScrollViewDidEndDragging) and tells it when

@@ -2,7 +2,6 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIViewController.h"
-#include "core/UIBkImageView.h"
 #include "ui/framework/UIViewController+Custom.h"
 
 void setCustomTitle(UIViewController& controller, const std::string& text) {
@@ -15,10 +14,6 @@ void setCustomTitle(UIViewController& controller, const std::string& text) {
   }
   // A title view of another kind than a label has no text to set.
   if (!label) return;
-  // The title shows on the system bar, which is dark at night: the night font colour there, as
-  // on every screen's own bar.
-  label->setTextColor(UIBkImageView::getCurThemeSelect() == 2 ? UIBkImageView::getFontColor()
-                                                              : UIColor::blackColor());
   label->setText(text);
   label->sizeToFit();
   // Given again so that the bar places it at its new size.

@@ -1,6 +1,6 @@
 // Every screen's title as the app shows it (the controller category "Custom"): a plain label,
-// centred on a clear background, as the navigation item's title view, sized to its text, black
-// by day and in the store's font colour at night (theme 2, whose system bar is dark).  The
+// centred on a clear background, as the navigation item's title view, sized to its text, in the
+// label's own black, which the system bar (the day bar in both themes) carries.  The
 // text lives only in that label: controllers keep no title of their own, so anything that reads
 // a controller's title (the back buttons of the base screens) finds none.
 #pragma once

@@ -60,14 +60,9 @@ std::shared_ptr<UIControl> UIZMButton::buttonWithStyle(std::string_view style,
     if (theme == 1) image = "homeBlueBtn";
     button->setFrame(CGRectMake(227, 7, 38, 30));
   }
-  // The back button sits on the system bar, which is dark at night: it takes the night button
-  // and the night font colour, as every screen's own back button does.
-  bool nightBack = style == "toolbarBackButton:" && theme == 2;
-  if (nightBack) image += "_theme1";
   button->setBtnType(type);
   button->setBackgroundImage(imageFileNamed(image), UIControlStateNormal);
-  button->setTitleColor(nightBack ? UIBkImageView::getFontColor() : UIColor::blackColor(),
-                        UIControlStateNormal);
+  button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
   button->titleLabel()->setFont(UIFont::systemFontOfSize(12));
   return button;
 }

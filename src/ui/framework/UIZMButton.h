@@ -10,9 +10,7 @@
 //   "toolbarGaryRoundButton:"     6  "subscribeBtn"    60 x 30
 //   "toolbarRefreshRoundButton:"  2  "refreshRoundBtn" a square of the given height
 //   "toolbarBackButton:"          3  "leftBtn"         title width + 30 x the given height,
-//                                                      stretched; wider than 120: "返回"; at
-//                                                      night (theme 2) "leftBtn_theme1" with
-//                                                      the store's font colour
+//                                                      stretched; wider than 120: "返回"
 //   "toolbarRefreshButton:"       4  "refreshBtn"      38 x 30
 //   "toolbarHomeButton:"          4  "homeBlueBtn" in theme 1, else "homeBtn"; 38 x 30, made at
 //                                                      (227, 7)

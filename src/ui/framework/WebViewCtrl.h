@@ -1,8 +1,8 @@
 // The in-app browser: a screen of the app's navigation controller (with its back button) that
 // shows a web page above a bar of history back and forward buttons (the page ends where the bar
 // begins).  While it is on screen
-// the system navigation bar shows, drawn in the theme of the moment (at night its night bar,
-// back button and title colour), titled "网页" until the opener sets a title; a small white
+// the system navigation bar shows, drawn anew for the theme of the moment (its tint; the bar
+// itself is the day bar in both themes), titled "网页" until the opener sets a title; a small white
 // spinner takes the bar's right slot while a page loads, unless another item holds the slot.
 // For a video page (isMediaPlay, set before the view loads) a large spinner shows and the
 // page's first plain button is pressed every 0.5 s after each finished load until the video

@@ -13,6 +13,7 @@
 #include "mail/MailMessageFuzzCheck.h"
 #include "support/StrictReader.h"
 #include "support/ui/ScreenDriver.h"
+#include "support/ui/TextContrast.h"
 
 namespace {
 
@@ -156,6 +157,36 @@ TEST_F(MailComposerTest, TheSubjectShowsOnOneLineAndAPlainBodyIsTheTextTyped) {
   EXPECT_EQ(mail->to, (std::vector<std::string>{"a@example.com", "b@example.cn"}));
   EXPECT_EQ(mail->body, "第一行\n第二行!");
   for (const auto& [name, value] : mail->headers) EXPECT_NE(name, "Bcc");
+}
+
+}  // namespace
+
+namespace {
+
+// The captions of the composers' rows ("收件人:", "主题:") are measured; the bar above them is
+// the app's to draw.
+std::vector<ShownTextContrast> captions() {
+  std::vector<ShownTextContrast> out;
+  for (auto& t : measureShownTexts())
+    if (!t.text.empty() && t.text.back() == ':') out.push_back(t);
+  return out;
+}
+
+// The composers' captions stand out from their white rows as their fields' texts do.
+TEST_F(MailComposerTest, TheCaptionsOfBothComposersCanBeRead) {
+  compose("主题", "正文", false);
+  MainLoop::advance(1);
+  auto mail = captions();
+  EXPECT_EQ(mail.size(), 2u);
+  std::string unreadable = unreadableTexts(mail, "mail");
+  auto texts = std::make_shared<MFMessageComposeViewController>();
+  texts->setBody("正文");
+  present(texts);
+  MainLoop::advance(1);
+  auto message = captions();
+  EXPECT_FALSE(message.empty());
+  unreadable += unreadableTexts(message, "text message");
+  EXPECT_EQ(unreadable, "");
 }
 
 }  // namespace

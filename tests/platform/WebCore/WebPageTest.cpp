@@ -23,7 +23,8 @@ std::vector<std::string> drawnLines(WebPage& page) {
   page.draw(*ctx, CGRectMake(0, 0, page.width(), page.height()));
   std::vector<std::pair<CGFloat, std::string>> words;
   for (const auto& r : ctx->records())
-    if (r.op == "drawText") words.push_back({r.rect.origin.y, r.detail});
+    if (r.op == "drawText")
+      words.push_back({r.rect.origin.y, r.detail.substr(1, r.detail.rfind("\" font=") - 1)});
   std::vector<std::string> lines;
   CGFloat y = -1;
   for (const auto& [top, text] : words) {
@@ -64,6 +65,25 @@ TEST(WebPageTest, StylesComeFromTheUserAgentSheetThePagesSheetsAndItsStyleAttrib
   EXPECT_EQ(three.size.height, 60);
   EXPECT_EQ(page.borderBox(page.elementById("item")).origin.x, 48);
   EXPECT_EQ(page.text(), "一\n二\n三\n项");
+}
+
+TEST(WebPageTest, ARecordingOfThePageSaysEachTextsFontSizeWeightAndColour) {
+  WebPage page(
+      "<body style=\"font-family: sans-serif\"><p style=\"color: #888; font-size: 13px\">提示"
+      "</p><h1 style=\"color: rgba(255, 0, 0, 0.5); font-size: 20px\">标题</h1></body>",
+      at("http://site.example/"));
+  page.layout(320);
+  auto ctx = CGContext::createRecording(CGSizeMake(page.width(), page.height()), 1);
+  page.draw(*ctx, CGRectMake(0, 0, page.width(), page.height()));
+  std::vector<std::string> texts;
+  for (const auto& r : ctx->records())
+    if (r.op == "drawText") texts.push_back(r.detail);
+  // Chinese text is drawn a character at a time, as it may break after each.
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "\"提\" font=sans-serif 13 rgba(0.533333 0.533333 0.533333 1)",
+                       "\"示\" font=sans-serif 13 rgba(0.533333 0.533333 0.533333 1)",
+                       "\"标\" font=sans-serif 20 bold rgba(1 0 0 0.498039)",
+                       "\"题\" font=sans-serif 20 bold rgba(1 0 0 0.498039)"}));
 }
 
 TEST(WebPageTest, ChineseLinesBreakBetweenCharactersButNeverBeforeClosingPunctuation) {

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UISegmentedControl.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIToolbar.h"
+#include "UIKit/UIWebView.h"
 #include "UIKit/UIWindow.h"
+#include "WebCore/WebPage.h"
 #include "support/ui/ImagePixels.h"
 
 namespace textcontrast {
@@ -180,21 +185,206 @@ Measure measureText(const Colour& text, double alpha, const Screen& without,
 
 struct Candidate {
   std::shared_ptr<UILabel> label;      // a text, or
-  std::shared_ptr<UIImageView> glyph;  // a tool bar button's picture
+  std::shared_ptr<UIImageView> glyph;  // a tool bar button's picture, or
+  std::shared_ptr<UIView> drawer;      // a view that draws `drawn` itself
   std::shared_ptr<UIButton> button;    // the button it belongs to, if any
+  DrawnText drawn;
+  std::string kind;  // what draws it, for the description
 };
 
-void collect(const std::shared_ptr<UIView>& view, std::vector<Candidate>& out) {
+// No words: nothing, or a rule drawn with full stops or dashes.
+bool isRule(const std::string& text) {
+  return text.find_first_not_of(" .-_") == std::string::npos;
+}
+
+// A text field's text, or while it is empty its placeholder (in the field's own grey).
+std::optional<DrawnText> fieldText(const std::shared_ptr<UITextField>& field) {
+  std::string text = field->text(), placeholder = field->placeholder();
+  if (!text.empty())
+    return DrawnText{text, field->textColor() ? field->textColor() : UIColor::blackColor(),
+                     field->font(),
+                     [field] {
+                       field->setPlaceholder("");
+                       field->setText("");
+                     },
+                     [field, text, placeholder] {
+                       field->setText(text);
+                       field->setPlaceholder(placeholder);
+                     }};
+  if (placeholder.empty()) return std::nullopt;
+  return DrawnText{placeholder, nullptr, field->font(), [field] { field->setPlaceholder(""); },
+                   [field, placeholder] { field->setPlaceholder(placeholder); }};
+}
+
+void collect(const std::shared_ptr<UIView>& view, const std::vector<DrawnTextReader>& readers,
+             std::vector<Candidate>& out, std::vector<std::shared_ptr<UIWebDocumentView>>& pages,
+             std::vector<std::shared_ptr<UIView>>& indexes) {
   if (!showsItself(*view)) return;
-  if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && !label->text().empty())
-    out.push_back({label, nullptr, std::dynamic_pointer_cast<UIButton>(view->superview())});
+  if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && !isRule(label->text()))
+    out.push_back(
+        {label, nullptr, nullptr, std::dynamic_pointer_cast<UIButton>(view->superview()), {}, ""});
   if (auto button = std::dynamic_pointer_cast<UIButton>(view);
       button && std::dynamic_pointer_cast<UIToolbar>(view->superview()) &&
       (!button->currentTitle() || button->currentTitle()->empty()) && button->currentImage()) {
     auto picture = button->imageView();
-    if (picture && showsItself(*picture)) out.push_back({nullptr, picture, button});
+    if (picture && showsItself(*picture))
+      out.push_back({nullptr, picture, nullptr, button, {}, ""});
   }
-  for (const auto& sub : view->subviews()) collect(sub, out);
+  if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
+    if (auto text = fieldText(field))
+      out.push_back({nullptr, nullptr, view, nullptr, *text,
+                     field->text().empty() ? "UITextField placeholder" : "UITextField text"});
+  } else if (auto control = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
+    for (long i = 0; i < control->numberOfSegments(); ++i) {
+      std::string title = control->titleForSegmentAtIndex(i);
+      if (isRule(title) || control->imageForSegmentAtIndex(i)) continue;
+      out.push_back({nullptr, nullptr, view, nullptr,
+                     DrawnText{title, nullptr, nullptr, [control, i] { control->setTitle("", i); },
+                               [control, i, title] { control->setTitle(title, i); }},
+                     "UISegmentedControl segment"});
+    }
+  } else if (view->className() == "UITableViewIndex") {
+    indexes.push_back(view);
+  } else {
+    for (const auto& read : readers)
+      if (auto text = read(view)) {
+        if (!text->text.empty())
+          out.push_back({nullptr, nullptr, view, nullptr, *text, view->className()});
+        break;
+      }
+  }
+  if (auto document = std::dynamic_pointer_cast<UIWebDocumentView>(view);
+      document && document->page())
+    pages.push_back(document);
+  for (const auto& sub : view->subviews()) collect(sub, readers, out, pages, indexes);
+}
+
+// The texts a page draws, as its engine records them: a line's run of one style at a time.
+struct PageText {
+  std::string text;
+  CGRect rect = CGRectZero;  // page coordinates
+  Colour colour;
+  double alpha = 1;
+  double size = 0;
+  bool bold = false;
+};
+
+std::vector<PageText> textsOfPage(WebPage& page) {
+  std::vector<PageText> out;
+  if (page.width() <= 0 || page.height() <= 0) return out;
+  auto recording = CGContext::createRecording(CGSizeMake(page.width(), page.height()), 1);
+  page.draw(*recording, CGRectMake(0, 0, page.width(), page.height()));
+  std::string lastStyle;
+  for (const auto& r : recording->records()) {
+    if (r.op != "drawText") continue;
+    // "\"text\" font=<name> <size>[ bold] rgba(r g b a)"
+    const std::string& d = r.detail;
+    size_t quoteEnd = d.rfind("\" font="), colourAt = d.rfind(" rgba(");
+    if (d.empty() || d[0] != '"' || quoteEnd == std::string::npos || colourAt == std::string::npos)
+      continue;
+    PageText t;
+    t.text = d.substr(1, quoteEnd - 1);
+    t.rect = r.rect;
+    if (std::sscanf(d.c_str() + colourAt, " rgba(%lf %lf %lf %lf)", &t.colour.r, &t.colour.g,
+                    &t.colour.b, &t.alpha) != 4)
+      continue;
+    std::string font = d.substr(0, colourAt);
+    t.bold = font.size() > 5 && font.compare(font.size() - 5, 5, " bold") == 0;
+    if (t.bold) font.resize(font.size() - 5);
+    t.size = std::atof(font.c_str() + font.rfind(' ') + 1);
+    std::string style = d.substr(quoteEnd);
+    // The next piece of the same line in the same style joins the run.
+    if (!out.empty() && style == lastStyle && out.back().rect.origin.y == t.rect.origin.y &&
+        out.back().rect.size.height == t.rect.size.height &&
+        std::abs(CGRectGetMaxX(out.back().rect) - t.rect.origin.x) <= t.size) {
+      out.back().text += t.text;
+      out.back().rect = CGRectUnion(out.back().rect, t.rect);
+      continue;
+    }
+    lastStyle = style;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// The colour most pixels of the box have, and whether any pixel differs from it as a glyph's
+// would.
+std::pair<uint32_t, bool> groundOf(const Screen& with, const Box& box) {
+  std::map<uint32_t, size_t> counts;
+  for (size_t y = box.y0; y < box.y1; ++y)
+    for (size_t x = box.x0; x < box.x1; ++x) ++counts[with.at(x, y)];
+  if (counts.empty()) return {0, false};
+  uint32_t ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                      return a.second < b.second;
+                    })->first;
+  bool drawn = false;
+  for (const auto& [pixel, n] : counts)
+    drawn = drawn || difference(pixel, ground) >= kGlyphDifference;
+  return {ground, drawn};
+}
+
+// A table's section index: its letters, drawn by the index itself down the middle of its column,
+// against the colour most of that middle has (the index's own track).
+void measureIndex(const std::shared_ptr<UIView>& index, const Screen& with,
+                  std::vector<ShownTextContrast>& out) {
+  CGRect shown = shownRect(index);
+  if (CGRectIsNull(shown)) return;
+  CGRect middle = CGRectMake(CGRectGetMidX(shown) - 6, shown.origin.y, 12, shown.size.height);
+  Box box = boxOf(middle, with);
+  auto [ground, drawn] = groundOf(with, box);
+  if (!drawn) return;
+  std::vector<std::pair<int, uint32_t>> ink;
+  for (size_t y = box.y0; y < box.y1; ++y)
+    for (size_t x = box.x0; x < box.x1; ++x)
+      if (int d = difference(with.at(x, y), ground); d >= kGlyphDifference)
+        ink.emplace_back(d, with.at(x, y));
+  std::sort(ink.begin(), ink.end());
+  uint32_t colour = ink[ink.size() - 1 - (ink.size() - 1) / 10].second;
+  ShownTextContrast s;
+  s.text = "section index";
+  s.where = placeOf("UITableViewIndex", shown);
+  s.frame = shown;
+  s.ratio = contrastRatio(colour, ground);
+  s.colour = hex(colour);
+  s.behind = hex(ground);
+  out.push_back(std::move(s));
+}
+
+// Each text the page in the document view shows whole on the screen, against the colour most
+// pixels of its box have (the page's own backgrounds are flat behind its texts).
+void measurePage(const std::shared_ptr<UIWebDocumentView>& document, const Screen& with,
+                 std::vector<ShownTextContrast>& out) {
+  CGRect shown = shownRect(document);
+  auto window = document->window();
+  if (CGRectIsNull(shown) || !window) return;
+  double alpha = shownAlpha(document);
+  // The screen without the page: a text whose box the page does not change lies under a view
+  // or window drawn over it.
+  Screen without = with;
+  CGFloat documentAlpha = document->alpha();
+  document->setAlpha(0);
+  without.grab();
+  document->setAlpha(documentAlpha);
+  for (const auto& t : textsOfPage(*document->page())) {
+    CGRect r = document->convertRectToView(t.rect, window);
+    r = CGRectOffset(r, window->frame().origin.x, window->frame().origin.y);
+    if (!CGRectContainsRect(CGRectInset(shown, -0.5, -0.5), r)) continue;
+    Box box = boxOf(r, with);
+    if (drawnBy(with, without, box).empty()) continue;
+    auto [behind, drawn] = groundOf(with, box);
+    if (!drawn) continue;
+    Colour back = fromPixel(behind);
+    Colour text = over(t.colour, t.alpha * alpha, back);
+    ShownTextContrast s;
+    s.text = t.text;
+    s.where = placeOf("web page text", r);
+    s.frame = r;
+    s.ratio = ratioOf(text, back);
+    s.colour = hex(toPixel(text));
+    s.behind = hex(behind);
+    s.needed = t.size >= 18 || (t.bold && t.size >= 14) ? 3 : 4.5;
+    out.push_back(std::move(s));
+  }
 }
 
 }  // namespace
@@ -216,7 +406,8 @@ double contrastRatio(uint32_t a, uint32_t b) {
   return ratioOf(fromPixel(a), fromPixel(b));
 }
 
-std::vector<ShownTextContrast> measureShownTexts(const std::function<bool(const UILabel&)>& skip) {
+std::vector<ShownTextContrast> measureShownTexts(const std::function<bool(const UILabel&)>& skip,
+                                                 const std::vector<DrawnTextReader>& readers) {
   std::vector<ShownTextContrast> out;
   std::vector<std::shared_ptr<UIWindow>> windows;
   for (const auto& w : UIApplication::sharedApplication()->windows())
@@ -229,9 +420,17 @@ std::vector<ShownTextContrast> measureShownTexts(const std::function<bool(const 
   with.grab();
 
   std::vector<Candidate> candidates;
-  for (const auto& w : windows) collect(w, candidates);
+  std::vector<std::shared_ptr<UIWebDocumentView>> pages;
+  std::vector<std::shared_ptr<UIView>> indexes;
+  for (const auto& w : windows) collect(w, readers, candidates, pages, indexes);
+  for (const auto& page : pages)
+    if (showsInChain(page)) measurePage(page, with, out);
+  for (const auto& index : indexes)
+    if (showsInChain(index)) measureIndex(index, with, out);
   for (const auto& c : candidates) {
-    std::shared_ptr<UIView> view = c.label ? std::static_pointer_cast<UIView>(c.label) : c.glyph;
+    std::shared_ptr<UIView> view = c.label    ? std::static_pointer_cast<UIView>(c.label)
+                                   : c.drawer ? c.drawer
+                                              : c.glyph;
     if (!showsInChain(view) || (c.label && skip && skip(*c.label))) continue;
     CGRect rect = shownRect(view);
     if (CGRectIsNull(rect)) continue;
@@ -241,6 +440,10 @@ std::vector<ShownTextContrast> measureShownTexts(const std::function<bool(const 
       c.label->setText("");
       without.grab();
       c.label->setText(text);
+    } else if (c.drawer) {
+      c.drawn.hide();
+      without.grab();
+      c.drawn.show();
     } else {
       CGFloat alpha = c.glyph->alpha();
       c.glyph->setAlpha(0);
@@ -283,15 +486,29 @@ std::vector<ShownTextContrast> measureShownTexts(const std::function<bool(const 
 
     Colour text;
     double alpha = 1;
-    if (!rgbaOf(drawnColour(*c.label), text, alpha)) continue;
-    alpha *= shownAlpha(c.label);
+    if (c.drawer && !c.drawn.colour) {
+      // The colour the view drew its text in: its glyphs' strongest pixels.
+      std::vector<std::pair<int, std::pair<size_t, size_t>>> strength;
+      for (auto p : glyphs)
+        strength.emplace_back(difference(with.at(p.first, p.second), without.at(p.first, p.second)),
+                              p);
+      std::sort(strength.begin(), strength.end());
+      auto core = strength[strength.size() - 1 - (strength.size() - 1) / 10].second;
+      text = fromPixel(with.at(core.first, core.second));
+    } else if (!rgbaOf(c.drawer ? c.drawn.colour : drawnColour(*c.label), text, alpha)) {
+      continue;
+    }
+    alpha *= shownAlpha(view);
     auto measured = measureText(text, alpha, without, glyphs);
-    shown.text = c.label->text();
-    shown.where = placeOf(c.button ? c.button->className() + " title" : c.label->className(), rect);
+    shown.text = c.drawer ? c.drawn.text : c.label->text();
+    shown.where = placeOf(c.drawer   ? c.kind
+                          : c.button ? c.button->className() + " title"
+                                     : c.label->className(),
+                          rect);
     shown.ratio = measured.ratio;
     shown.colour = hex(measured.colour);
     shown.behind = hex(measured.behind);
-    auto font = c.label->font();
+    auto font = c.drawer ? c.drawn.font : c.label->font();
     bool large = font && (font->pointSize() >= 18 || (font->isBold() && font->pointSize() >= 14));
     shown.needed = large ? 3 : 4.5;
     if (c.button && !c.button->isEnabled()) {

@@ -11,22 +11,34 @@
 //   auto texts = measureShownTexts(window);
 //   EXPECT_EQ(unreadableTexts(texts), "") << describe...;
 //
+// Texts drawn by views other than labels are measured as well: a text field's text or, while it
+// is empty, its placeholder; a segmented control's titles; a table's section index (its letters
+// against the colour most of its column's middle has); each text a shown web page draws (its
+// colour, size and weight as the page engine draws it, against the colour most of the pixels of its
+// box have); and the texts of the views a reader passed in recognises (a list item's own text
+// view), taken away for a moment as a label's are.
+//
 // A disabled button's title needs no ratio of its own: where the button has a title colour of its
 // own for the disabled state, that must stand out less than its enabled colour would on the same
 // pixels, so that the button that works is the one a reader sees first.
-// A text none of whose glyphs shows (wholly under another view, or scrolled away) is left out.
+// A text none of whose glyphs shows (wholly under another view, or scrolled away) is left out, as
+// is a label that draws a rule of full stops or dashes.
 //
 // Main thread only; the views and windows are left as they were found.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CoreGraphics/CGGeometry.h"
 
+class UIColor;
+class UIFont;
 class UILabel;
+class UIView;
 class UIWindow;
 
 struct ShownTextContrast {
@@ -50,11 +62,23 @@ struct ShownTextContrast {
   std::string describe() const;
 };
 
+// The text a view draws of its own (not through a label): what it says, its colour and font
+// (no colour: taken from the pixels), and how to draw the view without it and with it again.
+struct DrawnText {
+  std::string text;
+  std::shared_ptr<UIColor> colour;
+  std::shared_ptr<UIFont> font;
+  std::function<void()> hide, show;
+};
+// The view's own text, or nothing for a view of another kind.
+using DrawnTextReader = std::function<std::optional<DrawnText>(const std::shared_ptr<UIView>&)>;
+
 // Every shown text and tool bar glyph of the shown windows (the lowest shown window and those
 // above it, as the screen shows them), back to front; labels `skip` answers true for are left
-// out.
+// out; `readers` recognise the views that draw texts of their own.
 std::vector<ShownTextContrast> measureShownTexts(
-    const std::function<bool(const UILabel&)>& skip = nullptr);
+    const std::function<bool(const UILabel&)>& skip = nullptr,
+    const std::vector<DrawnTextReader>& readers = {});
 
 // One line for each that cannot be read, prefixed by `screen`; empty when all can.
 std::string unreadableTexts(const std::vector<ShownTextContrast>& texts, const std::string& screen);
