@@ -172,7 +172,7 @@ inline ExpectedRow expectedStatusRow(const Status& s, long row, int loaded, cons
   body.line(1, "UIView", CGRectMake(238, 0, 52, 40), 37);
   body.line(1, "UIImageView", CGRectMake(238, 0, 52, 21), 40, ExpectedDump::image("goodButton"));
   body.line(2, "UIImageView", CGRectMake(3, 0, 21, 21), 39, ExpectedDump::image("goodIcon"));
-  body.line(2, "UILabel", CGRectMake(30, 0, 20, 20), 38,
+  body.line(2, "UILabel", CGRectMake(25, 0, 26, 20), 38,
             ExpectedDump::text(std::to_string(s.likeCount)));
   const std::string name = s.user ? s.user->screenName : std::string();
   const CGFloat timeX = 290 - timeWidth - reserve, right = p + timeWidth + 52;

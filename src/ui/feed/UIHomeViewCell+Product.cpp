@@ -275,6 +275,7 @@ void UIHomeViewCell::addActivityLike(CGRect holderFrame, bool liked, int likeCou
   count->setTag(kLikeCountTag);
   count->setTextColor(rgb(231, 108, 158));
   count->setFont(UIFont::systemFontOfSize(12));
+  fitLikeCount(*count, 25);
   holder->addSubview(count);
   addSubview(holder);
   goodBtnView_ = holder;
