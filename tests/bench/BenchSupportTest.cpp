@@ -3,12 +3,12 @@
 // (which the benchmark library cannot sum); and every benchmark program runs in an app home of
 // its own that goes with it, never the default one.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/CommandRun.h"
 #include "support/ScratchTree.h"
 #include "support/SourceTree.h"
 
@@ -16,27 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProbeRun {
-  bool exited = false;
-  int status = -1;  // the exit status, or the signal that ended it
-  std::string output;
-};
-
 // The probe with the arguments, HOME pointed at `home` and no ZEPT_HOME.
-ProbeRun runProbe(const std::string& arguments, const fs::path& home) {
+testsupport::CommandRun runProbe(const std::string& arguments, const fs::path& home) {
   const std::string command = "env -u ZEPT_HOME HOME='" + home.string() + "' '" +
                               testsupport::inSourceTree(ZEPT_BENCH_SUPPORT_PROBE).string() + "' " +
                               arguments + " 2>&1";
-  ProbeRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exited = WIFEXITED(status);
-  run.status = run.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  return run;
+  return testsupport::runCommand(command);
 }
 
 TEST(BenchSupport, AFirstRepetitionThatFailsOfSeveralIsSaidByItsMessageNotACrash) {
@@ -50,7 +35,7 @@ TEST(BenchSupport, AFirstRepetitionThatFailsOfSeveralIsSaidByItsMessageNotACrash
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter);
     testsupport::ScratchTree home;
-    const ProbeRun run =
+    const testsupport::CommandRun run =
         runProbe("--benchmark_filter=" + c.filter + " --benchmark_repetitions=3", home.root());
     ASSERT_TRUE(run.exited) << "ended by signal " << run.status << ":\n" << run.output;
     EXPECT_EQ(run.status, 1) << run.output;
@@ -60,7 +45,8 @@ TEST(BenchSupport, AFirstRepetitionThatFailsOfSeveralIsSaidByItsMessageNotACrash
 
 TEST(BenchSupport, AFailureInARunOfOneRepetitionFailsTheProgramAfterTheOthersRan) {
   testsupport::ScratchTree home;
-  const ProbeRun run = runProbe("--benchmark_filter='WrongInItsFirst|Fine'", home.root());
+  const testsupport::CommandRun run =
+      runProbe("--benchmark_filter='WrongInItsFirst|Fine'", home.root());
   ASSERT_TRUE(run.exited) << run.output;
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("benchmark failed: BM_WrongInItsFirstRepetition"), std::string::npos)
@@ -70,7 +56,7 @@ TEST(BenchSupport, AFailureInARunOfOneRepetitionFailsTheProgramAfterTheOthersRan
 
 TEST(BenchSupport, EveryProgramRunsInAHomeOfItsOwnThatGoesWithIt) {
   testsupport::ScratchTree home;
-  const ProbeRun run = runProbe("--benchmark_filter=Home", home.root());
+  const testsupport::CommandRun run = runProbe("--benchmark_filter=Home", home.root());
   ASSERT_TRUE(run.exited) << run.output;
   EXPECT_EQ(run.status, 0) << run.output;
   const auto from = run.output.find("home=");

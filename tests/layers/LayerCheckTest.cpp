@@ -2,7 +2,6 @@
 // The layer check (cmake/CheckLayers.cmake) on small trees written for each case, and on this
 // source tree with the links of its build.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,32 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "support/CommandRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-  bool passed = false;
-  std::string output;
-};
 
 std::string quoted(const std::string& s) {
   return "'" + s + "'";
 }
 
-Outcome runCheck(const fs::path& tree, const std::string& links = {}) {
+testsupport::CommandRun runCheck(const fs::path& tree, const std::string& links = {}) {
   std::string command = quoted(ZEPT_CMAKE_COMMAND) + " -DSOURCE_DIR=" + quoted(tree.string());
   if (!links.empty()) command += " -DLINKS=" + quoted(links);
   command += " -P " + quoted(testsupport::inSourceTree(ZEPT_LAYER_CHECK_SCRIPT).string()) + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-  int status = pclose(pipe);
-  outcome.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return outcome;
+  return testsupport::runCommand(command);
 }
 
 // A small tree: a layer table and a few files, each a path and its text.
@@ -90,8 +78,8 @@ void writeOrderlyTree(Tree& t) {
 TEST(LayerCheck, PassesATreeWhoseLibrariesUseOnlyWhatStandsAboveThem) {
   Tree t;
   writeOrderlyTree(t);
-  Outcome o = runCheck(t.root());
-  EXPECT_TRUE(o.passed) << o.output;
+  testsupport::CommandRun o = runCheck(t.root());
+  EXPECT_TRUE(o.passed()) << o.output;
   EXPECT_NE(o.output.find("none goes up"), std::string::npos) << o.output;
 }
 
@@ -127,8 +115,8 @@ TEST(LayerCheck, FailsOnAnIncludeAgainstTheOrderAndNamesTheFileAndTheEdge) {
     t.write("src/model/Status.h", "#pragma once\n");
     t.write("server/Server.h", "#pragma once\n");
     t.write(c.file, c.text);
-    Outcome o = runCheck(t.root());
-    EXPECT_FALSE(o.passed) << c.file;
+    testsupport::CommandRun o = runCheck(t.root());
+    EXPECT_FALSE(o.passed()) << c.file;
     EXPECT_NE(o.output.find(c.expected), std::string::npos) << o.output;
   }
 }
@@ -141,8 +129,8 @@ TEST(LayerCheck, FailsOnALinkAgainstTheOrder) {
           "target src/model zept_model\n"
           "link src/model zept_model src/core zept_core\n"
           "link src/core zept_core src/model zept_model\n");
-  Outcome o = runCheck(t.root(), (t.root() / "links.txt").string());
-  EXPECT_FALSE(o.passed);
+  testsupport::CommandRun o = runCheck(t.root(), (t.root() / "links.txt").string());
+  EXPECT_FALSE(o.passed());
   EXPECT_NE(o.output.find("zept_core links zept_model: src/core (core) may not use src/model "
                           "(model)"),
             std::string::npos)
@@ -165,8 +153,8 @@ TEST(LayerCheck, FailsOnALibraryThatTheTableDoesNotList) {
     writeOrderlyTree(t);
     t.write("src/feed/UIHomeViewCell.h", "#pragma once\n");
     t.write(c.file, c.text);
-    Outcome o = runCheck(t.root());
-    EXPECT_FALSE(o.passed) << c.file;
+    testsupport::CommandRun o = runCheck(t.root());
+    EXPECT_FALSE(o.passed()) << c.file;
     EXPECT_NE(o.output.find(c.expected), std::string::npos) << o.output;
   }
 }
@@ -178,16 +166,16 @@ TEST(LayerCheck, FailsOnATableWhoseLayerIsSplit) {
           "core src/core\n"
           "model src/model\n"
           "core src/core2\n");
-  Outcome o = runCheck(t.root());
-  EXPECT_FALSE(o.passed);
+  testsupport::CommandRun o = runCheck(t.root());
+  EXPECT_FALSE(o.passed());
   EXPECT_NE(o.output.find("the lines of layer core must stand together"), std::string::npos)
       << o.output;
 }
 
 TEST(LayerCheck, ThisTreeAndTheLinksOfItsBuildKeepTheOrder) {
-  Outcome o = runCheck(testsupport::sourceTree().string(),
-                       testsupport::inSourceTree(ZEPT_LAYER_LINKS).string());
-  EXPECT_TRUE(o.passed) << o.output;
+  testsupport::CommandRun o = runCheck(testsupport::sourceTree().string(),
+                                       testsupport::inSourceTree(ZEPT_LAYER_LINKS).string());
+  EXPECT_TRUE(o.passed()) << o.output;
 }
 
 }  // namespace

@@ -2,35 +2,22 @@
 // who has used the app: a command that keeps to a home of its own passes, one that reads or
 // changes the default app home fails, saying what it touched.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "support/CommandRun.h"
 #include "support/SourceTree.h"
 
 namespace {
 
-struct InReaderHome {
-  int status = -1;
-  std::string output;
-};
-
 // The command (a shell line) run by the script with this build's reader's state.
-InReaderHome runInReaderHome(const std::string& line) {
+testsupport::CommandRun runInReaderHome(const std::string& line) {
   const std::string command = "'" + testsupport::inSourceTree("scripts/with-reader-home").string() +
                               "' '" + testsupport::inSourceTree(ZEPT_BUILD_TREE).string() +
                               "' sh -c '" + line + "' 2>&1";
-  InReaderHome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testsupport::runCommand(command);
 }
 
 // The default app home, for the shell; no command may hold a single quote.
@@ -42,7 +29,7 @@ std::string readerHomeMaker() {
 }
 
 TEST(ReaderHome, ACommandRunsWithTheReadersStateInTheDefaultHomeAndNoHomeOfItsOwn) {
-  const InReaderHome run = runInReaderHome(
+  const testsupport::CommandRun run = runInReaderHome(
       "test -z \"$ZEPT_HOME\" && test \"$HOME\" != \"" + std::string(std::getenv("HOME")) +
       "\" && test -s " + kReaderHome + "/Library/Preferences/*.plist && echo ready");
   EXPECT_EQ(run.status, 0) << run.output;
@@ -52,8 +39,8 @@ TEST(ReaderHome, ACommandRunsWithTheReadersStateInTheDefaultHomeAndNoHomeOfItsOw
 TEST(ReaderHome, ACommandKeepingToAHomeOfItsOwnPassesAndItsStatusIsPassedOn) {
   EXPECT_EQ(runInReaderHome("exit 3").status, 3);
   // The app's own code, in a home of its own.
-  const InReaderHome app = runInReaderHome("home=$(mktemp -d) && ZEPT_HOME=$home " +
-                                           readerHomeMaker() + " && rm -rf $home");
+  const testsupport::CommandRun app = runInReaderHome("home=$(mktemp -d) && ZEPT_HOME=$home " +
+                                                      readerHomeMaker() + " && rm -rf $home");
   EXPECT_EQ(app.status, 0) << app.output;
 }
 
@@ -72,7 +59,7 @@ TEST(ReaderHome, ACommandThatReadsOrChangesTheDefaultHomeFailsSayingWhat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const InReaderHome run = runInReaderHome(c.line);
+    const testsupport::CommandRun run = runInReaderHome(c.line);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("read or changed the default app home"), std::string::npos)
         << run.output;

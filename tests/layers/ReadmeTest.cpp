@@ -3,7 +3,6 @@
 // output of scripts/check-layers --bands, so it follows cmake/layers.txt), the help forms of
 // the commands it names and of every script, and the paths it and the other documents point to.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/CommandRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,23 +24,10 @@ std::string readFile(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct ReadmeOutcome {
-  int status = -1;
-  std::string output;
-};
-
 // The command's output and status, run in the folder (the tree by default).
-ReadmeOutcome run(const std::string& command, const fs::path& folder = testsupport::sourceTree()) {
-  ReadmeOutcome r;
-  std::string line = "cd '" + folder.string() + "' && " + command + " 2>&1";
-  FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+testsupport::CommandRun run(const std::string& command,
+                            const fs::path& folder = testsupport::sourceTree()) {
+  return testsupport::runCommand("cd '" + folder.string() + "' && " + command + " 2>&1");
 }
 
 const std::string& readme() {
@@ -62,7 +50,7 @@ TEST(Readme, ItsLayerListIsTheLayerTable) {
   ASSERT_NE(from, std::string::npos);
   ASSERT_NE(to, std::string::npos);
   std::string shown = readme().substr(from + open.size(), to - from - open.size());
-  ReadmeOutcome bands = run("scripts/check-layers --bands");
+  testsupport::CommandRun bands = run("scripts/check-layers --bands");
   ASSERT_EQ(bands.status, 0) << bands.output;
   EXPECT_EQ(shown, bands.output) << "re-make the list with scripts/check-layers --bands";
 }
@@ -71,16 +59,16 @@ TEST(Readme, ItsCommandsAnswerHelp) {
   for (const char* command : {"scripts/test --help", "scripts/check-layers --help",
                               "scripts/compile-times --help", "scripts/run --help"}) {
     SCOPED_TRACE(command);
-    ReadmeOutcome r = run(command);
+    testsupport::CommandRun r = run(command);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
   }
   // The run's help comes at once: it builds and configures nothing first.
-  ReadmeOutcome help = run("scripts/run --help");
+  testsupport::CommandRun help = run("scripts/run --help");
   EXPECT_EQ(help.output.find("ninja"), std::string::npos) << help.output;
   EXPECT_EQ(help.output.find("-- Configuring"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("--platform-port N"), std::string::npos) << help.output;
-  ReadmeOutcome bad = run("scripts/run --port 70000");
+  testsupport::CommandRun bad = run("scripts/run --port 70000");
   EXPECT_EQ(bad.status, 2) << bad.output;
   EXPECT_NE(bad.output.find("--port needs a port number"), std::string::npos) << bad.output;
 }
@@ -102,7 +90,7 @@ TEST(Readme, EveryScriptAnswersHelp) {
     std::string command = (executable ? "" : "bash ") + ("'" + entry.path().string() + "' --help");
     SCOPED_TRACE(name);
     ++scripts;
-    ReadmeOutcome r = run(command, copy);
+    testsupport::CommandRun r = run(command, copy);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
   }

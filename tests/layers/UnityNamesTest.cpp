@@ -2,7 +2,6 @@
 // each case (a compile_commands.json naming batch files, each including its sources) and on this
 // tree's build.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandRun.h"
 #include "support/ScratchTree.h"
 #include "support/SourceTree.h"
 
@@ -17,24 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct NameCheck {
-  bool passed = false;
-  std::string output;
-};
-
-NameCheck runNameCheck(const fs::path& build) {
+testsupport::CommandRun runNameCheck(const fs::path& build) {
   const std::string command = "'" +
                               testsupport::inSourceTree("scripts/check-unity-names").string() +
                               "' '" + build.string() + "' 2>&1";
-  NameCheck check;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return check;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) check.output.append(buffer, n);
-  const int status = pclose(pipe);
-  check.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return check;
+  return testsupport::runCommand(command);
 }
 
 // A build of targets, each a list of batches, each batch a list of files (path, text): the
@@ -85,8 +72,9 @@ TEST(UnityNames, FailsOnTwoFilesOfOneTargetThatDefineOneNameWhateverTheirBatches
     testsupport::ScratchTree tree;
     std::vector<Batch> batches = {{{"LinkTest.cpp", one}}, {{"MenuTest.cpp", two}}};
     if (sameBatch) batches = {{{"LinkTest.cpp", one}, {"MenuTest.cpp", two}}};
-    const NameCheck check = runNameCheck(writeBuild(tree, {{"widgets_tests", batches}}));
-    EXPECT_FALSE(check.passed) << check.output;
+    const testsupport::CommandRun check =
+        runNameCheck(writeBuild(tree, {{"widgets_tests", batches}}));
+    EXPECT_FALSE(check.passed()) << check.output;
     EXPECT_NE(check.output.find("widgets_tests"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("`Recorder` is local to more than one file"), std::string::npos)
         << check.output;
@@ -137,8 +125,8 @@ TEST(UnityNames, FindsEveryKindOfNameLocalToAFile) {
     targets.push_back({"case" + std::to_string(i),
                        {{{"One.cpp", cases[i].first}}, {{"Two.cpp", cases[i].second}}}});
   testsupport::ScratchTree tree;
-  const NameCheck check = runNameCheck(writeBuild(tree, targets));
-  EXPECT_FALSE(check.passed) << check.output;
+  const testsupport::CommandRun check = runNameCheck(writeBuild(tree, targets));
+  EXPECT_FALSE(check.passed()) << check.output;
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].first + "against\n" + cases[i].second);
     // The findings of the case's target: from its name to the next target's.
@@ -199,14 +187,14 @@ TEST(UnityNames, PassesNamesThatCannotClash) {
   targets.push_back({"one_tests", {{{"A.cpp", recorder}}}});
   targets.push_back({"two_tests", {{{"B.cpp", recorder}}}});
   testsupport::ScratchTree tree;
-  const NameCheck check = runNameCheck(writeBuild(tree, targets));
-  EXPECT_TRUE(check.passed) << check.output;
+  const testsupport::CommandRun check = runNameCheck(writeBuild(tree, targets));
+  EXPECT_TRUE(check.passed()) << check.output;
   EXPECT_NE(check.output.find("no name repeated"), std::string::npos) << check.output;
 }
 
 TEST(UnityNames, NoFileOfThisBuildRepeatsANameLocalToAnotherOfItsTarget) {
-  const NameCheck check = runNameCheck(testsupport::inSourceTree(ZEPT_BUILD_TREE));
-  EXPECT_TRUE(check.passed) << check.output;
+  const testsupport::CommandRun check = runNameCheck(testsupport::inSourceTree(ZEPT_BUILD_TREE));
+  EXPECT_TRUE(check.passed()) << check.output;
   EXPECT_NE(check.output.find("no name repeated"), std::string::npos) << check.output;
 }
 

@@ -5,12 +5,10 @@
 // python3 first on PATH would not see Debian's packages.  Any thread.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "support/CommandRun.h"
 #include "support/SourceTree.h"
 
 namespace testsupport {
@@ -29,15 +27,8 @@ inline StrictReading readStrictly(std::string_view script, const std::string& fi
   };
   std::string command =
       "/usr/bin/python3 " + quoted(inSourceTree(script).string()) + " " + quoted(file) + " 2>&1";
-  StrictReading reading;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return reading;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) reading.output.append(buffer, n);
-  int status = pclose(pipe);
-  reading.read = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return reading;
+  const CommandRun run = runCommand(command);
+  return {run.passed(), run.output};
 }
 
 }  // namespace testsupport
