@@ -5,9 +5,10 @@
 #include "core/StorageFailure.h"
 
 void tellDraftNotSaved(const NSErrorPtr& error) {
-  showPrompt(NSLocalizedString(storageFailureOf(error) == StorageFailure::OutOfSpace
-                                   ? "DraftNotSavedStorageFull"
-                                   : "DraftNotSavedStorageLocked"));
+  // A failure: shown long enough to be read (kFailureShownSeconds), not a passing prompt.
+  tellFailure(NSLocalizedString(storageFailureOf(error) == StorageFailure::OutOfSpace
+                                    ? "DraftNotSavedStorageFull"
+                                    : "DraftNotSavedStorageLocked"));
 }
 
 bool DraftNotice::saved(bool written, const NSErrorPtr& error) {

@@ -42,6 +42,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
+#include "screens/seminar/SeminarTestSupport.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
@@ -448,6 +449,20 @@ TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
   expectReadable("在线研讨会");
   ASSERT_TRUE(openRow(list, "母婴门店会员运营实战"));
   expectReadable("研讨会");
+  auto seminar = front();
+
+  // Its two composers, each with the count of what is left to type, for a bound reader.
+  seminartest::bindReader("2010000007");
+  ASSERT_TRUE(ScreenDriver::tapText("我要发言"));
+  ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
+  advance(1);
+  expectReadable("我要发言");
+  app->navigationController()->popToViewController(seminar, false);
+  advance(1);
+  ASSERT_TRUE(ScreenDriver::tapText("向TA提问")) << app->window()->dump();
+  ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
+  advance(1);
+  expectReadable("向TA提问");
 }
 
 TEST_P(ReadableTextTest, TheComposersAndAProfileCardCanBeRead) {

@@ -115,8 +115,19 @@ TEST_P(StorageFailureTest, ADraftTheStorageWillNotTakeKeepsTheComposerOpenAndIsW
   if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
   // 返回: the composer stays, with the words, and says why.
   ASSERT_TRUE(ScreenDriver::tapText("返回"));
-  auto prompts = promptsUntil([] { return false; }, 5);
+  // A failure the reader must read: shown as long as the others, not for a passing prompt's
+  // second (counted in tenths of a second while it can be read, not yet fading).
+  std::vector<std::string> prompts;
+  int readableFor = 0;
+  for (int i = 0; i < 40; ++i) {
+    std::string now = ShownFeedback::shownPrompt();
+    if (!now.empty() && (prompts.empty() || prompts.back() != now)) prompts.push_back(now);
+    if (ShownFeedback::readablePrompt() == GetParam().draftPrompt) ++readableFor;
+    MainLoop::runUntil([] { return false; }, 0.02);
+    advance(0.1);
+  }
   EXPECT_EQ(prompts, std::vector<std::string>{GetParam().draftPrompt});
+  EXPECT_GE(readableFor, 15);
   EXPECT_EQ(app->navigationController()->topViewController(), composer);
   EXPECT_EQ(composer->bodyTextView()->text(), words);
   EXPECT_TRUE(stored().isNil());

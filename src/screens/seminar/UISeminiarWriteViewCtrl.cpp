@@ -110,6 +110,8 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
   restCountLabel_->setText("140");
+  // The theme's text colour: black would not read on the night ground.
+  restCountLabel_->setTextColor(UIBkImageView::getFontColor());
   root->addSubview(restCountLabel_);
 
   auto clear = UIButton::buttonWithType(UIButtonType::Custom);
@@ -209,7 +211,8 @@ void UISeminiarWriteViewCtrl::checkText() {
   if (!bodyTextView_) return;
   std::string text = bodyTextView_->text();
   int units = NSGlobe::convertToInt(text);
-  restCountLabel_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
+  restCountLabel_->setTextColor(units <= kLimit ? UIBkImageView::getFontColor()
+                                                : UIColor::redColor());
   if (trimmedPost(text).empty()) {
     sendButton_->setEnabled(false);
     sendButton_->setTitleColor(UIColor::grayColor(), UIControlStateNormal);

@@ -72,6 +72,8 @@ void UIWriteView::build() {
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
   restCountLabel_->setText("140");
+  // The theme's text colour: black would not read on the night ground.
+  restCountLabel_->setTextColor(UIBkImageView::getFontColor());
   addSubview(restCountLabel_);
 
   auto clear = UIButton::buttonWithType(UIButtonType::Custom);
@@ -298,7 +300,8 @@ void UIWriteView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
 void UIWriteView::checkText() {
   std::string text = bodyTextView_->text();
   int units = NSGlobe::convertToInt(text);
-  restCountLabel_->setTextColor(units <= kLimit ? UIColor::blackColor() : UIColor::redColor());
+  restCountLabel_->setTextColor(units <= kLimit ? UIBkImageView::getFontColor()
+                                                : UIColor::redColor());
   restCountLabel_->setText(trimmed(text).empty() ? std::string("140")
                                                  : std::to_string(kLimit - units));
   bodyTextView_->textChanged(Value());

@@ -198,8 +198,16 @@ void UIHomeViewCell::showDetailLikeRow(bool liked, int likeCount) {
       i->setImage(UIImage::imageNamed("goodAlreadyIcon"));
     if (auto area = viewWithTag(kLikeTapTag))
       for (auto& g : std::vector(area->gestureRecognizers())) area->removeGestureRecognizer(g);
-  } else if (auto area = viewWithTag(kLikeTapTag)) {
-    area->setFrame(CGRectMake(250, 0, 55, 40));
+  } else {
+    // A like the server never took goes back: the open heart again, and the area takes the tap.
+    if (auto i = std::dynamic_pointer_cast<UIImageView>(icon))
+      i->setImage(UIImage::imageNamed("goodIcon"));
+    if (auto area = viewWithTag(kLikeTapTag)) {
+      area->setFrame(CGRectMake(250, 0, 55, 40));
+      if (area->gestureRecognizers().empty())
+        area->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+            selector(weakSelf<UIHomeViewCell>(), &UIHomeViewCell::goodPress, "goodPress:")));
+    }
   }
   if (auto count = std::dynamic_pointer_cast<UILabel>(viewWithTag(kLikeCountTag))) {
     count->setText(std::to_string(likeCount));

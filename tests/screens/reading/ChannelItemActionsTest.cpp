@@ -318,6 +318,42 @@ TEST_F(ChannelItemActionsTest, ALikeThatNeverReachedTheServerIsTakenBackAndCanBe
   EXPECT_EQ(doc["statuses"].array()->objectAtIndex(0)["likes_count"].longLongValue(), before);
 }
 
+// The same in the item's open detail, whose heart the reader taps there: it opens again, and a
+// tap on it likes again.
+TEST_F(ChannelItemActionsTest, ALikeInTheDetailThatNeverReachedTheServerLeavesAHeartToTapAgain) {
+  open();
+  ASSERT_TRUE(loaded());
+  auto liked = item(0);
+  const int before = liked->likeCount;
+  ASSERT_TRUE(ScreenDriver::tap(screen->dataTableView()->cellForRowAtIndexPath(NSIndexPath{0, 0})));
+  ScreenDriver::wait(2);
+  ScreenDriver::tapIdentifier("detailHelp");
+  ASSERT_TRUE(screen->contentView());
+  auto cell = screen->contentView()->contentCell();
+  ASSERT_TRUE(cell);
+  auto heart = [&] {
+    auto icon =
+        std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(UIHomeViewCell::kLikeIconTag));
+    return icon && icon->image() ? icon->image()->name() : std::string("(none)");
+  };
+  ASSERT_EQ(heart(), "goodIcon");
+  server.stop();
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("likeArea")) << window->dump();
+  EXPECT_EQ(liked->likeCount, before + 1);
+  EXPECT_EQ(heart(), "goodAlreadyIcon");
+  ASSERT_TRUE(waitFor([&] { return !liked->haveLiked; }, 5));
+  ScreenDriver::wait(0.5);
+  EXPECT_EQ(liked->likeCount, before);
+  EXPECT_EQ(heart(), "goodIcon") << window->dump();
+  // (the prompts, which hold the screen's taps while they show, gone)
+  for (int i = 0; i < 50 && !ShownFeedback::shownPrompt().empty(); ++i) ScreenDriver::wait(0.1);
+  ASSERT_EQ(ShownFeedback::shownPrompt(), "");
+
+  ASSERT_TRUE(ScreenDriver::tapIdentifier("likeArea")) << window->dump();
+  EXPECT_TRUE(liked->haveLiked);
+  EXPECT_EQ(liked->likeCount, before + 1);
+}
+
 // The panel offers to comment on a like that happened: a like the server refused as given
 // before, answered with no answer of the service, or never heard of (it has stopped) opens none,
 // however long the reader waits.
