@@ -10,6 +10,20 @@ struct CGImageSource::Made : CGImageSource {};
 
 CGImageSource::~CGImageSource() = default;
 
+std::string_view CGImageSource::typeOfData(std::string_view data) {
+  switch (imageio::sniff(data)) {
+    case imageio::Format::PNG:
+      return kUTTypePNG;
+    case imageio::Format::JPEG:
+      return kUTTypeJPEG;
+    case imageio::Format::GIF:
+      return kUTTypeGIF;
+    case imageio::Format::Unknown:
+      break;
+  }
+  return {};
+}
+
 CGImageSourceRef CGImageSource::createWithData(std::string data, const Value& options) {
   auto source = std::make_shared<Made>();
   source->dataSize_ = data.size();

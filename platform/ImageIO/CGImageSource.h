@@ -36,6 +36,9 @@ class CGImageSource {
 
   // kUTTypePNG, kUTTypeJPEG or kUTTypeGIF.
   std::string_view type() const;
+  // The type the data's first bytes announce (kUTTypePNG, kUTTypeJPEG or kUTTypeGIF), "" for
+  // none; nothing past the signature is read, so the picture may still fail to decode.
+  static std::string_view typeOfData(std::string_view data);
   size_t count() const;
   // nullptr past the last picture.
   CGImageRef createImageAtIndex(size_t index, const Value& options = {});

@@ -16,6 +16,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
 #include "Foundation/ProcessState.h"
+#include "ImageIO/CGImageSource.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIWebView+Shown.h"
 
@@ -53,6 +54,111 @@ UIWebView::Response readLocalPage(const std::shared_ptr<NSURL>& url) {
   response.statusCode = 200;
   response.body = std::move(bytes).str();
   return response;
+}
+
+// What an answer shows as.
+enum class AnswerKind { Page, Picture, Text, Unshown };
+
+// The media type alone, lower case: "Image/JPEG; q=1" gives "image/jpeg".
+std::string bareMediaType(std::string_view type) {
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  return lowercaseASCIIString(std::string(type));
+}
+
+// Types that say no more than "bytes": the bytes themselves tell a picture.
+bool isGenericMediaType(std::string_view type) {
+  for (std::string_view generic :
+       {"application/octet-stream", "binary/octet-stream", "application/unknown", "unknown/unknown",
+        "application/x-unknown-content-type", "application/binary"})
+    if (type == generic) return true;
+  return false;
+}
+
+// Bytes no page is made of: a NUL near the start, or a document format of its own.
+bool looksLikeBinary(std::string_view body) {
+  std::string_view head = body.substr(0, 1024);
+  return head.find('\0') != std::string_view::npos || head.starts_with("%PDF-");
+}
+
+AnswerKind kindOfAnswer(std::string_view mimeType, std::string_view body) {
+  std::string type = bareMediaType(mimeType);
+  bool picture = !CGImageSource::typeOfData(body).empty();
+  if (type.empty()) {
+    if (picture) return AnswerKind::Picture;
+    return looksLikeBinary(body) ? AnswerKind::Unshown : AnswerKind::Page;
+  }
+  if (type == "text/html" || type == "application/xhtml+xml") return AnswerKind::Page;
+  if (type.starts_with("image/")) return AnswerKind::Picture;
+  if (isGenericMediaType(type)) return picture ? AnswerKind::Picture : AnswerKind::Unshown;
+  if (type.starts_with("text/") || type.ends_with("/json") || type.ends_with("+json") ||
+      type.ends_with("/xml") || type.ends_with("+xml") || type.ends_with("/javascript"))
+    return AnswerKind::Text;
+  return AnswerKind::Unshown;
+}
+
+std::string escapedForPage(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\0':
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The last part of the address's path, as a title ("" when it has none fit to show).
+std::string fileNameOf(const std::shared_ptr<NSURL>& url) {
+  if (!url) return {};
+  std::string path = url->path();
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  return isValidUTF8(name) ? name : std::string();
+}
+
+// The short note in place of what cannot be shown.
+std::string notShownPage(std::string_view title, std::string_view note) {
+  return "<html><head><title>" + escapedForPage(title) +
+         "</title></head><body style=\"margin:24px\"><p style=\"color:#555;font-size:15px\">" +
+         escapedForPage(note) + "</p></body></html>";
+}
+
+std::string unshownPage() {
+  return notShownPage("无法显示", "此类文件无法在这里显示。");
+}
+
+// A picture alone, as browsers show one: at its own size, narrowed to the view's width.
+std::string pictureAlonePage(const std::string& src, const std::string& name, size_t width,
+                             size_t height) {
+  std::string title = name.empty() ? std::string("图片") : name;
+  title += " (" + std::to_string(width) + "×" + std::to_string(height) + ")";
+  return "<html><head><title>" + escapedForPage(title) +
+         "</title></head><body style=\"margin:0;text-align:center\"><img src=\"" +
+         escapedForPage(src) + "\" alt=\"\" style=\"max-width:100%\"></body></html>";
+}
+
+// Text as it came, its line breaks kept and long lines wrapped.
+std::string textAlonePage(std::string_view text, const std::string& name) {
+  return "<html><head><title>" + escapedForPage(name) +
+         "</title></head><body style=\"margin:8px\"><pre "
+         "style=\"white-space:pre-wrap;word-wrap:break-word;margin:0\">" +
+         escapedForPage(text) + "</pre></body></html>";
 }
 
 }  // namespace
@@ -230,6 +336,31 @@ void UIWebView::loaded(uint64_t generation, Response response) {
   std::weak_ptr<UIWebView> self = std::static_pointer_cast<UIWebView>(shared_from_this());
   std::string html = std::move(response.body);
   auto base = response.URL ? response.URL : (request_ ? request_->URL() : nullptr);
+  // Only HTML is read as markup; what else came is shown for what it is.
+  switch (kindOfAnswer(response.MIMEType, html)) {
+    case AnswerKind::Page:
+      break;
+    case AnswerKind::Picture: {
+      auto source = base ? CGImageSource::createWithData(std::move(html)) : nullptr;
+      CGImageRef picture = source ? source->createImageAtIndex(0) : nullptr;
+      auto address = base ? NSURL::URLWithString(base->absoluteString(), base) : nullptr;
+      if (!picture || !address) {
+        html = notShownPage("图片无法显示", "图片已损坏或不完整，无法显示。");
+        break;
+      }
+      // The page's picture is the one at hand: it is not fetched again.
+      state_->pictures[address->absoluteString()] = picture;
+      html = pictureAlonePage(base->absoluteString(), fileNameOf(base), picture->width(),
+                              picture->height());
+      break;
+    }
+    case AnswerKind::Text:
+      html = isValidUTF8(html) ? textAlonePage(html, fileNameOf(base)) : unshownPage();
+      break;
+    case AnswerKind::Unshown:
+      html = unshownPage();
+      break;
+  }
   build(html, base, [self, generation, html, base](std::shared_ptr<WebPage> page) {
     auto view = self.lock();
     if (!view || generation != view->generation_ || !view->loading_) return;

@@ -19,6 +19,13 @@
 // answer fails.  A page the engine refuses (too large, too deep, or beyond its work or time
 // budget: WebPage.h) finishes with a short error page in its place.
 //
+// What an answer shows goes by its type: HTML as a page; a picture (image/..., or a JPEG, PNG
+// or GIF by its first bytes where the type is missing or says only "bytes") alone on a page,
+// narrowed to the view's width, titled with its file name and size; other text (plain, JSON,
+// scripts) as it is, never read as markup; anything else, and a picture that does not decode
+// (cut short, too large, not a picture at all), as a short note that it cannot be shown.  An
+// answer without a type is a page unless its bytes say otherwise.
+//
 // Threads.  The main thread spends at most about a frame's work on a page (making it, laying it
 // out again for a new width or picture, restyling it after a script): a page that needs more is
 // made on one of the view's own worker threads (one for pages being loaded, one for the page on
@@ -151,6 +158,9 @@ class UIWebView : public UIView {
   struct Response {
     std::shared_ptr<NSURL> URL;  // the address the page came from (after redirects)
     int statusCode = 0;
+    // The answer's type as its Content-Type names it ("text/html", "image/jpeg"; parameters
+    // may follow); "" when it names none, as for a file.
+    std::string MIMEType;
     std::string body;  // the page's HTML as UTF-8 (a picture's bytes as they came)
     NSErrorPtr error;  // set: the load failed
     // A redirect's next address (the loader does not follow it): the view offers it to the

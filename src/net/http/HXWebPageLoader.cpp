@@ -7,20 +7,28 @@
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
+#include "ImageIO/CGImageSource.h"
 #include "UIKit/UIWebView.h"
 #include "net/http/HXHTTPRequest.h"
 
 namespace {
 
-// Whether the answer's content type is text (or says nothing): what decodes to UTF-8.
-bool isText(const ValueDictionary& headers) {
+// The answer's "Content-Type", "" when it has none.
+std::string contentTypeOf(const ValueDictionary& headers) {
   std::string type;
   if (headers)
     headers->enumerate([&](const std::string& field, const Value& value) {
-      if (equalsIgnoringASCIICase(field, "Content-Type"))
-        type = lowercaseASCIIString(textOf(value));
+      if (equalsIgnoringASCIICase(field, "Content-Type")) type = textOf(value);
     });
-  if (type.empty() || type.starts_with("text/")) return true;
+  return type;
+}
+
+// Whether the answer is text by its content type (or says nothing and is no picture by its
+// first bytes): what decodes to UTF-8.
+bool isText(const std::string& contentType, const std::string* raw) {
+  std::string type = lowercaseASCIIString(contentType);
+  if (type.empty()) return !raw || CGImageSource::typeOfData(*raw).empty();
+  if (type.starts_with("text/")) return true;
   for (const char* textual : {"html", "xml", "json", "javascript"})
     if (type.find(textual) != std::string::npos) return true;
   return false;
@@ -81,8 +89,16 @@ void install() {
       }
       if (!response.error) {
         // A page comes as UTF-8 text; a picture's bytes as they are.
-        auto body = isText(r->responseHeaders()) ? r->responseString() : nullptr;
-        if (!body) body = r->responseData();
+        std::string contentType = contentTypeOf(r->responseHeaders());
+        response.MIMEType = contentType;
+        auto raw = r->responseData();
+        // Text that names no character set and reads as UTF-8 is taken as UTF-8, as browsers
+        // do; the engine's default would read it as Latin-1.
+        bool text = isText(contentType, raw.get());
+        bool namesCharset = lowercaseASCIIString(contentType).find("charset=") != std::string::npos;
+        auto body =
+            text && (namesCharset || !raw || !isValidUTF8(*raw)) ? r->responseString() : nullptr;
+        if (!body) body = raw;
         if (body) response.body = *body;
       }
       done(std::move(response));

@@ -193,6 +193,38 @@ TEST_F(UIWebViewTest, AFileURLIsReadOnlyInTheAppsFoldersAndAMissingOneFailsTheLo
   EXPECT_EQ(web->pageText(), "");
 }
 
+TEST_F(UIWebViewTest, AFilesPictureShowsAloneAndAFileOfAnotherKindShowsANote) {
+  // A file has no type: its bytes tell a picture, and what no page is made of.
+  write("map.png", picture(CGSizeMake(640, 200)));
+  write("small.png", picture(CGSizeMake(40, 30)));
+  write("leaflet.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj <<>> endobj\n");
+  struct Case {
+    std::string file;
+    std::string title;
+    std::string text;
+    CGRect box;  // the picture's; zero for none
+  };
+  for (const Case& c : {Case{"map.png", "map.png (640×200)", "", CGRectMake(0, 0, 320, 100)},
+                        Case{"small.png", "small.png (40×30)", "", CGRectMake(140, 0, 40, 30)},
+                        Case{"leaflet.pdf", "无法显示", "此类文件无法在这里显示。", CGRectZero}}) {
+    SCOPED_TRACE(c.file);
+    loadFile(c.file);
+    EXPECT_EQ(log->calls.back(), "finish");
+    EXPECT_EQ(web->pageTitle(), c.title);
+    EXPECT_EQ(web->pageText(), c.text);
+    auto page = web->page();
+    ASSERT_NE(page, nullptr);
+    CGRect box = CGRectZero;
+    for (WebPage::Element e = 0; e < page->elementCount(); ++e)
+      if (page->tagName(e) == "img") box = page->borderBox(e);
+    EXPECT_EQ(box, c.box);
+  }
+  // The red picture is drawn where it lies, and nothing beside it.
+  loadFile("small.png");
+  EXPECT_NEAR(pixelBrightness(CGPointMake(160, 15)), 1.0 / 3, 0.01);
+  EXPECT_EQ(pixelBrightness(CGPointMake(100, 15)), 0);
+}
+
 TEST_F(UIWebViewTest, APageWaitsForItsStyleSheetsAndItsPicturesComeAfterIt) {
   serve({{"http://site.example/a/page.html",
           "<html><head><link rel=\"stylesheet\" href=\"/s.css\"></head><body>"
