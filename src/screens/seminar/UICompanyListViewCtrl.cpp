@@ -175,7 +175,9 @@ void UICompanyListViewCtrl::statusCallBack(const Value& reply) {
   std::string text = reply.isString() ? textOf(reply) : std::string();
   auto r = ZizaJsonStatusParser::praseToCompanyList(text);
   if (isInRefresh()) {
-    if (holdsCompanies(*r)) {
+    // A list, even an empty one, is the server's answer (a search that found nothing shows
+    // its count of 0); a reply that is no list keeps what is shown.
+    if (r->statuses) {
       dataInfo_ = r;
       setDetailTitle(r->total_number);
     }

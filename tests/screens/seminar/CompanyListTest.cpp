@@ -242,6 +242,30 @@ TEST_F(CompanyListTest, ASearchOpensAListOfTheKeywordWithoutSearchBarOrPageFiles
   EXPECT_FALSE(list->view()->viewWithTag(UICompanyListViewCtrl::kSearchCoverTag));
 }
 
+TEST_F(CompanyListTest, ASearchWithNoMatchSaysSoAndItsKeywordIsSentAndShownAsText) {
+  const std::string keyword = "%禾\"<b>";
+  auto found = std::make_shared<UICompanyListViewCtrl>();
+  found->setCompanyInfo(category());
+  found->setSerachWord(keyword);
+  found->setIsInSearch(true);
+  show(found);
+  ASSERT_TRUE(waitFor([&] { return !found->isInRefresh(); }));
+  EXPECT_EQ(rows(found), 0);
+  EXPECT_EQ(found->naviDetail()->text(), "共0个结果");
+  // The keyword is the title as it was typed, and goes out percent-encoded.
+  EXPECT_EQ(found->naviTitle()->text(), keyword);
+  auto sent = server.requests("/VEZI/SearchCompany.aspx");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].paramOr("keyword"), keyword);
+  EXPECT_NE(sent[0].query.find("keyword=%25%E7%A6%BE%22%3Cb%3E"), std::string::npos)
+      << sent[0].query;
+
+  // A reply that is no list still changes nothing.
+  found->refresh(Value());
+  found->statusCallBack(Value("{}"));
+  EXPECT_EQ(found->naviDetail()->text(), "共0个结果");
+}
+
 TEST_F(CompanyListTest, TheToolBarReturnsShowsTheFairsPagesAndRefreshes) {
   auto list = openList();
   ASSERT_TRUE(settled(list, 20));
