@@ -335,6 +335,8 @@ void UIWebView::present(std::shared_ptr<WebPage> page, const std::string& html,
                         const std::shared_ptr<NSURL>& base, bool restyled) {
   if (!restyled) {
     cancelPictures();
+    // Pictures asked for and not yet come were just cancelled: a page naming them asks again.
+    std::erase_if(state_->pictures, [](const auto& entry) { return entry.second == nullptr; });
     state_->relayer.cancel();
     ++shownGeneration_;
     for (auto& [element, control] : state_->controls) control->removeFromSuperview();

@@ -247,6 +247,58 @@ TEST_F(UIWebViewTest, APageWaitsForItsStyleSheetsAndItsPicturesComeAfterIt) {
   EXPECT_LT(pixelBrightness(CGPointMake(20, 100)), 0.1);
 }
 
+// A page left before its picture came cancels the picture's load; the next page naming the
+// same picture asks for it again and shows it.
+TEST_F(UIWebViewTest, APictureWhoseLoadAPageLeftCancelledIsAskedForAgainByTheNextPage) {
+  const std::string pictureAddress = "http://site.example/a/p.png";
+  const std::map<std::string, std::string> pages = {
+      {"http://site.example/a/one.html",
+       "<html><body><img id=\"pic\" src=\"p.png\"></body></html>"},
+      {"http://site.example/a/two.html",
+       "<html><body><p>二</p><img id=\"pic\" src=\"p.png\"></body></html>"}};
+  struct Held {
+    UIWebView::Completion done;
+    std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
+  };
+  std::vector<Held> held;
+  int pictureAsks = 0;
+  // Pages are answered at once; the picture waits until the test lets it go.
+  UIWebView::setPageLoader([&](const std::shared_ptr<NSURLRequest>& request,
+                               UIWebView::Completion done) -> UIWebView::Cancel {
+    UIWebView::Response response;
+    response.URL = request->URL();
+    const std::string address = request->URL()->absoluteString();
+    if (address == pictureAddress) {
+      ++pictureAsks;
+      held.push_back({done});
+      return [cancelled = held.back().cancelled] { *cancelled = true; };
+    }
+    auto found = pages.find(address);
+    response.statusCode = found == pages.end() ? 404 : 200;
+    if (found != pages.end()) response.body = found->second;
+    NSRunLoop::mainRunLoop()->performBlock([done, response] { done(response); });
+    return [] {};
+  });
+  auto load = [&](const std::string& address) {
+    web->loadRequest(std::make_shared<NSURLRequest>(NSURL::URLWithString(address)));
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !web->isLoading(); }));
+  };
+  ASSERT_NO_FATAL_FAILURE(load("http://site.example/a/one.html"));
+  ASSERT_TRUE(MainLoop::runUntil([&] { return pictureAsks == 1; }));
+  ASSERT_NO_FATAL_FAILURE(load("http://site.example/a/two.html"));
+  ASSERT_EQ(web->pageText(), "二");
+  EXPECT_TRUE(MainLoop::runUntil([&] { return pictureAsks == 2; }, 2));
+
+  UIWebView::Response picture;
+  picture.URL = NSURL::URLWithString(pictureAddress);
+  picture.statusCode = 200;
+  picture.body = UIWebViewTest::picture(CGSizeMake(50, 40));
+  for (auto& h : held)
+    if (!*h.cancelled) h.done(picture);
+  EXPECT_TRUE(MainLoop::runUntil([&] { return web->page()->hasPicture(pictureAddress); }, 2));
+  EXPECT_EQ(web->page()->borderBox(web->page()->elementById("pic")).size, CGSizeMake(50, 40));
+}
+
 TEST_F(UIWebViewTest, ATapOnALinkIsOfferedToTheDelegateAsALinkClickAndLoadsWhenAllowed) {
   serve({{"http://site.example/a/next.html", "<html><body><p>下一页</p></body></html>"}});
   web->loadHTMLString(
