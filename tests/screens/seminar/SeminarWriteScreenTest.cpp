@@ -206,6 +206,15 @@ TEST_P(SeminarWriteDraftTest, WhatWasTypedSurvivesASendThatFailedAndIsThereWhenI
       ASSERT_TRUE(write);
       EXPECT_EQ(write->bodyTextView()->text(), kind.shown);
       EXPECT_NE(window->dump().find(kind.words), std::string::npos);
+      if (!draftPrompt.empty()) {
+        // 返回 keeps the text as the draft: refused, the first stays, saying why.
+        ShownFeedback::dismissPrompt();
+        ASSERT_TRUE(ScreenDriver::tapText("返回"));
+        MainLoop::advance(1);
+        EXPECT_EQ(top(), write);
+        EXPECT_EQ(ShownFeedback::shownPrompt(), draftPrompt);
+        ShownFeedback::dismissPrompt();
+      }
       back();
       write.reset();
     }
