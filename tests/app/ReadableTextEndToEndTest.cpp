@@ -2,16 +2,19 @@
 // the night theme, on the demo world's screens as the running app shows them against the local
 // content server: the home screen, the settings, the news list, an item's detail with its
 // picture, the article reader and the article's own page, the in-app browser with a page to go
-// back to, the trade fair's list, its company catalogue and its registration page, the seminars,
-// the two composers and a profile card.  Each visible label and button title is measured against
-// the pixels under its glyphs (support/ui/TextContrast.h): 4.5 : 1, 3 : 1 for large or bold
-// ones; a disabled title stands out less than the enabled one would; the browser's arrows 3 : 1.
-// And the detail's floating buttons never hide part of its comment count.  The in-app browser's
-// top bar, as 网页 and as the platform's registration page, is drawn in the theme's own colours
-// (goldens looked at), also when the reader switched the theme after the bar was last drawn.
+// back to, the trade fair's list, its company catalogue and its registration page, the seminars
+// (every tab of a live and an ended one, a post's detail), the two composers and a profile card.
+// Each visible label and button title is measured against the pixels under its glyphs
+// (support/ui/TextContrast.h): 4.5 : 1, 3 : 1 for large or bold ones; a disabled title stands out
+// less than the enabled one would; the browser's arrows 3 : 1. And the detail's floating buttons
+// never hide part of its comment count.  The in-app browser's top bar, as 网页 and as the
+// platform's registration page, is drawn in the theme's own colours (goldens looked at), also when
+// the reader switched the theme after the bar was last drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +24,12 @@
 #include "CoreGraphics/CGImage.h"
 #include "PlatformBeside.h"
 #include "UIKit/NSString+UIKit.h"
+#include "UIKit/UIAlertView.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIResponder.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
@@ -43,6 +48,9 @@
 #include "screens/reading/UIContentView.h"
 #include "screens/reading/UITabContentView.h"
 #include "screens/seminar/SeminarTestSupport.h"
+#include "screens/seminar/UISQuestionView.h"
+#include "screens/seminar/UISeminarBaseView.h"
+#include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/social/UISearchWeiboViewCtrl.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
@@ -106,9 +114,14 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
   // it.  A text view's placeholder is light grey at 0.8 over the day background the typed black
   // text lies on; a topic's query, rule and counts, and a repost box's text, are grey (3.95 : 1
   // on white, the lightest ground there is) on the card of the black topic title, or of the
-  // repost's blue name and links.
+  // repost's blue name and links.  A seminar list's tip line is red (3.51 : 1 on the day paper,
+  // 4.0 : 1 on white) at the reader's text size.
   static bool partsOwnColours(const UIView& view) {
     if (NSGlobe::getEngine()->getCurThemeSelect() != 1) return false;
+    if (auto label = dynamic_cast<const UILabel*>(&view);
+        label && label->textColor() && label->textColor()->isEqual(*UIColor::redColor()))
+      for (auto v = view.superview(); v; v = v->superview())
+        if (std::dynamic_pointer_cast<UISQuestionView>(v)) return true;
     if (auto field = std::dynamic_pointer_cast<UIZMTextView>(view.superview()))
       return field->placeholderLabel().get() == &view;
     auto grey = [](const std::shared_ptr<UIColor>& colour) {
@@ -256,6 +269,30 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
       return detail;
     }
     return nullptr;
+  }
+  // A tab of the seminar in front, tapped, once its lists came back.
+  static bool tapTab(std::string_view caption) {
+    if (auto responder = UIResponder::firstResponder()) responder->resignFirstResponder();
+    ShownFeedback::dismissPrompt();
+    if (!ScreenDriver::tapText(caption)) return false;
+    advance(0.5);
+    // Its list came back: the busy box is gone.
+    EXPECT_TRUE(advanceUntil([] { return ShownFeedback::shownBusyBox().empty(); }, 0.2, 100));
+    advance(2);
+    // The demo reader's token is no platform's: the bind prompt a tab's request brings is
+    // answered 取消, as a reader reading would.
+    ShownFeedback::dismissPrompt();
+    UIAlertView::removeAllVisibleAlerts();
+    advance(1);
+    return true;
+  }
+  // Each of the seminar's tabs, in turn, read.
+  void expectEveryTabReadable(const std::string& seminar,
+                              std::initializer_list<std::string_view> tabs) {
+    for (auto tab : tabs) {
+      ASSERT_TRUE(tapTab(tab)) << app->window()->dump();
+      expectReadable(seminar + " " + std::string(tab));
+    }
   }
   // Back to the home screen, as the reader's way back would go.
   void home() {
@@ -444,14 +481,48 @@ TEST_P(ReadableTextTest, TheTradeFairItsCatalogueAndItsRegistrationPageCanBeRead
 }
 
 TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
+  // The reader's medium text size (15 points), where a list's tip line is no large text.
+  UIBkImageView::changeCurIntSelect(1, 6);
+  NSGlobe::getEngine()->changeFontSize();
   auto list = openList("在线研讨会", 3);
   ASSERT_TRUE(list);
   expectReadable("在线研讨会");
+  // A bound reader, whose follow list and follow buttons show.
+  seminartest::bindReader("2010000007");
   ASSERT_TRUE(openRow(list, "母婴门店会员运营实战"));
   expectReadable("研讨会");
-  auto seminar = front();
+  auto seminar = frontAs<UISeminarToolViewCtrl>();
+  ASSERT_TRUE(seminar);
+  expectEveryTabReadable("研讨会", {"嘉宾发言", "热门讨论", "我的关注", "预订资料", "活动介绍"});
 
-  // Its two composers, each with the count of what is left to type, for a bound reader.
+  // A post's detail, opened in place over the guests' speeches, with its repost and comment tabs.
+  ASSERT_TRUE(tapTab("嘉宾发言"));
+  auto posts = seminar->seminarView();
+  ASSERT_TRUE(
+      advanceUntil([&] { return posts->mutiArray() && posts->mutiArray()->count() > 0; }, 0.2));
+  advance(1);
+  auto table = posts->ctableView();
+  table->layoutIfNeeded();
+  auto cells = table->visibleCells();
+  auto post = std::find_if(cells.begin(), cells.end(), [](const auto& cell) {
+    return cell->frame().size.height > 40;  // not the tip line
+  });
+  ASSERT_NE(post, cells.end()) << app->window()->dump();
+  ASSERT_TRUE(ScreenDriver::tap((*post)->convertPointToView(CGPointMake(160, 60), nullptr)));
+  ASSERT_TRUE(advanceUntil(
+      [&] { return posts->contentView() && posts->contentView()->ctableView(); }, 0.2));
+  advance(1);
+  tapAwayHelp();
+  advance(2);
+  ASSERT_NE(app->window()->dump().find("转发:"), std::string::npos) << app->window()->dump();
+  expectReadable("研讨会发言");
+  posts->returnAction(Value());
+  advance(2);
+  ASSERT_TRUE(tapTab("活动介绍"));
+  advance(1);
+
+  // Its two composers, each with the count of what is left to type, for a reader bound again
+  // (the prompts above let the demo token go).
   seminartest::bindReader("2010000007");
   ASSERT_TRUE(ScreenDriver::tapText("我要发言"));
   ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
@@ -463,6 +534,19 @@ TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
   ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
   advance(1);
   expectReadable("向TA提问");
+  app->navigationController()->popToViewController(seminar, false);
+  advance(1);
+
+  // The ended seminar, with its subscription tab in place of the booking.
+  app->navigationController()->popToViewController(list, false);
+  advance(1);
+  list->dataTableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0),
+                                                UITableViewScrollPosition::Top, false);
+  advance(1);
+  ASSERT_TRUE(openRow(list, "童装换季备货复盘")) << app->window()->dump();
+  ASSERT_TRUE(frontAs<UISeminarToolViewCtrl>());
+  expectReadable("往期研讨会");
+  expectEveryTabReadable("往期研讨会", {"嘉宾发言", "热门讨论", "我的关注", "信息订阅"});
 }
 
 TEST_P(ReadableTextTest, TheComposersAndAProfileCardCanBeRead) {

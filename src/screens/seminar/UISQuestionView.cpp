@@ -12,6 +12,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIPasteboard.h"
 #include "UIKit/UITableViewCell.h"
+#include "core/DayTheme.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSGlobe.h"
 #include "core/NSMsgSend.h"
@@ -534,7 +535,8 @@ std::shared_ptr<UITableViewCell> UISQuestionView::tableViewCellForRowAtIndexPath
     auto tip = std::make_shared<UILabel>(CGRectMake(0, 0, 320, kTextRowHeight));
     tip->setBackgroundColor(UIColor::clearColor());
     tip->setTextAlignment(UITextAlignmentCenter);
-    tip->setTextColor(UIColor::redColor());
+    // Red reads on the day paper only; at night the tip takes the theme's text colour.
+    tip->setTextColor(isDayTheme() ? UIColor::redColor() : UIBkImageView::getFontColor());
     tip->setFont(font);
     tip->setText(*textInfo());
     content->addSubview(tip);

@@ -275,6 +275,27 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
+void UISeminiarWriteViewCtrl::cancel() {
+  auto keep = shared_from_this();
+  if (bodyTextView_) {
+    std::string text = bodyTextView_->text();
+    std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
+                          ? text.substr(defaultString_.size())
+                          : text;
+    Value stored = NSConfig::readCacheValueWithKey(draftKey());
+    // A blank text forgets only a draft of this host (a question kept for another waits).
+    bool mine = !stored.isString() || defaultString_.empty() ||
+                std::string(stored.string()).starts_with(defaultString_);
+    if (!trimmedPost(own).empty() || mine) {
+      NSErrorPtr refused;
+      bool written = NSConfig::setCacheValue(Value(trimmedPost(own).empty() ? std::string() : text),
+                                             draftKey(), &refused);
+      if (!draftNotice_.mayLeave(draftNotice_.saved(written, refused))) return;
+    }
+  }
+  UINavibarBaseViewCtrl::cancel();
+}
+
 void UISeminiarWriteViewCtrl::followOfficialAccount() {
   // The answer outlives this screen: the dispatcher, which lives as long as the app, takes it.
   // The reader counts as following only once the platform says so; until then the box is

@@ -10,8 +10,9 @@
 // ("StatusTooLong") or blank after the default text ("NoWordError") is refused with a prompt and
 // nothing is sent.
 // The text sent is the seminar's draft of its kind until the server takes it (the content-server
-// client forgets it then): a send that fails keeps it, and the bar says so.  A draft the storage
-// will not take waits in memory, and the reader is told.
+// client forgets it then): a send that fails keeps it, and the bar says so.  返回 keeps what was
+// typed as the draft too (a blank text forgets a draft of the same host).  A draft the storage
+// will not take waits in memory, and the reader is told; 返回 then stays once, with the text.
 // After the push the caller fills bodyTextView, sets the default text, calls checkText and then
 // setLastStr, which puts back the draft (a question only to the host it was asked of).
 // Main thread only.
@@ -23,6 +24,7 @@
 
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UITextView.h"
+#include "core/DraftNotice.h"
 #include "ui/framework/UINavibarBaseViewCtrl.h"
 
 class UIButton;
@@ -64,6 +66,8 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   void attendtionAction(const Value& button);
   void setSelectRang(NSRange) {}
   void keyboardWillShow(const Value& notification);
+  // 返回: the text typed is kept as the draft first.
+  void cancel() override;
 
   bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>&) override { return true; }
   bool textViewShouldEndEditing(const std::shared_ptr<UITextView>&) override { return true; }
@@ -86,4 +90,5 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   bool bAttendtion_ = false;
   std::string defaultString_;
   bool restoring_ = false;
+  DraftNotice draftNotice_;
 };

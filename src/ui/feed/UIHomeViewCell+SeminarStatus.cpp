@@ -105,6 +105,10 @@ void UIHomeViewCell::initWithSeminarImagePath(const StatusLayout& in) {
     } else if (needSeminarBtn_ == -1) {
       button->setTitle(std::string("关注"), UIControlStateNormal);
       button->addTarget(watch, UIControlEventTouchUpInside);
+      // The follow state -1 reports every control state bit, the disabled one too; a button
+      // that still follows on a tap must not look faded.
+      button->setTitleColor(UIColor::whiteColor(), button->state());
+      button->setAdjustsImageWhenDisabled(false);
     }
     addSubview(button);
     goodBtnView_ = button;

@@ -3,8 +3,9 @@
 // survives a send that fails, on a home that takes writes, on a full one and on one that cannot
 // be written, and comes back when the screen opens again (a question only for its host); the
 // failure is told in the bar for long enough to read; a post that went out takes its draft with
-// it.  And the follow of the official account that goes with a send: the reader counts as
-// following only once the platform says so, and a follow that failed is told and offered again.
+// it; 返回 keeps what was typed too.  And the follow of the official account that goes with a send:
+// the reader counts as following only once the platform says so, and a follow that failed is told
+// and offered again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -205,6 +206,15 @@ TEST_P(SeminarWriteDraftTest, WhatWasTypedSurvivesASendThatFailedAndIsThereWhenI
       ASSERT_TRUE(write);
       EXPECT_EQ(write->bodyTextView()->text(), kind.shown);
       EXPECT_NE(window->dump().find(kind.words), std::string::npos);
+      if (!draftPrompt.empty()) {
+        // 返回 keeps the text as the draft: refused, the first stays, saying why.
+        ShownFeedback::dismissPrompt();
+        ASSERT_TRUE(ScreenDriver::tapText("返回"));
+        MainLoop::advance(1);
+        EXPECT_EQ(top(), write);
+        EXPECT_EQ(ShownFeedback::shownPrompt(), draftPrompt);
+        ShownFeedback::dismissPrompt();
+      }
       back();
       write.reset();
     }
@@ -226,6 +236,35 @@ INSTANTIATE_TEST_SUITE_P(Homes, SeminarWriteDraftTest,
 
 // A question kept for one host waits for that host: the other host's 向TA提问 starts from its
 // own prefix.  Sent again once the server is back, it goes out and its draft goes with it.
+// 返回 with a text typed and not sent keeps it, as 我要发言 keeps its own: the question and the
+// recommendation each come back when their screen opens again.
+TEST_F(SeminarWriteScreenTest, BackFromTheWriteScreensKeepsWhatWasTyped) {
+  openPage("2010000007");
+  auto question = openWrite(1);
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(ScreenDriver::tap(question->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("有样品吗"));
+  question.reset();
+  back();
+  question = openWrite(1);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->bodyTextView()->text(), std::string(kQuestionPrefix) + "有样品吗");
+  EXPECT_NE(window->dump().find("有样品吗"), std::string::npos);
+  question.reset();
+  back();
+
+  auto recommend = openWrite(0);
+  ASSERT_TRUE(recommend);
+  const std::string shared = recommend->bodyTextView()->text();
+  ASSERT_TRUE(ScreenDriver::tap(recommend->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("值得一听"));
+  recommend.reset();
+  back();
+  recommend = openWrite(0);
+  ASSERT_TRUE(recommend);
+  EXPECT_EQ(recommend->bodyTextView()->text(), shared + "值得一听");
+}
+
 TEST_F(SeminarWriteScreenTest, AKeptQuestionIsOnlyItsHostsAndGoesOnceItWentOut) {
   openPage("2010000007");
   auto write = openWrite(1);
