@@ -99,12 +99,28 @@ class ArticleReaderSteps : public AppTest {
   std::shared_ptr<FullArticleViewController> readerOpenedBy(const std::shared_ptr<UIButton>& now) {
     if (!now || !ScreenDriver::tap(now)) return nullptr;
     std::shared_ptr<FullArticleViewController> reader;
-    EXPECT_TRUE(waitFor([&] {
+    bool opened = waitFor([&] {
       advance(0.1);
       reader = std::dynamic_pointer_cast<FullArticleViewController>(
           app->navigationController()->topViewController());
       return reader && reader->articleWebView() && !reader->articleWebView()->isLoading();
-    }));
+    });
+    if (!opened) {
+      // What stood in the way: the screen in front, the page still loading, what the server
+      // was asked and answered last.
+      std::string asked;
+      auto log = server.requests();
+      for (size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i)
+        asked += "  " + log[i].method + " " + log[i].path + " -> " + std::to_string(log[i].status) +
+                 "\n";
+      auto top = app->navigationController()->topViewController();
+      ADD_FAILURE() << "no reader with its page loaded; in front: "
+                    << (top ? top->objectClass().name() : std::string("nothing"))
+                    << (reader ? (reader->articleWebView() ? ", its page loading" : ", no page")
+                               : "")
+                    << "\nthe server's last requests:\n"
+                    << asked << app->window()->dump();
+    }
     return reader;
   }
 };
