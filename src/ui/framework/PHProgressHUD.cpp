@@ -441,10 +441,6 @@ void PHProgressHUD::showPrompt(std::string_view text, double seconds) {
   hud->hide(true, seconds);
 }
 
-void PHProgressHUD::showNextPrompt(std::string_view text) {
-  showPrompt(text);
-}
-
 void PHProgressHUD::showNextPrompt(std::string_view text, double seconds) {
   showPrompt(text, seconds);
 }

@@ -128,7 +128,6 @@ class PHProgressHUD : public UIView {
   // The one-second text box on the application window; held the seconds given.
   static void showPrompt(std::string_view text);
   static void showPrompt(std::string_view text, double seconds);
-  static void showNextPrompt(std::string_view text);
   static void showNextPrompt(std::string_view text, double seconds);
   // The strip of a view (made once): (0, -26, 320, 26), hidden, the theme's "naviMsgBk" image.
   static void initBarPrompt(const std::shared_ptr<UIView>& view);
