@@ -39,11 +39,6 @@ WebPage::Budget frameBudget() {
   return budget;
 }
 
-// What stands in for a page too large or too deep to lay out.
-constexpr std::string_view kTooLargePage =
-    "<html><head><title>网页太大</title></head><body style=\"margin:24px\">"
-    "<p style=\"color:#555;font-size:15px\">网页太大，无法显示。</p></body></html>";
-
 CGImageRef decodePicture(std::string bytes) {
   auto source = CGImageSource::createWithData(std::move(bytes));
   return source ? source->createImageAtIndex(0) : nullptr;

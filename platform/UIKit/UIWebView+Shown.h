@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoreGraphics/CGImage.h"
@@ -37,6 +38,11 @@ class UIWebView::FieldDelegate : public UITextFieldDelegate, public UITextViewDe
   void keyboardWillHide();
   std::weak_ptr<UIWebView> view_;
 };
+
+// What stands in for a page too large or too deep to lay out.
+inline constexpr std::string_view kTooLargePage =
+    "<html><head><title>网页太大</title></head><body style=\"margin:24px\">"
+    "<p style=\"color:#555;font-size:15px\">网页太大，无法显示。</p></body></html>";
 
 // The bytes of a file in the app's folders (UIWebView::isReadableFile); none for another file
 // or one that cannot be read.

@@ -337,7 +337,14 @@ void UIWebView::loaded(uint64_t generation, Response response) {
   std::string html = std::move(response.body);
   auto base = response.URL ? response.URL : (request_ ? request_->URL() : nullptr);
   // Only HTML is read as markup; what else came is shown for what it is.
-  switch (kindOfAnswer(response.MIMEType, html)) {
+  AnswerKind kind = kindOfAnswer(response.MIMEType, html);
+  // A page or text larger than the engine takes is refused by its size alone, before it is
+  // escaped and copied on its way to the engine: the memory it takes stays that of the answer.
+  if ((kind == AnswerKind::Page || kind == AnswerKind::Text) && html.size() > WebPage::kMaxBytes) {
+    std::string(kTooLargePage).swap(html);
+    kind = AnswerKind::Page;
+  }
+  switch (kind) {
     case AnswerKind::Page:
       break;
     case AnswerKind::Picture: {

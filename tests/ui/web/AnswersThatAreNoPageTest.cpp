@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 #include "ImageIO/CGImageSource.h"
@@ -23,6 +24,18 @@ using zept::server::EndpointScript;
 
 constexpr std::string_view kBrokenPicture = "图片已损坏或不完整，无法显示。";
 constexpr std::string_view kCannotShow = "此类文件无法在这里显示。";
+
+// The process's peak resident memory in bytes since the last resetPeakMemory().
+size_t peakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+void resetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 class AnswersThatAreNoPageTest : public ScreenTest {
  protected:
@@ -195,6 +208,32 @@ TEST_F(AnswersThatAreNoPageTest, TextShowsAsItCameWithItsMarkupUnread) {
     EXPECT_EQ(web->pageText(), "第一行 <b>不是粗体</b> & <a href=\"/x\">不是链接</a> 第二行");
     EXPECT_TRUE(web->pageLinks().empty());
     EXPECT_EQ(screen->titleLabel()->text(), "notes.txt");
+    navigation->popViewControllerAnimated(false);
+    MainLoop::advance(0.5);
+  }
+}
+
+TEST_F(AnswersThatAreNoPageTest, TextTooLargeToShowIsRefusedWithoutTakingManyTimesItsSize) {
+  // Sixteen megabytes of text with markup's characters, which escaping would make larger still.
+  const size_t size = 16u << 20;
+  std::string line = "<tr><td>第一行 & \"引号\"</td></tr>\n";
+  std::string text;
+  text.reserve(size + line.size());
+  while (text.size() < size) text += line;
+  for (std::string type : {"text/plain", "text/html", "application/json", ""}) {
+    SCOPED_TRACE("as \"" + type + "\"");
+    content.clearScripts();
+    content.script("/files/huge", EndpointScript::replyWith(text, 200, type));
+    resetPeakMemory();
+    size_t before = peakMemory();
+    auto screen = open(content.url("/files/huge"));
+    size_t grew = peakMemory() - before;
+    EXPECT_EQ(screen->webView()->pageText(), "网页太大，无法显示。");
+    EXPECT_EQ(screen->titleLabel()->text(), "网页太大");
+    // What the server sends and the engine receives, each a copy or two of the answer; the
+    // refusal itself adds nothing of its size.
+    EXPECT_LT(grew, 5 * text.size())
+        << grew / (1 << 20) << " MB for a text of " << text.size() / (1 << 20) << " MB";
     navigation->popViewControllerAnimated(false);
     MainLoop::advance(0.5);
   }
