@@ -12,6 +12,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSString+HTML.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
@@ -98,29 +99,10 @@ AnswerKind kindOfAnswer(std::string_view mimeType, std::string_view body) {
   return AnswerKind::Unshown;
 }
 
+// Text fit to stand in our own pages, attributes included; a NUL, which no page holds, dropped.
 std::string escapedForPage(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\0':
-        break;
-      default:
-        out += c;
-    }
-  }
+  std::string out = stringByEscapingHTML(text, {.quotes = true});
+  std::erase(out, '\0');
   return out;
 }
 
