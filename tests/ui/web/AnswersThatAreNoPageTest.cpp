@@ -227,7 +227,10 @@ TEST_F(AnswersThatAreNoPageTest, TextTooLargeToShowIsRefusedWithoutTakingManyTim
     resetPeakMemory();
     size_t before = peakMemory();
     auto screen = open(content.url("/files/huge"));
-    size_t grew = peakMemory() - before;
+    // The kernel's resident counts are summed lazily, so a peak read just after the reset can
+    // come out a little under the reading before it: that is no growth at all.
+    size_t after = peakMemory();
+    size_t grew = after > before ? after - before : 0;
     EXPECT_EQ(screen->webView()->pageText(), "网页太大，无法显示。");
     EXPECT_EQ(screen->titleLabel()->text(), "网页太大");
     // What the server sends and the engine receives, each a copy or two of the answer; the
