@@ -168,11 +168,25 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
   detail->ctableView()->reloadData();
   advance(0.1);
 
-  // The item's detail layout heads the table; the tabs under it, comments shown in red.
+  // The item's detail layout heads the table.
   auto itemCell = detail->ctableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
   ASSERT_TRUE(itemCell);
   EXPECT_EQ(itemViewOf(itemCell), detail->contentCell());
   EXPECT_EQ(itemCell->frame().size.height, detail->contentCell()->frame().size.height + 20);
+
+  // The item's picture takes the tabs below the screen, clear of the bottom bar's buttons: the
+  // reader drags the item up to its comments, which puts away the menu that opened by itself
+  // for a first-time reader.
+  advance(1);
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(60, 190), CGPointMake(60, 40), 1.0));
+  advance(1);
+  // The heads of the rows come up with them.
+  ASSERT_TRUE(waitForDetailPictures(*detail, *status));
+  advance(0.6);
+
+  // The tabs under the item, comments shown in red. The table makes a section's header only
+  // once it is in view, and the item may have come with its picture already loaded by an
+  // earlier screen, which puts the tabs below the screen until the drag.
   auto tabs = detail->headContentView();
   ASSERT_TRUE(tabs);
   auto repostTab = std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(2));
@@ -184,16 +198,6 @@ TEST_F(AppTest, ATapOnACommentedNewsRowOpensItsDetailWithTheServersComments) {
             "评论:" + std::to_string(status->commentsCount));
   EXPECT_TRUE(commentTab->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::redColor()));
   EXPECT_FALSE(repostTab->titleColorForState(UIControlStateNormal)->isEqual(*UIColor::redColor()));
-
-  // The item's picture takes the tabs below the screen, clear of the bottom bar's buttons: the
-  // reader drags the item up to its comments, which puts away the menu that opened by itself
-  // for a first-time reader.
-  advance(1);
-  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(60, 190), CGPointMake(60, 40), 1.0));
-  advance(1);
-  // The heads of the rows come up with them.
-  ASSERT_TRUE(waitForDetailPictures(*detail, *status));
-  advance(0.6);
 
   // Comment rows: "name: text (time)"; a one-line row is 65 high with its reply button.
   const auto& first = (*detail->commentArray())[0];
