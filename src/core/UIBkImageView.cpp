@@ -11,6 +11,7 @@
 #include "UIKit/UIWindow.h"
 #include "core/ApplicationWindow.h"
 #include "core/NSGlobe.h"
+#include "core/PendingWrites.h"
 #include "core/UIFilePath.h"
 
 namespace {
@@ -27,9 +28,10 @@ bool isMissing(std::string_view key) {
   return defaults()->objectForKey(key).isNil();
 }
 
-void store(std::string_view key, long value) {
+// A refused write keeps the value pending, and the retries start.
+bool store(std::string_view key, long value, NSErrorPtr* error = nullptr) {
   defaults()->setInteger(value, key);
-  defaults()->synchronize();
+  return PendingWrites::synchronizeDefaults(error);
 }
 
 // The seeding rules, changing the defaults in memory only.
@@ -138,9 +140,9 @@ void UIBkImageView::setDefaultKey(std::string_view key, long value) {
   if (storedInt(key) != value) store(key, value);
 }
 
-void UIBkImageView::changeCurSelect(bool on, int type) {
+bool UIBkImageView::changeCurSelect(bool on, int type, NSErrorPtr* error) {
   std::string_view key = onOffKey(type);
-  if (!key.empty()) store(key, on ? 1 : 2);
+  return key.empty() || store(key, on ? 1 : 2, error);
 }
 
 bool UIBkImageView::getCurSelect(int type) {
@@ -150,22 +152,24 @@ bool UIBkImageView::getCurSelect(int type) {
   return !key.empty() && storedInt(key) == 1;
 }
 
-void UIBkImageView::changeCurIntSelect(int value, int type) {
+bool UIBkImageView::changeCurIntSelect(int value, int type, NSErrorPtr* error) {
+  bool written = true;
   switch (type) {
     case 4:
-      store(kReadPicShowKey, value);
+      written = store(kReadPicShowKey, value, error);
       NSGlobe::getEngine()->changePictureShow();
       break;
     case 6:
-      store(kReadFontSizeKey, value);
+      written = store(kReadFontSizeKey, value, error);
       NSGlobe::getEngine()->changeFontSize();
       break;
     case 5:
-      store(kUploadImageKey, value);
+      written = store(kUploadImageKey, value, error);
       break;
     default:
       break;
   }
+  return written;
 }
 
 int UIBkImageView::getIntCurSelect(int type) {
@@ -195,9 +199,10 @@ bool UIBkImageView::isShowPicture() {
   return NSGlobe::getEngine()->curNetStatus() == 1;
 }
 
-void UIBkImageView::setThemeBarImage(int theme) {
-  store(kNaviToolBarThemeKey, theme);
+bool UIBkImageView::setThemeBarImage(int theme, NSErrorPtr* error) {
+  bool written = store(kNaviToolBarThemeKey, theme, error);
   NSGlobe::getEngine()->changeTheme();
+  return written;
 }
 
 std::string UIBkImageView::mainBackgroundImage() {

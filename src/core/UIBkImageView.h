@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/NSError.h"
 #include "core/StoredKeys.h"
 
 class UIColor;
@@ -31,19 +32,23 @@ class UIBkImageView {
   // Stores the value when it differs from the stored integer (a missing key reads as 0).
   static void setDefaultKey(std::string_view key, long value);
 
+  // The setters below change the value at once and write the defaults: true when written.  A
+  // write the storage refused leaves the new value in force and pending (PendingWrites retries
+  // it) and answers false, with why when asked, so that the screen can tell the reader.
+
   // On/off settings by type: 1 posting, 2 reposting, 3 head pictures, 4 picture mode (write
   // only), 8 shake, 9 sounds, 10 data saving.  Other types are ignored / answer NO.
-  static void changeCurSelect(bool on, int type);
+  static bool changeCurSelect(bool on, int type, NSErrorPtr* error = nullptr);
   static bool getCurSelect(int type);
   // Multi-value settings by type: 4 picture mode, 5 upload quality, 6 font size, 7 theme.
-  static void changeCurIntSelect(int value, int type);
+  static bool changeCurIntSelect(int value, int type, NSErrorPtr* error = nullptr);
   static int getIntCurSelect(int type);
   static int getCurThemeSelect();
   // The JPEG quality of uploaded photos.
   static float getPressImageIndex();
   // Pictures in lists: always without data saving, else only on Wi-Fi.
   static bool isShowPicture();
-  static void setThemeBarImage(int theme);
+  static bool setThemeBarImage(int theme, NSErrorPtr* error = nullptr);
 
   static std::string mainBackgroundImage();
   static void setMainBackgroundImage(int index);

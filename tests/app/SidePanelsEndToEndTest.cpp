@@ -11,6 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSPropertyList.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIEventDriver.h"
 #include "UIKit/UIImage.h"
@@ -20,6 +21,7 @@
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NSGlobe.h"
+#include "core/PendingWrites.h"
 #include "core/UIBkImageView.h"
 #include "model/Channel.h"
 #include "model/ChannelItem.h"
@@ -27,6 +29,7 @@
 #include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/BusRecorder.h"
+#include "support/RefusingStorage.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/MenuViewController.h"
@@ -136,6 +139,39 @@ TEST_F(SidePanelsEndToEndTest, APanPastTheEdgeShowsTheSettingsAndEachControlChan
   EXPECT_FALSE(UIBkImageView::getCurSelect(9));
   ASSERT_TRUE(tapSegment("sounds", 0));
   EXPECT_TRUE(UIBkImageView::getCurSelect(9));
+}
+
+// On a full disk the panel's night mode holds as the reader set it, says it was not saved, and
+// reaches the file once the disk takes writes again.
+TEST_F(SidePanelsEndToEndTest, ANightModeTheFullDiskWillNotKeepSaysSoAndHoldsUntilWritten) {
+  auto screen = openNewsChannel();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(ScreenDriver::drag(CGPointMake(290, 300), CGPointMake(110, 302), 0.4));
+  advance(1);
+  ASSERT_TRUE(app->myViewController()->isVisible());
+  ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
+  auto inFile = [] {
+    return propertyListWithContentsOfFile(NSUserDefaults::standardPath())["navi_tool_bar_theme_key"]
+        .longLongValue();
+  };
+  ASSERT_EQ(inFile(), 1);
+  ShownFeedback::dismissPrompt();
+  {
+    auto full = testsupport::fullDisk();
+    if (!full) GTEST_SKIP() << "this machine cannot make a full disk";
+    ASSERT_TRUE(tapSegment("nightMode", 0));
+    EXPECT_EQ(ShownFeedback::shownPrompt(), "存储空间不足，设置未能保存");
+    EXPECT_EQ(UIBkImageView::getCurThemeSelect(), 2);
+    EXPECT_NE(screen->view()->dump().find("_theme1"), std::string::npos);
+    EXPECT_EQ(inFile(), 1);
+  }
+  ShownFeedback::dismissPrompt();
+  advance(PendingWrites::kRetryInterval + 0.5);
+  EXPECT_EQ(inFile(), 2);
+  auto night =
+      std::dynamic_pointer_cast<UISegmentedControl>(ScreenDriver::findIdentifier("nightMode"));
+  ASSERT_TRUE(night);
+  EXPECT_EQ(night->selectedSegmentIndex(), 0);
 }
 
 // The desktop's wheel over the list scrolls it, before the settings panel was uncovered and

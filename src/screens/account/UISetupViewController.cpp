@@ -18,6 +18,7 @@
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
+#include "core/SettingNotice.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "net/api/NSWeiBoNet.h"
@@ -310,38 +311,46 @@ void UISetupViewController::tableViewDidSelectRowAtIndexPath(const std::shared_p
 // ---- the controls
 // ----------------------------------------------------------------------------
 
+// A change the storage would not keep holds for now, as the reader set it, and is told; it is
+// written once the storage takes it.
 void UISetupViewController::swithAction(const Value& sender) {
   auto control = sender.object<UISwitch>();
   if (!control) return;
   bool on = control->isOn();
+  bool written = true;
+  NSErrorPtr error;
   switch (control->tag()) {
     case kShakeSwitch:
-      UIBkImageView::changeCurSelect(on, kShakeSetting);
+      written = UIBkImageView::changeCurSelect(on, kShakeSetting, &error);
       break;
     case kSoundSwitch:
-      UIBkImageView::changeCurSelect(on, kSetupSoundSetting);
+      written = UIBkImageView::changeCurSelect(on, kSetupSoundSetting, &error);
       refreshChannelSettingTableView();
       break;
     case kNightSwitch:
-      UIBkImageView::setThemeBarImage(on ? kNightTheme : kDayTheme);
+      written = UIBkImageView::setThemeBarImage(on ? kNightTheme : kDayTheme, &error);
       refreshChannelSettingTableView();
       refreshTableView();
       skinBar();
       break;
     case kDataSavingSwitch:
-      UIBkImageView::changeCurSelect(on, kDataSavingSetting);
+      written = UIBkImageView::changeCurSelect(on, kDataSavingSetting, &error);
       NSGlobe::getEngine()->changePictureShow();
       break;
     default:
       break;
   }
+  if (!written) tellSettingNotSaved(error);
 }
 
 void UISetupViewController::fontChange(const Value& sender) {
   auto control = sender.object<UISegmentedControl>();
   if (!control || control->selectedSegmentIndex() < 0) return;
-  UIBkImageView::changeCurIntSelect(int(control->selectedSegmentIndex()), kFontSizeSetting);
+  NSErrorPtr error;
+  bool written = UIBkImageView::changeCurIntSelect(int(control->selectedSegmentIndex()),
+                                                   kFontSizeSetting, &error);
   refreshChannelSettingTableView();
+  if (!written) tellSettingNotSaved(error);
 }
 
 void UISetupViewController::showClearSheet() {

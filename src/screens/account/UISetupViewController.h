@@ -8,7 +8,9 @@
 // - Made with a plain init and pushed (the home screen's menu bar); it hides the navigation
 //   bar and draws its own themed one.
 // - Every value lives in the settings store (UIBkImageView); rows are rebuilt from it each
-//   time they are drawn, so the screen keeps no copy.
+//   time they are drawn, so the screen keeps no copy.  A change the storage refuses (full, not
+//   writable) holds for this run as the reader set it, is told as "存储空间不足，设置未能保存"
+//   (or "存储无法写入，…"), and is written once the storage takes it.
 // - Clearing the caches goes through UIFilePath's removeFileType with a token; when that ends
 //   ("bind_account_ok" type 122) the table reloads and "channel_refresh" type 124 is posted.
 // - The feedback composer opens through the screen openers (type 11 with a bound account, 13

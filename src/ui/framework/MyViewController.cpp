@@ -12,6 +12,7 @@
 #include "UIKit/UISegmentedControl.h"
 #include "UIKit/UITableViewCell.h"
 #include "core/NSGlobe.h"
+#include "core/SettingNotice.h"
 #include "core/UIBkImageView.h"
 #include "ui/framework/AppChannelScreen.h"
 
@@ -178,41 +179,55 @@ std::shared_ptr<UITableViewCell> MyViewController::tableViewCellForRowAtIndexPat
 
 // ---- actions
 
+// A change the storage would not keep holds for now, as the reader set it, and is told; it is
+// written once the storage takes it.
+
 void MyViewController::fontChange(const Value& sender) {
   long index = segmentOf(sender);
   if (index < 0) return;
-  UIBkImageView::changeCurIntSelect(int(index), kFontSizeSetting);
+  NSErrorPtr error;
+  bool written = UIBkImageView::changeCurIntSelect(int(index), kFontSizeSetting, &error);
   AppChannelScreen::reloadList();
+  if (!written) tellSettingNotSaved(error);
 }
 
 void MyViewController::themeChange(const Value& sender) {
   long index = segmentOf(sender);
   if (index < 0) return;
-  UIBkImageView::setThemeBarImage(index == 0 ? kNightTheme : kDayTheme);
+  NSErrorPtr error;
+  bool written = UIBkImageView::setThemeBarImage(index == 0 ? kNightTheme : kDayTheme, &error);
   AppChannelScreen::perform("changeTheme");
+  if (!written) tellSettingNotSaved(error);
 }
 
 void MyViewController::voiceChange(const Value& sender) {
   long index = segmentOf(sender);
   if (index < 0) return;
-  UIBkImageView::changeCurSelect(index == 0, kSoundsSetting);
+  NSErrorPtr error;
+  bool written = UIBkImageView::changeCurSelect(index == 0, kSoundsSetting, &error);
   AppChannelScreen::reloadList();
+  if (!written) tellSettingNotSaved(error);
 }
 
 void MyViewController::headChange(const Value& sender) {
-  UIBkImageView::changeCurSelect(segmentOf(sender) == 0, kHeadsFlag);
+  NSErrorPtr error;
+  bool written = UIBkImageView::changeCurSelect(segmentOf(sender) == 0, kHeadsFlag, &error);
   AppChannelScreen::reloadList();
+  if (!written) tellSettingNotSaved(error);
 }
 
 void MyViewController::pictureShowChange(const Value& sender) {
   auto control = sender.object<UIView>();
   if (!control) return;
+  NSErrorPtr error;
+  bool written = true;
   for (int mode = 1; mode <= 3; ++mode)
     if (control->tag() == kPictureModeTags[mode - 1])
-      UIBkImageView::changeCurIntSelect(mode, kPictureModeSetting);
+      written = UIBkImageView::changeCurIntSelect(mode, kPictureModeSetting, &error);
   NSGlobe::getEngine()->changePictureShow();
   if (settingTableView_) settingTableView_->reloadData();
   AppChannelScreen::reloadList();
+  if (!written) tellSettingNotSaved(error);
 }
 
 void MyViewController::showImageSettingView(const Value&) {

@@ -3,7 +3,9 @@
 // it at (95, 20) and shows or hides it (setVisible).  Three rows of 44 points: the font size
 // ("大", "中", "小": integer setting 6), night mode ("是", "否": the theme, 2 night or 1 day)
 // and prompt sounds ("是", "否": flag 9).  A change is stored at once and the application's
-// channel screen, reached by name, reloads its list or changes its theme.
+// channel screen, reached by name, reloads its list or changes its theme.  A change the storage
+// refuses holds for this run, as set, is told ("存储空间不足，设置未能保存" or "存储无法写入，
+// 设置未能保存") and is written once the storage takes it.
 // Portrait only.  Main thread only.
 #pragma once
 

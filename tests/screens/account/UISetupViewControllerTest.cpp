@@ -10,11 +10,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
+#include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIApplication.h"
@@ -27,6 +30,7 @@
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/NSLoginData.h"
@@ -37,6 +41,7 @@
 #include "screens/account/UISetupViewController.h"
 #include "screens/home/varimostaViewController.h"
 #include "support/BusRecorder.h"
+#include "support/RefusingStorage.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenTest.h"
@@ -225,6 +230,60 @@ TEST_F(UISetupViewControllerTest, TheSwitchesAndTheFontSizeGoToTheSettingsStore)
   ASSERT_TRUE(ScreenDriver::tap(CGPointMake(CGRectGetMidX(large), CGRectGetMidY(large))));
   EXPECT_EQ(defaultInt("read_font_size_key"), 0);
   EXPECT_EQ(NSGlobe::getEngine()->textFont()->pointSize(), 18);
+}
+
+// On storage that will not keep a change (a full disk, a home that cannot be written), the
+// switch flipped stays as the reader set it and is in force, the screen says the setting was not
+// saved and why, and the change reaches the file once the storage takes writes again.
+TEST_F(UISetupViewControllerTest, ASwitchTheStorageWillNotKeepSaysSoAndHoldsUntilWritten) {
+  auto feedback = ShownFeedback::install();
+  screen = open();
+  ASSERT_TRUE(screen);
+  const std::string file = NSUserDefaults::standardPath();
+  ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
+  auto inFile = [&](const char* key) {
+    return propertyListWithContentsOfFile(file)[std::string(key)].longLongValue();
+  };
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>()> refuse;
+    const char* prompt;
+    long section, row;
+    const char* key;
+    bool on;  // the switch as the reader leaves it
+    long stored;
+  };
+  const Case cases[] = {
+      {"a full disk", testsupport::fullDisk, "存储空间不足，设置未能保存", 0, 1,
+       "navi_tool_bar_theme_key", true, 2},
+      {"a home that cannot be written", testsupport::readOnlyHome, "存储无法写入，设置未能保存", 0,
+       2, "voice_key", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long before = inFile(c.key);
+    ASSERT_NE(before, c.stored);
+    {
+      auto refusal = c.refuse();
+      if (!refusal) {
+        std::printf("this machine cannot make %s\n", c.name);
+        continue;
+      }
+      ASSERT_TRUE(ScreenDriver::tap(switchOf(c.section, c.row)));
+      EXPECT_EQ(ShownFeedback::shownPrompt(), c.prompt) << window->dump();
+      EXPECT_EQ(switchOf(c.section, c.row)->isOn(), c.on);
+      EXPECT_EQ(defaultInt(c.key), c.stored);
+      EXPECT_EQ(inFile(c.key), before);
+      ShownFeedback::dismissPrompt();
+    }
+    MainLoop::advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(inFile(c.key), c.stored);
+    EXPECT_EQ(switchOf(c.section, c.row)->isOn(), c.on);
+  }
+  // Written as it should be, a change says nothing.
+  ASSERT_TRUE(ScreenDriver::tap(switchOf(1, 1)));
+  EXPECT_EQ(ShownFeedback::shownPrompt(), "");
+  EXPECT_EQ(inFile("shake_key"), 2);
 }
 
 TEST_F(UISetupViewControllerTest, TheSidePanelShowsWhatTheSettingsChanged) {

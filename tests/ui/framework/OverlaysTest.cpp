@@ -149,7 +149,8 @@ TEST_F(OverlaysTest, TheAppsOwnPromptsShowWhole) {
   for (const char* key :
        {"NetworkError", "RequestError", "WebPageElsewhere", "ListNotSavedStorageFull",
         "ListNotSavedStorageLocked", "DraftNotSavedStorageFull", "DraftNotSavedStorageLocked",
-        "HomePagePrompt", "RequestNoData", "StatusTooLong", "NoWordError", "ExchangeFinish"}) {
+        "SettingNotSavedStorageFull", "SettingNotSavedStorageLocked", "HomePagePrompt",
+        "RequestNoData", "StatusTooLong", "NoWordError", "ExchangeFinish"}) {
     SCOPED_TRACE(key);
     const std::string text = NSLocalizedString(key);
     ASSERT_NE(text, key);
