@@ -254,7 +254,8 @@ TEST_F(SeminarQuestionListTest,
   ASSERT_TRUE(ScreenDriver::tap(followButton("关注"))) << screen->view()->dump();
   ASSERT_TRUE(MainLoop::runUntil(
       [&] { return content.requests("/Dialog/WatchDialogPost.aspx").size() == 1; }));
-  MainLoop::advance(0.5);
+  // (the follow's status-bar message has come and gone)
+  MainLoop::advance(2);
   discussions.reset();
   NSWeiBoNet::getNetEngine()->weiboEngine()->logOut();
   ShownFeedback::dismissPrompt();
@@ -276,6 +277,7 @@ TEST_F(SeminarQuestionListTest,
   EXPECT_FALSE(follows->queSV()->isHidden());
   EXPECT_EQ(rightTitle(screen), "发送");
   EXPECT_TRUE(sent(RequestType::FollowedSeminarPostDetails).empty());
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "seminar-follows-unbound"));
   // Its 发送 asks to bind again.
   ASSERT_TRUE(ScreenDriver::tap(screen->rightButton()));
   EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
