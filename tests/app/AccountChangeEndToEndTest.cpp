@@ -28,6 +28,7 @@
 #include "model/Status.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
+#include "net/api/WBEngine.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/seminar/UISTalkView.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
@@ -309,6 +310,30 @@ TEST_F(AccountChangeTest, NothingTheFirstAccountLeftShowsToTheNextOrIsKept) {
   goHome();
 }
 
+// The reader signs in on the platform's page, which remembers the login typed, and signs out in
+// 帐号管理: whoever binds next on the phone meets the page with an empty account field.
+TEST_F(AccountChangeTest, AfterTheLogOutTheSignInPageOffersNoAccountsLogin) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  ASSERT_NO_FATAL_FAILURE(logOut());
+
+  ASSERT_TRUE(ScreenDriver::tapText("绑定紫扎微博帐号")) << shown();
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  auto user = std::dynamic_pointer_cast<UITextField>(
+      PlatformBeside::dialog()->webView()->controlView("userId"));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->text(), "");
+  EXPECT_FALSE(shows("reader@zept.example")) << shown();
+
+  // The next account signs in as any first one does, and its own login is remembered.
+  PlatformBeside::signIn("editor@zept.example", "editor-pass");
+  ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt() && shows("行业编辑部"); }))
+      << shown();
+  EXPECT_EQ(NSWeiBoNet::getNetEngine()->weiboEngine()->readUsernameFromKeychain(),
+            "editor@zept.example");
+}
+
 // What the reader typed as an account and left unsent (a post, feedback, a seminar question)
 // waits for that account across 注销: the account bound next sees none of it, and the reader's
 // account bound again finds each where it was left.
@@ -481,8 +506,8 @@ TEST_F(AccountChangeTest, AListShownBeforeTheBindingShowsTheAccountsFavouriteOnc
   };
   auto second = openRow(1);
   ASSERT_TRUE(second) << shown();
-  // Its favourite asks to bind first: the reader signs in again on the platform's page (the
-  // name typed over the one remembered), and the favourite goes on.
+  // Its favourite asks to bind first: the reader signs in again on the platform's page, and the
+  // favourite goes on.
   ASSERT_TRUE(ScreenDriver::tap(actionButton(second, "conFav"))) << shown();
   ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));
   ASSERT_TRUE(ScreenDriver::tapText("绑定"));

@@ -288,12 +288,12 @@ class BoundReaderTest : public AppTest {
     settle(2);
     ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
   }
-  // From the same row the editor binds, the remembered name of the reader typed over.
+  // From the same row the editor binds.
   void bindTheEditor() {
     bindFromTheAccountRow("editor@zept.example", "editor-pass", "行业编辑部");
   }
-  // From 帐号管理's row after a log-out, an account signs in (its name typed over the one
-  // remembered) and is bound; back home.
+  // From 帐号管理's row after a log-out, an account signs in (its name typed into a field the
+  // app left as it found it) and is bound; back home.
   void bindFromTheAccountRow(const std::string& email, const std::string& password,
                              const std::string& name) {
     const size_t binds = server.requests("/Accounts/Bind.aspx").size();

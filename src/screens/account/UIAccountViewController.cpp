@@ -293,6 +293,10 @@ void UIAccountViewController::alertViewClickedButtonAtIndex(const std::shared_pt
   if (accountTableView_) accountTableView_->reloadData();
   UIFilePath::removeFileType(kPlatformCaches);
   NSWeiBoNet::getNetEngine()->forgetAccountData(account);
+  // The login name the sign-in page remembered goes too: whoever binds next on this phone is
+  // not offered the account that signed out.  (An ended token keeps it: the same reader signs
+  // in again.)
+  if (engine) engine->deleteAccountDataInKeychain();
 }
 
 void UIAccountViewController::back(const Value& sender) {

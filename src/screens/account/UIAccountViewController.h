@@ -9,7 +9,8 @@
 //   (70 high).  The table is rebuilt when the platform client posts "weibo_login".
 // - A bound account whose record lacks a name and a picture address is asked for (bus type 21);
 //   a reply is taken only when it is a user object without "error" or "error_code".
-// - The confirmed log-out forgets the token, the platform caches and the favourites.
+// - The confirmed log-out forgets the token, the platform caches, the favourites and the login
+//   name the sign-in page remembered.
 // - Row 1 pushes the in-app browser on the registration page (platformRegisterPageURL).
 // Main thread only.
 #pragma once

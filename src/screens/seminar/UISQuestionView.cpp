@@ -150,7 +150,12 @@ void UISQuestionView::refresh() {
   std::string type = getTypeStr();
   auto self = weakSelf<UISQuestionView>();
   if (type == "0") {
-    if (!NSWeiBoNet::isLogined(kBindFollowList)) return;
+    if (!NSWeiBoNet::isLogined(kBindFollowList)) {
+      // Unbound, the reader follows nothing here: the list offers what an empty one does rather
+      // than a blank page (its send asks to bind again).
+      if (mutiArray()->count() == 0) showQuestionInput();
+      return;
+    }
     postNotification(
         kGlobeRequest,
         Value(makeArray({Value(eventIdText()), Value(userID()), Value("0"), Value("1")})),
@@ -275,6 +280,8 @@ void UISQuestionView::attendListCallBack(const Value& reply) {
       return;
     }
     takeRows(rows);
+    // The reader bound since the input was laid and follows posts: they show.
+    hideQuestionInput();
   } else if (rows.empty()) {
     page_ -= 1;
     isEnd_ = true;
@@ -291,14 +298,28 @@ void UISQuestionView::pageFailed() {
   doneMoreLocalTableView();
 }
 
-void UISQuestionView::showQuestionInput() {
-  if (queSV_) return;
-  queSV_ = UIQuestionSendView::initWithFrame(frame());
-  addSubview(queSV_);
+std::shared_ptr<UISeminarToolViewCtrl> UISQuestionView::screenShowingThis() {
   // A reply that arrives after the reader left this tab leaves the bar to the tab now shown.
-  if (auto screen = std::dynamic_pointer_cast<UISeminarToolViewCtrl>(viewCtrl());
-      screen && screen->seminarView().get() == this)
-    screen->setQueSendBtn();
+  auto screen = std::dynamic_pointer_cast<UISeminarToolViewCtrl>(viewCtrl());
+  return screen && screen->seminarView().get() == this ? screen : nullptr;
+}
+
+void UISQuestionView::showQuestionInput() {
+  if (queSV_ && !queSV_->isHidden()) return;
+  if (queSV_) {
+    queSV_->setHidden(false);
+  } else {
+    queSV_ = UIQuestionSendView::initWithFrame(frame());
+    addSubview(queSV_);
+  }
+  if (auto screen = screenShowingThis()) screen->setQueSendBtn();
+}
+
+void UISQuestionView::hideQuestionInput() {
+  if (!queSV_ || queSV_->isHidden()) return;
+  queSV_->endEditing(true);
+  queSV_->setHidden(true);
+  if (auto screen = screenShowingThis()) screen->setTabRightBtn(indexType());
 }
 
 void UISQuestionView::watchListCallback(const Value& reply) {
@@ -394,7 +415,7 @@ bool UISQuestionView::canSendWatch() {
 }
 
 void UISQuestionView::sendWatch() {
-  if (!queSV_) return;
+  if (!queSV_ || queSV_->isHidden()) return;
   if (NSWeiBoNet::isLogined(1))
     queSV_->sendWatch();
   else

@@ -10,7 +10,9 @@
 // (a JSON array of entries read back by "c_ziza_blog_Id"), refreshed from the server after each
 // first page; a post followed here shows "已关注" at once.  Follow and unfollow replies act on
 // the post whose id was sent, never on whatever row is pressed when the reply arrives.  The
-// follow list lays the question input over itself when it is empty; a failed request is no
+// follow list lays the question input over itself when it is empty, and at once for a reader
+// with no bound account, who follows nothing (it goes when a binding brings followed posts); a
+// failed request is no
 // empty list (nor an end of the list): it leaves the rows, the end mark and the bar as they were
 // and the next pull asks the same page again.
 //
@@ -28,6 +30,7 @@
 #include "screens/seminar/UISeminarBaseView.h"
 
 class UIQuestionSendView;
+class UISeminarToolViewCtrl;
 struct NSDialogPost;
 
 class UISQuestionView : public UISeminarBaseView, public UIActionSheetDelegate {
@@ -102,8 +105,12 @@ class UISQuestionView : public UISeminarBaseView, public UIActionSheetDelegate {
   // A reply that holds no list (the client's failure text after a transport failure, an error
   // envelope, an unreadable text) is no empty page: the list, its end mark and the bar stay.
   void pageFailed();
-  // The follow list's question input, laid over the empty list once.
+  // The follow list's question input, made once: laid over the empty list with the bar's
+  // "发送", hidden again (the tab's own button back) when followed posts come.
   void showQuestionInput();
+  void hideQuestionInput();
+  // The seminar screen while this is its shown tab, else null.
+  std::shared_ptr<UISeminarToolViewCtrl> screenShowingThis();
   // The post of a content-server id among the rows; null when gone.
   std::shared_ptr<NSDialogPost> postWithBlog(int64_t blogId) const;
   void writeWatchList() const;

@@ -164,20 +164,11 @@ void UISeminarToolViewCtrl::naviTabSelect(long tab) {
   tabView->setIndexType(int(tab));
   tabView->setSeminar(seminar_);
   view()->addSubview(tabView);
-  setRightBtn(toolBarType_);
+  if (toolBarType_ == kSeminarUpcoming) setTitle(seminar_ ? seminar_->theme : std::string());
+  // Before the tab loads: a follow list that lays its question input at once (an unbound
+  // reader's) makes the button its own.
+  setTabRightBtn(tab);
   tabView->initLoadData();
-
-  auto button = rightButton();
-  if (toolBarType_ == kSeminarUpcoming) {
-    setTitle(seminar_ ? seminar_->theme : std::string());
-    if (button) {
-      button->setHidden(tab != 2 && tab != 4);
-      if (tab == 2) button->setTitle(std::string("发送"), UIControlStateNormal);
-      if (tab == 4) button->setTitle(std::string("设置日历"), UIControlStateNormal);
-    }
-  } else if (toolBarType_ == kSeminarEnded && button) {
-    button->setTitle(std::string("更多"), UIControlStateNormal);
-  }
   view()->sendSubviewToBack(tabView);
 
   for (const auto& recognizer :
@@ -187,6 +178,19 @@ void UISeminarToolViewCtrl::naviTabSelect(long tab) {
     auto pan = std::make_shared<UIPanGestureRecognizer>(selector(
         weakSelf<UISeminarToolViewCtrl>(), &UISeminarToolViewCtrl::userPinned, "userPinned:"));
     view()->addGestureRecognizer(pan);
+  }
+}
+
+void UISeminarToolViewCtrl::setTabRightBtn(long tab) {
+  setRightBtn(toolBarType_);
+  auto button = rightButton();
+  if (!button) return;
+  if (toolBarType_ == kSeminarUpcoming) {
+    button->setHidden(tab != 2 && tab != 4);
+    if (tab == 2) button->setTitle(std::string("发送"), UIControlStateNormal);
+    if (tab == 4) button->setTitle(std::string("设置日历"), UIControlStateNormal);
+  } else if (toolBarType_ == kSeminarEnded) {
+    button->setTitle(std::string("更多"), UIControlStateNormal);
   }
 }
 

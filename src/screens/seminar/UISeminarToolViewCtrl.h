@@ -44,6 +44,8 @@ class UISeminarToolViewCtrl : public UINavibarBaseViewCtrl,
   void viewDidLoad() override;
   void naviTabSelect(long tab) override;
   void setRightBtn(int status);
+  // The right button as the tab offers it (none, "发送", "设置日历", "更多", or the status's).
+  void setTabRightBtn(long tab);
   void setQueSendBtn();
   void rightAction(const Value& button);
   // The base's, with the tab bar hidden or shown alongside.

@@ -211,9 +211,12 @@ TEST_F(UIAccountViewControllerTest, ABoundAccountWithoutItsRecordAsksForItAndSho
   EXPECT_EQ(std::dynamic_pointer_cast<UILabel>(name)->text(), "阅读者小周");
 }
 
-TEST_F(UIAccountViewControllerTest, TheConfirmedLogOutForgetsTheAccountTheCachesAndTheFavourites) {
+TEST_F(UIAccountViewControllerTest,
+       TheConfirmedLogOutForgetsTheAccountTheCachesTheFavouritesAndTheLogin) {
   bindReader(true);
   net->favoriteList() = {"1", "2"};
+  // The login the sign-in page remembered.
+  engine->saveToKeychainWithUsername(std::string("reader@zept.example"), std::string());
   auto screen = open();
   ASSERT_TRUE(ScreenDriver::tapText("注 销"));
   auto alert = shownAlert();
@@ -224,6 +227,7 @@ TEST_F(UIAccountViewControllerTest, TheConfirmedLogOutForgetsTheAccountTheCaches
   // "取消" keeps everything.
   ASSERT_TRUE(alert->tapButtonAtIndex(1));
   EXPECT_TRUE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_EQ(engine->readUsernameFromKeychain(), "reader@zept.example");
   ASSERT_TRUE(ScreenDriver::tapText("注 销"));
   alert = shownAlert();
   ASSERT_TRUE(alert);
@@ -231,6 +235,7 @@ TEST_F(UIAccountViewControllerTest, TheConfirmedLogOutForgetsTheAccountTheCaches
   EXPECT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_EQ(ShownFeedback::shownPrompt(), "微博帐号已注销!");
   EXPECT_TRUE(net->favoriteList().empty());
+  EXPECT_EQ(engine->readUsernameFromKeychain(), std::nullopt);
   window->layoutIfNeeded();
   EXPECT_EQ(row(screen, 0)->textLabel()->text(), "绑定紫扎微博帐号");
 }

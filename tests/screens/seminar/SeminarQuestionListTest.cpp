@@ -240,6 +240,63 @@ TEST_F(SeminarQuestionListTest, AFollowedDiscussionIsMarkedAndLeavesTheFollowLis
   EXPECT_TRUE(content.requests("/Dialog/UnWatchDialogPost.aspx").size() == 1);
 }
 
+// 我的关注 without a bound account: the offer to bind, declined, leaves what an empty follow list
+// shows (the question input and the bar's 发送), never a blank page; once the reader binds, the
+// posts the account follows show in its place and the bar offers 我要发言 again.
+TEST_F(SeminarQuestionListTest,
+       AnUnboundReaderWhoDeclinesToBindMeetsTheQuestionInputNotABlankPage) {
+  // The account follows a hot discussion at the server, then signs out.
+  bind();
+  auto discussions = openTab("热门讨论", 3);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return std::filesystem::exists(watchFile()); }));
+  MainLoop::advance(0.5);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(ScreenDriver::tap(followButton("关注"))) << screen->view()->dump();
+  ASSERT_TRUE(MainLoop::runUntil(
+      [&] { return content.requests("/Dialog/WatchDialogPost.aspx").size() == 1; }));
+  // (the follow's status-bar message has come and gone)
+  MainLoop::advance(2);
+  discussions.reset();
+  NSWeiBoNet::getNetEngine()->weiboEngine()->logOut();
+  ShownFeedback::dismissPrompt();
+
+  ASSERT_TRUE(ScreenDriver::tapText("我的关注"));
+  MainLoop::advance(0.1);
+  auto alerts = UIAlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->message(), "您还没有绑定微博账号，是否现在绑定？");
+  ASSERT_TRUE(alerts[0]->tapButtonAtIndex(alerts[0]->cancelButtonIndex()));
+  MainLoop::advance(0.5);
+  window->layoutIfNeeded();
+  auto follows = list();
+  ASSERT_TRUE(follows);
+  std::string dump = window->dump();
+  EXPECT_NE(dump.find("你还未关注任何内容,如果您需要解答,可以直接发信给我们。"), std::string::npos)
+      << dump;
+  ASSERT_TRUE(follows->queSV());
+  EXPECT_FALSE(follows->queSV()->isHidden());
+  EXPECT_EQ(rightTitle(screen), "发送");
+  EXPECT_TRUE(sent(RequestType::FollowedSeminarPostDetails).empty());
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "seminar-follows-unbound"));
+  // Its 发送 asks to bind again.
+  ASSERT_TRUE(ScreenDriver::tap(screen->rightButton()));
+  EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+  UIAlertView::removeAllVisibleAlerts();
+
+  // Bound from the offer: the followed discussion shows, the input goes.
+  bind();
+  auto msg = std::make_shared<NSMsgSend>();
+  msg->type = UISQuestionView::kBindFollowList;
+  postNotificationObject(kBindAccountOk, msg);
+  ASSERT_TRUE(MainLoop::runUntil([&] { return follows->mutiArray()->count() == 1; }));
+  MainLoop::advance(0.1);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(follows->queSV()->isHidden());
+  EXPECT_TRUE(followButton("取消关注")) << window->dump();
+  EXPECT_FALSE(ScreenDriver::findText("你还未关注任何内容,如果您需要解答,可以直接发信给我们。"));
+  EXPECT_EQ(rightTitle(screen), "我要发言");
+}
+
 TEST_F(SeminarQuestionListTest, TheLongPressSheetCopiesAndRepostsOnceBound) {
   auto& composers = record<OpenMessageComposer>();
   auto view = openTab("嘉宾发言", 20);
