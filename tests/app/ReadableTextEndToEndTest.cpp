@@ -504,8 +504,12 @@ TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
   auto table = posts->ctableView();
   table->layoutIfNeeded();
   auto cells = table->visibleCells();
+  // A post's row holds its feed item view; the tip's row, of one line or more, holds none.
   auto post = std::find_if(cells.begin(), cells.end(), [](const auto& cell) {
-    return cell->frame().size.height > 40;  // not the tip line
+    const auto& shown = cell->contentView()->subviews();
+    return std::any_of(shown.begin(), shown.end(), [](const auto& view) {
+      return std::dynamic_pointer_cast<UIHomeViewCell>(view) != nullptr;
+    });
   });
   ASSERT_NE(post, cells.end()) << app->window()->dump();
   ASSERT_TRUE(ScreenDriver::tap((*post)->convertPointToView(CGPointMake(160, 60), nullptr)));

@@ -261,10 +261,17 @@ std::shared_ptr<UITableViewCell> UIContentView::tableViewCellForRowAtIndexPath(
     view->setNeedSave(true);
     content->addSubview(view);
   } else if (!n) {
-    // The first page is still to come.
+    // The first page is still to come, or did not come.
     if (indicatorView_) indicatorView_->stopAnimating();
     if (!isInLoad_ || (!bound && isShowRet_)) {
-      addTextLabel(content, emptyText);
+      // The item's comments were not loaded: they are not absent.  The same words as a list
+      // screen whose first page did not come.
+      std::string text = emptyText;
+      if (bound && trouble(isShowRet_) == PageTrouble::Offline)
+        text = NSBundle::mainBundle()->localizedStringForKey("NetworkError");
+      else if (bound && trouble(isShowRet_) == PageTrouble::Failed)
+        text = "加载失败，请稍后再试";
+      addTextLabel(content, text);
     } else {
       if (!indicatorView_) {
         indicatorView_ =
@@ -319,7 +326,10 @@ void UIContentView::tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITab
   long row = indexPath.row;
   if (row < 0 || !NSWeiBoNet::isStartBind(kBindSection)) return;
   auto n = shownCount();
-  if (!n) return;
+  if (!n) {
+    if (!isInLoad_ && trouble(isShowRet_) != PageTrouble::None) retryFirstPage();
+    return;
+  }
   if (row == static_cast<long>(*n)) {
     if (lastCursor() != 0) loadMoreList();
     return;
@@ -630,6 +640,7 @@ void UIContentView::swipePage(bool previous) {
   contentCell_ = next;
   commentArray_.reset();
   retweetArray_.reset();
+  commentTrouble_ = repostTrouble_ = PageTrouble::None;
   if (headContentView_) headContentView_->setDefaultTabStatue(0);
   hasOriginalArticle_ = false;
   article_.reset();

@@ -61,6 +61,13 @@ bool isFailureEnvelope(std::string_view reply) {
   return result->resultCode == 1 && !result->resultSuccess;
 }
 
+// A whole-content reply that says nothing of the item: no JSON object (an error page, a cut
+// reply) or a refusal, such as the one handed over after a transport failure.
+bool isFailedContent(std::string_view reply) {
+  auto result = ServerResult::resultWithJSONString(reply);
+  return result->resultMsg.isNil() || (result->resultCode == 1 && !result->resultSuccess);
+}
+
 }  // namespace
 
 UIContentView::UIContentView(CGRect frame) : UIBaseView(frame) {}
@@ -323,6 +330,7 @@ void UIContentView::loadMoreData() {
 }
 
 void UIContentView::loadContent() {
+  startPageLoad(false);
   send(toInt(RequestType::ShowContent),
        {Value(vorluIdText()), Value(statusIdText()), Value(channelId()),
         Value(isBound() ? "0" : "1"), Value(NSGlobe::getEngine()->isAdClose() ? "0" : "1")},
@@ -351,6 +359,7 @@ void UIContentView::loadAdInfo() {
 }
 
 void UIContentView::loadDialogRecordComment() {
+  startPageLoad(false);
   if (!isOnline()) {
     isInLoad_ = false;
     restartCellDownloads();
@@ -387,6 +396,7 @@ void UIContentView::loadCacheComment(std::optional<CachedComments> read) {
 }
 
 void UIContentView::loadComment() {
+  startPageLoad(false);
   if (!isOnline()) {
     isInLoad_ = false;
     restartCellDownloads();
@@ -424,6 +434,7 @@ void UIContentView::loadCacheRetweet() {
 }
 
 void UIContentView::loadRetweet() {
+  startPageLoad(true);
   if (!isOnline()) {
     isInLoad_ = false;
     restartCellDownloads();
@@ -447,12 +458,37 @@ void UIContentView::loadRetweet() {
 
 // ---- first pages --------------------------------------------------------------------------------
 
+void UIContentView::startPageLoad(bool reposts) {
+  trouble(reposts) = isOnline() ? PageTrouble::None : PageTrouble::Offline;
+}
+
+void UIContentView::pageFailed(bool reposts) {
+  trouble(reposts) = isOnline() ? PageTrouble::Failed : PageTrouble::Offline;
+}
+
+void UIContentView::retryFirstPage() {
+  isInLoad_ = true;
+  if (isShowRet_)
+    loadRetweet();
+  else
+    loadComment();
+  reloadSelect(1);
+}
+
 void UIContentView::showCommentsPage(const std::shared_ptr<NSStatusesInfo>& info,
                                      std::string_view text, bool whole) {
   if (indicatorView_) indicatorView_->stopAnimating();
   isInLoad_ = false;
-  commentArray_.reset();
-  if (info && info->comments) commentArray_ = *info->comments;
+  if (!info || !info->comments) {
+    // No page came (a transport failure, a refusal, a reply that is no page): what is shown
+    // stays, and the row under the tabs tells the reader when there is nothing.
+    pageFailed(false);
+    if (ctableView_) ctableView_->reloadData();
+    if (isOnline() && isFailureEnvelope(text)) showPrompt("评论加载不成功，请刷新重试!");
+    restartCellDownloads();
+    return;
+  }
+  commentArray_ = *info->comments;
   size_t n = commentArray_ ? commentArray_->size() : 0;
   if (n > 0 && commentArray_->back()) commentArray_->back()->cursorId = lld(info->next_cursor);
   auto s = status();
@@ -495,8 +531,15 @@ void UIContentView::retweetList(const Value& replyValue) {
   auto info = ZizaJsonStatusParser::parseDicToRetweetsInfo(text);
   if (indicatorView_) indicatorView_->stopAnimating();
   isInLoad_ = false;
-  retweetArray_.reset();
-  if (info && info->statuses) retweetArray_ = *info->statuses;
+  if (!info || !info->statuses) {
+    // As for comments: what is shown stays, and the row under the tabs says the load failed.
+    pageFailed(true);
+    reloadSelect(1);
+    if (isOnline() && isFailureEnvelope(text)) showPrompt("转发加载不成功，请刷新重试!");
+    restartCellDownloads();
+    return;
+  }
+  retweetArray_ = *info->statuses;
   size_t n = retweetArray_ ? retweetArray_->size() : 0;
   if (n > 0 && retweetArray_->back()) retweetArray_->back()->cursor_id = lld(info->next_cursor);
   auto s = status();
@@ -525,8 +568,10 @@ void UIContentView::allContentCallBack(const Value& replyValue) {
   std::string text = textOf(replyValue);
   auto content = ZizaJsonStatusParser::parseToContent(text, commentCachePath());
   if (!content || content->count() == 0) {
+    // The comments that did not come are not absent: the row says the load failed.
+    if (!commentArray_ && isFailedContent(text)) pageFailed(false);
     restartCellDownloads();
-    // The row that said it was loading says now that there is nothing.
+    // The row that said it was loading says now that there is nothing, or that none came.
     if (ctableView_) ctableView_->reloadData();
     return;
   }

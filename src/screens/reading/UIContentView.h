@@ -297,6 +297,18 @@ class UIContentView : public UIBaseView,
   // puts it back itself when it closes).
   void keepRoomAtEnd(CGFloat stretched);
   void applyEndRoom();
+  // Why a tab's first page is missing while nothing is loading: nothing was asked or there was
+  // nothing to ask (None), there was no network, or the asking failed (a transport failure, a
+  // refusal, a reply that is no page).  For a bound reader the row under the tabs says so rather
+  // than that the item has no comments, and a tap on it asks again.
+  enum class PageTrouble { None, Offline, Failed };
+  PageTrouble& trouble(bool reposts) { return reposts ? repostTrouble_ : commentTrouble_; }
+  // A load starts: with no network it cannot.
+  void startPageLoad(bool reposts);
+  // A first page did not come: offline or failed, as the network stands now.
+  void pageFailed(bool reposts);
+  // The row under the tabs was tapped after a failed first page: asks for it again.
+  void retryFirstPage();
   enum class Section0Row { Banner, Item, Article, Other };
   Section0Row section0Row(long row) const;
   void addTextLabel(const std::shared_ptr<UIView>& cell, const std::string& text,
@@ -331,5 +343,7 @@ class UIContentView : public UIBaseView,
   bool needRefreshRet_ = false;
   bool needRefreshCom_ = false;
   bool isStartChangePage_ = false;
+  PageTrouble commentTrouble_ = PageTrouble::None;
+  PageTrouble repostTrouble_ = PageTrouble::None;
   NSAdInfoPtr adInfo_;
 };

@@ -1,5 +1,6 @@
 #include "screens/seminar/UISQuestionView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/JXKit/NSArray+JXKitSerializing.h"
@@ -7,6 +8,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSFileManager.h"
+#include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UILabel.h"
@@ -42,6 +44,9 @@ namespace {
 
 constexpr std::string_view kQuestionCellIdentifier = "LeftViewTableCell";
 constexpr CGFloat kListBottomSlack = 460;
+// The tip's width across the row, and its room above and below when it takes more than a line.
+constexpr CGFloat kTipWidth = 300;
+constexpr CGFloat kTipMargin = 5;
 
 std::optional<std::string> readFile(const std::string& path) {
   return NSFileManager::defaultManager().contentsAtPath(path);
@@ -508,9 +513,16 @@ long UISQuestionView::tableViewNumberOfRowsInSection(const std::shared_ptr<UITab
   return count;
 }
 
+CGFloat UISQuestionView::tipRowHeight() const {
+  CGSize size = sizeWithFont(*textInfo(), NSGlobe::getEngine()->textFont(),
+                             CGSizeMake(kTipWidth, 1000), UILineBreakModeCharacterWrap);
+  return std::max(kTextRowHeight, std::ceil(size.height) + 2 * kTipMargin);
+}
+
 CGFloat UISQuestionView::tableViewHeightForRowAtIndexPath(const std::shared_ptr<UITableView>&,
                                                           const NSIndexPath& indexPath) {
-  if ((hasTip() && indexPath.row == 0) || isEndRow(indexPath.row)) return kTextRowHeight;
+  if (hasTip() && indexPath.row == 0) return tipRowHeight();
+  if (isEndRow(indexPath.row)) return kTextRowHeight;
   auto post = recordAtRow(indexPath.row).object<NSDialogPost>();
   if (!post) return 0;
   return UIHomeViewCell::getSeminarHeightForCellRowAtIndexPath(
@@ -553,7 +565,10 @@ std::shared_ptr<UITableViewCell> UISQuestionView::tableViewCellForRowAtIndexPath
   auto font = NSGlobe::getEngine()->textFont();
 
   if (hasTip() && row == 0) {
-    auto tip = std::make_shared<UILabel>(CGRectMake(0, 0, 320, kTextRowHeight));
+    // A tip longer than the row is wide goes on as many lines as it needs.
+    auto tip = std::make_shared<UILabel>(CGRectMake((320 - kTipWidth) / 2, 0, kTipWidth, height));
+    tip->setNumberOfLines(0);
+    tip->setLineBreakMode(UILineBreakModeCharacterWrap);
     tip->setBackgroundColor(UIColor::clearColor());
     tip->setTextAlignment(UITextAlignmentCenter);
     // Red reads on the day paper only; at night the tip takes the theme's text colour.

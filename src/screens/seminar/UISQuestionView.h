@@ -119,6 +119,9 @@ class UISQuestionView : public UISeminarBaseView, public UIActionSheetDelegate {
                   const std::string& firstPageFile, const std::string& pageFile);
   void addSeparators(const std::shared_ptr<UIView>& content, long row, CGFloat height);
   bool isEndRow(long row);
+  // The tip row: as high as the tip wrapped in the reading font needs, never lower than a text
+  // row, so that a long tip shows whole rather than cut.
+  CGFloat tipRowHeight() const;
 
   std::atomic<bool> isInScrolling_{false};
   int page_ = 1;

@@ -335,7 +335,8 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
   const Case cases[] = {
       {"loading", false, true, {"正在加载评论..."}},
       {"unbound", false, false, {"点击绑定紫扎微博查看更多评论"}},
-      {"bound", true, false, {"暂无评论"}},
+      // Offline nothing could be asked: that is no word on the item's comments.
+      {"bound", true, false, {"网络不可用，请检查网络设置"}},
   };
   // The server keeps silent: a first page asked for never answers.
   server.script("/Channels/Comments.aspx", zept::server::EndpointScript::goSilent());
@@ -430,6 +431,25 @@ TEST_F(UIContentViewTest, ASeminarPostWhoseContentComesBackEmptyStopsSayingItIsL
   ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
   EXPECT_EQ(shownRow(), (std::vector<std::string>{"点击绑定紫扎微博查看更多评论"}));
   EXPECT_FALSE(view->indicatorView() && view->indicatorView()->isAnimating());
+}
+
+// What the row under the tabs says is what the reader would see there.
+std::vector<std::string> rowUnderTheTabs(const std::shared_ptr<UIContentView>& view) {
+  view->ctableView()->layoutIfNeeded();
+  std::vector<std::string> out;
+  if (auto cell = view->ctableView()->cellForRowAtIndexPath(NSIndexPath{1, 0}))
+    labelTexts(cell, out);
+  return out;
+}
+
+// Comments that could not be loaded are not comments that are absent; but for a reader with no
+// bound account the row keeps offering the binding.
+TEST_F(UIContentViewTest, AnUnboundReaderWhoseCommentsFailStillSeesTheBindText) {
+  server.stop();
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+  EXPECT_FALSE(view->commentArray().has_value());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"点击绑定紫扎微博查看更多评论"});
 }
 
 // Without a bound account, scrolling to the end of a long comment list, or pulling past it,
@@ -990,6 +1010,87 @@ TEST_F(UIContentViewRepostTest, TheRepostTabPagesThroughThePlatformsReposts) {
   EXPECT_EQ(view->retweetArray()->back()->cursor_id, "0");
   EXPECT_EQ(rows(1), static_cast<long>(kReposts) + 1);
   EXPECT_EQ(rowTexts(1, kReposts), std::vector<std::string>{"已经是最后一条"});
+}
+
+// The comment tab of a bound reader reads the platform too.
+using UIContentViewBoundTest = UIContentViewRepostTest;
+
+// The walk's case: the item says it has 25 comments, and none could be loaded.  The row under
+// the tabs says the load failed, not that the item has none; the tab keeps the item's count,
+// and a tap on the row asks again.
+TEST_F(UIContentViewBoundTest, CommentsFromAStoppedServerAreToldAsNotLoaded) {
+  platform->stop();
+  open(demoStatus(kPlatformLinked, "【贝乐宝完成新一轮融资】", 25, 38));
+  ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+  EXPECT_FALSE(view->commentArray().has_value());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"加载失败，请稍后再试"});
+  std::string dump = view->dump();
+  EXPECT_NE(dump.find("评论:25"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("暂无评论"), std::string::npos) << dump;
+
+  MainLoop::advance(3);  // the prompts go
+  bus->posts.clear();
+  ASSERT_TRUE(ScreenDriver::tapText("加载失败，请稍后再试"));
+  EXPECT_EQ(requests(toInt(RequestType::PlatformComments)).size(), 1u);
+  ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"加载失败，请稍后再试"});
+}
+
+TEST_F(UIContentViewBoundTest, AFirstPageAnsweredWithAnErrorIsToldAsFailedUntilATapBringsIt) {
+  struct Case {
+    const char* name;
+    const char* route;
+    bool reposts;
+    const char* loading;
+  };
+  const Case cases[] = {
+      {"comments", "/2/comments/show.json", false, "正在加载评论..."},
+      {"reposts", "/2/statuses/repost_timeline.json", true, "正在加载转发..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform->script(c.route, zept::server::EndpointScript::failWith(500).forRequests(1));
+    open(demoStatus(kPlatformLinked, "【贝乐宝完成新一轮融资】", 25, 25));
+    if (c.reposts) {
+      ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+      auto header = tabHeader();
+      header->tapSelect(Value(std::static_pointer_cast<NSObject>(header->viewWithTag(2))));
+      MainLoop::advance(0.11);
+      ASSERT_TRUE(view->isShowRet());
+    }
+    ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+    EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"加载失败，请稍后再试"});
+    std::string dump = view->dump();
+    EXPECT_NE(dump.find("评论:25"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("转发:25"), std::string::npos) << dump;
+
+    MainLoop::advance(3);
+    ASSERT_TRUE(ScreenDriver::tapText("加载失败，请稍后再试"));
+    EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{c.loading});
+    ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
+    size_t n = c.reposts ? view->retweetArray().value_or(StatusArray{}).size()
+                         : view->commentArray().value_or(CommentArray{}).size();
+    EXPECT_GT(n, 0u);
+    auto texts = rowUnderTheTabs(view);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts[0], "加载失败，请稍后再试");
+    view->removeAllView();
+  }
+}
+
+// A list that came and is empty still says so.
+TEST_F(UIContentViewBoundTest, ATrulyEmptyListStillSaysItHasNone) {
+  // A platform status nobody commented on or reposted.
+  open(demoStatus(3600000000000004, "母婴门店会员日", 0, 0));
+  ASSERT_TRUE(waitFor([&] { return view->commentArray().has_value() && !view->isInLoad(); }));
+  EXPECT_TRUE(view->commentArray()->empty());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"暂无评论"});
+  auto header = tabHeader();
+  header->tapSelect(Value(std::static_pointer_cast<NSObject>(header->viewWithTag(2))));
+  MainLoop::advance(0.11);
+  ASSERT_TRUE(waitFor([&] { return view->retweetArray().has_value() && !view->isInLoad(); }));
+  EXPECT_TRUE(view->retweetArray()->empty());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"暂无转发"});
 }
 
 }  // namespace

@@ -134,10 +134,23 @@ TEST_F(SeminarQuestionListTest, GuestSpeechesPageToTheirEndAndMergeIntoTheFirstP
   }));
   window->layoutIfNeeded();
 
-  // The tip first (30 high, red, centred), then the posts without follow buttons.
+  // The tip first (red, centred), whole on two lines: it is longer than the row is wide; then
+  // the posts without follow buttons.
   ASSERT_EQ(rows(view), 21);
-  EXPECT_EQ(view->tableViewHeightForRowAtIndexPath(view->ctableView(), NSIndexPath{0, 0}), 30);
   EXPECT_EQ(rowText(view, 0), "提问请尽量具体，嘉宾会优先回答关注多的问题。");
+  auto tipCell = view->ctableView()->cellForRowAtIndexPath(NSIndexPath{0, 0});
+  ASSERT_TRUE(tipCell);
+  auto tip = std::dynamic_pointer_cast<UILabel>(tipCell->contentView()->subviews().at(0));
+  ASSERT_TRUE(tip);
+  CGFloat line = tip->font()->lineHeight();
+  CGSize whole = tip->sizeThatFits(CGSizeMake(tip->bounds().size.width, 1000));
+  EXPECT_GT(whole.height, line);
+  EXPECT_LE(whole.height, 2 * line + 1);
+  EXPECT_LE(whole.height, tip->bounds().size.height);
+  EXPECT_EQ(tip->numberOfLines(), 0);
+  EXPECT_LE(CGRectGetMaxX(tip->frame()), 320);
+  EXPECT_EQ(view->tableViewHeightForRowAtIndexPath(view->ctableView(), NSIndexPath{0, 0}),
+            tipCell->frame().size.height);
   std::string dump = screen->view()->dump();
   EXPECT_NE(dump.find("text=\"提问请尽量具体，嘉宾会优先回答关注多的问题。\""), std::string::npos)
       << dump;
