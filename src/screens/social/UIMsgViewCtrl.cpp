@@ -275,6 +275,7 @@ void UIMsgViewCtrl::textViewDidChangeSelection(const std::shared_ptr<UITextView>
 }
 
 void UIMsgViewCtrl::textViewDidChange(const std::shared_ptr<UITextView>& textView) {
+  edited_ = true;
   rang_ = textView->selectedRange();
   checkText();
 }
@@ -285,6 +286,7 @@ void UIMsgViewCtrl::selectTopic(const std::string& text) {
 
 void UIMsgViewCtrl::selectText(const std::string& insert) {
   size_t at = rang_.location;
+  edited_ = true;
   textV()->setText(composer::insertAt(textV_->text(), insert, at));
   setSelectRang(NSMakeRange(at, 0));
   checkText();
@@ -293,6 +295,7 @@ void UIMsgViewCtrl::selectText(const std::string& insert) {
 void UIMsgViewCtrl::delectEmoji() {
   if (rang_.location == 0) return;
   size_t at = rang_.location;
+  edited_ = true;
   textV()->setText(composer::deleteBefore(textV_->text(), at));
   setSelectRang(NSMakeRange(at, 0));
   checkText();
@@ -349,6 +352,7 @@ void UIMsgViewCtrl::cleanText(const Value&) {
   answer->onConfirm = [weak, answer]() {
     if (auto s = weak.lock()) {
       s->textV_->setText("");
+      s->edited_ = true;
       s->rang_ = NSMakeRange(0, 0);
       s->checkText();
     }
@@ -361,6 +365,10 @@ void UIMsgViewCtrl::cleanText(const Value&) {
 
 void UIMsgViewCtrl::cancel(const Value&) {
   auto keep = shared_from_this();
+  // What the reader typed is kept as the post's draft, as a send keeps it.  Leaving without a
+  // word while it could not be kept would lose it: the first time the composer stays, and says
+  // why.
+  if (!draftNotice_.mayLeave(keepDraft())) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
@@ -462,12 +470,7 @@ void UIMsgViewCtrl::send(const Value&) {
   // the store's memory (reopened for the post, the composer shows it) and is written once the
   // storage takes it; the reader is told.
   NSErrorPtr refused;
-  bool written = true;
-  for (const auto& [value, key] : {std::pair{Value(text), kMsgTextKey},
-                                   {Value(id), kMsgWeiboIdKey},
-                                   {Value(std::string(on)), kMsgSelectAllKey}})
-    if (!NSConfig::setValue(value, key, refused ? nullptr : &refused)) written = false;
-  if (!written) tellDraftNotSaved(refused);
+  if (!writeDraft(text, &refused)) tellDraftNotSaved(refused);
 }
 
 namespace {
@@ -478,11 +481,42 @@ std::string draftValue(std::string_view key) {
   return v.isString() || v.isNumber() ? v.description() : std::string();
 }
 
+// Whether the stored draft is the one of that post.
+bool draftIsOf(int64_t weiboId) {
+  std::string draftId = draftValue(kMsgWeiboIdKey);
+  return !draftId.empty() && std::strtoll(draftId.c_str(), nullptr, 10) == weiboId;
+}
+
 }  // namespace
 
+bool UIMsgViewCtrl::writeDraft(const std::string& text, NSErrorPtr* refused) {
+  bool written = true;
+  for (const auto& [value, key] :
+       {std::pair{Value(text), kMsgTextKey},
+        {Value(std::to_string(weiboId_)), kMsgWeiboIdKey},
+        {Value(std::string(bCommentAndRepost_ ? "1" : "0")), kMsgSelectAllKey}})
+    if (!NSConfig::setValue(value, key, *refused ? nullptr : refused)) written = false;
+  return written;
+}
+
+bool UIMsgViewCtrl::keepDraft() {
+  // Untouched, the composer shows what its opener or the draft put there: the draft there is,
+  // maybe another post's, stays.
+  if (!edited_ || !textV_) return true;
+  const std::string text = textV_->text();
+  if (composer::isBlank(text)) {
+    // Emptied by the reader: nothing is left to keep, and a draft of this post goes (one the
+    // storage will not forget yet waits in memory, which the composer reads).
+    if (draftIsOf(weiboId_)) NSConfig::cleanLocalData();
+    return true;
+  }
+  NSErrorPtr refused;
+  bool written = writeDraft(text, &refused);
+  return draftNotice_.saved(written, refused);
+}
+
 void UIMsgViewCtrl::loadLocalData() {
-  std::string draftId = draftValue(kMsgWeiboIdKey);
-  if (draftId.empty() || std::strtoll(draftId.c_str(), nullptr, 10) != weiboId_) return;
+  if (!draftIsOf(weiboId_)) return;
   std::string text = draftValue(kMsgTextKey);
   if (!text.empty()) {
     textV()->setText(text);

@@ -9,10 +9,12 @@
 //   after it when the same-time switch is on for a comment or a reply; then the screen closes
 //   once: msgDelegate hears msgSendOk, "COMMENT_CALLBACK" is posted, it pops.
 // - The text is remembered as the draft of that post in the "config" store ("msg_text_key",
-//   "msg_weiboId_key", "msg_select_all_key"); reopened for the same post it comes back half a
-//   second after the screen opens.  A draft the storage will not take (full, or not writable)
-//   is said, waits in the store's memory (the composer reopened finds it) and is written as
-//   soon as the storage takes it.
+//   "msg_weiboId_key", "msg_select_all_key"; one draft for the app, put away per account on
+//   log-out): on send, and on 返回 once the reader has changed the text (emptied, it forgets
+//   the draft of this post only; untouched, whatever draft there is stays).  Reopened for the
+//   same post it comes back half a second after the screen opens.  A draft the storage will not
+//   take (full, or not writable) is said, waits in the store's memory (the composer reopened
+//   finds it) and is written as soon as the storage takes it; 返回 then stays the first time.
 // - The count is the weighted length (NSGlobe::convertToInt) against 140.
 // Main thread only.
 #pragma once
@@ -23,6 +25,7 @@
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
+#include "core/DraftNotice.h"
 #include "core/RequestType.h"
 #include "screens/social/SelectDelegate.h"
 #include "ui/framework/UIViewCtrl.h"
@@ -114,6 +117,11 @@ class UIMsgViewCtrl : public UIViewCtrl,
   }
   void showSametime();
   void post(RequestType type, std::vector<Value> data);
+  // Writes the text, the post and the switch as the draft; false, with the first refusal, when
+  // the storage would not take it.
+  bool writeDraft(const std::string& text, NSErrorPtr* refused);
+  // 返回's keeping of what the reader changed; false when the storage refused it.
+  bool keepDraft();
 
   int type_ = kCommentType;
   int weibotype_ = 0;
@@ -127,6 +135,10 @@ class UIMsgViewCtrl : public UIViewCtrl,
   // The text view takes the keyboard once the screen has appeared (its view was loaded before
   // it was in a window, as when a screen fills in the text before pushing it).
   bool keyboardOnAppear_ = false;
+  // Whether the reader changed the text this visit (typed, inserted, deleted or cleared).
+  bool edited_ = false;
+  // Whether the reader was told that the draft could not be saved, this visit.
+  DraftNotice draftNotice_;
   std::weak_ptr<UIMsgViewCtrlDelegate> msgDelegate_;
   NSRange rang_{0, 0};
   std::shared_ptr<UIZMTextView> textV_;

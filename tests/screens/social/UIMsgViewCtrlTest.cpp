@@ -1,8 +1,11 @@
 // The comment, repost and reply composer opened through the screen openers as the item detail
 // and the feeds open it, with the local content server, the dispatcher and the platform server
 // behind it: what each kind sends, the same-time repost, the count and the draft of a post.
+#include "Foundation/NSPropertyList.h"
 #include "SocialScreenTest.h"
+#include "core/AccountDrafts.h"
 #include "core/NSConfig.h"
+#include "core/PendingWrites.h"
 #include "core/RequestType.h"
 #include "core/StoredKeys.h"
 #include "model/Comment.h"
@@ -10,6 +13,8 @@
 #include "model/User.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/UIMsgViewCtrl.h"
+#include "support/FileSizeLimit.h"
+#include "support/ShownFeedback.h"
 #include "ui/framework/ScreenOpeners.h"
 
 namespace {
@@ -209,6 +214,132 @@ TEST_F(UIMsgViewCtrlTest, TheDraftOfAPostComesBackHalfASecondAfterOpening) {
   auto other = open({.type = OpenMessageComposer::kComment, .weiboId = 43, .text = "预填"});
   EXPECT_EQ(other->textV()->text(), "预填");
   EXPECT_FALSE(other->bCommentAndRepost());
+}
+
+// 返回 as the reader taps it: the composer's own bar button.
+class UIMsgViewCtrlBackTest : public UIMsgViewCtrlTest {
+ protected:
+  void back() {
+    ShownFeedback::dismissPrompt();
+    EXPECT_TRUE(ScreenDriver::tapText("返回"));
+    MainLoop::advance(1);
+  }
+  // The comment and the repost composers of a post as the feeds open them (a repost of a repost
+  // starts with the chain, the insertion point in front of it).
+  std::shared_ptr<UIMsgViewCtrl> openComment(int64_t post) {
+    return open({.type = OpenMessageComposer::kComment, .weiboId = post});
+  }
+  std::shared_ptr<UIMsgViewCtrl> openRepost(int64_t post) {
+    return open({.type = OpenMessageComposer::kRepost,
+                 .weiboId = post,
+                 .text = "//@原作者:原帖",
+                 .cursorAtStart = true});
+  }
+  // Whether the screen on top shows the words.
+  bool shows(const std::string& words) const {
+    return window->dump().find(words) != std::string::npos;
+  }
+  // The prompts shown over two seconds, in order.
+  static std::vector<std::string> promptsShown() {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+      std::string now = ShownFeedback::shownPrompt();
+      if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+      MainLoop::runUntil([] { return false; }, 0.02);
+      MainLoop::advance(0.1);
+    }
+    return seen;
+  }
+  static Value draftOnDisk() {
+    return propertyListWithContentsOfFile(NSConfig::getConfigPath())[std::string(kMsgTextKey)];
+  }
+};
+
+TEST_F(UIMsgViewCtrlBackTest, BackKeepsWhatWasTypedForThePostUntilASendSucceeds) {
+  bindReader(platformData());
+  auto comment = openComment(kCommented);
+  ASSERT_TRUE(comment);
+  type(comment, "展会见闻");
+  back();
+  EXPECT_EQ(nav->topViewController(), composer);
+  EXPECT_TRUE(requests(toInt(RequestType::CommentStatus)).empty());
+
+  comment = openComment(kCommented);
+  EXPECT_EQ(comment->textV()->text(), "展会见闻");
+  EXPECT_TRUE(shows("展会见闻")) << window->dump();
+  // Left untouched, and a composer of another post left untouched: the draft stays.
+  back();
+  comment = openComment(kCommented + 1);
+  EXPECT_EQ(comment->textV()->text(), "");
+  back();
+  comment = openComment(kCommented);
+  EXPECT_EQ(comment->textV()->text(), "展会见闻");
+
+  // Typed on, and sent: the server takes it, and the draft goes.
+  type(comment, "很多");
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  ASSERT_TRUE(
+      waitFor([&] { return bus->count(kCommentResult, RequestType::CommentResultComment) == 1; }));
+  auto asked = server.requests("/Operates/StatusesComment.aspx");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].paramOr("content"), "展会见闻很多");
+  comment = openComment(kCommented);
+  EXPECT_EQ(comment->textV()->text(), "");
+  EXPECT_FALSE(shows("展会见闻")) << window->dump();
+  back();
+
+  // The repost's words in front of the chain, with the switch on, come back the same.
+  auto repost = openRepost(kCommented);
+  type(repost, "值得一看");
+  repost->sametimeChange();
+  back();
+  repost = openRepost(kCommented);
+  EXPECT_EQ(repost->textV()->text(), "值得一看//@原作者:原帖");
+  EXPECT_TRUE(repost->bCommentAndRepost());
+  // All of it deleted: nothing is kept, and the opener's text is back next time.
+  repost->textV()->setSelectedRange(NSMakeRange(repost->textV()->textLength(), 0));
+  ASSERT_TRUE(ScreenDriver::deleteBackward(utf16Length("值得一看//@原作者:原帖")));
+  back();
+  repost = openRepost(kCommented);
+  EXPECT_EQ(repost->textV()->text(), "//@原作者:原帖");
+  EXPECT_FALSE(repost->bCommentAndRepost());
+}
+
+// The draft is the account's: put away when it logs out, back when it is bound again.
+TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
+  auto comment = openComment(kCommented);
+  type(comment, "等我回来");
+  back();
+  AccountDrafts::putAway(std::to_string(kReader));
+  comment = openComment(kCommented);
+  EXPECT_EQ(comment->textV()->text(), "");
+  back();
+  AccountDrafts::bringBack(std::to_string(kReader));
+  comment = openComment(kCommented);
+  EXPECT_EQ(comment->textV()->text(), "等我回来");
+}
+
+// On a full disk the first 返回 stays, saying why, with the words; the second leaves, and the
+// composer reopened still shows them; they reach the disk once it takes them.
+TEST_F(UIMsgViewCtrlBackTest, BackOnAFullDiskSaysTheDraftWasNotSavedAndKeepsIt) {
+  auto comment = openComment(kCommented);
+  type(comment, "磁盘满了");
+  {
+    testsupport::FileSizeLimit full(0);
+    if (!full.applied()) GTEST_SKIP() << "this machine cannot make a full disk";
+    ASSERT_TRUE(ScreenDriver::tapText("返回"));
+    EXPECT_EQ(promptsShown(), std::vector<std::string>{"存储空间不足，草稿未能保存"});
+    EXPECT_EQ(nav->topViewController(), comment);
+    EXPECT_TRUE(shows("磁盘满了")) << window->dump();
+    back();
+    EXPECT_EQ(nav->topViewController(), composer);
+    comment = openComment(kCommented);
+    EXPECT_EQ(comment->textV()->text(), "磁盘满了");
+    EXPECT_NE(draftOnDisk(), Value("磁盘满了"));
+    back();
+  }
+  MainLoop::advance(PendingWrites::kRetryInterval + 0.5);
+  EXPECT_EQ(draftOnDisk(), Value("磁盘满了"));
 }
 
 }  // namespace
