@@ -534,6 +534,10 @@ TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
   expectReadable("我要发言");
   app->navigationController()->popToViewController(seminar, false);
   advance(1);
+  // The hosts' rows, each with its 向TA提问, once the tab is in front again; when they do not
+  // come, the window's dump says what stood in their place.
+  ASSERT_TRUE(advanceUntil([] { return ScreenDriver::findText("向TA提问") != nullptr; }, 0.2))
+      << app->window()->dump();
   ASSERT_TRUE(ScreenDriver::tapText("向TA提问")) << app->window()->dump();
   ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
   advance(1);
