@@ -267,8 +267,14 @@ TEST_F(SeminarQuestionListTest,
   ASSERT_TRUE(ScreenDriver::tap(followButton("关注"))) << screen->view()->dump();
   ASSERT_TRUE(MainLoop::runUntil(
       [&] { return content.requests("/Dialog/WatchDialogPost.aspx").size() == 1; }));
-  // (the follow's status-bar message has come and gone)
-  MainLoop::advance(2);
+  // The follow's status-bar message comes with the server's answer and goes before the picture.
+  ASSERT_TRUE(MainLoop::runUntil([] {
+    auto bars = ShownFeedback::shownStatusBars();
+    return std::find(bars.begin(), bars.end(), "ok:关注成功") != bars.end();
+  }));
+  for (int i = 0; i < 20 && !ShownFeedback::shownStatusBars().empty(); ++i) MainLoop::advance(0.5);
+  ASSERT_TRUE(ShownFeedback::shownStatusBars().empty())
+      << testing::PrintToString(ShownFeedback::shownStatusBars());
   discussions.reset();
   NSWeiBoNet::getNetEngine()->weiboEngine()->logOut();
   ShownFeedback::dismissPrompt();
