@@ -163,7 +163,7 @@ void ChannelViewController::updateEmptyMessage() {
   if (!online) {
     text = NSLocalizedString("NetworkError");
   } else if (lastReplyFailed_) {
-    text = "加载失败，请稍后再试";
+    text = NSLocalizedString("FirstPageFailed");
   } else if (isWoDeDingYueNoChannel()) {
     text = "还没有订阅频道";
   } else {

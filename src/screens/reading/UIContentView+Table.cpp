@@ -264,13 +264,12 @@ std::shared_ptr<UITableViewCell> UIContentView::tableViewCellForRowAtIndexPath(
     // The first page is still to come, or did not come.
     if (indicatorView_) indicatorView_->stopAnimating();
     if (!isInLoad_ || (!bound && isShowRet_)) {
-      // The item's comments were not loaded: they are not absent.  The same words as a list
-      // screen whose first page did not come.
+      // The item's comments were not loaded: they are not absent.
       std::string text = emptyText;
       if (bound && trouble(isShowRet_) == PageTrouble::Offline)
-        text = NSBundle::mainBundle()->localizedStringForKey("NetworkError");
+        text = NSLocalizedString("NetworkError");
       else if (bound && trouble(isShowRet_) == PageTrouble::Failed)
-        text = "加载失败，请稍后再试";
+        text = NSLocalizedString("FirstPageFailed");
       addTextLabel(content, text);
     } else {
       if (!indicatorView_) {

@@ -12,9 +12,8 @@
 // the post whose id was sent, never on whatever row is pressed when the reply arrives.  The
 // follow list lays the question input over itself when it is empty, and at once for a reader
 // with no bound account, who follows nothing (it goes when a binding brings followed posts); a
-// failed request is no
-// empty list (nor an end of the list): it leaves the rows, the end mark and the bar as they were
-// and the next pull asks the same page again.
+// failed request is no empty list (nor an end of the list): it leaves the rows, the end mark and
+// the bar as they were and the next pull asks the same page again.
 //
 // A long press on a post offers repost, comment (both need a bound platform account; the
 // refused action resumes after binding), mail and copy.
