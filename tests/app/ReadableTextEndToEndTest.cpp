@@ -274,6 +274,9 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
   static bool tapTab(std::string_view caption) {
     if (auto responder = UIResponder::firstResponder()) responder->resignFirstResponder();
     ShownFeedback::dismissPrompt();
+    // A bind prompt that a late answer brought (the comments of a detail just closed, on a busy
+    // machine) would take the tap meant for the tab: answered first, as a reader would.
+    UIAlertView::removeAllVisibleAlerts();
     if (!ScreenDriver::tapText(caption)) return false;
     advance(0.5);
     // Its list came back: the busy box is gone.
