@@ -75,6 +75,15 @@ struct PangoTextMeasurer::Impl {
   // The same descriptions as attributes of a whole text, for itemizing without a layout.
   std::map<std::tuple<CGFloat, bool, bool>, PangoAttrList*> fontAttributes;
   std::map<std::tuple<CGFloat, bool, bool>, TextFontMetrics> metrics;
+  // What scripts a text's runs are in, the scripts common to all (punctuation, digits, spaces)
+  // left out: none, the one script all share, or many.
+  static constexpr int kNoScript = -1, kManyScripts = -2;
+  static int withScript(int scripts, int script) {
+    if (script == kNoScript || script == PANGO_SCRIPT_COMMON || script == PANGO_SCRIPT_INHERITED ||
+        script == PANGO_SCRIPT_INVALID_CODE || scripts == script)
+      return scripts;
+    return scripts == kNoScript ? script : kManyScripts;
+  }
   // A character's pen position in Pango units, and whether a cut may fall before it.
   struct UnitCaret {
     size_t byte;
@@ -104,6 +113,8 @@ struct PangoTextMeasurer::Impl {
     CGFloat end = 0;
     bool oneLine = false;
     size_t bytes = 0;  // what it holds, about, as last counted
+    // The scripts of its runs (kNoScript, one script, or kManyScripts), common ones aside.
+    int scripts = kNoScript;
 
     explicit Shaped(std::tuple<CGFloat, bool, bool, std::string> k) : key(std::move(k)) {}
     Shaped(const Shaped&) = delete;
@@ -223,7 +234,7 @@ struct PangoTextMeasurer::Impl {
     Shaped& entry = recent.emplace_front(std::make_tuple(size, bold, italic, std::string(text)));
     shaped.emplace(entry.key, recent.begin());
     if (italic || (!shapeEdited(text, font, entry) &&
-                   !shapeRuns(text, font, entry.runs, &entry.cursorPositions))) {
+                   !shapeRuns(text, font, entry.runs, &entry.cursorPositions, &entry.scripts))) {
       entry.layout = pango_layout_new(context);
       pango_layout_set_font_description(entry.layout, description(font));
       pango_layout_set_text(entry.layout, text.empty() ? "" : text.data(), int(text.size()));
@@ -265,10 +276,13 @@ struct PangoTextMeasurer::Impl {
   // A long text edited in one stretch (a character typed into a composer's body, or one taken
   // out) is shaped from a text shaped lately that it was edited from: what lies before and after
   // the stretch takes that text's glyphs, cut where shaping either side alone gives the same
-  // glyphs (isolatedCut, in both texts), and only the stretch between is shaped.  A keystroke
-  // then costs the shaping of a few characters rather than of the whole text.  False, having
-  // changed nothing, when no text shaped lately shares most of this one, or when the stretch is
-  // not one shapeRuns shapes (the whole then needs a layout).
+  // glyphs (cutAt, in both texts), and only the stretch between is shaped.  A keystroke then
+  // costs the shaping of a few words rather than of the whole text.  False, having changed
+  // nothing, when no text shaped lately shares most of this one, when the stretch is not one
+  // shapeRuns shapes (the whole then needs a layout), or when it holds paired punctuation in a
+  // text of several scripts (a closing bracket takes the script of the one that opened it,
+  // which may lie outside the stretch, and an edited bracket pairs the brackets after it
+  // anew).
   static constexpr size_t kShortestEditedText = 1024;  // bytes; a shorter one is shaped at once
   static constexpr size_t kEditedLookback = 32;        // the lines shaped lately looked in
   static constexpr size_t kCutSearch = 256;  // bytes from the edit within which a cut is sought
@@ -277,7 +291,7 @@ struct PangoTextMeasurer::Impl {
   struct Stretch {
     size_t head = 0, tail = 0, oldTail = 0;
   };
-  static Stretch editedStretch(std::string_view old, std::string_view text) {
+  Stretch editedStretch(std::string_view old, std::string_view text, const TextFont& font) {
     const size_t shorter = std::min(old.size(), text.size());
     const size_t same = size_t(
         std::mismatch(old.begin(), old.begin() + std::ptrdiff_t(shorter), text.begin()).first -
@@ -290,8 +304,8 @@ struct PangoTextMeasurer::Impl {
       return byte >= s.size() || (uint8_t(s[byte]) & 0xC0) != 0x80;
     };
     auto cut = [&](size_t inOld, size_t inText) {
-      return boundary(old, inOld) && boundary(text, inText) && isolatedCut(old, inOld) &&
-             isolatedCut(text, inText);
+      return boundary(old, inOld) && boundary(text, inText) && cutAt(old, inOld, font) &&
+             cutAt(text, inText, font);
     };
     Stretch s;
     s.head = same;
@@ -327,7 +341,7 @@ struct PangoTextMeasurer::Impl {
       if (s != size || b != bold || i || line.layout || line.runs.empty() ||
           old.size() < kShortestEditedText)
         continue;
-      stretch = editedStretch(old, text);
+      stretch = editedStretch(old, text, font);
       if (2 * (stretch.tail - stretch.head) <= text.size()) {
         from = &line;
         break;
@@ -351,7 +365,19 @@ struct PangoTextMeasurer::Impl {
     const std::string_view middle = text.substr(stretch.head, stretch.tail - stretch.head);
     std::vector<PangoGlyphItem> shapedMiddle;
     std::vector<bool> middleCursor;
-    if (!middle.empty() && !shapeRuns(middle, font, shapedMiddle, &middleCursor)) return false;
+    int scripts = from->scripts;
+    if (!middle.empty() && !shapeRuns(middle, font, shapedMiddle, &middleCursor, &scripts))
+      return false;
+    if (scripts == kManyScripts &&
+        (holdsPairedPunctuation(middle) || holdsPairedPunctuation(std::string_view(old).substr(
+                                               stretch.head, stretch.oldTail - stretch.head)))) {
+      for (PangoGlyphItem& run : shapedMiddle) {
+        pango_item_free(run.item);
+        pango_glyph_string_free(run.glyphs);
+      }
+      return false;
+    }
+    entry.scripts = scripts;
 
     // The pen positions: the old text's before and after the stretch, the stretch's between.
     if (knownUnits) {
@@ -454,7 +480,7 @@ struct PangoTextMeasurer::Impl {
   // font as a layout's own attribute, broken and shaped item by item.  False, with no runs, for a
   // text a layout lays out differently: one with tabs or line breaks, or not all left to right.
   bool shapeRuns(std::string_view text, const TextFont& font, std::vector<PangoGlyphItem>& runs,
-                 std::vector<bool>* cursorPositions) {
+                 std::vector<bool>* cursorPositions, int* scripts = nullptr) {
     const int length = int(text.size());
     if (text.empty()) return true;
     // The text is valid UTF-8 (the layout checked it where it came in): one look at its bytes
@@ -477,6 +503,7 @@ struct PangoTextMeasurer::Impl {
       auto* item = static_cast<PangoItem*>(i->data);
       leftToRight = leftToRight && item->analysis.level % 2 == 0;
       characters += item->num_chars;
+      if (scripts) *scripts = withScript(*scripts, item->analysis.script);
     }
     if (leftToRight) {
       // Cursor positions as the layout finds them: the default breaks, tailored item by item;
@@ -593,7 +620,6 @@ struct PangoTextMeasurer::Impl {
   // character's font up in the fontset afresh for each text, most of what shaping a short line
   // costs.  nullptr for any other text.
   GList* itemizeInFace(std::string_view text, const TextFont& font) {
-    PangoLanguage* contextLanguage = pango_context_get_language(context);
     PangoScriptIter* scripts = pango_script_iter_new(text.data(), int(text.size()));
     PangoItem* rest = pango_item_new();
     rest->offset = 0;
@@ -605,12 +631,7 @@ struct PangoTextMeasurer::Impl {
       const char *start = nullptr, *end = nullptr;
       PangoScript script = PANGO_SCRIPT_COMMON;
       pango_script_iter_get_range(scripts, &start, &end, &script);
-      // The language an item takes, as the itemizer derives it from the context's.
-      PangoLanguage* language = contextLanguage;
-      if (!pango_language_includes_script(language, script)) {
-        language = pango_script_get_sample_language(script);
-        if (!language) language = pango_language_from_string("xx");
-      }
+      PangoLanguage* language = itemLanguage(script);
       const FirstFont& face = firstFont(font, language);
       int characters = 0;
       for (const char* p = start; p < end && covered; p = g_utf8_next_char(p), ++characters)
@@ -1057,6 +1078,143 @@ struct PangoTextMeasurer::Impl {
     while (previous > 0 && (uint8_t(whole[previous]) & 0xC0) == 0x80) --previous;
     return standsAlone(textscan::decode(whole, previous).cp) &&
            standsAlone(textscan::decode(whole, byte).cp);
+  }
+
+  // Whether an edited text may be cut before the byte (a character's first) without changing
+  // how either side shapes: between two characters that stand alone, or after a space between
+  // two letters that the face neither kerns nor joins across it.
+  bool cutAt(std::string_view whole, size_t byte, const TextFont& font) {
+    return isolatedCut(whole, byte) || spaceCut(whole, byte, font);
+  }
+
+  // Letters of a script of their own (so that the itemizer puts a space before them in the run
+  // of the letter before it, alone or not) that begin a grapheme cluster after a space and that
+  // no tailoring of the breaks touches: Latin, Greek, Cyrillic, kana, ideographs, Hangul.
+  static bool plainLetter(char32_t c) {
+    const bool ranged = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+                        (c >= 0x370 && c <= 0x4FF) || (c >= 0x3041 && c <= 0x3096) ||
+                        (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x3400 && c <= 0x4DBF) ||
+                        (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
+    if (!ranged || !g_unichar_isalpha(c)) return false;
+    const GUnicodeScript script = g_unichar_get_script(c);
+    return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED;
+  }
+
+  // A cut after a space (U+0020) between two plain letters.  The letter before makes the space
+  // part of its run on either side of the cut, the letter after begins the run after it as it
+  // would in the whole text; and shaping a few characters either side together gives the glyphs
+  // of shaping the two sides alone, neither marked unsafe to break there (shapesApart).
+  bool spaceCut(std::string_view whole, size_t byte, const TextFont& font) {
+    if (byte < 2 || byte >= whole.size() || whole[byte - 1] != ' ') return false;
+    size_t previous = byte - 2;
+    while (previous > 0 && (uint8_t(whole[previous]) & 0xC0) == 0x80) --previous;
+    const char32_t after = textscan::decode(whole, byte).cp;
+    return plainLetter(textscan::decode(whole, previous).cp) && plainLetter(after) &&
+           shapesApart(whole, byte, font, after);
+  }
+
+  // Characters the script itemizer pairs (brackets and quotes that open and close), and more:
+  // every opening, closing, initial and final punctuation, and "<" and ">".
+  static bool holdsPairedPunctuation(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+      const textscan::Decoded d = textscan::decode(text, i);
+      i += d.length;
+      if (d.cp < 0x80) {
+        if (std::string_view("()<>[]{}").find(char(d.cp)) != std::string_view::npos) return true;
+        continue;
+      }
+      switch (g_unichar_type(d.cp)) {
+        case G_UNICODE_OPEN_PUNCTUATION:
+        case G_UNICODE_CLOSE_PUNCTUATION:
+        case G_UNICODE_INITIAL_PUNCTUATION:
+        case G_UNICODE_FINAL_PUNCTUATION:
+          return true;
+        default:
+          break;
+      }
+    }
+    return false;
+  }
+
+  // The language the itemizer gives a run of the script, derived from the context's.
+  PangoLanguage* itemLanguage(PangoScript script) {
+    PangoLanguage* language = pango_context_get_language(context);
+    if (pango_language_includes_script(language, script)) return language;
+    language = pango_script_get_sample_language(script);
+    return language ? language : pango_language_from_string("xx");
+  }
+
+  // Whether the characters around the byte (a few either side) shape together in the face the
+  // letter after it is itemized in as they do cut there: the same glyphs at the same positions,
+  // none at the cut marked unsafe to break.  Kept by the characters, their cut and the font.
+  static constexpr int kApartWindow = 4;  // characters either side
+  bool shapesApart(std::string_view whole, size_t byte, const TextFont& font, char32_t after) {
+    size_t from = byte, to = byte;
+    for (int k = 0; k < kApartWindow && from > 0; ++k) do
+        --from;
+      while (from > 0 && (uint8_t(whole[from]) & 0xC0) == 0x80);
+    for (int k = 0; k < kApartWindow && to < whole.size(); ++k)
+      to += textscan::decode(whole, to).length;
+    auto [size, bold, italic] = fontKey(font);
+    std::string window(1, char(byte - from));
+    window += whole.substr(from, to - from);
+    auto key = std::make_tuple(size, bold, italic, std::move(window));
+    if (auto it = apart.find(key); it != apart.end()) return it->second;
+    if (apart.size() >= kApartCapacity) apart.clear();
+    const auto script = PangoScript(g_unichar_get_script(after));
+    PangoLanguage* language = itemLanguage(script);
+    const FirstFont& face = firstFont(font, language);
+    hb_font_t* shaper = face.font && face.has(after) ? pango_font_get_hb_font(face.font) : nullptr;
+    const bool alike = shaper && shapedAlikeApart(shaper, whole.substr(from, to - from),
+                                                  byte - from, script, language);
+    apart.emplace(std::move(key), alike);
+    return alike;
+  }
+  static constexpr size_t kApartCapacity = 4096;
+  std::map<std::tuple<CGFloat, bool, bool, std::string>, bool> apart;
+
+  struct HarfBuzzGlyph {
+    hb_codepoint_t glyph;
+    unsigned cluster;
+    hb_position_t xAdvance, yAdvance, xOffset, yOffset;
+    bool unsafeToBreak;
+    bool operator==(const HarfBuzzGlyph& o) const {
+      return glyph == o.glyph && cluster == o.cluster && xAdvance == o.xAdvance &&
+             yAdvance == o.yAdvance && xOffset == o.xOffset && yOffset == o.yOffset;
+    }
+  };
+  // The text shaped left to right in the face, as the script's run, its clusters moved by `at`.
+  static void shapeWithHarfBuzz(hb_font_t* face, std::string_view text, unsigned at,
+                                PangoScript script, PangoLanguage* language,
+                                std::vector<HarfBuzzGlyph>& out) {
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(
+        buffer, hb_script_from_iso15924_tag(g_unicode_script_to_iso15924(GUnicodeScript(script))));
+    hb_buffer_set_language(buffer, hb_language_from_string(pango_language_to_string(language), -1));
+    hb_shape(face, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    for (unsigned g = 0; g < count; ++g)
+      out.push_back(
+          {infos[g].codepoint, infos[g].cluster + at, positions[g].x_advance,
+           positions[g].y_advance, positions[g].x_offset, positions[g].y_offset,
+           (hb_glyph_info_get_glyph_flags(&infos[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0});
+    hb_buffer_destroy(buffer);
+  }
+  static bool shapedAlikeApart(hb_font_t* face, std::string_view text, size_t cut,
+                               PangoScript script, PangoLanguage* language) {
+    std::vector<HarfBuzzGlyph> together, separate;
+    shapeWithHarfBuzz(face, text, 0, script, language, together);
+    shapeWithHarfBuzz(face, text.substr(0, cut), 0, script, language, separate);
+    shapeWithHarfBuzz(face, text.substr(cut), unsigned(cut), script, language, separate);
+    if (together != separate) return false;
+    return std::none_of(together.begin(), together.end(), [&](const HarfBuzzGlyph& g) {
+      return g.cluster == cut && g.unsafeToBreak;
+    });
   }
 };
 

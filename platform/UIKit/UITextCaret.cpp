@@ -39,24 +39,13 @@ CGRect UITextCaretRect(std::string_view text, size_t index, CGRect rect,
   const CGFloat lineHeight = font->lineHeight();
   index = std::min(index, utf16Length(text));
 
-  size_t row = 0;
+  const size_t row = UITextCaretRow(*layout, index);
   CGFloat x = 0, width = 0;
-  const auto& lines = layout->lines;
-  if (!lines.empty()) {
-    // The last line that starts at or before the index: at a soft break that is the next line.
-    size_t k = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].utf16Start <= index) k = i;
-    const TextLine& line = lines[k];
-    if (index > line.utf16Start + line.utf16Length && k + 1 == lines.size()) {
-      // After a line break that ends the text: the empty line the typing goes on.
-      row = k + 1;
-    } else {
-      row = k;
-      size_t within = std::min(index - line.utf16Start, utf16Length(line.text));
-      x = penBefore(measurer, line.text, byteOffsetOfUTF16Index(line.text, within), textFont);
-      width = line.width;
-    }
+  if (row < layout->lines.size()) {
+    const TextLine& line = layout->lines[row];
+    size_t within = std::min(index - line.utf16Start, utf16Length(line.text));
+    x = penBefore(measurer, line.text, byteOffsetOfUTF16Index(line.text, within), textFont);
+    width = line.width;
   }
   if (limitsWidth(rect.size.width) && width < rect.size.width) {
     if (alignment == UITextAlignmentCenter)
@@ -66,6 +55,19 @@ CGRect UITextCaretRect(std::string_view text, size_t index, CGRect rect,
   }
   return CGRectMake(rect.origin.x + x, rect.origin.y + CGFloat(row) * lineHeight, kUITextCaretWidth,
                     lineHeight);
+}
+
+size_t UITextCaretRow(const TextLayout& layout, size_t index) {
+  const auto& lines = layout.lines;
+  if (lines.empty()) return 0;
+  // The last line that starts at or before the index: at a soft break that is the next line.
+  auto after = std::upper_bound(lines.begin(), lines.end(), index,
+                                [](size_t i, const TextLine& line) { return i < line.utf16Start; });
+  const size_t k = after == lines.begin() ? 0 : size_t(after - lines.begin()) - 1;
+  const TextLine& line = lines[k];
+  // After a line break that ends the text: the empty line the typing goes on.
+  if (index > line.utf16Start + line.utf16Length && k + 1 == lines.size()) return k + 1;
+  return k;
 }
 
 CGFloat UITextCaretOffset(std::string_view line, size_t index,

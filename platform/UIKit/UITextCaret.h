@@ -22,6 +22,10 @@ inline constexpr CGFloat kUITextCaretWidth = 2;
 CGRect UITextCaretRect(std::string_view text, size_t index, CGRect rect,
                        const std::shared_ptr<UIFont>& font, UILineBreakMode mode,
                        UITextAlignment alignment);
+// The line of a laid-out text that the insertion point before `index` (UTF-16 units, kept
+// within the text) stands on, as UITextCaretRect places it: lines.size() past a line break that
+// ends the text.
+size_t UITextCaretRow(const TextLayout& layout, size_t index);
 // The x of the pen before the character at `index` (UTF-16 units, kept within the text) in one
 // unwrapped line of the text.
 CGFloat UITextCaretOffset(std::string_view line, size_t index, const std::shared_ptr<UIFont>& font);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CoreText/TextMeasurer.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIColor.h"
@@ -59,8 +60,10 @@ CGFloat UITextView::textWidth() const {
 
 void UITextView::layoutSubviews() {
   UIScrollView::layoutSubviews();
-  CGSize text = sizeWithFont(text_.empty() ? std::string_view("") : std::string_view(text_), font_,
-                             CGSizeMake(textWidth(), 1e7), UILineBreakModeWordWrap);
+  layoutWidth_ = textWidth();
+  layout_ = TextMeasurer::current()->layout(text_, font_->textFont(), CGSizeMake(layoutWidth_, 0),
+                                            kCTLineBreakByWordWrapping);
+  const CGSize text = layout_->size;
   CGFloat height = std::max(text.height, font_->lineHeight()) + 2 * kInset;
   CGSize size{bounds().size.width, height};
   if (contentSize() != size) setContentSize(size);
@@ -105,13 +108,13 @@ void UITextView::setEditable(bool editable) {
 void UITextView::scrollRangeToVisible(NSRange range) {
   layoutIfNeeded();
   range = clampedTextRange(range, utf16Length(text_));
-  std::string before = substringToIndex(text_, range.location);
-  CGFloat lineHeight = font_->lineHeight();
-  CGFloat y = kInset;
-  if (!before.empty())
-    y += sizeWithFont(before, font_, CGSizeMake(textWidth(), 1e7), UILineBreakModeWordWrap).height -
-         lineHeight;
-  if (!before.empty() && before.back() == '\n') y += lineHeight;
+  // The layout just made, unless the width changed since without a layout pass.
+  std::shared_ptr<const TextLayout> layout = layout_;
+  if (!layout || layoutWidth_ != textWidth())
+    layout = TextMeasurer::current()->layout(text_, font_->textFont(), CGSizeMake(textWidth(), 0),
+                                             kCTLineBreakByWordWrapping);
+  const CGFloat lineHeight = font_->lineHeight();
+  const CGFloat y = kInset + CGFloat(UITextCaretRow(*layout, range.location)) * lineHeight;
   scrollRectToVisible(CGRectMake(0, y, 1, lineHeight + kInset), false);
 }
 

@@ -88,7 +88,8 @@ class UITextView : public UIScrollView, public UITextInput {
   void setInputView(std::shared_ptr<UIView> view) { inputView_ = std::move(view); }
 
   bool isEditing() const { return editing_; }
-  // Scrolls the least that shows the line of the range's start.
+  // Scrolls the least that shows the line the insertion point at the range's start stands on
+  // (as it is drawn: on the next line where the text wraps there).
   void scrollRangeToVisible(NSRange range);
 
   // ---- typing (UITextInput)
@@ -130,6 +131,9 @@ class UITextView : public UIScrollView, public UITextInput {
   std::weak_ptr<UITextViewDelegate> textDelegate_;
   std::shared_ptr<UIView> inputView_;
   std::shared_ptr<UIView> content_;
+  // The text as last laid out, at this width: the scroll to the insertion point reads it.
+  std::shared_ptr<const TextLayout> layout_;
+  CGFloat layoutWidth_ = 0;
   bool editing_ = false;
   NSRange selection_;
 };

@@ -15,15 +15,12 @@
 #include "CoreText/PangoTextMeasurer.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
+#include "PangoTestSupport.h"
 #include "TextTestSupport.h"
 #include "support/HeapInUse.h"
 #include "support/RowRoutines.h"
 
 namespace {
-
-TextFont pangoFont(CGFloat size, bool bold = false, bool italic = false) {
-  return TextFont{"Helvetica", size, bold, italic};
-}
 
 std::shared_ptr<TextMeasurer> pango() {
   return TextMeasurer::current();
@@ -178,24 +175,6 @@ TEST(PangoTextMeasurer, ALineKeptFromBeforeDrawsAndMeasuresAsAFreshOne) {
   EXPECT_EQ(draw(), fresh);
 }
 
-// The pixels of a drawing in points at a scale, on a surface of the size in points.
-std::string pixelsOf(CGSize size, double scale, const std::function<void(cairo_t*)>& draw,
-                     cairo_format_t format = CAIRO_FORMAT_ARGB32) {
-  const int width = int(std::ceil(size.width * scale)),
-            height = int(std::ceil(size.height * scale));
-  cairo_surface_t* s = cairo_image_surface_create(format, width, height);
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, scale, scale);
-  cairo_set_source_rgb(cr, 0.1, 0.2, 0.3);
-  draw(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  std::string pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
-                     size_t(cairo_image_surface_get_stride(s)) * size_t(height));
-  cairo_surface_destroy(s);
-  return pixels;
-}
-
 TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAndDrawsAsIfShapedAlone) {
   const std::string news =
       "【行业信用评价结果公布】孕婴童行业首批企业信用评价结果公布，86家企业获评AAA级。";
@@ -254,125 +233,6 @@ TEST(PangoTextMeasurer, APartOfALineShapedBeforeMeasuresAndDrawsAsIfShapedAlone)
     }
   }
 }
-
-// Pango's own layout of one line over the bundle's fonts, set up as the measurer's context is:
-// what the measurer's lines must come out as, to the pixel.
-class LayoutOfOneLine {
- public:
-  LayoutOfOneLine() {
-    FcConfig* config = FcConfigCreate();
-    const std::string file = NSBundle::mainBundle()->pathForResource("fonts", "conf", "fonts");
-    FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
-    FcConfigBuildFonts(config);
-    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config);
-    FcConfigDestroy(config);
-    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_), 72);
-    context_ = pango_font_map_create_context(fontMap_);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context_, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context_, FALSE);
-    pango_context_set_language(context_, pango_language_from_string("zh-cn"));
-  }
-  ~LayoutOfOneLine() {
-    g_object_unref(context_);
-    g_object_unref(fontMap_);
-  }
-  LayoutOfOneLine(const LayoutOfOneLine&) = delete;
-  LayoutOfOneLine& operator=(const LayoutOfOneLine&) = delete;
-
-  // The layout of the text in the font, without a width; the caller unrefs it.
-  PangoLayout* layout(const std::string& text, const TextFont& font) const {
-    PangoLayout* l = pango_layout_new(context_);
-    PangoFontDescription* d = pango_font_description_from_string("WenQuanYi Micro Hei");
-    pango_font_description_set_absolute_size(d, font.pointSize * PANGO_SCALE);
-    pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(l, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(l, text.data(), int(text.size()));
-    return l;
-  }
-
-  // The pen position before each character and at the end, as the layout places them (the
-  // characters' shares of their clusters' advances; the end is the first line's advance, or for
-  // a slanted font the right end of its ink where that lies further), and whether the layout
-  // has a cursor position there.
-  using Caret = std::tuple<size_t, CGFloat, bool>;
-  std::vector<Caret> carets(const std::string& text, const TextFont& font) {
-    PangoLayout* l = layout(text, font);
-    std::vector<size_t> starts;
-    for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
-      starts.push_back(size_t(p - text.data()));
-    std::vector<int> widths(starts.size(), 0);
-    for (GSList* line = pango_layout_get_lines_readonly(l); line; line = line->next) {
-      for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next) {
-        auto* run = static_cast<PangoGlyphItem*>(r->data);
-        std::vector<int> share(size_t(run->item->num_chars));
-        pango_glyph_item_get_logical_widths(run, text.data(), share.data());
-        size_t first =
-            size_t(std::lower_bound(starts.begin(), starts.end(), size_t(run->item->offset)) -
-                   starts.begin());
-        for (size_t j = 0; j < share.size(); ++j) widths[first + j] += share[j];
-      }
-    }
-    int count = 0;
-    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &count);
-    std::vector<Caret> out;
-    int x = 0;
-    for (size_t k = 0; k < starts.size(); ++k) {
-      out.emplace_back(starts[k], CGFloat(x) / PANGO_SCALE, attrs[k].is_cursor_position);
-      x += widths[k];
-    }
-    int end = x;
-    if (pango_layout_get_line_count(l) == 1) {
-      PangoRectangle ink, logical;
-      pango_layout_line_get_extents(pango_layout_get_line_readonly(l, 0), &ink, &logical);
-      end = logical.x + logical.width;
-      if (font.italic && ink.width > 0) end = std::max(end, ink.x + ink.width);
-    }
-    out.emplace_back(text.size(), CGFloat(end) / PANGO_SCALE, true);
-    g_object_unref(l);
-    return out;
-  }
-
-  // Ink top of a one-character text above the baseline.
-  CGFloat inkTop(const std::string& glyph, const TextFont& font) {
-    PangoLayout* l = layout(glyph, font);
-    PangoRectangle ink;
-    pango_layout_get_extents(l, &ink, nullptr);
-    CGFloat top = CGFloat(pango_layout_get_baseline(l) - ink.y) / PANGO_SCALE;
-    g_object_unref(l);
-    return top;
-  }
-
-  // The layout's first line drawn with its baseline's left end at the point.
-  void draw(cairo_t* cr, const std::string& text, const TextFont& font, CGFloat x,
-            CGFloat baseline) {
-    PangoLayout* l = layout(text, font);
-    cairo_move_to(cr, x, baseline);
-    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
-    g_object_unref(l);
-  }
-
- private:
-  PangoFontMap* fontMap_;
-  PangoContext* context_;
-};
-
-// The measurer's carets with where cuts may fall.
-class MeasurerWithCarets : public PangoTextMeasurer {
- public:
-  std::vector<LayoutOfOneLine::Caret> caretsOf(const std::string& text, const TextFont& font) {
-    std::vector<LayoutOfOneLine::Caret> out;
-    for (const Caret& c : carets(text, font)) out.emplace_back(c.byte, c.x, c.cuttable);
-    return out;
-  }
-};
 
 TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
   const std::string texts[] = {
@@ -456,122 +316,6 @@ TEST(PangoTextMeasurer, ShapesMeasuresAndDrawsEveryLineAsPangosOwnLayout) {
         }
       }
     }
-  }
-}
-
-// A long text edited in one place (a character typed into a composer's body, one taken out, a
-// word pasted) after the text it was edited from was shaped: its pen positions and cuts are
-// Pango's own layout's, its lines at any width and its pixels those of a measurer that never
-// saw the text before, whether the text before was measured or only drawn.
-TEST(PangoTextMeasurer, AnEditedLongTextMeasuresAndDrawsAsIfShapedWhole) {
-  std::string body;
-  const char* parts[] = {"【行业信用评价结果公布】", "孕婴童行业首批企业信用评价结果公布，",
-                         "86家企业获评AAA级。",      "Industry news: AVATAR To ",
-                         "母婴门店客流回升「ＡＢ」", "欢迎阅读 "};
-  for (int i = 0; body.size() < 1300; ++i) body += parts[(i * 5) % 6];
-  const size_t middle = body.find("孕婴童", body.size() / 2);
-  const size_t latin = body.find("AVATAR", body.size() / 2);
-  ASSERT_NE(middle, std::string::npos);
-  ASSERT_NE(latin, std::string::npos);
-  struct Case {
-    const char* name;
-    std::string before, after;
-  } cases[] = {
-      {"a letter typed after the last ideograph", body, body + "a"},
-      {"a letter typed after a letter", body + "news", body + "newsa"},
-      {"an ideograph typed after a letter", body + "a", body + "a中"},
-      {"a space typed", body + "a", body + "a "},
-      {"an ideograph typed inside", body, body.substr(0, middle) + "中" + body.substr(middle)},
-      {"a letter typed inside a kerned pair", body,
-       body.substr(0, latin + 1) + "x" + body.substr(latin + 1)},
-      {"the last character taken out", body + "中文", body + "中"},
-      {"a letter taken out of a word", body + "news", body + "new"},
-      {"an ideograph taken out inside", body, body.substr(0, middle) + body.substr(middle + 3)},
-      {"a word pasted over some", body,
-       body.substr(0, middle) + "Pasted 文字 AV" + body.substr(middle + 9)},
-      {"an emoji typed", body, body + "👍"},
-      {"typed after an emoji", "👍" + body, "👍" + body + "文"},
-      {"a combining mark typed", body + "e", body + "e\u0301"},
-      {"a tab typed", body, body + "\t"},
-      {"right to left typed", body, body + "שלום"},
-  };
-  LayoutOfOneLine pango;
-  for (const TextFont& font : {pangoFont(15), pangoFont(16, true)}) {
-    for (const Case& c : cases) {
-      for (bool measuredBefore : {true, false}) {
-        SCOPED_TRACE(std::string(c.name) + (font.bold ? ", bold" : "") +
-                     (measuredBefore ? ", after measuring" : ", after drawing"));
-        MeasurerWithCarets edited, fresh;
-        if (measuredBefore) {
-          edited.caretsOf(c.before, font);
-        } else {
-          // Drawn as a line of a layout made elsewhere: shaped, never measured.
-          TextLayout line;
-          line.lines.push_back({0, c.before.size(), 0, 0, c.before, 0});
-          line.lineHeight = edited.metrics(font).lineHeight;
-          line.ascender = edited.metrics(font).ascender;
-          pixelsOf({320, 40}, 2, [&](cairo_t* cr) {
-            edited.drawLayout(cr, line, font, {0, 0}, 0, kCTLeftTextAlignment);
-          });
-        }
-        EXPECT_EQ(edited.caretsOf(c.after, font), pango.carets(c.after, font));
-        for (CGFloat width : {289.0, 288.0, 121.5}) {
-          auto a = fresh.layout(c.after, font, {width, 0}, kCTLineBreakByWordWrapping);
-          auto b = edited.layout(c.after, font, {width, 0}, kCTLineBreakByWordWrapping);
-          EXPECT_EQ(b->size, a->size) << width;
-          ASSERT_EQ(b->lines.size(), a->lines.size()) << width;
-          for (size_t i = 0; i < a->lines.size(); ++i) {
-            EXPECT_EQ(b->lines[i].text, a->lines[i].text) << width << " line " << i;
-            EXPECT_EQ(b->lines[i].width, a->lines[i].width) << width << " line " << i;
-          }
-        }
-        const CGSize size = fresh.measure(c.after, font, {289, 0}, kCTLineBreakByWordWrapping);
-        auto drawn = [&](TextMeasurer& m) {
-          return pixelsOf({300, size.height + 4}, 2, [&](cairo_t* cr) {
-            m.drawInRect(cr, c.after, font, {{3.25, 2}, {289, size.height}},
-                         kCTLineBreakByWordWrapping, kCTLeftTextAlignment);
-          });
-        };
-        if (measuredBefore) EXPECT_TRUE(drawn(edited) == drawn(fresh));
-      }
-    }
-  }
-}
-
-// Typing into a long text and taking characters out again, each new text measured at the
-// editor's width and then its text view's, as the growing editor does: every text comes out as
-// a measurer that never saw the ones before would make it.
-TEST(PangoTextMeasurer, TypingIntoALongTextKeepsEveryTextAsShapedWhole) {
-  std::string text;
-  while (text.size() < 3000)
-    text += "邀请连锁品牌运营负责人，分享会员分层 (members, 12.6%) 与复购。";
-  const TextFont font = pangoFont(15);
-  MeasurerWithCarets typed;
-  LayoutOfOneLine pango;
-  typed.caretsOf(text, font);
-  const std::string keys[] = {"a", "V", " ", "中", "，", "1", "A", "W", "文", "a", "。", "T", "o"};
-  auto check = [&] {
-    typed.layout(text, font, {289, 0}, kCTLineBreakByWordWrapping);
-    typed.layout(text, font, {288, 0}, kCTLineBreakByWordWrapping);
-    EXPECT_EQ(typed.caretsOf(text, font), pango.carets(text, font)) << text.size();
-  };
-  for (int round = 0; round < 3; ++round)
-    for (const std::string& key : keys) {
-      text += key;
-      check();
-    }
-  for (int round = 0; round < 12; ++round) {
-    size_t last = text.size() - 1;
-    while ((uint8_t(text[last]) & 0xC0) == 0x80) --last;
-    text.erase(last);
-    check();
-  }
-  MeasurerWithCarets fresh;
-  for (CGFloat width : {289.0, 288.0}) {
-    auto a = fresh.layout(text, font, {width, 0}, kCTLineBreakByWordWrapping);
-    auto b = typed.layout(text, font, {width, 0}, kCTLineBreakByWordWrapping);
-    ASSERT_EQ(b->lines.size(), a->lines.size());
-    for (size_t i = 0; i < a->lines.size(); ++i) EXPECT_EQ(b->lines[i].text, a->lines[i].text);
   }
 }
 

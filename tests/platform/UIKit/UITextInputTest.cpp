@@ -9,6 +9,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITextCaret.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
 #include "UIKitTestSupport.h"
@@ -474,6 +475,44 @@ TEST_F(UITextInputTest, ATextViewShowsItsInsertionPointOnTheLineBeingTyped) {
   EXPECT_NEAR(at().y, top + line, 1);
   view->resignFirstResponder();
   EXPECT_TRUE(CGRectIsNull(caretOnScreen(f.window)));
+}
+
+// Typing inside a word that the line cannot hold whole keeps in sight the line the insertion
+// point is drawn on (the next, where the word went), not the line the text before it ends on.
+TEST_F(UITextInputTest, ATextViewKeepsTheLineItsInsertionPointIsDrawnOnInSight) {
+  Form f;
+  auto font = UIFont::systemFontOfSize(14);
+  const CGFloat line = font->lineHeight();
+  auto view = std::make_shared<UITextView>(CGRectMake(10, 100, 300, 2 * line + 16));
+  view->setFont(font);
+  f.window->addSubview(view);
+  ASSERT_TRUE(ScreenDriver::tap(view));
+  const CGFloat width = 300 - 2 * UITextView::kInset;
+  auto lines = [&](const std::string& text) {
+    return TextMeasurer::current()
+        ->layout(text, font->textFont(), {width, 0}, kCTLineBreakByWordWrapping)
+        ->lines.size();
+  };
+  // Lines of words, the last full enough that a long word no longer fits beside them, though
+  // its first letters do.
+  const std::string word = "abcdefghijklmnopqrstuvwxyz";
+  std::string words;
+  for (int i = 0; i < 200 && (lines(words) < 6 || lines(words + word) == lines(words)); ++i)
+    words += "word ";
+  ASSERT_EQ(lines(words + "az"), lines(words)) << "the word's start fits beside the words";
+  ASSERT_EQ(lines(words + word), lines(words) + 1) << "the word goes to a line of its own";
+  view->setText(words + word);
+  view->setSelectedRange({words.size() + 1, 0});
+  ASSERT_TRUE(ScreenDriver::typeText("z"));
+  view->layoutIfNeeded();
+  const CGRect caret = UITextCaretRect(
+      view->text(), view->selectedRange().location,
+      CGRectMake(UITextView::kInset, UITextView::kInset, width, view->contentSize().height - 16),
+      font, UILineBreakModeWordWrap, UITextAlignmentLeft);
+  EXPECT_EQ(caret.origin.y, UITextView::kInset + CGFloat(lines(words)) * line);
+  const CGFloat top = view->contentOffset().y;
+  EXPECT_LE(top, caret.origin.y);
+  EXPECT_LE(CGRectGetMaxY(caret), top + view->bounds().size.height);
 }
 
 }  // namespace
