@@ -29,6 +29,18 @@
 // The same by instructions, each side's median:
 //   ZEPT_BENCH_SHORT=1 scripts/bench-callgrind build/default/bench/compose/editor_keystroke_bench
 //   Keystroke
+// a keystroke against one measurement, and before an edited text was cut after spaces and the
+// scroll read the layout just made:
+//   English, end       18.1 M /  9.99 M  1.81   (66.9 M, 6.70)
+//   English, middle    18.8 M /  9.99 M  1.88   (97.6 M, 9.77)
+//   mixed, end         16.0 M /  8.45 M  1.90   (16.6 M, 1.97)
+//   mixed, middle      15.6 M /  8.44 M  1.84   (21.3 M, 2.52)
+//   pasted, end        19.0 M / 10.30 M  1.84   (71.8 M, 6.96)
+//   pasted, middle     19.2 M / 10.30 M  1.86   (65.8 M, 6.39)
+//   Chinese, end       16.7 M /  9.30 M  1.79   (17.5 M, 1.88)
+//   Chinese, middle    16.6 M /  9.30 M  1.79   (22.3 M, 2.39)
+// Two measurements of the new text (the editor's and its text view's widths) are most of it;
+// the shaping of the few words around the keystroke and the scroll are about a fifth.
 //
 // After the timing the editor is held to what the keystrokes should have made of it: its text
 // and its text view's the body with one "a" at the place for every keystroke timed, byte for
@@ -278,8 +290,17 @@ void BM_Keystroke(benchmark::State& state, Body kind, Place place) {
   UIApplicationDriver::reset();
   TextMeasurer::setCurrent(nullptr);
 }
+// Each body and place its own aim (an aim names a function or one instance of it, and each
+// instance here is a function of its own name).
 const zeptbench::Aims kKeystrokeAims{
-    {"BM_Keystroke", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/english_end", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/english_middle", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/mixed_end", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/mixed_middle", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/pasted_end", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/pasted_middle", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/chinese_end", "wall_ratio", zeptbench::atMost(3.0)},
+    {"BM_Keystroke/chinese_middle", "wall_ratio", zeptbench::atMost(3.0)},
 };
 
 #define KEYSTROKE(name, body, place)                 \
