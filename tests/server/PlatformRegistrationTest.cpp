@@ -223,4 +223,33 @@ TEST_F(PlatformRegistrationTest, ANewReaderMakesItsAccountWhileStrangersOfAFewNe
   EXPECT_LE(strangersMade.load(), kNetworks * zept::server::RateBound::kReservedTakes + common + 1);
 }
 
+// A party holding 400 /24 networks in two /16s makes accounts from one after another until none
+// is let: a new install of another /16 still makes its account at once.
+TEST_F(PlatformRegistrationTest, ANewInstallMakesItsAccountAfterStrangersOfHundredsOfNetworks) {
+  const int site = server->startSite();
+  auto registersFrom = [&](const std::string& from, const std::string& email) {
+    httplib::Client c("127.0.0.1", site);
+    c.set_interface(from.c_str());
+    auto res = c.Post("/prog/wapsite/sso/register.php",
+                      httplib::Params{{"email", email}, {"password", "secret-1"}});
+    return res && res->status == 200 && res->body.find("注册成功") != std::string::npos;
+  };
+  constexpr int kNetworks = 400;
+  int strangersMade = 0;
+  for (int n = 0, refusedInARow = 0; refusedInARow < kNetworks; ++n) {
+    const int network = n % kNetworks;
+    const bool made =
+        registersFrom("127." + std::to_string(1 + network % 2) + "." + std::to_string(network / 2) +
+                          "." + std::to_string(1 + n / kNetworks % 250),
+                      "s" + std::to_string(n) + "@x.example");
+    strangersMade += made;
+    refusedInARow = made ? 0 : refusedInARow + 1;
+  }
+  EXPECT_TRUE(registersFrom("127.3.0.1", "newcomer@x.example"));
+  EXPECT_EQ(login("newcomer@x.example", "secret-1")->status, 302);
+  const int common = int(zept::server::PlatformService::kRegistrationsInAll.burst *
+                         (1 - zept::server::RateBound::kReservedShare));
+  EXPECT_LE(strangersMade, int(2 * zept::server::RateBound::kShareOf16) + common + 1);
+}
+
 }  // namespace
