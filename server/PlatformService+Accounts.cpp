@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <string_view>
@@ -53,6 +54,55 @@ bool hidesOrReorders(char32_t c) {
          u_charType(code) == U_FORMAT_CHAR || isInvisibleCharacter(c);
 }
 
+// Code points no reader can tell apart or rely on: unassigned ones (a later Unicode may make them
+// anything), private-use ones (each font draws its own, most nothing), and the noncharacters
+// (never meant for text passed on; named as well, as the hiding characters are).
+bool isUnsettled(char32_t c) {
+  const auto code = static_cast<UChar32>(c);
+  const int8_t type = u_charType(code);
+  return type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR || type == U_SURROGATE ||
+         u_hasBinaryProperty(code, UCHAR_NONCHARACTER_CODE_POINT) || (c >= 0xFDD0 && c <= 0xFDEF) ||
+         (c & 0xFFFE) == 0xFFFE;
+}
+
+bool isCombiningMark(char32_t c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// The dots a domain's labels are parted by: "." and those a Chinese or Japanese keyboard types
+// for it (ideographic, fullwidth, halfwidth ideographic), which a mail host reads as ".".
+bool isDomainDot(char32_t c) {
+  return c == '.' || c == 0x3002 || c == 0xFF0E || c == 0xFF61;
+}
+
+// Whether a plain address (isPlainAddress) is shaped as mail writes one: a local part and a
+// domain on either side of its "@"; no label of the domain empty ("zept.example." names the
+// host "zept.example" does, and would make a second account for one mailbox) and each parted
+// by "." alone (the other dots are "." to a mail host); no combining mark with nothing of its
+// own to sit on (at the start, or right after "@" or a dot, where it would draw over them or
+// make a name of marks alone); none of the characters the pages quote.
+bool isShapedAsAddress(std::string_view login) {
+  const size_t at = login.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == login.size() ||
+      login.find_first_of(" <>\"'&") != std::string_view::npos)
+    return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(login.data());
+  const auto length = static_cast<int32_t>(login.size());
+  char32_t before = '@';  // as at the start: nothing to sit on
+  for (int32_t i = 0; i < length;) {
+    const bool inDomain = size_t(i) > at;
+    UChar32 code;
+    U8_NEXT(bytes, i, length, code);
+    if (code < 0) return false;
+    const auto c = static_cast<char32_t>(code);
+    if (isCombiningMark(c) && (before == '@' || isDomainDot(before))) return false;
+    if (inDomain && isDomainDot(c) && (c != '.' || before == '@' || before == '.')) return false;
+    before = c;
+  }
+  return before != '.';
+}
+
 // Where the registration pages lead back to: the address the app gave when it is a web address
 // (a "javascript:" one would run in the page), else the site's root.
 constexpr size_t kLongestBackAddress = 2048;
@@ -69,7 +119,7 @@ std::string backAddressOf(const RecordedRequest& r) {
 }  // namespace
 
 bool PlatformService::isPlainAddress(std::string_view login) {
-  return everyCharacter(login, [](char32_t c) { return !hidesOrReorders(c); });
+  return everyCharacter(login, [](char32_t c) { return !hidesOrReorders(c) && !isUnsettled(c); });
 }
 
 std::string PlatformService::loginKey(std::string_view login) {
@@ -122,11 +172,9 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::s
 ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string login = r.paramOr("email");
   std::string password = r.paramOr("password");
-  size_t at = login.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 == login.size() ||
-      login.size() > kLongestLogin || !isPlainAddress(login) ||
-      login.find_first_of(" <>\"'&") != std::string::npos)
+  if (login.size() > kLongestLogin || !isPlainAddress(login) || !isShapedAsAddress(login))
     return registerPage(r, "请输入正确的邮箱地址");
+  const size_t at = login.find('@');
   if (password.size() < 6) return registerPage(r, "密码至少6位");
   if (password.size() > kLongestPassword || hasControlCharacters(password))
     return registerPage(r, "密码不能超过128位，也不能含有控制字符");

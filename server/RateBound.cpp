@@ -20,28 +20,62 @@ RateBound::RateBound(Rate eachNetwork, Rate allNetworks)
   common_ = {commonRate_.burst, now};
 }
 
-std::string RateBound::networkOf(std::string_view address) {
+namespace {
+
+// How many bytes of an address count: 4 for IPv4 (an IPv4-mapped IPv6 address too, its last
+// four put first), 16 for IPv6, 0 for anything else.
+size_t addressBytesOf(std::string_view address, unsigned char (&bytes)[16]) {
   const std::string text(address);
+  if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) return 4;
+  if (::inet_pton(AF_INET6, text.c_str(), bytes) != 1) return 0;
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(bytes, kMapped, sizeof kMapped) != 0) return 16;
+  std::memmove(bytes, bytes + 12, 4);
+  return 4;
+}
+
+unsigned ipv6Group(const unsigned char* bytes, int n) {
+  return (bytes[2 * n] << 8) | bytes[2 * n + 1];
+}
+
+}  // namespace
+
+std::string RateBound::networkOf(std::string_view address) {
   unsigned char bytes[16];
-  if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) {
-    char out[32];
-    std::snprintf(out, sizeof out, "%u.%u.%u.0/24", bytes[0], bytes[1], bytes[2]);
-    return out;
-  }
-  if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1) {
-    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    if (std::memcmp(bytes, kMapped, sizeof kMapped) == 0) {
-      char out[32];
-      std::snprintf(out, sizeof out, "%u.%u.%u.0/24", bytes[12], bytes[13], bytes[14]);
+  char out[48];
+  switch (addressBytesOf(address, bytes)) {
+    case 4:
+      std::snprintf(out, sizeof out, "%u.%u.%u.0/24", bytes[0], bytes[1], bytes[2]);
       return out;
-    }
-    char out[48];
-    std::snprintf(out, sizeof out, "%x:%x:%x:%x::/64", (bytes[0] << 8) | bytes[1],
-                  (bytes[2] << 8) | bytes[3], (bytes[4] << 8) | bytes[5],
-                  (bytes[6] << 8) | bytes[7]);
-    return out;
+    case 16:
+      std::snprintf(out, sizeof out, "%x:%x:%x:%x::/64", ipv6Group(bytes, 0), ipv6Group(bytes, 1),
+                    ipv6Group(bytes, 2), ipv6Group(bytes, 3));
+      return out;
+    default:
+      return std::string(address);
   }
-  return text;
+}
+
+std::vector<RateBound::WiderNetwork> RateBound::widerNetworksOf(std::string_view address) {
+  unsigned char bytes[16];
+  char out[48];
+  switch (addressBytesOf(address, bytes)) {
+    case 4:
+      std::snprintf(out, sizeof out, "%u.%u.0.0/16", bytes[0], bytes[1]);
+      return {{out, kShareOf16}};
+    case 16: {
+      std::vector<WiderNetwork> wider;
+      std::snprintf(out, sizeof out, "%x:%x:%x:%x::/56", ipv6Group(bytes, 0), ipv6Group(bytes, 1),
+                    ipv6Group(bytes, 2), ipv6Group(bytes, 3) & 0xFF00);
+      wider.push_back({out, kShareOf56});
+      std::snprintf(out, sizeof out, "%x:%x:%x::/48", ipv6Group(bytes, 0), ipv6Group(bytes, 1),
+                    ipv6Group(bytes, 2));
+      wider.push_back({out, kShareOf48});
+      return wider;
+    }
+    default:
+      return {};
+  }
 }
 
 void RateBound::refill(Allowance& a, const Rate& rate, Clock::time_point now) {
@@ -70,12 +104,50 @@ bool RateBound::makeRoom(Clock::time_point now) {
   return false;
 }
 
+RateBound::Rate RateBound::shareRate(double share) {
+  return {share, share / std::chrono::duration<double, std::ratio<3600>>(kRemembered).count()};
+}
+
+bool RateBound::widerHaveShare(const std::vector<WiderNetwork>& widers, Clock::time_point now,
+                               bool keeping) {
+  size_t unkept = 0;
+  for (const WiderNetwork& w : widers) {
+    auto it = wider_.find(w.network);
+    if (it == wider_.end()) {
+      ++unkept;
+      continue;
+    }
+    refill(it->second.share, it->second.rate, now);
+    if (it->second.share.left < 1) return false;
+  }
+  if (!keeping || wider_.size() + unkept <= kMostNetworks) return true;
+  // Only those whose share is whole are forgotten: one forgotten comes back as it was.  With no
+  // room, the network takes from the common part, never past a share.
+  for (auto it = wider_.begin(); it != wider_.end();) {
+    refill(it->second.share, it->second.rate, now);
+    it = it->second.share.left >= it->second.rate.burst ? wider_.erase(it) : std::next(it);
+  }
+  return wider_.size() + unkept <= kMostNetworks;
+}
+
+void RateBound::drawFromWider(const std::vector<WiderNetwork>& widers, Clock::time_point now) {
+  for (const WiderNetwork& w : widers) {
+    auto it = wider_.find(w.network);
+    if (it == wider_.end()) {
+      const Rate rate = shareRate(w.share);
+      it = wider_.emplace(w.network, Wider{{rate.burst, now}, rate}).first;
+    }
+    it->second.share.left -= 1;
+  }
+}
+
 bool RateBound::take(std::string_view address) {
   return take(address, Clock::now());
 }
 
 bool RateBound::take(std::string_view address, Clock::time_point now) {
   const std::string network = networkOf(address);
+  const std::vector<WiderNetwork> widers = widerNetworksOf(address);
   std::lock_guard<std::mutex> lock(mutex_);
   refill(reserved_, reservedRate_, now);
   refill(common_, commonRate_, now);
@@ -89,13 +161,15 @@ bool RateBound::take(std::string_view address, Clock::time_point now) {
     }
   }
   const Allowance own = it != networks_.end() ? it->second.own : Allowance{each_.burst, now};
-  const bool few = it == networks_.end() || it->second.taken < kReservedTakes;
-  Allowance* pool = few && reserved_.left >= 1 ? &reserved_ : &common_;
+  const bool few = (it == networks_.end() || it->second.taken < kReservedTakes) &&
+                   reserved_.left >= 1 && widerHaveShare(widers, now, true);
+  Allowance* pool = few ? &reserved_ : &common_;
   if (own.left < 1 || pool->left < 1) return false;
   if (it == networks_.end()) {
     if (networks_.size() >= kMostNetworks && !makeRoom(now)) return false;
     it = networks_.emplace(network, Network{}).first;
   }
+  if (few) drawFromWider(widers, now);
   Network& mine = it->second;
   mine.own = own;
   mine.own.left -= 1;
@@ -111,12 +185,14 @@ int RateBound::secondsUntilNext(std::string_view address) {
 
 int RateBound::secondsUntilNext(std::string_view address, Clock::time_point now) {
   const std::string network = networkOf(address);
+  const std::vector<WiderNetwork> widers = widerNetworksOf(address);
   std::lock_guard<std::mutex> lock(mutex_);
   refill(reserved_, reservedRate_, now);
   refill(common_, commonRate_, now);
   double seconds = secondsFor(common_, commonRate_);
   auto it = networks_.find(network);
-  if (it == networks_.end() || it->second.taken < kReservedTakes)
+  if ((it == networks_.end() || it->second.taken < kReservedTakes) &&
+      widerHaveShare(widers, now, false))
     seconds = std::min(seconds, secondsFor(reserved_, reservedRate_));
   if (it != networks_.end()) {
     refill(it->second.own, each_, now);

@@ -3,7 +3,7 @@
 127.0.0.1 only.
 
     bench/server/stranger_use.py [path/to/zept-server] [--only a,b] [--codes N]
-                                 [--stranger-networks N]
+                                 [--stranger-networks N] [--spread-networks N]
 
 Each figure comes from a server of its own (the platform beside it), started for it.  Memory is
 the server's resident size before (VmRSS), its peak (VmHWM) and its resident size a few seconds
@@ -27,6 +27,14 @@ after, in MB.
                  another network (127.0.200.1) asks once a second, 45 times for a client key and
                  60 times for an account: how many each got, and after how many seconds the
                  reader's first came
+  spread         strangers holding 400 /24 networks in two /16s (127.1.0.0/24, 127.2.0.0/24,
+                 127.1.1.0/24 ...; --spread-networks N, at most 512) send each request from the
+                 next network in turn, from a new address of it each round: as fast as they are
+                 let from 8 clients until a whole round is refused, then one request every
+                 0.25 s, client keys and platform accounts alike; meanwhile nine new installs, one
+                 every 30 s, each of a /16 of its own (127.200.1.1, 127.201.1.1 ...), ask once a
+                 second, 30 times at most, as the app does: what the strangers got at first and in
+                 all, how many installs got theirs and at which ask, and the memory
 The server defaults to this tree's build; give another build's program to compare.
 """
 import http.client
@@ -304,13 +312,102 @@ def door(program, work, networks):
                  ", the first at its ask %d" % first[what] if what in first else ""))
 
 
+def register_from(server, what, address, name):
+    """Whether a client key (what "keys") or an account (else) came for a request from the
+    address, on a connection of its own."""
+    port = server.port if what == "keys" else server.site
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=120, source_address=(address, 0))
+    try:
+        if what == "keys":
+            status, _, body = request(c, "POST", "/Accounts/Register.aspx?std=2.0", DEVICE)
+            return status == 200 and b'"ResultBoolean":true' in body
+        status, _, body = request(c, "POST", "/prog/wapsite/sso/register.php",
+                                  {"email": name + "@spread.example", "password": "secret-1"})
+        return status == 200 and "注册成功".encode() in body
+    finally:
+        c.close()
+
+
+def spread(program, work, networks):
+    assert 0 < networks <= 512, "--spread-networks: 1 to 512"
+    server = Server(program, work)
+    before, _ = server.memory()
+    installs, every, asks = 9, 30, 30
+
+    def stranger(n):
+        network = n % networks
+        return "127.%d.%d.%d" % (1 + network % 2, network // 2, 1 + n // networks % 254)
+
+    def one_kind(what, out):
+        lock = threading.Lock()
+        state = {"next": 0, "refused": 0, "taken": 0}
+
+        def ask_next():
+            with lock:
+                n = state["next"]
+                state["next"] += 1
+            taken = register_from(server, what, stranger(n), "s%d" % n)
+            with lock:
+                state["taken"] += taken
+                state["refused"] = 0 if taken else state["refused"] + 1
+                return state["refused"] < networks
+
+        started = time.monotonic()
+
+        def burst(_):
+            while ask_next():
+                pass
+
+        in_threads(8, burst)
+        out["burst"], out["burst time"] = state["taken"], time.monotonic() - started
+        served = [None] * installs
+        begun = time.monotonic()
+
+        def install(k):
+            time.sleep(max(0.0, begun + k * every - time.monotonic()))
+            for n in range(asks):
+                asked = time.monotonic()
+                if register_from(server, what, "127.%d.1.1" % (200 + k), "install%d-%d" % (k, n)):
+                    served[k] = n + 1
+                    return
+                time.sleep(max(0.0, 1 - (time.monotonic() - asked)))
+
+        threads = [threading.Thread(target=install, args=(k,)) for k in range(installs)]
+        for t in threads:
+            t.start()
+        while any(t.is_alive() for t in threads):
+            asked = time.monotonic()
+            ask_next()
+            time.sleep(max(0.0, 0.25 - (time.monotonic() - asked)))
+        out["taken"], out["served"] = state["taken"], served
+
+    results = {"keys": {}, "accounts": {}}
+    kinds = [threading.Thread(target=one_kind, args=(w, results[w])) for w in results]
+    for t in kinds:
+        t.start()
+    for t in kinds:
+        t.join()
+    line = memory_line(before, server)
+    server.stop()
+    for what, out in results.items():
+        served = [a for a in out["served"] if a]
+        print("spread: strangers of %d /24s in two /16s, %s: %d at first (in %.1f s), %d in all; "
+              "new installs served %d of %d%s" %
+              (networks, "client keys" if what == "keys" else "platform accounts", out["burst"],
+               out["burst time"], out["taken"], len(served), installs,
+               " (at asks %s)" % ", ".join(str(a) for a in served) if served else ""))
+    print("spread: %s" % line)
+
+
 def main():
     args = sys.argv[1:]
     count = int(take_option(args, "--codes", 1000000))
     networks = int(take_option(args, "--stranger-networks", 1))
+    spread_networks = int(take_option(args, "--spread-networks", 400))
     run_parts(args, (("registrations", registrations), ("codes", lambda p, w: codes(p, w, count)),
                      ("bodies", bodies), ("search", search),
-                     ("door", lambda p, w: door(p, w, networks))), "zept-stranger-use-")
+                     ("door", lambda p, w: door(p, w, networks)),
+                     ("spread", lambda p, w: spread(p, w, spread_networks))), "zept-stranger-use-")
 
 
 if __name__ == "__main__":

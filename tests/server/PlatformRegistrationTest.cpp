@@ -97,6 +97,65 @@ TEST_F(PlatformRegistrationTest, AnAddressWithCharactersThatHideOrReorderTextIsR
   EXPECT_TRUE(registered(submit("한글@zept.example")));
 }
 
+// Code points nobody can rely on, a combining mark with nothing of its own to sit on, and a
+// domain with an empty label or another dot than ".": refused, saying the address is wrong, and
+// none of them an account.  The address comes back to be mended when its characters may show.
+TEST_F(PlatformRegistrationTest, AnAddressOfUnsettledCodePointsStrayMarksOrEmptyLabelsIsRefused) {
+  struct Refused {
+    const char* what;
+    std::string address;
+    bool echoed;
+  };
+  for (const Refused& c :
+       {Refused{"noncharacter U+FDD0", "read\uFDD0er@zept.example", false},
+        Refused{"noncharacter U+FDEF", "reader@zept\uFDEF.example", false},
+        Refused{"noncharacter U+FFFE", "\uFFFEreader@zept.example", false},
+        Refused{"noncharacter U+FFFF", "reader\uFFFF@zept.example", false},
+        Refused{"noncharacter U+1FFFE", "reader@zept.example\U0001FFFE", false},
+        Refused{"noncharacter U+10FFFF", "read\U0010FFFFer@zept.example", false},
+        Refused{"unassigned U+0378", "read\u0378er@zept.example", false},
+        Refused{"unassigned U+0530", "reader@zept\u0530.example", false},
+        Refused{"unassigned U+E0080", "reader\U000E0080@zept.example", false},
+        Refused{"private use U+E000", "read\uE000er@zept.example", false},
+        Refused{"private use U+F8FF", "reader@zept.exampl\uF8FF", false},
+        Refused{"private use U+F0000", "\U000F0000@zept.example", false},
+        Refused{"private use U+10FFFD", "reader\U0010FFFD@zept.example", false},
+        // Marks that would draw on nothing, or over the "@" or a dot.
+        Refused{"a local part of acute accents", "\u0301\u0301@zept.example", true},
+        Refused{"a local part begun with an acute", "\u0301reader@zept.example", true},
+        Refused{"a local part begun with a spacing mark", "\u0903a@zept.example", true},
+        Refused{"a local part begun with an enclosing circle", "\u20DDa@zept.example", true},
+        Refused{"a mark after the @", "reader@\u0301zept.example", true},
+        Refused{"a mark after a dot", "reader@zept.\u0301example", true},
+        // A domain of an empty label, or parted by another dot than ".".
+        Refused{"a trailing dot", "reader@zept.example.", true},
+        Refused{"two trailing dots", "newcomer@zept.example..", true},
+        Refused{"a leading dot", "newcomer@.zept.example", true},
+        Refused{"an empty label", "newcomer@zept..example", true},
+        Refused{"a domain of a dot", "newcomer@.", true},
+        Refused{"a trailing ideographic full stop", "reader@zept.example\u3002", true},
+        Refused{"a fullwidth full stop", "newcomer@zept\uFF0Eexample", true},
+        Refused{"a halfwidth ideographic full stop", "newcomer@zept\uFF61example", true}}) {
+    SCOPED_TRACE(c.what);
+    std::string page = submit(c.address);
+    EXPECT_FALSE(registered(page));
+    EXPECT_NE(page.find("请输入正确的邮箱地址"), std::string::npos) << page;
+    // Back to be mended when it may show, else not at all.
+    EXPECT_EQ(page.find("type=\"email\" value=\"" + c.address + "\"") != std::string::npos,
+              c.echoed)
+        << page;
+    EXPECT_EQ(login(c.address, "secret-1")->status, 200);
+  }
+  // The demo reader's address is still one account; marks on letters, dots in the local part and
+  // a domain of many labels are welcome.
+  EXPECT_NE(submit("reader@zept.example").find("该邮箱已注册"), std::string::npos);
+  for (const char* welcome : {"e\u0301va@zept.example", "\u0915\u0903@zept.example",
+                              "new.comer@mail.zept.example", "a\u20DD@zept.example"}) {
+    EXPECT_TRUE(registered(submit(welcome))) << welcome;
+    EXPECT_EQ(login(welcome, "secret-1")->status, 302) << welcome;
+  }
+}
+
 // Bytes no form would send: refused, at the door or by the page, with nothing kept and nothing
 // of them echoed back, however long they are.
 TEST_F(PlatformRegistrationTest, AnAddressOfOddBytesIsRefusedAndNothingOfItIsKept) {
@@ -221,6 +280,35 @@ TEST_F(PlatformRegistrationTest, ANewReaderMakesItsAccountWhileStrangersOfAFewNe
   const int common = int(zept::server::PlatformService::kRegistrationsInAll.burst *
                          (1 - zept::server::RateBound::kReservedShare));
   EXPECT_LE(strangersMade.load(), kNetworks * zept::server::RateBound::kReservedTakes + common + 1);
+}
+
+// A party holding 400 /24 networks in two /16s makes accounts from one after another until none
+// is let: a new install of another /16 still makes its account at once.
+TEST_F(PlatformRegistrationTest, ANewInstallMakesItsAccountAfterStrangersOfHundredsOfNetworks) {
+  const int site = server->startSite();
+  auto registersFrom = [&](const std::string& from, const std::string& email) {
+    httplib::Client c("127.0.0.1", site);
+    c.set_interface(from.c_str());
+    auto res = c.Post("/prog/wapsite/sso/register.php",
+                      httplib::Params{{"email", email}, {"password", "secret-1"}});
+    return res && res->status == 200 && res->body.find("注册成功") != std::string::npos;
+  };
+  constexpr int kNetworks = 400;
+  int strangersMade = 0;
+  for (int n = 0, refusedInARow = 0; refusedInARow < kNetworks; ++n) {
+    const int network = n % kNetworks;
+    const bool made =
+        registersFrom("127." + std::to_string(1 + network % 2) + "." + std::to_string(network / 2) +
+                          "." + std::to_string(1 + n / kNetworks % 250),
+                      "s" + std::to_string(n) + "@x.example");
+    strangersMade += made;
+    refusedInARow = made ? 0 : refusedInARow + 1;
+  }
+  EXPECT_TRUE(registersFrom("127.3.0.1", "newcomer@x.example"));
+  EXPECT_EQ(login("newcomer@x.example", "secret-1")->status, 302);
+  const int common = int(zept::server::PlatformService::kRegistrationsInAll.burst *
+                         (1 - zept::server::RateBound::kReservedShare));
+  EXPECT_LE(strangersMade, int(2 * zept::server::RateBound::kShareOf16) + common + 1);
 }
 
 }  // namespace

@@ -17,17 +17,27 @@ using BoundClock = RateBound::Clock;
 
 constexpr RateBound::Rate kEachNetwork{100, 60}, kAllNetworks{1000, 120};
 
-TEST(RateBoundTest, AddressesCountInTheirNetwork) {
+TEST(RateBoundTest, AddressesCountInTheirNetworkAndTheWiderOnesAroundIt) {
   struct Case {
     const char* address;
     const char* network;
+    const char* wider;  // the wider networks with their shares, narrowest first
   };
-  for (const Case& c : {Case{"127.0.1.5", "127.0.1.0/24"}, Case{"203.0.113.255", "203.0.113.0/24"},
-                        Case{"::ffff:198.51.100.7", "198.51.100.0/24"},
-                        Case{"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
-                        Case{"2001:db8:1:2::9", "2001:db8:1:2::/64"}, Case{"::1", "0:0:0:0::/64"},
-                        Case{"not an address", "not an address"}, Case{"", ""}})
+  for (const Case& c : {Case{"127.0.1.5", "127.0.1.0/24", "127.0.0.0/16 64"},
+                        Case{"203.0.113.255", "203.0.113.0/24", "203.0.0.0/16 64"},
+                        Case{"::ffff:198.51.100.7", "198.51.100.0/24", "198.51.0.0/16 64"},
+                        Case{"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64",
+                             "2001:db8:1:0::/56 16 2001:db8:1::/48 64"},
+                        Case{"2001:db8:1:2ff::9", "2001:db8:1:2ff::/64",
+                             "2001:db8:1:200::/56 16 2001:db8:1::/48 64"},
+                        Case{"::1", "0:0:0:0::/64", "0:0:0:0::/56 16 0:0:0::/48 64"},
+                        Case{"not an address", "not an address", ""}, Case{"", "", ""}}) {
     EXPECT_EQ(RateBound::networkOf(c.address), c.network) << c.address;
+    std::string wider;
+    for (const RateBound::WiderNetwork& w : RateBound::widerNetworksOf(c.address))
+      wider += (wider.empty() ? "" : " ") + w.network + " " + std::to_string(int(w.share));
+    EXPECT_EQ(wider, c.wider) << c.address;
+  }
   // A hundred from the addresses of one network, then none from any of them.
   RateBound bound(kEachNetwork, kAllNetworks);
   const auto now = BoundClock::now();
@@ -38,8 +48,8 @@ TEST(RateBoundTest, AddressesCountInTheirNetwork) {
   EXPECT_EQ(bound.secondsUntilNext("2001:db8:1:2::77", now), 60);
 }
 
-// The reproduction over two hours: 11 addresses in each of four networks ask four times a
-// second; every minute a reader from a network of its own asks once a second.
+// Over two hours, 11 addresses in each of four networks ask four times a second; every minute a
+// reader from a network of its own (and a wider one of its own) asks once a second.
 TEST(RateBoundTest, StrangersAskingFourTimesASecondFromAFewNetworksNeverKeepANewReaderOut) {
   RateBound bound(kEachNetwork, kAllNetworks);
   const auto start = BoundClock::now();
@@ -59,7 +69,7 @@ TEST(RateBoundTest, StrangersAskingFourTimesASecondFromAFewNetworksNeverKeepANew
     }
     if (asking >= 0 && t % 1s == 0ms) {
       ++asks;
-      if (bound.take("127.0." + std::to_string(100 + asking % 150) + ".9", now)) {
+      if (bound.take("127." + std::to_string(100 + asking % 150) + ".0.9", now)) {
         ++readersIn;
         asksOfEachReader.push_back(asks);
         asking = -1;
@@ -77,15 +87,93 @@ TEST(RateBoundTest, StrangersAskingFourTimesASecondFromAFewNetworksNeverKeepANew
               strangersTaken, readersIn);
 }
 
+// A party holding hundreds of networks in a few wider ones: 400 IPv4 /24s in two /16s, or 400
+// IPv6 /64s in sixteen /56s of one /48.  They register as fast as they are let, one network after
+// another, then for two hours eight of them in turn ask every quarter second; every thirty seconds
+// a new install of a wider network of its own asks once a second, thirty times at the most, as
+// the app does.
+TEST(RateBoundTest, StrangersOfHundredsOfNetworksInAFewWiderOnesNeverKeepANewInstallOut) {
+  struct Case {
+    const char* what;
+    std::string (*stranger)(int network);
+    std::string (*install)(int n);
+    double shares;  // of the wider networks the strangers hold
+  };
+  for (const Case& c :
+       {Case{"IPv4 /24s in two /16s",
+             [](int n) {
+               return "127." + std::to_string(1 + n % 2) + "." + std::to_string(n / 2) + ".7";
+             },
+             [](int n) {
+               return "127." + std::to_string(10 + n % 240) + "." + std::to_string(n / 240) + ".1";
+             },
+             2 * RateBound::kShareOf16},
+        Case{"IPv6 /64s in one /48",
+             [](int n) {
+               char a[48];
+               std::snprintf(a, sizeof a, "2001:db8:7:%x::1", (n % 16) << 8 | n / 16);
+               return std::string(a);
+             },
+             [](int n) {
+               char a[48];
+               std::snprintf(a, sizeof a, "2001:db8:%x:1::1", 100 + n);
+               return std::string(a);
+             },
+             RateBound::kShareOf48}}) {
+    SCOPED_TRACE(c.what);
+    constexpr int kNetworks = 400;
+    RateBound bound(kEachNetwork, kAllNetworks);
+    const auto start = BoundClock::now();
+    int strangersTaken = 0, next = 0;
+    for (int refusedInARow = 0; refusedInARow < kNetworks; ++next) {
+      const bool taken = bound.take(c.stranger(next % kNetworks), start);
+      strangersTaken += taken;
+      refusedInARow = taken ? 0 : refusedInARow + 1;
+    }
+    const int burst = strangersTaken;
+    int installs = 0, served = 0, asking = -1, asks = 0;
+    constexpr auto kTwoHours = std::chrono::duration_cast<std::chrono::milliseconds>(2h);
+    for (auto t = 250ms; t <= kTwoHours; t += 250ms) {
+      const auto now = start + t;
+      for (int i = 0; i < 8; ++i) strangersTaken += bound.take(c.stranger(next++ % kNetworks), now);
+      if (t % 30s == 0ms) {
+        if (asking >= 0) ADD_FAILURE() << "install " << asking << " still out after " << asks;
+        asking = installs++;
+        asks = 0;
+      }
+      if (asking >= 0 && t % 1s == 0ms) {
+        ++asks;
+        if (bound.take(c.install(asking), now)) {
+          ++served;
+          EXPECT_EQ(asks, 1) << "install " << asking;
+          asking = -1;
+        } else if (asks >= 30) {
+          ADD_FAILURE() << "install " << asking << " kept out for 30 s";
+          asking = -1;
+        }
+      }
+    }
+    EXPECT_EQ(served, installs);
+    // The strangers get their wider networks' shares and the common part, no more.
+    const double common = kAllNetworks.burst * (1 - RateBound::kReservedShare);
+    const double commonPace = kAllNetworks.perHour * (1 - RateBound::kReservedShare);
+    EXPECT_LE(burst, c.shares + common + 1);
+    EXPECT_LE(strangersTaken, c.shares * (1 + 2.0 / 24) + common + 2 * commonPace + 1);
+    std::printf("%s: strangers took %d at once, %d in two hours; %d of %d installs got in\n",
+                c.what, burst, strangersTaken, served, installs);
+  }
+}
+
 TEST(RateBoundTest, AllNetworksTogetherGetNoMoreThanTheWholeAllowance) {
   RateBound bound(kEachNetwork, kAllNetworks);
   const auto start = BoundClock::now();
-  // Three thousand networks of one address each, each asking every thirty seconds for an hour:
-  // the burst and an hour's pace, however many networks there are.
+  // Three thousand networks of one address each, in as many wider ones as there are, each
+  // asking every thirty seconds for an hour: the burst and an hour's pace, however many networks
+  // there are.
   int taken = 0;
   for (auto t = 0s; t < 1h; t += 30s)
     for (int n = 0; n < 3000; ++n)
-      taken += bound.take("10." + std::to_string(n / 256) + "." + std::to_string(n % 256) + ".1",
+      taken += bound.take("10." + std::to_string(n % 256) + "." + std::to_string(n / 256) + ".1",
                           start + t);
   EXPECT_LE(taken, 1000 + 120 + 1);
   EXPECT_GE(taken, 1000 + 120 - 2);
@@ -110,6 +198,32 @@ TEST(RateBoundTest, NetworksPastTheMostKeptWaitUntilSomeAllowanceIsWholeAgain) {
   EXPECT_FALSE(bound.take(network(4999), start + 30min));
   // An hour on, the first ones' allowances are whole: they make room for others.
   EXPECT_TRUE(bound.take(network(4999), start + 61min));
+}
+
+// What is kept of the wider networks is bounded too: a network in a wider one there is no room
+// for takes from the common part alone, so that neither the memory nor the kept part goes to
+// those who bring ever more wider networks; one whose share is whole again makes room.
+TEST(RateBoundTest, WiderNetworksPastTheMostKeptTakeFromTheCommonPartAlone) {
+  // A network's allowance comes back within a microsecond, so that only the wider networks fill
+  // up; the whole allowance does not come back.
+  RateBound bound({1, 3.6e9}, {8000, 0});
+  const auto start = BoundClock::now();
+  auto at = start;
+  auto wider = [](int n) {
+    return std::to_string(10 + n / 256) + "." + std::to_string(n % 256) + ".0.1";
+  };
+  int n = 0;
+  for (; n < int(RateBound::kMostNetworks); ++n)
+    ASSERT_TRUE(bound.take(wider(n), at += 1ms)) << n;  // the kept part: 6,000, 4,096 of it taken
+  int common = 0;
+  for (; bound.take(wider(n), at += 1ms); ++n) ++common;
+  EXPECT_EQ(common, 2000);  // the common part: no room for their wider networks
+  // The kept part has more, for networks of the wider ones kept.
+  EXPECT_TRUE(bound.take("10.0.1.1", at += 1ms));
+  EXPECT_FALSE(bound.take(wider(n + 1), at += 1ms));
+  // A day on, the shares taken are whole again: such a wider network is forgotten, and makes room.
+  at = start + RateBound::kRemembered + 1s;
+  EXPECT_TRUE(bound.take(wider(n + 1), at));
 }
 
 }  // namespace

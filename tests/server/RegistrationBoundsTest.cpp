@@ -66,17 +66,18 @@ TEST(RegistrationBoundsTest, RegistrationsPastTheirBoundFromOneNetworkOrFromAllA
   Json envelope = Json::parse(refused.body);
   EXPECT_EQ(40302, envelope["ResultCode"]);
   EXPECT_EQ(EndpointScript::kOverLimitMessage, envelope["ResultMsg"]);
-  // Other networks go on until all of them together reach theirs, and not one past it.
+  // Other networks (each in a wider one of its own) go on until all of them together reach
+  // theirs, and not one past it.
   int taken = eachBurst;
   for (int network = 1; network < 250; ++network) {
-    KeptConnection other(server.port(), "127.0." + std::to_string(network) + ".1");
+    KeptConnection other(server.port(), "127." + std::to_string(network) + ".0.1");
     int mine = 0;
     while (mine < eachBurst && registerOn(other).key) ++mine;
     taken += mine;
     if (mine == 0) break;
   }
   EXPECT_EQ(allBurst, taken);
-  KeptConnection late(server.port(), "127.0.250.1");
+  KeptConnection late(server.port(), "127.250.0.1");
   EXPECT_EQ(429, registerOn(late).status);
   EXPECT_EQ(size_t(allBurst), server.clients().size());
   // A refusal says when to come again, and the registered clients read on as before.
@@ -137,6 +138,30 @@ TEST(RegistrationBoundsTest, ANewReaderGetsItsKeyWhileStrangersOfAFewNetworksAsk
       int(ContentService::kRegistrationsInAll.burst * (1 - RateBound::kReservedShare));
   EXPECT_LE(strangersTaken.load(), kNetworks * RateBound::kReservedTakes + common + 1);
   EXPECT_LE(strangersTaken - afterBurst, 1);
+}
+
+// A party holding 400 /24 networks in two /16s registers from one after another until none is
+// let: a new install of another /16 still gets its key at once, and the party no more than its
+// /16s' shares of the part kept for networks that take few, and the common part.
+TEST(RegistrationBoundsTest, ANewInstallGetsItsKeyAfterStrangersOfHundredsOfNetworksAreRefused) {
+  ContentServer server;
+  server.start();
+  constexpr int kNetworks = 400;
+  int strangersTaken = 0;
+  for (int n = 0, refusedInARow = 0; refusedInARow < kNetworks; ++n) {
+    const int network = n % kNetworks;
+    KeptConnection c(server.port(), "127." + std::to_string(1 + network % 2) + "." +
+                                        std::to_string(network / 2) + "." +
+                                        std::to_string(1 + n / kNetworks % 250));
+    const bool key = registerOn(c).key;
+    strangersTaken += key;
+    refusedInARow = key ? 0 : refusedInARow + 1;
+  }
+  KeptConnection install(server.port(), "127.3.0.1");
+  EXPECT_TRUE(registerOn(install).key);
+  const int common =
+      int(ContentService::kRegistrationsInAll.burst * (1 - RateBound::kReservedShare));
+  EXPECT_LE(strangersTaken, int(2 * RateBound::kShareOf16) + common + 1);
 }
 
 // A key that bound no account and has not been seen for a week is forgotten (its app registers
