@@ -266,9 +266,9 @@ std::shared_ptr<UITableViewCell> UIContentView::tableViewCellForRowAtIndexPath(
     if (!isInLoad_ || (!bound && isShowRet_)) {
       // The item's comments were not loaded: they are not absent.
       std::string text = emptyText;
-      if (bound && trouble(isShowRet_) == PageTrouble::Offline)
+      if (shownTrouble() == PageTrouble::Offline)
         text = NSLocalizedString("NetworkError");
-      else if (bound && trouble(isShowRet_) == PageTrouble::Failed)
+      else if (shownTrouble() == PageTrouble::Failed)
         text = NSLocalizedString("FirstPageFailed");
       addTextLabel(content, text);
     } else {
@@ -323,12 +323,14 @@ void UIContentView::tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITab
     return;
   }
   long row = indexPath.row;
-  if (row < 0 || !NSWeiBoNet::isStartBind(kBindSection)) return;
+  if (row < 0) return;
   auto n = shownCount();
-  if (!n) {
-    if (!isInLoad_ && trouble(isShowRet_) != PageTrouble::None) retryFirstPage();
+  // A first page that did not come is asked for again, whoever reads: binding would not bring it.
+  if (!n && !isInLoad_ && shownTrouble() != PageTrouble::None) {
+    retryFirstPage();
     return;
   }
+  if (!NSWeiBoNet::isStartBind(kBindSection) || !n) return;
   if (row == static_cast<long>(*n)) {
     if (lastCursor() != 0) loadMoreList();
     return;

@@ -67,10 +67,11 @@ constexpr const char* kLinkingText =
 class FakeAccount : public ClientPlatformAccount {
  public:
   std::string uid;
+  int signInsStarted = 0;
   bool isLoggedIn() override { return !uid.empty(); }
   bool isAuthorizeExpired() override { return false; }
   bool isAccountTimeOut() override { return false; }
-  void logIn() override {}
+  void logIn() override { ++signInsStarted; }
   void logOut() override { uid.clear(); }
   std::string userID() override { return uid; }
 };
@@ -334,8 +335,8 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
   };
   const Case cases[] = {
       {"loading", false, true, {"正在加载评论..."}},
-      {"unbound", false, false, {"点击绑定紫扎微博查看更多评论"}},
       // Offline nothing could be asked: that is no word on the item's comments.
+      {"unbound", false, false, {"网络不可用，请检查网络设置"}},
       {"bound", true, false, {"网络不可用，请检查网络设置"}},
   };
   // The server keeps silent: a first page asked for never answers.
@@ -442,14 +443,53 @@ std::vector<std::string> rowUnderTheTabs(const std::shared_ptr<UIContentView>& v
   return out;
 }
 
-// Comments that could not be loaded are not comments that are absent; but for a reader with no
-// bound account the row keeps offering the binding.
-TEST_F(UIContentViewTest, AnUnboundReaderWhoseCommentsFailStillSeesTheBindText) {
-  server.stop();
+// Comments that could not be loaded are not comments that are absent, for a reader with no
+// bound account too: the row says the load failed, and a tap asks again rather than opening the
+// sign-in page, as binding would not bring them.  The walk's case: 评论:25 over the row.
+TEST_F(UIContentViewTest, AnUnboundReaderWhoseCommentsFailIsToldSoAndATapAsksAgain) {
+  server.script("/Channels/Comments.aspx",
+                zept::server::EndpointScript::failWith(500).forRequests(1));
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
   EXPECT_FALSE(view->commentArray().has_value());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"加载失败，请稍后再试"});
+  std::string dump = view->dump();
+  EXPECT_NE(dump.find("评论:25"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("点击绑定紫扎微博查看更多评论"), std::string::npos) << dump;
+
+  MainLoop::advance(3);  // the prompts go
+  bus->posts.clear();
+  ASSERT_TRUE(ScreenDriver::tapText("加载失败，请稍后再试"));
+  EXPECT_EQ(requests(toInt(RequestType::CommentList)).size(), 1u);
+  ASSERT_TRUE(waitForComments());
+  MainLoop::advance(1);
+  EXPECT_EQ(account->signInsStarted, 0);
+  EXPECT_EQ(view->commentArray()->size(), 20u);
+  auto texts = rowUnderTheTabs(view);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts[0], "加载失败，请稍后再试");
+}
+
+// The repost tab of an unbound reader asks for nothing: its row offers the binding, and a tap
+// there starts it.  An item without comments asks nothing either, with a network or without.
+TEST_F(UIContentViewTest, WhatWasNeverAskedForStillOffersTheBinding) {
+  NSGlobe::getEngine()->setCurNetStatus(0);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 0, 38));
+  ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
   EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"点击绑定紫扎微博查看更多评论"});
+  view->removeAllView();
+
+  NSGlobe::getEngine()->setCurNetStatus(1);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(waitForComments());
+  auto header = tabHeader();
+  header->tapSelect(Value(std::static_pointer_cast<NSObject>(header->viewWithTag(2))));
+  MainLoop::advance(0.11);
+  ASSERT_TRUE(view->isShowRet());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"点击绑定紫扎微博查看更多转发"});
+  ASSERT_TRUE(ScreenDriver::tapText("点击绑定紫扎微博查看更多转发"));
+  MainLoop::advance(1);
+  EXPECT_EQ(account->signInsStarted, 1);
 }
 
 // Without a bound account, scrolling to the end of a long comment list, or pulling past it,
