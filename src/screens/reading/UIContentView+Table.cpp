@@ -69,6 +69,12 @@ void playFollowSound() {
   if (UIBkImageView::getCurSelect(kSoundSetting)) NSStatusShow::engine()->guanzhuSound();
 }
 
+void closeDetailHelp() {
+  if (auto window = UIApplication::sharedApplication()->keyWindow())
+    if (auto overlay = window->viewWithTag(UIContentView::kHelpTag)) overlay->removeFromSuperview();
+  NSUserDefaults::standardUserDefaults()->setBool(true, kHelpShownKey);
+}
+
 }  // namespace
 
 // ---- section 0 ----------------------------------------------------------------------------------
@@ -686,7 +692,7 @@ void UIContentView::checkForHelp() {
   auto defaults = NSUserDefaults::standardUserDefaults();
   if (defaults->boolForKey(kHelpShownKey)) return;
   auto window = UIApplication::sharedApplication()->keyWindow();
-  if (!window) return;
+  if (!window || window->viewWithTag(kHelpTag)) return;
   CGFloat h = screenHeight();
   auto overlay = std::make_shared<UIView>(CGRectMake(0, 20, 320, h - 20));
   overlay->setTag(kHelpTag);
@@ -695,14 +701,13 @@ void UIContentView::checkForHelp() {
   std::string file = NSBundle::mainBundle()->pathForResource("helpDetails", "jpg");
   if (!file.empty()) picture->setImage(UIImage::imageWithContentsOfFile(file));
   overlay->addSubview(picture);
-  auto close = selector(weakSelf<UIContentView>(), &UIContentView::closeHelp, "closeHelp:");
+  // Not this view's: the detail that showed the overlay may be gone before it closes.
+  auto close = freeSelector("closeHelp:", [](const Value&) { closeDetailHelp(); });
   overlay->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(close));
   window->addSubview(overlay);
   performSelectorAfterDelay(close, Value(), kDetailHelpSeconds);
 }
 
 void UIContentView::closeHelp(const Value&) {
-  if (auto window = UIApplication::sharedApplication()->keyWindow())
-    if (auto overlay = window->viewWithTag(kHelpTag)) overlay->removeFromSuperview();
-  NSUserDefaults::standardUserDefaults()->setBool(true, kHelpShownKey);
+  closeDetailHelp();
 }

@@ -117,7 +117,9 @@ class UIContentView : public UIBaseView,
   void startLoadTableView();
   // Every subview, then the view itself, leave their superviews.
   void removeAllView();
-  // The one-time help overlay on the window.
+  // The one-time help overlay on the window.  It closes itself at a tap or after 10 s, whether
+  // or not this view still lives (a memory warning builds the detail anew under it); a detail
+  // that finds it already up shows no second one.
   void checkForHelp();
   void closeHelp(const Value& sender);
   // A picture of the item arrived: the content cell grows, animated.
