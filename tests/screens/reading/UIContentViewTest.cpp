@@ -34,6 +34,7 @@
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
+#include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/NSLoginData.h"
 #include "net/api/ApiTestSupport.h"
@@ -279,6 +280,57 @@ TEST_F(UIContentViewTest, TheOpenedDetailLooksRight) {
   UIApplication::sharedApplication()->setStatusBarHidden(true);
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "detail-view-comments"));
   UIApplication::sharedApplication()->setStatusBarHidden(false);
+}
+
+// The like badge at the top right of the detail holds its count whole, on the screen: three
+// digits (the demo's 230) and four, by day and at night.
+TEST_F(UIContentViewTest, TheLikeBadgeHoldsThreeAndFourDigitsByDayAndAtNight) {
+  struct Case {
+    int theme;
+    int likes;
+    const char* golden;
+  };
+  const Case cases[] = {{1, 230, "detail-like-badge-230"},
+                        {1, 2660, "detail-like-badge-2660"},
+                        {2, 230, "detail-like-badge-230-night"},
+                        {2, 2660, "detail-like-badge-2660-night"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    UIBkImageView::setThemeBarImage(c.theme);
+    NSGlobe::getEngine()->setThemeNum(c.theme);
+    auto s = demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38);
+    s->likeCount = c.likes;
+    s->user->screenName = "育儿观察与行业动态一周汇总频道";
+    open(s);
+    MainLoop::advance(0.5);
+    window->layoutIfNeeded();
+    auto item = view->contentCell();
+    ASSERT_TRUE(item);
+    auto badge = item->viewWithTag(UIHomeViewCell::kLikeButtonTag);
+    auto count =
+        std::dynamic_pointer_cast<UILabel>(item->viewWithTag(UIHomeViewCell::kLikeCountTag));
+    auto heart = item->viewWithTag(UIHomeViewCell::kLikeIconTag);
+    ASSERT_TRUE(badge && count && heart);
+    EXPECT_EQ(count->text(), std::to_string(c.likes));
+    // The badge lies on the screen, the count's text within the badge's round ends, right of
+    // the heart.
+    CGRect onScreen = badge->convertRectToView(badge->bounds(), nullptr);
+    EXPECT_LE(CGRectGetMaxX(onScreen), 320);
+    CGRect text = count->textRectForBounds(count->bounds(), 1);
+    CGRect textInBadge = count->convertRectToView(text, badge.get());
+    const CGFloat round = badge->bounds().size.height / 2;
+    EXPECT_GE(textInBadge.origin.x, CGRectGetMaxX(heart->frame()));
+    EXPECT_LE(CGRectGetMaxX(textInBadge), badge->bounds().size.width - round / 2)
+        << "text " << textInBadge.origin.x << "+" << textInBadge.size.width << " in a badge "
+        << badge->bounds().size.width << " wide";
+    // The header as the reader sees it, the status bar away.
+    UIApplication::sharedApplication()->setStatusBarHidden(true);
+    auto header =
+        CGImage::createWithImageInRect(window->compositeFrame(), CGRectMake(0, 0, 640, 140));
+    EXPECT_TRUE(matchesGolden(header, c.golden));
+    UIApplication::sharedApplication()->setStatusBarHidden(false);
+    view->removeAllView();
+  }
 }
 
 TEST_F(UIContentViewTest, TabsShowTheCountsAndSwitchTheListAfterATenthOfASecond) {
