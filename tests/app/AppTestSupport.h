@@ -92,6 +92,7 @@ class AppTest : public ::testing::Test {
   }
   // The app quits as a reader's does, its home kept; launch() then starts it again.
   void quit() {
+    NSUserDefaults::standardUserDefaults()->synchronize();
     app.reset();
     ProcessState::restart();
     readyToLaunch();
