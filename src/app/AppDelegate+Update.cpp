@@ -221,7 +221,13 @@ void AppDelegate::checkUpdateTimeCallback(const Value& reply) {
       }
     } else if (kind == "dialog") {
       if (!present || stamp.string().empty()) return;
-      if (changed(stamp, kSeminarUpdateDateKey)) postNotification(kSeminarHasUpdated, stamp);
+      Value seen = NSConfig::readCacheValueWithKey(kSeminarUpdateDateKey);
+      if (seen.isString() && seen.string().empty()) {
+        // The reader saw the list before any stamp was known: this one is the list seen.
+        NSConfig::setCacheValue(stamp, kSeminarUpdateDateKey);
+      } else if (changed(stamp, kSeminarUpdateDateKey)) {
+        postNotification(kSeminarHasUpdated, stamp);
+      }
     }
   }
 }

@@ -75,15 +75,27 @@ using testsupport::forceOnline;
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    port = server.start();
+    // Crash reports are tested in children of their own: the test process keeps its handlers.
+    server.setLoginSwitch("ErrorLogEnable", false);
+    readyToLaunch();
+  }
+  // What a launch needs of the process: the clock, the recorders, the hosts, the network.
+  void readyToLaunch() {
     MainLoop::install();
     feedback = ShownFeedback::install();
     UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
+    tilesShown.reset();
     startUp = StartUpWatch::start([this](bool shown) { tilesShown = shown; });
-    port = server.start();
     mapServiceHostsTo(port);
-    // Crash reports are tested in children of their own: the test process keeps its handlers.
-    server.setLoginSwitch("ErrorLogEnable", false);
     forceOnline();
+  }
+  // The app quits as a reader's does, its home kept; launch() then starts it again.
+  void quit() {
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    app.reset();
+    ProcessState::restart();
+    readyToLaunch();
   }
   void TearDown() override {
     server.releaseSilent();

@@ -227,6 +227,66 @@ TEST_F(AppUpdateTest, SeminarStampThatDiffersFromTheStoredOneIsAnnouncedWithTheS
   center->removeObserver(token);
 }
 
+// A reader on a new home opens 在线研讨会 before the first update poll has brought any stamp:
+// the first stamp the poll brings is the list they saw.  Its tile gets no NEW mark, then or after
+// a restart, until the server's stamp changes.
+TEST_F(AppUpdateTest, ASeminarListSeenBeforeTheFirstPollKeepsItsTileUnmarkedUntilTheStampChanges) {
+  auto seminarTile = [&]() -> ChannelItemPtr {
+    for (const auto& page : app->homeScreen()->launcherView()->pages())
+      for (const auto& item : page)
+        if (auto tile = std::dynamic_pointer_cast<CustomerLauncherItem>(item);
+            tile && tile->channelItem()->templateId == ListKind::OnlineSeminar)
+          return tile->channelItem();
+    return nullptr;
+  };
+  auto marked = [&] {
+    auto tile = seminarTile();
+    EXPECT_TRUE(tile);
+    return tile && tile->isShowNews;
+  };
+  start();
+  advance(3);
+  ASSERT_FALSE(fileText(UIFilePath::updateDatePath()));
+  ASSERT_FALSE(marked());
+  ASSERT_TRUE(tapTile("在线研讨会"));
+  auto screen = frontWhenStill<ChannelViewController>();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(advanceUntil([&] { return screen->statusCount() > 0; }, 0.2));
+  if (auto help = ScreenDriver::findIdentifier("listHelp")) {
+    ASSERT_TRUE(ScreenDriver::tap(help));
+    advance(0.5);
+  }
+  auto back = screen->naviBarView()->viewWithTag(1);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(ScreenDriver::tap(back));
+  advance(1);
+  EXPECT_EQ(frontWhenStill<varimostaViewController>(), app->homeScreen()) << app->window()->dump();
+  EXPECT_EQ(polls(), 0u);
+
+  advance(40);
+  ASSERT_TRUE(pollHandled(1));
+  settle();
+  EXPECT_FALSE(marked());
+
+  // The next start, and its poll: the same stamp is no news.
+  quit();
+  NSGlobe::getEngine()->setCurNetStatus(ReachableViaWiFi);
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(41);
+  ASSERT_TRUE(server.waitForRequests(kPollPath, 2));
+  settle();
+  EXPECT_FALSE(marked());
+
+  // A new seminar: the server's stamp changes, and the tile says so.
+  server.script(kPollPath,
+                EndpointScript::replyWith(updateReply(entry("dialog", "2030-01-01 09:00:00"))));
+  advance(120);
+  ASSERT_TRUE(server.waitForRequests(kPollPath, 3));
+  settle();
+  EXPECT_TRUE(marked());
+}
+
 TEST_F(AppUpdateTest, OffWiFiTheMessageIsFetchedThirtySecondsAfterTheReply) {
   SCNetworkReachabilitySetTestFlags(kSCNetworkReachabilityFlagsReachable |
                                     kSCNetworkReachabilityFlagsIsWWAN);

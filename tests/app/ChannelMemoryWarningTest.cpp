@@ -27,8 +27,9 @@ namespace {
 
 class ChannelMemoryWarningTest : public AppTest {
  protected:
-  // The news channel opened by its tile, its first page shown and the list's help tapped away.
-  std::shared_ptr<ChannelViewController> openNews() {
+  // The news channel opened by its tile, its first page shown and the list's help tapped away
+  // (or left as it is).
+  std::shared_ptr<ChannelViewController> openNews(bool tapHelpAway = true) {
     storeClientKey();
     launch();
     EXPECT_TRUE(waitFor([&] { return startedUp(); }));
@@ -40,7 +41,8 @@ class ChannelMemoryWarningTest : public AppTest {
     if (!screen) return nullptr;
     EXPECT_TRUE(advanceUntil([&] { return screen->statusCount() == 20; }, 0.2));
     advance(1);
-    if (auto help = app->window()->viewWithTag(ChannelViewController::kHelpTag)) {
+    if (auto help = app->window()->viewWithTag(ChannelViewController::kHelpTag);
+        help && tapHelpAway) {
       EXPECT_TRUE(ScreenDriver::tap(help));
       advance(0.5);
     }
@@ -171,6 +173,65 @@ TEST_F(ChannelMemoryWarningTest, AnOpenDetailIsOpenedAgainOnItsRowAndASwipeClose
 }  // namespace
 
 namespace {
+
+// The list's help overlay and the item's (右滑返回列表) lie on the window over the screen.  A
+// memory warning while one shows builds the list, and an open detail, anew; the overlay stays,
+// one of it, and a tap still closes it for good.
+struct HelpOverlay {
+  const char* identifier;
+  const char* shownKey;
+  bool inDetail;
+};
+class HelpAfterMemoryWarning : public ChannelMemoryWarningTest,
+                               public ::testing::WithParamInterface<HelpOverlay> {};
+
+TEST_P(HelpAfterMemoryWarning, StillGoesAtATap) {
+  const HelpOverlay& c = GetParam();
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  // The list's help shows as the list opens: it is tapped away on the way to the item's.
+  defaults->setBool(c.inDetail, "showListHelp");
+  auto screen = openNews(false);
+  ASSERT_TRUE(screen);
+  if (c.inDetail) {
+    auto table = screen->dataTableView();
+    table->layoutIfNeeded();
+    auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(ScreenDriver::tap(cell->convertPointToView(CGPointMake(6, 60), nullptr)));
+    advance(1);
+    ASSERT_TRUE(screen->isInDetail());
+  }
+  auto shown = [&] {
+    int n = 0;
+    for (const auto& view : app->window()->subviews())
+      if (view->accessibilityIdentifier() == c.identifier) ++n;
+    return n;
+  };
+  ASSERT_EQ(shown(), 1) << app->window()->dump();
+
+  ASSERT_TRUE(UIApplicationDriver::receiveMemoryWarning());
+  advance(1);
+  app->window()->layoutIfNeeded();
+  EXPECT_EQ(screen->isInDetail(), c.inDetail);
+  EXPECT_EQ(shown(), 1) << app->window()->dump();
+  auto help = ScreenDriver::findIdentifier(c.identifier);
+  ASSERT_TRUE(help);
+  ASSERT_TRUE(ScreenDriver::tap(help));
+  advance(0.5);
+  EXPECT_EQ(shown(), 0) << app->window()->dump();
+  EXPECT_TRUE(defaults->boolForKey(c.shownKey));
+  // Its ten seconds pass with nothing more to close.
+  advance(10);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(screen->isInDetail(), c.inDetail);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChannelMemoryWarningTest, HelpAfterMemoryWarning,
+                         ::testing::Values(HelpOverlay{"listHelp", "showListHelp", false},
+                                           HelpOverlay{"detailHelp", "showDetailsHelp", true}),
+                         [](const auto& info) {
+                           return info.param.inDetail ? "TheItemsHelp" : "TheListsHelp";
+                         });
 
 TEST_F(ChannelMemoryWarningTest, AfterAMemoryWarningTheBarsBackButtonStillTakesTheReaderHome) {
   auto screen = openNews();

@@ -18,7 +18,9 @@
 #include "UIKit/UITextField.h"
 #include "UIKit/UIWebView.h"
 #include "model/NSLoginData.h"
+#include "screens/account/UIChannelModifyView.h"
 #include "screens/account/UILoginAdView.h"
+#include "screens/account/UIRegGuideView.h"
 #include "server/PictureFactory.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/framework/WebViewCtrl.h"
@@ -31,6 +33,8 @@ namespace {
 constexpr const char* kPicturePath = "/img/startup/spring.jpg";
 constexpr const char* kPicture = "http://www.zept.example/img/startup/spring.jpg";
 constexpr const char* kLink = "http://www.zept.example/ad/7";
+// 2026-12-01 09:00 in UTC+8.
+constexpr double kReadersFirstDay = 1796086800.0;
 
 class StartUpAdvertTest : public AppTest {
  protected:
@@ -221,6 +225,88 @@ TEST_F(StartUpAdvertRhythmTest, ANewReaderMeetsTheAdvertOnTheSecondStart) {
   EXPECT_FALSE(demo.requests("/img/startup/startup_expo.jpg").empty());
   demo.stop();
 }
+
+// What a new reader meets on each of their first five starts, against the demo's rhythm of
+// adverts (--advert-every 3), each start run as long as a reader's look around lasts: what
+// docs/running.md tells.  The welcome message comes with an update check (the first 40 s into a
+// start on Wi-Fi) of a start after which the server sends no advert, and shows at the next
+// start; on the third it lies under the registration guide.  Each is closed as a reader would.
+struct FirstStarts {
+  const char* name;
+  std::vector<double> stays;  // the seconds each start runs
+  std::vector<std::string> met;
+};
+class WhatANewReaderMeets : public StartUpAdvertRhythmTest,
+                            public ::testing::WithParamInterface<FirstStarts> {};
+
+TEST_P(WhatANewReaderMeets, OnEachOfTheFirstFiveStarts) {
+  zept::server::ContentServer::Options options;
+  options.startUpAdvertEvery = 3;
+  zept::server::ContentServer demo(options);
+  const int demoPort = demo.start();
+  std::vector<std::string> met;
+  for (size_t start = 1; start <= GetParam().stays.size(); ++start) {
+    SCOPED_TRACE(start);
+    if (start > 1) quit();
+    mapServiceHostsTo(demoPort);
+    // A day a start, inside the demo message's dates (from June 2013).
+    std::dynamic_pointer_cast<VirtualClock>(processClock())
+        ->setNow(kReadersFirstDay + 86400.0 * double(start - 1));
+    launch();
+    std::string seen;
+    auto saw = [&](const char* what) {
+      if (seen.find(what) == std::string::npos)
+        seen += (seen.empty() ? "" : ", ") + std::string(what);
+    };
+    auto window = app->window();
+    // What lies on top is what the reader sees and closes first.
+    auto look = [&] {
+      for (const auto& view : window->subviews()) {
+        if (std::dynamic_pointer_cast<UILoginAdView>(view)) {
+          saw("the advert");
+          ScreenDriver::tap(CGPointMake(160, 100));
+          return;
+        }
+      }
+      for (const auto& view : window->subviews()) {
+        if (std::dynamic_pointer_cast<UIRegGuideView>(view)) {
+          saw("the registration guide");
+          ScreenDriver::tapText("以后再说");
+          return;
+        }
+      }
+      if (window->viewWithTag(kServerMessageViewTag)) {
+        saw("the welcome message");
+        ScreenDriver::tapText("知道了");
+        return;
+      }
+      for (const auto& view : app->homeScreen()->view()->subviews())
+        if (std::dynamic_pointer_cast<UIChannelModifyView>(view)) saw("the shake guide");
+    };
+    for (double passed = 0; passed < GetParam().stays[start - 1]; passed += 0.5) {
+      MainLoop::runUntil([] { return false; }, 0.005);
+      advance(0.5);
+      look();
+    }
+    met.push_back(seen);
+  }
+  EXPECT_EQ(met, GetParam().met);
+  EXPECT_EQ(demo.requests("/Accounts/Register.aspx").size(), 1u);
+  demo.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUpAdvertTest, WhatANewReaderMeets,
+    ::testing::Values(FirstStarts{"PastEachFirstUpdateCheck",
+                                  {100, 100, 100, 100, 100},
+                                  {"the shake guide", "the advert",
+                                   "the registration guide, the welcome message", "",
+                                   "the advert"}},
+                      FirstStarts{"LeavingTheSecondStartBeforeItsCheck",
+                                  {100, 20, 100, 100, 100},
+                                  {"the shake guide", "the advert", "the registration guide",
+                                   "the welcome message", "the advert"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(StartUpAdvertTest, GivenUpAdvert, ::testing::Values(false, true),
                          [](const auto& info) {

@@ -6,3 +6,6 @@
 #include <string>
 
 std::string platformRegisterPageURL();
+
+// What the browser says in the page's place when the registration page cannot be opened.
+inline constexpr const char* kRegisterPageFailedText = "注册页面打不开，请检查网络后重试";

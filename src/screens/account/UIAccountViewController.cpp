@@ -246,6 +246,7 @@ void UIAccountViewController::tableViewDidSelectRowAtIndexPath(const std::shared
   if (!navigation) return;
   auto browser = std::make_shared<WebViewCtrl>();
   navigation->pushViewController(browser, true);
+  browser->setLoadFailedText(kRegisterPageFailedText);
   browser->displayWithURL(platformRegisterPageURL());
   browser->setTitle(kRegisterTitle);
 }

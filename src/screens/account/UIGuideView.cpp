@@ -39,6 +39,7 @@ void UIGuideView::btnAction(const Value& sender) {
       if (navigation) {
         auto browser = std::make_shared<WebViewCtrl>();
         navigation->pushViewController(browser, true);
+        browser->setLoadFailedText(kRegisterPageFailedText);
         browser->displayWithURL(registerPageURL());
         browser->setTitle(kRegisterTitle);
       }

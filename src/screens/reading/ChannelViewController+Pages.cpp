@@ -379,10 +379,10 @@ void ChannelViewController::getSeminarStatuses(const std::string& channelId, int
                                                int64_t maxId) {
   // The seminars' stamp the first page is asked under is kept aside: it becomes the app's own
   // when the reply is in (seminarCallBack), and the update poll compares it with the server's.
-  if (pageIndex == 1) {
-    if (std::string stamp = UIFilePath::getDialogUpDataTime(); !stamp.empty())
-      NSConfig::setCacheTempValue(Value(stamp), kSeminarUpdateDateKey);
-  }
+  // Before any poll has answered there is none: the empty one then says that the list was seen
+  // before a stamp was known, and the poll takes the first stamp it brings as the one seen.
+  if (pageIndex == 1)
+    NSConfig::setCacheTempValue(Value(UIFilePath::getDialogUpDataTime()), kSeminarUpdateDateKey);
   postPage(RequestType::SeminarList, pageParams(channelId, pageIndex, maxId),
            &ChannelViewController::seminarCallBack, "seminarCallBack:", pageIndex);
   spin();

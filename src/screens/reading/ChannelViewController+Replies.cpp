@@ -455,10 +455,9 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
   // The list is the server's now: the stamp its request was sent under is the one the reader
   // has seen, and the home screen's seminar tile stays unmarked until the server's changes.
   auto updateDue = [&] {
-    if (isInRefresh() && !UIFilePath::getDialogUpDataTime().empty()) {
-      NSConfig::setCacheValueFormTemp(kSeminarUpdateDateKey);
-      postNotification(kSeminarHasRequest);
-    }
+    if (!isInRefresh()) return;
+    NSConfig::setCacheValueFormTemp(kSeminarUpdateDateKey);
+    if (!UIFilePath::getDialogUpDataTime().empty()) postNotification(kSeminarHasRequest);
   };
   bool firstOfList = pageNo_ == 1 && listKind() == ListKind::OnlineSeminar && statusCount() == 0;
   if (!seminars) {

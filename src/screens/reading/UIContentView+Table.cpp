@@ -69,6 +69,12 @@ void playFollowSound() {
   if (UIBkImageView::getCurSelect(kSoundSetting)) NSStatusShow::engine()->guanzhuSound();
 }
 
+void closeDetailHelp() {
+  if (auto window = UIApplication::sharedApplication()->keyWindow())
+    if (auto overlay = window->viewWithTag(UIContentView::kHelpTag)) overlay->removeFromSuperview();
+  NSUserDefaults::standardUserDefaults()->setBool(true, kHelpShownKey);
+}
+
 }  // namespace
 
 // ---- section 0 ----------------------------------------------------------------------------------
@@ -266,9 +272,9 @@ std::shared_ptr<UITableViewCell> UIContentView::tableViewCellForRowAtIndexPath(
     if (!isInLoad_ || (!bound && isShowRet_)) {
       // The item's comments were not loaded: they are not absent.
       std::string text = emptyText;
-      if (bound && trouble(isShowRet_) == PageTrouble::Offline)
+      if (shownTrouble() == PageTrouble::Offline)
         text = NSLocalizedString("NetworkError");
-      else if (bound && trouble(isShowRet_) == PageTrouble::Failed)
+      else if (shownTrouble() == PageTrouble::Failed)
         text = NSLocalizedString("FirstPageFailed");
       addTextLabel(content, text);
     } else {
@@ -323,12 +329,14 @@ void UIContentView::tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITab
     return;
   }
   long row = indexPath.row;
-  if (row < 0 || !NSWeiBoNet::isStartBind(kBindSection)) return;
+  if (row < 0) return;
   auto n = shownCount();
-  if (!n) {
-    if (!isInLoad_ && trouble(isShowRet_) != PageTrouble::None) retryFirstPage();
+  // A first page that did not come is asked for again, whoever reads: binding would not bring it.
+  if (!n && !isInLoad_ && shownTrouble() != PageTrouble::None) {
+    retryFirstPage();
     return;
   }
+  if (!NSWeiBoNet::isStartBind(kBindSection) || !n) return;
   if (row == static_cast<long>(*n)) {
     if (lastCursor() != 0) loadMoreList();
     return;
@@ -684,7 +692,7 @@ void UIContentView::checkForHelp() {
   auto defaults = NSUserDefaults::standardUserDefaults();
   if (defaults->boolForKey(kHelpShownKey)) return;
   auto window = UIApplication::sharedApplication()->keyWindow();
-  if (!window) return;
+  if (!window || window->viewWithTag(kHelpTag)) return;
   CGFloat h = screenHeight();
   auto overlay = std::make_shared<UIView>(CGRectMake(0, 20, 320, h - 20));
   overlay->setTag(kHelpTag);
@@ -693,14 +701,13 @@ void UIContentView::checkForHelp() {
   std::string file = NSBundle::mainBundle()->pathForResource("helpDetails", "jpg");
   if (!file.empty()) picture->setImage(UIImage::imageWithContentsOfFile(file));
   overlay->addSubview(picture);
-  auto close = selector(weakSelf<UIContentView>(), &UIContentView::closeHelp, "closeHelp:");
+  // Not this view's: the detail that showed the overlay may be gone before it closes.
+  auto close = freeSelector("closeHelp:", [](const Value&) { closeDetailHelp(); });
   overlay->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(close));
   window->addSubview(overlay);
   performSelectorAfterDelay(close, Value(), kDetailHelpSeconds);
 }
 
 void UIContentView::closeHelp(const Value&) {
-  if (auto window = UIApplication::sharedApplication()->keyWindow())
-    if (auto overlay = window->viewWithTag(kHelpTag)) overlay->removeFromSuperview();
-  NSUserDefaults::standardUserDefaults()->setBool(true, kHelpShownKey);
+  closeDetailHelp();
 }

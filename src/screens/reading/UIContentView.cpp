@@ -396,6 +396,18 @@ void UIContentView::loadCacheComment(std::optional<CachedComments> read) {
 }
 
 void UIContentView::loadComment() {
+  bool bound = isBound();
+  auto s = status();
+  if (!bound && (!s || s->commentsCount == 0)) {
+    // Without an account only the server's list is read, and an item with no comments has
+    // nothing there: nothing is asked, with a network or without, so nothing failed.
+    trouble(false) = PageTrouble::None;
+    if (isOnline()) needRefreshCom_ = false;
+    if (indicatorView_) indicatorView_->stopAnimating();
+    isInLoad_ = false;
+    restartCellDownloads();
+    return;
+  }
   startPageLoad(false);
   if (!isOnline()) {
     isInLoad_ = false;
@@ -403,20 +415,8 @@ void UIContentView::loadComment() {
     return;
   }
   needRefreshCom_ = false;
-  std::vector<Value> page{Value(statusIdText()), Value("0"), Value(lld(kPageSize))};
-  if (isBound()) {
-    send(toInt(RequestType::PlatformComments), std::move(page),
-         reply(&UIContentView::commentList, "commentList:"));
-    return;
-  }
-  auto s = status();
-  if (!s || s->commentsCount == 0) {
-    if (indicatorView_) indicatorView_->stopAnimating();
-    isInLoad_ = false;
-    restartCellDownloads();
-    return;
-  }
-  send(toInt(RequestType::CommentList), std::move(page),
+  send(toInt(bound ? RequestType::PlatformComments : RequestType::CommentList),
+       {Value(statusIdText()), Value("0"), Value(lld(kPageSize))},
        reply(&UIContentView::commentList, "commentList:"));
 }
 
@@ -464,6 +464,11 @@ void UIContentView::startPageLoad(bool reposts) {
 
 void UIContentView::pageFailed(bool reposts) {
   trouble(reposts) = isOnline() ? PageTrouble::Failed : PageTrouble::Offline;
+}
+
+UIContentView::PageTrouble UIContentView::shownTrouble() const {
+  if (isShowRet_ && !NSWeiBoNet::isLoginedNoPrompt()) return PageTrouble::None;
+  return isShowRet_ ? repostTrouble_ : commentTrouble_;
 }
 
 void UIContentView::retryFirstPage() {

@@ -117,7 +117,9 @@ class UIContentView : public UIBaseView,
   void startLoadTableView();
   // Every subview, then the view itself, leave their superviews.
   void removeAllView();
-  // The one-time help overlay on the window.
+  // The one-time help overlay on the window.  It closes itself at a tap or after 10 s, whether
+  // or not this view still lives (a memory warning builds the detail anew under it); a detail
+  // that finds it already up shows no second one.
   void checkForHelp();
   void closeHelp(const Value& sender);
   // A picture of the item arrived: the content cell grows, animated.
@@ -299,10 +301,13 @@ class UIContentView : public UIBaseView,
   void applyEndRoom();
   // Why a tab's first page is missing while nothing is loading: nothing was asked or there was
   // nothing to ask (None), there was no network, or the asking failed (a transport failure, a
-  // refusal, a reply that is no page).  For a bound reader the row under the tabs says so rather
-  // than that the item has no comments, and a tap on it asks again.
+  // refusal, a reply that is no page).  The row under the tabs says so rather than that the item
+  // has no comments, and a tap on it asks again, for a bound reader and an unbound one alike.
   enum class PageTrouble { None, Offline, Failed };
   PageTrouble& trouble(bool reposts) { return reposts ? repostTrouble_ : commentTrouble_; }
+  // The trouble the row under the shown tab tells: none on the repost tab of an unbound reader,
+  // whose reposts are not asked for (the row offers the binding there).
+  PageTrouble shownTrouble() const;
   // A load starts: with no network it cannot.
   void startPageLoad(bool reposts);
   // A first page did not come: offline or failed, as the network stands now.

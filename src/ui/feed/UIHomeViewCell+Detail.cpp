@@ -20,6 +20,19 @@ namespace {
 
 constexpr CGFloat kDetailWidth = 290;
 
+// The like badge of the header: the list's picture ("goodTag") in the corner, its right end
+// fixed.  Its count is read whole: the badge grows to the left for a count that would reach its
+// round end (three digits and more), up to a width that leaves the name its room; past that the
+// count's font shrinks, to 9 points at the least.
+constexpr CGFloat kBadgeRight = 305;
+constexpr CGFloat kBadgeLeastWidth = 52;
+constexpr CGFloat kBadgeMostWidth = 72;
+// The count starts right of the heart and keeps clear of the round end.
+constexpr CGFloat kBadgeCountX = 28;
+constexpr CGFloat kBadgeCountEnd = 7;
+// The round ends' caps of the picture, which do not stretch.
+constexpr long kBadgeCap = 25;
+
 // The middle-size picture's address, or the thumbnail's.
 std::string pictureAddress(const Status& s) {
   return (s.bmiddlePic.empty() ? s.thumbnailPic : s.bmiddlePic).str();
@@ -187,9 +200,18 @@ void UIHomeViewCell::placeDetailNameRow(DetailRun& run) {
 // The like control at the top right (the seminar rows have none).
 void UIHomeViewCell::showDetailLikeRow(bool liked, int likeCount) {
   if (actionType_ == ListKind::OnlineSeminar) return;
+  auto count = std::dynamic_pointer_cast<UILabel>(viewWithTag(kLikeCountTag));
+  std::string shown = std::to_string(likeCount);
+  CGFloat width = kBadgeLeastWidth;
+  if (count && count->font()) {
+    CGFloat text =
+        sizeWithFont(shown, count->font(), CGSizeMake(1000, 20), UILineBreakModeClip).width;
+    width = std::clamp(kBadgeCountX + text + kBadgeCountEnd, kBadgeLeastWidth, kBadgeMostWidth);
+  }
   if (auto like = std::dynamic_pointer_cast<UIImageView>(viewWithTag(kLikeButtonTag))) {
-    like->setImage(UIImage::imageNamed("goodTag"));
-    like->setFrame(CGRectMake(253, -3, 52, 21));
+    auto picture = UIImage::imageNamed("goodTag");
+    like->setImage(picture ? picture->stretchableImageWithLeftCapWidth(kBadgeCap, 0) : nullptr);
+    like->setFrame(CGRectMake(kBadgeRight - width, -3, width, 21));
   }
   auto icon = viewWithTag(kLikeIconTag);
   if (icon) icon->setFrame(CGRectMake(7, 0, 21, 21));
@@ -203,15 +225,18 @@ void UIHomeViewCell::showDetailLikeRow(bool liked, int likeCount) {
     if (auto i = std::dynamic_pointer_cast<UIImageView>(icon))
       i->setImage(UIImage::imageNamed("goodIcon"));
     if (auto area = viewWithTag(kLikeTapTag)) {
-      area->setFrame(CGRectMake(250, 0, 55, 40));
+      area->setFrame(CGRectMake(kBadgeRight - width - 3, 0, width + 3, 40));
       if (area->gestureRecognizers().empty())
         area->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
             selector(weakSelf<UIHomeViewCell>(), &UIHomeViewCell::goodPress, "goodPress:")));
     }
   }
-  if (auto count = std::dynamic_pointer_cast<UILabel>(viewWithTag(kLikeCountTag))) {
-    count->setText(std::to_string(likeCount));
-    fitLikeCount(*count, 28);
+  if (count) {
+    count->setText(shown);
+    fitLikeCount(*count, kBadgeCountX);
+    CGRect f = count->frame();
+    f.size.width = width - kBadgeCountX - kBadgeCountEnd;
+    count->setFrame(f);
   }
 }
 

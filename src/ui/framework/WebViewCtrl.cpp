@@ -8,6 +8,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
@@ -241,6 +242,8 @@ void WebViewCtrl::detailedWatchTUI() {
 }
 
 void WebViewCtrl::webViewDidStartLoad(UIWebView& view) {
+  if (auto failed = this->view()->viewWithTag(kLoadFailedTag)) failed->removeFromSuperview();
+  view.setHidden(false);
   showNetworkIndicator(true);
   view.setMediaPlaybackRequiresUserAction(false);
   if (btnBack_) btnBack_->setEnabled(false);
@@ -258,9 +261,26 @@ void WebViewCtrl::webViewDidFinishLoad(UIWebView&) {
   }
 }
 
-void WebViewCtrl::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr& error) {
+void WebViewCtrl::webViewDidFailLoadWithError(UIWebView& view, const NSErrorPtr& error) {
   loadEnded();
-  promptWhenPageElsewhere(error);
+  if (promptWhenPageElsewhere(error)) return;
+  // A page shown stays: the reader goes on from it.  With none, the blank would say nothing.
+  if (!view.page()) showLoadFailed();
+}
+
+void WebViewCtrl::showLoadFailed() {
+  if (!myWebView_ || view()->viewWithTag(kLoadFailedTag)) return;
+  myWebView_->endEditing(true);
+  myWebView_->setHidden(true);
+  auto message = std::make_shared<UILabel>(myWebView_->frame());
+  message->setTag(kLoadFailedTag);
+  message->setText(loadFailedText_);
+  message->setNumberOfLines(0);
+  message->setTextAlignment(UITextAlignmentCenter);
+  message->setTextColor(UIColor::colorWithWhite(0.3, 1));
+  message->setFont(UIFont::systemFontOfSize(15));
+  message->setBackgroundColor(UIColor::whiteColor());
+  view()->insertSubviewAboveSubview(message, myWebView_);
 }
 
 void WebViewCtrl::loadEnded() {

@@ -14,7 +14,10 @@
 // A failed load ends the spinner item, the busy overlay and the network indicator and gives
 // back and forward their state from the history, as a finished one does; a page refused because
 // it is on no server of this machine (a link or a form that leads elsewhere) also shows the
-// prompt "WebPageElsewhere" over the page that stays.  Main thread only.
+// prompt "WebPageElsewhere" over the page that stays.  A page that could not be opened with no
+// page shown yet (the server unreachable) gives way to a message in its place (tag
+// kLoadFailedTag: kLoadFailedText, or the opener's own words for its page) until the next load
+// starts; a failed load over a page leaves that page as it was.  Main thread only.
 #pragma once
 
 #include <atomic>
@@ -35,6 +38,8 @@ class WebViewCtrl : public UIViewCtrl, public UIWebViewDelegate {
  public:
   static constexpr long kBackButtonTag = 901;
   static constexpr long kForwardButtonTag = 902;
+  static constexpr long kLoadFailedTag = 903;
+  static constexpr const char* kLoadFailedText = "网页打不开，请检查网络后重试";
   static constexpr double kPlayPressInterval = 0.5;
 
   WebViewCtrl() = default;
@@ -50,6 +55,9 @@ class WebViewCtrl : public UIViewCtrl, public UIWebViewDelegate {
   void displayWithURL(std::string_view url, double originY);
   // The page goes out as a POST with the body as UTF-8; call before displayWithURL.
   void setPostBosy(std::string body);
+  // What the screen says in the page's place when the page cannot be opened (the opener names
+  // its page: "注册页面打不开..."); kLoadFailedText until set.
+  void setLoadFailedText(std::string text) { loadFailedText_ = std::move(text); }
 
   void BackAction(const Value& sender);
   void ForwardAction(const Value& sender);
@@ -94,6 +102,7 @@ class WebViewCtrl : public UIViewCtrl, public UIWebViewDelegate {
  private:
   void updateHistoryButtons();
   void loadEnded();
+  void showLoadFailed();
 
   std::shared_ptr<UIActivityIndicatorView> activityView_;
   bool needPost_ = false;
@@ -105,6 +114,7 @@ class WebViewCtrl : public UIViewCtrl, public UIWebViewDelegate {
   std::shared_ptr<UIButton> btnBack_;
   std::shared_ptr<UIButton> btnForward_;
   std::shared_ptr<UIView> historyBar_;  // holds btnBack and btnForward
+  std::string loadFailedText_ = kLoadFailedText;
   std::atomic<bool> isInPlay_{false};
   std::atomic<int> reqConut_{0};
 };

@@ -25,6 +25,7 @@
 #include "screens/account/AccountScreenOpeners.h"
 #include "screens/account/PlatformRegisterPage.h"
 #include "screens/account/UIAccountViewController.h"
+#include "screens/account/UIRegGuideView.h"
 #include "support/BusRecorder.h"
 #include "support/ShownFeedback.h"
 #include "support/ui/GoldenImage.h"
@@ -253,6 +254,47 @@ TEST_F(UIAccountViewControllerTest, TheSecondRowOpensThePlatformsRegistrationPag
             "http://m.ziza.example/prog/wapsite/sso/register.php?backURL=http%3A%2F%2Fm.ziza."
             "example%2F&backTitle=%D0%C2%C0%CB%CE%A2%B2%A9&vt=4&revalid=2&ns=1&type=m");
   EXPECT_EQ(platformRegisterPageURL(), request->URL()->absoluteString());
+}
+
+// With the platform's mobile site unreachable (nothing answers on its port), the registration
+// page does not stay a blank page that says nothing: the words take its place, as the sign-in
+// page's do, from the account screen's row and from the registration guide alike.
+TEST_F(UIAccountViewControllerTest, AnUnreachableRegistrationPageIsToldInItsPlace) {
+  CFNetworkMapHost(NSConfig::platformMobileHost(), 80, "127.0.0.1", 1);
+  const std::string told = "注册页面打不开，请检查网络后重试";
+  for (bool fromGuide : {false, true}) {
+    SCOPED_TRACE(fromGuide ? "the guide" : "the account screen");
+    if (fromGuide) {
+      auto guide = UIRegGuideView::initWithFrame(CGRectMake(0, 10, 320, 460));
+      window->addSubview(guide);
+      window->layoutIfNeeded();
+      ASSERT_TRUE(ScreenDriver::tapText("注册紫扎微博"));
+    } else {
+      open();
+      ASSERT_TRUE(ScreenDriver::tapText("注册新的帐号"));
+    }
+    MainLoop::advance(0.5);
+    auto browser = std::dynamic_pointer_cast<WebViewCtrl>(navigation->topViewController());
+    ASSERT_TRUE(browser);
+    auto page = browser->myWebView();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !page->isLoading(); }));
+    MainLoop::advance(0.5);
+    std::string dump = window->dump();
+    EXPECT_NE(dump.find("text=\"" + told + "\""), std::string::npos) << dump;
+    EXPECT_TRUE(page->isHidden());
+    // The words lie where the page would be, under the title and above the history buttons.
+    auto message = ScreenDriver::findText(told);
+    ASSERT_TRUE(message);
+    CGPoint middle = page->convertPointToView(
+        CGPointMake(CGRectGetMidX(page->bounds()), CGRectGetMidY(page->bounds())), nullptr);
+    EXPECT_TRUE(
+        CGRectContainsPoint(message->convertRectToView(message->bounds(), nullptr), middle));
+    auto hit = window->hitTest(middle, nullptr);
+    EXPECT_TRUE(hit && !hit->isDescendantOfView(page));
+    navigation->popToRootViewControllerAnimated(false);
+    MainLoop::advance(1);
+  }
 }
 
 }  // namespace

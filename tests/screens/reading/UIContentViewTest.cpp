@@ -34,6 +34,7 @@
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
+#include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/NSLoginData.h"
 #include "net/api/ApiTestSupport.h"
@@ -67,10 +68,11 @@ constexpr const char* kLinkingText =
 class FakeAccount : public ClientPlatformAccount {
  public:
   std::string uid;
+  int signInsStarted = 0;
   bool isLoggedIn() override { return !uid.empty(); }
   bool isAuthorizeExpired() override { return false; }
   bool isAccountTimeOut() override { return false; }
-  void logIn() override {}
+  void logIn() override { ++signInsStarted; }
   void logOut() override { uid.clear(); }
   std::string userID() override { return uid; }
 };
@@ -280,6 +282,57 @@ TEST_F(UIContentViewTest, TheOpenedDetailLooksRight) {
   UIApplication::sharedApplication()->setStatusBarHidden(false);
 }
 
+// The like badge at the top right of the detail holds its count whole, on the screen: three
+// digits (the demo's 230) and four, by day and at night.
+TEST_F(UIContentViewTest, TheLikeBadgeHoldsThreeAndFourDigitsByDayAndAtNight) {
+  struct Case {
+    int theme;
+    int likes;
+    const char* golden;
+  };
+  const Case cases[] = {{1, 230, "detail-like-badge-230"},
+                        {1, 2660, "detail-like-badge-2660"},
+                        {2, 230, "detail-like-badge-230-night"},
+                        {2, 2660, "detail-like-badge-2660-night"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    UIBkImageView::setThemeBarImage(c.theme);
+    NSGlobe::getEngine()->setThemeNum(c.theme);
+    auto s = demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38);
+    s->likeCount = c.likes;
+    s->user->screenName = "育儿观察与行业动态一周汇总频道";
+    open(s);
+    MainLoop::advance(0.5);
+    window->layoutIfNeeded();
+    auto item = view->contentCell();
+    ASSERT_TRUE(item);
+    auto badge = item->viewWithTag(UIHomeViewCell::kLikeButtonTag);
+    auto count =
+        std::dynamic_pointer_cast<UILabel>(item->viewWithTag(UIHomeViewCell::kLikeCountTag));
+    auto heart = item->viewWithTag(UIHomeViewCell::kLikeIconTag);
+    ASSERT_TRUE(badge && count && heart);
+    EXPECT_EQ(count->text(), std::to_string(c.likes));
+    // The badge lies on the screen, the count's text within the badge's round ends, right of
+    // the heart.
+    CGRect onScreen = badge->convertRectToView(badge->bounds(), nullptr);
+    EXPECT_LE(CGRectGetMaxX(onScreen), 320);
+    CGRect text = count->textRectForBounds(count->bounds(), 1);
+    CGRect textInBadge = count->convertRectToView(text, badge.get());
+    const CGFloat round = badge->bounds().size.height / 2;
+    EXPECT_GE(textInBadge.origin.x, CGRectGetMaxX(heart->frame()));
+    EXPECT_LE(CGRectGetMaxX(textInBadge), badge->bounds().size.width - round / 2)
+        << "text " << textInBadge.origin.x << "+" << textInBadge.size.width << " in a badge "
+        << badge->bounds().size.width << " wide";
+    // The header as the reader sees it, the status bar away.
+    UIApplication::sharedApplication()->setStatusBarHidden(true);
+    auto header =
+        CGImage::createWithImageInRect(window->compositeFrame(), CGRectMake(0, 0, 640, 140));
+    EXPECT_TRUE(matchesGolden(header, c.golden));
+    UIApplication::sharedApplication()->setStatusBarHidden(false);
+    view->removeAllView();
+  }
+}
+
 TEST_F(UIContentViewTest, TabsShowTheCountsAndSwitchTheListAfterATenthOfASecond) {
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 5, 3));
   auto header = tabHeader();
@@ -334,8 +387,8 @@ TEST_F(UIContentViewTest, ANilCommentListShowsOneTallRowWhoseTextSaysWhy) {
   };
   const Case cases[] = {
       {"loading", false, true, {"正在加载评论..."}},
-      {"unbound", false, false, {"点击绑定紫扎微博查看更多评论"}},
       // Offline nothing could be asked: that is no word on the item's comments.
+      {"unbound", false, false, {"网络不可用，请检查网络设置"}},
       {"bound", true, false, {"网络不可用，请检查网络设置"}},
   };
   // The server keeps silent: a first page asked for never answers.
@@ -442,14 +495,53 @@ std::vector<std::string> rowUnderTheTabs(const std::shared_ptr<UIContentView>& v
   return out;
 }
 
-// Comments that could not be loaded are not comments that are absent; but for a reader with no
-// bound account the row keeps offering the binding.
-TEST_F(UIContentViewTest, AnUnboundReaderWhoseCommentsFailStillSeesTheBindText) {
-  server.stop();
+// Comments that could not be loaded are not comments that are absent, for a reader with no
+// bound account too: the row says the load failed, and a tap asks again rather than opening the
+// sign-in page, as binding would not bring them.  The walk's case: 评论:25 over the row.
+TEST_F(UIContentViewTest, AnUnboundReaderWhoseCommentsFailIsToldSoAndATapAsksAgain) {
+  server.script("/Channels/Comments.aspx",
+                zept::server::EndpointScript::failWith(500).forRequests(1));
   open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
   ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
   EXPECT_FALSE(view->commentArray().has_value());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"加载失败，请稍后再试"});
+  std::string dump = view->dump();
+  EXPECT_NE(dump.find("评论:25"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("点击绑定紫扎微博查看更多评论"), std::string::npos) << dump;
+
+  MainLoop::advance(3);  // the prompts go
+  bus->posts.clear();
+  ASSERT_TRUE(ScreenDriver::tapText("加载失败，请稍后再试"));
+  EXPECT_EQ(requests(toInt(RequestType::CommentList)).size(), 1u);
+  ASSERT_TRUE(waitForComments());
+  MainLoop::advance(1);
+  EXPECT_EQ(account->signInsStarted, 0);
+  EXPECT_EQ(view->commentArray()->size(), 20u);
+  auto texts = rowUnderTheTabs(view);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts[0], "加载失败，请稍后再试");
+}
+
+// The repost tab of an unbound reader asks for nothing: its row offers the binding, and a tap
+// there starts it.  An item without comments asks nothing either, with a network or without.
+TEST_F(UIContentViewTest, WhatWasNeverAskedForStillOffersTheBinding) {
+  NSGlobe::getEngine()->setCurNetStatus(0);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 0, 38));
+  ASSERT_TRUE(waitFor([&] { return !view->isInLoad(); }));
   EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"点击绑定紫扎微博查看更多评论"});
+  view->removeAllView();
+
+  NSGlobe::getEngine()->setCurNetStatus(1);
+  open(demoStatus(kCommented, "【行业信用评价结果公布】", 25, 38));
+  ASSERT_TRUE(waitForComments());
+  auto header = tabHeader();
+  header->tapSelect(Value(std::static_pointer_cast<NSObject>(header->viewWithTag(2))));
+  MainLoop::advance(0.11);
+  ASSERT_TRUE(view->isShowRet());
+  EXPECT_EQ(rowUnderTheTabs(view), std::vector<std::string>{"点击绑定紫扎微博查看更多转发"});
+  ASSERT_TRUE(ScreenDriver::tapText("点击绑定紫扎微博查看更多转发"));
+  MainLoop::advance(1);
+  EXPECT_EQ(account->signInsStarted, 1);
 }
 
 // Without a bound account, scrolling to the end of a long comment list, or pulling past it,

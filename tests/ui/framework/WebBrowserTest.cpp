@@ -180,6 +180,26 @@ TEST_F(WebBrowserTest, AFailedLoadEndsTheBusySignsAndGivesBackTheHistoryButtons)
   EXPECT_EQ(browser->myWebView()->pageTitle(), "服务条款");
 }
 
+// A first page that cannot be opened (nothing answers) leaves no blank page that says nothing:
+// the words take the page's place until the next load starts, and the page that comes shows.
+TEST_F(WebBrowserTest, AFirstPageThatCannotBeOpenedIsToldInItsPlaceUntilTheNextLoad) {
+  auto browser = open("http://127.0.0.1:1/gone.html");
+  ASSERT_TRUE(loaded(browser));
+  auto page = browser->myWebView();
+  std::string dump = window->dump();
+  EXPECT_NE(dump.find("text=\"网页打不开，请检查网络后重试\""), std::string::npos) << dump;
+  EXPECT_TRUE(page->isHidden());
+  EXPECT_EQ(browser->navigationItem()->rightBarButtonItem(), nullptr);
+
+  page->navigate(std::make_shared<NSURLRequest>(
+      NSURL::URLWithString(server.url("/about/about.html?v=i_1.0"))));
+  EXPECT_FALSE(ScreenDriver::findText("网页打不开，请检查网络后重试"));
+  EXPECT_FALSE(page->isHidden());
+  ASSERT_TRUE(loaded(browser));
+  EXPECT_FALSE(ScreenDriver::findText("网页打不开，请检查网络后重试"));
+  EXPECT_FALSE(page->pageTitle().empty());
+}
+
 TEST_F(WebBrowserTest, AVideoPageIsPressedEveryHalfSecondUntilFullScreenAndLeavingItCloses) {
   server.script("/video/clip.html",
                 EndpointScript::replyWith(kVideoPage, 200, "text/html; charset=utf-8"));
