@@ -43,7 +43,8 @@ inline constexpr std::string_view kWriteTextKey = "write_text_key";
 inline constexpr std::string_view kWriteImageKey = "write_image_key";
 inline constexpr std::string_view kWriteTextKeyUserFeedBack = "write_text_key_user_feed_back";
 // When the composer's unsent text was last saved (seconds since 1970): a launch asks the platform
-// whether a post of the reader's made since begins with it (NSWeiBoNet::forgetPublishedDraft).
+// whether the post the composer sent from it is among the reader's latest
+// (NSWeiBoNet::forgetPublishedDraft).
 inline constexpr std::string_view kWriteTextTimeKey = "write_text_time";
 // The friend picked last.
 inline constexpr std::string_view kRecentFriendKey = "ZUIJING_USER_FRIEND_ZIZA";
