@@ -370,18 +370,42 @@ TEST_F(UIMsgViewCtrlBackTest, ADraftKeptForOnePostIsNeverReplacedByAnothers) {
   EXPECT_EQ(draftOnDisk(kCommented), Value("第一条的评论"));
 }
 
-// The draft is the account's: put away when it logs out, back when it is bound again.
+// The drafts are the account's, each post's: put away when it logs out, back when it is bound
+// again; another account's draft of the same post, there when it comes back, stays, and the
+// account's own of that post waits under it.
 TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
-  auto comment = openComment(kCommented);
-  type(comment, "等我回来");
-  back();
-  AccountDrafts::putAway(std::to_string(kReader));
-  comment = openComment(kCommented);
-  EXPECT_EQ(comment->textV()->text(), "");
-  back();
-  AccountDrafts::bringBack(std::to_string(kReader));
-  comment = openComment(kCommented);
-  EXPECT_EQ(comment->textV()->text(), "等我回来");
+  constexpr int64_t kOther = 10088;
+  const std::string reader = std::to_string(kReader), editor = "3100000002";
+  auto shownFor = [&](int64_t post) {
+    auto comment = openComment(post);
+    std::string text = comment ? comment->textV()->text() : "(none)";
+    back();
+    return text;
+  };
+  auto typeOn = [&](int64_t post, const std::string& words) {
+    auto comment = openComment(post);
+    ASSERT_TRUE(comment);
+    type(comment, words);
+    back();
+  };
+  typeOn(kCommented, "等我回来");
+  typeOn(kOther, "第二条也等");
+  AccountDrafts::putAway(reader);
+  EXPECT_EQ(shownFor(kCommented), "");
+  EXPECT_EQ(shownFor(kOther), "");
+  EXPECT_TRUE(draftOnDisk(kCommented).isNil());
+
+  typeOn(kOther, "编辑部的话");
+  AccountDrafts::putAway(editor);
+  AccountDrafts::bringBack(reader);
+  EXPECT_EQ(shownFor(kCommented), "等我回来");
+  EXPECT_EQ(shownFor(kOther), "第二条也等");
+  AccountDrafts::bringBack(editor);
+  EXPECT_EQ(shownFor(kOther), "第二条也等");
+  AccountDrafts::putAway(reader);
+  AccountDrafts::bringBack(editor);
+  EXPECT_EQ(shownFor(kCommented), "");
+  EXPECT_EQ(shownFor(kOther), "编辑部的话");
 }
 
 // On a full disk the first 返回 stays, saying why, with the words; the second leaves, and the
