@@ -24,7 +24,7 @@ std::string keyOf(int64_t post) {
   return post == 0 ? std::string() : std::to_string(post);
 }
 
-Value entryOf(const CommentDrafts::Draft& draft) {
+Value storedEntry(const CommentDrafts::Draft& draft) {
   auto entry = makeDictionary();
   entry->setObject(Value(draft.text), kMsgTextKey);
   entry->setObject(Value(draft.selectAll), kMsgSelectAllKey);
@@ -50,7 +50,7 @@ void moveSharedDraft() {
   if (!key.empty() &&
       !draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)).has_value())
     NSConfig::setCacheValue(
-        entryOf({text, storedText(NSConfig::readValueWithKey(kMsgSelectAllKey))}), key,
+        storedEntry({text, storedText(NSConfig::readValueWithKey(kMsgSelectAllKey))}), key,
         kCommentDraftsStoreName);
   NSConfig::cleanLocalData();
 }
@@ -74,7 +74,7 @@ bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused) {
     if (NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName).isNil()) return true;
     return NSConfig::setCacheValue(Value(), key, kCommentDraftsStoreName, refused);
   }
-  return NSConfig::setCacheValue(entryOf(draft), key, kCommentDraftsStoreName, refused);
+  return NSConfig::setCacheValue(storedEntry(draft), key, kCommentDraftsStoreName, refused);
 }
 
 void forget(int64_t post) {

@@ -167,8 +167,12 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
     advance(1);
     return composer;
   };
-  const std::string config = NSConfig::getConfigPath();
-  auto stored = [&] { return propertyListWithContentsOfFile(config)[std::string(kMsgTextKey)]; };
+  // The item's draft as the comment drafts' file holds it.
+  const std::string drafts = NSConfig::getCacheConfigPath(kCommentDraftsStoreName);
+  auto stored = [&](const Kind& kind) {
+    return propertyListWithContentsOfFile(drafts)[std::to_string(kind.item)]
+                                                 [std::string(kMsgTextKey)];
+  };
   server.stop();
 
   for (const Kind& kind : kinds) {
@@ -206,12 +210,12 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
                !app->navigationController()->isMovingScreens();
       }));
       composer.reset();
-      EXPECT_NE(stored(), Value(kind.words));
+      EXPECT_NE(stored(kind), Value(kind.words));
     }
     // The storage takes writes again: the draft is on the disk a moment later, the app running
     // on as it was.
     advance(PendingWrites::kRetryInterval + 0.5);
-    EXPECT_EQ(stored(), Value(kind.words));
+    EXPECT_EQ(stored(kind), Value(kind.words));
   }
 }
 
