@@ -340,7 +340,7 @@ void UISeminiarWriteViewCtrl::askWhetherFollowing() {
   followCheck_->setNeedPromptSelf(true);
   followCheck_->setAction(
       selector(weakSelf<UISeminiarWriteViewCtrl>(), &UISeminiarWriteViewCtrl::followingAnswered,
-               "relationshipCallback:"),
+               "followingAnswered:"),
       weakSelf<NSObject>());
   followCheck_->getUserRelationship(Value(NSLocalizedString("OfficeSourceSubject")));
 }
