@@ -4,33 +4,31 @@
 #include <string_view>
 
 #include "Foundation/NSUserDefaults.h"
+#include "core/CommentDrafts.h"
 #include "core/NSConfig.h"
 #include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 
 namespace {
 
-// The sections of an account's entry: one per store the drafts live in.
+// The sections of an account's entry: one per store the drafts live in.  "config" holds the
+// one comment draft an earlier version kept for the app (its three keys), put away then; the
+// comment drafts are put away per post now, under "comment_drafts".
 constexpr std::string_view kDefaultsSection = "defaults";
 constexpr std::string_view kConfigSection = "config";
 constexpr std::string_view kCacheSection = "cache_config";
+constexpr std::string_view kCommentsSection = "comment_drafts";
+constexpr std::initializer_list<std::string_view> kSections = {kDefaultsSection, kConfigSection,
+                                                               kCacheSection, kCommentsSection};
 
 constexpr std::initializer_list<std::string_view> kDefaultsDrafts = {
     kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextKeyUserFeedBack};
-// The comment composer's draft: three values that go together.
-constexpr std::initializer_list<std::string_view> kCommentDraft = {kMsgTextKey, kMsgWeiboIdKey,
-                                                                   kMsgSelectAllKey};
 
-bool commentDraftEmpty() {
-  return textOf(NSConfig::readValueWithKey(kMsgTextKey)).empty() &&
-         textOf(NSConfig::readValueWithKey(kMsgWeiboIdKey)).empty();
-}
-
-// The account's entry as a mutable dictionary of three mutable sections.
+// The account's entry as a mutable dictionary of mutable sections, one per kind.
 ValueDictionary entryOf(const std::string& account) {
   auto entry = makeDictionary();
   Value stored = NSConfig::readCacheValueWithKey(account, kAccountDraftsStoreName);
-  for (std::string_view name : {kDefaultsSection, kConfigSection, kCacheSection}) {
+  for (std::string_view name : kSections) {
     auto section = makeDictionary();
     if (auto kept = stored[std::string(name)].dictionary())
       kept->enumerate([&](const std::string& key, const Value& v) { section->setObject(v, key); });
@@ -40,7 +38,7 @@ ValueDictionary entryOf(const std::string& account) {
 }
 
 bool emptyEntry(const ValueDictionary& entry) {
-  for (std::string_view name : {kDefaultsSection, kConfigSection, kCacheSection})
+  for (std::string_view name : kSections)
     if (auto section = entry->objectForKey(name).dictionary(); section && section->count() > 0)
       return false;
   return true;
@@ -51,25 +49,25 @@ bool emptyEntry(const ValueDictionary& entry) {
 namespace AccountDrafts {
 
 void putAway(const std::string& account) {
+  // With no account there is nobody to put them away for: they are the reader's, who keeps them.
+  if (account.empty()) return;
   auto defaults = NSUserDefaults::standardUserDefaults();
   ValueDictionary seminars = NSConfig::readCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
-  const bool comment = !commentDraftEmpty();
-  if (!account.empty()) {
-    // Kept under the account before they leave the composers' keys: nothing is lost between.
-    auto entry = entryOf(account);
-    auto into = [&](std::string_view section, std::string_view key, const Value& v) {
-      entry->objectForKey(section).dictionary()->setObject(v, key);
-    };
-    for (std::string_view key : kDefaultsDrafts)
-      if (Value v = defaults->objectForKey(key); !v.isNil()) into(kDefaultsSection, key, v);
-    if (comment)
-      for (std::string_view key : kCommentDraft)
-        into(kConfigSection, key, NSConfig::readValueWithKey(key));
-    seminars->enumerate([&](const std::string& key, const Value& v) {
-      if (!textOf(v).empty()) into(kCacheSection, key, v);
-    });
-    if (!emptyEntry(entry)) NSConfig::setCacheValue(Value(entry), account, kAccountDraftsStoreName);
-  }
+  ValueDictionary comments = CommentDrafts::all();
+  // Kept under the account before they leave the composers' keys: nothing is lost between.
+  auto entry = entryOf(account);
+  auto into = [&](std::string_view section, std::string_view key, const Value& v) {
+    entry->objectForKey(section).dictionary()->setObject(v, key);
+  };
+  for (std::string_view key : kDefaultsDrafts)
+    if (Value v = defaults->objectForKey(key); !v.isNil()) into(kDefaultsSection, key, v);
+  comments->enumerate(
+      [&](const std::string& key, const Value& v) { into(kCommentsSection, key, v); });
+  seminars->enumerate([&](const std::string& key, const Value& v) {
+    if (!textOf(v).empty()) into(kCacheSection, key, v);
+  });
+  if (!emptyEntry(entry)) NSConfig::setCacheValue(Value(entry), account, kAccountDraftsStoreName);
+
   bool changed = false;
   for (std::string_view key : kDefaultsDrafts) {
     if (defaults->objectForKey(key).isNil()) continue;
@@ -78,7 +76,7 @@ void putAway(const std::string& account) {
   }
   if (changed) PendingWrites::synchronizeDefaults();
   if (seminars->count() > 0) NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
-  if (comment) NSConfig::cleanLocalData();
+  if (comments->count() > 0) CommentDrafts::forgetAll();
 }
 
 void bringBack(const std::string& account) {
@@ -98,11 +96,16 @@ void bringBack(const std::string& account) {
   }
   if (changed) PendingWrites::synchronizeDefaults();
 
-  if (section(kConfigSection)->count() > 0 && commentDraftEmpty()) {
-    for (std::string_view key : kCommentDraft)
-      NSConfig::setValue(section(kConfigSection)->objectForKey(key), key);
+  // A comment draft an earlier version put away comes back under its post.
+  if (auto legacy = section(kConfigSection); legacy->count() > 0) {
+    const std::string post = textOf(legacy->objectForKey(kMsgWeiboIdKey));
+    auto draft = makeDictionary();
+    draft->setObject(legacy->objectForKey(kMsgTextKey), kMsgTextKey);
+    draft->setObject(legacy->objectForKey(kMsgSelectAllKey), kMsgSelectAllKey);
+    if (!post.empty()) section(kCommentsSection)->setObject(Value(draft), post);
     entry->setObject(Value(makeDictionary()), kConfigSection);
   }
+  entry->setObject(Value(CommentDrafts::putBack(section(kCommentsSection))), kCommentsSection);
 
   for (const std::string& key : section(kCacheSection)->allKeys()) {
     if (!textOf(NSConfig::readCacheValueWithKey(key)).empty()) continue;

@@ -1,6 +1,6 @@
 // The unsent drafts a reader leaves as an account (the post and its picture, the feedback, the
-// comment composer's, the seminars' questions and the write screen's recommendation and
-// question) outlive a log-out of that account: the log-out puts them away under the account's
+// comment composer's of each post, the seminars' questions and the write screen's recommendation
+// and question) outlive a log-out of that account: the log-out puts them away under the account's
 // platform user id (the store "account_drafts"), out of every composer's reach, and a binding of
 // the same account brings them back; another account bound meanwhile sees none of them.
 //
@@ -14,8 +14,9 @@
 
 namespace AccountDrafts {
 
-// Moves the drafts out of the composers' keys and under the account; for an empty id (no
-// account known) they are only forgotten.
+// Moves the drafts out of the composers' keys and under the account.  An empty id (no account
+// bound: a reader who never bound, or a registration anew without an account) touches nothing:
+// the drafts stay the reader's.
 void putAway(const std::string& account);
 // Brings the account's drafts back where the composers find them.
 void bringBack(const std::string& account);

@@ -409,8 +409,13 @@ bool NSConfig::removeCacheValuesWithPrefix(std::string_view prefix, NSErrorPtr* 
 }
 
 ValueDictionary NSConfig::readCacheValuesWithPrefix(std::string_view prefix) {
+  return readCacheValuesWithPrefix(prefix, kCacheConfigStoreName);
+}
+
+ValueDictionary NSConfig::readCacheValuesWithPrefix(std::string_view prefix,
+                                                    std::string_view name) {
   auto found = makeDictionary();
-  std::string path = getCacheConfigPathUnchecked(kCacheConfigStoreName);
+  std::string path = getCacheConfigPathUnchecked(name);
   std::lock_guard<std::recursive_mutex> guard(fileLock(path));
   auto store = loadStore(path, false);
   if (!store) return found;

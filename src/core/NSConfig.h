@@ -120,6 +120,8 @@ class NSConfig : public NSObject {
   static bool setCacheValue(const Value& value, std::string_view key, std::string_view name,
                             NSErrorPtr* error = nullptr);
   static Value readCacheValueWithKey(std::string_view key, std::string_view name);
+  // The entries of the named store whose keys start with the prefix ("" for all of them).
+  static ValueDictionary readCacheValuesWithPrefix(std::string_view prefix, std::string_view name);
   static bool setDicValue(const Value& value, std::string_view key, std::string_view name);
   static Value readDicWrithKey(std::string_view key, std::string_view name);
   // The lock that every read and write of the named store holds.  A caller that reads a value,

@@ -43,7 +43,8 @@ inline constexpr std::string_view kWriteTextKey = "write_text_key";
 inline constexpr std::string_view kWriteImageKey = "write_image_key";
 inline constexpr std::string_view kWriteTextKeyUserFeedBack = "write_text_key_user_feed_back";
 // When the composer's unsent text was last saved (seconds since 1970): a launch asks the platform
-// whether a post of the reader's made since begins with it (NSWeiBoNet::forgetPublishedDraft).
+// whether the post the composer sent from it is among the reader's latest
+// (NSWeiBoNet::forgetPublishedDraft).
 inline constexpr std::string_view kWriteTextTimeKey = "write_text_time";
 // The friend picked last.
 inline constexpr std::string_view kRecentFriendKey = "ZUIJING_USER_FRIEND_ZIZA";
@@ -92,7 +93,8 @@ inline constexpr std::string_view kAppIdKey = "appId";
 // First-use hints of the navigation bar and tab view.
 inline constexpr std::string_view kPopTypeFirstKey = "PopTypeFirst";
 inline constexpr std::string_view kPopTypeFirstSortKey = "PopTypeFirstSort";
-// The comment composer's unsent text, status id and "to all" flag.
+// The comment composer's unsent text, status id and "to all" flag: where earlier versions kept
+// one draft for the app (now kept per post, "comment_drafts"; read once to move it there).
 inline constexpr std::string_view kMsgTextKey = "msg_text_key";
 inline constexpr std::string_view kMsgWeiboIdKey = "msg_weiboId_key";
 inline constexpr std::string_view kMsgSelectAllKey = "msg_select_all_key";
@@ -128,7 +130,9 @@ inline constexpr std::string_view kDingyueYucangqiKey = "dingyue_yucangqi";
 // A seminar's draft: the prefix followed by the seminar id ("%@%lld").
 inline constexpr std::string_view kSeminarDraftKeyPrefix = "write_seminar_id_is_";
 // The write screen's recommendation and question to a host, kept whole until the server takes
-// them: the seminar's draft key followed by one of these.
+// them: the seminar's draft key followed by one of these.  A question is kept per host: the
+// question suffix, "_" and the host ("_ask_2010000005"); the question suffix alone is where
+// earlier versions kept one question for the whole seminar.
 inline constexpr std::string_view kSeminarRecommendDraftSuffix = "_recommend";
 inline constexpr std::string_view kSeminarQuestionDraftSuffix = "_ask";
 inline constexpr std::string_view kEmailKey = "email_key";
@@ -138,6 +142,9 @@ inline constexpr std::string_view kEmailKey = "email_key";
 // The drafts of accounts that logged out, by platform user id: for each, the values it had under
 // the draft keys of the user defaults ("defaults"), of "config" and of "cache_config".
 inline constexpr std::string_view kAccountDraftsStoreName = "account_drafts";
+// The comment and repost composer's drafts, by post id ("%lld"): for each, its "msg_text_key"
+// and "msg_select_all_key" (CommentDrafts).
+inline constexpr std::string_view kCommentDraftsStoreName = "comment_drafts";
 
 // The channel catalogue's store and its keys.
 inline constexpr std::string_view kChannelConfigStoreName = "channel_config";

@@ -426,6 +426,104 @@ TEST_F(AccountChangeTest, TheDraftsOfAnAccountWaitForItAndShowToNoOtherAccount) 
   }
 }
 
+// A start that registers anew (the content server no longer knew the app's key, which the app
+// then forgot) with no account bound keeps the drafts there are: what the reader typed as an
+// account whose binding then ended (the platform refused its token) and left, the post, the
+// seminar question and the feedback, are still in the files after that start, and the feedback
+// composer opens with its text.  An account still bound at such a start has its drafts put under
+// its own id, and they come back when it is bound again.
+TEST_F(AccountChangeTest, ARegistrationAnewKeepsTheDraftsOfAReaderWithNoAccount) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  auto defaults = [] { return NSUserDefaults::standardUserDefaults(); };
+  auto typeInto = [&](const std::shared_ptr<UIZMTextView>& text, const std::string& words) {
+    ASSERT_TRUE(text) << shown();
+    ASSERT_TRUE(ScreenDriver::tap(text));
+    text->setSelectedRange(NSMakeRange(text->textLength(), 0));
+    ASSERT_TRUE(ScreenDriver::typeText(words));
+  };
+  auto back = [&](std::shared_ptr<UITabWriteViewCtrl>& composer) {
+    ASSERT_TRUE(ScreenDriver::tapText("返回")) << shown();
+    ASSERT_TRUE(settleUntil([&] { return front() != composer; })) << shown();
+    composer.reset();
+    goHome();
+  };
+  ASSERT_TRUE(tapTile("我的微博"));
+  settle(2);
+  tapAwayHelp();
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "naviwrite"))) << shown();
+  auto post = frontAs<UITabWriteViewCtrl>();
+  ASSERT_TRUE(post) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(post->bodyTextView(), "展会第一天的见闻"));
+  ASSERT_NO_FATAL_FAILURE(back(post));
+  auto feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(feedback->bodyTextView(), "希望增加夜间推送"));
+  ASSERT_NO_FATAL_FAILURE(back(feedback));
+  auto question = openQuestionComposer();
+  ASSERT_TRUE(question) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(question->bodyTextView(), "会后有回放吗"));
+  question.reset();
+  goHome();
+  auto questionStored = [] {
+    for (const auto& [key, value] : cacheStore())
+      if (key.starts_with(kSeminarDraftKeyPrefix) &&
+          value.find("会后有回放吗") != std::string::npos)
+        return true;
+    return false;
+  };
+  auto onDisk = [&](std::string_view key) {
+    return propertyListWithContentsOfFile(defaults()->path())[std::string(key)];
+  };
+  ASSERT_TRUE(questionStored());
+
+  // The binding ends as a refused token ends it, and the next start finds no key: it registers
+  // anew, with no account bound.
+  const size_t registered = server.requests("/Accounts/Register.aspx").size();
+  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
+    auto engine = WBEngine::create();
+    engine->readAuthorizeDataFromKeychain();
+    engine->logOut();
+    defaults()->removeObjectForKey(kRegisterClientKey);
+    defaults()->synchronize();
+  }));
+  ASSERT_TRUE(
+      settleUntil([&] { return server.requests("/Accounts/Register.aspx").size() > registered; }));
+  settle(2);
+  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  EXPECT_EQ(onDisk(kWriteTextKey), Value("展会第一天的见闻"));
+  EXPECT_EQ(onDisk(kWriteTextKeyUserFeedBack), Value("希望增加夜间推送"));
+  EXPECT_TRUE(questionStored());
+  feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  EXPECT_EQ(feedback->bodyTextView()->text(), "希望增加夜间推送");
+  ASSERT_NO_FATAL_FAILURE(back(feedback));
+
+  // Bound again, the feedback typed on: a start that registers anew with the account bound puts
+  // it under the account, out of the composer's reach, and the account's binding brings it back.
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(feedback->bodyTextView(), "，谢谢"));
+  ASSERT_NO_FATAL_FAILURE(back(feedback));
+  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
+    defaults()->removeObjectForKey(kRegisterClientKey);
+    defaults()->synchronize();
+  }));
+  settle(2);
+  Value putAway = NSConfig::readCacheValueWithKey("3100000001", kAccountDraftsStoreName);
+  EXPECT_EQ(putAway["defaults"][std::string(kWriteTextKeyUserFeedBack)],
+            Value("希望增加夜间推送，谢谢"))
+      << putAway.description();
+  EXPECT_TRUE(onDisk(kWriteTextKeyUserFeedBack).isNil());
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  EXPECT_EQ(feedback->bodyTextView()->text(), "希望增加夜间推送，谢谢");
+}
+
 // The reader likes an item, logs out (the phone forgets the account's likes) and binds the same
 // account again: the item offers its like again, and a second like, which the server does not
 // count (one like per reader), shows the server's count, in the row and when the list is

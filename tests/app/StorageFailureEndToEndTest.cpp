@@ -167,8 +167,12 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
     advance(1);
     return composer;
   };
-  const std::string config = NSConfig::getConfigPath();
-  auto stored = [&] { return propertyListWithContentsOfFile(config)[std::string(kMsgTextKey)]; };
+  // The item's draft as the comment drafts' file holds it.
+  const std::string drafts = NSConfig::getCacheConfigPath(kCommentDraftsStoreName);
+  auto stored = [&](const Kind& kind) {
+    return propertyListWithContentsOfFile(drafts)[std::to_string(kind.item)]
+                                                 [std::string(kMsgTextKey)];
+  };
   server.stop();
 
   for (const Kind& kind : kinds) {
@@ -206,12 +210,12 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
                !app->navigationController()->isMovingScreens();
       }));
       composer.reset();
-      EXPECT_NE(stored(), Value(kind.words));
+      EXPECT_NE(stored(kind), Value(kind.words));
     }
     // The storage takes writes again: the draft is on the disk a moment later, the app running
     // on as it was.
     advance(PendingWrites::kRetryInterval + 0.5);
-    EXPECT_EQ(stored(), Value(kind.words));
+    EXPECT_EQ(stored(kind), Value(kind.words));
   }
 }
 
@@ -283,11 +287,61 @@ TEST_F(StorageFailureTest, APublishedPostsDraftLeavesTheDiskAsSoonAsTheHomeCanBe
   EXPECT_TRUE(NSUserDefaults(file).objectForKey(kWriteTextKey).isNil());
 }
 
+// A post published while the home cannot be written puts nothing of the reader's at risk: no
+// word of a draft not saved, only 发布成功.  One that fails there leaves its draft in memory as
+// the one copy of the words: that is said, once, and the composer opened again shows them.
+TEST_F(StorageFailureTest, OnlyAPostThatFailsSaysItsDraftWasNotSaved) {
+  bindAtContentServer(server, storeClientKey(), "3100000001");
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  auto home = app->navigationController()->topViewController();
+  auto send = [&](const std::string& words, std::vector<std::string>& bars) {
+    openScreen(home, OpenStatusComposer{.type = 0});
+    auto composer = frontWhenStill<UITabWriteViewCtrl>();
+    EXPECT_TRUE(composer);
+    if (!composer) return std::vector<std::string>{};
+    EXPECT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
+    EXPECT_TRUE(ScreenDriver::typeText(words));
+    EXPECT_TRUE(ScreenDriver::tapText("发送"));
+    // What is said of the draft (a list the home would not keep is another test's).
+    std::vector<std::string> said;
+    for (const auto& prompt : promptsUntil([&] {
+           for (const auto& bar : ShownFeedback::shownStatusBars())
+             if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
+               bars.push_back(bar);
+           return app->navigationController()->topViewController() == home && !bars.empty() &&
+                  ShownFeedback::shownStatusBars().empty();
+         }))
+      if (prompt.find("草稿") != std::string::npos) said.push_back(prompt);
+    return said;
+  };
+  auto refusal = readOnlyHome();
+  if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";
+
+  std::vector<std::string> bars;
+  EXPECT_EQ(send("展会第一天，人很多", bars), std::vector<std::string>{});
+  EXPECT_EQ(bars, std::vector<std::string>{"ok:发布成功"});
+  ASSERT_EQ(server.requests("/Operates/StatusesUpdate.aspx").size(), 1u);
+
+  server.stop();
+  bars.clear();
+  EXPECT_EQ(send("展会第二天", bars), std::vector<std::string>{"存储无法写入，草稿未能保存"});
+  EXPECT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars.front(), "ok:发布成功");
+  openScreen(home, OpenStatusComposer{.type = 0});
+  auto composer = frontWhenStill<UITabWriteViewCtrl>();
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->bodyTextView()->text(), "展会第二天");
+}
+
 // The reader's post goes out while the home cannot be written, and the app ends before it can be
-// written again: the draft the post was written from (kept on the disk from an earlier visit to
-// the composer) is still on the disk, and nothing the app could write says it went out.  The next
-// launch, on a home that takes writes again, learns it from the reader's own posts on the
-// platform: the composer opens without it, and it leaves the disk.
+// written again: the draft the post was sent from (kept on the disk from an earlier visit to the
+// composer, and sent as it was) is still on the disk, and nothing the app could write says it
+// went out.  The next launch, on a home that takes writes again, learns it from the reader's own
+// posts on the platform: the composer opens without it, and it leaves the disk.  A draft that
+// only begins like that post, kept after it, is no post of the reader's: it stays across the
+// next launch.
 class PublishedOnReadOnlyHomeTest : public BoundReaderTest {};
 
 TEST_F(PublishedOnReadOnlyHomeTest, APostThatWentOutIsNoDraftAtTheNextLaunch) {
@@ -308,19 +362,29 @@ TEST_F(PublishedOnReadOnlyHomeTest, APostThatWentOutIsNoDraftAtTheNextLaunch) {
     ASSERT_TRUE(settleUntil([&] { return front() != writer; }));
     writer.reset();
   };
+  auto relaunchToComposer = [&](const std::function<void()>& between) {
+    const size_t asked = platform->server->requests("/2/statuses/user_timeline.json").size();
+    relaunch(between);
+    // (the start-up's question to the platform answered and taken)
+    EXPECT_TRUE(settleUntil([&] {
+      return platform->server->requests("/2/statuses/user_timeline.json").size() > asked;
+    }));
+    settle(2);
+    EXPECT_TRUE(tapTile("我的微博"));
+    settle(2);
+    tapAwayHelp();
+  };
 
   auto writer = openComposer();
   ASSERT_TRUE(writer) << shown();
   ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
-  ASSERT_TRUE(ScreenDriver::typeText("展会第一天"));
+  ASSERT_TRUE(ScreenDriver::typeText("展会第一天，人很多"));
   ASSERT_NO_FATAL_FAILURE(leave(writer));
-  ASSERT_EQ(draftOnDisk(), Value("展会第一天"));
+  ASSERT_EQ(draftOnDisk(), Value("展会第一天，人很多"));
 
   writer = openComposer();
   ASSERT_TRUE(writer) << shown();
-  ASSERT_EQ(writer->bodyTextView()->text(), "展会第一天");
-  ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
-  ASSERT_TRUE(ScreenDriver::typeText("，人很多"));
+  ASSERT_EQ(writer->bodyTextView()->text(), "展会第一天，人很多");
   auto refusal = readOnlyHome();
   if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";
   ASSERT_TRUE(ScreenDriver::tapText("发送"));
@@ -335,18 +399,25 @@ TEST_F(PublishedOnReadOnlyHomeTest, APostThatWentOutIsNoDraftAtTheNextLaunch) {
             "展会第一天，人很多");
 
   // The app ends, the home still read-only; it is given back before the next launch.
-  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
-    EXPECT_EQ(draftOnDisk(), Value("展会第一天"));
+  ASSERT_NO_FATAL_FAILURE(relaunchToComposer([&] {
+    EXPECT_EQ(draftOnDisk(), Value("展会第一天，人很多"));
     refusal.reset();
   }));
   EXPECT_TRUE(settleUntil([&] { return draftOnDisk().isNil(); })) << draftOnDisk().description();
-  ASSERT_TRUE(tapTile("我的微博"));
-  settle(2);
-  tapAwayHelp();
   writer = openComposer();
   ASSERT_TRUE(writer) << shown();
   EXPECT_EQ(writer->bodyTextView()->text(), "");
   EXPECT_FALSE(shows("展会第一天")) << shown();
+
+  // A draft that begins like the post, never sent: it is there after the next launch.
+  ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("展会第一天"));
+  ASSERT_NO_FATAL_FAILURE(leave(writer));
+  ASSERT_NO_FATAL_FAILURE(relaunchToComposer({}));
+  EXPECT_EQ(draftOnDisk(), Value("展会第一天"));
+  writer = openComposer();
+  ASSERT_TRUE(writer) << shown();
+  EXPECT_EQ(writer->bodyTextView()->text(), "展会第一天");
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageFailureTest,

@@ -7,6 +7,7 @@
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSObject+UIViewBusy.h"
@@ -54,6 +55,14 @@ void forgetDefaults(std::initializer_list<std::string_view> keys) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   for (std::string_view key : keys) defaults->removeObjectForKey(key);
   PendingWrites::synchronizeDefaults();
+}
+
+// A post or feedback that did not go out leaves its draft as the one copy of the text: storage
+// that will not keep it yet is said now (the draft waits in memory and is written once the
+// storage takes it).
+void tellUnkeptDraft() {
+  NSErrorPtr error;
+  if (!PendingWrites::synchronizeDefaults(&error)) tellDraftNotSaved(error);
 }
 
 }  // namespace
@@ -266,7 +275,10 @@ void ClientPostRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& re
   postFinish(text);
   if (route.action.name() == "postStatusCallback:") {
     // The composer has closed by now: a status that went out takes its saved draft with it.
-    if (replySucceeded(text)) forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey});
+    if (replySucceeded(text))
+      forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey});
+    else
+      tellUnkeptDraft();
     return;
   }
   route.perform(text);
@@ -288,6 +300,9 @@ void ClientPostRequest::requestFailed(const std::shared_ptr<HXHTTPRequest>& requ
   // A post that failed is over: its "StartSend" ends now, also where its receiver says nothing
   // (a repost without a comment, a seminar post) or nothing is delivered.  (On the next turn:
   // the queue counts the request until this returns, and the bar comes back while others run.)
+  if (!isAuthenticationCancel(request) &&
+      routeOfRequest(request).action.name() == "postStatusCallback:")
+    tellUnkeptDraft();
   if (!finishShown_)
     performSelectorAfterDelay(
         selector(weakSelf<ClientPostRequest>(), &ClientPostRequest::removeView, "removeView:"), {},
@@ -317,8 +332,10 @@ void ClientPostRequest::requestNormalFailed(const std::shared_ptr<HXHTTPRequest>
   route.perform(Value(errorDescriptionOf(request)));
   // The feedback composer has left as after any send: feedback that never reached the server
   // says so, as its success does (its draft stays).
-  if (route.action.name() == "postStatusCallback:")
+  if (route.action.name() == "postStatusCallback:") {
     postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+    tellUnkeptDraft();
+  }
 }
 
 void ClientPostRequest::requestNormalInfoFinished(const std::shared_ptr<HXHTTPRequest>& request) {

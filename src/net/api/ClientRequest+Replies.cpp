@@ -1,10 +1,12 @@
 // The content-server client's own reply handlers: the outcome of comments, reposts, shares,
 // product feedback and seminar posts for the status bar and the bus, the location report, the
 // banner list, and the text cleaning the reply parser uses.
+#include <cstdlib>
 #include <map>
 
 #include "Foundation/NSString.h"
 #include "UIKit/UIImage.h"
+#include "core/CommentDrafts.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -69,6 +71,24 @@ Selector ClientRequest::replyHandlerNamed(std::string_view name) {
 
 // ---- posting replies --------------------------------------------------------------------------
 
+Selector ClientRequest::sentCommentHandler(std::string_view name, const Value& post,
+                                           const Value& text) {
+  Selector named = replyHandlerNamed(name);
+  std::weak_ptr<ClientRequest> self = weakSelf<ClientRequest>();
+  SentComment sent{std::strtoll(textOf(post).c_str(), nullptr, 10), textOf(text)};
+  return Selector(std::string(name), self, [self, named, sent](const Value& reply) {
+    auto client = self.lock();
+    if (!client) return;
+    client->replying_ = sent;
+    named(reply);
+    client->replying_.reset();
+  });
+}
+
+void ClientRequest::forgetSentDraft() {
+  if (replying_) CommentDrafts::forgetSent(replying_->post, replying_->text);
+}
+
 void ClientRequest::nolyCommentCallBack(const Value& reply) {
   commentCallBack(reply);
 }
@@ -79,7 +99,7 @@ void ClientRequest::commentCallBack(const Value& reply) {
   if (comment && comment->commentId != 0) {
     postQueue_->postFinish(Value(ServerResult::getCommentStringIsOk(true)));
     postNotification(kCommentResult, Value(text), RequestType::CommentResultComment);
-    NSConfig::cleanLocalData();
+    forgetSentDraft();
     return;
   }
   if (ServerResult::resultWithZizaJSONString(text)->resultCode == kStatusDeleted)
@@ -92,7 +112,7 @@ void ClientRequest::retcommentCallBack(const Value& reply) {
   auto result = ServerResult::resultWithJSONString(textOf(reply));
   if (result->resultSuccess) {
     postNotification(kCommentResult, Value(), RequestType::CommentResultRepostWithComment);
-    NSConfig::cleanLocalData();
+    forgetSentDraft();
     return;
   }
   bool hasMessage = result->resultMsg.isString() && !result->resultMsg.string().empty();
@@ -117,7 +137,7 @@ void ClientRequest::onlyRetCallBack(const Value& reply) {
     return;
   }
   postNotification(kCommentResult, Value(), RequestType::CommentResultRepost);
-  NSConfig::cleanLocalData();
+  forgetSentDraft();
 }
 
 void ClientRequest::shareToZizaWeiboCallBack(const Value& reply) {
@@ -162,12 +182,12 @@ void ClientRequest::seminarWriteCallBack(const Value& reply, const std::string& 
       postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
     return;
   }
-  // Only the draft that went out: one written since for another text stays.
-  for (std::string_view kind : {kSeminarRecommendDraftSuffix, kSeminarQuestionDraftSuffix}) {
-    const std::string key = draft + std::string(kind);
-    if (NSConfig::readCacheValueWithKey(key) == Value(sent))
-      NSConfig::setCacheValue(Value(""), key);
-  }
+  // Only the draft that went out (the recommendation, or the question to one host): one written
+  // since for another text stays.
+  NSConfig::readCacheValuesWithPrefix(draft + "_")
+      ->enumerate([&](const std::string& key, const Value& kept) {
+        if (kept == Value(sent)) NSConfig::setCacheValue(Value(""), key);
+      });
 }
 
 void ClientRequest::showPostMsg() {

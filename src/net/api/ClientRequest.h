@@ -521,8 +521,13 @@ class ClientRequest : public NSObject,
   // The handler of the given name ("retcommentCallBack:" ...) bound to this client; an unset
   // selector for a name the client does not answer.
   Selector replyHandlerNamed(std::string_view name);
+  // The handler of the given name for the reply to a comment, reply or repost of a post with
+  // that text: as the named one, and a reply that reports success forgets the post's draft when
+  // it is that text (CommentDrafts::forgetSent).
+  Selector sentCommentHandler(std::string_view name, const Value& post, const Value& text);
   // A comment or reply to a comment: the status bar tells the outcome; a comment the server
-  // made goes on "comment_result" (type 32, the reply as data) and the comment draft is cleared.
+  // made goes on "comment_result" (type 32, the reply as data) and the draft that went out is
+  // forgotten.
   void nolyCommentCallBack(const Value& reply);
   void commentCallBack(const Value& reply);
   // A repost with comment (type 31) and without (type 11) on "comment_result" when it worked.
@@ -651,6 +656,15 @@ class ClientRequest : public NSObject,
   // client registers anew, as one without a key does; true when that happened.
   bool registerAgainIfUnknown(const Value& reply);
   void bindFailed();
+
+  // What a success forgets: the draft of the post whose reply is being handled, when it is the
+  // text that went out (set by sentCommentHandler around the named handler).
+  void forgetSentDraft();
+  struct SentComment {
+    int64_t post = 0;
+    std::string text;
+  };
+  std::optional<SentComment> replying_;
 
   int requestTimes_ = 0;
   // The seminar whose post is on its way (postDialog), for postDialogCallback.

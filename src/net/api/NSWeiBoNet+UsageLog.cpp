@@ -276,13 +276,27 @@ void NSWeiBoNet::learnFavourites() {
 namespace {
 
 // How far the device's clock may run ahead of the platform's and a post still count as made after
-// the draft was saved.
-constexpr double kDraftClockSlack = 600;
+// the draft was saved: the platform stamps whole seconds, and two clocks set by the network
+// differ by a few.
+constexpr double kDraftClockSlack = 5;
 // The reader's latest posts asked for.
 constexpr int kPublishedDraftPosts = 20;
 
-std::string trimmedDraft(std::string_view text) {
-  return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
+bool blankDraft(std::string_view text) {
+  return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet())
+      .empty();
+}
+
+// Whether the post's text is what the post composer sends for the draft: the draft itself, or,
+// from a topic's composer, "#<topic># " before it (the topic is not kept with the draft).
+bool sentFrom(std::string_view posted, std::string_view draft) {
+  if (posted == draft) return true;
+  if (posted.size() <= draft.size() || !posted.ends_with(draft) || !posted.starts_with("#"))
+    return false;
+  std::string_view head = posted.substr(0, posted.size() - draft.size());
+  if (!head.ends_with("# ")) return false;
+  std::string_view topic = head.substr(1, head.size() - 3);
+  return !topic.empty() && topic.find('#') == std::string_view::npos;
 }
 
 }  // namespace
@@ -292,7 +306,7 @@ void NSWeiBoNet::forgetPublishedDraft() {
   auto defaults = NSUserDefaults::standardUserDefaults();
   const std::string draft = defaults->stringForKey(kWriteTextKey).value_or("");
   const Value savedAt = defaults->objectForKey(kWriteTextTimeKey);
-  if (trimmedDraft(draft).empty() || !savedAt.isNumber()) return;
+  if (blankDraft(draft) || !savedAt.isNumber()) return;
   draftEngine_ = WBEngine::create();
   draftEngine_->takeAccountOf(*weiboEngine_);
   auto self = weakSelf<NSWeiBoNet>();
@@ -310,15 +324,20 @@ void NSWeiBoNet::publishedDraftAnswered(const std::string& draft, double savedAt
   // (released once the engine's callback has returned)
   performOnMainThread([keep = std::exchange(draftEngine_, nullptr)] {}, false);
   auto defaults = NSUserDefaults::standardUserDefaults();
-  if (defaults->stringForKey(kWriteTextKey).value_or("") != draft) return;
+  if (defaults->stringForKey(kWriteTextKey).value_or("") != draft ||
+      !(defaults->objectForKey(kWriteTextTimeKey) == Value(savedAt)))
+    return;
   auto posts = ZizaJsonStatusParser::parseDicToStatuses(textOf(reply));
   if (!posts) return;
-  const std::string start = trimmedDraft(draft);
+  // The post the composer sent from this draft: its text, made once the draft was saved (the
+  // composer saves it as it sends).  Its picture went with it only when the post has one.
   for (const auto& post : *posts) {
     if (!post || double(post->createdAt) + kDraftClockSlack < savedAt) continue;
-    if (!trimmedDraft(post->text).starts_with(start)) continue;
-    for (std::string_view key : {kWriteTextKey, kWriteImageKey, kWriteTextTimeKey})
-      defaults->removeObjectForKey(key);
+    if (!sentFrom(std::string_view(post->text), draft)) continue;
+    defaults->removeObjectForKey(kWriteTextKey);
+    defaults->removeObjectForKey(kWriteTextTimeKey);
+    if (!post->originalPic.empty() || !post->bmiddlePic.empty() || !post->thumbnailPic.empty())
+      defaults->removeObjectForKey(kWriteImageKey);
     PendingWrites::synchronizeDefaults();
     return;
   }

@@ -66,11 +66,17 @@ struct Call {
   void replyToClient(std::string_view handler) const {
     client.setPostAction(client.replyHandlerNamed(handler), clientRef);
   }
-  // A repost reply: the handler that also reports the comment (`commentHandler`) when
-  // `withComment` reads as 1.
+  // The reply to a comment, reply or repost of the post (data item `post`) with the text (data
+  // item `text`) goes to one of the client's handlers, which forgets the post's draft of that
+  // text once it went out.
+  void replyToSent(std::string_view handler, size_t post, size_t text) const {
+    client.setPostAction(client.sentCommentHandler(handler, at(post), at(text)), clientRef);
+  }
+  // A repost reply (the post and its text are items 0 and 1): the handler that also reports the
+  // comment (`commentHandler`) when `withComment` reads as 1.
   void replyToRepost(const Value& withComment,
                      std::string_view commentHandler = "retcommentCallBack:") const {
-    replyToClient(withComment.intValue() == 1 ? commentHandler : "onlyRetCallBack:");
+    replyToSent(withComment.intValue() == 1 ? commentHandler : "onlyRetCallBack:", 0, 1);
   }
   // The client's single request, just sent, adds (or removes) the favourite of data item 0.
   void watchFavouriteWrite(bool adding) const {
@@ -329,7 +335,7 @@ const std::map<RequestType, Route>& routes() {
        {none,
         [](const Call& c) {
           c.client.showPostMsg();
-          c.replyToClient("nolyCommentCallBack:");
+          c.replyToSent("nolyCommentCallBack:", 0, 1);
           c.client.commentWeibo(c.at(0), c.at(1));
         },
         kUsageComment, 0}},
@@ -338,7 +344,7 @@ const std::map<RequestType, Route>& routes() {
        {none,
         [](const Call& c) {
           c.client.showPostMsg();
-          c.replyToClient("nolyCommentCallBack:");
+          c.replyToSent("nolyCommentCallBack:", 1, 2);
           c.client.replyCommentWeibo(c.at(1), c.at(2), c.at(0));
         },
         0, -1, [](const Call& c) { return Usage{kUsageComment, joined(c.at(0), c.at(1))}; }}},
@@ -359,7 +365,7 @@ const std::map<RequestType, Route>& routes() {
       {T::SeminarComment,
        {none,
         [](const Call& c) {
-          c.replyToClient("retcommentCallBack:");
+          c.replyToSent("retcommentCallBack:", 0, 1);
           c.client.commentDialog(c.at(0), c.at(1), c.at(2), c.at(3));
         }}},
       {T::SeminarRepost,

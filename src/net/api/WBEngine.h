@@ -132,6 +132,9 @@ class WBEngine : public NSObject, public ClientPlatformAccount, public WBAuthori
   // One-shot: the next call goes through the engine's queue.
   void setNeedAddToQueue(bool v) { needAddToQueue_ = v; }
   bool needPromptSelf() const { return needPromptSelf_; }
+  // The caller tells a failure of the next call itself (or, for a question asked in the
+  // background, not at all): the engine shows no prompt for it.
+  void setNeedPromptSelf(bool v) { needPromptSelf_ = v; }
   const std::shared_ptr<HXHTTPRequest>& request() const { return request_; }
   const std::shared_ptr<HXNetworkQueue>& taskQueue() const { return taskQueue_; }
   // "https://" + the platform's API host + "/2/".

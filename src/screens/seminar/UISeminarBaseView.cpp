@@ -514,6 +514,7 @@ void UISeminarBaseView::openAsk(const Value& hostValue) {
   auto write = std::make_shared<UISeminiarWriteViewCtrl>();
   write->setSendType(1);
   write->setEventId(seminar_ ? seminar_->seminarId : 0);
+  write->setHostKey(host->c_ziza_Id != 0 ? std::to_string(host->c_ziza_Id) : host->c_ziza_name);
   push(write);
   std::string text = "#" + NSLocalizedString("SeminarTitle") + "#提问：@" + host->c_ziza_name + " ";
   write->bodyTextView()->setText(text);

@@ -1,5 +1,6 @@
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
 
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSClass.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -30,6 +31,7 @@
 #include "model/User.h"
 #include "model/ZizaJsonStatusParser.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/ServerResult.h"
 #include "net/api/WBEngine.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/UIZMTextView.h"
@@ -57,16 +59,28 @@ void post(RequestType type, std::vector<Value> data, std::weak_ptr<NSObject> sen
   postNotificationObject(kGlobeRequest, msg);
 }
 
+// The platform's refusal of a follow of an account the reader follows already.
+constexpr int kAlreadyFollowing = 20506;
+
+// The reader follows the official account: the box is not offered to this reader again.
+void rememberFollowing(const std::string& reader) {
+  if (reader.empty()) return;
+  NSUserDefaults::standardUserDefaults()->setObject(Value(reader), kAttendUserIdKey);
+  PendingWrites::synchronizeDefaults();
+}
+
 // The platform's answer to the follow of the official account, asked for by the reader: the
-// account followed, or anything else (a failure, or no answer at all).
+// account followed (or followed already), or anything else (a failure, or no answer at all).
 void officialFollowAnswered(const std::string& reader, const Value& reply) {
-  auto user = ZizaJsonStatusParser::parseToUser(textOf(reply));
-  if (!user || user->userId == 0 || user->screenName != NSLocalizedString("OfficeSourceSubject")) {
+  const std::string text = textOf(reply);
+  auto user = ZizaJsonStatusParser::parseToUser(text);
+  const bool followed =
+      user && user->userId != 0 && user->screenName == NSLocalizedString("OfficeSourceSubject");
+  if (!followed && ServerResult::resultWithZizaJSONString(text)->resultCode != kAlreadyFollowing) {
     tellFailure(NSLocalizedString("添加关注失败"));
     return;
   }
-  NSUserDefaults::standardUserDefaults()->setObject(Value(reader), kAttendUserIdKey);
-  PendingWrites::synchronizeDefaults();
+  rememberFollowing(reader);
 }
 
 }  // namespace
@@ -150,6 +164,9 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
       label->setText("关注" + NSLocalizedString("PRODUCTNAME"));
       if (!isDayTheme()) label->setTextColor(UIBkImageView::getFontColor());
       bar->addSubview(label);
+      followBox_ = box;
+      followLabel_ = label;
+      askWhetherFollowing();
     }
     if (sendType_ == 0) {
       auto at = UIButton::buttonWithType(UIButtonType::Custom);
@@ -178,16 +195,33 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
 }
 
 std::string UISeminiarWriteViewCtrl::draftKey() const {
+  std::string key = std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId_);
+  if (sendType_ != 1) return key + std::string(kSeminarRecommendDraftSuffix);
+  key += std::string(kSeminarQuestionDraftSuffix);
+  return hostKey_.empty() ? key : key + "_" + hostKey_;
+}
+
+std::string UISeminiarWriteViewCtrl::sharedQuestionKey() const {
   return std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId_) +
-         std::string(sendType_ == 1 ? kSeminarQuestionDraftSuffix : kSeminarRecommendDraftSuffix);
+         std::string(kSeminarQuestionDraftSuffix);
 }
 
 void UISeminiarWriteViewCtrl::setLastStr() {
   Value saved = NSConfig::readCacheValueWithKey(draftKey());
-  if (!saved.isString() || saved.string().empty()) return;
-  std::string text(saved.string());
-  // A question kept for another host waits for that host.
+  std::string text = saved.isString() ? std::string(saved.string()) : std::string();
+  const bool shared = text.empty() && sendType_ == 1 && draftKey() != sharedQuestionKey();
+  if (shared) {
+    // A question an earlier version kept for the whole seminar is the host's it names.
+    Value kept = NSConfig::readCacheValueWithKey(sharedQuestionKey());
+    if (kept.isString()) text = kept.string();
+  }
+  if (text.empty()) return;
   if (!defaultString_.empty() && !text.starts_with(defaultString_)) return;
+  if (shared) {
+    // Moved under its host: the seminar's single key then holds no other host's question.
+    NSConfig::setCacheValue(Value(text), draftKey());
+    NSConfig::setCacheValue(Value(""), sharedQuestionKey());
+  }
   restoring_ = true;
   bodyTextView()->setText(text);
   restoring_ = false;
@@ -282,18 +316,46 @@ void UISeminiarWriteViewCtrl::cancel() {
     std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
                           ? text.substr(defaultString_.size())
                           : text;
-    Value stored = NSConfig::readCacheValueWithKey(draftKey());
-    // A blank text forgets only a draft of this host (a question kept for another waits).
-    bool mine = !stored.isString() || defaultString_.empty() ||
-                std::string(stored.string()).starts_with(defaultString_);
-    if (!trimmedPost(own).empty() || mine) {
+    const bool blank = trimmedPost(own).empty();
+    // A blank text forgets this draft; where there is none, nothing is written.
+    if (!blank || !textOf(NSConfig::readCacheValueWithKey(draftKey())).empty()) {
       NSErrorPtr refused;
-      bool written = NSConfig::setCacheValue(Value(trimmedPost(own).empty() ? std::string() : text),
-                                             draftKey(), &refused);
+      bool written =
+          NSConfig::setCacheValue(Value(blank ? std::string() : text), draftKey(), &refused);
       if (!draftNotice_.mayLeave(draftNotice_.saved(written, refused))) return;
     }
   }
   UINavibarBaseViewCtrl::cancel();
+}
+
+void UISeminiarWriteViewCtrl::askWhetherFollowing() {
+  // The platform knows whether the reader follows the official account (a binding with
+  // 同时关注官方微博 follows it, and so may another device).  Asked on an engine of the screen's
+  // own, in the background: the reader's other platform requests go on, and a question that
+  // finds no answer says nothing (the box stays, as offered).
+  auto platform = NSWeiBoNet::getNetEngine()->weiboEngine();
+  if (!NSWeiBoNet::isLoginedNoPrompt() || !platform || platform->userID().empty()) return;
+  followCheck_ = WBEngine::create();
+  followCheck_->takeAccountOf(*platform);
+  followCheck_->setNeedPromptSelf(true);
+  followCheck_->setAction(
+      selector(weakSelf<UISeminiarWriteViewCtrl>(), &UISeminiarWriteViewCtrl::followingAnswered,
+               "followingAnswered:"),
+      weakSelf<NSObject>());
+  followCheck_->getUserRelationship(Value(NSLocalizedString("OfficeSourceSubject")));
+}
+
+void UISeminiarWriteViewCtrl::followingAnswered(const Value& reply) {
+  Value relation = objectFromJSONString(textOf(reply));
+  if (!relation.isDictionary() || !relation["target"]["followed_by"].boolValue()) return;
+  rememberFollowing(writerUserID());
+  // Following already: the box goes, and nothing is followed with the send.
+  hasAttended_ = true;
+  bAttendtion_ = false;
+  if (auto box = followBox_.lock()) box->removeFromSuperview();
+  if (auto label = followLabel_.lock()) label->removeFromSuperview();
+  if (sendType_ != 0)
+    if (auto bar = view()->viewWithTag(kBarTag)) bar->removeFromSuperview();
 }
 
 void UISeminiarWriteViewCtrl::followOfficialAccount() {

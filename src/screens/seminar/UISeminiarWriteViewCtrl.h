@@ -4,17 +4,23 @@
 // printable ASCII a half each, line breaks nothing); a fixed default text cannot be edited away.
 // "发送" posts the text (bus request 48, kind "3" for a recommendation, "1" for a question) and
 // leaves; with the follow box ticked (it starts ticked, shown only to a reader who does not yet
-// follow the service's official account) it also follows that account (request 25), and once
-// the platform says the reader follows it, remembers the reader's id under "AttendUserIdKey"; a
-// follow that failed is told, and the box is offered again.  A text over 140 units
+// follow the service's official account; for a bound reader the platform is asked as the screen
+// opens, and the box goes when it says the reader follows it) it also follows that account
+// (request 25), and once the platform says the reader follows it ("already followed" included),
+// remembers the reader's id under "AttendUserIdKey"; a follow that failed is told, and the box
+// is offered again.  A text over 140 units
 // ("StatusTooLong") or blank after the default text ("NoWordError") is refused with a prompt and
 // nothing is sent.
 // The text sent is the seminar's draft of its kind until the server takes it (the content-server
-// client forgets it then): a send that fails keeps it, and the bar says so.  返回 keeps what was
-// typed as the draft too (a blank text forgets a draft of the same host).  A draft the storage
-// will not take waits in memory, and the reader is told; 返回 then stays once, with the text.
-// After the push the caller fills bodyTextView, sets the default text, calls checkText and then
-// setLastStr, which puts back the draft (a question only to the host it was asked of).
+// client forgets it then): a send that fails keeps it, and the bar says so.  A question is kept
+// per host ("write_seminar_id_is_<id>_ask_<host>", the host's platform id, or its name when it
+// has none), so that a question to one host never replaces another's; one kept by an earlier
+// version under the seminar's single question key ("..._ask") opens for the host it names and
+// moves under that host.  返回 keeps what was typed as the draft too (a blank text forgets this
+// host's).  A draft the storage will not take waits in memory, and the reader is told; 返回 then
+// stays once, with the text.
+// After the push the caller sets the host (a question), fills bodyTextView, sets the default
+// text, calls checkText and then setLastStr, which puts back the draft.
 // Main thread only.
 #pragma once
 
@@ -30,6 +36,7 @@
 class UIButton;
 class UILabel;
 class UIZMTextView;
+class WBEngine;
 
 class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
                                 public UITextViewDelegate,
@@ -47,6 +54,9 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   void setSendType(int type) { sendType_ = type; }
   int64_t eventId() const { return eventId_; }
   void setEventId(int64_t id) { eventId_ = id; }
+  // Whom a question is asked of: the host's platform id, or its name when it has none.
+  const std::string& hostKey() const { return hostKey_; }
+  void setHostKey(std::string host) { hostKey_ = std::move(host); }
   // The text input (the view loads for it).
   const std::shared_ptr<UIZMTextView>& bodyTextView();
   const std::string& defaultString() const { return defaultString_; }
@@ -77,15 +87,27 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
                                           long buttonIndex) override;
 
  private:
-  // The seminar's draft of this kind (the cache store).
+  // The draft of this kind (the cache store): the seminar's recommendation, or its question to
+  // this host.
   std::string draftKey() const;
+  // Where a question was kept before questions were kept per host (the seminar's one).
+  std::string sharedQuestionKey() const;
   void followOfficialAccount();
+  // Asks the platform whether the reader follows the official account already; the answer takes
+  // the follow box away when so.
+  void askWhetherFollowing();
+  void followingAnswered(const Value& reply);
 
   int sendType_ = 0;
   int64_t eventId_ = 0;
+  std::string hostKey_;
   std::shared_ptr<UIZMTextView> bodyTextView_;
   std::shared_ptr<UIButton> sendButton_;
   std::shared_ptr<UILabel> restCountLabel_;
+  std::weak_ptr<UIButton> followBox_;
+  std::weak_ptr<UILabel> followLabel_;
+  // The platform asked whether the reader follows the official account.
+  std::shared_ptr<WBEngine> followCheck_;
   bool hasAttended_ = false;
   bool bAttendtion_ = false;
   std::string defaultString_;

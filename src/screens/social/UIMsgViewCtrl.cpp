@@ -16,6 +16,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwipeGestureRecognizer.h"
+#include "core/CommentDrafts.h"
 #include "core/DayTheme.h"
 #include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
@@ -473,41 +474,20 @@ void UIMsgViewCtrl::send(const Value&) {
   if (!writeDraft(text, &refused)) tellDraftNotSaved(refused);
 }
 
-namespace {
-
-// A stored draft value as text; empty when there is none.
-std::string draftValue(std::string_view key) {
-  Value v = NSConfig::readValueWithKey(key);
-  return v.isString() || v.isNumber() ? v.description() : std::string();
-}
-
-// Whether the stored draft is the one of that post.
-bool draftIsOf(int64_t weiboId) {
-  std::string draftId = draftValue(kMsgWeiboIdKey);
-  return !draftId.empty() && std::strtoll(draftId.c_str(), nullptr, 10) == weiboId;
-}
-
-}  // namespace
-
 bool UIMsgViewCtrl::writeDraft(const std::string& text, NSErrorPtr* refused) {
-  bool written = true;
-  for (const auto& [value, key] :
-       {std::pair{Value(text), kMsgTextKey},
-        {Value(std::to_string(weiboId_)), kMsgWeiboIdKey},
-        {Value(std::string(bCommentAndRepost_ ? "1" : "0")), kMsgSelectAllKey}})
-    if (!NSConfig::setValue(value, key, *refused ? nullptr : refused)) written = false;
-  return written;
+  return CommentDrafts::keep(weiboId_, {text, bCommentAndRepost_ ? "1" : "0"},
+                             *refused ? nullptr : refused);
 }
 
 bool UIMsgViewCtrl::keepDraft() {
-  // Untouched, the composer shows what its opener or the draft put there: the draft there is,
-  // maybe another post's, stays.
+  // Untouched, the composer shows what its opener or the draft put there: the draft there is
+  // stays.
   if (!edited_ || !textV_) return true;
   const std::string text = textV_->text();
   if (composer::isBlank(text)) {
-    // Emptied by the reader: nothing is left to keep, and a draft of this post goes (one the
+    // Emptied by the reader: nothing is left to keep, and this post's draft goes (one the
     // storage will not forget yet waits in memory, which the composer reads).
-    if (draftIsOf(weiboId_)) NSConfig::cleanLocalData();
+    CommentDrafts::forget(weiboId_);
     return true;
   }
   NSErrorPtr refused;
@@ -516,15 +496,12 @@ bool UIMsgViewCtrl::keepDraft() {
 }
 
 void UIMsgViewCtrl::loadLocalData() {
-  if (!draftIsOf(weiboId_)) return;
-  std::string text = draftValue(kMsgTextKey);
-  if (!text.empty()) {
-    textV()->setText(text);
-    rang_ = NSMakeRange(utf16Length(text), 0);
-  }
-  std::string on = draftValue(kMsgSelectAllKey);
-  if (!on.empty()) {
-    bCommentAndRepost_ = on != "0";
+  auto draft = CommentDrafts::of(weiboId_);
+  if (!draft) return;
+  textV()->setText(draft->text);
+  rang_ = NSMakeRange(utf16Length(draft->text), 0);
+  if (!draft->selectAll.empty()) {
+    bCommentAndRepost_ = draft->selectAll != "0";
     showSametime();
   }
   checkText();

@@ -8,13 +8,14 @@
 //   the content-server client handles the reply), and a repost (11, or 50 for a seminar post)
 //   after it when the same-time switch is on for a comment or a reply; then the screen closes
 //   once: msgDelegate hears msgSendOk, "COMMENT_CALLBACK" is posted, it pops.
-// - The text is remembered as the draft of that post in the "config" store ("msg_text_key",
-//   "msg_weiboId_key", "msg_select_all_key"; one draft for the app, put away per account on
-//   log-out): on send, and on 返回 once the reader has changed the text (emptied, it forgets
-//   the draft of this post only; untouched, whatever draft there is stays).  Reopened for the
-//   same post it comes back half a second after the screen opens.  A draft the storage will not
-//   take (full, or not writable) is said, waits in the store's memory (the composer reopened
-//   finds it) and is written as soon as the storage takes it; 返回 then stays the first time.
+// - The text is remembered as the draft of that post (CommentDrafts: one per post, put away
+//   per account on log-out): on send, and on 返回 once the reader has changed the text
+//   (emptied, it forgets this post's draft; untouched, the draft stays); another post's draft
+//   is never touched.  Reopened for the same post it comes back half a second after the
+//   screen opens; the content-server client forgets it once the server took that text.  A draft the
+//   storage will not take (full, or not writable) is said, waits in the store's memory (the
+//   composer reopened finds it) and is written as soon as the storage takes it; 返回 then stays the
+//   first time.
 // - The count is the weighted length (NSGlobe::convertToInt) against 140.
 // Main thread only.
 #pragma once

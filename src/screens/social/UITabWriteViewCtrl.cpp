@@ -667,8 +667,11 @@ void UITabWriteViewCtrl::sendStatus() {
     auto field = std::dynamic_pointer_cast<UITextField>(view()->viewWithTag(kContactFieldTag));
     text = (field ? field->text() : std::string()) + " " + text;
   }
-  // The text goes out either way; a draft the storage would not take is said, and waits.
-  if (!saveStatus()) draftNotice_.heard();
+  // The text goes out either way, and its draft is kept until the post went out.  Storage that
+  // will not keep the draft puts nothing at risk while the post goes: the post's reply says it
+  // only if the post did not go out (ClientPostRequest), and the composer leaves without a word.
+  draftNotice_.heard();
+  saveStatus();
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);

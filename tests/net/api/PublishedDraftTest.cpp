@@ -1,7 +1,9 @@
 // A launch that finds the post composer's draft asks the platform for the reader's own latest
-// posts, and the draft goes only when one of them was made after the draft was last saved and
-// begins with its text: an older post that begins with it, a post that only holds it, or a
-// draft the reader changed while the answer was on its way leave the draft as it is.
+// posts, and the draft goes only when one of them is what the composer sent from it: its text as
+// sent (the draft itself, or after a topic composer's "#topic# "), made once the draft was saved
+// (a few seconds' difference of clocks allowed); its picture goes only when that post has one.
+// An earlier post, one that only begins with the draft, or a draft the reader changed while the
+// answer was on its way leave the draft as it is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,11 +27,16 @@ class PublishedDraftTest : public platformtest::PlatformTest {
     defaults->setObject(Value::data("jpeg"), kWriteImageKey);
     defaults->setObject(Value(kDraftSaved), kWriteTextTimeKey);
   }
-  // The reader's timeline as the platform answers it: one post of the text made then.
-  void answerWithPost(const std::string& text, const std::string& createdAt) {
+  // The reader's timeline as the platform answers it: one post of the text made then, with a
+  // picture or without.
+  void answerWithPost(const std::string& text, const std::string& createdAt, bool picture = false) {
+    const std::string pictures =
+        picture ? R"("thumbnail_pic":"http://pic.zept.example/thumbnail/a.jpg",)"
+                  R"("original_pic":"http://pic.zept.example/large/a.jpg",)"
+                : "";
     const std::string reply = R"({"statuses":[{"id":3600000000000099,"created_at":")" + createdAt +
-                              R"(","text":")" + text +
-                              R"(","user":{"id":3100000001,"screen_name":"阅读者小周"}}]})";
+                              R"(","text":")" + text + R"(",)" + pictures +
+                              R"("user":{"id":3100000001,"screen_name":"阅读者小周"}}]})";
     platform->clearScripts();
     platform->script("/2/statuses/user_timeline.json",
                      zept::server::EndpointScript::replyWith(reply));
@@ -44,30 +51,52 @@ class PublishedDraftTest : public platformtest::PlatformTest {
   }
 };
 
-TEST_F(PublishedDraftTest, OnlyAPostMadeSinceTheDraftThatBeginsWithItTakesTheDraft) {
+TEST_F(PublishedDraftTest, OnlyThePostSentFromTheDraftTakesIt) {
   bindReader();
   struct Case {
     const char* name;
     const char* post;
     const char* createdAt;
-    bool forgotten;
+    bool picture;           // the post has one
+    bool textForgotten;     // the draft's text and its time
+    bool pictureForgotten;  // the draft's picture
   } cases[] = {
-      {"made since, beginning with it", "展会第一天，人很多", "Mon Jun 03 09:05:00 +0800 2013",
-       true},
-      {"made since, the draft alone", "展会第一天", "Mon Jun 03 09:01:00 +0800 2013", true},
-      {"made before the draft", "展会第一天，人很多", "Mon Jun 03 07:00:00 +0800 2013", false},
-      {"holding it but not beginning with it", "昨天：展会第一天", "Mon Jun 03 09:05:00 +0800 2013",
+      {"the draft as sent, with its picture", "展会第一天", "Mon Jun 03 09:00:03 +0800 2013", true,
+       true, true},
+      {"sent from a topic's composer", "#展会# 展会第一天", "Mon Jun 03 09:00:02 +0800 2013", true,
+       true, true},
+      {"sent without a picture", "展会第一天", "Mon Jun 03 09:00:02 +0800 2013", false, true,
        false},
+      {"made a few seconds before, as clocks differ", "展会第一天",
+       "Mon Jun 03 08:59:57 +0800 2013", true, true, true},
+      {"made a minute before the draft", "展会第一天", "Mon Jun 03 08:59:00 +0800 2013", true,
+       false, false},
+      {"made since, beginning with it", "展会第一天，人很多", "Mon Jun 03 09:05:00 +0800 2013",
+       true, false, false},
+      {"made since, holding it after a text", "昨天：展会第一天", "Mon Jun 03 09:05:00 +0800 2013",
+       true, false, false},
+      {"made since, after a mark that is no topic's", "#展会#展会第一天",
+       "Mon Jun 03 09:05:00 +0800 2013", true, false, false},
   };
   auto defaults = NSUserDefaults::standardUserDefaults();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     keepDraft("展会第一天");
-    answerWithPost(c.post, c.createdAt);
+    answerWithPost(c.post, c.createdAt, c.picture);
     ASSERT_NO_FATAL_FAILURE(askAndWait());
-    for (auto key : {kWriteTextKey, kWriteImageKey, kWriteTextTimeKey})
-      EXPECT_EQ(defaults->objectForKey(key).isNil(), c.forgotten) << key;
+    for (auto key : {kWriteTextKey, kWriteTextTimeKey})
+      EXPECT_EQ(defaults->objectForKey(key).isNil(), c.textForgotten) << key;
+    EXPECT_EQ(defaults->objectForKey(kWriteImageKey).isNil(), c.pictureForgotten);
   }
+}
+
+// A one-character draft is no beginning of every post that starts with that character.
+TEST_F(PublishedDraftTest, AShortDraftStaysWhateverThePostsBeginWith) {
+  bindReader();
+  keepDraft("好");
+  answerWithPost("好消息：展会延期", "Mon Jun 03 09:00:30 +0800 2013");
+  ASSERT_NO_FATAL_FAILURE(askAndWait());
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kWriteTextKey), "好");
 }
 
 TEST_F(PublishedDraftTest, ADraftChangedWhileThePlatformAnswersStays) {

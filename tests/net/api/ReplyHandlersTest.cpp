@@ -17,6 +17,7 @@
 #include "Foundation/NSURL.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIImage.h"
+#include "core/CommentDrafts.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/ChannelCatalogueFixture.h"
@@ -57,6 +58,9 @@ constexpr const char* kChannelList =
     R"([{"ID":101,"Name":"行业要闻","TemplateId":"EditorSuggestion"},)"
     R"({"ID":104,"Name":"渠道零售","TemplateId":"EditorSuggestion"}])";
 
+// A post of no case, with a draft of its own.
+constexpr int64_t kOtherPost = 3589120000077777;
+
 class ReplyHandlersTest : public WriteTest {
  protected:
   void SetUp() override {
@@ -85,7 +89,7 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
     std::string result;
     // The status-bar event that tells the reader the outcome; "" when none is due.
     std::string bar;
-    // Whether the comment draft is cleared.
+    // Whether the draft of the post that went out, which is the text sent, is forgotten.
     bool clearsDraft;
   };
   const std::vector<Case> cases = {
@@ -123,7 +127,12 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bus.clear();
-    NSConfig::setValue(Value("未发出的评论"), kMsgTextKey);
+    // The post's draft is the text sent; another post's draft is another text.
+    const bool reply = c.type == RequestType::ReplyToComment;
+    const int64_t postId = std::strtoll(textOf(c.data[reply ? 1 : 0]).c_str(), nullptr, 10);
+    const std::string sent = textOf(c.data[reply ? 2 : 1]);
+    CommentDrafts::keep(postId, {sent, "0"});
+    CommentDrafts::keep(kOtherPost, {"另一条的草稿", "0"});
     server.clearRequests();
     post(c.type, c.data);
     ASSERT_TRUE(waitFor([&] {
@@ -158,8 +167,11 @@ TEST_F(ReplyHandlersTest, CommentsRepostsAndProductFeedbackReportOnTheBusAndInTh
     if (c.result.empty()) {
       EXPECT_TRUE(bus.messages(kCommentResult).empty());
     }
-    EXPECT_EQ(NSConfig::readValueWithKey(kMsgTextKey).description(),
-              c.clearsDraft ? "" : "未发出的评论");
+    EXPECT_EQ(CommentDrafts::of(postId).has_value(),
+              !c.clearsDraft && !sent.empty() && postId != 0);
+    ASSERT_TRUE(CommentDrafts::of(kOtherPost));
+    EXPECT_EQ(CommentDrafts::of(kOtherPost)->text, "另一条的草稿");
+    CommentDrafts::forget(postId);
     advance(1.5);
   }
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSPropertyList.h"
+#include "Foundation/NSString.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UINavigationController.h"
@@ -33,6 +35,12 @@ namespace {
 using seminartest::seminar;
 
 constexpr const char* kQuestionPrefix = "#在线研讨会#提问：@童品渠道研究 ";
+constexpr const char* kFirstHostsPrefix = "#在线研讨会#提问：@暖阳母婴连锁 ";
+// Where the questions to the two hosts are kept (the page's hosts have no platform id: by name),
+// and where an earlier version kept the seminar's one question.
+constexpr const char* kQuestionKey = "write_seminar_id_is_1_ask_童品渠道研究";
+constexpr const char* kFirstHostsKey = "write_seminar_id_is_1_ask_暖阳母婴连锁";
+constexpr const char* kSharedQuestionKey = "write_seminar_id_is_1_ask";
 constexpr int64_t kFollowingReader = 3100000001;
 
 // A home that takes writes, or storage that refuses them (null when this machine cannot make it).
@@ -73,14 +81,15 @@ class SeminarWriteScreenTest : public seminartest::SeminarScreenTest {
   }
 
   // The write screen opened from the live seminar's page as the reader opens it: 推荐给好友 in
-  // the page's head (send type 0), or 向TA提问 on the second host's row (send type 1); null when
-  // none opened.
-  std::shared_ptr<UISeminiarWriteViewCtrl> openWrite(int sendType) {
+  // the page's head (send type 0), or 向TA提问 on a host's row (send type 1: the second host's
+  // unless another row is named); null when none opened.
+  std::shared_ptr<UISeminiarWriteViewCtrl> openWrite(int sendType, int hostRow = 2) {
     ShownFeedback::dismissPrompt();
     if (sendType == 0) {
       if (!ScreenDriver::tapText("推荐给好友")) return nullptr;
     } else {
-      auto cell = page_->seminarView()->ctableView()->cellForRowAtIndexPath(NSIndexPath{0, 2});
+      auto cell =
+          page_->seminarView()->ctableView()->cellForRowAtIndexPath(NSIndexPath{0, hostRow});
       std::shared_ptr<UIButton> ask;
       std::function<void(const std::shared_ptr<UIView>&)> find =
           [&](const std::shared_ptr<UIView>& v) {
@@ -172,8 +181,7 @@ TEST_P(SeminarWriteDraftTest, WhatWasTypedSurvivesASendThatFailedAndIsThereWhenI
     const char* key;
   };
   const Kind kinds[] = {
-      {1, "会后有回放吗", std::string(kQuestionPrefix) + "会后有回放吗",
-       "write_seminar_id_is_1_ask"},
+      {1, "会后有回放吗", std::string(kQuestionPrefix) + "会后有回放吗", kQuestionKey},
       {0, "，欢迎报名", "一起来提问吧，欢迎报名", "write_seminar_id_is_1_recommend"},
   };
   content.stop();
@@ -311,7 +319,64 @@ TEST_F(SeminarWriteScreenTest, AKeptQuestionIsOnlyItsHostsAndGoesOnceItWentOut) 
   write = openWrite(1);
   ASSERT_TRUE(write);
   EXPECT_EQ(write->bodyTextView()->text(), kQuestionPrefix);
-  EXPECT_EQ(NSConfig::readCacheValueWithKey("write_seminar_id_is_1_ask"), Value(""));
+  EXPECT_EQ(NSConfig::readCacheValueWithKey(kQuestionKey), Value(""));
+}
+
+// Each host's question is kept for that host: typed to one host and left with 返回, typed to the
+// other and left, sent to the other and failed, each host's 向TA提问 opens with its own, and the
+// stored file holds both.  A question an earlier version kept for the whole seminar opens for
+// the host it names, and only there.
+TEST_F(SeminarWriteScreenTest, AQuestionToOneHostNeverReplacesAnothers) {
+  NSConfig::setCacheValue(Value(std::string(kQuestionPrefix) + "旧版本的问题"), kSharedQuestionKey);
+  openPage("2010000007");
+  auto write = openWrite(1, 1);
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->bodyTextView()->text(), kFirstHostsPrefix);
+  ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("几点开始"));
+  write.reset();
+  back();
+  write = openWrite(1);
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->bodyTextView()->text(), std::string(kQuestionPrefix) + "旧版本的问题");
+  // (the earlier question goes: the reader types another one to this host)
+  ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+  write->bodyTextView()->setSelectedRange(NSMakeRange(write->bodyTextView()->textLength(), 0));
+  ASSERT_TRUE(ScreenDriver::deleteBackward(utf16Length("旧版本的问题")));
+  ASSERT_TRUE(ScreenDriver::typeText("有样品吗"));
+  write.reset();
+  back();
+
+  auto shownFor = [&](int row) {
+    auto screen = openWrite(1, row);
+    std::string text = screen ? screen->bodyTextView()->text() : std::string("(none)");
+    screen.reset();
+    back();
+    return text;
+  };
+  EXPECT_EQ(shownFor(1), std::string(kFirstHostsPrefix) + "几点开始");
+  EXPECT_EQ(shownFor(2), std::string(kQuestionPrefix) + "有样品吗");
+
+  // Sent to the second host and failed: kept for it, and the first host's stays.
+  content.stop();
+  write = openWrite(1);
+  ASSERT_TRUE(write);
+  ASSERT_TRUE(ScreenDriver::tap(followBox()));
+  ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("，多少钱"));
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  write.reset();
+  watch(3);
+  EXPECT_EQ(shownFor(1), std::string(kFirstHostsPrefix) + "几点开始");
+  EXPECT_EQ(shownFor(2), std::string(kQuestionPrefix) + "有样品吗，多少钱");
+
+  Value stored =
+      propertyListWithContentsOfFile(NSConfig::getCacheConfigPath(kCacheConfigStoreName));
+  EXPECT_EQ(stored[std::string(kFirstHostsKey)],
+            Value(std::string(kFirstHostsPrefix) + "几点开始"));
+  EXPECT_EQ(stored[std::string(kQuestionKey)],
+            Value(std::string(kQuestionPrefix) + "有样品吗，多少钱"));
+  EXPECT_EQ(stored[std::string(kSharedQuestionKey)], Value(""));
 }
 
 // The follow box ticked, the platform out of reach: the send goes on, the failed follow is told
@@ -364,6 +429,73 @@ TEST_F(SeminarWriteScreenTest, TheOfficialAccountCountsAsFollowedOnlyOnceThePlat
   ASSERT_TRUE(write);
   EXPECT_FALSE(followBox()) << window->dump();
   EXPECT_FALSE(write->view()->viewWithTag(UISeminiarWriteViewCtrl::kBarTag));
+}
+
+// A reader who follows the official account already (followed with a question once, and the
+// binding made anew since, which forgets whom the app saw follow) is not offered the follow: the
+// platform says so as the screen opens, and the box goes.  Where the platform cannot say, the box
+// is offered, and its "already followed" counts as followed: no failure is told, and the box
+// does not come back.
+TEST_F(SeminarWriteScreenTest, AReaderWhoFollowsTheOfficialAccountIsNotOfferedTheFollow) {
+  constexpr int64_t kOfficialAccount = 3100000004;
+  NSUserDefaults::standardUserDefaults()->removeObjectForKey(kAttendUserIdKey);
+  openPage(std::to_string(kFollowingReader));
+  bindReaderAtPlatform();
+  auto attended = [] {
+    return NSUserDefaults::standardUserDefaults()->stringForKey(kAttendUserIdKey).value_or("");
+  };
+  auto write = openWrite(1);
+  ASSERT_TRUE(write);
+  ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("请问"));
+  ASSERT_TRUE(followBox()) << window->dump();
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  write.reset();
+  ASSERT_TRUE(
+      MainLoop::runUntil([&] { return attended() == std::to_string(kFollowingReader); }, 10));
+  ASSERT_TRUE(platform().follows(kFollowingReader, kOfficialAccount));
+  watch(2);
+  // (as a binding leaves it)
+  NSUserDefaults::standardUserDefaults()->setObject(Value(""), kAttendUserIdKey);
+
+  const size_t follows = platform().requests("/2/friendships/create.json").size();
+  for (int sendType : {1, 0}) {
+    SCOPED_TRACE(sendType);
+    write = openWrite(sendType);
+    ASSERT_TRUE(write);
+    EXPECT_TRUE(MainLoop::runUntil([&] { return !followBox(); }, 10)) << window->dump();
+    EXPECT_FALSE(ScreenDriver::findText("关注Zept资讯"));
+    EXPECT_EQ(write->view()->viewWithTag(UISeminiarWriteViewCtrl::kBarTag) != nullptr,
+              sendType == 0);
+    EXPECT_EQ(attended(), std::to_string(kFollowingReader));
+    ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+    ASSERT_TRUE(ScreenDriver::typeText("还有问题"));
+    ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    write.reset();
+    ShownWhileWaiting seen = watch(3);
+    EXPECT_EQ(std::count(seen.prompts.begin(), seen.prompts.end(), "添加关注失败"), 0);
+    NSUserDefaults::standardUserDefaults()->setObject(Value(""), kAttendUserIdKey);
+  }
+  EXPECT_EQ(platform().requests("/2/friendships/create.json").size(), follows);
+
+  // The platform cannot say: offered, and "already followed" is followed.
+  platform().script("/2/friendships/show.json", zept::server::EndpointScript::failWith(500));
+  write = openWrite(1);
+  ASSERT_TRUE(write);
+  MainLoop::runUntil([] { return false; }, 1);
+  ASSERT_TRUE(followBox()) << window->dump();
+  ASSERT_TRUE(ScreenDriver::tap(write->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("最后一问"));
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  write.reset();
+  ShownWhileWaiting seen = watch(4);
+  EXPECT_EQ(std::count(seen.prompts.begin(), seen.prompts.end(), "添加关注失败"), 0)
+      << ::testing::PrintToString(seen.prompts);
+  EXPECT_EQ(platform().requests("/2/friendships/create.json").size(), follows + 1);
+  EXPECT_EQ(attended(), std::to_string(kFollowingReader));
+  write = openWrite(1);
+  ASSERT_TRUE(write);
+  EXPECT_FALSE(followBox()) << window->dump();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Foundation/NSPropertyList.h"
 #include "SocialScreenTest.h"
 #include "core/AccountDrafts.h"
+#include "core/CommentDrafts.h"
 #include "core/NSConfig.h"
 #include "core/PendingWrites.h"
 #include "core/RequestType.h"
@@ -202,7 +203,8 @@ TEST_F(UIMsgViewCtrlTest, TheDraftOfAPostComesBackHalfASecondAfterOpening) {
   first->textV()->setText("没发出去");
   first->send({});
   MainLoop::advance(1);
-  EXPECT_EQ(NSConfig::readValueWithKey(kMsgTextKey).description(), "没发出去");
+  ASSERT_TRUE(CommentDrafts::of(42));
+  EXPECT_EQ(CommentDrafts::of(42)->text, "没发出去");
 
   auto same = open({.type = OpenMessageComposer::kComment, .weiboId = 42, .text = "预填"});
   // open() let a second pass: the draft is in.
@@ -250,8 +252,10 @@ class UIMsgViewCtrlBackTest : public UIMsgViewCtrlTest {
     }
     return seen;
   }
-  static Value draftOnDisk() {
-    return propertyListWithContentsOfFile(NSConfig::getConfigPath())[std::string(kMsgTextKey)];
+  // The post's draft as the comment drafts' file holds it.
+  static Value draftOnDisk(int64_t post = kCommented) {
+    return propertyListWithContentsOfFile(NSConfig::getCacheConfigPath(
+        kCommentDraftsStoreName))[std::to_string(post)][std::string(kMsgTextKey)];
   }
 };
 
@@ -305,18 +309,103 @@ TEST_F(UIMsgViewCtrlBackTest, BackKeepsWhatWasTypedForThePostUntilASendSucceeds)
   EXPECT_FALSE(repost->bCommentAndRepost());
 }
 
-// The draft is the account's: put away when it logs out, back when it is bound again.
-TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
+// Each post keeps its own draft: a comment on one post whose send failed is not replaced by what
+// is typed on another and left with 返回, nor taken by the other's send that went out; the
+// draft an earlier version kept for the whole app still opens in its post's composer.
+TEST_F(UIMsgViewCtrlBackTest, ADraftKeptForOnePostIsNeverReplacedByAnothers) {
+  bindReader(platformData());
+  constexpr int64_t kOther = 10088, kEarlier = 10089;
+  server.script("/Operates/StatusesComment.aspx",
+                zept::server::EndpointScript::replyWith(
+                    R"({"error":"系统繁忙","error_code":10001,"request":"comments/create"})"));
   auto comment = openComment(kCommented);
-  type(comment, "等我回来");
+  type(comment, "第一条的评论");
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  ASSERT_TRUE(
+      waitFor([&] { return server.requests("/Operates/StatusesComment.aspx").size() == 1; }));
+  MainLoop::advance(3);
+  server.clearScripts();
+
+  // Typed on the other post and left with 返回; then the repost composer of the other post.
+  comment = openComment(kOther);
+  EXPECT_EQ(comment->textV()->text(), "");
+  type(comment, "第二条的评论");
   back();
-  AccountDrafts::putAway(std::to_string(kReader));
   comment = openComment(kCommented);
+  EXPECT_EQ(comment->textV()->text(), "第一条的评论");
+  EXPECT_TRUE(shows("第一条的评论")) << window->dump();
+  back();
+  auto repost = openRepost(kOther);
+  EXPECT_EQ(repost->textV()->text(), "第二条的评论");
+  back();
+  EXPECT_EQ(draftOnDisk(kCommented), Value("第一条的评论"));
+  EXPECT_EQ(draftOnDisk(kOther), Value("第二条的评论"));
+
+  // The other post's comment goes out: its draft goes, the first post's stays.
+  comment = openComment(kOther);
+  ASSERT_TRUE(ScreenDriver::tapText("发送"));
+  ASSERT_TRUE(
+      waitFor([&] { return bus->count(kCommentResult, RequestType::CommentResultComment) == 1; }));
+  MainLoop::advance(1);
+  EXPECT_TRUE(draftOnDisk(kOther).isNil());
+  EXPECT_EQ(draftOnDisk(kCommented), Value("第一条的评论"));
+  comment = openComment(kOther);
   EXPECT_EQ(comment->textV()->text(), "");
   back();
-  AccountDrafts::bringBack(std::to_string(kReader));
+
+  // An earlier version's one draft, of a third post with the switch on: it opens there, and
+  // only there, and is kept under that post from then on.
+  NSConfig::setValue(Value("旧版本留下的"), kMsgTextKey);
+  NSConfig::setValue(Value(std::to_string(kEarlier)), kMsgWeiboIdKey);
+  NSConfig::setValue(Value("1"), kMsgSelectAllKey);
   comment = openComment(kCommented);
-  EXPECT_EQ(comment->textV()->text(), "等我回来");
+  EXPECT_EQ(comment->textV()->text(), "第一条的评论");
+  back();
+  comment = openComment(kEarlier);
+  EXPECT_EQ(comment->textV()->text(), "旧版本留下的");
+  EXPECT_TRUE(comment->bCommentAndRepost());
+  back();
+  EXPECT_EQ(draftOnDisk(kEarlier), Value("旧版本留下的"));
+  EXPECT_EQ(NSConfig::readValueWithKey(kMsgTextKey), Value(""));
+  EXPECT_EQ(draftOnDisk(kCommented), Value("第一条的评论"));
+}
+
+// The drafts are the account's, each post's: put away when it logs out, back when it is bound
+// again; another account's draft of the same post, there when it comes back, stays, and the
+// account's own of that post waits under it.
+TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
+  constexpr int64_t kOther = 10088;
+  const std::string reader = std::to_string(kReader), editor = "3100000002";
+  auto shownFor = [&](int64_t post) {
+    auto comment = openComment(post);
+    std::string text = comment ? comment->textV()->text() : "(none)";
+    back();
+    return text;
+  };
+  auto typeOn = [&](int64_t post, const std::string& words) {
+    auto comment = openComment(post);
+    ASSERT_TRUE(comment);
+    type(comment, words);
+    back();
+  };
+  typeOn(kCommented, "等我回来");
+  typeOn(kOther, "第二条也等");
+  AccountDrafts::putAway(reader);
+  EXPECT_EQ(shownFor(kCommented), "");
+  EXPECT_EQ(shownFor(kOther), "");
+  EXPECT_TRUE(draftOnDisk(kCommented).isNil());
+
+  typeOn(kOther, "编辑部的话");
+  AccountDrafts::putAway(editor);
+  AccountDrafts::bringBack(reader);
+  EXPECT_EQ(shownFor(kCommented), "等我回来");
+  EXPECT_EQ(shownFor(kOther), "第二条也等");
+  AccountDrafts::bringBack(editor);
+  EXPECT_EQ(shownFor(kOther), "第二条也等");
+  AccountDrafts::putAway(reader);
+  AccountDrafts::bringBack(editor);
+  EXPECT_EQ(shownFor(kCommented), "");
+  EXPECT_EQ(shownFor(kOther), "编辑部的话");
 }
 
 // On a full disk the first 返回 stays, saying why, with the words; the second leaves, and the

@@ -1,0 +1,113 @@
+#include "core/CommentDrafts.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "Foundation/NSString.h"
+#include "core/NSConfig.h"
+#include "core/StoredKeys.h"
+
+namespace {
+
+// A stored text: strings as they are, numbers as decimal text; empty for anything else.
+std::string storedText(const Value& v) {
+  return v.isString() || v.isNumber() ? v.description() : std::string();
+}
+
+bool blank(std::string_view text) {
+  return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet())
+      .empty();
+}
+
+// The post's id as a key, from the stored text of an id; empty for no post.
+std::string keyOf(int64_t post) {
+  return post == 0 ? std::string() : std::to_string(post);
+}
+
+Value storedEntry(const CommentDrafts::Draft& draft) {
+  auto entry = makeDictionary();
+  entry->setObject(Value(draft.text), kMsgTextKey);
+  entry->setObject(Value(draft.selectAll), kMsgSelectAllKey);
+  return Value(entry);
+}
+
+std::optional<CommentDrafts::Draft> draftOf(const Value& entry) {
+  if (!entry.isDictionary()) return std::nullopt;
+  CommentDrafts::Draft draft{storedText(entry[std::string(kMsgTextKey)]),
+                             storedText(entry[std::string(kMsgSelectAllKey)])};
+  if (draft.text.empty()) return std::nullopt;
+  return draft;
+}
+
+// The one draft an earlier version kept for the whole app goes under its post (unless the post
+// has a newer one here), and its keys are emptied.  A text with no post could never be opened
+// again and is left as it is.
+void moveSharedDraft() {
+  const std::string text = storedText(NSConfig::readValueWithKey(kMsgTextKey));
+  const std::string id = storedText(NSConfig::readValueWithKey(kMsgWeiboIdKey));
+  if (text.empty() || id.empty()) return;
+  const std::string key = keyOf(std::strtoll(id.c_str(), nullptr, 10));
+  if (!key.empty() &&
+      !draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)).has_value())
+    NSConfig::setCacheValue(
+        storedEntry({text, storedText(NSConfig::readValueWithKey(kMsgSelectAllKey))}), key,
+        kCommentDraftsStoreName);
+  NSConfig::cleanLocalData();
+}
+
+}  // namespace
+
+namespace CommentDrafts {
+
+std::optional<Draft> of(int64_t post) {
+  moveSharedDraft();
+  const std::string key = keyOf(post);
+  if (key.empty()) return std::nullopt;
+  return draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName));
+}
+
+bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused) {
+  moveSharedDraft();
+  const std::string key = keyOf(post);
+  if (key.empty()) return true;
+  if (blank(draft.text)) {
+    if (NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName).isNil()) return true;
+    return NSConfig::setCacheValue(Value(), key, kCommentDraftsStoreName, refused);
+  }
+  return NSConfig::setCacheValue(storedEntry(draft), key, kCommentDraftsStoreName, refused);
+}
+
+void forget(int64_t post) {
+  keep(post, Draft{});
+}
+
+void forgetSent(int64_t post, const std::string& sent) {
+  auto kept = of(post);
+  if (kept && kept->text == sent) forget(post);
+}
+
+ValueDictionary all() {
+  moveSharedDraft();
+  return NSConfig::readCacheValuesWithPrefix("", kCommentDraftsStoreName);
+}
+
+void forgetAll() {
+  for (const std::string& key : all()->allKeys())
+    NSConfig::setCacheValue(Value(), key, kCommentDraftsStoreName);
+}
+
+ValueDictionary putBack(const ValueDictionary& drafts) {
+  auto left = makeDictionary();
+  if (!drafts) return left;
+  moveSharedDraft();
+  drafts->enumerate([&](const std::string& key, const Value& entry) {
+    if (!draftOf(entry)) return;
+    if (draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)))
+      left->setObject(entry, key);
+    else
+      NSConfig::setCacheValue(entry, key, kCommentDraftsStoreName);
+  });
+  return left;
+}
+
+}  // namespace CommentDrafts

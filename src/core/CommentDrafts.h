@@ -1,0 +1,49 @@
+// The comment and repost composer's unsent texts, one per post: a draft kept for one post is
+// never replaced by what is typed on another.  They live in the store "comment_drafts", under
+// the post's id ("%lld"), each a dictionary of the text ("msg_text_key") and the same-time
+// switch ("msg_select_all_key", "1" or "0").
+//
+// Earlier versions kept one draft for the whole app in the "config" store ("msg_text_key",
+// "msg_weiboId_key", "msg_select_all_key"); such a draft is moved under its post the first time
+// any of these functions runs, unless that post has a draft of its own already, and the three
+// keys are emptied as a successful send empties them.
+//
+// What callers rely on: keep() answers false, with the first refusal, when the storage would not
+// take the change; the store then holds it in memory (reads answer it) and writes it once the
+// storage takes it (PendingWrites).  Main thread, as the composer and the content-server
+// client's reply handlers run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Foundation/NSError.h"
+#include "Foundation/Value.h"
+
+namespace CommentDrafts {
+
+struct Draft {
+  std::string text;
+  // "1" when the same-time switch was on, "0" when off, "" when not known.
+  std::string selectAll;
+};
+
+// The post's draft; none when nothing is kept for it.
+std::optional<Draft> of(int64_t post);
+// Keeps the draft of the post; a blank text forgets it.
+bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused = nullptr);
+// Forgets the draft of the post.
+void forget(int64_t post);
+// Forgets the draft of the post only when it is the text that went out: one written since, for
+// another text, stays.
+void forgetSent(int64_t post, const std::string& sent);
+
+// Every post's draft as stored (post id to draft dictionary), for putting them away with an
+// account; forgetAll empties the store.  putBack puts such drafts back, but for a post that has
+// a draft here already: those it answers, left where they were.
+ValueDictionary all();
+void forgetAll();
+ValueDictionary putBack(const ValueDictionary& drafts);
+
+}  // namespace CommentDrafts
