@@ -66,7 +66,7 @@ void slideUpAndHide(const std::shared_ptr<UIView>& strip, CGFloat y) {
   UIView::setAnimationDuration(kBarSlideSeconds);
   UIView::setAnimationTransition(UIViewAnimationTransition::None, strip, true);
   UIView::setAnimationDelegate(weak);
-  UIView::setAnimationDidStopSelector(Selector("slideUpDidStop:", weak, [weak, y](const Value&) {
+  UIView::setAnimationDidStopSelector(Selector("setHidden:", weak, [weak, y](const Value&) {
     if (auto s = weak.lock(); s && s->frame().origin.y == y) s->setHidden(true);
   }));
   moveToY(strip, y);
