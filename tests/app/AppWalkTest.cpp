@@ -132,6 +132,9 @@ class AppWalkTest : public AppTest {
     // strip is drawn over all three.  The walk meets the player only when the clip's reply came
     // before the page is checked, so a quick server brings it and a slow one does not.
     c.overStatusStrip = {"UIDimmingView", "UIRegGuideView", "UIWebMoviePlayerView"};
+    // A prompt strip slides up out of its view, under the status strip (drawn over it), and
+    // hides when it is up; the walk may meet it on the way.
+    c.overStatusStripTags = {PHProgressHUD::kBarPromptTag, PHProgressHUD::kNewBarPromptTag};
     // The item detail lies over its list, as a screen of its own.
     c.overlays = [this] {
       std::vector<ScreenWalker::Overlay> out;

@@ -1,7 +1,7 @@
 // Pull to refresh in the running app against the local content server: the strip above the
 // list says it is loading, with its spinner, for as long as the request is out, and closes when
 // the reply (or the request's timeout) ends it; the strip that tells how many items came in
-// slides away and leaves nothing over the status strip.
+// is seen sliding away under the status strip, which shows nothing of it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,9 +13,11 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIStatusBar.h"
 #include "UIKit/UITableView.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/ShownFeedback.h"
+#include "support/ui/ImagePixels.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/PRRefreshTableHeaderView.h"
@@ -262,13 +264,29 @@ TEST_F(ChannelRefreshEndToEndTest, TheNoNewItemsStripSlidesAwayAndLeavesNothingO
   const CGFloat screenTop = screen->view()->convertPointToView(CGPointMake(0, 0), nullptr).y;
   ASSERT_EQ(screenTop, 20);
 
-  // From the moment it slides up it draws nothing above the screen's view, and it stays gone.
+  // The status strip's rows of what the screen shows.
+  auto statusRows = [&] {
+    auto frame = app->window()->compositeFrame();
+    auto pixels = pixelsOf(frame);
+    pixels.resize(frame->width() * size_t(screenTop * 2));
+    return pixels;
+  };
+  const auto statusBefore = statusRows();
+  const std::string timeBefore = UIStatusBar::timeText();
+
+  // Its slide up is seen: the strip stays shown for its 0.85 s, under the status strip, which
+  // shows nothing of it; then it hides and stays gone.
+  double slid = 0;
   for (double t = 0; t < 3; t += ScreenDriver::kFrame) {
     advance(ScreenDriver::kFrame);
     if (strip->isHidden() || !strip->superview() || strip->alpha() == 0) continue;
     CGRect shown = strip->convertRectToView(strip->bounds(), nullptr);
-    EXPECT_GE(shown.origin.y, screenTop) << "at " << t << " s: " << strip->dump();
+    if (shown.origin.y >= screenTop) continue;
+    slid += ScreenDriver::kFrame;
+    if (UIStatusBar::timeText() == timeBefore)
+      EXPECT_TRUE(statusRows() == statusBefore) << "at " << t << " s: " << strip->dump();
   }
+  EXPECT_NEAR(slid, 0.85, 2 * ScreenDriver::kFrame);
   EXPECT_FALSE(ScreenDriver::findText(NSLocalizedString("没有新微博")));
   EXPECT_TRUE(strip->isHidden() || !strip->superview());
 }

@@ -69,8 +69,11 @@ class ScreenWalker {
     // goes by itself).
     std::vector<long> notScreenTags;
     // Classes of views that lie partly under the status strip by design (the strip is drawn
-    // over them): the walker does not count them, or what they hold, as drawing over it.
+    // over them): the walker does not count them, or what they hold, as drawing over it, nor as
+    // lying across the screen's top edge.
     std::vector<std::string> overStatusStrip;
+    // The same for views with these tags.
+    std::vector<long> overStatusStripTags;
     // The overlay screens shown now, lowest first.
     std::function<std::vector<Overlay>()> overlays;
     // A controller's name in reports (default: its class).

@@ -151,16 +151,20 @@ void ScreenWalker::checkGeometry(const std::string& screen) {
   std::function<void(const std::shared_ptr<UIView>&, CGRect, bool)> visitView =
       [&](const std::shared_ptr<UIView>& v, CGRect clip, bool underStrip) {
         if (!shows(*v)) return;
-        underStrip = underStrip || std::find(conventions_.overStatusStrip.begin(),
-                                             conventions_.overStatusStrip.end(),
-                                             v->className()) != conventions_.overStatusStrip.end();
+        const auto& tags = conventions_.overStatusStripTags;
+        underStrip =
+            underStrip ||
+            std::find(conventions_.overStatusStrip.begin(), conventions_.overStatusStrip.end(),
+                      v->className()) != conventions_.overStatusStrip.end() ||
+            std::find(tags.begin(), tags.end(), v->tag()) != tags.end();
         CGRect r = onScreen(*v);
         CGRect seen = CGRectIntersection(r, clip);
         bool isWindow = dynamic_cast<UIWindow*>(v.get()) != nullptr;
         if (!isWindow && !CGRectIsNull(seen) && !CGRectIsEmpty(seen) &&
             CGRectIntersectsRect(seen, bounds)) {
+          // What lies under the strip by design may run past the top edge, under it too.
           bool across = seen.origin.x < bounds.origin.x - 0.5 ||
-                        seen.origin.y < bounds.origin.y - 0.5 ||
+                        (seen.origin.y < bounds.origin.y - 0.5 && !underStrip) ||
                         CGRectGetMaxX(seen) > CGRectGetMaxX(bounds) + 0.5 ||
                         CGRectGetMaxY(seen) > CGRectGetMaxY(bounds) + 0.5;
           if (across && readerNeeds(*v)) {

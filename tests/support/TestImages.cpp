@@ -41,7 +41,7 @@ std::string writeGIF(const GIFSpec& spec) {
     GifByteType gce[4] = {GifByteType(((f.disposal & 7) << 2) | (f.transparent >= 0 ? 1 : 0)),
                           GifByteType(f.delayCs & 0xFF), GifByteType(f.delayCs >> 8),
                           GifByteType(f.transparent >= 0 ? f.transparent : 0)};
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) != GIF_ERROR;
+    if (f.control) ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) != GIF_ERROR;
     ColorMapObject* local = f.palette.empty() ? nullptr : mapOf(f.palette);
     ok = ok &&
          EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local) != GIF_ERROR;

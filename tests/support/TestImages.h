@@ -15,6 +15,9 @@ struct GIFFrameSpec {
   int disposal = 0;  // 0/1 keep, 2 background, 3 previous
   int delayCs = 10;
   bool interlaced = false;
+  // false: no graphic control extension before the frame (transparent, disposal and delay
+  // unsaid).
+  bool control = true;
 };
 
 struct GIFSpec {

@@ -1,5 +1,6 @@
 // An entry of the engine's pool of persistent connections: one server connection that later
-// requests to the same scheme, host and port may reuse.
+// requests to the same scheme, host and port may reuse.  A request that shares no connection
+// keeps its own in one too, outside the pool.
 #pragma once
 
 #include <cstdint>

@@ -290,6 +290,16 @@ void HXHTTPRequest::answerChallenge(bool proxy) {
       }
       authentication.reset();
     }
+    if (proxy && !proxyStepStartedOver_) {
+      // The proxy form starts its step over at once, with what the lookup finds (the refused
+      // credentials again when nothing else is known); a refusal of that asks.  Asking first
+      // would let the request run on while the one asked writes its credentials, and leave a
+      // sheet up for a request that went through after all.
+      proxyStepStartedOver_ = true;
+      lock.unlock();
+      answerChallenge(true);
+      return;
+    }
     if (ask()) return;
     lock.unlock();
     cancelLoad();
@@ -416,6 +426,8 @@ bool HXHTTPRequest::showDialog(bool proxy) {
 
 void HXHTTPRequest::retryUsingSuppliedCredentials() {
   performOnRequestThread([](HXHTTPRequest& r) {
+    // The answer goes next; a refusal of it starts the proxy form over once more.
+    r.proxyStepStartedOver_ = false;
     if (r.request_)
       r.attemptToApplyCredentialsAndResume();
     else

@@ -185,11 +185,17 @@ void HXHTTPRequest::readResponseHeaders() {
     }
   }
 
-  if (shouldAttemptPersistentConnection_) {
-    // Each response decides for itself whether its connection stays.
+  // A proxy that let a response through takes what it is sent again: its next refusal starts
+  // the proxy form over once more.
+  if (authenticationNeeded_ != 2) proxyStepStartedOver_ = false;
+
+  if (shouldAttemptPersistentConnection_ || ownConnection_) {
+    // Each response decides for itself whether its connection stays; the request's own
+    // connection stays only for the answer to a challenge.
     connectionCanBeReused_ = false;
     std::string connection = lowercaseASCIIString(headerValue(headers, "Connection").value_or(""));
-    if ((message->version() != kCFHTTPVersion1_0 || connection == "keep-alive") &&
+    if ((shouldAttemptPersistentConnection_ || authenticationNeeded_) &&
+        (message->version() != kCFHTTPVersion1_0 || connection == "keep-alive") &&
         connection != "close") {
       if (auto keepAlive = headerValue(headers, "Keep-Alive")) {
         // Read as the platform's scanner does: up to "timeout=", a number, up to "max=", a
@@ -554,6 +560,7 @@ void HXHTTPRequest::handleStreamComplete() {
       connectionInfo_->expires = poolNow() + persistentConnectionTimeoutSeconds_;
     }
   }
+  if (ownConnection_) ownConnection_->expires = poolNow() + persistentConnectionTimeoutSeconds_;
   if (!connectionCanBeReused_) unscheduleReadStream();
   if (!authenticationNeeded_) destroyReadStream();
 
@@ -606,6 +613,7 @@ bool HXHTTPRequest::retryUsingNewConnection() {
       connectionInfo_.reset();
     }
   }
+  closeOwnConnection();
   retryCount_++;
   startRequest();
   return true;
@@ -658,6 +666,7 @@ void HXHTTPRequest::requestFinished() {
 
 void HXHTTPRequest::markAsFinished() {
   auto self = selfPtr();
+  closeOwnConnection();
   request_.reset();
   requestAuthentication_.reset();
   proxyAuthentication_.reset();

@@ -307,8 +307,9 @@ std::shared_ptr<CFReadStream> HXHTTPRequest::joinPersistentConnection() {
   if (!urlHost || !urlScheme) {
     connectionInfo_.reset();
     shouldAttemptPersistentConnection_ = false;
+    return oldStream;
   }
-  if (!shouldAttemptPersistentConnection_) return oldStream;
+  if (!shouldAttemptPersistentConnection_) return joinOwnConnection(*urlHost, *urlScheme, urlPort);
   auto& pool = cls().pool;
   if (connectionInfo_) {
     auto& c = *connectionInfo_;
@@ -343,6 +344,43 @@ std::shared_ptr<CFReadStream> HXHTTPRequest::joinPersistentConnection() {
   readStream_->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
   readStream_->setProperty(kStreamIDProperty, Value(static_cast<long long>(connectionInfo_->id)));
   return oldStream;
+}
+
+// A request that shares no connection (a post: a body that must not go out twice never goes
+// on a connection an earlier exchange left idle, which may turn out dead and be retried) still
+// keeps one of its own from one of its sends to the next while the peer keeps it open: the
+// messages of an NTLM handshake are taken on one connection only.  It is never taken from the
+// pool nor left there, and closes when the request ends.  Called under the connections lock
+// (for the number); the stream the connection had, which the new one replaces once open.
+std::shared_ptr<CFReadStream> HXHTTPRequest::joinOwnConnection(const std::string& host,
+                                                               const std::string& scheme,
+                                                               int port) {
+  std::shared_ptr<CFReadStream> oldStream;
+  if (ownConnection_) {
+    auto& c = *ownConnection_;
+    oldStream = c.stream;
+    if (c.host != host || c.scheme != scheme || c.port != port ||
+        (c.expires && *c.expires <= poolNow()))
+      ownConnection_.reset();
+  }
+  if (!ownConnection_) {
+    ownConnection_ = std::make_shared<HXConnectionInfo>();
+    ownConnection_->id = ++cls().nextConnectionNumber;
+    ownConnection_->host = host;
+    ownConnection_->port = port;
+    ownConnection_->scheme = scheme;
+  }
+  ownConnection_->stream = readStream_;
+  ownConnection_->expires.reset();
+  readStream_->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
+  readStream_->setProperty(kStreamIDProperty, Value(static_cast<long long>(ownConnection_->id)));
+  return oldStream;
+}
+
+void HXHTTPRequest::closeOwnConnection() {
+  if (!ownConnection_) return;
+  if (auto stream = ownConnection_->stream) stream->close();
+  ownConnection_.reset();
 }
 
 // Schedules and opens the stream, closing the pool entry's old one; false (the request failed)

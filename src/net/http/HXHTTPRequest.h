@@ -670,6 +670,9 @@ class HXHTTPRequest : public NSOperation {
   void applySecuritySettings();
   void applyProxySettings(const std::string& scheme);
   std::shared_ptr<CFReadStream> joinPersistentConnection();
+  std::shared_ptr<CFReadStream> joinOwnConnection(const std::string& host,
+                                                  const std::string& scheme, int port);
+  void closeOwnConnection();
   bool openReadStream(const std::shared_ptr<CFReadStream>& oldStream);
   void watchProgress();
   void cancelOnRequestThread();
@@ -962,7 +965,13 @@ class HXHTTPRequest : public NSOperation {
   bool willRetryRequest_ = false;
   bool connectionCanBeReused_ = false;
   std::shared_ptr<HXConnectionInfo> connectionInfo_;  // under the pool's lock
-  std::optional<int64_t> requestID_;                  // under the pool's lock
+  // The connection of a request that shares none (persistent connections off): kept from a
+  // challenge to its answer, never in the pool, closed when the request ends.
+  std::shared_ptr<HXConnectionInfo> ownConnection_;
+  // The proxy refused what was sent and the proxy form has started over once since: the next
+  // refusal asks.  Cleared by an answer and by a response the proxy lets through.
+  bool proxyStepStartedOver_ = false;
+  std::optional<int64_t> requestID_;  // under the pool's lock
   bool downloadComplete_ = false;
   std::shared_ptr<NSTimer> statusTimer_;
   bool didUseCachedResponse_ = false;

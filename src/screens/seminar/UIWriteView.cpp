@@ -353,10 +353,15 @@ void UIWriteView::keyboardWillShow(const Value& notificationValue) {
   if (!note) return;
   CGFloat keyboard = 216;
   double duration = 0.25;
+  UIViewAnimationOptions curve = UIViewAnimationOptionCurveEaseInOut;
   if (auto info = note->userInfo().dictionary()) {
     if (note->name() != UIKeyboardWillHideNotification)
       keyboard = CGRectValue(info->objectForKey(UIKeyboardFrameEndUserInfoKey)).size.height;
     duration = info->objectForKey(UIKeyboardAnimationDurationUserInfoKey).doubleValue();
+    // The keyboard's curve, as an animation option.
+    curve =
+        UIViewAnimationOptions(info->objectForKey(UIKeyboardAnimationCurveUserInfoKey).intValue())
+        << 16;
   }
   CGFloat y = frame().size.height - keyboard - 44;
   if (writeType_ == 0) y += 44;
@@ -364,7 +369,7 @@ void UIWriteView::keyboardWillShow(const Value& notificationValue) {
   auto clear = viewWithTag(kClearTag);
   auto body = bodyTextView_;
   auto counter = restCountLabel_;
-  UIView::animateWithDuration(duration, [strip, clear, body, counter, y]() {
+  auto follow = [strip, clear, body, counter, y]() {
     if (strip) {
       CGRect f = strip->frame();
       f.origin.y = y;
@@ -381,5 +386,7 @@ void UIWriteView::keyboardWillShow(const Value& notificationValue) {
       f.origin.y = y - 22;
       clear->setFrame(f);
     }
-  });
+  };
+  UIView::animateWithDuration(duration, 0, UIViewAnimationOptionBeginFromCurrentState | curve,
+                              follow, {});
 }

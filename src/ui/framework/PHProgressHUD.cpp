@@ -58,6 +58,21 @@ void slideToY(const std::shared_ptr<UIView>& view, CGFloat y) {
   UIView::commitAnimations();
 }
 
+// Slides a strip up out of its view, where it hides once there: up above its view it would lie
+// over whatever is above the view.  A strip called down again on its way stays shown.
+void slideUpAndHide(const std::shared_ptr<UIView>& strip, CGFloat y) {
+  std::weak_ptr<UIView> weak = strip;
+  UIView::beginAnimations();
+  UIView::setAnimationDuration(kBarSlideSeconds);
+  UIView::setAnimationTransition(UIViewAnimationTransition::None, strip, true);
+  UIView::setAnimationDelegate(weak);
+  UIView::setAnimationDidStopSelector(Selector("setHidden:", weak, [weak, y](const Value&) {
+    if (auto s = weak.lock(); s && s->frame().origin.y == y) s->setHidden(true);
+  }));
+  moveToY(strip, y);
+  UIView::commitAnimations();
+}
+
 // The strip of a view, or the strip itself.
 std::shared_ptr<UIView> barStrip(const std::shared_ptr<UIView>& viewOrStrip) {
   return viewOrStrip ? viewOrStrip->viewWithTag(PHProgressHUD::kBarPromptTag) : nullptr;
@@ -481,9 +496,7 @@ void PHProgressHUD::showBarPrompt(std::string_view text, const std::shared_ptr<U
 void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip) {
   auto strip = barStrip(viewOrStrip);
   if (!strip) return;
-  slideToY(strip, -kPromptBarHeight);
-  // Its way up ends out of sight, not over what lies above its view.
-  strip->setHidden(true);
+  slideUpAndHide(strip, -kPromptBarHeight);
 }
 
 void PHProgressHUD::hideBar(const std::shared_ptr<UIView>& viewOrStrip, bool animated) {
@@ -528,8 +541,7 @@ void PHProgressHUD::showNewBarPrompt(std::string_view text, const std::shared_pt
 
 void PHProgressHUD::hideNewBar(const std::shared_ptr<UIView>& strip) {
   if (!strip) return;
-  slideToY(strip, -kNewBarHeight);
-  strip->setHidden(true);
+  slideUpAndHide(strip, -kNewBarHeight);
   performSelectorAfterDelay(
       stripSelector(strip,
                     "stopHideNewBar:", [](const std::shared_ptr<UIView>& s) { stopHideNewBar(s); }),

@@ -139,9 +139,7 @@ std::optional<Video::Frame> GifVideo::dataForNextFrame(float& delay, bool& shoul
           int d = ext[2] | (ext[3] << 8);
           delay = d < 10 ? 0.1f : float(d) / 100;
           disposal_ = std::min((packed >> 2) & 7, 3);
-          size_t canvas = size_t(width_) * size_t(height_);
-          if (prevFrame_.empty()) prevFrame_.assign(canvas, 0);
-          if (disposeFrame_.empty()) disposeFrame_.assign(canvas, 0);
+          allocateCanvases();
         }
         while (ext) {
           if (DGifGetExtensionNext(gifinfo_, &ext) == GIF_ERROR) return failed();
@@ -183,8 +181,9 @@ std::optional<Video::Frame> GifVideo::composeFrame(const std::vector<GifByteType
   } else {
     std::memset(canvas, background, canvasSize);
   }
-  if (disposal_ == 3 && !disposeFrame_.empty())
-    std::memcpy(disposeFrame_.data(), canvas, canvasSize);
+  // The next frame starts from this one, control extension or not.
+  allocateCanvases();
+  if (disposal_ == 3) std::memcpy(disposeFrame_.data(), canvas, canvasSize);
 
   int offset = 0;
   if (const ColorMapObject* local = image.ColorMap) {
@@ -237,17 +236,21 @@ std::optional<Video::Frame> GifVideo::composeFrame(const std::vector<GifByteType
     }
   }
 
-  if (!prevFrame_.empty()) {
-    std::memcpy(prevFrame_.data(), canvas, canvasSize);
-    for (int y = y0; y < y1; ++y) {
-      uint8_t* row = prevFrame_.data() + size_t(y) * size_t(width_);
-      if (disposal_ == 2) {
-        std::memset(row + x0, background, size_t(std::max(0, x1 - x0)));
-      } else if (disposal_ == 3 && !disposeFrame_.empty()) {
-        std::memcpy(row + x0, disposeFrame_.data() + size_t(y) * size_t(width_) + x0,
-                    size_t(std::max(0, x1 - x0)));
-      }
+  std::memcpy(prevFrame_.data(), canvas, canvasSize);
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* row = prevFrame_.data() + size_t(y) * size_t(width_);
+    if (disposal_ == 2) {
+      std::memset(row + x0, background, size_t(std::max(0, x1 - x0)));
+    } else if (disposal_ == 3) {
+      std::memcpy(row + x0, disposeFrame_.data() + size_t(y) * size_t(width_) + x0,
+                  size_t(std::max(0, x1 - x0)));
     }
   }
   return buffer;
+}
+
+void GifVideo::allocateCanvases() {
+  size_t canvas = size_t(width_) * size_t(height_);
+  if (prevFrame_.empty()) prevFrame_.assign(canvas, 0);
+  if (disposeFrame_.empty()) disposeFrame_.assign(canvas, 0);
 }

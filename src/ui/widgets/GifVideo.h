@@ -36,6 +36,8 @@ class GifVideo : public Video {
   bool create();
   std::optional<Frame> endOfData(float& delay, bool& shouldStop, int depth);
   std::optional<Frame> composeFrame(const std::vector<GifByteType>& indices);
+  // The canvas after the last frame and the one before it, zeroed, when not there yet.
+  void allocateCanvases();
 
   GifFileType* gifinfo_ = nullptr;
   bool bestQuality_ = true;

@@ -519,16 +519,25 @@ void ULTableViewController::modelChanged(const std::shared_ptr<ULModel>& model, 
     table->reloadData();
     return;
   }
-  switch (change) {
-    case Change::Update:
-      table->reloadRowsAtIndexPaths({*path}, UITableViewRowAnimation::Top);
-      break;
-    case Change::Insert:
-      table->insertRowsAtIndexPaths({*path}, UITableViewRowAnimation::Top);
-      break;
-    case Change::Delete:
-      table->deleteRowsAtIndexPaths({*path}, UITableViewRowAnimation::Left);
-      break;
+  const auto animation =
+      change == Change::Delete ? UITableViewRowAnimation::Left : UITableViewRowAnimation::Top;
+  if (!path->row) {
+    // A whole section.
+    const std::vector<long> sections{path->section};
+    if (change == Change::Update)
+      table->reloadSections(sections, animation);
+    else if (change == Change::Insert)
+      table->insertSections(sections, animation);
+    else
+      table->deleteSections(sections, animation);
+  } else {
+    const std::vector<NSIndexPath> rows{NSIndexPath::indexPathForRow(*path->row, path->section)};
+    if (change == Change::Update)
+      table->reloadRowsAtIndexPaths(rows, animation);
+    else if (change == Change::Insert)
+      table->insertRowsAtIndexPaths(rows, animation);
+    else
+      table->deleteRowsAtIndexPaths(rows, animation);
   }
   invalidateView();
 }

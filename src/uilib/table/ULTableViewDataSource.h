@@ -26,6 +26,22 @@
 CGFloat ULTableCellRowHeight(const NSClass& cellClass, const UITableView& table,
                              const Value& object);
 
+// What a model change changes in the table: one row of a section, or (with no row) the whole
+// section.  Made from an index path, it names that path's row.
+struct ULChangedPath {
+  long section = 0;
+  std::optional<long> row;
+
+  // Not explicit: a data source answers a row with its index path.
+  ULChangedPath(const NSIndexPath& path) : section(path.section), row(path.row) {}
+  static ULChangedPath ofSection(long section) {
+    ULChangedPath path(NSIndexPath{section, 0});
+    path.row.reset();
+    return path;
+  }
+  bool operator==(const ULChangedPath&) const = default;
+};
+
 class ULTableViewDataSource : public ULModel,
                               public UITableViewDataSource,
                               public UISearchDisplayDelegate {
@@ -61,10 +77,10 @@ class ULTableViewDataSource : public ULModel,
                                                   const NSIndexPath&) {}
   virtual void tableViewDidLoadModel(const Table&) {}
   virtual void search(const std::string& text) {}
-  // How the table follows a changed object of the model: the path of the row it changes, or
-  // nullopt to reload the whole table.  A data source that does not follow model changes
-  // answers nothing at all (these defaults): the table stays as it is.
-  using ChangedPath = std::optional<NSIndexPath>;
+  // How the table follows a changed object of the model: the row or the whole section it
+  // changes, or nullopt to reload the whole table.  A data source that does not follow model
+  // changes answers nothing at all (these defaults): the table stays as it is.
+  using ChangedPath = std::optional<ULChangedPath>;
   virtual std::optional<ChangedPath> tableViewWillUpdateObject(const Table&, const Value&,
                                                                const NSIndexPath&) {
     return std::nullopt;

@@ -1,6 +1,7 @@
 // NTLM end to end on loopback: a server (401) and a forward proxy (407) that challenge on the
 // connection the negotiate message came on and check the answer against the password they know;
-// the domain as the engine finds it, and the two tries after which a refused answer fails.
+// the domain as the engine finds it, a post's handshake on a connection of its own, and the two
+// tries after which a refused answer fails.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -28,6 +29,7 @@ class NTLMGate {
     size_t connection = 0;
     int type = 0;  // the NTLM message's type; 0 without one
     bool proved = false;
+    std::string method, body;
   };
 
   NTLMGate(bool proxy, std::string user, std::string password, std::string domain)
@@ -40,6 +42,7 @@ class NTLMGate {
         }) {}
 
   int port() const { return server_.port(); }
+  size_t connectionCount() const { return server_.connectionCount(); }
   std::string url(std::string_view path) const { return server_.url(path); }
   std::vector<Seen> seen() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -51,6 +54,9 @@ class NTLMGate {
     std::lock_guard<std::mutex> lock(mutex_);
     Seen s;
     s.connection = connection;
+    s.method = raw.substr(0, raw.find(' '));
+    size_t head = raw.find("\r\n\r\n");
+    if (head != std::string::npos) s.body = raw.substr(head + 4);
     std::string message =
         NTLMPeer::token(header(raw, proxy_ ? "Proxy-Authorization" : "Authorization")).value_or("");
     s.type = NTLMPeer::messageType(message);
@@ -107,6 +113,21 @@ class NTLMGate {
 
 std::string withUserInfo(const std::string& url, const std::string& userInfo) {
   return "http://" + userInfo + "@" + url.substr(7);
+}
+
+// A request for ann of CORP through the gate: to it as a server (the credentials in the URL), or
+// through it as a proxy (the request's proxy credentials) to a host it never reaches.
+Exchange throughGate(const NTLMGate& gate, bool proxied, const std::string& path,
+                     const std::string& password) {
+  Exchange e(proxied ? "http://127.0.0.1:9" + path
+                     : withUserInfo(gate.url(path), "CORP%5Cann:" + password));
+  if (proxied) {
+    e.request->setProxyHost("127.0.0.1");
+    e.request->setProxyPort(gate.port());
+    e.request->setProxyUsername("CORP\\ann");
+    e.request->setProxyPassword(password);
+  }
+  return e;
 }
 
 }  // namespace
@@ -176,19 +197,66 @@ TEST(HXNTLM, AProxyIsAnsweredWithTheProxyCredentials) {
   EXPECT_EQ(seen[1].connection, seen[2].connection);
 }
 
+// A post shares no connection with other requests, yet its handshake keeps one: the bare post,
+// the negotiate message and the answer go on one connection of its own, each with the body (the
+// peer refuses the first two without acting on what they carry), and none of it is left in the
+// pool.  Nor does a post take the connection a get left there.  A server and a proxy alike.
+TEST(HXNTLM, APostsHandshakeIsMadeOnOneConnectionOfItsOwn) {
+  for (bool proxied : {false, true}) {
+    SCOPED_TRACE(proxied ? "proxy" : "server");
+    NTLMGate gate(proxied, "ann", "s3cret", "CORP");
+    auto send = [&](bool post) {
+      Exchange e = throughGate(gate, proxied, "/form", "s3cret");
+      if (post) {
+        e.request->setRequestMethod("POST");
+        e.request->appendPostData("q=1");
+        EXPECT_FALSE(e.request->shouldAttemptPersistentConnection());
+      }
+      e.run();
+      EXPECT_TRUE(e.delegate->finished) << e.request->error()->localizedDescription();
+      EXPECT_EQ(bodyOr(e.request->responseString()), proxied ? "via proxy" : "welcome");
+      return e;
+    };
+    Exchange first = send(true);
+    auto seen = gate.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    const int types[] = {0, 1, 3};  // bare, negotiate, authenticate
+    for (size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].type, types[i]);
+      EXPECT_EQ(seen[i].connection, 1u);
+      EXPECT_EQ(seen[i].method, "POST");
+      EXPECT_EQ(seen[i].body, "q=1");
+    }
+    EXPECT_TRUE(seen[2].proved);
+    EXPECT_EQ(gate.connectionCount(), 1u);
+    // Nothing of it is left for other requests to take.
+    const int urlPort = first.request->url()->port().value_or(0);
+    for (const auto& entry : HXHTTPRequest::persistentConnectionsPool())
+      EXPECT_NE(entry->port, urlPort);
+
+    // The session's credentials open the next two with their negotiate message: a get, whose
+    // connection stays in the pool, then a post, which makes a handshake of its own anew.
+    send(false);
+    send(true);
+    seen = gate.seen();
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[3].type, 1);
+    EXPECT_EQ(seen[4].connection, 2u);
+    EXPECT_EQ(seen[5].type, 1);
+    EXPECT_EQ(seen[5].method, "POST");
+    EXPECT_EQ(seen[5].connection, 3u);
+    EXPECT_EQ(seen[6].connection, 3u);
+    EXPECT_TRUE(seen[6].proved);
+  }
+}
+
 // A refused answer is tried once more (a new handshake), then the request fails with code 3.
 TEST(HXNTLM, AWrongPasswordFailsAfterTwoTries) {
   for (bool proxied : {false, true}) {
     SCOPED_TRACE(proxied ? "proxy" : "server");
     NTLMGate gate(proxied, "ann", "s3cret", "CORP");
-    Exchange e(proxied ? std::string("http://127.0.0.1:9/page")
-                       : withUserInfo(gate.url("/intranet"), "CORP%5Cann:wrong"));
-    if (proxied) {
-      e.request->setProxyHost("127.0.0.1");
-      e.request->setProxyPort(gate.port());
-      e.request->setProxyUsername("CORP\\ann");
-      e.request->setProxyPassword("wrong");
-    }
+    Exchange e = throughGate(gate, proxied, "/intranet", "wrong");
     e.run();
     ASSERT_TRUE(e.delegate->failed);
     EXPECT_EQ(e.request->error()->code(), 3);

@@ -1,6 +1,6 @@
 // Requests through proxies on loopback: the owner's proxy, the system settings, PAC scripts
-// read from a file or downloaded, what goes direct when a script fails, and the shared queue's
-// extra place while a script downloads.
+// read from a file or downloaded, what goes direct when a script fails, the shared queue's
+// extra place while a script downloads, and a proxy's credentials, refused ones included.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "CFNetwork/CFProxySupport.h"
+#include "CommonCrypto/CCBase64.h"
 #include "EngineTestSupport.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSOperation.h"
@@ -50,6 +51,21 @@ class TestProxy {
     for (auto& r : server_.requests()) lines.push_back(r.substr(0, r.find("\r\n")));
     return lines;
   }
+  // The Basic credentials ("user:password") each request showed the proxy; empty for none.
+  std::vector<std::string> credentialsShown() const {
+    static constexpr std::string_view kField = "\r\nProxy-Authorization: Basic ";
+    std::vector<std::string> shown;
+    for (auto& r : server_.requests()) {
+      size_t at = r.find(kField);
+      if (at == std::string::npos) {
+        shown.emplace_back();
+        continue;
+      }
+      at += kField.size();
+      shown.push_back(CCBase64Decode(r.substr(at, r.find("\r\n", at) - at)).value_or("?"));
+    }
+    return shown;
+  }
 
  private:
   TestRawHTTPServer server_;
@@ -75,6 +91,22 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
 std::string script(const std::string& answer) {
   return "function FindProxyForURL(url, host) { return '" + answer + "'; }";
 }
+
+// Gives the proxy password it holds when the proxy asks, and counts the asking.
+class ProxyPasswordDelegate : public enginetest::RecordingDelegate {
+ public:
+  std::string password;
+  int asked = 0;
+  void proxyAuthenticationNeededForRequest(const std::shared_ptr<HXHTTPRequest>& request) override {
+    ++asked;
+    request->setProxyPassword(password);
+    request->retryUsingSuppliedCredentials();
+  }
+  bool respondsToSelector(std::string_view name) const override {
+    return name == "proxyAuthenticationNeededForRequest:" ||
+           RecordingDelegate::respondsToSelector(name);
+  }
+};
 
 // The body the request ended with, or "failed".
 std::string outcome(Exchange& e) {
@@ -256,4 +288,46 @@ TEST(HXProxy, AProxyThatAsksForCredentialsIsAnsweredWithTheProxyOnes) {
   EXPECT_EQ(outcome(e), "via proxy");
   EXPECT_EQ(e.request->proxyAuthenticationScheme(), "Basic");
   EXPECT_EQ(proxy.requestLines().size(), 2u);
+}
+
+// A proxy that refuses the password: the proxy form starts over at once with what it knows (the
+// same password once more), and only when that is refused too is the delegate asked, once; its
+// answer goes next.  With nobody to ask, the request fails after the second refusal.
+TEST(HXProxy, ARefusedProxyPasswordIsTriedOnceMoreBeforeAnyoneIsAsked) {
+  struct Case {
+    const char* name;
+    bool delegateAnswers;
+    std::string outcome;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"the delegate answers",
+       true,
+       "via proxy",
+       {"", "gatekeeper:wrong", "gatekeeper:wrong", "gatekeeper:open sesame"}},
+      {"nobody to ask", false, "failed", {"", "gatekeeper:wrong", "gatekeeper:wrong"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHTTPServer origin;
+    TestProxy proxy("gatekeeper:open sesame");
+    Exchange e(origin.url("/page"));
+    auto asker = std::make_shared<ProxyPasswordDelegate>();
+    asker->password = "open sesame";
+    if (c.delegateAnswers) {
+      e.delegate = asker;
+      e.request->setDelegate(asker);
+    }
+    e.request->setShouldPresentProxyAuthenticationDialog(false);
+    e.request->setProxyHost("127.0.0.1");
+    e.request->setProxyPort(proxy.port());
+    e.request->setProxyUsername("gatekeeper");
+    e.request->setProxyPassword("wrong");
+    EXPECT_EQ(outcome(e), c.outcome);
+    EXPECT_EQ(proxy.credentialsShown(), c.shown);
+    EXPECT_EQ(asker->asked, c.delegateAnswers ? 1 : 0);
+    if (!c.delegateAnswers) {
+      EXPECT_EQ(e.request->error()->code(), HXAuthenticationErrorType);
+      EXPECT_EQ(e.request->error()->localizedDescription(), "Authentication needed");
+    }
+  }
 }

@@ -6,9 +6,11 @@
 
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/NSValue+UIGeometry.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "core/NSConfig.h"
@@ -111,6 +113,42 @@ TEST_F(SeminarComposerTest, WithoutHostsThePrefixIsTheDefaultTextAlone) {
                       seminartest::host(3, 2, "丙")});
   EXPECT_EQ(other->userString().value_or(""), "@丙");
   EXPECT_EQ(other->selectView()->frame(), CGRectMake(170, 2, 40, 40));
+}
+
+// The strip, the text area, the counter and the clear button move with the keyboard: one
+// animation of the keyboard's own duration and curve, whatever the keyboard says they are.
+TEST_F(SeminarComposerTest, TheComposerMovesWithTheKeyboardInItsDurationAndCurve) {
+  struct Case {
+    std::string_view notification;
+    CGFloat keyboardHeight;  // of the end frame; a hide counts 216 whatever it says
+    double duration;
+    UIViewAnimationCurve curve;
+    CGFloat stripY;
+  } cases[] = {
+      {UIKeyboardWillShowNotification, 252, 0.4, UIViewAnimationCurve::Linear, 372 - 252 - 44},
+      {UIKeyboardWillHideNotification, 0, 0.3, UIViewAnimationCurve::EaseIn, 372 - 216 - 44},
+      {UIKeyboardWillShowNotification, 216, 0.25, UIViewAnimationCurve::EaseOut, 372 - 216 - 44},
+  };
+  auto write = composer(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.notification) + " " + std::to_string(int(c.curve)));
+    CGRect end = CGRectMake(0, 480 - c.keyboardHeight, 320, c.keyboardHeight);
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        c.notification, {},
+        Value::dictionaryOf(
+            {{std::string(UIKeyboardFrameEndUserInfoKey), valueWithCGRect(end)},
+             {std::string(UIKeyboardAnimationDurationUserInfoKey), Value(c.duration)},
+             {std::string(UIKeyboardAnimationCurveUserInfoKey), Value(int(c.curve))}}));
+    auto animations = UIView::runningAnimations();
+    ASSERT_FALSE(animations.empty());
+    EXPECT_DOUBLE_EQ(animations.back().duration, c.duration);
+    EXPECT_EQ(animations.back().curve, c.curve);
+    EXPECT_EQ(write->viewWithTag(200)->frame().origin.y, c.stripY);
+    EXPECT_EQ(write->bodyTextView()->frame().size.height, c.stripY - 25);
+    EXPECT_EQ(write->restCountLabel()->frame().origin.y, c.stripY - 25);
+    EXPECT_EQ(write->viewWithTag(202)->frame().origin.y, c.stripY - 22);
+    MainLoop::advance(1);
+  }
 }
 
 TEST_F(SeminarComposerTest, SendingRefusesBlankAndLongTextsAndWaitsForABinding) {

@@ -311,6 +311,52 @@ TEST_F(BarsAndButtonsTest, ABarPromptPutBackAtOnceCancelsItsScheduledHide) {
   EXPECT_TRUE(strip->isHidden());
 }
 
+// Both strips are seen on their way up, and hide once they are above their view; a strip
+// shown again on its way up comes down and stays.
+TEST_F(BarsAndButtonsTest, AStripIsSeenSlidingUpAndHidesWhenItsSlideEnds) {
+  auto screen = std::make_shared<UIView>(CGRectMake(0, 20, 320, 400));
+  window->addSubview(screen);
+  // Its 0.85 s slide up under way (the stand-in sets the end at once).
+  auto slidingUp = [](const std::shared_ptr<UIView>& strip) {
+    auto animations = UIView::runningAnimations();
+    return !animations.empty() && animations.back().duration == 0.85 &&
+           strip->frame().origin.y < 0 && !strip->isHidden();
+  };
+
+  PHProgressHUD::showBarPrompt("更新了5条", screen);
+  auto bar = screen->viewWithTag(PHProgressHUD::kBarPromptTag);
+  ASSERT_NE(bar, nullptr);
+  MainLoop::advance(1.55);
+  EXPECT_TRUE(slidingUp(bar));
+  MainLoop::advance(0.75);
+  EXPECT_FALSE(bar->isHidden());
+  MainLoop::advance(0.1);
+  EXPECT_EQ(bar->frame().origin.y, -26);
+  EXPECT_TRUE(bar->isHidden());
+
+  // Shown again while it slides up: the end of that slide leaves it down.
+  PHProgressHUD::showBarPrompt("更新了6条", screen);
+  MainLoop::advance(1.55);
+  EXPECT_TRUE(slidingUp(bar));
+  MainLoop::advance(0.35);
+  PHProgressHUD::showBarPrompt("更新了7条", screen);
+  MainLoop::advance(0.6);
+  EXPECT_EQ(bar->frame().origin.y, 0);
+  EXPECT_FALSE(bar->isHidden());
+
+  PHProgressHUD::showNewBarPrompt("有新的内容\n点击查看", screen);
+  auto strip = screen->viewWithTag(PHProgressHUD::kNewBarPromptTag);
+  ASSERT_NE(strip, nullptr);
+  MainLoop::advance(3.05);
+  EXPECT_TRUE(slidingUp(strip));
+  MainLoop::advance(0.75);
+  EXPECT_FALSE(strip->isHidden());
+  MainLoop::advance(0.1);
+  EXPECT_TRUE(strip->isHidden());
+  MainLoop::advance(0.15);
+  EXPECT_EQ(strip->superview(), nullptr);
+}
+
 TEST_F(BarsAndButtonsTest, ANewBarPromptStartsOutOfSight) {
   auto screen = std::make_shared<UIView>(CGRectMake(0, 20, 320, 400));
   window->addSubview(screen);

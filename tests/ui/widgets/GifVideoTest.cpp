@@ -176,6 +176,41 @@ TEST_F(GifVideoTest, TransparencyAndTheDisposalsComposeTheCanvas) {
                       }));
 }
 
+// A frame without a graphic control extension is drawn over the canvas the frame before it
+// left, whether or not any frame of the file had one.
+TEST_F(GifVideoTest, FramesWithoutAControlExtensionDrawOverTheFrameBefore) {
+  auto bare = [](GIFFrameSpec f) {
+    f.control = false;
+    return f;
+  };
+  struct Case {
+    const char* name;
+    std::vector<GIFFrameSpec> frames;
+    std::vector<std::vector<int>> canvases;
+  } cases[] = {
+      {"no frame has one",
+       {bare(frame(0, {1, 1, 1, 1})), bare(frame(1, {2})), bare(frame(3, {3}))},
+       {{1, 1, 1, 1}, {1, 2, 1, 1}, {1, 2, 1, 3}}},
+      {"only the middle frame has one",
+       {bare(frame(0, {1, 1, 1, 1})), frame(1, {2}), bare(frame(2, {3}))},
+       {{1, 1, 1, 1}, {1, 2, 1, 1}, {1, 2, 3, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GIFSpec spec = strip(4);
+    spec.frames = c.frames;
+    auto video = open(writeGIF(spec));
+    ASSERT_TRUE(video);
+    std::vector<std::vector<int>> canvases;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      auto s = next(*video);
+      ASSERT_TRUE(s.frame);
+      canvases.push_back(row(*video, *s.frame, 0, 4));
+    }
+    EXPECT_EQ(canvases, c.canvases);
+  }
+}
+
 TEST_F(GifVideoTest, AtTheEndAVideoStopsOrStartsAgainAfterOneEmptyCall) {
   GIFSpec spec = strip(1);
   spec.frames = {frame(0, {1}), frame(0, {2})};

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,43 @@ class FollowingList : public ULListDataSource {
     if (follow == Follow::No) return std::nullopt;
     return follow == Follow::Row ? ChangedPath(path) : ChangedPath();
   }
+};
+
+// Sections of rows that follow model changes section by section: each change names the whole
+// section of its path.
+class FollowingSections : public ULTableViewDataSource {
+ public:
+  explicit FollowingSections(std::vector<std::vector<Value>> sections)
+      : sections(std::move(sections)) {}
+  long numberOfSectionsInTableView(const Table&) override { return long(sections.size()); }
+  long tableViewNumberOfRowsInSection(const Table&, long section) override {
+    return section < long(sections.size()) ? long(sections[size_t(section)].size()) : 0;
+  }
+  Value tableViewObjectForRowAtIndexPath(const Table&, const NSIndexPath& path) override {
+    if (path.section >= long(sections.size())) return {};
+    const auto& rows = sections[size_t(path.section)];
+    return path.row < long(rows.size()) ? rows[size_t(path.row)] : Value();
+  }
+  std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+      const Table& table, const NSIndexPath& path) override {
+    asked.push_back(path);
+    return ULTableViewDataSource::tableViewCellForRowAtIndexPath(table, path);
+  }
+  std::optional<ChangedPath> tableViewWillUpdateObject(const Table&, const Value&,
+                                                       const NSIndexPath& path) override {
+    return ChangedPath(ULChangedPath::ofSection(path.section));
+  }
+  std::optional<ChangedPath> tableViewWillInsertObject(const Table&, const Value&,
+                                                       const NSIndexPath& path) override {
+    return ChangedPath(ULChangedPath::ofSection(path.section));
+  }
+  std::optional<ChangedPath> tableViewWillRemoveObject(const Table&, const Value&,
+                                                       const NSIndexPath& path) override {
+    return ChangedPath(ULChangedPath::ofSection(path.section));
+  }
+  std::vector<std::vector<Value>> sections;
+  // The rows whose cells the table asked for.
+  std::vector<NSIndexPath> asked;
 };
 
 // Told of taps through a selector.
@@ -449,16 +487,18 @@ TEST_F(TableControllerTest, ACellMenuSlidesTheContentAsideUntilTheTableScrolls) 
   EXPECT_EQ(menu->superview(), nullptr);
 }
 
+// The texts a section of the table shows, row by row.
+std::vector<std::string> rowTexts(const std::shared_ptr<UITableView>& table, long section = 0) {
+  std::vector<std::string> out;
+  for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
+    auto cell = std::dynamic_pointer_cast<ULTableTextItemCell>(
+        table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section)));
+    out.push_back(cell ? cell->textLabel()->text() : "(no cell)");
+  }
+  return out;
+}
+
 TEST_F(TableControllerTest, AModelChangeTouchesTheTableOnlyAsTheDataSourceAnswers) {
-  auto rowTexts = [](const std::shared_ptr<UITableView>& table) {
-    std::vector<std::string> out;
-    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
-      auto cell = std::dynamic_pointer_cast<ULTableTextItemCell>(
-          table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
-      out.push_back(cell ? cell->textLabel()->text() : "(no cell)");
-    }
-    return out;
-  };
   using Rows = std::vector<std::string>;
   using Follow = FollowingList::Follow;
   struct Case {
@@ -495,6 +535,57 @@ TEST_F(TableControllerTest, AModelChangeTouchesTheTableOnlyAsTheDataSourceAnswer
     table->layoutIfNeeded();
     EXPECT_EQ(rowTexts(table).front(), c.follow == Follow::No ? "a" : "A");
   }
+}
+
+// A data source that answers with a whole section: the table inserts, reloads and deletes
+// that section, shows each change, and asks for the cells of no other section.
+TEST_F(TableControllerTest, AModelChangeOfAWholeSectionChangesThatSection) {
+  auto text = [](const char* t) { return objectValue(ULTableTextItem::itemWithText(t)); };
+  auto source = std::make_shared<FollowingSections>(
+      std::vector<std::vector<Value>>{{text("a1"), text("a2")}, {text("b1")}});
+  auto screen = openList(source);
+  ASSERT_NE(screen, nullptr);
+  auto table = screen->tableView();
+  auto shown = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (long section = 0; section < table->numberOfSections(); ++section)
+      out.push_back(rowTexts(table, section));
+    return out;
+  };
+  using Shown = std::vector<std::vector<std::string>>;
+  ASSERT_EQ(shown(), (Shown{{"a1", "a2"}, {"b1"}}));
+
+  // The sections whose cells the table asked for since the last look.
+  auto askedSections = [&] {
+    std::set<long> out;
+    for (const auto& path : source->asked) out.insert(path.section);
+    source->asked.clear();
+    return out;
+  };
+  askedSections();
+
+  source->sections.push_back({text("c1"), text("c2")});
+  source->didInsertObject(source->sections[2][0], NSIndexPath::indexPathForRow(0, 2));
+  table->layoutIfNeeded();
+  EXPECT_EQ(askedSections(), (std::set<long>{2}));
+  EXPECT_EQ(shown(), (Shown{{"a1", "a2"}, {"b1"}, {"c1", "c2"}}));
+
+  // Two rows of the first section change; the one change names the section, both show.
+  askedSections();
+  source->sections[0][0].object<ULTableTextItem>()->setText("A1");
+  source->sections[0][1].object<ULTableTextItem>()->setText("A2");
+  source->didUpdateObject(source->sections[0][0], NSIndexPath::indexPathForRow(0, 0));
+  table->layoutIfNeeded();
+  EXPECT_EQ(askedSections(), (std::set<long>{0}));
+  EXPECT_EQ(shown(), (Shown{{"A1", "A2"}, {"b1"}, {"c1", "c2"}}));
+
+  askedSections();
+  Value gone = source->sections[1][0];
+  source->sections.erase(source->sections.begin() + 1);
+  source->didDeleteObject(gone, NSIndexPath::indexPathForRow(0, 1));
+  table->layoutIfNeeded();
+  EXPECT_EQ(askedSections(), (std::set<long>{}));
+  EXPECT_EQ(shown(), (Shown{{"A1", "A2"}, {"c1", "c2"}}));
 }
 
 }  // namespace
