@@ -412,8 +412,9 @@ void CGContext::drawInEachClipBox(const std::function<void()>& draw,
   }
   // Read in device space; `draw` sets its own matrix.
   cairo_identity_matrix(cr_);
+  // A drawing that meets one box at most: Cairo cuts the clip down to what it meets itself.
   std::vector<cairo_rectangle_int_t> boxes;
-  if (!CGClipBoxesOnWholePixels(cr_, reach, boxes)) {
+  if (!CGClipBoxesOnWholePixels(cr_, reach, boxes) || boxes.size() <= 1) {
     draw();
     return;
   }

@@ -161,7 +161,7 @@ struct CGContext::GState {
   std::shared_ptr<const ClipStep> clips;
   // A Cairo save stands for this state (saveCairoState), which its restore takes back.
   bool cairoSaved = false;
-  // The clip was cut to several rectangles (clipToRects): fills and strokes go box by box.
+  // The clip was cut to several rectangles (clipToRects): drawings are made box by box.
   bool severalClipBoxes = false;
 
   bool shadowActive() const {
