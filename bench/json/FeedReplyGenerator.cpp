@@ -1,6 +1,7 @@
 #include "json/FeedReplyGenerator.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,23 @@ void appendNumber(std::string& out, long long n) {
   out += std::to_string(n);
 }
 
+// A ranking weight as a ranking service writes it: in exponent form, of either sign, now and
+// then far beyond a double's exact powers of ten (1e-40 .. 1e+40), once in a while a zero of
+// either sign.
+void appendRank(std::string& out, Random& r) {
+  const bool negative = r.chance(40);
+  const double mantissa = r.chance(2) ? 0.0 : 1.0 + r.below(9000000) / 1e6;
+  const int exponent = int(r.below(81)) - 40;
+  char rank[40];
+  std::snprintf(rank, sizeof rank, "%.6e", negative ? -mantissa : mantissa);
+  // The exponent is written as it was drawn, in any of the forms JSON allows.
+  char* e = std::strchr(rank, 'e');
+  const char letter = r.chance(50) ? 'e' : 'E';
+  std::snprintf(e, size_t(rank + sizeof rank - e), r.chance(50) ? "%c%+d" : "%c%d", letter,
+                exponent);
+  out += rank;
+}
+
 // Status text: Chinese phrases, now and then with the escapes real replies carry.
 std::string statusText(Random& r) {
   std::string t;
@@ -114,6 +132,9 @@ void appendUser(std::string& out, Random& r, long long id) {
   appendNumber(out, id);
   out += "\\/50\\/1.jpg\",\"gender\":";
   appendQuoted(out, r.chance(50) ? "m" : "f");
+  // Seconds from UTC, west of it negative.
+  out += ",\"utc_offset\":";
+  appendNumber(out, (int(r.below(27)) - 12) * 3600);
   out += ",\"followers_count\":";
   appendNumber(out, r.below(2000000));
   out += ",\"friends_count\":";
@@ -161,8 +182,9 @@ void appendStatus(std::string& out, Random& r, long long id, bool allowRepost) {
     out += ".jpg\"";
   }
   if (r.chance(15)) {
-    const double latitude = 30.0 + r.below(1000000) / 1e6;
-    const double longitude = 120.0 + r.below(1000000) / 1e6;
+    // Anywhere on the earth: south of the equator and west of Greenwich are negative.
+    const double latitude = -90.0 + r.below(180000000) / 1e6;
+    const double longitude = -180.0 + r.below(360000000) / 1e6;
     char geo[96];
     std::snprintf(geo, sizeof geo, ",\"geo\":{\"type\":\"Point\",\"coordinates\":[%.6f,%.6f]}",
                   latitude, longitude);
@@ -180,6 +202,8 @@ void appendStatus(std::string& out, Random& r, long long id, bool allowRepost) {
   char score[32];
   std::snprintf(score, sizeof score, "%.3f", r.below(100000) / 1000.0);
   out += score;
+  out += ",\"rank\":";
+  appendRank(out, r);
   out += ",\"s_url_type\":";
   appendQuoted(out, r.chance(50) ? "article" : "status");
   out += ",\"user\":";

@@ -2,8 +2,8 @@
 // same kinds (null, boolean, whole number, fraction, string, array, object), values, strings
 // byte for byte, arrays in order, and objects with the same members (by name: the reader's
 // dictionaries keep their own slot order).  Whole numbers compare by value whatever width
-// each side keeps them in; fractions exactly, or within a unit of the last place where the
-// peer rounds its own way (RapidJSON without its full-precision flag).
+// each side keeps them in; fractions exactly (a zero's sign too), or within a unit of the last
+// place where the peer rounds its own way (RapidJSON without its full-precision flag).
 //
 // treeDifference names the first place where the trees differ (".statuses[3].user.name: ...")
 // and is empty when they are the same; sameTree only says whether they are.
@@ -35,6 +35,8 @@ inline bool wholeNumberIs(const Value& ours, uint64_t n) {
 inline bool fractionIs(const Value& ours, double d, bool peerRoundsItsOwnWay = false) {
   if (ours.kind() != Value::Kind::Double) return false;
   const double mine = ours.doubleValue();
+  // A zero keeps its sign.
+  if (std::signbit(mine) != std::signbit(d)) return false;
   if (mine == d) return true;
   return peerRoundsItsOwnWay && (std::nextafter(d, mine) == mine);
 }
@@ -75,6 +77,7 @@ class Differs {
     if (v.isString()) return "\"" + std::string(v.string()) + "\"";
     if (v.isArray()) return "an array of " + std::to_string(v.count());
     if (v.isDictionary()) return "an object of " + std::to_string(v.count());
+    if (v.kind() == Value::Kind::Double) return zeptbench::shownNumber(v.doubleValue(), 17);
     return v.description();
   }
   std::string* found_;
@@ -106,7 +109,7 @@ inline bool sameTree(const Value& ours, const rapidjson::Value& peer, const Diff
         return wholeNumberIs(ours, uint64_t(peer.GetUint64())) ||
                d.at(ours, std::to_string(peer.GetUint64()));
       return fractionIs(ours, peer.GetDouble(), true) ||
-             d.at(ours, std::to_string(peer.GetDouble()));
+             d.at(ours, zeptbench::shownNumber(peer.GetDouble(), 17));
     case rapidjson::kArrayType: {
       const NSArray* list = ours.arrayPointer();
       if (!list || list->count() != peer.Size())
@@ -153,7 +156,7 @@ inline bool sameTree(const Value& ours, simdjson::dom::element peer, const Diffe
              d.at(ours, std::to_string(uint64_t(peer.get_uint64())));
     case element_type::DOUBLE:
       return fractionIs(ours, double(peer.get_double())) ||
-             d.at(ours, std::to_string(double(peer.get_double())));
+             d.at(ours, zeptbench::shownNumber(double(peer.get_double()), 17));
     case element_type::ARRAY: {
       const NSArray* list = ours.arrayPointer();
       simdjson::dom::array items = peer.get_array();
@@ -202,7 +205,8 @@ inline bool sameTree(const Value& ours, const nlohmann::json& peer, const Differ
       return wholeNumberIs(ours, peer.get<uint64_t>()) ||
              d.at(ours, std::to_string(peer.get<uint64_t>()));
     case nlohmann::json::value_t::number_float:
-      return fractionIs(ours, peer.get<double>()) || d.at(ours, std::to_string(peer.get<double>()));
+      return fractionIs(ours, peer.get<double>()) ||
+             d.at(ours, zeptbench::shownNumber(peer.get<double>(), 17));
     case nlohmann::json::value_t::array: {
       const NSArray* list = ours.arrayPointer();
       if (!list || list->count() != peer.size())

@@ -7,11 +7,14 @@
 // the same folder with the same settings, binding the text it keeps alive until the step as
 // static (no copy), so the gap is the wrapper's own work per row.  Both sides must read the same
 // sum in every iteration; after the timing the files each side wrote last, and the rows each
-// side read last (kept as it read them), must hold exactly the rows the benchmark wrote.
+// side read last (kept as it read them), must hold exactly the rows the benchmark wrote: their
+// REAL values are ones a float cannot hold (tenths, thirds, near the largest and the smallest
+// doubles, of either sign), so that one kept or read at less than a double's precision shows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,6 +55,20 @@ std::string nameOf(int i) {
   return "row name " + std::to_string(i);
 }
 
+// The REAL of a row: none of them survives a float's rounding (1e300 overflows one).
+double scoreOf(int i) {
+  switch (i % 4) {
+    case 0:
+      return i * 0.1;
+    case 1:
+      return i / 3.0;
+    case 2:
+      return 1e300 / (i + 1);
+    default:
+      return -2.5e-7 * i;
+  }
+}
+
 // A row of the table.
 struct Row {
   int64_t id = 0;
@@ -62,14 +79,14 @@ struct Row {
 
 std::string shownRow(const Row& row) {
   return "(" + std::to_string(row.id) + ", \"" + zeptbench::shownBytes(row.name) + "\", " +
-         zeptbench::shownNumber(row.score) + ")";
+         zeptbench::shownNumber(row.score, 17) + ")";
 }
 
 // The rows both sides write, as the benchmark makes them.
 const std::vector<Row>& expectedRows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> out;
-    for (int i = 0; i < kRows; ++i) out.push_back({i, nameOf(i), i * 0.5});
+    for (int i = 0; i < kRows; ++i) out.push_back({i, nameOf(i), scoreOf(i)});
     return out;
   }();
   return rows;
@@ -127,7 +144,7 @@ void BM_InsertWrapperOverPlain(benchmark::State& state) {
         wrapper->beginTransaction();
         for (int i = 0; i < kRows; ++i)
           written +=
-              wrapper->executeUpdate("insert into t values (?, ?, ?)", i, nameOf(i), i * 0.5);
+              wrapper->executeUpdate("insert into t values (?, ?, ?)", i, nameOf(i), scoreOf(i));
         return wrapper->commit() ? written : -1;
       },
       [&] {
@@ -139,7 +156,7 @@ void BM_InsertWrapperOverPlain(benchmark::State& state) {
           std::string name = nameOf(i);
           sqlite3_bind_int64(stmt, 1, i);
           sqlite3_bind_text(stmt, 2, name.data(), int(name.size()), SQLITE_STATIC);
-          sqlite3_bind_double(stmt, 3, i * 0.5);
+          sqlite3_bind_double(stmt, 3, scoreOf(i));
           written += sqlite3_step(stmt) == SQLITE_DONE;
           sqlite3_reset(stmt);
         }
@@ -174,13 +191,25 @@ const std::string& readPath() {
     db.executeUpdate("create table t (id INTEGER, name TEXT, score REAL)");
     db.beginTransaction();
     for (int i = 0; i < kRows; ++i) {
-      db.executeUpdate("insert into t values (?, ?, ?)", i, nameOf(i), i * 0.5);
+      db.executeUpdate("insert into t values (?, ?, ?)", i, nameOf(i), scoreOf(i));
     }
     db.commit();
     return p;
   }();
   return path;
 }
+
+// What a side's read answers: the sum of the rows it read (a REAL counted by its bits, which any
+// rounding changes), and the rows themselves, which say where two sums part.
+struct ReadSum {
+  uint64_t sum = 0;
+  const std::vector<Row>* rows = nullptr;
+  bool operator==(const ReadSum& other) const { return sum == other.sum; }
+  friend std::string differenceOf(const ReadSum& ours, const ReadSum& peer) {
+    return zeptbench::differingItems("the wrapper's rows beside the plain interface's", *peer.rows,
+                                     *ours.rows, shownRow);
+  }
+};
 
 void BM_ReadWrapperOverPlain(benchmark::State& state) {
   SQDatabase wrapper(readPath());
@@ -196,39 +225,39 @@ void BM_ReadWrapperOverPlain(benchmark::State& state) {
   zeptbench::sideBySide(
       state,
       [&] {
-        int64_t sum = 0;
+        uint64_t sum = 0;
         size_t i = 0;
         auto rs = wrapper.executeQuery("select id, name, score from t");
         while (rs->next() && i < wrapperRows.size()) {
           Row& row = wrapperRows[i++];
           row.id = rs->longLongIntForColumnIndex(0);
-          sum += row.id;
+          sum += uint64_t(row.id);
           std::optional<std::string> name = rs->stringForColumnIndex(1);
-          sum += int64_t(name->size());
+          sum += name->size();
           row.name = std::move(*name);
           row.score = rs->doubleForColumnIndex(2);
-          sum += int64_t(row.score);
+          sum += std::bit_cast<uint64_t>(row.score);
         }
         wrapperRows.resize(i);
-        return sum;
+        return ReadSum{sum, &wrapperRows};
       },
       [&] {
-        int64_t sum = 0;
+        uint64_t sum = 0;
         size_t i = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW && i < plainRows.size()) {
           Row& row = plainRows[i++];
           row.id = sqlite3_column_int64(stmt, 0);
-          sum += row.id;
+          sum += uint64_t(row.id);
           std::string name(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
                            size_t(sqlite3_column_bytes(stmt, 1)));
-          sum += int64_t(name.size());
+          sum += name.size();
           row.name = std::move(name);
           row.score = sqlite3_column_double(stmt, 2);
-          sum += int64_t(row.score);
+          sum += std::bit_cast<uint64_t>(row.score);
         }
         sqlite3_reset(stmt);
         plainRows.resize(i);
-        return sum;
+        return ReadSum{sum, &plainRows};
       });
   sqlite3_finalize(stmt);
   sqlite3_close(plain);

@@ -14,6 +14,7 @@
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGOnWholePixels.h"
 #include "CoreGraphics/CGPictureCopies.h"
+#include "CoreGraphics/CGPixelClip.h"
 #include "CoreGraphics/CGPixelMath.h"
 
 namespace {
@@ -366,17 +367,66 @@ void CGContext::paint(const std::function<void()>& draw, std::optional<CGRect> d
   cairo_save(cr_);
   if (!g.shadowActive() && !g.mask) {
     cairo_set_operator(cr_, op);
-    draw();
+    drawInEachClipBox(draw, deviceBounds);
   } else {
     cairo_push_group(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-    draw();
+    drawInEachClipBox(draw, deviceBounds);
     cairo_pattern_t* content = cairo_pop_group(cr_);
     compositeGroup(content, deviceBounds);
     cairo_pattern_destroy(content);
   }
   cairo_restore(cr_);
   didPaint();
+}
+
+namespace {
+
+// Whether what an operator changes lies within what is drawn (Cairo's "bounded by mask").
+bool changesOnlyWhereDrawn(cairo_operator_t op) {
+  return op != CAIRO_OPERATOR_IN && op != CAIRO_OPERATOR_OUT && op != CAIRO_OPERATOR_DEST_IN &&
+         op != CAIRO_OPERATOR_DEST_ATOP;
+}
+
+}  // namespace
+
+void CGContext::drawInEachClipBox(const std::function<void()>& draw,
+                                  std::optional<CGRect> deviceBounds) {
+  cairo_surface_t* target = cairo_get_target(cr_);
+  if (!state().severalClipBoxes || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+    draw();
+    return;
+  }
+  cairo_rectangle_int_t reach{0, 0, cairo_image_surface_get_width(target),
+                              cairo_image_surface_get_height(target)};
+  if (deviceBounds && changesOnlyWhereDrawn(cairo_get_operator(cr_))) {
+    // With a pixel more each way for the edges Cairo smooths.
+    const CGRect r = *deviceBounds;
+    const double left = std::floor(r.origin.x) - 1, top = std::floor(r.origin.y) - 1;
+    const double right = std::ceil(CGRectGetMaxX(r)) + 1, bottom = std::ceil(CGRectGetMaxY(r)) + 1;
+    if (!(left > -1e9 && top > -1e9 && right < 1e9 && bottom < 1e9)) {
+      draw();
+      return;
+    }
+    reach = {int(left), int(top), int(right - left), int(bottom - top)};
+  }
+  // Read in device space; `draw` sets its own matrix.
+  cairo_identity_matrix(cr_);
+  // A drawing that meets one box at most: Cairo cuts the clip down to what it meets itself.
+  std::vector<cairo_rectangle_int_t> boxes;
+  if (!CGClipBoxesOnWholePixels(cr_, reach, boxes) || boxes.size() <= 1) {
+    draw();
+    return;
+  }
+  for (const cairo_rectangle_int_t& box : boxes) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, box.x, box.y, box.width, box.height);
+    cairo_clip(cr_);
+    draw();
+    cairo_restore(cr_);
+  }
 }
 
 void CGContext::compositeGroup(cairo_pattern_t* content, std::optional<CGRect> deviceBounds) {
@@ -476,6 +526,7 @@ void CGContext::clipToRects(const std::vector<CGRect>& rects) {
   beginPath();
   addRects(rects);
   clip();
+  if (rects.size() > 1) state().severalClipBoxes = true;
 }
 
 void CGContext::clipToMask(CGRect rect, const CGImageRef& image) {

@@ -161,6 +161,8 @@ struct CGContext::GState {
   std::shared_ptr<const ClipStep> clips;
   // A Cairo save stands for this state (saveCairoState), which its restore takes back.
   bool cairoSaved = false;
+  // The clip was cut to several rectangles (clipToRects): drawings are made box by box.
+  bool severalClipBoxes = false;
 
   bool shadowActive() const {
     return shadowColor && shadowColor->alpha() > 0 &&

@@ -18,6 +18,13 @@
 // layer those are reset.  Shadows are Gaussian blurs (sigma = blur / 2 in device pixels) of the
 // alpha of each drawing.
 //
+// Under a clip of several boxes on whole pixels (clipToRects, as a window repaints what changed)
+// a drawing (a fill, a stroke, a picture, a gradient) is made box by box, each box as under a
+// clip of that box alone: Cairo covers the pixels that a rectangle off whole pixels cuts in part
+// exactly under one box (or none), but in the steps of its scan converter under several.  So a
+// shape square to the pixels comes out as a drawing of the whole picture makes it; a curve that
+// a box's edge cuts may still differ there by a unit (Cairo rasterises it within the box).
+//
 // Blend modes map to Cairo's operators; "plus darker" has none and draws as normal.  Cairo's
 // unbounded operators (source-in, source-out, destination-in, destination-atop) also affect the
 // clip area outside the drawn shape.
@@ -296,9 +303,14 @@ class CGContext : public std::enable_shared_from_this<CGContext> {
   // clip are reset inside it.
   void startLayer();
   // Runs `draw` (which paints with the blend mode's operator set and the source prepared by
-  // it) under the shadow, mask clip and blend mode in force.
+  // it) under the shadow, mask clip and blend mode in force, box by box under a clip of several
+  // boxes (drawInEachClipBox).
   void paint(const std::function<void()>& draw, std::optional<CGRect> deviceBounds);
   void compositeGroup(cairo_pattern_t* content, std::optional<CGRect> deviceBounds);
+  // Runs `draw` under the clip in force, or where that is several boxes on whole pixels, once for
+  // each box that the drawing may touch (`deviceBounds`, Cairo's device space; every box for an
+  // operator that reaches past what it draws), clipped to that box alone.
+  void drawInEachClipBox(const std::function<void()>& draw, std::optional<CGRect> deviceBounds);
   // A deferred context's first painting call: pixels of its own replace the recording, with
   // the clips in force set again on them.
   void takePixels();

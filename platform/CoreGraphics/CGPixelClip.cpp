@@ -76,21 +76,27 @@ std::optional<CGDirectPixels> CGDirectPixelsOf(cairo_t* cr) {
   return CGDirectPixels{target, format};
 }
 
-std::optional<CGPixelRegion> CGClipOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within) {
+bool CGClipBoxesOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within,
+                              std::vector<cairo_rectangle_int_t>& boxes) {
+  boxes.clear();
   const ClipBoxes clip(cr);
-  if (!clip.onWholePixels()) return std::nullopt;
+  if (!clip.onWholePixels()) return false;
   cairo_surface_t* target = cairo_get_target(cr);
   const cairo_rectangle_int_t pixels{0, 0, cairo_image_surface_get_width(target),
                                      cairo_image_surface_get_height(target)};
   const cairo_rectangle_int_t reach = intersection(within, pixels);
-  // Each box cut to the reach first: one region made of them at once.  The list is kept for the
-  // thread's next call (this runs for every picture and run of text laid on).
-  static thread_local std::vector<cairo_rectangle_int_t> boxes;
-  boxes.clear();
   for (int i = 0; i < clip.count(); ++i) {
     const cairo_rectangle_int_t box = intersection(clip.box(i), reach);
     if (box.width > 0) boxes.push_back(box);
   }
+  return true;
+}
+
+std::optional<CGPixelRegion> CGClipOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within) {
+  // Each box cut to the reach first: one region made of them at once.  The list is kept for the
+  // thread's next call (this runs for every picture and run of text laid on).
+  static thread_local std::vector<cairo_rectangle_int_t> boxes;
+  if (!CGClipBoxesOnWholePixels(cr, within, boxes)) return std::nullopt;
   return CGPixelRegion(boxes.data(), int(boxes.size()));
 }
 

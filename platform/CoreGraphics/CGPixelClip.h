@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "CoreGraphics/CGPixelRegion.h"
 
@@ -26,6 +27,12 @@ std::optional<CGDirectPixels> CGDirectPixelsOf(cairo_t* cr);
 // target's pixels; nullopt when the clip is of another shape (a path, boxes off whole pixels,
 // beyond any real surface).
 std::optional<CGPixelRegion> CGClipOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within);
+// The boxes of the clip in force as Cairo keeps them, each cut to `within` (device pixels) and the
+// target's pixels, those left empty left out, into `boxes`; false when the clip is of another
+// shape.  Unlike the region above, boxes that meet are not merged: a drawing clipped to one of
+// them is clipped to one box.
+bool CGClipBoxesOnWholePixels(cairo_t* cr, const cairo_rectangle_int_t& within,
+                              std::vector<cairo_rectangle_int_t>& boxes);
 // Whether the clip in force is made of boxes on whole device pixels.
 bool CGClipIsOnWholePixels(cairo_t* cr);
 

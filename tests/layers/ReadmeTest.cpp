@@ -4,6 +4,8 @@
 // the commands it names and of every script, and the paths it and the other documents point to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "support/CommandRun.h"
 
@@ -73,32 +77,54 @@ TEST(Readme, ItsCommandsAnswerHelp) {
   EXPECT_NE(bad.output.find("--port needs a port number"), std::string::npos) << bad.output;
 }
 
+// The scripts of the tree, by name.  Read when the tests are listed: each is a test of its own
+// below.
+std::vector<std::string> scriptNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(testsupport::sourceTree() / "scripts", ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Readme, ThereAreScriptsToAskForHelp) {
+  EXPECT_GT(scriptNames().size(), 20u);
+}
+
 // Every script answers --help with its usage and status 0, having done nothing else: each runs
 // from a copy of the folder, so that one that took the option for work would write beside the
 // copy, not into the tree.  The servers' start, a file to source, answers when run by bash.
-TEST(Readme, EveryScriptAnswersHelp) {
+// Each script is a test of its own, and so has a test's time limit of its own: a start of one
+// that runs an interpreter can take seconds on a busy machine, and thirty of them one after
+// another could overrun one limit together.
+class EveryScriptAnswersHelp : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryScriptAnswersHelp, WithItsUsageHavingDoneNothingElse) {
   const char* home = std::getenv("ZEPT_HOME");
   ASSERT_TRUE(home);
   fs::path copy = fs::path(home) / "tree";
   fs::create_directories(copy);
   fs::copy(testsupport::sourceTree() / "scripts", copy / "scripts", fs::copy_options::recursive);
-  size_t scripts = 0;
-  for (const auto& entry : fs::directory_iterator(copy / "scripts")) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = entry.path().filename().string();
-    bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
-    std::string command = (executable ? "" : "bash ") + ("'" + entry.path().string() + "' --help");
-    SCOPED_TRACE(name);
-    ++scripts;
-    testsupport::CommandRun r = run(command, copy);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
-  }
-  EXPECT_GT(scripts, 20u);
+  const fs::path script = copy / "scripts" / GetParam();
+  ASSERT_TRUE(fs::is_regular_file(script));
+  bool executable = (fs::status(script).permissions() & fs::perms::owner_exec) != fs::perms::none;
+  std::string command = (executable ? "" : "bash ") + ("'" + script.string() + "' --help");
+  testsupport::CommandRun r = run(command, copy);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
   // Nothing was made beside the copy.
   EXPECT_FALSE(fs::exists(copy / "resources"));
   EXPECT_FALSE(fs::exists(copy / "build"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Readme, EveryScriptAnswersHelp, ::testing::ValuesIn(scriptNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // Every path in backquotes that names a file or folder of the tree (docs/..., src/...,
 // scripts/...) exists.

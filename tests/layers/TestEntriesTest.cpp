@@ -3,9 +3,7 @@
 // one entry, small suites share one with their neighbours, large and APART ones stand alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandRun.h"
 #include "support/SourceTree.h"
 
 namespace {
@@ -54,31 +53,28 @@ class StandIn {
         " -DAPART='" + apart + "' -DSETTINGS='" + (dir_ / "settings.cmake").string() +
         "' -DPROPERTIES= -P '" + testsupport::inSourceTree("cmake/ZeptTestSuites.cmake").string() +
         "' 2>&1";
-    listed_ = std::system(command.c_str()) == 0;
+    made_ = testsupport::runCommand(command);
   }
   ~StandIn() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  // The entries' file; empty when the script failed.
+  // The entries' file; empty, failing the test, when the script failed.
   std::string list() const {
-    if (!listed_) return {};
+    if (!made_.passed()) {
+      ADD_FAILURE() << "the entries were not made (status " << made_.status
+                    << "): " << made_.output;
+      return {};
+    }
     std::stringstream text;
     text << std::ifstream(listFile()).rdbuf();
     return text.str();
   }
-  // What CTest prints running the entries.
-  std::string runCTest() const {
+  // CTest run on the entries: what it prints and how it ends.
+  testsupport::CommandRun runCTest() const {
     std::ofstream(dir_ / "CTestTestfile.cmake") << "include(\"" << listFile().string() << "\")\n";
-    std::string command =
-        "cd '" + dir_.string() + "' && env -u ZEPT_TEST_WHOLE '" ZEPT_CTEST_COMMAND "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
+    return testsupport::runCommand("cd '" + dir_.string() + "' && env -u ZEPT_TEST_WHOLE '" +
+                                   ZEPT_CTEST_COMMAND + "' 2>&1");
   }
 
  private:
@@ -88,7 +84,7 @@ class StandIn {
   }
   std::filesystem::path dir_;
   bool whole_ = false;
-  bool listed_ = false;
+  testsupport::CommandRun made_;
 };
 
 // A program that lists these tests.
@@ -184,7 +180,7 @@ TEST(EntryStandInFails, T) {
 
 // CTest runs the entries of this very program's stand-ins: a test that skipped shows its entry
 // as skipped even where the entry's other tests passed (small suites share one), and a failure
-// beside it still fails it.
+// beside it still fails it, and the run with it.
 TEST(TestEntries, ATestThatSkipsShowsItsEntryAsSkippedWhateverRanBesideIt) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   struct Case {
@@ -208,12 +204,14 @@ TEST(TestEntries, ATestThatSkipsShowsItsEntryAsSkippedWhateverRanBesideIt) {
     StandIn standIn("if [ \"$1\" = --gtest_list_tests ]; then\n" + listing(tests) +
                     "exit\nfi\nZEPT_STAND_IN=1 exec '" + self + "' \"$@\"\n");
     ASSERT_NE(standIn.list().find("[==[" + name + "]==]"), std::string::npos) << standIn.list();
-    const std::string out = standIn.runCTest();
+    const testsupport::CommandRun ctest = standIn.runCTest();
+    ASSERT_TRUE(ctest.exited) << ctest.output;
+    EXPECT_EQ(ctest.status != 0, std::string(c.shown) == "Failed") << ctest.output;
     std::smatch shown;
     static const std::regex result(R"re(Test +#1: (\S+) \.+ *\**(Passed|Skipped|Failed))re");
-    ASSERT_TRUE(std::regex_search(out, shown, result)) << out;
+    ASSERT_TRUE(std::regex_search(ctest.output, shown, result)) << ctest.output;
     EXPECT_EQ(shown[1].str(), name);
-    EXPECT_EQ(shown[2].str(), c.shown) << out;
+    EXPECT_EQ(shown[2].str(), c.shown) << ctest.output;
   }
 }
 

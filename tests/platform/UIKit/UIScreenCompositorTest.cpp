@@ -607,6 +607,48 @@ TEST_P(UIScreenCompositorDensityTest, AListOverALinedBackdropMovesByTheStepItsLi
   }
 }
 
+// A list resting a quarter of a point off whole points (as one does at its end) and moved by
+// whole points, its rows' edges a fraction into their pixels: a row that changes, a row whose
+// part changes and a view over the list are repainted in boxes apart, and each edge comes out
+// as in a composition from scratch (the pixels a fill covers in part were once laid on in
+// steps where the repaint had several boxes).
+TEST_P(UIScreenCompositorDensityTest, ARowChangedOffWholePixelsShowsWhatAFreshCompositionShows) {
+  auto rows = std::make_shared<UIScrollView>(CGRectMake(0, 40, 320, 380));
+  rows->setBackgroundColor(UIColor::colorWithRed(0.97, 0.97, 0.96, 1));
+  rows->setContentSize(CGSizeMake(320, 4000));
+  std::vector<std::shared_ptr<UIView>> cells, marks;
+  for (int i = 0; i < 70; ++i) {
+    auto cell = std::make_shared<UIView>(CGRectMake(15, i * 56 + 10, 290, 46));
+    cell->setBackgroundColor(UIColor::colorWithRed(0.95, 0.94, 0.92, 1));
+    auto mark = std::make_shared<UIView>(CGRectMake(8, 0, 30, 30));
+    mark->setBackgroundColor(UIColor::colorWithRed(0.2, 0.4, 0.7, 1));
+    cell->addSubview(mark);
+    rows->addSubview(cell);
+    cells.push_back(cell);
+    marks.push_back(mark);
+  }
+  window->addSubview(rows);
+  auto badge = std::make_shared<UIView>(CGRectMake(250, 50, 50, 20));
+  badge->setBackgroundColor(UIColor::colorWithRed(0.8, 0.2, 0.2, 1));
+  window->addSubview(badge);
+  rows->setContentOffset({0, 0.25});
+  composeKept();
+  ASSERT_EQ(differenceFromAFreshComposition(), "");
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    rows->setContentOffset({0, 0.25 + 20 * step});
+    cells[size_t(2 + step)]->setBackgroundColor(
+        UIColor::colorWithRed(0.9, 0.93 - 0.01 * step, 0.95, 1));
+    marks[size_t(4 + step)]->setBackgroundColor(
+        UIColor::colorWithRed(0.3, 0.2 + 0.1 * step, 0.6, 1));
+    badge->setFrame(CGRectMake(250 - 10 * step, 50, 50, 20));
+    composeKept();
+    EXPECT_TRUE(compositor.lastMove().has_value());
+    EXPECT_GT(compositor.lastPainted().size(), 1u);
+    EXPECT_EQ(differenceFromAFreshComposition(), "");
+  }
+}
+
 // Composing at another density than the last repaints everything at the new one.
 TEST_P(UIScreenCompositorDensityTest, ADensityOtherThanTheLastRepaintsEverything) {
   std::vector<uint32_t> other(size_t(640 / density()) * size_t(960 / density()), 0);
