@@ -237,9 +237,10 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
 }
 
-std::vector<PostedStatus> ContentService::postedStatuses() const {
+std::vector<PostedStatus> ContentService::postedStatusesFrom(size_t first) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return postedStatuses_;
+  if (first >= postedStatuses_.size()) return {};
+  return {postedStatuses_.begin() + long(first), postedStatuses_.end()};
 }
 
 std::string PostedStatus::pictureBytes() const {

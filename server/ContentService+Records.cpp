@@ -32,10 +32,9 @@ std::unique_lock<WriterFirstMutex> ContentService::changing() {
 
 // With the service's lock held.
 std::shared_ptr<const RecordsView::Counts> ContentService::countsNow() const {
-  {
-    std::lock_guard<std::mutex> lock(countsMutex_);
-    if (counts_ && countsAt_ == changes_) return counts_;
-  }
+  // One read makes them anew; the reads beside it wait for those rather than make their own.
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  if (counts_ && countsAt_ == changes_) return counts_;
   auto counts = std::make_shared<RecordsView::Counts>();
   auto count = [&](const DemoStatus& s) {
     if (statusWithPlatformId(data_, s.id) == &s)
@@ -55,7 +54,6 @@ std::shared_ptr<const RecordsView::Counts> ContentService::countsNow() const {
       if (const DemoStatus* s = data_.statusByEid(eid)) favourites.push_back(s->id);
     }
   }
-  std::lock_guard<std::mutex> lock(countsMutex_);
   counts_ = counts;
   countsAt_ = changes_;
   return counts;

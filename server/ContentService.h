@@ -90,7 +90,8 @@ class ContentService : public ReaderRecords {
   void setAppStoreVersion(const std::string& version);
   void setChannelImageEdition(int channelId, const std::string& kind, int edition);
   std::vector<LogUpload> logUploads() const;
-  std::vector<PostedStatus> postedStatuses() const;
+  // The statuses posted here, oldest first, from the one numbered `first` (from 0) on.
+  std::vector<PostedStatus> postedStatusesFrom(size_t first) const;
   // The platform's name of an account, for the reader who binds it (also one already writing).
   void knowAccount(const PlatformAccount& account);
   // How a follow of the service's own account reaches the platform beside the service: the

@@ -266,7 +266,9 @@ int PlatformService::restoreState(const Json& state, const std::vector<Json>& ch
   for (auto& account : kept.accounts) addUser(std::move(account));
   tokens_ = std::move(kept.tokens);
   friendships_ = std::move(kept.friendships);
+  countFriendships();
   deletedStatuses_.insert(kept.deleted.begin(), kept.deleted.end());
+  shelf_.reset();
   resetCounters_ = std::move(kept.counters);
   devices_ = std::move(kept.devices);
   return passedOver;

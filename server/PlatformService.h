@@ -23,6 +23,7 @@
 // side by side get no more looked at than the back-off allows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,7 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/PlatformReading.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
@@ -91,7 +93,8 @@ class PlatformService {
   // serving beside this platform): the platform publishes each on its poster's timeline under
   // the content server's id, as the content server's post to the platform would, the first
   // time a request follows it.
-  void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
+  // The source gives those from the one numbered `first` on.
+  void setPostedStatuses(std::function<std::vector<PostedStatus>(size_t first)> source);
 
   // The content server beside this platform keeps the one record of comments, likes and
   // favourites, and of its own statuses: from now on the platform answers comments, counts and
@@ -218,20 +221,24 @@ class PlatformService {
   const Json* userById(int64_t id) const;
   const Json* userByName(const std::string& screenName) const;
   const Json* userByLogin(const std::string& login) const;
-  const Json* statusById(int64_t id) const;
+  // Whether a status is kept and not deleted, without asking the content server's record (under
+  // the lock).
+  bool hasStatus(int64_t id) const;
   // The account a request names by uid or screen_name; the viewer when it names none.
   const Json* namedUser(const RecordedRequest& r, int64_t viewer, const char* idKey,
                         const char* nameKey) const;
-  Json userJson(const Json& user, int64_t viewer) const;
   static PlatformAccount accountOf(const Json& user);
-  Json statusJson(const Json& status, int64_t viewer, int depth = 0) const;
-  // A comment with the status it is on and, when `sameStatus` (the comments on that status)
-  // holds the comment it answers, that one too.
-  Json commentJson(const Json& comment, int64_t viewer,
-                   const std::vector<Json>* sameStatus = nullptr) const;
-  // Newest first, "page"/"count" or "max_id"/"count" applied.
-  Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
-            bool byMaxId) const;
+  // The statuses as of now, made anew after a change (under the lock).
+  std::shared_ptr<const StatusShelf> shelfNow();
+  // What a page shows of each of the accounts that exist, for the viewer (under the lock).
+  std::map<int64_t, UserFacts> factsOf(const std::vector<int64_t>& ids, int64_t viewer) const;
+  // A reading for an answer made under the lock (a write's): its facts are looked up without
+  // taking the lock again.
+  PlatformReading readingHere(int64_t viewer);
+  // Has the answer built once the lock is let go, from the statuses as of now, the content
+  // server's record as the request read it and the accounts' facts, gathered under the lock in
+  // a short visit of their own: the request's reply (handle() answers the built one).
+  ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build);
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);
@@ -255,9 +262,15 @@ class PlatformService {
   struct Visit {
     ReaderRecords* records = nullptr;  // null: the platform answers from its own data
     std::vector<PostedStatus> posted;  // the content server's posts, to publish
+    size_t postedFrom = 0;             // the number of the first of them
     std::optional<RecordsView> view;
     std::optional<std::pair<int64_t, int64_t>> contentDelete;  // the author and the status
     std::vector<int64_t> forgotten;
+    // The answer to build once the lock is let go (later()), and what it reads.
+    std::function<ServerReply(PlatformReading&)> build;
+    std::shared_ptr<const StatusShelf> shelf;
+    int64_t viewer = 0;
+    std::string pictureAddress;
   };
   // The visit of the request holding the lock; null while none does.
   Visit* visit_ = nullptr;
@@ -308,26 +321,29 @@ class PlatformService {
   // Publishes the posted statuses not published yet (under the lock, before the content
   // server's record is read): a repost names its original when the platform has it, and whether
   // the content server still holds that is for each read to tell.
-  void publishPostedStatuses(const std::vector<PostedStatus>& posted);
+  void publishPostedStatuses(const Visit& visit);
   // A status of the content server's (its demo statuses and those published).
   static bool fromContentServer(const Json& status) { return status.value("content", false); }
   bool isDeleted(int64_t id) const;
-  // Whether a status of the list is still there (statusById without the search).
-  bool isLive(const Json& status) const;
-  // The comments on a status, on the statuses of an author (to them, from others), newest first:
-  // the content server's record when one is shared, else the demo data's.
-  std::vector<Json> commentsOn(int64_t statusId) const;
-  std::vector<Json> commentsToAuthor(int64_t authorId) const;
-  int commentCount(int64_t statusId) const;
-  // The statuses of an author still there, in the data's order.
-  std::vector<const Json*> statusesOf(int64_t authorId) const;
-  // The reposts of a status still there: those that show it and those made of it.
-  std::vector<const Json*> repostsOf(int64_t statusId) const;
+  // Deletes a status of the platform's (under the lock; kept already).
+  void markDeleted(int64_t id);
+  // Follows or unfollows (under the lock; kept already), and counts the follows again from
+  // friendships_.
+  void setFollow(int64_t followerId, int64_t followedId, bool follows);
+  void countFriendships();
+  // The accounts the viewer follows (under the lock).
+  std::vector<int64_t> followedBy(int64_t viewer) const;
 
-  Json data_;
+  Json data_;  // its statuses are in statuses_, its comments in demoComments_
+  // The statuses by id (never changed once made: a change is a new record), the demo's
+  // comments, and the shelf pages read them from (null after a change, until it is read).
+  std::map<int64_t, std::shared_ptr<const Json>> statuses_;
+  std::shared_ptr<const Json> demoComments_;
+  std::shared_ptr<const StatusShelf> shelf_;
   std::map<std::string, Route> routes_;
   std::set<std::pair<int64_t, int64_t>> friendships_;
   std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them
+  std::map<int64_t, int> followerCount_, friendCount_;     // of friendships_
   std::set<int64_t> deletedStatuses_;
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;
@@ -351,7 +367,8 @@ class PlatformService {
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
-  size_t publishedPosts_ = 0;  // how many of the posted statuses are published
+  // How many of the posted statuses are published (written under the lock).
+  std::atomic<size_t> publishedPosts_ = 0;
   // Earlier platforms gave a published post an id of their own, one above the newest status;
   // such an id (kept in the state, or in an app's cache) still names the post.
   int64_t legacyNext_ = 0;
@@ -365,7 +382,7 @@ class PlatformService {
   // How the platform reaches the content server beside it.
   std::mutex besideMutex_;
   ReaderRecords* records_ = nullptr;
-  std::function<std::vector<PostedStatus>()> postedStatuses_;
+  std::function<std::vector<PostedStatus>(size_t first)> postedStatuses_;
   std::function<void(const PlatformAccount&)> accountListener_;
 };
 
