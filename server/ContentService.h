@@ -33,10 +33,16 @@ namespace zept::server {
 
 // Lock order.  The service's lock (content_) is never held while the platform beside it is
 // asked anything: a request that asks the platform (a binding, a write's check of its client's
-// binding, the follow at binding) asks before taking it, or runs without it.  The platform never
-// waits for it under its own lock either (PlatformService.h), so neither server can wait on the
-// other in a circle.  Under content_ the service takes only locks that are taken last of all:
-// the client registry's, the registration bound's, the pictures', mutex_ and countsMutex_.
+// binding, the follow at binding) asks before taking it, or runs without it.
+//
+// Disk waits.  A write holds content_ alone while its uploads are moved into the uploads folder
+// (renamed, the folder synced) and its journal line is appended and synced: a write is kept
+// before it is made.  Its uploads' bytes go to disk before it takes the lock (syncUploads), and
+// the client registry's changes (a registration, a login's and a session's count, a push token,
+// a binding), with their syncs and the registry's rewrites, are made without content_.  The
+// platform never waits for it under its own lock either (PlatformService.h), so neither server can
+// wait on the other in a circle.  Under content_ the service takes only locks that are taken last
+// of all: the client registry's, the registration bound's, the pictures', mutex_ and countsMutex_.
 // besideMutex_ is held while the platform's follow runs, which takes the platform's lock after
 // it; the platform never takes besideMutex_.
 class ContentService : public ReaderRecords {
@@ -123,7 +129,10 @@ class ContentService : public ReaderRecords {
   // the platform beside the service runs without the service's lock (the lock order above).
   // Writes and the follow at binding are refused to a client whose binding's token has ended;
   // a binding is how such a client comes back.
-  enum class Effect { Reads, Writes, Beside, Binds };
+  // A route that keeps a client's record (Keeps) changes it in the client registry, which syncs
+  // it, without the service's lock; what its reply reads of the service it reads under the lock,
+  // shared.
+  enum class Effect { Reads, Writes, Beside, Binds, Keeps };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -327,8 +336,13 @@ class ContentService : public ReaderRecords {
   bool writeChangedNothing_ = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
   std::optional<std::string> replayedBinding_;
-  // Moves the request's files into the uploads folder, so that they outlive the request, each
-  // wholly on disk; false when the disk refused one (dropKeptFiles takes back the others).
+  // Puts each of the request's files wholly on disk in the spool folder (one kept in memory as
+  // it came is written there): done before the write takes the lock.  False when the disk
+  // refused one.
+  bool syncUploads(RecordedRequest& r);
+  // Moves the request's files (on disk already: syncUploads) into the uploads folder, so that
+  // they outlive the request; false when the disk refused one (dropKeptFiles takes back the
+  // others).
   bool keepFiles(RecordedRequest& r);
   // Removes the files keepFiles kept for a write that was refused.
   void dropKeptFiles(RecordedRequest& r);

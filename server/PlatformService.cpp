@@ -105,6 +105,7 @@ void PlatformService::shareRecordsWith(ReaderRecords* records) {
 
 bool PlatformService::follow(int64_t followerId, int64_t followedId) {
   {
+    std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (followerId == followedId || !userById(followerId) || !userById(followedId)) return true;
     if (friendships_.count({followerId, followedId})) return true;
@@ -241,6 +242,7 @@ ServerReply PlatformService::deleteThere(const RecordedRequest& r, Visit& visit,
       break;
   }
   // Not the content server's to delete: the platform deletes it as one of its own.
+  std::lock_guard<std::mutex> changing(changeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!keep({{"deleted", id}})) return storageRefused(r);
   markDeleted(id);
@@ -290,6 +292,12 @@ int64_t PlatformService::viewerOf(const std::string& token) const {
 
 ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::string& path,
                                           Visit& visit) {
+  // A request that may keep a change holds the change lock throughout (keep()).
+  std::unique_lock<std::mutex> changing(changeMutex_, std::defer_lock);
+  auto route = routes_.find(path);
+  if (r.method == "POST" &&
+      (path == "/oauth2/access_token" || (route != routes_.end() && route->second.writes)))
+    changing.lock();
   std::lock_guard<std::mutex> lock(mutex_);
   VisitScope visiting(*this, visit);
   publishPostedStatuses(visit);

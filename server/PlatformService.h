@@ -1,7 +1,16 @@
 // The local microblog platform's answers: the OAuth2 login page and token exchange and the
-// "/2/" REST methods, from the demo data.  One lock guards the accounts, tokens and
-// friendships: requests are few and small.  Passwords are hashed outside it, so sign-ins do not
-// wait on each other.
+// "/2/" REST methods, from the demo data.  One lock (mutex_) guards the accounts, tokens,
+// friendships and statuses, and is held for moments only: passwords are hashed outside it, so
+// sign-ins do not wait on each other; a "/2/" read looks up under it what its page needs (the
+// token's account, the statuses as of now, the facts of the accounts it shows) and builds the
+// page outside it (PlatformReading.h); a posted picture is read from its file outside it.
+//
+// Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
+// token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes
+// to the change file and is synced with mutex_ let go (keep()), under changeMutex_, which every
+// change holds from before it looks at what it changes until it has made it, so changes are kept
+// and made one at a time, in the order of their lines.  The snapshot's next change file is made
+// (its folder synced) under changeMutex_ alone, and the snapshot written outside both.
 //
 // Lock order.  Nothing of the content server beside the platform (ReaderRecords, the posts it
 // publishes, the account listener) is called with the platform's lock held: a request reads the
@@ -9,9 +18,10 @@
 // deleted there, names a new account to it and tells it of its own statuses deleted once the
 // lock is let go.  The content server asks the platform (tokenBelongsTo,
 // follow) only without its own lock (ContentService.h), so neither server waits on the other in
-// a circle.  Under its lock the platform takes only locks taken last of all: the change file's,
-// the registration bound's, the pictures'.  besideMutex_ guards how the platform reaches the
-// content server, for a moment, with nothing called under it.
+// a circle.  changeMutex_ is taken before mutex_, never under it.  Under mutex_ the platform
+// takes only locks taken last of all: the change file's (for a moment), the registration
+// bound's, the pictures'.  besideMutex_ guards how the platform reaches the content server, for
+// a moment, with nothing called under it.
 //
 // Secrets (codes, tokens, salts, device cookies) come from the system's generator; a token ends
 // when its reply said (`expires_in`), and once it has been over for as long again it is
@@ -300,9 +310,11 @@ class PlatformService {
   ServerReply answer(const RecordedRequest& r);
   // The part of it made under the lock.
   ServerReply lockedAnswer(const RecordedRequest& r, const std::string& path, Visit& visit);
-  // Keeps one change (under the lock), before it is made: a line appended to the change file;
-  // nothing without a folder.  False when the disk refused it: the change must not be made, and
-  // its request is answered with kStorageRefused.
+  // Keeps one change before it is made: a line appended to the change file and synced; nothing
+  // without a folder.  Called with changeMutex_ and mutex_ held; lets mutex_ go while the line
+  // goes to disk, so the caller holds nothing across it that a read may move.  False when the
+  // disk refused it: the change must not be made, and its request is answered with
+  // kStorageRefused.
   bool keep(const Json& change);
   // Writes the whole kept state again when the changes have outgrown it: what it holds is
   // gathered under the lock, written outside it.  Call without the lock.
@@ -378,6 +390,8 @@ class PlatformService {
   // "/pic/<size>/<id>.jpg" at the picture address.
   std::map<int64_t, std::filesystem::path> photos_;
   mutable std::mutex mutex_;
+  // Held by a request that keeps a change (keep()), before mutex_.
+  std::mutex changeMutex_;
 
   // How the platform reaches the content server beside it.
   std::mutex besideMutex_;
