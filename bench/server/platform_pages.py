@@ -99,7 +99,9 @@ def run(server, statuses, readers, count):
 
     def post():
         posted[0] += 1
-        status, _, reply = request(c, "POST", "/Operates/StatusesUpdate.aspx?std=2.0&keys=" + key,
+        # A connection of its own: one idle while the pages are slow may have been closed.
+        status, _, reply = request(content(server), "POST",
+                                   "/Operates/StatusesUpdate.aspx?std=2.0&keys=" + key,
                                    {"content": "探针第%d条" % posted[0]})
         assert status == 200 and b'"ResultBoolean":true' in reply, reply[:200]
 

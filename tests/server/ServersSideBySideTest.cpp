@@ -611,7 +611,8 @@ bool answeredMeanwhile(std::future<httplib::Result>& reply) {
 // disk, kept in the change file.
 TEST_F(ServersSideBySideTest, APlatformChangeWaitingForTheDiskKeepsNoPlatformReadWaiting) {
   const std::string token = platform->issueToken(kSideReader);
-  std::future<httplib::Result> follow;
+  // Declared before the slow disk, which lets go first, whatever fails.
+  std::future<httplib::Result> follow, page, profile;
   {
     SlowDisk disk("state-changes-");
     follow = sent([&] {
@@ -621,11 +622,11 @@ TEST_F(ServersSideBySideTest, APlatformChangeWaitingForTheDiskKeepsNoPlatformRea
                           {"uid", std::to_string(platformtest::kOfficial)}});
     });
     ASSERT_TRUE(disk.holdsOne());
-    auto page = sent([&] {
+    page = sent([&] {
       return platformClient()->Get("/2/statuses/user_timeline.json?count=100&access_token=" +
                                    token);
     });
-    auto profile = sent([&] {
+    profile = sent([&] {
       return platformClient()->Get("/2/users/show.json?uid=3100000004&access_token=" + token);
     });
     EXPECT_TRUE(answeredMeanwhile(page));
@@ -695,7 +696,7 @@ TEST_F(ServersSideBySideTest, AnUploadWaitingForTheDiskKeepsNoContentReadWaiting
   ASSERT_TRUE(photo && photo->status == 200) << describe(photo);
   // Large enough to go to a spool file as it comes.
   const std::string picture = photo->body + std::string(200 * 1024, 'x');
-  std::future<httplib::Result> posted;
+  std::future<httplib::Result> posted, read, liked;
   {
     SlowDisk disk("/spool/");
     posted = sent([&] {
@@ -705,11 +706,11 @@ TEST_F(ServersSideBySideTest, AnUploadWaitingForTheDiskKeepsNoContentReadWaiting
                                                  {"imgfile", picture, "p.jpg", "image/jpeg"}});
     });
     ASSERT_TRUE(disk.holdsOne());
-    auto read = sent([&] {
+    read = sent([&] {
       return plainClient(content->port())
           ->Get(contentTarget("/Channels/Channel.aspx", liker) + "&channel_id=101&max_id=0");
     });
-    auto liked = sent([&] {
+    liked = sent([&] {
       return plainClient(content->port())
           ->Post(contentTarget("/Operates/Like.aspx", liker),
                  query({{"blog_id", "3589120000010087"}}), "application/x-www-form-urlencoded");
@@ -722,7 +723,9 @@ TEST_F(ServersSideBySideTest, AnUploadWaitingForTheDiskKeepsNoContentReadWaiting
   }
   httplib::Result made = posted.get();
   EXPECT_TRUE(jsonOf(made).value("ResultBoolean", false)) << describe(made);
-  EXPECT_EQ(picture, content->postedStatuses().back().pictureBytes());
+  const std::vector<PostedStatus> kept = content->postedStatuses();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(picture, kept.back().pictureBytes());
 }
 
 // A login's count goes to the client registry's journal without the content server's lock: while
@@ -730,20 +733,20 @@ TEST_F(ServersSideBySideTest, AnUploadWaitingForTheDiskKeepsNoContentReadWaiting
 TEST_F(ServersSideBySideTest, AClientRecordWaitingForTheDiskKeepsNoContentRequestWaiting) {
   const std::string starting = registeredClient(*contentClient);
   const std::string liker = registeredClient(*contentClient);
-  std::future<httplib::Result> login;
+  std::future<httplib::Result> login, read, liked;
   {
     SlowDisk disk("clients.json.journal");
     login = sent([&] {
       return plainClient(content->port())->Get(contentTarget("/Accounts/Login.aspx", starting));
     });
     ASSERT_TRUE(disk.holdsOne());
-    auto liked = sent([&] {
+    liked = sent([&] {
       return plainClient(content->port())
           ->Post(contentTarget("/Operates/Like.aspx", liker),
                  query({{"blog_id", "3589120000010087"}}), "application/x-www-form-urlencoded");
     });
     settle();  // the write waits before the read, were it to wait at all
-    auto read = sent([&] {
+    read = sent([&] {
       return plainClient(content->port())
           ->Get(contentTarget("/Channels/Channel.aspx", liker) + "&channel_id=101&max_id=0");
     });
