@@ -347,7 +347,7 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   std::shared_lock<WriterFirstMutex> reading(content_, std::defer_lock);
   std::unique_lock<WriterFirstMutex> writing;
   if (writes)
-    writing = changing();
+    writing = std::unique_lock<WriterFirstMutex>(content_);
   else if (!beside)
     reading.lock();
   if (it == routes_.end()) {
@@ -538,7 +538,7 @@ void ContentService::checkBindingsWith(
 }
 
 void ContentService::whileLocked(const std::function<void()>& f) {
-  std::unique_lock<WriterFirstMutex> lock = changing();
+  std::unique_lock<WriterFirstMutex> lock(content_);
   f();
 }
 

@@ -42,7 +42,7 @@ namespace zept::server {
 // a binding), with their syncs and the registry's rewrites, are made without content_.  The
 // platform never waits for it under its own lock either (PlatformService.h), so neither server can
 // wait on the other in a circle.  Under content_ the service takes only locks that are taken last
-// of all: the client registry's, the registration bound's, the pictures', mutex_ and countsMutex_.
+// of all: the client registry's, the registration bound's, the pictures' and mutex_.
 // besideMutex_ is held while the platform's follow runs, which takes the platform's lock after
 // it; the platform never takes besideMutex_.
 class ContentService : public ReaderRecords {
@@ -108,6 +108,7 @@ class ContentService : public ReaderRecords {
 
   // ReaderRecords, for the platform beside the service.
   RecordsView read(const RecordsQuery& query) const override;
+  std::vector<RemovedStatus> removedFrom(size_t first) const override;
   Deletion deleteStatusOf(int64_t userId, int64_t statusId) override;
   void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
@@ -310,16 +311,6 @@ class ContentService : public ReaderRecords {
   // pictures change under it.  A write that waits goes before the reads that come after it, so
   // that clients reading back to back never keep a write waiting.
   mutable WriterFirstMutex content_;
-  // Takes content_ alone, for a change: every change goes through it, so that the counts the
-  // platform reads are made anew after one.
-  std::unique_lock<WriterFirstMutex> changing();
-  uint64_t changes_ = 0;  // with content_ held alone
-  // The counts the platform read last, as of the number of changes then (under countsMutex_,
-  // which is taken last of all); made anew by the first read after a change.
-  std::shared_ptr<const RecordsView::Counts> countsNow() const;
-  mutable std::mutex countsMutex_;
-  mutable std::shared_ptr<const RecordsView::Counts> counts_;
-  mutable uint64_t countsAt_ = 0;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;
@@ -374,6 +365,8 @@ class ContentService : public ReaderRecords {
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::deque<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;
+  // The statuses removed (destroyStatus), with how many had been posted by then.
+  std::vector<RemovedStatus> removedStatuses_;
   // Held while the platform's follow runs, so that the platform can take it away safely.
   std::mutex besideMutex_;
   PlatformFollow followOnPlatform_;

@@ -282,8 +282,7 @@ int PlatformService::restoreState(const Json& state, const std::vector<Json>& ch
   tokens_ = std::move(kept.tokens);
   friendships_ = std::move(kept.friendships);
   countFriendships();
-  deletedStatuses_.insert(kept.deleted.begin(), kept.deleted.end());
-  shelf_.reset();
+  for (int64_t id : kept.deleted) markDeleted(id);
   resetCounters_ = std::move(kept.counters);
   devices_ = std::move(kept.devices);
   return passedOver;

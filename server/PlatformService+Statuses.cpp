@@ -10,23 +10,30 @@
 
 namespace zept::server {
 
-// The reads build their answers once the lock is let go (later()): under it they look up only
-// what the statuses as of now do not tell (the account a request names, whom the viewer follows).
+// The reads build their answers once the lock is let go (later()): under it they pick what the
+// answer shows from the index, which costs what they pick (a page of an author's statuses, a
+// status's reposts), and look up what the index does not tell (the account a request names, whom
+// the viewer follows).  A read that searches every status's text (the mentions) takes the list of
+// statuses under the lock and searches it outside.
 
 ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  return later(viewer, [&r, author = idIn(user)](PlatformReading& reading) {
-    return json(reading.page(reading.statusesOf(author), r, false));
+  const int64_t author = idIn(user);
+  const size_t total = index_.countOf(author);
+  std::vector<StatusRef> shown =
+      index_.newestOf(author, PlatformReading::pagesBefore(r, total), size_t(countOf(r)));
+  return later(viewer, [shown = std::move(shown), total](PlatformReading& reading) {
+    return json({{"statuses", reading.statusList(shown)}, {"total_number", total}});
   });
 }
 
 ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
   std::string at = "@" + userById(viewer)->value("screen_name", "");
-  return later(viewer, [&r, at](PlatformReading& reading) {
-    auto found = reading.liveWhere([&](const StatusShelf::Entry& s) {
-      return s.record->value("text", "").find(at) != std::string::npos;
-    });
+  return later(viewer, [&r, at, all = index_.all()](PlatformReading& reading) {
+    std::vector<StatusRef> found;
+    for (const StatusRef& s : all)
+      if (s->record->value("text", "").find(at) != std::string::npos) found.push_back(s);
     return json(reading.page(found, r, false));
   });
 }
@@ -34,17 +41,16 @@ ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) 
 ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t viewer) {
   std::vector<int64_t> authors = followedBy(viewer);
   authors.push_back(viewer);
-  return later(viewer, [&r, authors](PlatformReading& reading) {
-    std::vector<const StatusShelf::Entry*> found;
-    std::set<int64_t> seen;
-    for (int64_t author : authors) {
-      if (!seen.insert(author).second) continue;
-      auto theirs = reading.statusesOf(author);
-      found.insert(found.end(), theirs.begin(), theirs.end());
-    }
-    std::sort(found.begin(), found.end(), [](auto* a, auto* b) {
-      return a->time != b->time ? a->time > b->time : a->id > b->id;
-    });
+  std::sort(authors.begin(), authors.end());
+  authors.erase(std::unique(authors.begin(), authors.end()), authors.end());
+  std::vector<StatusRef> found;
+  for (int64_t author : authors) {
+    std::vector<StatusRef> theirs = index_.allOf(author);
+    found.insert(found.end(), theirs.begin(), theirs.end());
+  }
+  return later(viewer, [&r, found = std::move(found)](PlatformReading& reading) mutable {
+    std::sort(found.begin(), found.end(),
+              [](const StatusRef& a, const StatusRef& b) { return a->newerThan(*b); });
     return json(reading.page(found, r, true));
   });
 }
@@ -58,9 +64,9 @@ ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t view
 }
 
 ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
-  return later(viewer, [this, &r](PlatformReading& reading) {
-    const StatusShelf::Entry* status = reading.statusById(idOf(r.param("id")));
-    if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  const StatusRef status = index_.find(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  return later(viewer, [&r, status](PlatformReading& reading) {
     const std::vector<Json> all = reading.commentsOn(status->id);
     // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
     // the page after, 0 when none follows.
@@ -71,12 +77,11 @@ ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t view
 }
 
 ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) {
-  return later(viewer, [this, &r](PlatformReading& reading) {
-    const StatusShelf::Entry* status = reading.statusById(idOf(r.param("id")));
-    if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-    const std::vector<const StatusShelf::Entry*> reposts = reading.repostsOf(status->id);
+  const StatusRef status = index_.find(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  return later(viewer, [&r, reposts = index_.repostsOf(status->id)](PlatformReading& reading) {
     auto [shown, next] = pageFrom(reposts, idOf(r.param("max_id")), size_t(countOf(r)),
-                                  [](const StatusShelf::Entry* e) { return e->id; });
+                                  [](const StatusRef& e) { return e->id; });
     return json({{"reposts", reading.statusList(shown)},
                  {"next_cursor", next},
                  {"total_number", reposts.size()}});
@@ -84,20 +89,24 @@ ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t vi
 }
 
 ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
-  return later(viewer, [&r](PlatformReading& reading) {
+  std::vector<int64_t> ids;
+  std::string listed = r.paramOr("ids");
+  size_t start = 0;
+  while (start <= listed.size() && !listed.empty()) {
+    size_t comma = listed.find(',', start);
+    ids.push_back(
+        idOf(listed.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return later(viewer, [ids](PlatformReading& reading) {
+    reading.learn({}, ids);
     Json list = Json::array();
-    std::string ids = r.paramOr("ids");
-    size_t start = 0;
-    while (start <= ids.size() && !ids.empty()) {
-      size_t comma = ids.find(',', start);
-      int64_t id =
-          idOf(ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (const StatusShelf::Entry* s = reading.statusById(id))
+    for (int64_t id : ids) {
+      if (const StatusRef s = reading.statusById(id))
         list.push_back({{"id", id},
                         {"comments", reading.commentCount(s->id)},
                         {"reposts", reading.repostCount(s->id)}});
-      if (comma == std::string::npos) break;
-      start = comma + 1;
     }
     return json(list);
   });
@@ -113,7 +122,7 @@ ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) {
   for (size_t i = cursor; i < followed.size() && shown.size() < count; ++i)
     shown.push_back(followed[i]);
   return later(viewer, [cursor, shown, total = followed.size()](PlatformReading& reading) {
-    reading.learnAccounts(shown);
+    reading.learn({}, {}, shown);
     Json users = Json::array();
     for (int64_t id : shown)
       if (const UserFacts* facts = reading.account(id)) users.push_back(reading.userJson(*facts));
@@ -128,13 +137,15 @@ ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) {
 ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  return later(viewer, [this, &r, id = idIn(user)](PlatformReading& reading) {
+  const int64_t id = idIn(user);
+  // The account's newest status, as the platform shows it with a profile.
+  std::vector<StatusRef> newest = index_.newestOf(id, 0, 1);
+  return later(viewer, [this, &r, id, newest](PlatformReading& reading) {
+    reading.learn(newest, {}, {id});
     const UserFacts* facts = reading.account(id);
     if (!facts) return error(r, kErrNoSuchUser, "User does not exists!");
     Json out = reading.userJson(*facts);
-    // The account's newest status, as the platform shows it with a profile.
-    const std::vector<const StatusShelf::Entry*> statuses = reading.statusesOf(id);
-    if (!statuses.empty()) out["status"] = reading.statusJson(*statuses.front(), 1);
+    if (!newest.empty()) out["status"] = reading.statusJson(*newest.front(), 1);
     return json(out);
   });
 }
@@ -162,7 +173,7 @@ ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t 
   if (friendships_.count({viewer, t})) return error(r, kErrAlreadyFollowing, "already followed");
   if (!keep({{"follow", {viewer, t}}})) return storageRefused(r);
   setFollow(viewer, t, true);
-  return json(readingHere(viewer).userJson(factsOf({t}, viewer).at(t)));
+  return followedAccount(viewer, t);
 }
 
 ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t viewer) {
@@ -172,35 +183,50 @@ ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t
   if (!friendships_.count({viewer, t})) return error(r, kErrNotFollowing, "not followed");
   if (!keep({{"unfollow", {viewer, t}}})) return storageRefused(r);
   setFollow(viewer, t, false);
-  return json(readingHere(viewer).userJson(factsOf({t}, viewer).at(t)));
+  return followedAccount(viewer, t);
+}
+
+ServerReply PlatformService::followedAccount(int64_t viewer, int64_t account) {
+  // As the follow left it.
+  PlatformFacts now = factsOf({{}, {account}}, viewer);
+  return later(
+      viewer,
+      [account](PlatformReading& reading) {
+        return json(reading.userJson(*reading.account(account)));
+      },
+      std::move(now));
 }
 
 ServerReply PlatformService::statusShow(const RecordedRequest& r, int64_t viewer) {
-  return later(viewer, [this, &r](PlatformReading& reading) {
-    const StatusShelf::Entry* status = reading.statusById(idOf(r.param("id")));
-    if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  const StatusRef status = index_.find(idOf(r.param("id")));
+  if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
+  return later(viewer, [status](PlatformReading& reading) {
+    reading.learn({status});
     return json(reading.statusJson(*status));
   });
 }
 
 ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t viewer) {
-  PlatformReading reading = readingHere(viewer);
-  const StatusShelf::Entry* status = reading.statusById(idOf(r.param("id")));
+  const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   if (status->author != viewer) return error(r, kErrNotAuthor, "you can't delete other's weibo!");
-  Json out = reading.statusJson(*status);
-  const int64_t id = status->id;
+  // The answer shows it as it was before it went.
+  PlatformFacts before = factsOf({{status->id}, {}}, viewer);
+  auto shown = [status](PlatformReading& reading) {
+    reading.learn({status});
+    return json(reading.statusJson(*status));
+  };
   // A status of the content server's is deleted there, where it is kept, once the lock is let
   // go (deleteThere).
-  if (sharedRecords() && status->content) {
-    visit_->contentDelete.emplace(viewer, id);
-    return json(out);
+  if (recordsShared() && status->content) {
+    visit_->contentDelete.emplace(viewer, status->id);
+    return later(viewer, shown, std::move(before));
   }
-  if (!keep({{"deleted", id}})) return storageRefused(r);
-  markDeleted(id);
+  if (!keep({{"deleted", status->id}})) return storageRefused(r);
+  markDeleted(status->id);
   // The content server hears of it once the lock is let go.
-  if (visit_ && visit_->records) visit_->forgotten.push_back(id);
-  return json(out);
+  if (recordsShared()) visit_->forgotten.push_back(status->id);
+  return later(viewer, shown, std::move(before));
 }
 
 ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewer) {
@@ -209,21 +235,22 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
   std::map<std::string, int> reset;
   if (auto it = resetCounters_.find(viewer); it != resetCounters_.end()) reset = it->second;
   std::string at = "@" + userById(viewer)->value("screen_name", "");
-  std::vector<int64_t> followedList = followedBy(viewer);
-  std::set<int64_t> followed(followedList.begin(), followedList.end());
+  // The statuses of the accounts the viewer follows are counted here; the mentions are looked
+  // for outside the lock.
+  std::vector<int64_t> followed = followedBy(viewer);
+  std::sort(followed.begin(), followed.end());
+  followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
+  size_t fromFollowed = 0;
+  for (int64_t author : followed) fromFollowed += index_.countOf(author);
   auto found = followerCount_.find(viewer);
   const int followers = found == followerCount_.end() ? 0 : found->second;
-  return later(viewer, [reset, at, followed, followers](PlatformReading& reading) {
+  return later(viewer, [reset, at, all = index_.all(), statusCount = static_cast<int>(fromFollowed),
+                        followers](PlatformReading& reading) {
     auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
     const auto mentionsCount =
-        static_cast<int>(reading
-                             .liveWhere([&](const StatusShelf::Entry& s) {
-                               return s.record->value("text", "").find(at) != std::string::npos;
-                             })
-                             .size());
-    const auto statusCount = static_cast<int>(
-        reading.liveWhere([&](const StatusShelf::Entry& s) { return followed.count(s.author) > 0; })
-            .size());
+        static_cast<int>(std::count_if(all.begin(), all.end(), [&](const StatusRef& s) {
+          return s->record->value("text", "").find(at) != std::string::npos;
+        }));
     const int commentsCount = static_cast<int>(reading.commentsToAuthor(reading.viewer()).size());
     return json({{"status", counted("status", statusCount)},
                  {"follower", counted("follower", followers)},

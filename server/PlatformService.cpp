@@ -52,8 +52,7 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
       throw std::runtime_error("platform data: status " + s.at("id").dump() + " has no user");
     // Where earlier platforms numbered the posts they published.
     legacyNext_ = std::max(legacyNext_, idIn(s) + 1);
-    const int64_t id = idIn(s);
-    statuses_.emplace(id, std::make_shared<const Json>(std::move(s)));
+    index_.add(StatusEntry::of(std::move(s)));
   }
   for (auto& c : data_["comments"]) {
     if (!hasStatus(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
@@ -148,17 +147,29 @@ PlatformAccount PlatformService::accountOf(const Json& user) {
   return account;
 }
 
-void PlatformService::publishPostedStatuses(const Visit& visit) {
-  // Another request may have published some of them meanwhile.
-  const size_t end = visit.postedFrom + visit.posted.size();
-  if (publishedPosts_ < visit.postedFrom || publishedPosts_ >= end) return;
-  shelf_.reset();
+void PlatformService::followContentServer(const Visit& visit) {
+  // Another request may have taken some of it in meanwhile: a removal taken in late takes off
+  // the status it removed, not one posted again under its id since.
+  const size_t removedEnd = visit.removedFrom + visit.removed.size();
+  for (size_t n = removalsTaken_; n >= visit.removedFrom && n < removedEnd; n = ++removalsTaken_) {
+    const RemovedStatus& removed = visit.removed[n - visit.removedFrom];
+    publishPosts(visit, removed.posted);
+    const StatusRef status = index_.exactly(removed.id);
+    if (status && status->content && status->post < int64_t(removed.posted))
+      index_.remove(status->id);
+  }
+  publishPosts(visit, visit.postedFrom + visit.posted.size());
+}
+
+void PlatformService::publishPosts(const Visit& visit, size_t end) {
+  end = std::min(end, visit.postedFrom + visit.posted.size());
+  if (publishedPosts_ < visit.postedFrom) return;
   for (; publishedPosts_ < end; ++publishedPosts_) {
     const PostedStatus& p = visit.posted[publishedPosts_ - visit.postedFrom];
     int64_t author = idOf(p.uid);
     if (!author || !userById(author)) continue;
     // One status, one id: the content server's.
-    legacyIds_[legacyNext_] = p.id;
+    index_.nameAlso(legacyNext_, p.id);
     legacyOf_[p.id] = legacyNext_++;
     int64_t time = p.time ? p.time : static_cast<int64_t>(std::time(nullptr));
     Json status = contentStatusRecord(p.id, author, time, p.content);
@@ -169,8 +180,12 @@ void PlatformService::publishPostedStatuses(const Visit& visit) {
       photos_[p.id] = p.pictureFile;
       status["photo"] = true;
     }
-    // The content server gives the id of its newest status again once that one is deleted.
-    statuses_[p.id] = std::make_shared<const Json>(std::move(status));
+    // The content server gives the id of its newest status again once that one is deleted: the
+    // new status takes its place.  One deleted here (under an earlier id too) stays deleted.
+    if (isDeleted(p.id))
+      index_.remove(p.id);
+    else
+      index_.add(StatusEntry::of(std::move(status), int64_t(publishedPosts_)));
   }
 }
 
@@ -213,16 +228,17 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
   // These two hash a password, which takes a while: they take the lock around their lookups.
   if (path == kRegisterPath && r.method == "POST") return registerSubmit(r);
   if (path == "/oauth2/authorize" && r.method == "POST") return authorizeSubmit(r);
-  Visit visit = visitFor(r, path);
+  Visit visit = visitFor(path);
   ServerReply reply = lockedAnswer(r, path, visit);
   if (visit.build) {
     // Built without the lock: the accounts' facts are gathered under it in a visit of their own.
     const int64_t viewer = visit.viewer;
-    PlatformReading reading(visit.shelf, visit.view ? &*visit.view : nullptr, viewer,
-                            visit.pictureAddress, [this, viewer](const std::vector<int64_t>& ids) {
-                              std::lock_guard<std::mutex> lock(mutex_);
-                              return factsOf(ids, viewer);
-                            });
+    PlatformReading reading(
+        [this, viewer](const FactsWanted& wanted) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          return factsOf(wanted, viewer);
+        },
+        visit.records, demoComments_, viewer, visit.pictureAddress, std::move(visit.known));
     reply = visit.build(reading);
   }
   if (visit.contentDelete) reply = deleteThere(r, visit, std::move(reply));
@@ -250,8 +266,7 @@ ServerReply PlatformService::deleteThere(const RecordedRequest& r, Visit& visit,
   return shown;
 }
 
-PlatformService::Visit PlatformService::visitFor(const RecordedRequest& r,
-                                                 const std::string& path) {
+PlatformService::Visit PlatformService::visitFor(const std::string& path) {
   Visit visit;
   if (!path.starts_with("/2/") && !path.starts_with("/pic/")) return visit;
   std::function<std::vector<PostedStatus>(size_t)> posted;
@@ -260,34 +275,13 @@ PlatformService::Visit PlatformService::visitFor(const RecordedRequest& r,
     visit.records = records_;
     posted = postedStatuses_;
   }
-  // Only those not published yet.
+  // Only what is not taken in yet: the removals first, so that the posts read after them hold
+  // every post a removal came after.
+  visit.removedFrom = removalsTaken_;
+  if (visit.records) visit.removed = visit.records->removedFrom(visit.removedFrom);
   visit.postedFrom = publishedPosts_;
   if (posted) visit.posted = posted(visit.postedFrom);
-  if (!visit.records) return visit;
-  // The posts are published (which numbers them as earlier platforms did) and whose comments the
-  // request lists is looked up under the lock; the record is read outside it.
-  RecordsQuery query;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    publishPostedStatuses(visit);
-    if (path == "/2/comments/show.json") {
-      int64_t id = idOf(r.param("id"));
-      if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
-      query.commentsOn.push_back(id);
-    } else if (path == "/2/comments/to_me.json" || path == "/2/remind/unread_count.json") {
-      query.commentsToAuthor = viewerOf(r.paramOr("access_token"));
-    }
-  }
-  visit.view = visit.records->read(query);
   return visit;
-}
-
-int64_t PlatformService::viewerOf(const std::string& token) const {
-  auto found = tokens_.find(token);
-  if (found == tokens_.end() || found->second.state != Token::State::Valid ||
-      std::time(nullptr) >= found->second.expiresAt)
-    return 0;
-  return found->second.userId;
 }
 
 ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::string& path,
@@ -300,7 +294,7 @@ ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::s
     changing.lock();
   std::lock_guard<std::mutex> lock(mutex_);
   VisitScope visiting(*this, visit);
-  publishPostedStatuses(visit);
+  followContentServer(visit);
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
@@ -311,7 +305,7 @@ ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::s
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');
     auto photo = photos_.find(idOf(path.substr(slash + 1, path.size() - slash - 5)));
-    if (photo == photos_.end() || !readingHere(0).statusById(photo->first))
+    if (photo == photos_.end() || !hasStatus(photo->first))
       return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
     // The photo is served from its file as it was posted, as the content server serves it: read
     // once the lock is let go (it may be large).
@@ -433,8 +427,7 @@ const PlatformService::Json* PlatformService::userByLogin(const std::string& log
 }
 
 bool PlatformService::hasStatus(int64_t id) const {
-  if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
-  return statuses_.count(id) > 0 && !isDeleted(id);
+  return index_.find(id) != nullptr;
 }
 
 bool PlatformService::isDeleted(int64_t id) const {
@@ -445,12 +438,9 @@ bool PlatformService::isDeleted(int64_t id) const {
 
 void PlatformService::markDeleted(int64_t id) {
   deletedStatuses_.insert(id);
-  shelf_.reset();
-}
-
-std::shared_ptr<const StatusShelf> PlatformService::shelfNow() {
-  if (!shelf_) shelf_ = StatusShelf::make(statuses_, deletedStatuses_, legacyOf_, demoComments_);
-  return shelf_;
+  // The status of that id, or the published post an earlier platform gave that id.
+  index_.remove(id);
+  if (const StatusRef named = index_.find(id)) index_.remove(named->id);
 }
 
 void PlatformService::setFollow(int64_t followerId, int64_t followedId, bool follows) {
@@ -479,40 +469,54 @@ std::vector<int64_t> PlatformService::followedBy(int64_t viewer) const {
   return out;
 }
 
-std::map<int64_t, UserFacts> PlatformService::factsOf(const std::vector<int64_t>& ids,
-                                                      int64_t viewer) const {
-  std::map<int64_t, UserFacts> out;
-  for (int64_t id : ids) {
-    const Json* user = userById(id);
-    if (!user) continue;
-    UserFacts& facts = out[id];
-    facts.user = *user;
-    // A registered account's password stays here.
-    facts.user.erase("password_hash");
-    facts.user.erase("password_salt");
-    facts.user.erase("password");
-    auto count = [](const std::map<int64_t, int>& counts, int64_t of) {
-      auto found = counts.find(of);
-      return found == counts.end() ? 0 : found->second;
-    };
-    facts.followers = count(followerCount_, id);
-    facts.friends = count(friendCount_, id);
-    facts.following = friendships_.count({viewer, id}) > 0;
-    facts.followMe = friendships_.count({id, viewer}) > 0;
+PlatformFacts PlatformService::factsOf(const FactsWanted& wanted, int64_t viewer) const {
+  PlatformFacts out;
+  std::vector<int64_t> accounts = wanted.accounts;
+  auto look = [&](int64_t id) {
+    const StatusRef status = index_.find(id);
+    out.statuses[id] = status;
+    // A status's reposts stay listed under its id once it is gone.
+    const int64_t listed = status ? status->id : id;
+    out.reposts[listed] = index_.repostCount(listed);
+    if (status) accounts.push_back(status->author);
+    return status;
+  };
+  for (int64_t id : wanted.statuses) {
+    // With the status it shows.
+    if (const StatusRef status = look(id); status && status->shows)
+      if (!out.statuses.count(status->shows)) look(status->shows);
   }
+  for (int64_t id : accounts)
+    if (!out.accounts.count(id)) out.accounts[id] = userFacts(id, viewer);
   return out;
 }
 
-PlatformReading PlatformService::readingHere(int64_t viewer) {
-  return PlatformReading(
-      shelfNow(), sharedRecords(), viewer, pictureAddress_,
-      [this, viewer](const std::vector<int64_t>& ids) { return factsOf(ids, viewer); });
+std::optional<UserFacts> PlatformService::userFacts(int64_t id, int64_t viewer) const {
+  const Json* user = userById(id);
+  if (!user) return std::nullopt;
+  UserFacts facts;
+  facts.user = *user;
+  // A registered account's password stays here.
+  facts.user.erase("password_hash");
+  facts.user.erase("password_salt");
+  facts.user.erase("password");
+  auto count = [](const std::map<int64_t, int>& counts, int64_t of) {
+    auto found = counts.find(of);
+    return found == counts.end() ? 0 : found->second;
+  };
+  facts.followers = count(followerCount_, id);
+  facts.friends = count(friendCount_, id);
+  facts.statuses = index_.countOf(id);
+  facts.following = friendships_.count({viewer, id}) > 0;
+  facts.followMe = friendships_.count({id, viewer}) > 0;
+  return facts;
 }
 
 ServerReply PlatformService::later(int64_t viewer,
-                                   std::function<ServerReply(PlatformReading&)> build) {
+                                   std::function<ServerReply(PlatformReading&)> build,
+                                   PlatformFacts known) {
   visit_->build = std::move(build);
-  visit_->shelf = shelfNow();
+  visit_->known = std::move(known);
   visit_->viewer = viewer;
   visit_->pictureAddress = pictureAddress_;
   return {};

@@ -1,9 +1,12 @@
 // The local microblog platform's answers: the OAuth2 login page and token exchange and the
 // "/2/" REST methods, from the demo data.  One lock (mutex_) guards the accounts, tokens,
 // friendships and statuses, and is held for moments only: passwords are hashed outside it, so
-// sign-ins do not wait on each other; a "/2/" read looks up under it what its page needs (the
-// token's account, the statuses as of now, the facts of the accounts it shows) and builds the
-// page outside it (PlatformReading.h); a posted picture is read from its file outside it.
+// sign-ins do not wait on each other; a "/2/" read picks under it what its page shows (the
+// token's account, a page of the status index: StatusIndex.h, which a change adds to rather than
+// makes anew) and builds the page outside it, coming back for the facts of the statuses and
+// accounts it shows in one short visit (PlatformReading.h); a posted picture is read from its
+// file outside it.  A read that searches every status's text (the mentions) takes the list of
+// statuses under it, and searches outside it.
 //
 // Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
 // token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes
@@ -13,10 +16,11 @@
 // (its folder synced) under changeMutex_ alone, and the snapshot written outside both.
 //
 // Lock order.  Nothing of the content server beside the platform (ReaderRecords, the posts it
-// publishes, the account listener) is called with the platform's lock held: a request reads the
-// content server's record before it takes the lock, and has a status of the content server's
-// deleted there, names a new account to it and tells it of its own statuses deleted once the
-// lock is let go.  The content server asks the platform (tokenBelongsTo,
+// publishes, the account listener) is called with the platform's lock held: a request reads what
+// the content server posted and removed since before it takes the lock, and the counts and
+// comments its answer shows while it builds the answer, with the lock let go; it has a status of
+// the content server's deleted there, names a new account to it and tells it of its own statuses
+// deleted once the lock is let go.  The content server asks the platform (tokenBelongsTo,
 // follow) only without its own lock (ContentService.h), so neither server waits on the other in
 // a circle.  changeMutex_ is taken before mutex_, never under it.  Under mutex_ the platform
 // takes only locks taken last of all: the change file's (for a moment), the registration
@@ -55,6 +59,7 @@
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
+#include "server/StatusIndex.h"
 
 namespace zept::server {
 
@@ -215,6 +220,8 @@ class PlatformService {
   ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer);
   ServerReply friendshipCreate(const RecordedRequest& r, int64_t viewer);
   ServerReply friendshipDestroy(const RecordedRequest& r, int64_t viewer);
+  // The answer to a follow or unfollow: the account followed, as the change left it.
+  ServerReply followedAccount(int64_t viewer, int64_t account);
   ServerReply statusShow(const RecordedRequest& r, int64_t viewer);
   ServerReply statusDestroy(const RecordedRequest& r, int64_t viewer);
   ServerReply unreadCount(const RecordedRequest& r, int64_t viewer);
@@ -231,24 +238,19 @@ class PlatformService {
   const Json* userById(int64_t id) const;
   const Json* userByName(const std::string& screenName) const;
   const Json* userByLogin(const std::string& login) const;
-  // Whether a status is kept and not deleted, without asking the content server's record (under
-  // the lock).
+  // Whether a status is there (under the lock).
   bool hasStatus(int64_t id) const;
   // The account a request names by uid or screen_name; the viewer when it names none.
   const Json* namedUser(const RecordedRequest& r, int64_t viewer, const char* idKey,
                         const char* nameKey) const;
   static PlatformAccount accountOf(const Json& user);
-  // The statuses as of now, made anew after a change (under the lock).
-  std::shared_ptr<const StatusShelf> shelfNow();
-  // What a page shows of each of the accounts that exist, for the viewer (under the lock).
-  std::map<int64_t, UserFacts> factsOf(const std::vector<int64_t>& ids, int64_t viewer) const;
-  // A reading for an answer made under the lock (a write's): its facts are looked up without
-  // taking the lock again.
-  PlatformReading readingHere(int64_t viewer);
-  // Has the answer built once the lock is let go, from the statuses as of now, the content
-  // server's record as the request read it and the accounts' facts, gathered under the lock in
-  // a short visit of their own: the request's reply (handle() answers the built one).
-  ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build);
+  // What an answer shows of the statuses and accounts, for the viewer (under the lock).
+  PlatformFacts factsOf(const FactsWanted& wanted, int64_t viewer) const;
+  std::optional<UserFacts> userFacts(int64_t id, int64_t viewer) const;
+  // Has the answer built once the lock is let go (PlatformReading), knowing what the request
+  // learnt under the lock already: the request's reply (handle() answers the built one).
+  ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build,
+                    PlatformFacts known = {});
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);
@@ -271,14 +273,17 @@ class PlatformService {
   // delete a status of the content server's, hear of statuses of the platform's own deleted.
   struct Visit {
     ReaderRecords* records = nullptr;  // null: the platform answers from its own data
+    // The statuses the content server removed and those posted there, to follow (the removals
+    // read first, so that the posts hold every post a removal came after).
+    std::vector<RemovedStatus> removed;
+    size_t removedFrom = 0;            // the number of the first of them
     std::vector<PostedStatus> posted;  // the content server's posts, to publish
     size_t postedFrom = 0;             // the number of the first of them
-    std::optional<RecordsView> view;
     std::optional<std::pair<int64_t, int64_t>> contentDelete;  // the author and the status
     std::vector<int64_t> forgotten;
-    // The answer to build once the lock is let go (later()), and what it reads.
+    // The answer to build once the lock is let go (later()), and what it knows.
     std::function<ServerReply(PlatformReading&)> build;
-    std::shared_ptr<const StatusShelf> shelf;
+    PlatformFacts known;
     int64_t viewer = 0;
     std::string pictureAddress;
   };
@@ -292,20 +297,15 @@ class PlatformService {
     ~VisitScope() { platform.visit_ = nullptr; }
     PlatformService& platform;
   };
-  // The content server's record as the request holding the lock read it; null when the platform
-  // answers from its own data.
-  const RecordsView* sharedRecords() const {
-    return visit_ && visit_->view ? &*visit_->view : nullptr;
-  }
+  // Whether the request holding the lock answers from the content server's record.
+  bool recordsShared() const { return visit_ && visit_->records; }
   // What a request reads of the content server before the lock is taken: for the "/2/" methods
   // and the photos, nothing for the rest.
-  Visit visitFor(const RecordedRequest& r, const std::string& path);
+  Visit visitFor(const std::string& path);
   // Has the content server delete the status the visit deletes there, once the lock is let go:
   // the reply that shows it, or the refusal; one the content server does not hold the
   // platform deletes as one of its own.
   ServerReply deleteThere(const RecordedRequest& r, Visit& visit, ServerReply shown);
-  // The account of a token good now; 0 for another (under the lock).
-  int64_t viewerOf(const std::string& token) const;
   // The request's answer; handle() adds writing the kept state again when it is due.
   ServerReply answer(const RecordedRequest& r);
   // The part of it made under the lock.
@@ -330,10 +330,12 @@ class PlatformService {
   static Json tokenRecord(const std::string& token, const Token& entry);
   // Revokes or expires a token, kept with the time it ended; an unknown token stays unknown.
   void endToken(const std::string& token, Token::State state);
-  // Publishes the posted statuses not published yet (under the lock, before the content
-  // server's record is read): a repost names its original when the platform has it, and whether
-  // the content server still holds that is for each read to tell.
-  void publishPostedStatuses(const Visit& visit);
+  // Follows what the content server did that the request read and the platform has not taken
+  // in yet, in the order it was done (under the lock): publishes its posts (a repost names its
+  // original when the platform has it) and takes the statuses it removed off the lists.
+  void followContentServer(const Visit& visit);
+  // Publishes the visit's posts numbered below `end` not published yet.
+  void publishPosts(const Visit& visit, size_t end);
   // A status of the content server's (its demo statuses and those published).
   static bool fromContentServer(const Json& status) { return status.value("content", false); }
   bool isDeleted(int64_t id) const;
@@ -346,12 +348,10 @@ class PlatformService {
   // The accounts the viewer follows (under the lock).
   std::vector<int64_t> followedBy(int64_t viewer) const;
 
-  Json data_;  // its statuses are in statuses_, its comments in demoComments_
-  // The statuses by id (never changed once made: a change is a new record), the demo's
-  // comments, and the shelf pages read them from (null after a change, until it is read).
-  std::map<int64_t, std::shared_ptr<const Json>> statuses_;
+  Json data_;  // its statuses are in index_, its comments in demoComments_
+  // The statuses still there, changed as they are published and deleted; the demo's comments.
+  StatusIndex index_;
   std::shared_ptr<const Json> demoComments_;
-  std::shared_ptr<const StatusShelf> shelf_;
   std::map<std::string, Route> routes_;
   std::set<std::pair<int64_t, int64_t>> friendships_;
   std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them
@@ -379,13 +379,14 @@ class PlatformService {
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
-  // How many of the posted statuses are published (written under the lock).
+  // How many of the content server's posts are published, and how many of its removals taken
+  // in (written under the lock).
   std::atomic<size_t> publishedPosts_ = 0;
+  std::atomic<size_t> removalsTaken_ = 0;
   // Earlier platforms gave a published post an id of their own, one above the newest status;
   // such an id (kept in the state, or in an app's cache) still names the post.
   int64_t legacyNext_ = 0;
-  std::map<int64_t, int64_t> legacyIds_;  // the old id of a published post: its id now
-  std::map<int64_t, int64_t> legacyOf_;   // and back
+  std::map<int64_t, int64_t> legacyOf_;  // a published post's earlier id, by its id now
   // The files of the photos of published posts by their platform status id, served as
   // "/pic/<size>/<id>.jpg" at the picture address.
   std::map<int64_t, std::filesystem::path> photos_;

@@ -2,15 +2,16 @@
 """What long platform pages cost the others, on 127.0.0.1 only.
 
     bench/server/platform_pages.py [path/to/zept-server] [--statuses N] [--readers N]
-                                   [--count N]
+                                   [--count N] [--rounds N]
 
 A server with its platform beside it starts over a journal of N posts (12,000) of one account,
-which the platform publishes on that account's timeline.  Alone, a bound reader's text post and
-a sign-in with its token exchange are timed, one after another; then the same while R readers
-(8) each ask for that timeline's first page of C statuses (100) back to back.  It prints the
-median and longest of each, a page's median time, and the ratio of the post's and the sign-in's
-median under the readers to alone.  The aim is at most 3 times alone: it exits 1 when either
-ratio is over it.
+which the platform publishes on that account's timeline.  R readers (8) each ask for that
+timeline's first page of C statuses (100) back to back, in rounds (20): in each, a bound reader's
+text post is timed twice and a sign-in with its token exchange once while the readers wait, and
+the same while they read.  The two sides take turns so that the machine's other load weighs on
+both alike.  It prints the median and longest of each, a page's median time, and the ratio of
+the post's and the sign-in's median beside the readers to alone.  The aim is at most 3 times
+alone: it exits 1 when either ratio is over it.
 The server defaults to this tree's build; give another build's program to compare.
 """
 import http.client
@@ -57,32 +58,41 @@ def main():
     statuses = int(take_option(args, "--statuses", 12000))
     readers = int(take_option(args, "--readers", 8))
     count = int(take_option(args, "--count", 100))
+    rounds = int(take_option(args, "--rounds", 20))
     program = os.path.abspath(args[0]) if args else SERVER
     work = tempfile.mkdtemp(prefix="zept-platform-pages-")
     try:
         write_journal(os.path.join(work, "content"), statuses)
         server = Server(program, work)
         try:
-            run(server, statuses, readers, count)
+            run(server, statuses, readers, count, rounds)
         finally:
             server.stop()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def reader(port, authority, page_path, stop, pages):
+def reader(port, authority, page_path, reading, asking, stop, pages):
     connection = http.client.HTTPSConnection(
-        "127.0.0.1", port, context=ssl.create_default_context(cafile=authority), timeout=120)
+        "127.0.0.1", port, context=ssl.create_default_context(cafile=authority), timeout=300)
     times = []
     while not stop.is_set():
-        start = time.monotonic()
-        status, _, _ = request(connection, "GET", page_path)
-        times.append(time.monotonic() - start)
-        assert status == 200
+        # Counted as asking before it looks whether to, so that once the readers are told to wait
+        # and none is counted, none asks.
+        with asking.get_lock():
+            asking.value += 1
+        if reading.is_set():
+            start = time.monotonic()
+            status, _, _ = request(connection, "GET", page_path)
+            times.append(time.monotonic() - start)
+            assert status == 200
+        with asking.get_lock():
+            asking.value -= 1
+        reading.wait(0.1)
     pages.put(times)
 
 
-def run(server, statuses, readers, count):
+def run(server, statuses, readers, count, rounds):
     token = sign_in(server, "reader@zept.example", "reader-pass")[1]
     assert token, "the demo reader could not sign in"
     c = content(server)
@@ -108,20 +118,25 @@ def run(server, statuses, readers, count):
     def signed_in():
         assert sign_in(server, "editor@zept.example", "editor-pass")[0] == 200
 
-    alone_posts = timed(20, post)
-    alone_signins = timed(10, signed_in)
-
     # The readers run in processes of their own, so that their replies never keep the timed
     # requests of this one waiting for the interpreter.
+    reading = multiprocessing.Event()
+    asking = multiprocessing.Value("i", 0)
     stop = multiprocessing.Event()
     pages = multiprocessing.Queue()
     procs = [multiprocessing.Process(target=reader, args=(server.api, server.said[
-        "platform authority"], page_path, stop, pages)) for _ in range(readers)]
+        "platform authority"], page_path, reading, asking, stop, pages)) for _ in range(readers)]
     for p in procs:
         p.start()
-    time.sleep(1)  # the readers under way
-    busy_posts, busy_signins = [], []
-    for _ in range(5):
+    alone_posts, alone_signins, busy_posts, busy_signins = [], [], [], []
+    for _ in range(rounds):
+        reading.clear()
+        while asking.value:  # the pages under way answered
+            time.sleep(0.01)
+        alone_posts += timed(2, post)
+        alone_signins += timed(1, signed_in)
+        reading.set()
+        time.sleep(0.5)  # the readers under way
         busy_posts += timed(2, post)
         busy_signins += timed(1, signed_in)
     stop.set()
