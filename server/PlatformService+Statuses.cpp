@@ -14,7 +14,8 @@ namespace zept::server {
 // answer shows from the index, which costs what they pick (a page of an author's statuses, a
 // status's reposts), and look up what the index does not tell (the account a request names, whom
 // the viewer follows).  A read that searches every status's text (the mentions) takes the list of
-// statuses under the lock and searches it outside.
+// statuses under the lock and searches it outside; the friends timeline takes the lists of the
+// accounts followed and merges them outside.
 
 ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");

@@ -6,7 +6,8 @@
 // makes anew) and builds the page outside it, coming back for the facts of the statuses and
 // accounts it shows in one short visit (PlatformReading.h); a posted picture is read from its
 // file outside it.  A read that searches every status's text (the mentions) takes the list of
-// statuses under it, and searches outside it.
+// statuses under it, and searches outside it; the friends timeline takes the lists of the
+// accounts followed, and merges them outside it.
 //
 // Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
 // token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes
