@@ -407,7 +407,11 @@ std::vector<LogUpload> ContentServer::logUploads() const {
 }
 
 std::vector<PostedStatus> ContentServer::postedStatuses() const {
-  return impl_->service.postedStatuses();
+  return impl_->service.postedStatusesFrom(0);
+}
+
+std::vector<PostedStatus> ContentServer::postedStatusesFrom(size_t first) const {
+  return impl_->service.postedStatusesFrom(first);
 }
 
 void ContentServer::checkBindingsWith(

@@ -156,6 +156,8 @@ class ContentServer {
   std::vector<LogUpload> logUploads() const;
   // Statuses the post host accepted, oldest first.
   std::vector<PostedStatus> postedStatuses() const;
+  // Those from the one numbered `first` (from 0) on: what a reader that has the others asks.
+  std::vector<PostedStatus> postedStatusesFrom(size_t first) const;
   // The name the platform beside this server gives an account (PlatformServer::tellAccountsTo):
   // a reader bound to it writes under that name, not under one made up for an unknown account.
   void knowAccount(const PlatformAccount& account);

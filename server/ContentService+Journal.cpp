@@ -102,17 +102,34 @@ void ContentService::openHome(std::filesystem::path home) {
   replayJournal();
 }
 
+bool ContentService::syncUploads(RecordedRequest& r) {
+  for (auto& f : r.files) {
+    if (!f.spooled.empty()) {
+      if (!syncFile(f.spooled)) return false;
+      continue;
+    }
+    // A small part kept in memory goes to a spool file of its own.
+    std::string name = (spoolDir_ / "partXXXXXX").string();
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    f.spooled = name;
+    if (!writeOwnerOnlyFile(f.spooled, f.content)) return false;
+    std::string().swap(f.content);
+  }
+  return true;
+}
+
 bool ContentService::keepFiles(RecordedRequest& r) {
   if (replaying_ || r.files.empty()) return true;
   for (auto& f : r.files) {
     std::filesystem::path kept = uploadsDir_ / ("upload" + std::to_string(nextUpload_++));
     std::error_code ec;
-    bool whole;
+    bool whole = true;
     if (!f.spooled.empty()) {
-      // The spool file's bytes on disk first, then its new name.
-      whole = syncFile(f.spooled);
-      if (whole) std::filesystem::rename(f.spooled, kept, ec);
-      if (whole && ec) {
+      // The spool file's bytes are on disk already (syncUploads): its new name.
+      std::filesystem::rename(f.spooled, kept, ec);
+      if (ec) {
         whole = std::filesystem::copy_file(f.spooled, kept,
                                            std::filesystem::copy_options::overwrite_existing, ec) &&
                 syncFile(kept);

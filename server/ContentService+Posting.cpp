@@ -135,7 +135,7 @@ std::string ContentService::posterOf(const RecordedRequest& r) {
 
 void ContentService::knowAccount(const PlatformAccount& account) {
   // The demo data changes: alone, as a write.
-  std::unique_lock<WriterFirstMutex> lock = changing();
+  std::unique_lock<WriterFirstMutex> lock(content_);
   data_.knowAccount({{"id", account.id},
                      {"name", account.name},
                      {"screen_name", account.screenName},
@@ -237,9 +237,10 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
 }
 
-std::vector<PostedStatus> ContentService::postedStatuses() const {
+std::vector<PostedStatus> ContentService::postedStatusesFrom(size_t first) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return postedStatuses_;
+  if (first >= postedStatuses_.size()) return {};
+  return {postedStatuses_.begin() + long(first), postedStatuses_.end()};
 }
 
 std::string PostedStatus::pictureBytes() const {
@@ -279,7 +280,13 @@ ServerReply ContentService::destroyStatus(const RecordedRequest& r) {
   std::string uid = posterOf(r);
   if (uid.empty()) return failure(kBindFirst);
   if (s->userId != integerOf(uid)) return failure("只能删除自己发布的微博");
+  const int64_t platformId = s->id;
   data_.removeStatus(s->eid);
+  {
+    // The platform beside the service takes it off its lists (removedFrom).
+    std::lock_guard<std::mutex> lock(mutex_);
+    removedStatuses_.push_back({platformId, postedStatuses_.size()});
+  }
   return done("删除成功");
 }
 

@@ -24,47 +24,34 @@ RecordedComment recordOf(const DemoComment& c, const DemoStatus& on) {
 
 }  // namespace
 
-std::unique_lock<WriterFirstMutex> ContentService::changing() {
-  std::unique_lock<WriterFirstMutex> lock(content_);
-  ++changes_;
-  return lock;
-}
-
-// With the service's lock held.
-std::shared_ptr<const RecordsView::Counts> ContentService::countsNow() const {
-  {
-    std::lock_guard<std::mutex> lock(countsMutex_);
-    if (counts_ && countsAt_ == changes_) return counts_;
-  }
-  auto counts = std::make_shared<RecordsView::Counts>();
-  auto count = [&](const DemoStatus& s) {
-    if (statusWithPlatformId(data_, s.id) == &s)
-      counts->statuses.push_back({s.id, data_.commentCount(s.eid), s.likes});
-  };
-  for (const DemoStatus* s : data_.everyStatus()) count(*s);
-  for (const auto& [eid, s] : data_.platformOwnStatuses()) count(s);
-  std::sort(counts->statuses.begin(), counts->statuses.end(),
-            [](const RecordsView::Held& a, const RecordsView::Held& b) { return a.id < b.id; });
-  for (const auto& [owner, activity] : activity_) {
-    // The accounts' own (a client's key keeps the favourites of a reader bound to none).
-    if (!owner.starts_with("u:") || activity.favourites.empty()) continue;
-    const int64_t userId = integerOf(std::string_view(owner).substr(2));
-    if (owner != "u:" + std::to_string(userId)) continue;
-    std::vector<int64_t>& favourites = counts->favourites[userId];
-    for (int64_t eid : activity.favourites) {
-      if (const DemoStatus* s = data_.statusByEid(eid)) favourites.push_back(s->id);
-    }
-  }
-  std::lock_guard<std::mutex> lock(countsMutex_);
-  counts_ = counts;
-  countsAt_ = changes_;
-  return counts;
-}
-
 RecordsView ContentService::read(const RecordsQuery& query) const {
   std::shared_lock<WriterFirstMutex> lock(content_);
   RecordsView view;
-  view.counts = countsNow();
+  // Kept as they change (the comments counted as they come, the likes on the status): each is
+  // looked up, never a walk of every status.
+  for (int64_t statusId : query.statuses) {
+    if (const DemoStatus* s = statusWithPlatformId(data_, statusId))
+      view.statuses[statusId] = {data_.commentCount(s->eid), s->likes, false};
+  }
+  // The accounts' own (a client's key keeps the favourites of a reader bound to none).
+  auto favouritesOf = [&](int64_t userId) -> const std::vector<int64_t>* {
+    auto it = activity_.find("u:" + std::to_string(userId));
+    return it == activity_.end() ? nullptr : &it->second.favourites;
+  };
+  if (const std::vector<int64_t>* favourites =
+          query.viewer ? favouritesOf(query.viewer) : nullptr) {
+    for (int64_t eid : *favourites) {
+      const DemoStatus* s = data_.statusByEid(eid);
+      if (auto held = s ? view.statuses.find(s->id) : view.statuses.end();
+          held != view.statuses.end())
+        held->second.favourite = true;
+    }
+  }
+  for (int64_t userId : query.accounts) {
+    size_t& count = view.favourites[userId];
+    if (const std::vector<int64_t>* favourites = favouritesOf(userId))
+      for (int64_t eid : *favourites) count += data_.statusByEid(eid) != nullptr;
+  }
   for (int64_t statusId : query.commentsOn) {
     std::vector<RecordedComment>& comments = view.commentsOn[statusId];
     if (const DemoStatus* s = statusWithPlatformId(data_, statusId)) {
@@ -84,10 +71,16 @@ RecordsView ContentService::read(const RecordsQuery& query) const {
   return view;
 }
 
+std::vector<RemovedStatus> ContentService::removedFrom(size_t first) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (first >= removedStatuses_.size()) return {};
+  return {removedStatuses_.begin() + long(first), removedStatuses_.end()};
+}
+
 // The delete goes the way of the service's own and into its journal, so that a restart replays
 // it.  The platform's own statuses (their eid is their platform id) stay the platform's to delete.
 ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock = changing();
+  std::unique_lock<WriterFirstMutex> lock(content_);
   const DemoStatus* s = statusWithPlatformId(data_, statusId);
   if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
   RecordedRequest r;
@@ -101,7 +94,7 @@ ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t s
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.
 void ContentService::forgetPlatformStatus(int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock = changing();
+  std::unique_lock<WriterFirstMutex> lock(content_);
   const DemoStatus* s = data_.statusByEid(statusId);
   if (s && s->eid == s->id) data_.removeStatus(s->eid);
 }

@@ -195,13 +195,14 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
     : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
-  const Effect writes = Effect::Writes, beside = Effect::Beside, binds = Effect::Binds;
+  const Effect writes = Effect::Writes, beside = Effect::Beside, binds = Effect::Binds,
+               keeps = Effect::Keeps;
   routes_ = {
       // Account host.
-      {"/accounts/register.aspx", {Access::Std, content, &C::registerClient}},
-      {"/accounts/login.aspx", {Access::Keyed, content, &C::login}},
-      {"/accounts/session.aspx", {Access::Keyed, content, &C::session}},
-      {"/accounts/enablepush.aspx", {Access::Client, content, &C::enablePush}},
+      {"/accounts/register.aspx", {Access::Std, content, &C::registerClient, keeps}},
+      {"/accounts/login.aspx", {Access::Keyed, content, &C::login, keeps}},
+      {"/accounts/session.aspx", {Access::Keyed, content, &C::session, keeps}},
+      {"/accounts/enablepush.aspx", {Access::Client, content, &C::enablePush, keeps}},
       {"/accounts/bind.aspx", {Access::Client, content, &C::bind, binds}},
       {"/appupdate.aspx", {Access::Keyed, content, &C::appUpdate}},
       // The app store's lookup service, which the app's update check asks.
@@ -336,13 +337,17 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   // Reads run side by side; a request that changes what others see runs alone.
   const Effect effect = it != routes_.end() ? it->second.effect : Effect::Reads;
   const bool writes = effect == Effect::Writes;
-  const bool beside = effect == Effect::Beside || effect == Effect::Binds;
+  const bool beside =
+      effect == Effect::Beside || effect == Effect::Binds || effect == Effect::Keeps;
   // Asked of the platform before the lock is taken (the lock order of the header).
   const bool bindingEnded = (writes || effect == Effect::Beside) && bindingTokenEnded(r);
+  // A write's uploads go to disk before it takes the lock: however large, they keep no read
+  // waiting.  One the disk refused refuses the write, as under the lock.
+  if (writes && !r.storageRefused && !syncUploads(r)) r.storageRefused = true;
   std::shared_lock<WriterFirstMutex> reading(content_, std::defer_lock);
   std::unique_lock<WriterFirstMutex> writing;
   if (writes)
-    writing = changing();
+    writing = std::unique_lock<WriterFirstMutex>(content_);
   else if (!beside)
     reading.lock();
   if (it == routes_.end()) {
@@ -499,11 +504,14 @@ Json ContentService::loginReply(const char* message, int start) {
 
 // A start is counted only for the start-up advert's rhythm: one the disk would not keep still
 // logs the client in, without an advert.
+// Both run without the service's lock (Effect::Keeps): the client's count is kept first (the
+// registry syncs it), then the reply is read under the lock.
 ServerReply ContentService::login(const RecordedRequest& r) {
   int start = 0;
   if (!clients_.update(r.paramOr("keys"),
                        [&](RegisteredClient& c) { start = ++c.logins + c.sessions; }))
     start = 0;
+  std::shared_lock<WriterFirstMutex> reading(content_);
   return jsonReply(loginReply("登录成功", start));
 }
 
@@ -512,6 +520,7 @@ ServerReply ContentService::session(const RecordedRequest& r) {
   if (!clients_.update(r.paramOr("keys"),
                        [&](RegisteredClient& c) { start = c.logins + ++c.sessions; }))
     start = 0;
+  std::shared_lock<WriterFirstMutex> reading(content_);
   return jsonReply(loginReply("会话已恢复", start));
 }
 
@@ -529,7 +538,7 @@ void ContentService::checkBindingsWith(
 }
 
 void ContentService::whileLocked(const std::function<void()>& f) {
-  std::unique_lock<WriterFirstMutex> lock = changing();
+  std::unique_lock<WriterFirstMutex> lock(content_);
   f();
 }
 

@@ -33,10 +33,16 @@ namespace zept::server {
 
 // Lock order.  The service's lock (content_) is never held while the platform beside it is
 // asked anything: a request that asks the platform (a binding, a write's check of its client's
-// binding, the follow at binding) asks before taking it, or runs without it.  The platform never
-// waits for it under its own lock either (PlatformService.h), so neither server can wait on the
-// other in a circle.  Under content_ the service takes only locks that are taken last of all:
-// the client registry's, the registration bound's, the pictures', mutex_ and countsMutex_.
+// binding, the follow at binding) asks before taking it, or runs without it.
+//
+// Disk waits.  A write holds content_ alone while its uploads are moved into the uploads folder
+// (renamed, the folder synced) and its journal line is appended and synced: a write is kept
+// before it is made.  Its uploads' bytes go to disk before it takes the lock (syncUploads), and
+// the client registry's changes (a registration, a login's and a session's count, a push token,
+// a binding), with their syncs and the registry's rewrites, are made without content_.  The
+// platform never waits for it under its own lock either (PlatformService.h), so neither server can
+// wait on the other in a circle.  Under content_ the service takes only locks that are taken last
+// of all: the client registry's, the registration bound's, the pictures' and mutex_.
 // besideMutex_ is held while the platform's follow runs, which takes the platform's lock after
 // it; the platform never takes besideMutex_.
 class ContentService : public ReaderRecords {
@@ -90,7 +96,8 @@ class ContentService : public ReaderRecords {
   void setAppStoreVersion(const std::string& version);
   void setChannelImageEdition(int channelId, const std::string& kind, int edition);
   std::vector<LogUpload> logUploads() const;
-  std::vector<PostedStatus> postedStatuses() const;
+  // The statuses posted here, oldest first, from the one numbered `first` (from 0) on.
+  std::vector<PostedStatus> postedStatusesFrom(size_t first) const;
   // The platform's name of an account, for the reader who binds it (also one already writing).
   void knowAccount(const PlatformAccount& account);
   // How a follow of the service's own account reaches the platform beside the service: the
@@ -101,6 +108,7 @@ class ContentService : public ReaderRecords {
 
   // ReaderRecords, for the platform beside the service.
   RecordsView read(const RecordsQuery& query) const override;
+  std::vector<RemovedStatus> removedFrom(size_t first) const override;
   Deletion deleteStatusOf(int64_t userId, int64_t statusId) override;
   void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
@@ -122,7 +130,10 @@ class ContentService : public ReaderRecords {
   // the platform beside the service runs without the service's lock (the lock order above).
   // Writes and the follow at binding are refused to a client whose binding's token has ended;
   // a binding is how such a client comes back.
-  enum class Effect { Reads, Writes, Beside, Binds };
+  // A route that keeps a client's record (Keeps) changes it in the client registry, which syncs
+  // it, without the service's lock; what its reply reads of the service it reads under the lock,
+  // shared.
+  enum class Effect { Reads, Writes, Beside, Binds, Keeps };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -300,16 +311,6 @@ class ContentService : public ReaderRecords {
   // pictures change under it.  A write that waits goes before the reads that come after it, so
   // that clients reading back to back never keep a write waiting.
   mutable WriterFirstMutex content_;
-  // Takes content_ alone, for a change: every change goes through it, so that the counts the
-  // platform reads are made anew after one.
-  std::unique_lock<WriterFirstMutex> changing();
-  uint64_t changes_ = 0;  // with content_ held alone
-  // The counts the platform read last, as of the number of changes then (under countsMutex_,
-  // which is taken last of all); made anew by the first read after a change.
-  std::shared_ptr<const RecordsView::Counts> countsNow() const;
-  mutable std::mutex countsMutex_;
-  mutable std::shared_ptr<const RecordsView::Counts> counts_;
-  mutable uint64_t countsAt_ = 0;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;
@@ -326,8 +327,13 @@ class ContentService : public ReaderRecords {
   bool writeChangedNothing_ = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
   std::optional<std::string> replayedBinding_;
-  // Moves the request's files into the uploads folder, so that they outlive the request, each
-  // wholly on disk; false when the disk refused one (dropKeptFiles takes back the others).
+  // Puts each of the request's files wholly on disk in the spool folder (one kept in memory as
+  // it came is written there): done before the write takes the lock.  False when the disk
+  // refused one.
+  bool syncUploads(RecordedRequest& r);
+  // Moves the request's files (on disk already: syncUploads) into the uploads folder, so that
+  // they outlive the request; false when the disk refused one (dropKeptFiles takes back the
+  // others).
   bool keepFiles(RecordedRequest& r);
   // Removes the files keepFiles kept for a write that was refused.
   void dropKeptFiles(RecordedRequest& r);
@@ -359,6 +365,8 @@ class ContentService : public ReaderRecords {
   std::map<std::pair<int, std::string>, int> channelImageEditions_;
   std::deque<LogUpload> logUploads_;
   std::vector<PostedStatus> postedStatuses_;
+  // The statuses removed (destroyStatus), with how many had been posted by then.
+  std::vector<RemovedStatus> removedStatuses_;
   // Held while the platform's follow runs, so that the platform can take it away safely.
   std::mutex besideMutex_;
   PlatformFollow followOnPlatform_;

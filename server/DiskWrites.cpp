@@ -4,11 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
 
 namespace zept::server {
+
+namespace {
+
+std::atomic<DiskWaitHook> diskWaitHook{nullptr};
+
+}  // namespace
+
+void setDiskWaitHook(DiskWaitHook hook) {
+  diskWaitHook = hook;
+}
+
+bool syncDescriptor(int fd, bool dataOnly) {
+  if (DiskWaitHook hook = diskWaitHook.load()) hook(fd);
+  return (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+}
 
 bool appendWholly(int fd, std::string_view bytes, bool& torn) {
   struct stat before {};
@@ -27,7 +43,7 @@ bool appendWholly(int fd, std::string_view bytes, bool& torn) {
     if (whole) at += size_t(n);
   }
   // A write the disk took into its cache may still fail on its way to the disk itself.
-  if (whole && ::fdatasync(fd) == 0) {
+  if (whole && syncDescriptor(fd, /*dataOnly=*/true)) {
     torn = false;
     return true;
   }
@@ -38,14 +54,14 @@ bool appendWholly(int fd, std::string_view bytes, bool& torn) {
 bool syncFile(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool synced = ::fsync(fd) == 0;
+  bool synced = syncDescriptor(fd, /*dataOnly=*/false);
   return ::close(fd) == 0 && synced;
 }
 
 void syncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  syncDescriptor(fd, /*dataOnly=*/false);
   ::close(fd);
 }
 

@@ -22,6 +22,15 @@ namespace zept::server {
 // own.
 bool appendWholly(int fd, std::string_view bytes, bool& torn);
 
+// Syncs an open file's bytes (with `dataOnly`, without what a read of them does not need) to
+// disk: false when the disk refused them.  Every sync of the servers goes through it.
+bool syncDescriptor(int fd, bool dataOnly);
+// A function each sync calls first, with the descriptor it waits for; none by default.  For
+// tests that make the disk slow or that see which waits a request makes: set it before the
+// servers start and clear it (nullptr) once they have ended.
+using DiskWaitHook = void (*)(int fd);
+void setDiskWaitHook(DiskWaitHook hook);
+
 // Syncs the file's bytes to disk: false when the disk refused them (they may be lost).
 bool syncFile(const std::filesystem::path& file);
 // Syncs the folder, so that the files made, renamed or removed in it stay so after a power loss.

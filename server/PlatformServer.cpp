@@ -237,12 +237,12 @@ void PlatformServer::tellAccountsTo(std::function<void(const PlatformAccount&)> 
   impl_->service.tellAccountsTo(std::move(listener));
 }
 
-void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>()> source) {
+void PlatformServer::publishPostsOf(std::function<std::vector<PostedStatus>(size_t first)> source) {
   impl_->service.setPostedStatuses(std::move(source));
 }
 
 void PlatformServer::shareWorldWith(ContentServer& content) {
-  publishPostsOf([&content] { return content.postedStatuses(); });
+  publishPostsOf([&content](size_t first) { return content.postedStatusesFrom(first); });
   tellAccountsTo([&content](const PlatformAccount& a) { content.knowAccount(a); });
   PlatformService* service = &impl_->service;
   service->shareRecordsWith(&content.records());

@@ -85,8 +85,9 @@ class PlatformServer {
 
   // A token for the account, as a login would bring (tests that start bound).
   // The statuses posted through the content server beside it, published on their posters'
-  // timelines (ContentServer::postedStatuses).
-  void publishPostsOf(std::function<std::vector<PostedStatus>()> source);
+  // timelines: the source gives those from the one numbered `first` on, oldest first
+  // (ContentServer::postedStatusesFrom).
+  void publishPostsOf(std::function<std::vector<PostedStatus>(size_t first)> source);
 
   // Names every account to the listener (the content server beside it: ContentServer::
   // knowAccount), now and as accounts are registered, so that what a bound reader writes there

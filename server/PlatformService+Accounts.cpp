@@ -193,6 +193,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
   PlatformAccount made;
   {
+    std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     // One account an address, whatever the case it is typed in.
     if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))

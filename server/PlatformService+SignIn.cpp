@@ -98,6 +98,7 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   }
   // The hash is worked out outside the lock: sign-ins do not wait on each other.
   bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
+  std::lock_guard<std::mutex> changing(changeMutex_);  // the device it remembers
   std::lock_guard<std::mutex> lock(mutex_);
   if (!matches) return again("帐号或密码错误");
   throttles_.erase(throttle);
@@ -278,6 +279,7 @@ std::string PlatformService::issueToken(int64_t userId) {
   if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
   bool kept;
   {
+    std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     kept = addToken(userId, token);
   }
@@ -288,14 +290,16 @@ std::string PlatformService::issueToken(int64_t userId) {
 
 void PlatformService::endToken(const std::string& token, Token::State state) {
   {
+    std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = tokens_.find(token);
     if (it == tokens_.end()) return;
     Token ended = it->second;
     ended.state = state;
     if (!ended.endedAt) ended.endedAt = std::time(nullptr);
-    if (!keep({{"token", tokenRecord(it->first, ended)}})) return;
-    it->second = ended;
+    if (!keep({{"token", tokenRecord(token, ended)}})) return;
+    // Found again: the lock was let go while the change went to disk.
+    tokens_[token] = ended;
   }
   writeStateIfDue();
 }
@@ -311,6 +315,7 @@ void PlatformService::expireToken(const std::string& token) {
 int PlatformService::expireAllTokens() {
   int ended = 0;
   {
+    std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = std::time(nullptr);
     if (!keep({{"tokens_expired", now}})) return -1;

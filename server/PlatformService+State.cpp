@@ -170,6 +170,8 @@ struct PlatformService::KeptState {
 };
 
 void PlatformService::keepIn(const std::filesystem::path& folder) {
+  // At start, before any request: the files are read and written under the locks.
+  std::lock_guard<std::mutex> changing(changeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -192,7 +194,17 @@ void PlatformService::keepIn(const std::filesystem::path& folder) {
 }
 
 bool PlatformService::keep(const Json& change) {
-  return !journal_ || journal_->append(change);
+  if (!journal_) return true;
+  // The line goes to disk with the lock let go, so that reads, token checks and sign-ins' first
+  // steps go on meanwhile; they see the state before the change, which is made only once the
+  // line is on disk.  The caller holds changeMutex_: no other change comes between what it
+  // looked at and what it makes.
+  Visit* visit = visit_;
+  mutex_.unlock();
+  const bool kept = journal_->append(change);
+  mutex_.lock();
+  visit_ = visit;
+  return kept;
 }
 
 void PlatformService::writeStateIfDue() {
@@ -200,9 +212,12 @@ void PlatformService::writeStateIfDue() {
   Json snapshot;
   std::optional<uint64_t> generation;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    // No change is under way while the next change file is opened (its folder synced, with
+    // mutex_ let go) and the state of that moment gathered.
+    std::lock_guard<std::mutex> changing(changeMutex_);
     generation = journal_->beginSnapshot();
     if (!generation) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     snapshot = stateNow();
   }
   journal_->finishSnapshot(*generation, std::move(snapshot));
@@ -266,7 +281,8 @@ int PlatformService::restoreState(const Json& state, const std::vector<Json>& ch
   for (auto& account : kept.accounts) addUser(std::move(account));
   tokens_ = std::move(kept.tokens);
   friendships_ = std::move(kept.friendships);
-  deletedStatuses_.insert(kept.deleted.begin(), kept.deleted.end());
+  countFriendships();
+  for (int64_t id : kept.deleted) markDeleted(id);
   resetCounters_ = std::move(kept.counters);
   devices_ = std::move(kept.devices);
   return passedOver;

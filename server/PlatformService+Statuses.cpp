@@ -10,105 +10,145 @@
 
 namespace zept::server {
 
+// The reads build their answers once the lock is let go (later()): under it they pick what the
+// answer shows from the index, which costs what they pick (a page of an author's statuses, a
+// status's reposts), and look up what the index does not tell (the account a request names, whom
+// the viewer follows).  A read that searches every status's text (the mentions) takes the list of
+// statuses under the lock and searches it outside; the friends timeline takes the lists of the
+// accounts followed and merges them outside.
+
 ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  return json(page(statusesOf(idIn(user)), r, viewer, false));
+  const int64_t author = idIn(user);
+  const size_t total = index_.countOf(author);
+  std::vector<StatusRef> shown =
+      index_.newestOf(author, PlatformReading::pagesBefore(r, total), size_t(countOf(r)));
+  return later(viewer, [shown = std::move(shown), total](PlatformReading& reading) {
+    return json({{"statuses", reading.statusList(shown)}, {"total_number", total}});
+  });
 }
 
 ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
   std::string at = "@" + userById(viewer)->value("screen_name", "");
-  std::vector<const Json*> found;
-  for (auto& s : data_["statuses"])
-    if (s.value("text", "").find(at) != std::string::npos && isLive(s)) found.push_back(&s);
-  return json(page(found, r, viewer, false));
+  return later(viewer, [&r, at, all = index_.all()](PlatformReading& reading) {
+    std::vector<StatusRef> found;
+    for (const StatusRef& s : all)
+      if (s->record->value("text", "").find(at) != std::string::npos) found.push_back(s);
+    return json(reading.page(found, r, false));
+  });
 }
 
 ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t viewer) {
-  std::vector<const Json*> found;
-  for (auto& s : data_["statuses"]) {
-    int64_t author = s.at("user").get<int64_t>();
-    if ((author == viewer || friendships_.count({viewer, author})) && isLive(s))
-      found.push_back(&s);
+  std::vector<int64_t> authors = followedBy(viewer);
+  authors.push_back(viewer);
+  std::sort(authors.begin(), authors.end());
+  authors.erase(std::unique(authors.begin(), authors.end()), authors.end());
+  std::vector<StatusRef> found;
+  for (int64_t author : authors) {
+    std::vector<StatusRef> theirs = index_.allOf(author);
+    found.insert(found.end(), theirs.begin(), theirs.end());
   }
-  return json(page(found, r, viewer, true));
+  return later(viewer, [&r, found = std::move(found)](PlatformReading& reading) mutable {
+    std::sort(found.begin(), found.end(),
+              [](const StatusRef& a, const StatusRef& b) { return a->newerThan(*b); });
+    return json(reading.page(found, r, true));
+  });
 }
 
 ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) {
-  Json list = Json::array();
-  for (const Json& c : commentsToAuthor(viewer)) list.push_back(commentJson(c, viewer));
-  return json({{"comments", list}, {"total_number", list.size()}});
+  return later(viewer, [](PlatformReading& reading) {
+    Json list = reading.commentList(reading.commentsToAuthor(reading.viewer()), nullptr);
+    const size_t total = list.size();
+    return json({{"comments", std::move(list)}, {"total_number", total}});
+  });
 }
 
 ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
+  const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  const std::vector<Json> all = commentsOn(idIn(status));
-  // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
-  // the page after, 0 when none follows.
-  auto [comments, next] = recordPage(all, r);
-  Json list = Json::array();
-  for (const Json& c : comments) list.push_back(commentJson(c, viewer, &all));
-  return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
+  return later(viewer, [&r, status](PlatformReading& reading) {
+    const std::vector<Json> all = reading.commentsOn(status->id);
+    // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
+    // the page after, 0 when none follows.
+    auto [comments, next] = recordPage(all, r);
+    Json list = reading.commentList(comments, &all);
+    return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
+  });
 }
 
 ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
+  const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  const std::vector<const Json*> reposts = repostsOf(idIn(status));
-  auto [shown, next] = recordPage(reposts, r);
-  Json list = Json::array();
-  for (auto* s : shown) list.push_back(statusJson(*s, viewer));
-  return json({{"reposts", list}, {"next_cursor", next}, {"total_number", reposts.size()}});
+  return later(viewer, [&r, reposts = index_.repostsOf(status->id)](PlatformReading& reading) {
+    auto [shown, next] = pageFrom(reposts, idOf(r.param("max_id")), size_t(countOf(r)),
+                                  [](const StatusRef& e) { return e->id; });
+    return json({{"reposts", reading.statusList(shown)},
+                 {"next_cursor", next},
+                 {"total_number", reposts.size()}});
+  });
 }
 
 ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
-  Json list = Json::array();
-  std::string ids = r.paramOr("ids");
+  std::vector<int64_t> ids;
+  std::string listed = r.paramOr("ids");
   size_t start = 0;
-  while (start <= ids.size() && !ids.empty()) {
-    size_t comma = ids.find(',', start);
-    int64_t id =
-        idOf(ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (const Json* s = statusById(id))
-      list.push_back({{"id", id},
-                      {"comments", commentCount(idIn(s))},
-                      {"reposts", repostsOf(idIn(s)).size()}});
+  while (start <= listed.size() && !listed.empty()) {
+    size_t comma = listed.find(',', start);
+    ids.push_back(
+        idOf(listed.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return json(list);
+  return later(viewer, [ids](PlatformReading& reading) {
+    reading.learn({}, ids);
+    Json list = Json::array();
+    for (int64_t id : ids) {
+      if (const StatusRef s = reading.statusById(id))
+        list.push_back({{"id", id},
+                        {"comments", reading.commentCount(s->id)},
+                        {"reposts", reading.repostCount(s->id)}});
+    }
+    return json(list);
+  });
 }
 
 ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  int64_t id = user->at("id").get<int64_t>();
-  std::vector<int64_t> followed;
-  for (auto& [a, b] : friendships_)
-    if (a == id) followed.push_back(b);
+  std::vector<int64_t> followed = followedBy(idIn(user));
   size_t cursor = size_t(std::max<int64_t>(0, idOf(r.param("cursor"))));
   size_t count = size_t(countOf(r));
-  Json users = Json::array();
-  for (size_t i = cursor; i < followed.size() && users.size() < count; ++i)
-    users.push_back(userJson(*userById(followed[i]), viewer));
-  size_t next = cursor + users.size();
-  return json({{"users", users},
-               {"next_cursor", next < followed.size() ? next : 0},
-               {"previous_cursor", cursor},
-               {"total_number", followed.size()}});
+  std::vector<int64_t> shown;
+  for (size_t i = cursor; i < followed.size() && shown.size() < count; ++i)
+    shown.push_back(followed[i]);
+  return later(viewer, [cursor, shown, total = followed.size()](PlatformReading& reading) {
+    reading.learn({}, {}, shown);
+    Json users = Json::array();
+    for (int64_t id : shown)
+      if (const UserFacts* facts = reading.account(id)) users.push_back(reading.userJson(*facts));
+    size_t next = cursor + shown.size();
+    return json({{"users", users},
+                 {"next_cursor", next < total ? next : 0},
+                 {"previous_cursor", cursor},
+                 {"total_number", total}});
+  });
 }
 
 ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
-  Json out = userJson(*user, viewer);
+  const int64_t id = idIn(user);
   // The account's newest status, as the platform shows it with a profile.
-  const std::vector<const Json*> statuses = statusesOf(idIn(user));
-  auto newest = std::min_element(statuses.begin(), statuses.end(),
-                                 [](const Json* a, const Json* b) { return newerFirst(a, b); });
-  if (newest != statuses.end()) out["status"] = statusJson(**newest, viewer, 1);
-  return json(out);
+  std::vector<StatusRef> newest = index_.newestOf(id, 0, 1);
+  return later(viewer, [this, &r, id, newest](PlatformReading& reading) {
+    reading.learn(newest, {}, {id});
+    const UserFacts* facts = reading.account(id);
+    if (!facts) return error(r, kErrNoSuchUser, "User does not exists!");
+    Json out = reading.userJson(*facts);
+    if (!newest.empty()) out["status"] = reading.statusJson(*newest.front(), 1);
+    return json(out);
+  });
 }
 
 ServerReply PlatformService::friendshipShow(const RecordedRequest& r, int64_t viewer) {
@@ -133,8 +173,8 @@ ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t 
   int64_t t = target->at("id").get<int64_t>();
   if (friendships_.count({viewer, t})) return error(r, kErrAlreadyFollowing, "already followed");
   if (!keep({{"follow", {viewer, t}}})) return storageRefused(r);
-  friendships_.insert({viewer, t});
-  return json(userJson(*target, viewer));
+  setFollow(viewer, t, true);
+  return followedAccount(viewer, t);
 }
 
 ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t viewer) {
@@ -143,56 +183,83 @@ ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t
   const int64_t t = target->at("id").get<int64_t>();
   if (!friendships_.count({viewer, t})) return error(r, kErrNotFollowing, "not followed");
   if (!keep({{"unfollow", {viewer, t}}})) return storageRefused(r);
-  friendships_.erase({viewer, t});
-  return json(userJson(*target, viewer));
+  setFollow(viewer, t, false);
+  return followedAccount(viewer, t);
+}
+
+ServerReply PlatformService::followedAccount(int64_t viewer, int64_t account) {
+  // As the follow left it.
+  PlatformFacts now = factsOf({{}, {account}}, viewer);
+  return later(
+      viewer,
+      [account](PlatformReading& reading) {
+        return json(reading.userJson(*reading.account(account)));
+      },
+      std::move(now));
 }
 
 ServerReply PlatformService::statusShow(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
+  const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  return json(statusJson(*status, viewer));
+  return later(viewer, [status](PlatformReading& reading) {
+    reading.learn({status});
+    return json(reading.statusJson(*status));
+  });
 }
 
 ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t viewer) {
-  const Json* status = statusById(idOf(r.param("id")));
+  const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  if (status->at("user").get<int64_t>() != viewer)
-    return error(r, kErrNotAuthor, "you can't delete other's weibo!");
-  Json out = statusJson(*status, viewer);
+  if (status->author != viewer) return error(r, kErrNotAuthor, "you can't delete other's weibo!");
+  // The answer shows it as it was before it went.
+  PlatformFacts before = factsOf({{status->id}, {}}, viewer);
+  auto shown = [status](PlatformReading& reading) {
+    reading.learn({status});
+    return json(reading.statusJson(*status));
+  };
   // A status of the content server's is deleted there, where it is kept, once the lock is let
   // go (deleteThere).
-  if (sharedRecords() && fromContentServer(*status)) {
-    visit_->contentDelete.emplace(viewer, idIn(status));
-    return json(out);
+  if (recordsShared() && status->content) {
+    visit_->contentDelete.emplace(viewer, status->id);
+    return later(viewer, shown, std::move(before));
   }
-  if (!keep({{"deleted", idIn(status)}})) return storageRefused(r);
-  deletedStatuses_.insert(idIn(status));
+  if (!keep({{"deleted", status->id}})) return storageRefused(r);
+  markDeleted(status->id);
   // The content server hears of it once the lock is let go.
-  if (visit_ && visit_->records) visit_->forgotten.push_back(idIn(status));
-  return json(out);
+  if (recordsShared()) visit_->forgotten.push_back(status->id);
+  return later(viewer, shown, std::move(before));
 }
 
 ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewer) {
   int64_t uid = idOf(r.param("uid"));
   if (uid != 0 && uid != viewer) return error(r, kErrAuthFailed, "auth faild!", 403);
-  auto& reset = resetCounters_[viewer];
-  auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
+  std::map<std::string, int> reset;
+  if (auto it = resetCounters_.find(viewer); it != resetCounters_.end()) reset = it->second;
   std::string at = "@" + userById(viewer)->value("screen_name", "");
-  int mentionsCount = 0, commentsCount = 0, statusCount = 0, followers = 0;
-  for (auto& s : data_["statuses"]) {
-    if (!isLive(s)) continue;
-    if (s.value("text", "").find(at) != std::string::npos) ++mentionsCount;
-    if (friendships_.count({viewer, s.at("user").get<int64_t>()})) ++statusCount;
-  }
-  commentsCount = static_cast<int>(commentsToAuthor(viewer).size());
-  for (auto& [a, b] : friendships_)
-    if (b == viewer) ++followers;
-  return json({{"status", counted("status", statusCount)},
-               {"follower", counted("follower", followers)},
-               {"cmt", counted("cmt", commentsCount)},
-               {"dm", 0},
-               {"mention_status", counted("mention_status", mentionsCount)},
-               {"mention_cmt", 0}});
+  // The statuses of the accounts the viewer follows are counted here; the mentions are looked
+  // for outside the lock.
+  std::vector<int64_t> followed = followedBy(viewer);
+  std::sort(followed.begin(), followed.end());
+  followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
+  size_t fromFollowed = 0;
+  for (int64_t author : followed) fromFollowed += index_.countOf(author);
+  auto found = followerCount_.find(viewer);
+  const int followers = found == followerCount_.end() ? 0 : found->second;
+  return later(viewer, [reset, at, all = index_.all(), statusCount = static_cast<int>(fromFollowed),
+                        followers](PlatformReading& reading) {
+    auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
+    const auto mentionsCount =
+        static_cast<int>(std::count_if(all.begin(), all.end(), [&](const StatusRef& s) {
+          return s->record->value("text", "").find(at) != std::string::npos;
+        }));
+    const int commentsCount = static_cast<int>(reading.commentsToAuthor(reading.viewer()).size());
+    return json({{"status", counted("status", statusCount)},
+                 {"follower", counted("follower", followers)},
+                 {"cmt", counted("cmt", commentsCount)},
+                 {"dm", 0},
+                 {"mention_status", counted("mention_status", mentionsCount)},
+                 {"mention_cmt", 0}});
+  });
 }
 
 ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) {

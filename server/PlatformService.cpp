@@ -41,21 +41,24 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     friendships_.insert({a, b});
   }
   demoFriendships_ = friendships_;
-  for (auto& s : data_["statuses"]) {
-    if (!userById(s.at("user").get<int64_t>()))
-      throw std::runtime_error("platform data: status " + s.at("id").dump() + " has no user");
-  }
-  for (auto& c : data_["comments"]) {
-    if (!statusById(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
-      throw std::runtime_error("platform data: comment " + c.at("id").dump() + " is dangling");
-  }
+  countFriendships();
   for (const char* list : {"statuses", "comments"}) {
     for (auto& record : data_[list])
       if (!record.contains("time"))
         record["time"] = parsePlatformTime(record.value("created_at", ""));
   }
-  // Where earlier platforms numbered the posts they published.
-  for (auto& s : data_["statuses"]) legacyNext_ = std::max(legacyNext_, idIn(s) + 1);
+  for (auto& s : std::exchange(data_["statuses"], Json::array())) {
+    if (!userById(s.at("user").get<int64_t>()))
+      throw std::runtime_error("platform data: status " + s.at("id").dump() + " has no user");
+    // Where earlier platforms numbered the posts they published.
+    legacyNext_ = std::max(legacyNext_, idIn(s) + 1);
+    index_.add(StatusEntry::of(std::move(s)));
+  }
+  for (auto& c : data_["comments"]) {
+    if (!hasStatus(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
+      throw std::runtime_error("platform data: comment " + c.at("id").dump() + " is dangling");
+  }
+  demoComments_ = std::make_shared<const Json>(std::exchange(data_["comments"], Json::array()));
   using S = PlatformService;
   const bool writes = true;
   routes_ = {
@@ -78,7 +81,8 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
   };
 }
 
-void PlatformService::setPostedStatuses(std::function<std::vector<PostedStatus>()> source) {
+void PlatformService::setPostedStatuses(
+    std::function<std::vector<PostedStatus>(size_t first)> source) {
   std::lock_guard<std::mutex> lock(besideMutex_);
   postedStatuses_ = std::move(source);
 }
@@ -100,11 +104,12 @@ void PlatformService::shareRecordsWith(ReaderRecords* records) {
 
 bool PlatformService::follow(int64_t followerId, int64_t followedId) {
   {
+    std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (followerId == followedId || !userById(followerId) || !userById(followedId)) return true;
     if (friendships_.count({followerId, followedId})) return true;
     if (!keep({{"follow", {followerId, followedId}}})) return false;
-    friendships_.insert({followerId, followedId});
+    setFollow(followerId, followedId, true);
   }
   writeStateIfDue();
   return true;
@@ -142,32 +147,45 @@ PlatformAccount PlatformService::accountOf(const Json& user) {
   return account;
 }
 
-void PlatformService::publishPostedStatuses(const std::vector<PostedStatus>& posted) {
-  for (; publishedPosts_ < posted.size(); ++publishedPosts_) {
-    const PostedStatus& p = posted[publishedPosts_];
+void PlatformService::followContentServer(const Visit& visit) {
+  // Another request may have taken some of it in meanwhile: a removal taken in late takes off
+  // the status it removed, not one posted again under its id since.
+  const size_t removedEnd = visit.removedFrom + visit.removed.size();
+  for (size_t n = removalsTaken_; n >= visit.removedFrom && n < removedEnd; n = ++removalsTaken_) {
+    const RemovedStatus& removed = visit.removed[n - visit.removedFrom];
+    publishPosts(visit, removed.posted);
+    const StatusRef status = index_.exactly(removed.id);
+    if (status && status->content && status->post < int64_t(removed.posted))
+      index_.remove(status->id);
+  }
+  publishPosts(visit, visit.postedFrom + visit.posted.size());
+}
+
+void PlatformService::publishPosts(const Visit& visit, size_t end) {
+  end = std::min(end, visit.postedFrom + visit.posted.size());
+  if (publishedPosts_ < visit.postedFrom) return;
+  for (; publishedPosts_ < end; ++publishedPosts_) {
+    const PostedStatus& p = visit.posted[publishedPosts_ - visit.postedFrom];
     int64_t author = idOf(p.uid);
     if (!author || !userById(author)) continue;
     // One status, one id: the content server's.
-    legacyIds_[legacyNext_] = p.id;
+    index_.nameAlso(legacyNext_, p.id);
     legacyOf_[p.id] = legacyNext_++;
     int64_t time = p.time ? p.time : static_cast<int64_t>(std::time(nullptr));
     Json status = contentStatusRecord(p.id, author, time, p.content);
-    if (p.repostOf && statusById(p.repostOf)) status["retweeted_status"] = p.repostOf;
+    if (p.repostOf && hasStatus(p.repostOf)) status["retweeted_status"] = p.repostOf;
     if (p.repostParent && p.repostParent != p.repostOf) status["repost_parent"] = p.repostParent;
     photos_.erase(p.id);
     if (!p.pictureFile.empty()) {
       photos_[p.id] = p.pictureFile;
       status["photo"] = true;
     }
-    // The content server gives the id of its newest status again once that one is deleted.
-    auto& statuses = data_["statuses"];
-    for (auto it = statuses.begin(); it != statuses.end(); ++it) {
-      if (idIn(*it) == p.id) {
-        statuses.erase(it);
-        break;
-      }
-    }
-    statuses.push_back(std::move(status));
+    // The content server gives the id of its newest status again once that one is deleted: the
+    // new status takes its place.  One deleted here (under an earlier id too) stays deleted.
+    if (isDeleted(p.id))
+      index_.remove(p.id);
+    else
+      index_.add(StatusEntry::of(std::move(status), int64_t(publishedPosts_)));
   }
 }
 
@@ -210,8 +228,19 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
   // These two hash a password, which takes a while: they take the lock around their lookups.
   if (path == kRegisterPath && r.method == "POST") return registerSubmit(r);
   if (path == "/oauth2/authorize" && r.method == "POST") return authorizeSubmit(r);
-  Visit visit = visitFor(r, path);
+  Visit visit = visitFor(path);
   ServerReply reply = lockedAnswer(r, path, visit);
+  if (visit.build) {
+    // Built without the lock: the accounts' facts are gathered under it in a visit of their own.
+    const int64_t viewer = visit.viewer;
+    PlatformReading reading(
+        [this, viewer](const FactsWanted& wanted) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          return factsOf(wanted, viewer);
+        },
+        visit.records, demoComments_, viewer, visit.pictureAddress, std::move(visit.known));
+    reply = visit.build(reading);
+  }
   if (visit.contentDelete) reply = deleteThere(r, visit, std::move(reply));
   for (int64_t id : visit.forgotten) visit.records->forgetPlatformStatus(id);
   return reply;
@@ -229,56 +258,43 @@ ServerReply PlatformService::deleteThere(const RecordedRequest& r, Visit& visit,
       break;
   }
   // Not the content server's to delete: the platform deletes it as one of its own.
+  std::lock_guard<std::mutex> changing(changeMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!keep({{"deleted", id}})) return storageRefused(r);
-  deletedStatuses_.insert(id);
+  markDeleted(id);
   visit.forgotten.push_back(id);
   return shown;
 }
 
-PlatformService::Visit PlatformService::visitFor(const RecordedRequest& r,
-                                                 const std::string& path) {
+PlatformService::Visit PlatformService::visitFor(const std::string& path) {
   Visit visit;
   if (!path.starts_with("/2/") && !path.starts_with("/pic/")) return visit;
-  std::function<std::vector<PostedStatus>()> posted;
+  std::function<std::vector<PostedStatus>(size_t)> posted;
   {
     std::lock_guard<std::mutex> lock(besideMutex_);
     visit.records = records_;
     posted = postedStatuses_;
   }
-  if (posted) visit.posted = posted();
-  if (!visit.records) return visit;
-  // The posts are published (which numbers them as earlier platforms did) and whose comments the
-  // request lists is looked up under the lock; the record is read outside it.
-  RecordsQuery query;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    publishPostedStatuses(visit.posted);
-    if (path == "/2/comments/show.json") {
-      int64_t id = idOf(r.param("id"));
-      if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
-      query.commentsOn.push_back(id);
-    } else if (path == "/2/comments/to_me.json" || path == "/2/remind/unread_count.json") {
-      query.commentsToAuthor = viewerOf(r.paramOr("access_token"));
-    }
-  }
-  visit.view = visit.records->read(query);
+  // Only what is not taken in yet: the removals first, so that the posts read after them hold
+  // every post a removal came after.
+  visit.removedFrom = removalsTaken_;
+  if (visit.records) visit.removed = visit.records->removedFrom(visit.removedFrom);
+  visit.postedFrom = publishedPosts_;
+  if (posted) visit.posted = posted(visit.postedFrom);
   return visit;
-}
-
-int64_t PlatformService::viewerOf(const std::string& token) const {
-  auto found = tokens_.find(token);
-  if (found == tokens_.end() || found->second.state != Token::State::Valid ||
-      std::time(nullptr) >= found->second.expiresAt)
-    return 0;
-  return found->second.userId;
 }
 
 ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::string& path,
                                           Visit& visit) {
+  // A request that may keep a change holds the change lock throughout (keep()).
+  std::unique_lock<std::mutex> changing(changeMutex_, std::defer_lock);
+  auto route = routes_.find(path);
+  if (r.method == "POST" &&
+      (path == "/oauth2/access_token" || (route != routes_.end() && route->second.writes)))
+    changing.lock();
   std::lock_guard<std::mutex> lock(mutex_);
   VisitScope visiting(*this, visit);
-  publishPostedStatuses(visit.posted);
+  followContentServer(visit);
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
@@ -289,14 +305,17 @@ ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::s
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');
     auto photo = photos_.find(idOf(path.substr(slash + 1, path.size() - slash - 5)));
-    if (photo == photos_.end() || !statusById(photo->first))
+    if (photo == photos_.end() || !hasStatus(photo->first))
       return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
-    // The photo is served from its file as it was posted, as the content server serves it.
+    // The photo is served from its file as it was posted, as the content server serves it: read
+    // once the lock is let go (it may be large).
     PostedStatus kept;
     kept.pictureFile = photo->second;
-    std::string bytes = kept.pictureBytes();
-    if (bytes.empty()) return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
-    return uploadedPictureReply(std::move(bytes));
+    return later(0, [this, &r, kept](PlatformReading&) {
+      std::string bytes = kept.pictureBytes();
+      if (bytes.empty()) return error(r, kErrNoSuchStatus, "target weibo does not exist!", 404);
+      return uploadedPictureReply(std::move(bytes));
+    });
   }
   if (path == kRegisterPath) return registerPage(r);
   if (path == "/oauth2/authorize") return authorizePage(r);
@@ -407,11 +426,8 @@ const PlatformService::Json* PlatformService::userByLogin(const std::string& log
   return &data_["users"][same->second.front()];
 }
 
-const PlatformService::Json* PlatformService::statusById(int64_t id) const {
-  if (auto legacy = legacyIds_.find(id); legacy != legacyIds_.end()) id = legacy->second;
-  for (auto& s : data_["statuses"])
-    if (idIn(s) == id) return isLive(s) ? &s : nullptr;
-  return nullptr;
+bool PlatformService::hasStatus(int64_t id) const {
+  return index_.find(id) != nullptr;
 }
 
 bool PlatformService::isDeleted(int64_t id) const {
@@ -420,75 +436,90 @@ bool PlatformService::isDeleted(int64_t id) const {
   return legacy != legacyOf_.end() && deletedStatuses_.count(legacy->second) > 0;
 }
 
-bool PlatformService::isLive(const Json& status) const {
-  int64_t id = idIn(status);
-  if (isDeleted(id)) return false;
-  const RecordsView* shared = sharedRecords();
-  return !shared || !fromContentServer(status) || shared->holds(id);
+void PlatformService::markDeleted(int64_t id) {
+  deletedStatuses_.insert(id);
+  // The status of that id, or the published post an earlier platform gave that id.
+  index_.remove(id);
+  if (const StatusRef named = index_.find(id)) index_.remove(named->id);
 }
 
-std::vector<PlatformService::Json> PlatformService::commentsOn(int64_t statusId) const {
-  std::vector<Json> out;
-  if (const RecordsView* shared = sharedRecords()) {
-    for (const RecordedComment& c : shared->commentsOnStatus(statusId)) {
-      Json comment = {{"id", c.id},       {"status", c.statusId},
-                      {"user", c.userId}, {"created_at", formatPlatformTime(c.time)},
-                      {"time", c.time},   {"text", c.text}};
-      if (c.replyTo) comment["reply_to"] = c.replyTo;
-      out.push_back(std::move(comment));
-    }
-    return out;
+void PlatformService::setFollow(int64_t followerId, int64_t followedId, bool follows) {
+  const bool changed = follows ? friendships_.insert({followerId, followedId}).second
+                               : friendships_.erase({followerId, followedId}) > 0;
+  if (!changed) return;
+  const int step = follows ? 1 : -1;
+  followerCount_[followedId] += step;
+  friendCount_[followerId] += step;
+}
+
+void PlatformService::countFriendships() {
+  followerCount_.clear();
+  friendCount_.clear();
+  for (const auto& [a, b] : friendships_) {
+    ++followerCount_[b];
+    ++friendCount_[a];
   }
-  for (auto& c : data_["comments"])
-    if (c.at("status").get<int64_t>() == statusId) out.push_back(c);
-  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+}
+
+std::vector<int64_t> PlatformService::followedBy(int64_t viewer) const {
+  std::vector<int64_t> out;
+  for (auto it = friendships_.lower_bound({viewer, INT64_MIN});
+       it != friendships_.end() && it->first == viewer; ++it)
+    out.push_back(it->second);
   return out;
 }
 
-int PlatformService::commentCount(int64_t statusId) const {
-  if (const RecordsView* shared = sharedRecords()) return shared->commentCount(statusId);
-  int n = 0;
-  for (auto& c : data_["comments"]) n += c.at("status").get<int64_t>() == statusId;
-  return n;
-}
-
-std::vector<PlatformService::Json> PlatformService::commentsToAuthor(int64_t authorId) const {
-  std::vector<int64_t> statuses;
-  if (const RecordsView* shared = sharedRecords()) {
-    for (const RecordedComment& c : shared->commentsToAuthor) statuses.push_back(c.statusId);
-  } else {
-    for (auto& c : data_["comments"]) statuses.push_back(c.at("status").get<int64_t>());
+PlatformFacts PlatformService::factsOf(const FactsWanted& wanted, int64_t viewer) const {
+  PlatformFacts out;
+  std::vector<int64_t> accounts = wanted.accounts;
+  auto look = [&](int64_t id) {
+    const StatusRef status = index_.find(id);
+    out.statuses[id] = status;
+    // A status's reposts stay listed under its id once it is gone.
+    const int64_t listed = status ? status->id : id;
+    out.reposts[listed] = index_.repostCount(listed);
+    if (status) accounts.push_back(status->author);
+    return status;
+  };
+  for (int64_t id : wanted.statuses) {
+    // With the status it shows.
+    if (const StatusRef status = look(id); status && status->shows)
+      if (!out.statuses.count(status->shows)) look(status->shows);
   }
-  std::sort(statuses.begin(), statuses.end());
-  statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
-  std::vector<Json> out;
-  for (int64_t id : statuses) {
-    const Json* status = statusById(id);
-    if (!status || status->at("user").get<int64_t>() != authorId) continue;
-    for (Json& c : commentsOn(id))
-      if (c.at("user").get<int64_t>() != authorId) out.push_back(std::move(c));
-  }
-  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  for (int64_t id : accounts)
+    if (!out.accounts.count(id)) out.accounts[id] = userFacts(id, viewer);
   return out;
 }
 
-std::vector<const PlatformService::Json*> PlatformService::statusesOf(int64_t authorId) const {
-  std::vector<const Json*> out;
-  for (auto& s : data_["statuses"])
-    if (s.at("user").get<int64_t>() == authorId && isLive(s)) out.push_back(&s);
-  return out;
+std::optional<UserFacts> PlatformService::userFacts(int64_t id, int64_t viewer) const {
+  const Json* user = userById(id);
+  if (!user) return std::nullopt;
+  UserFacts facts;
+  facts.user = *user;
+  // A registered account's password stays here.
+  facts.user.erase("password_hash");
+  facts.user.erase("password_salt");
+  facts.user.erase("password");
+  auto count = [](const std::map<int64_t, int>& counts, int64_t of) {
+    auto found = counts.find(of);
+    return found == counts.end() ? 0 : found->second;
+  };
+  facts.followers = count(followerCount_, id);
+  facts.friends = count(friendCount_, id);
+  facts.statuses = index_.countOf(id);
+  facts.following = friendships_.count({viewer, id}) > 0;
+  facts.followMe = friendships_.count({id, viewer}) > 0;
+  return facts;
 }
 
-std::vector<const PlatformService::Json*> PlatformService::repostsOf(int64_t statusId) const {
-  std::vector<const Json*> out;
-  for (auto& s : data_["statuses"]) {
-    if ((s.value("retweeted_status", int64_t{0}) == statusId ||
-         s.value("repost_parent", int64_t{0}) == statusId) &&
-        isLive(s))
-      out.push_back(&s);
-  }
-  std::sort(out.begin(), out.end(), [](const Json* a, const Json* b) { return newerFirst(a, b); });
-  return out;
+ServerReply PlatformService::later(int64_t viewer,
+                                   std::function<ServerReply(PlatformReading&)> build,
+                                   PlatformFacts known) {
+  visit_->build = std::move(build);
+  visit_->known = std::move(known);
+  visit_->viewer = viewer;
+  visit_->pictureAddress = pictureAddress_;
+  return {};
 }
 
 const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r, int64_t viewer,
@@ -497,99 +528,6 @@ const PlatformService::Json* PlatformService::namedUser(const RecordedRequest& r
   if (auto id = r.param(idKey)) return userById(idOf(id));
   if (auto name = r.param(nameKey)) return userByName(*name);
   return userById(viewer);
-}
-
-PlatformService::Json PlatformService::userJson(const Json& user, int64_t viewer) const {
-  int64_t id = user.at("id").get<int64_t>();
-  int followers = user.value("followers_base", 0), friends = 0;
-  for (auto& [a, b] : friendships_) {
-    if (b == id) ++followers;
-    if (a == id) ++friends;
-  }
-  return {{"id", id},
-          {"idstr", std::to_string(id)},
-          {"screen_name", user.value("screen_name", "")},
-          {"name", user.value("name", "")},
-          {"location", user.value("location", "")},
-          {"description", user.value("description", "")},
-          {"gender", user.value("gender", "n")},
-          {"profile_image_url", pictureAddress_ + "/avatar/" + std::to_string(id) + ".png"},
-          {"followers_count", followers},
-          {"friends_count", friends},
-          {"statuses_count", statusesOf(id).size()},
-          {"favourites_count", sharedRecords() ? sharedRecords()->favouriteCount(id) : 0},
-          {"following", friendships_.count({viewer, id}) > 0},
-          {"follow_me", friendships_.count({id, viewer}) > 0},
-          {"verified", user.value("verified", false)}};
-}
-
-PlatformService::Json PlatformService::statusJson(const Json& status, int64_t viewer,
-                                                  int depth) const {
-  int64_t id = status.at("id").get<int64_t>();
-  Json out = {{"created_at", status.value("created_at", "")},
-              {"id", id},
-              {"idstr", std::to_string(id)},
-              {"mid", std::to_string(id)},
-              {"text", status.value("text", "")},
-              {"source", "zept"},
-              {"reposts_count", repostsOf(id).size()},
-              {"comments_count", commentCount(id)}};
-  if (const RecordsView* shared = sharedRecords()) {
-    // What readers did through the content server: its likes and the viewer's favourites.
-    out["likes_count"] = shared->likeCount(id);
-    out["favorited"] = shared->isFavourite(viewer, id);
-  }
-  if (status.value("photo", false)) {
-    std::string pic = pictureAddress_ + "/pic/";
-    out["thumbnail_pic"] = pic + "thumbnail/" + std::to_string(id) + ".jpg";
-    out["bmiddle_pic"] = pic + "bmiddle/" + std::to_string(id) + ".jpg";
-    out["original_pic"] = pic + "large/" + std::to_string(id) + ".jpg";
-  }
-  if (const Json* user = userById(status.at("user").get<int64_t>()))
-    out["user"] = userJson(*user, viewer);
-  if (depth == 0 && status.contains("retweeted_status")) {
-    if (const Json* original = statusById(status["retweeted_status"].get<int64_t>()))
-      out["retweeted_status"] = statusJson(*original, viewer, depth + 1);
-  }
-  return out;
-}
-
-PlatformService::Json PlatformService::commentJson(const Json& comment, int64_t viewer,
-                                                   const std::vector<Json>* sameStatus) const {
-  Json out = {{"created_at", comment.value("created_at", "")},
-              {"id", comment.at("id").get<int64_t>()},
-              {"idstr", std::to_string(comment.at("id").get<int64_t>())},
-              {"text", comment.value("text", "")},
-              {"source", "zept"}};
-  if (const Json* user = userById(comment.at("user").get<int64_t>()))
-    out["user"] = userJson(*user, viewer);
-  if (const Json* status = statusById(comment.at("status").get<int64_t>()))
-    out["status"] = statusJson(*status, viewer, 1);
-  if (int64_t answered = comment.value("reply_to", int64_t{0}); answered && sameStatus) {
-    for (const Json& c : *sameStatus)
-      if (idIn(c) == answered) out["reply_comment"] = commentJson(c, viewer);
-  }
-  return out;
-}
-
-PlatformService::Json PlatformService::page(std::vector<const Json*> statuses,
-                                            const RecordedRequest& r, int64_t viewer,
-                                            bool byMaxId) const {
-  std::sort(statuses.begin(), statuses.end(),
-            [](const Json* a, const Json* b) { return newerFirst(a, b); });
-  size_t total = statuses.size();
-  const size_t count = size_t(countOf(r));
-  if (byMaxId) {
-    statuses = recordPage(statuses, r).first;
-  } else {
-    int64_t pageNumber = std::max<int64_t>(1, idOf(r.param("page")));
-    size_t skip = std::min<size_t>(statuses.size(), size_t(pageNumber - 1) * count);
-    statuses.erase(statuses.begin(), statuses.begin() + long(skip));
-    if (statuses.size() > count) statuses.resize(count);
-  }
-  Json list = Json::array();
-  for (auto* s : statuses) list.push_back(statusJson(*s, viewer));
-  return {{"statuses", list}, {"total_number", total}};
 }
 
 }  // namespace zept::server

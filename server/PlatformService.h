@@ -1,17 +1,32 @@
 // The local microblog platform's answers: the OAuth2 login page and token exchange and the
-// "/2/" REST methods, from the demo data.  One lock guards the accounts, tokens and
-// friendships: requests are few and small.  Passwords are hashed outside it, so sign-ins do not
-// wait on each other.
+// "/2/" REST methods, from the demo data.  One lock (mutex_) guards the accounts, tokens,
+// friendships and statuses, and is held for moments only: passwords are hashed outside it, so
+// sign-ins do not wait on each other; a "/2/" read picks under it what its page shows (the
+// token's account, a page of the status index: StatusIndex.h, which a change adds to rather than
+// makes anew) and builds the page outside it, coming back for the facts of the statuses and
+// accounts it shows in one short visit (PlatformReading.h); a posted picture is read from its
+// file outside it.  A read that searches every status's text (the mentions) takes the list of
+// statuses under it, and searches outside it; the friends timeline takes the lists of the
+// accounts followed, and merges them outside it.
+//
+// Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
+// token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes
+// to the change file and is synced with mutex_ let go (keep()), under changeMutex_, which every
+// change holds from before it looks at what it changes until it has made it, so changes are kept
+// and made one at a time, in the order of their lines.  The snapshot's next change file is made
+// (its folder synced) under changeMutex_ alone, and the snapshot written outside both.
 //
 // Lock order.  Nothing of the content server beside the platform (ReaderRecords, the posts it
-// publishes, the account listener) is called with the platform's lock held: a request reads the
-// content server's record before it takes the lock, and has a status of the content server's
-// deleted there, names a new account to it and tells it of its own statuses deleted once the
-// lock is let go.  The content server asks the platform (tokenBelongsTo,
+// publishes, the account listener) is called with the platform's lock held: a request reads what
+// the content server posted and removed since before it takes the lock, and the counts and
+// comments its answer shows while it builds the answer, with the lock let go; it has a status of
+// the content server's deleted there, names a new account to it and tells it of its own statuses
+// deleted once the lock is let go.  The content server asks the platform (tokenBelongsTo,
 // follow) only without its own lock (ContentService.h), so neither server waits on the other in
-// a circle.  Under its lock the platform takes only locks taken last of all: the change file's,
-// the registration bound's, the pictures'.  besideMutex_ guards how the platform reaches the
-// content server, for a moment, with nothing called under it.
+// a circle.  changeMutex_ is taken before mutex_, never under it.  Under mutex_ the platform
+// takes only locks taken last of all: the change file's (for a moment), the registration
+// bound's, the pictures'.  besideMutex_ guards how the platform reaches the content server, for
+// a moment, with nothing called under it.
 //
 // Secrets (codes, tokens, salts, device cookies) come from the system's generator; a token ends
 // when its reply said (`expires_in`), and once it has been over for as long again it is
@@ -23,6 +38,7 @@
 // side by side get no more looked at than the back-off allows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -40,9 +56,11 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/PlatformReading.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
+#include "server/StatusIndex.h"
 
 namespace zept::server {
 
@@ -91,7 +109,8 @@ class PlatformService {
   // serving beside this platform): the platform publishes each on its poster's timeline under
   // the content server's id, as the content server's post to the platform would, the first
   // time a request follows it.
-  void setPostedStatuses(std::function<std::vector<PostedStatus>()> source);
+  // The source gives those from the one numbered `first` on.
+  void setPostedStatuses(std::function<std::vector<PostedStatus>(size_t first)> source);
 
   // The content server beside this platform keeps the one record of comments, likes and
   // favourites, and of its own statuses: from now on the platform answers comments, counts and
@@ -202,6 +221,8 @@ class PlatformService {
   ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer);
   ServerReply friendshipCreate(const RecordedRequest& r, int64_t viewer);
   ServerReply friendshipDestroy(const RecordedRequest& r, int64_t viewer);
+  // The answer to a follow or unfollow: the account followed, as the change left it.
+  ServerReply followedAccount(int64_t viewer, int64_t account);
   ServerReply statusShow(const RecordedRequest& r, int64_t viewer);
   ServerReply statusDestroy(const RecordedRequest& r, int64_t viewer);
   ServerReply unreadCount(const RecordedRequest& r, int64_t viewer);
@@ -218,20 +239,19 @@ class PlatformService {
   const Json* userById(int64_t id) const;
   const Json* userByName(const std::string& screenName) const;
   const Json* userByLogin(const std::string& login) const;
-  const Json* statusById(int64_t id) const;
+  // Whether a status is there (under the lock).
+  bool hasStatus(int64_t id) const;
   // The account a request names by uid or screen_name; the viewer when it names none.
   const Json* namedUser(const RecordedRequest& r, int64_t viewer, const char* idKey,
                         const char* nameKey) const;
-  Json userJson(const Json& user, int64_t viewer) const;
   static PlatformAccount accountOf(const Json& user);
-  Json statusJson(const Json& status, int64_t viewer, int depth = 0) const;
-  // A comment with the status it is on and, when `sameStatus` (the comments on that status)
-  // holds the comment it answers, that one too.
-  Json commentJson(const Json& comment, int64_t viewer,
-                   const std::vector<Json>* sameStatus = nullptr) const;
-  // Newest first, "page"/"count" or "max_id"/"count" applied.
-  Json page(std::vector<const Json*> statuses, const RecordedRequest& r, int64_t viewer,
-            bool byMaxId) const;
+  // What an answer shows of the statuses and accounts, for the viewer (under the lock).
+  PlatformFacts factsOf(const FactsWanted& wanted, int64_t viewer) const;
+  std::optional<UserFacts> userFacts(int64_t id, int64_t viewer) const;
+  // Has the answer built once the lock is let go (PlatformReading), knowing what the request
+  // learnt under the lock already: the request's reply (handle() answers the built one).
+  ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build,
+                    PlatformFacts known = {});
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);
@@ -254,10 +274,19 @@ class PlatformService {
   // delete a status of the content server's, hear of statuses of the platform's own deleted.
   struct Visit {
     ReaderRecords* records = nullptr;  // null: the platform answers from its own data
+    // The statuses the content server removed and those posted there, to follow (the removals
+    // read first, so that the posts hold every post a removal came after).
+    std::vector<RemovedStatus> removed;
+    size_t removedFrom = 0;            // the number of the first of them
     std::vector<PostedStatus> posted;  // the content server's posts, to publish
-    std::optional<RecordsView> view;
+    size_t postedFrom = 0;             // the number of the first of them
     std::optional<std::pair<int64_t, int64_t>> contentDelete;  // the author and the status
     std::vector<int64_t> forgotten;
+    // The answer to build once the lock is let go (later()), and what it knows.
+    std::function<ServerReply(PlatformReading&)> build;
+    PlatformFacts known;
+    int64_t viewer = 0;
+    std::string pictureAddress;
   };
   // The visit of the request holding the lock; null while none does.
   Visit* visit_ = nullptr;
@@ -269,27 +298,24 @@ class PlatformService {
     ~VisitScope() { platform.visit_ = nullptr; }
     PlatformService& platform;
   };
-  // The content server's record as the request holding the lock read it; null when the platform
-  // answers from its own data.
-  const RecordsView* sharedRecords() const {
-    return visit_ && visit_->view ? &*visit_->view : nullptr;
-  }
+  // Whether the request holding the lock answers from the content server's record.
+  bool recordsShared() const { return visit_ && visit_->records; }
   // What a request reads of the content server before the lock is taken: for the "/2/" methods
   // and the photos, nothing for the rest.
-  Visit visitFor(const RecordedRequest& r, const std::string& path);
+  Visit visitFor(const std::string& path);
   // Has the content server delete the status the visit deletes there, once the lock is let go:
   // the reply that shows it, or the refusal; one the content server does not hold the
   // platform deletes as one of its own.
   ServerReply deleteThere(const RecordedRequest& r, Visit& visit, ServerReply shown);
-  // The account of a token good now; 0 for another (under the lock).
-  int64_t viewerOf(const std::string& token) const;
   // The request's answer; handle() adds writing the kept state again when it is due.
   ServerReply answer(const RecordedRequest& r);
   // The part of it made under the lock.
   ServerReply lockedAnswer(const RecordedRequest& r, const std::string& path, Visit& visit);
-  // Keeps one change (under the lock), before it is made: a line appended to the change file;
-  // nothing without a folder.  False when the disk refused it: the change must not be made, and
-  // its request is answered with kStorageRefused.
+  // Keeps one change before it is made: a line appended to the change file and synced; nothing
+  // without a folder.  Called with changeMutex_ and mutex_ held; lets mutex_ go while the line
+  // goes to disk, so the caller holds nothing across it that a read may move.  False when the
+  // disk refused it: the change must not be made, and its request is answered with
+  // kStorageRefused.
   bool keep(const Json& change);
   // Writes the whole kept state again when the changes have outgrown it: what it holds is
   // gathered under the lock, written outside it.  Call without the lock.
@@ -305,29 +331,32 @@ class PlatformService {
   static Json tokenRecord(const std::string& token, const Token& entry);
   // Revokes or expires a token, kept with the time it ended; an unknown token stays unknown.
   void endToken(const std::string& token, Token::State state);
-  // Publishes the posted statuses not published yet (under the lock, before the content
-  // server's record is read): a repost names its original when the platform has it, and whether
-  // the content server still holds that is for each read to tell.
-  void publishPostedStatuses(const std::vector<PostedStatus>& posted);
+  // Follows what the content server did that the request read and the platform has not taken
+  // in yet, in the order it was done (under the lock): publishes its posts (a repost names its
+  // original when the platform has it) and takes the statuses it removed off the lists.
+  void followContentServer(const Visit& visit);
+  // Publishes the visit's posts numbered below `end` not published yet.
+  void publishPosts(const Visit& visit, size_t end);
   // A status of the content server's (its demo statuses and those published).
   static bool fromContentServer(const Json& status) { return status.value("content", false); }
   bool isDeleted(int64_t id) const;
-  // Whether a status of the list is still there (statusById without the search).
-  bool isLive(const Json& status) const;
-  // The comments on a status, on the statuses of an author (to them, from others), newest first:
-  // the content server's record when one is shared, else the demo data's.
-  std::vector<Json> commentsOn(int64_t statusId) const;
-  std::vector<Json> commentsToAuthor(int64_t authorId) const;
-  int commentCount(int64_t statusId) const;
-  // The statuses of an author still there, in the data's order.
-  std::vector<const Json*> statusesOf(int64_t authorId) const;
-  // The reposts of a status still there: those that show it and those made of it.
-  std::vector<const Json*> repostsOf(int64_t statusId) const;
+  // Deletes a status of the platform's (under the lock; kept already).
+  void markDeleted(int64_t id);
+  // Follows or unfollows (under the lock; kept already), and counts the follows again from
+  // friendships_.
+  void setFollow(int64_t followerId, int64_t followedId, bool follows);
+  void countFriendships();
+  // The accounts the viewer follows (under the lock).
+  std::vector<int64_t> followedBy(int64_t viewer) const;
 
-  Json data_;
+  Json data_;  // its statuses are in index_, its comments in demoComments_
+  // The statuses still there, changed as they are published and deleted; the demo's comments.
+  StatusIndex index_;
+  std::shared_ptr<const Json> demoComments_;
   std::map<std::string, Route> routes_;
   std::set<std::pair<int64_t, int64_t>> friendships_;
   std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them
+  std::map<int64_t, int> followerCount_, friendCount_;     // of friendships_
   std::set<int64_t> deletedStatuses_;
   std::map<std::string, Token> tokens_;
   std::map<std::string, Grant> grants_;
@@ -351,21 +380,25 @@ class PlatformService {
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::string pictureAddress_ = "https://api.ziza.example";
-  size_t publishedPosts_ = 0;  // how many of the posted statuses are published
+  // How many of the content server's posts are published, and how many of its removals taken
+  // in (written under the lock).
+  std::atomic<size_t> publishedPosts_ = 0;
+  std::atomic<size_t> removalsTaken_ = 0;
   // Earlier platforms gave a published post an id of their own, one above the newest status;
   // such an id (kept in the state, or in an app's cache) still names the post.
   int64_t legacyNext_ = 0;
-  std::map<int64_t, int64_t> legacyIds_;  // the old id of a published post: its id now
-  std::map<int64_t, int64_t> legacyOf_;   // and back
+  std::map<int64_t, int64_t> legacyOf_;  // a published post's earlier id, by its id now
   // The files of the photos of published posts by their platform status id, served as
   // "/pic/<size>/<id>.jpg" at the picture address.
   std::map<int64_t, std::filesystem::path> photos_;
   mutable std::mutex mutex_;
+  // Held by a request that keeps a change (keep()), before mutex_.
+  std::mutex changeMutex_;
 
   // How the platform reaches the content server beside it.
   std::mutex besideMutex_;
   ReaderRecords* records_ = nullptr;
-  std::function<std::vector<PostedStatus>()> postedStatuses_;
+  std::function<std::vector<PostedStatus>(size_t first)> postedStatuses_;
   std::function<void(const PlatformAccount&)> accountListener_;
 };
 

@@ -3,16 +3,15 @@
 // content server (its journal keeps them across restarts), and the platform answers from that
 // record rather than from a copy.  Statuses are named by their platform ids.
 //
-// The platform reads the record once per request, before it takes its own lock (read()), and
-// answers from that view; it asks for a delete the same way, never from under its lock.
+// The platform reads what an answer shows of the record (read()) with no lock of its own held,
+// and follows the statuses the content server removes (removedFrom()) to keep its lists; it asks
+// for a delete the same way, never from under its lock.
 // Thread rule: any thread, with no lock of the caller's held: each call takes the content
 // server's lock (the lock order of ContentService.h and PlatformService.h).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,60 +26,52 @@ struct RecordedComment {
   int64_t replyTo = 0;  // the comment answered, 0 when none
 };
 
-// What one request of the platform reads of the record besides the statuses' counts.
+// What one read of the platform's asks of the record: the counts of the statuses and accounts an
+// answer shows, and the comments it lists.
 struct RecordsQuery {
   std::vector<int64_t> commentsOn;  // the statuses whose comments it lists
   int64_t commentsToAuthor = 0;     // the author whose statuses' comments it lists; 0: none
+  std::vector<int64_t> statuses;    // whose comments and likes it counts
+  std::vector<int64_t> accounts;    // whose favourites it counts
+  int64_t viewer = 0;               // whose favourites among `statuses` it tells
 };
 
-// The record as it was at one moment: every status the content server holds with its counts,
-// every account's favourites, and the comments a query asked for.
+// The record as it was at one moment, for what a query asked.
 struct RecordsView {
-  struct Held {
-    int64_t id = 0;  // the status's platform id
+  struct Counts {
     int comments = 0;
     int likes = 0;
+    bool favourite = false;  // of the query's viewer
   };
-  // What every query reads, shared by the views read until the record changes.
-  struct Counts {
-    // Every status the content server holds (none once its author deleted it), in order of
-    // platform id, each once.
-    std::vector<Held> statuses;
-    // The statuses each account marked as favourites, as platform ids.
-    std::map<int64_t, std::vector<int64_t>> favourites;
-  };
-  std::shared_ptr<const Counts> counts;
+  // Of the statuses asked, those the content server holds (none once its author deleted it).
+  std::map<int64_t, Counts> statuses;
+  // How many statuses each account asked marked as favourites.
+  std::map<int64_t, size_t> favourites;
   // The comments on each status of RecordsQuery::commentsOn, newest first.
   std::map<int64_t, std::vector<RecordedComment>> commentsOn;
   // The comments on the statuses of RecordsQuery::commentsToAuthor, newest first.
   std::vector<RecordedComment> commentsToAuthor;
 
-  const Held* held(int64_t statusId) const {
-    if (!counts) return nullptr;
-    const std::vector<Held>& statuses = counts->statuses;
-    auto it = std::lower_bound(statuses.begin(), statuses.end(), statusId,
-                               [](const Held& h, int64_t id) { return h.id < id; });
-    return it != statuses.end() && it->id == statusId ? &*it : nullptr;
+  const Counts* held(int64_t statusId) const {
+    auto it = statuses.find(statusId);
+    return it == statuses.end() ? nullptr : &it->second;
   }
   bool holds(int64_t statusId) const { return held(statusId) != nullptr; }
   int commentCount(int64_t statusId) const {
-    const Held* h = held(statusId);
-    return h ? h->comments : 0;
+    const Counts* c = held(statusId);
+    return c ? c->comments : 0;
   }
   int likeCount(int64_t statusId) const {
-    const Held* h = held(statusId);
-    return h ? h->likes : 0;
+    const Counts* c = held(statusId);
+    return c ? c->likes : 0;
+  }
+  bool isFavourite(int64_t statusId) const {
+    const Counts* c = held(statusId);
+    return c && c->favourite;
   }
   size_t favouriteCount(int64_t userId) const {
-    if (!counts) return 0;
-    auto it = counts->favourites.find(userId);
-    return it == counts->favourites.end() ? 0 : it->second.size();
-  }
-  bool isFavourite(int64_t userId, int64_t statusId) const {
-    if (!counts) return false;
-    auto it = counts->favourites.find(userId);
-    return it != counts->favourites.end() &&
-           std::find(it->second.begin(), it->second.end(), statusId) != it->second.end();
+    auto it = favourites.find(userId);
+    return it == favourites.end() ? 0 : it->second;
   }
   // The comments on a status the query asked for, or on one of its author's; none for another.
   std::vector<RecordedComment> commentsOnStatus(int64_t statusId) const {
@@ -92,12 +83,24 @@ struct RecordsView {
   }
 };
 
+// A status the content server no longer holds (its author deleted it), as the platform beside it
+// hears of it: `posted` is how many statuses had been posted there by then
+// (ContentServer::postedStatusesFrom), so that a status posted later under the same id is told
+// apart from the one removed.
+struct RemovedStatus {
+  int64_t id = 0;  // its platform id
+  size_t posted = 0;
+};
+
 class ReaderRecords {
  public:
   virtual ~ReaderRecords() = default;
 
-  // The record now, with the comments the query asks for.
+  // The record now, for what the query asks: it costs about what it asks, however many
+  // statuses are kept.
   virtual RecordsView read(const RecordsQuery& query) const = 0;
+  // The statuses removed, oldest first, from the one numbered `first` (from 0) on.
+  virtual std::vector<RemovedStatus> removedFrom(size_t first) const = 0;
   // The author deletes a status of theirs through the platform: the content server removes it
   // as its own delete would (and keeps that).  NotThere when it is not theirs or not there;
   // NotKept, with nothing removed, when the disk refused to keep the delete.

@@ -420,7 +420,7 @@ bool writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view byte
     ok = n > 0;
     if (ok) at += size_t(n);
   }
-  ok = ::fsync(fd) == 0 && ok;
+  ok = syncDescriptor(fd, /*dataOnly=*/false) && ok;
   ok = ::close(fd) == 0 && ok;
   std::error_code ec;
   if (ok) std::filesystem::rename(partial, file, ec);

@@ -113,23 +113,28 @@ StateJournal::Loaded StateJournal::load() {
 
 bool StateJournal::rewrite(nlohmann::json snapshot) {
   std::vector<uint64_t> generations = changeGenerations();
-  uint64_t next = std::max<uint64_t>(generations.empty() ? 0 : generations.back(), generation_) + 1;
+  uint64_t next;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    next = std::max<uint64_t>(generations.empty() ? 0 : generations.back(), generation_) + 1;
+  }
   bool written = writeSnapshot(next, std::move(snapshot));
-  std::lock_guard<std::mutex> lock(mutex_);
   openChanges(next);
   return written;
 }
 
 void StateJournal::openChanges(uint64_t generation) {
-  if (fd_ >= 0) ::close(fd_);
   const std::filesystem::path file = changeFile(generation);
-  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd_ >= 0) {
-    ::fchmod(fd_, 0600);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
     syncFolder(file_.parent_path());
   } else {
     std::fprintf(stderr, "zept-server: cannot keep changes in %s\n", file.c_str());
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
   generation_ = generation;
   changeBytes_ = 0;
   torn_ = false;
@@ -137,10 +142,27 @@ void StateJournal::openChanges(uint64_t generation) {
 
 bool StateJournal::append(const nlohmann::json& change) {
   std::string line = change.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::lock_guard<std::mutex> lock(mutex_);
+  int fd;
+  uint64_t generation;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fd = fd_;
+    generation = generation_;
+  }
   // A change file the disk would not make before is tried again.
-  if (fd_ < 0) openChanges(generation_);
-  if (!appendWholly(fd_, line, torn_)) {
+  if (fd < 0) openChanges(generation);
+  // The line goes to disk without the journal's lock: appends come one at a time (the thread
+  // rule), and snapshotDue() never waits for the disk.
+  bool torn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fd = fd_;
+    torn = torn_;
+  }
+  const bool whole = appendWholly(fd, line, torn);
+  std::lock_guard<std::mutex> lock(mutex_);
+  torn_ = torn;
+  if (!whole) {
     std::fprintf(stderr, "zept-server: the disk refused a change beside %s; it was not made\n",
                  file_.c_str());
     return false;
@@ -155,11 +177,15 @@ bool StateJournal::snapshotDue() const {
 }
 
 std::optional<uint64_t> StateJournal::beginSnapshot() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (writing_ || fd_ < 0) return std::nullopt;
-  writing_ = true;
-  openChanges(generation_ + 1);
-  return generation_;
+  uint64_t next;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writing_ || fd_ < 0) return std::nullopt;
+    writing_ = true;
+    next = generation_ + 1;
+  }
+  openChanges(next);
+  return next;
 }
 
 void StateJournal::finishSnapshot(uint64_t generation, nlohmann::json snapshot) {

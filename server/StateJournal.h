@@ -8,7 +8,7 @@
 // disk (written and synced, DiskWrites.h); a line the disk refused is cut off again, so a full
 // disk loses nothing answered and no later line joins a torn one, and kill -9 leaves at worst
 // the last line cut short, which the next load passes over.  Once the changes have outgrown the
-// snapshot, the owner starts a new generation under its own lock (beginSnapshot: later lines go
+// snapshot, the owner starts a new generation under its change lock (beginSnapshot: later lines go
 // to a new file) and writes the snapshot of that moment outside it (finishSnapshot): written
 // beside FILE, synced, the old FILE renamed to FILE.prev and the new one to FILE.  The change
 // files that FILE.prev holds are then removed; those after it stay, so that FILE.prev with them
@@ -19,8 +19,11 @@
 // A snapshot that does not read is set aside (DiskWrites.h: "FILE.damaged", ".damaged.1" ...);
 // a change line that does not read costs that line alone, and a copy of its file is set aside.
 //
-// Thread rule: append and beginSnapshot under the owner's lock, so that lines keep the order of
-// the changes; finishSnapshot outside it (beginSnapshot answers none while one is being written).
+// Thread rule: append, rewrite and beginSnapshot one at a time, in the order of the changes (the
+// owner's change lock: PlatformService's changeMutex_), and under no lock that reads wait for:
+// each may wait for the disk.  finishSnapshot runs beside them (beginSnapshot answers none while
+// one is being written); snapshotDue from any thread, never waiting for the disk: the journal's
+// own lock is not held across a disk wait.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +78,8 @@ class StateJournal {
   // Writes the snapshot of that generation, keeps the one it replaces as FILE.prev and removes
   // the change files before that one.
   bool writeSnapshot(uint64_t generation, nlohmann::json snapshot);
-  // Opens the generation's change file for appending (under mutex_).
+  // Opens the generation's change file for appending, made and its folder synced without mutex_;
+  // appends go there from now on.
   void openChanges(uint64_t generation);
 
   const std::filesystem::path file_, previous_;

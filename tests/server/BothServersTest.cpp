@@ -466,6 +466,42 @@ TEST_F(BothServersTest, AStatusDeletedThroughEitherServerIsGoneFromBoth) {
   }
 }
 
+// The content server gives the id of its newest status again once that one is deleted: the
+// platform lists the new one in its place, whether it read between the delete and the post or not.
+TEST_F(BothServersTest, APostGivenTheIdOfADeletedOneTakesItsPlaceOnThePlatform) {
+  auto timeline = [&] { return platformGet("/2/statuses/user_timeline.json?count=50"); };
+  auto destroy = [&](int64_t id) {
+    return write("/Operates/StatusesDestroy.aspx", {{"blog_id", std::to_string(id)}});
+  };
+  const size_t before = timeline()["total_number"];
+  for (bool readBetween : {true, false}) {
+    SCOPED_TRACE(readBetween ? "read between" : "read after");
+    const int64_t first = post("先发的一条");
+    if (readBetween) ASSERT_EQ(timeline()["statuses"][0]["id"], first);
+    ASSERT_EQ(destroy(first)["ResultBoolean"], true);
+    if (readBetween) EXPECT_EQ(timeline()["total_number"], before);
+    const int64_t again = post("后发的一条");
+    ASSERT_EQ(again, first);
+    Json shown = timeline();
+    EXPECT_EQ(shown["total_number"], before + 1);
+    EXPECT_EQ(shown["statuses"][0]["id"], again);
+    EXPECT_EQ(shown["statuses"][0]["text"], "后发的一条");
+    EXPECT_EQ(shown["statuses"][0]["user"]["statuses_count"], before + 1);
+    EXPECT_NE(shown["statuses"][1]["text"], "先发的一条");
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(again))["text"],
+              "后发的一条");
+    ASSERT_EQ(destroy(again)["ResultBoolean"], true);
+    EXPECT_EQ(timeline()["total_number"], before);
+  }
+  // And so after both start again, over the content server's journal.
+  const int64_t last = post("最后一条");
+  startBoth();
+  Json shown = timeline();
+  EXPECT_EQ(shown["total_number"], before + 1);
+  EXPECT_EQ(shown["statuses"][0]["id"], last);
+  EXPECT_EQ(shown["statuses"][0]["text"], "最后一条");
+}
+
 TEST_F(BothServersTest, APostHasOneIdOnBothServersAndComesFirstInTheReadersTimeline) {
   const int64_t mine = post("新的一条");
   Json timeline = platformGet("/2/statuses/user_timeline.json?count=20");

@@ -225,7 +225,8 @@ TEST_F(PlatformServerTest, APostOfTheContentServerIsPublishedWithTheTimeItWasPos
   // A post written before a restart comes back from the content server's journal: the platform
   // shows it at the time it was written, not at the time it was published again.
   constexpr int64_t kWritten = 1371000000;
-  server->publishPostsOf([] {
+  server->publishPostsOf([](size_t first) {
+    if (first > 0) return std::vector<PostedStatus>();
     PostedStatus posted;
     posted.uid = std::to_string(kPlatformReader);
     posted.content = "重启前写的";
@@ -485,9 +486,10 @@ TEST_F(PlatformServerTest, APostThatIsNotUTF8NeverReachesTheTimelines) {
       "bad";
   older.id = 3589120000099998;
   older.time = static_cast<int64_t>(std::time(nullptr)) - 60;  // a minute before the post below
-  server->publishPostsOf([&] {
+  server->publishPostsOf([&](size_t first) {
     auto posted = content.postedStatuses();
     posted.insert(posted.begin(), older);
+    posted.erase(posted.begin(), posted.begin() + long(std::min(first, posted.size())));
     return posted;
   });
   httplib::Client writer("127.0.0.1", content.port());

@@ -20,7 +20,13 @@ constexpr const char* kGone = "3589120000099999";
 
 // The comments the server keeps on a status, as the platform beside it reads them.
 std::vector<RecordedComment> keptCommentsOn(ContentServer& server, int64_t status) {
-  return server.records().read({{status}}).commentsOnStatus(status);
+  return server.records().read({.commentsOn = {status}}).commentsOnStatus(status);
+}
+bool holdsStatus(ContentServer& server, int64_t status) {
+  return server.records().read({.statuses = {status}}).holds(status);
+}
+size_t favouritesCounted(ContentServer& server, int64_t account) {
+  return server.records().read({.accounts = {account}}).favouriteCount(account);
 }
 const std::string kFallbackKeyText = kFallbackKey;
 
@@ -212,17 +218,17 @@ TEST_F(PostingEndpointsTest, EveryWriteNamesTheAccountItsClientBoundOrIsRefused)
 
   // Nothing was written in another's name: the demo author's status stands with its comments,
   // it is nobody's favourite, and every post is its own client's.
-  EXPECT_TRUE(server.records().read({}).holds(status));
+  EXPECT_TRUE(holdsStatus(server, status));
   int demoCommentsNow = 0;
   for (auto& c : keptCommentsOn(server, status))
     demoCommentsNow += c.userId == std::stoll(demoAuthor);
   EXPECT_EQ(demoComments, demoCommentsNow);
-  EXPECT_EQ(0u, server.records().read({}).favouriteCount(std::stoll(demoAuthor)));
+  EXPECT_EQ(0u, favouritesCounted(server, std::stoll(demoAuthor)));
   for (const PostedStatus& p : server.postedStatuses())
     EXPECT_EQ(p.key == first ? kReader : kOtherReader, p.uid);
   // Each deleted its own post: it is gone, its comment list too.
-  EXPECT_FALSE(server.records().read({}).holds(std::stoll(own[kReader])));
-  EXPECT_FALSE(server.records().read({}).holds(std::stoll(own[kOtherReader])));
+  EXPECT_FALSE(holdsStatus(server, std::stoll(own[kReader])));
+  EXPECT_FALSE(holdsStatus(server, std::stoll(own[kOtherReader])));
   key = first;
   EXPECT_EQ(false, read("/Channels/Comments.aspx", {{"blog_id", own[kReader]}})["ResultBoolean"]);
   // Writing as itself, a client still deletes only its own account's posts.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -29,6 +31,7 @@
 #include "PlatformTestFixture.h"
 #include "ServerProcess.h"
 #include "ServerTestFixture.h"
+#include "server/DiskWrites.h"
 #include "server/PlatformServer.h"
 
 namespace zept::server::testing {
@@ -537,6 +540,226 @@ TEST_F(ServersSideBySideTest, ThePlatformAnswersWhileTheContentServersLockIsHeld
   httplib::Result made = registration.get();
   EXPECT_TRUE(made && made->status == 200 && made->body.find("注册成功") != std::string::npos)
       << describe(made);
+}
+
+// A disk that is slow for some files, as a busy one is: each sync of a file whose path holds the
+// pattern waits until the disk is let go (or the object goes), while syncs of other files go on.
+class SlowDisk {
+ public:
+  explicit SlowDisk(std::string pattern) {
+    Gate& g = gate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.pattern = std::move(pattern);
+    g.held = 0;
+    g.released = false;
+    setDiskWaitHook(&SlowDisk::wait);
+  }
+  ~SlowDisk() {
+    letGo();
+    setDiskWaitHook(nullptr);
+  }
+  // Whether a sync of such a file came and is being held.
+  bool holdsOne() {
+    Gate& g = gate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    return g.changed.wait_for(lock, kAnswerWithin, [&] { return g.held > 0; });
+  }
+  void letGo() {
+    Gate& g = gate();
+    {
+      std::lock_guard<std::mutex> lock(g.mutex);
+      g.released = true;
+    }
+    g.changed.notify_all();
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string pattern;
+    int held = 0;
+    bool released = false;
+  };
+  static Gate& gate() {
+    static Gate g;
+    return g;
+  }
+  static void wait(int fd) {
+    std::error_code ec;
+    const std::string path =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+    Gate& g = gate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    if (g.released || path.find(g.pattern) == std::string::npos) return;
+    ++g.held;
+    g.changed.notify_all();
+    g.changed.wait(lock, [&] { return g.released; });
+  }
+};
+
+// While one request waits for the disk, what it does not hold back is answered: each request
+// here is sent on a thread of its own and must be answered well within kAnswerWithin.
+constexpr auto kMeanwhile = 5s;
+
+bool answeredMeanwhile(std::future<httplib::Result>& reply) {
+  return reply.wait_for(kMeanwhile) == std::future_status::ready;
+}
+
+// A follow's line goes to the platform's change file with the platform's lock let go: the
+// platform's pages and profiles are read meanwhile, and the follow is answered once it is on
+// disk, kept in the change file.
+TEST_F(ServersSideBySideTest, APlatformChangeWaitingForTheDiskKeepsNoPlatformReadWaiting) {
+  const std::string token = platform->issueToken(kSideReader);
+  // Declared before the slow disk, which lets go first, whatever fails.
+  std::future<httplib::Result> follow, page, profile;
+  {
+    SlowDisk disk("state-changes-");
+    follow = sent([&] {
+      return platformClient()->Post(
+          "/2/friendships/create.json",
+          httplib::Params{{"access_token", token},
+                          {"uid", std::to_string(platformtest::kOfficial)}});
+    });
+    ASSERT_TRUE(disk.holdsOne());
+    page = sent([&] {
+      return platformClient()->Get("/2/statuses/user_timeline.json?count=100&access_token=" +
+                                   token);
+    });
+    profile = sent([&] {
+      return platformClient()->Get("/2/users/show.json?uid=3100000004&access_token=" + token);
+    });
+    EXPECT_TRUE(answeredMeanwhile(page));
+    EXPECT_TRUE(answeredMeanwhile(profile));
+    // The follow is not made before it is kept.
+    EXPECT_FALSE(jsonOf(profile.get()).value("following", true));
+    EXPECT_TRUE(jsonOf(page.get()).contains("statuses"));
+    EXPECT_EQ(std::future_status::timeout, follow.wait_for(0s));
+  }
+  httplib::Result followed = follow.get();
+  EXPECT_TRUE(jsonOf(followed).value("following", false)) << describe(followed);
+  EXPECT_TRUE(platform->follows(kSideReader, platformtest::kOfficial));
+  std::string changes;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path / "platform"))
+    if (entry.path().filename().string().starts_with("state-changes-"))
+      changes += platformtest::textOf(entry.path());
+  EXPECT_NE(changes.find("{\"follow\":[3100000001,3100000004]}"), std::string::npos) << changes;
+}
+
+// A picture the platform serves is read from its file with the platform's lock let go: a file
+// slow to read (here a pipe nobody writes yet) keeps no other platform request waiting.
+TEST_F(ServersSideBySideTest, APlatformPictureSlowToReadKeepsNoPlatformReadWaiting) {
+  const std::string token = platform->issueToken(kSideReader);
+  const std::string key = registeredClient(*contentClient);
+  ASSERT_TRUE(
+      jsonOf(bindWith(*contentClient, key, kSideReader, token)).value("ResultBoolean", false));
+  auto photo = contentClient->Get("/pic/large/probe.jpg");
+  ASSERT_TRUE(photo && photo->status == 200) << describe(photo);
+  auto posted = contentClient->Post(
+      contentTarget("/Operates/StatusesUpload.aspx", key),
+      httplib::MultipartFormDataItems{{"content", "慢图", "", ""},
+                                      {"imgfile", photo->body, "p.jpg", "image/jpeg"}});
+  ASSERT_TRUE(jsonOf(posted).value("ResultBoolean", false)) << describe(posted);
+  const PostedStatus picture = content->postedStatuses().back();
+  ASSERT_FALSE(picture.pictureFile.empty());
+  // The file becomes a pipe: reading it waits until someone writes the picture into it.
+  std::filesystem::remove(picture.pictureFile);
+  ASSERT_EQ(0, ::mkfifo(picture.pictureFile.c_str(), 0600));
+  auto served = sent(
+      [&] { return platformClient()->Get("/pic/large/" + std::to_string(picture.id) + ".jpg"); });
+  ASSERT_TRUE(
+      platform->waitForRequests("/pic/large/" + std::to_string(picture.id) + ".jpg", 1, 10s));
+  settle();
+  auto profile =
+      sent([&] { return platformClient()->Get("/2/users/show.json?access_token=" + token); });
+  EXPECT_TRUE(answeredMeanwhile(profile));
+  EXPECT_EQ(std::future_status::timeout, served.wait_for(0s));
+  {
+    std::ofstream pipe(picture.pictureFile, std::ios::binary);
+    pipe << photo->body;
+  }
+  httplib::Result picturesBytes = served.get();
+  ASSERT_TRUE(picturesBytes && picturesBytes->status == 200) << describe(picturesBytes);
+  EXPECT_EQ(photo->body, picturesBytes->body);
+  EXPECT_TRUE(jsonOf(profile.get()).contains("screen_name"));
+}
+
+// A post's picture goes to disk before the post takes the content server's lock: while the disk
+// is slow for it, the content server's reads and another client's write are answered.
+TEST_F(ServersSideBySideTest, AnUploadWaitingForTheDiskKeepsNoContentReadWaiting) {
+  const std::string token = platform->issueToken(kSideReader);
+  const std::string poster = registeredClient(*contentClient);
+  const std::string liker = registeredClient(*contentClient);
+  ASSERT_TRUE(
+      jsonOf(bindWith(*contentClient, poster, kSideReader, token)).value("ResultBoolean", false));
+  auto photo = contentClient->Get("/pic/large/probe.jpg");
+  ASSERT_TRUE(photo && photo->status == 200) << describe(photo);
+  // Large enough to go to a spool file as it comes.
+  const std::string picture = photo->body + std::string(200 * 1024, 'x');
+  std::future<httplib::Result> posted, read, liked;
+  {
+    SlowDisk disk("/spool/");
+    posted = sent([&] {
+      return plainClient(content->port())
+          ->Post(contentTarget("/Operates/StatusesUpload.aspx", poster),
+                 httplib::MultipartFormDataItems{{"content", "慢盘", "", ""},
+                                                 {"imgfile", picture, "p.jpg", "image/jpeg"}});
+    });
+    ASSERT_TRUE(disk.holdsOne());
+    read = sent([&] {
+      return plainClient(content->port())
+          ->Get(contentTarget("/Channels/Channel.aspx", liker) + "&channel_id=101&max_id=0");
+    });
+    liked = sent([&] {
+      return plainClient(content->port())
+          ->Post(contentTarget("/Operates/Like.aspx", liker),
+                 query({{"blog_id", "3589120000010087"}}), "application/x-www-form-urlencoded");
+    });
+    EXPECT_TRUE(answeredMeanwhile(read));
+    EXPECT_TRUE(answeredMeanwhile(liked));
+    EXPECT_TRUE(jsonOf(read.get()).value("ResultBoolean", false));
+    EXPECT_TRUE(jsonOf(liked.get()).value("ResultBoolean", false));
+    EXPECT_EQ(std::future_status::timeout, posted.wait_for(0s));
+  }
+  httplib::Result made = posted.get();
+  EXPECT_TRUE(jsonOf(made).value("ResultBoolean", false)) << describe(made);
+  const std::vector<PostedStatus> kept = content->postedStatuses();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(picture, kept.back().pictureBytes());
+}
+
+// A login's count goes to the client registry's journal without the content server's lock: while
+// the disk is slow for it, a write and the reads behind it are answered.
+TEST_F(ServersSideBySideTest, AClientRecordWaitingForTheDiskKeepsNoContentRequestWaiting) {
+  const std::string starting = registeredClient(*contentClient);
+  const std::string liker = registeredClient(*contentClient);
+  std::future<httplib::Result> login, read, liked;
+  {
+    SlowDisk disk("clients.json.journal");
+    login = sent([&] {
+      return plainClient(content->port())->Get(contentTarget("/Accounts/Login.aspx", starting));
+    });
+    ASSERT_TRUE(disk.holdsOne());
+    liked = sent([&] {
+      return plainClient(content->port())
+          ->Post(contentTarget("/Operates/Like.aspx", liker),
+                 query({{"blog_id", "3589120000010087"}}), "application/x-www-form-urlencoded");
+    });
+    settle();  // the write waits before the read, were it to wait at all
+    read = sent([&] {
+      return plainClient(content->port())
+          ->Get(contentTarget("/Channels/Channel.aspx", liker) + "&channel_id=101&max_id=0");
+    });
+    EXPECT_TRUE(answeredMeanwhile(liked));
+    EXPECT_TRUE(answeredMeanwhile(read));
+    EXPECT_TRUE(jsonOf(liked.get()).value("ResultBoolean", false));
+    EXPECT_TRUE(jsonOf(read.get()).value("ResultBoolean", false));
+    EXPECT_EQ(std::future_status::timeout, login.wait_for(0s));
+  }
+  httplib::Result started = login.get();
+  EXPECT_TRUE(jsonOf(started).value("ResultBoolean", false)) << describe(started);
+  for (const RegisteredClient& c : content->clients())
+    if (c.key == starting) EXPECT_EQ(1, c.logins);
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""What long platform pages cost the others, on 127.0.0.1 only.
+
+    bench/server/platform_pages.py [path/to/zept-server] [--statuses N] [--readers N]
+                                   [--count N] [--rounds N]
+
+A server with its platform beside it starts over a journal of N posts (12,000) of one account,
+which the platform publishes on that account's timeline.  R readers (8) each ask for that
+timeline's first page of C statuses (100) back to back, in rounds (20): in each, a bound reader's
+text post is timed twice and a sign-in with its token exchange once while the readers wait, and
+the same while they read.  The two sides take turns so that the machine's other load weighs on
+both alike.  It prints the median and longest of each, a page's median time, and the ratio of
+the post's and the sign-in's median beside the readers to alone.  The aim is at most 3 times
+alone: it exits 1 when either ratio is over it.
+The server defaults to this tree's build; give another build's program to compare.
+"""
+import http.client
+import json
+import multiprocessing
+import os
+import shutil
+import ssl
+import statistics
+import sys
+import tempfile
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from platform_use import READER, Server, SERVER, api, content, request, sign_in, take_option  # noqa: E402
+
+AUTHOR = "2010000004"  # an author of the content server's demo, a platform account too
+AIM = 3.0
+
+
+def write_journal(home, statuses):
+    os.makedirs(home)
+    with open(os.path.join(home, "writes.jsonl"), "w") as out:
+        for i in range(statuses):
+            query = [["keys", "ZPROBE"], ["std", "2.0"], ["u_id", AUTHOR]]
+            form = [["content", "第%d条 页面探针" % i]]
+            out.write(json.dumps({"time": 1371000000 + i, "path": "/Operates/StatusesUpdate.aspx",
+                                  "query": query, "bound": AUTHOR, "form": form, "files": []},
+                                 ensure_ascii=False) + "\n")
+
+
+def timed(samples, run):
+    times = []
+    for _ in range(samples):
+        start = time.monotonic()
+        run()
+        times.append(time.monotonic() - start)
+    return times
+
+
+def main():
+    args = sys.argv[1:]
+    statuses = int(take_option(args, "--statuses", 12000))
+    readers = int(take_option(args, "--readers", 8))
+    count = int(take_option(args, "--count", 100))
+    rounds = int(take_option(args, "--rounds", 20))
+    program = os.path.abspath(args[0]) if args else SERVER
+    work = tempfile.mkdtemp(prefix="zept-platform-pages-")
+    try:
+        write_journal(os.path.join(work, "content"), statuses)
+        server = Server(program, work)
+        try:
+            run(server, statuses, readers, count, rounds)
+        finally:
+            server.stop()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def reader(port, authority, page_path, reading, asking, stop, pages):
+    connection = http.client.HTTPSConnection(
+        "127.0.0.1", port, context=ssl.create_default_context(cafile=authority), timeout=300)
+    times = []
+    while not stop.is_set():
+        # Counted as asking before it looks whether to, so that once the readers are told to wait
+        # and none is counted, none asks.
+        with asking.get_lock():
+            asking.value += 1
+        if reading.is_set():
+            start = time.monotonic()
+            status, _, _ = request(connection, "GET", page_path)
+            times.append(time.monotonic() - start)
+            assert status == 200
+        with asking.get_lock():
+            asking.value -= 1
+        reading.wait(0.1)
+    pages.put(times)
+
+
+def run(server, statuses, readers, count, rounds):
+    token = sign_in(server, "reader@zept.example", "reader-pass")[1]
+    assert token, "the demo reader could not sign in"
+    c = content(server)
+    key = json.loads(request(c, "POST", "/Accounts/Register.aspx?std=2.0", {"model": "probe"})[2])
+    key = key["ResultObj"]
+    request(c, "POST", "/Accounts/Bind.aspx?std=2.0&keys=" + key, {"uid": READER, "token": token})
+    page_path = "/2/statuses/user_timeline.json?" + urllib.parse.urlencode(
+        {"access_token": token, "uid": AUTHOR, "count": count})
+    # The first page publishes the journal's posts on the platform.
+    status, _, body = request(api(server), "GET", page_path)
+    shown = json.loads(body)
+    assert status == 200 and shown["total_number"] >= statuses, body[:200]
+    posted = [0]
+
+    def post():
+        posted[0] += 1
+        # A connection of its own: one idle while the pages are slow may have been closed.
+        status, _, reply = request(content(server), "POST",
+                                   "/Operates/StatusesUpdate.aspx?std=2.0&keys=" + key,
+                                   {"content": "探针第%d条" % posted[0]})
+        assert status == 200 and b'"ResultBoolean":true' in reply, reply[:200]
+
+    def signed_in():
+        assert sign_in(server, "editor@zept.example", "editor-pass")[0] == 200
+
+    # The readers run in processes of their own, so that their replies never keep the timed
+    # requests of this one waiting for the interpreter.
+    reading = multiprocessing.Event()
+    asking = multiprocessing.Value("i", 0)
+    stop = multiprocessing.Event()
+    pages = multiprocessing.Queue()
+    procs = [multiprocessing.Process(target=reader, args=(server.api, server.said[
+        "platform authority"], page_path, reading, asking, stop, pages)) for _ in range(readers)]
+    for p in procs:
+        p.start()
+    alone_posts, alone_signins, busy_posts, busy_signins = [], [], [], []
+    for _ in range(rounds):
+        reading.clear()
+        while asking.value:  # the pages under way answered
+            time.sleep(0.01)
+        alone_posts += timed(2, post)
+        alone_signins += timed(1, signed_in)
+        reading.set()
+        time.sleep(0.5)  # the readers under way
+        busy_posts += timed(2, post)
+        busy_signins += timed(1, signed_in)
+    stop.set()
+    times = []
+    for _ in procs:
+        times += pages.get()
+    for p in procs:
+        p.join()
+    pages = times
+
+    def line(name, times):
+        return "%-28s median %.3f s, longest %.3f s (%d)" % (name, statistics.median(times),
+                                                             max(times), len(times))
+
+    print("%d statuses of one account, %d readers of count=%d pages:" % (statuses, readers,
+                                                                       count))
+    print(line("a page", pages))
+    print(line("a post alone", alone_posts))
+    print(line("a post beside the readers", busy_posts))
+    print(line("a sign-in alone", alone_signins))
+    print(line("a sign-in beside the readers", busy_signins))
+    post_ratio = statistics.median(busy_posts) / statistics.median(alone_posts)
+    signin_ratio = statistics.median(busy_signins) / statistics.median(alone_signins)
+    met = post_ratio <= AIM and signin_ratio <= AIM
+    print("ratios to alone: post %.1f, sign-in %.1f (aim: at most %.0f): %s" %
+          (post_ratio, signin_ratio, AIM, "met" if met else "missed"))
+    sys.exit(0 if met else 1)
+
+
+if __name__ == "__main__":
+    main()

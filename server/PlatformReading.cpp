@@ -1,0 +1,297 @@
+#include "server/PlatformReading.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "server/PlatformReplies.h"
+#include "server/ServiceReplies.h"
+
+namespace zept::server {
+
+namespace {
+
+nlohmann::json commentRecord(const RecordedComment& c) {
+  nlohmann::json comment = {{"id", c.id},       {"status", c.statusId},
+                            {"user", c.userId}, {"created_at", formatPlatformTime(c.time)},
+                            {"time", c.time},   {"text", c.text}};
+  if (c.replyTo) comment["reply_to"] = c.replyTo;
+  return comment;
+}
+
+template <typename Key, typename Value>
+void takeIn(std::map<Key, Value>& into, std::map<Key, Value>& from) {
+  for (auto& [key, value] : from) into.insert_or_assign(key, std::move(value));
+}
+
+void dropRepeats(std::vector<int64_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
+void PlatformFacts::add(PlatformFacts other) {
+  takeIn(statuses, other.statuses);
+  takeIn(reposts, other.reposts);
+  takeIn(accounts, other.accounts);
+}
+
+PlatformReading::PlatformReading(FactsOf facts, ReaderRecords* records,
+                                 std::shared_ptr<const Json> demoComments, int64_t viewer,
+                                 std::string pictureAddress, PlatformFacts known)
+    : facts_(std::move(facts)),
+      records_(records),
+      demoComments_(demoComments ? std::move(demoComments)
+                                 : std::make_shared<const Json>(Json::array())),
+      viewer_(viewer),
+      pictureAddress_(std::move(pictureAddress)),
+      known_(std::move(known)) {}
+
+void PlatformReading::learn(const std::vector<StatusRef>& statuses, std::vector<int64_t> ids,
+                            std::vector<int64_t> accounts) {
+  FactsWanted wanted;
+  auto lookUp = [&](int64_t id) {
+    if (!known_.statuses.count(id)) wanted.statuses.push_back(id);
+  };
+  auto meet = [&](int64_t id) {
+    if (!known_.accounts.count(id)) wanted.accounts.push_back(id);
+  };
+  for (int64_t id : ids) lookUp(id);
+  for (const StatusRef& s : statuses) {
+    // Its reposts, the status it shows and its author.
+    if (!known_.reposts.count(s->id)) wanted.statuses.push_back(s->id);
+    if (s->shows) lookUp(s->shows);
+    meet(s->author);
+  }
+  for (int64_t id : accounts) meet(id);
+  dropRepeats(wanted.statuses);
+  dropRepeats(wanted.accounts);
+  if (!wanted.statuses.empty() || !wanted.accounts.empty()) known_.add(facts_(wanted));
+
+  // Then what the content server counts of all of them.
+  std::vector<int64_t> counted;
+  auto withOriginal = [&](const StatusEntry& s) {
+    counted.push_back(s.id);
+    if (!s.shows) return;
+    auto original = known_.statuses.find(s.shows);
+    if (original != known_.statuses.end() && original->second)
+      counted.push_back(original->second->id);
+  };
+  for (const StatusRef& s : statuses) withOriginal(*s);
+  for (const auto& [id, s] : known_.statuses)
+    if (s) withOriginal(*s);
+  std::vector<int64_t> people;
+  for (const auto& [id, facts] : known_.accounts)
+    if (facts) people.push_back(id);
+  count(counted, people);
+}
+
+void PlatformReading::count(const std::vector<int64_t>& statuses,
+                            const std::vector<int64_t>& accounts) {
+  if (!records_) return;
+  RecordsQuery query;
+  query.viewer = viewer_;
+  for (int64_t id : statuses)
+    if (counted_.insert(id).second) query.statuses.push_back(id);
+  for (int64_t id : accounts)
+    if (!favourites_.count(id)) query.accounts.push_back(id);
+  dropRepeats(query.accounts);
+  if (query.statuses.empty() && query.accounts.empty()) return;
+  RecordsView view = records_->read(query);
+  takeIn(counts_, view.statuses);
+  for (int64_t id : query.accounts) favourites_[id] = view.favouriteCount(id);
+}
+
+const RecordsView::Counts* PlatformReading::countsOf(int64_t statusId) {
+  if (!counted_.count(statusId)) count({statusId}, {});
+  auto found = counts_.find(statusId);
+  return found == counts_.end() ? nullptr : &found->second;
+}
+
+StatusRef PlatformReading::statusById(int64_t id) {
+  if (!known_.statuses.count(id)) known_.add(facts_({{id}, {}}));
+  return known_.statuses[id];
+}
+
+size_t PlatformReading::repostCount(int64_t statusId) {
+  if (!known_.reposts.count(statusId)) known_.add(facts_({{statusId}, {}}));
+  return known_.reposts[statusId];
+}
+
+std::vector<PlatformReading::Json> PlatformReading::commentsOn(int64_t statusId) const {
+  std::vector<Json> out;
+  if (records_) {
+    RecordsQuery query;
+    query.commentsOn = {statusId};
+    for (const RecordedComment& c : records_->read(query).commentsOnStatus(statusId))
+      out.push_back(commentRecord(c));
+    return out;
+  }
+  for (const Json& c : *demoComments_)
+    if (c.at("status").get<int64_t>() == statusId) out.push_back(c);
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  return out;
+}
+
+int PlatformReading::commentCount(int64_t statusId) {
+  if (records_) {
+    const RecordsView::Counts* counts = countsOf(statusId);
+    return counts ? counts->comments : 0;
+  }
+  int n = 0;
+  for (const Json& c : *demoComments_) n += c.at("status").get<int64_t>() == statusId;
+  return n;
+}
+
+std::vector<PlatformReading::Json> PlatformReading::commentsToAuthor(int64_t authorId) {
+  // The comments on statuses of the author's, as the content server tells them, or the demo's.
+  std::vector<Json> told;
+  if (records_) {
+    RecordsQuery query;
+    query.commentsToAuthor = authorId;
+    for (const RecordedComment& c : records_->read(query).commentsToAuthor)
+      told.push_back(commentRecord(c));
+  } else {
+    told.assign(demoComments_->begin(), demoComments_->end());
+  }
+  std::vector<int64_t> statuses;
+  for (const Json& c : told) statuses.push_back(c.at("status").get<int64_t>());
+  learn({}, statuses);
+  std::vector<Json> out;
+  for (Json& c : told) {
+    const StatusRef status = statusById(c.at("status").get<int64_t>());
+    if (status && status->author == authorId && c.at("user").get<int64_t>() != authorId)
+      out.push_back(std::move(c));
+  }
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+  return out;
+}
+
+const UserFacts* PlatformReading::account(int64_t id) {
+  if (!known_.accounts.count(id)) known_.add(facts_({{}, {id}}));
+  auto& facts = known_.accounts[id];
+  return facts ? &*facts : nullptr;
+}
+
+PlatformReading::Json PlatformReading::userJson(const UserFacts& facts) {
+  const Json& user = facts.user;
+  const int64_t id = user.at("id").get<int64_t>();
+  size_t favourites = 0;
+  if (records_) {
+    if (!favourites_.count(id)) count({}, {id});
+    favourites = favourites_[id];
+  }
+  return {{"id", id},
+          {"idstr", std::to_string(id)},
+          {"screen_name", user.value("screen_name", "")},
+          {"name", user.value("name", "")},
+          {"location", user.value("location", "")},
+          {"description", user.value("description", "")},
+          {"gender", user.value("gender", "n")},
+          {"profile_image_url", pictureAddress_ + "/avatar/" + std::to_string(id) + ".png"},
+          {"followers_count", user.value("followers_base", 0) + facts.followers},
+          {"friends_count", facts.friends},
+          {"statuses_count", facts.statuses},
+          {"favourites_count", favourites},
+          {"following", facts.following},
+          {"follow_me", facts.followMe},
+          {"verified", user.value("verified", false)}};
+}
+
+PlatformReading::Json PlatformReading::statusJson(const StatusEntry& status, int depth) {
+  const Json& record = *status.record;
+  const int64_t id = status.id;
+  Json out = {{"created_at", record.value("created_at", "")},
+              {"id", id},
+              {"idstr", std::to_string(id)},
+              {"mid", std::to_string(id)},
+              {"text", record.value("text", "")},
+              {"source", "zept"},
+              {"reposts_count", repostCount(id)},
+              {"comments_count", commentCount(id)}};
+  if (records_) {
+    // What readers did through the content server: its likes and the viewer's favourites.
+    const RecordsView::Counts* counts = countsOf(id);
+    out["likes_count"] = counts ? counts->likes : 0;
+    out["favorited"] = counts && counts->favourite;
+  }
+  if (record.value("photo", false)) {
+    std::string pic = pictureAddress_ + "/pic/";
+    out["thumbnail_pic"] = pic + "thumbnail/" + std::to_string(id) + ".jpg";
+    out["bmiddle_pic"] = pic + "bmiddle/" + std::to_string(id) + ".jpg";
+    out["original_pic"] = pic + "large/" + std::to_string(id) + ".jpg";
+  }
+  if (const UserFacts* user = account(status.author)) out["user"] = userJson(*user);
+  if (depth == 0 && status.shows) {
+    if (const StatusRef original = statusById(status.shows))
+      out["retweeted_status"] = statusJson(*original, depth + 1);
+  }
+  return out;
+}
+
+PlatformReading::Json PlatformReading::commentJson(const Json& comment,
+                                                   const std::vector<Json>* sameStatus) {
+  Json out = {{"created_at", comment.value("created_at", "")},
+              {"id", comment.at("id").get<int64_t>()},
+              {"idstr", std::to_string(comment.at("id").get<int64_t>())},
+              {"text", comment.value("text", "")},
+              {"source", "zept"}};
+  if (const UserFacts* user = account(comment.at("user").get<int64_t>()))
+    out["user"] = userJson(*user);
+  if (const StatusRef status = statusById(comment.at("status").get<int64_t>()))
+    out["status"] = statusJson(*status, 1);
+  if (int64_t answered = comment.value("reply_to", int64_t{0}); answered && sameStatus) {
+    for (const Json& c : *sameStatus)
+      if (idIn(c) == answered) out["reply_comment"] = commentJson(c);
+  }
+  return out;
+}
+
+PlatformReading::Json PlatformReading::statusList(const std::vector<StatusRef>& statuses) {
+  learn(statuses);
+  Json list = Json::array();
+  for (const StatusRef& s : statuses) list.push_back(statusJson(*s));
+  return list;
+}
+
+PlatformReading::Json PlatformReading::commentList(const std::vector<Json>& comments,
+                                                   const std::vector<Json>* sameStatus) {
+  std::vector<int64_t> statuses, accounts;
+  for (const Json& c : comments) {
+    accounts.push_back(c.at("user").get<int64_t>());
+    statuses.push_back(c.at("status").get<int64_t>());
+    if (int64_t answered = c.value("reply_to", int64_t{0}); answered && sameStatus) {
+      for (const Json& other : *sameStatus)
+        if (idIn(other) == answered) accounts.push_back(other.at("user").get<int64_t>());
+    }
+  }
+  learn({}, statuses, accounts);
+  Json list = Json::array();
+  for (const Json& c : comments) list.push_back(commentJson(c, sameStatus));
+  return list;
+}
+
+size_t PlatformReading::pagesBefore(const RecordedRequest& r, size_t total) {
+  const size_t count = size_t(countOf(r));
+  const size_t before = size_t(std::max<int64_t>(1, idOf(r.param("page"))) - 1);
+  return before > total / count ? total : std::min(total, before * count);
+}
+
+PlatformReading::Json PlatformReading::page(const std::vector<StatusRef>& statuses,
+                                            const RecordedRequest& r, bool byMaxId) {
+  const size_t total = statuses.size();
+  const size_t count = size_t(countOf(r));
+  std::vector<StatusRef> shown;
+  if (byMaxId) {
+    shown = pageFrom(statuses, idOf(r.param("max_id")), count, [](const StatusRef& e) {
+              return e->id;
+            }).first;
+  } else {
+    const size_t skip = pagesBefore(r, total);
+    shown.assign(statuses.begin() + long(skip),
+                 statuses.begin() + long(std::min(total, skip + count)));
+  }
+  return {{"statuses", statusList(shown)}, {"total_number", total}};
+}
+
+}  // namespace zept::server

@@ -1,0 +1,116 @@
+// How the platform builds an answer of its "/2/" reads without its lock: under the lock a request
+// picks what its answer shows from the status index (StatusIndex.h: a page of an author's
+// statuses, a status's reposts), and the answer is built once the lock is let go.  What the JSON
+// tells beside the statuses themselves comes in short visits, each for a whole list at once: to
+// the platform, under its lock, for the statuses' reposts and originals and the accounts' facts
+// (PlatformFacts), and to the content server beside it, under its lock alone, for the comments,
+// likes and favourites it keeps (ReaderRecords).
+//
+// A page costs its size: every visit is for the statuses and accounts it shows, never a walk of
+// every status.
+//
+// Thread rule: a PlatformReading is used by the request that made it, with no lock held (its
+// visits take the locks).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/ReaderRecords.h"
+#include "server/ServerRequest.h"
+#include "server/StatusIndex.h"
+
+namespace zept::server {
+
+// An account as a page shows it, with what the platform's lock guards about it.
+struct UserFacts {
+  nlohmann::json user;  // its record
+  int followers = 0;    // on the platform (the demo's "followers_base" comes on top)
+  int friends = 0;
+  size_t statuses = 0;     // still there
+  bool following = false;  // the viewer follows it
+  bool followMe = false;   // it follows the viewer
+};
+
+// What a reading asks of the platform's lock in one visit.
+struct FactsWanted {
+  std::vector<int64_t> statuses;  // by id or an earlier one, with the statuses they show
+  std::vector<int64_t> accounts;  // beside the authors of those statuses
+};
+// And what it learns.
+struct PlatformFacts {
+  std::map<int64_t, StatusRef> statuses;                 // by the id asked: null for one not there
+  std::map<int64_t, size_t> reposts;                     // by status id
+  std::map<int64_t, std::optional<UserFacts>> accounts;  // none for one that does not exist
+
+  // Takes in what another visit learnt.
+  void add(PlatformFacts other);
+};
+
+class PlatformReading {
+ public:
+  using Json = nlohmann::json;
+  // A visit to the platform's lock.
+  using FactsOf = std::function<PlatformFacts(const FactsWanted& wanted)>;
+
+  // `records` null: the platform answers from its own data, its demo comments `demoComments` (a
+  // list).  `known` is what the request learnt under the lock already.
+  PlatformReading(FactsOf facts, ReaderRecords* records, std::shared_ptr<const Json> demoComments,
+                  int64_t viewer, std::string pictureAddress, PlatformFacts known = {});
+
+  int64_t viewer() const { return viewer_; }
+  // A status still there by its id (or the id an earlier platform gave it); null for another.
+  StatusRef statusById(int64_t id);
+  size_t repostCount(int64_t statusId);
+  // The comments on a status, on the statuses of an author (to them, from others), newest first:
+  // the content server's record when one is shared, else the demo data's.
+  std::vector<Json> commentsOn(int64_t statusId) const;
+  std::vector<Json> commentsToAuthor(int64_t authorId);
+  int commentCount(int64_t statusId);
+
+  // Learns in one visit to each lock what the statuses, those named by `ids` and the accounts
+  // show, before a list is built of them; anything asked for later is looked up alone.
+  void learn(const std::vector<StatusRef>& statuses, std::vector<int64_t> ids = {},
+             std::vector<int64_t> accounts = {});
+  // Null for an account that does not exist.
+  const UserFacts* account(int64_t id);
+  Json userJson(const UserFacts& facts);
+  Json statusJson(const StatusEntry& status, int depth = 0);
+  // A comment with the status it is on and, when `sameStatus` (the comments on that status)
+  // holds the comment it answers, that one too.
+  Json commentJson(const Json& comment, const std::vector<Json>* sameStatus = nullptr);
+  // The statuses (newest first) as a page, "page"/"count" or "max_id"/"count" applied.
+  Json page(const std::vector<StatusRef>& statuses, const RecordedRequest& r, bool byMaxId);
+  // The statuses' JSON, what they show learnt first.
+  Json statusList(const std::vector<StatusRef>& statuses);
+  // The comments' JSON, their accounts and statuses learnt first.
+  Json commentList(const std::vector<Json>& comments, const std::vector<Json>* sameStatus);
+
+  // How many of a list of `total` the pages before "page" (from 1) of `count` hold.
+  static size_t pagesBefore(const RecordedRequest& r, size_t total);
+
+ private:
+  // The counts of the content server's record, of the statuses and accounts not counted yet.
+  void count(const std::vector<int64_t>& statuses, const std::vector<int64_t>& accounts);
+  const RecordsView::Counts* countsOf(int64_t statusId);
+
+  FactsOf facts_;
+  ReaderRecords* records_;
+  std::shared_ptr<const Json> demoComments_;
+  int64_t viewer_;
+  std::string pictureAddress_;
+  PlatformFacts known_;
+  // What the content server's record told.
+  std::map<int64_t, RecordsView::Counts> counts_;
+  std::set<int64_t> counted_;  // the statuses asked for, held or not
+  std::map<int64_t, size_t> favourites_;
+};
+
+}  // namespace zept::server
