@@ -83,6 +83,12 @@ inline std::string bplistLongArray(const std::vector<uint64_t>& items, int refSi
   for (uint64_t i : items) out += bplistReference(i, refSize);
   return out;
 }
+// Data of any length, its length following its marker as an 8-byte integer.
+inline std::string bplistData(const std::string& bytes) {
+  std::string out("\x4F\x13", 2);
+  for (int i = 7; i >= 0; --i) out += char((uint64_t(bytes.size()) >> (8 * i)) & 0xFF);
+  return out + bytes;
+}
 // ASCII text of any length, its length following its marker as an 8-byte integer.
 inline std::string bplistLongText(const std::string& text) {
   std::string out("\x5F\x13", 2);
