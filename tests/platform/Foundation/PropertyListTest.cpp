@@ -418,12 +418,14 @@ TEST(PropertyList, AListOfManyReferencesToOneObjectReadsInOnePass) {
   EXPECT_EQ(records[members - 1]["k"].string(), "v");
 }
 
-// The XML format in one pass too: a text of a million entities, a dictionary of 200,000 keys.
+// The XML format in one pass too: a text of three million entities, a dictionary of 200,000
+// keys.
 TEST(PropertyList, ALargeXMLDocumentReadsInOnePass) {
+  const size_t entities = 3000000;
   std::string text = "<string>";
-  for (size_t i = 0; i < 1000000; ++i) text += "&lt;";
+  for (size_t i = 0; i < entities; ++i) text += "&lt;";
   Value v = NSPropertyListSerialization::propertyListWithData(xmlPropertyList(text + "</string>"));
-  EXPECT_EQ(v.string(), std::string(1000000, '<'));
+  EXPECT_EQ(v.string(), std::string(entities, '<'));
 
   std::string dict = "<dict>";
   for (size_t i = 0; i < 200000; ++i) dict += "<key>" + std::to_string(i) + "</key><true/>";
