@@ -16,13 +16,14 @@
 // little), and no more bytes of dictionary keys copied than kPropertyListKeyBytesPerByte per
 // byte.  A container holding itself, an object or reference outside the data, a key that is no
 // string and a kind of object that has no value here (null, fill, ordered sets) make the data
-// corrupt.  UIDs read as {"CF$UID": index}.
+// corrupt.  UIDs read as {"CF$UID": index}.  UTF-16 text reads as the platform's strings from
+// UTF-16 units do: a lone surrogate as U+FFFD, no units as the empty text.
 //
 // The XML format reads as the library read it: the same elements, the same leniency (an
 // integer's text read as C's strtoull reads it, a real's as strtod, a date's with strptime,
-// anything after the top value ignored), with these differences: an entity must be one of
-// the five XML entities or a character reference, spelled out in full; data must be base64
-// text (white space anywhere, "=" only at its end).
+// anything after the top value ignored), with these differences: a byte-order mark may open
+// the document; an entity must be one of the five XML entities or a character reference,
+// spelled out in full; data must be base64 text (white space anywhere, "=" only at its end).
 #pragma once
 
 #include <cstddef>
