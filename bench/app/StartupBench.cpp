@@ -12,8 +12,9 @@
 // cache, then started once more and timed) against the second start without one: the advert
 // may cost at most a tenth of a start.
 //
-// Peer: the same program, in the same run, on the same loopback server; the four kinds of
-// start are interleaved round by round (help, first, second, advert), so that a burst of load on
+// Peer: the same program, in the same run, on the same loopback server; the five kinds of
+// start are interleaved round by round (help, first, first among the device-id slots, second,
+// advert), so that a burst of load on
 // this shared machine falls on all of them alike, and the medians are compared as ratios.  Given
 // another build of the program (an earlier commit's), its starts run in every round too,
 // each beside this build's, and the ratios of the two builds are printed as well.  Every round
@@ -32,11 +33,23 @@
 // channel list here); the home guide over it on the first start only; the advert with its
 // cached picture on the advert start only; a picture of the screen's pixel size.  Every home is
 // removed after its round, whatever the outcome.
+// And a first start among the device-id slots another program of the device left (every round,
+// beside the clean home's first start): 100 slots of 40 KB, none a record but a list of 40,000
+// references to one string, the even ones as the item of the slot's pasteboard (as an app writes
+// through the pasteboard), the odd ones as the pasteboard's file itself (as any program can).
+// The app reads every slot before it knows its identifier, and its registration names it: the
+// aim is at most 1.2 times the clean home's first start.  Each of the two starts is held to its
+// registration naming an identifier that the home's first slot then holds (among the slots,
+// the first was free to take), the other slots left as they were.  ZEPT_STARTUP_SLOTS=<n> puts
+// fewer slots there, for a build that takes seconds over each.
 // In a full run (not ZEPT_BENCH_SHORT=1, whose single round means nothing) the program fails
 // when an aim is missed: the advert start's CPU time over the second start's, help over the
-// linked program, and under callgrind the advert start's instructions over the second start's.
+// linked program, the first start among the slots over the clean home's (to the home screen
+// drawn, and its CPU time), and under callgrind the advert start's instructions over the second
+// start's and the slots' first start's over the clean one's.
 //   startup_bench [rounds] [other zept program]        (default 15 rounds)
 //   ZEPT_STARTUP_CALLGRIND=3 startup_bench 5
+//   ZEPT_STARTUP_SLOTS=3 startup_bench 3 <a build of main's zept>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -59,6 +72,7 @@
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "support/PropertyListBytes.h"
 #include "support/TemporaryFolder.h"
 
 extern char** environ;
@@ -81,7 +95,8 @@ Run run(const std::vector<std::string>& args, const std::string& home,
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
-    if (!entry.starts_with("ZEPT_HOME=") && !entry.starts_with("ZEPT_RESOURCES="))
+    if (!entry.starts_with("ZEPT_HOME=") && !entry.starts_with("ZEPT_RESOURCES=") &&
+        !entry.starts_with("ZEPT_PASTEBOARDS="))
       env.emplace_back(entry);
   }
   env.push_back("ZEPT_HOME=" + home);
@@ -264,6 +279,63 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& file) {
   return {word(16), word(20)};
 }
 
+// The device-id slots another program left in a home's pasteboard folder (see the top).
+int slotCount() {
+  const char* n = std::getenv("ZEPT_STARTUP_SLOTS");
+  return n && *n ? std::clamp(std::atoi(n), 1, 100) : 100;
+}
+
+const std::vector<std::string>& hostileSlots() {
+  static const std::vector<std::string> slots = [] {
+    using namespace testsupport;
+    const std::string list =
+        binaryPropertyList({bplistLongArray(std::vector<uint64_t>(40000, 1)), bplistASCII("x")});
+    const std::string item = binaryPropertyList(
+        {bplistDictionary({1}, {2}), bplistText("org.SharedUDID"), bplistData(list)});
+    std::vector<std::string> files;
+    for (int n = 0; n < slotCount(); ++n) files.push_back(n % 2 ? list : item);
+    return files;
+  }();
+  return slots;
+}
+
+fs::path slotFile(const fs::path& home, size_t n) {
+  return home / "SystemPasteboards" / ("org.SharedUDID.slot." + std::to_string(n) + ".pasteboard");
+}
+
+bool writeHostileSlots(const fs::path& home) {
+  std::error_code ec;
+  fs::create_directories(home / "SystemPasteboards", ec);
+  for (size_t n = 0; n < hostileSlots().size(); ++n) {
+    std::ofstream out(slotFile(home, n), std::ios::binary);
+    out << hostileSlots()[n];
+    if (!out) return false;
+  }
+  return true;
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Empty when a first start's registration named a device identifier (40 lower-case hexadecimal
+// characters) that the home's first slot holds in a record of a record's size, and the slots
+// after it that were written before the start (`written`) are as they were; else what is not.
+std::string slotsDifference(const fs::path& home, const std::string& identifier, size_t written) {
+  if (identifier.size() != 40 ||
+      identifier.find_first_not_of("0123456789abcdef") != std::string::npos)
+    return "its registration named no device identifier but \"" + identifier + "\"";
+  const std::string first = fileText(slotFile(home, 0));
+  if (first.find(identifier) == std::string::npos || first.size() > 4096)
+    return "its first device-id slot does not hold its identifier in a record (" +
+           std::to_string(first.size()) + " bytes)";
+  for (size_t n = 1; n < written; ++n)
+    if (fileText(slotFile(home, n)) != hostileSlots()[n])
+      return "the device-id slot " + std::to_string(n) + " was changed";
+  return {};
+}
+
 enum class StartKind { First, Second, Advert };
 
 // Empty when the home screen a start wrote into `screens` shows what that kind of start should
@@ -319,6 +391,12 @@ struct Servers {
     advertPort = std::to_string(advert.start(0));
   }
   size_t registrations() const { return plain.requests(kRegistration).size(); }
+  // The device identifiers the registrations named, in their order.
+  std::vector<std::string> registeredIdentifiers() const {
+    std::vector<std::string> ids;
+    for (const auto& r : plain.requests(kRegistration)) ids.push_back(r.paramOr("vid"));
+    return ids;
+  }
   size_t advertPictures() const { return advert.requests(kAdvertPicture).size(); }
   void forget() {
     plain.clearRequests();
@@ -367,7 +445,7 @@ class AdvertHomes {
   fs::path model_, picture_;
 };
 
-// One program's starts, and the medians of its four kinds: to the home screen drawn, and to
+// One program's starts, and the medians of its five kinds: to the home screen drawn, and to
 // the end.
 struct Starts {
   Starts(std::string program, fs::path homes)
@@ -379,35 +457,41 @@ struct Starts {
   std::vector<double> help, first, second, advert, firstEnd, secondEnd;
   // The CPU time of the two second starts.
   std::vector<double> secondCpu, advertCpu;
+  // The first start among the device-id slots, beside the clean home's.
+  std::vector<double> slots, slotsEnd, slotsCpu, firstCpu;
 
   void forgetTimes() {
-    for (auto* times :
-         {&help, &first, &second, &advert, &firstEnd, &secondEnd, &secondCpu, &advertCpu})
+    for (auto* times : {&help, &first, &second, &advert, &firstEnd, &secondEnd, &secondCpu,
+                        &advertCpu, &slots, &slotsEnd, &slotsCpu, &firstCpu})
       times->clear();
   }
 };
 
-// One round of a program's starts: help; a new home's first start and then its second; the
-// start of a home whose advert picture is cached.  Each home is removed after its round.  Empty
-// when every start showed the home screen and the servers saw what such starts ask: one
-// registration (the first start; the second logs in with the stored key) and no download of the
-// cached picture; else what went wrong.
+// One round of a program's starts: help; a new home's first start; a new home's first start
+// among the device-id slots; the first home's second start; the start of a home whose advert
+// picture is cached.  Each home is removed after its round.  Empty when every start showed the
+// home screen and the servers saw what such starts ask: one registration for each new home (its
+// first start; the second logs in with the stored key), naming the identifier its first slot
+// then holds, and no download of the cached picture; else what went wrong.
 std::string runRound(Starts& starts, Servers& servers, int round) {
   const fs::path screens = starts.homes / "screens";
   const auto app = appRun(starts.program, servers.plainPort, screens);
   const auto advertApp = appRun(starts.program, servers.advertPort, screens);
   const fs::path home = starts.homes / ("home-" + std::to_string(round));
   const fs::path advertHome = starts.homes / ("advert-" + std::to_string(round));
+  const fs::path slotsHome = starts.homes / ("slots-" + std::to_string(round));
   struct Remove {
-    fs::path a, b;
+    fs::path a, b, c;
     ~Remove() {
       std::error_code ec;
       fs::remove_all(a, ec);
       fs::remove_all(b, ec);
+      fs::remove_all(c, ec);
     }
-  } remove{home, advertHome};
+  } remove{home, advertHome, slotsHome};
   if (!starts.advertHomes.prepare(advertApp, advertHome))
     return "the advert home did not get its picture";
+  if (!writeHostileSlots(slotsHome)) return "the device-id slots could not be written";
   servers.forget();
 
   // Each start's home screen is looked at before the next start writes its own.
@@ -419,18 +503,27 @@ std::string runRound(Starts& starts, Servers& servers, int round) {
   const Run help = run({starts.program, "--help"}, (starts.homes / "help").string());
   const Run first = run(app, home.string(), kHomeDrawn);
   look(StartKind::First, "first");
+  const Run slots = run(app, slotsHome.string(), kHomeDrawn);
+  look(StartKind::First, "slots' first");
   const Run second = run(app, home.string(), kHomeDrawn);
   look(StartKind::Second, "second");
   const Run advert = run(advertApp, advertHome.string(), kHomeDrawn);
   look(StartKind::Advert, "advert");
 
   if (help.end < 0 || first.drawn < 0 || first.end < 0 || second.drawn < 0 || second.end < 0 ||
-      advert.drawn < 0 || advert.end < 0)
+      advert.drawn < 0 || advert.end < 0 || slots.drawn < 0 || slots.end < 0)
     return "a start failed or did not show the home screen";
   if (!shown.empty()) return shown;
-  if (servers.registrations() != 1)
-    return "the new home registered " + std::to_string(servers.registrations()) +
-           " times in its two starts";
+  // The new home registered in its first start only (its second logged in with the stored
+  // key), and so did the home among the slots.
+  const std::vector<std::string> identifiers = servers.registeredIdentifiers();
+  if (identifiers.size() != 2)
+    return "the two new homes registered " + std::to_string(identifiers.size()) +
+           " times in their three starts";
+  if (std::string d = slotsDifference(home, identifiers[0], 0); !d.empty())
+    return "the first start: " + d;
+  if (std::string d = slotsDifference(slotsHome, identifiers[1], hostileSlots().size()); !d.empty())
+    return "the first start among the device-id slots: " + d;
   if (servers.advertPictures() != 0) return "the advert start downloaded its cached picture";
   starts.help.push_back(help.end);
   starts.first.push_back(first.drawn);
@@ -440,13 +533,19 @@ std::string runRound(Starts& starts, Servers& servers, int round) {
   starts.secondCpu.push_back(second.cpu);
   starts.advert.push_back(advert.drawn);
   starts.advertCpu.push_back(advert.cpu);
+  starts.firstCpu.push_back(first.cpu);
+  starts.slots.push_back(slots.drawn);
+  starts.slotsEnd.push_back(slots.end);
+  starts.slotsCpu.push_back(slots.cpu);
   return {};
 }
 
 // The instructions of this build's two second starts under callgrind, on homes made as a timed
-// round makes them; false when a run failed.
+// round makes them, and of its two first starts, a clean home's and one among the device-id
+// slots; false when a run failed.
 bool countInstructions(Starts& starts, Servers& servers, const fs::path& dumps,
-                       std::vector<double>& secondIr, std::vector<double>& advertIr) {
+                       std::vector<double>& secondIr, std::vector<double>& advertIr,
+                       std::vector<double>& firstIr, std::vector<double>& slotsIr) {
   const fs::path screens = starts.homes / "screens";
   const auto app = appRun(starts.program, servers.plainPort, screens);
   const auto advertApp = appRun(starts.program, servers.advertPort, screens);
@@ -457,11 +556,18 @@ bool countInstructions(Starts& starts, Servers& servers, const fs::path& dumps,
     secondIr.push_back(runInstructions(app, home.string(), dumps));
     advertIr.push_back(runInstructions(advertApp, advertHome.string(), dumps));
   }
+  const fs::path firstHome = starts.homes / "counted-first",
+                 slotsHome = starts.homes / "counted-slots";
+  made = made && writeHostileSlots(slotsHome);
+  if (made) {
+    firstIr.push_back(runInstructions(app, firstHome.string(), dumps));
+    slotsIr.push_back(runInstructions(app, slotsHome.string(), dumps));
+  }
   std::error_code ec;
-  fs::remove_all(home, ec);
-  fs::remove_all(advertHome, ec);
+  for (const auto& h : {home, advertHome, firstHome, slotsHome}) fs::remove_all(h, ec);
   servers.forget();
-  return made && secondIr.back() >= 0 && advertIr.back() >= 0;
+  return made && secondIr.back() >= 0 && advertIr.back() >= 0 && firstIr.back() >= 0 &&
+         slotsIr.back() >= 0;
 }
 
 }  // namespace
@@ -501,11 +607,12 @@ int main(int argc, char** argv) {
     }
   }
   // Instruction counts of this build's two second starts, interleaved.
-  std::vector<double> secondIr, advertIr;
+  std::vector<double> secondIr, advertIr, firstIr, slotsIr;
   const char* callgrind = std::getenv("ZEPT_STARTUP_CALLGRIND");
   const int irRounds = callgrind ? std::max(0, std::atoi(callgrind)) : 0;
   for (int round = 0; round < irRounds; ++round) {
-    if (!countInstructions(programs[0], servers, root / "dumps", secondIr, advertIr)) {
+    if (!countInstructions(programs[0], servers, root / "dumps", secondIr, advertIr, firstIr,
+                           slotsIr)) {
       std::fprintf(stderr, "startup_bench: a run under callgrind failed in round %d\n", round);
       return 1;
     }
@@ -527,6 +634,13 @@ int main(int argc, char** argv) {
     std::printf("  first / second start %.2f\n", f / s);
     std::printf("  cached advert / second start %.2f, CPU time %.2f (aim: at most 1.10)\n", a / s,
                 median(starts.advertCpu) / median(starts.secondCpu));
+    std::printf(
+        "  first start among %zu device-id slots of 40 KB %s (to the end %s; CPU %s, the clean "
+        "home's %s)\n",
+        hostileSlots().size(), spread(starts.slots).c_str(), spread(starts.slotsEnd).c_str(),
+        spread(starts.slotsCpu).c_str(), spread(starts.firstCpu).c_str());
+    std::printf("  among the slots / clean first start %.2f, CPU time %.2f (aim: at most 1.20)\n",
+                median(starts.slots) / f, median(starts.slotsCpu) / median(starts.firstCpu));
   }
   if (irRounds > 0) {
     std::printf(
@@ -534,17 +648,23 @@ int main(int argc, char** argv) {
         "second start %s, with a cached advert %s, ratio %.3f (aim: at most 1.10)\n",
         irRounds, spread(mega(secondIr), " M").c_str(), spread(mega(advertIr), " M").c_str(),
         median(advertIr) / median(secondIr));
+    std::printf(
+        "main-thread instructions (callgrind, millions): first start %s, among the device-id "
+        "slots %s, ratio %.3f (aim: at most 1.20)\n",
+        spread(mega(firstIr), " M").c_str(), spread(mega(slotsIr), " M").c_str(),
+        median(slotsIr) / median(firstIr));
   }
   std::printf("help / a program linking the same libraries (%s): %.2f (aim: at most 1.5)\n",
               spread(linked).c_str(), median(programs[0].help) / median(linked));
   if (programs.size() == 2) {
     const auto &a = programs[0], &b = programs[1];
     std::printf(
-        "this build / the other: help %.2f, first start %.2f, second start %.2f, advert %.2f "
-        "(to the end: %.2f and %.2f)\n",
+        "this build / the other: help %.2f, first start %.2f, second start %.2f, advert %.2f, "
+        "first start among the slots %.2f (to the end: %.2f and %.2f)\n",
         median(a.help) / median(b.help), median(a.first) / median(b.first),
         median(a.second) / median(b.second), median(a.advert) / median(b.advert),
-        median(a.firstEnd) / median(b.firstEnd), median(a.secondEnd) / median(b.secondEnd));
+        median(a.slots) / median(b.slots), median(a.firstEnd) / median(b.firstEnd),
+        median(a.secondEnd) / median(b.secondEnd));
   }
   // The aims, in a full run only.
   const char* shortRun = std::getenv("ZEPT_BENCH_SHORT");
@@ -561,9 +681,16 @@ int main(int argc, char** argv) {
       median(programs[0].advertCpu) / median(programs[0].secondCpu), 1.10);
   aim("help over the program linking the same libraries", median(programs[0].help) / median(linked),
       1.5);
-  if (irRounds > 0)
+  aim("the first start among the device-id slots over the clean home's, to the home screen drawn",
+      median(programs[0].slots) / median(programs[0].first), 1.20);
+  aim("the first start among the device-id slots over the clean home's, CPU time",
+      median(programs[0].slotsCpu) / median(programs[0].firstCpu), 1.20);
+  if (irRounds > 0) {
     aim("the cached advert's main-thread instructions over the second start's",
         median(advertIr) / median(secondIr), 1.10);
+    aim("the first start's main-thread instructions among the device-id slots over a clean home's",
+        median(slotsIr) / median(firstIr), 1.20);
+  }
   for (const auto& m : missed) std::fprintf(stderr, "startup_bench: %s\n", m.c_str());
   return missed.empty() ? 0 : 1;
 }

@@ -2,16 +2,14 @@
 
 #include <plist/plist.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
 
 #include "Foundation/NSFileManager.h"
-#include "Foundation/NSPropertyListCheck.h"
+#include "Foundation/NSPropertyListRead.h"
 #include "Foundation/NSString.h"
 
 namespace {
@@ -150,99 +148,6 @@ plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
   return nullptr;
 }
 
-Value fromPlist(plist_t node) {
-  switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-      uint8_t b = 0;
-      plist_get_bool_val(node, &b);
-      return Value(b != 0);
-    }
-    case PLIST_UINT: {
-      // libplist keeps every integer as 64 bits; the values we write are signed.
-      uint64_t u = 0;
-      plist_get_uint_val(node, &u);
-      return Value((long long)(int64_t)u);
-    }
-    case PLIST_REAL: {
-      double d = 0;
-      plist_get_real_val(node, &d);
-      return Value(d);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-      char* s = nullptr;
-      if (plist_get_node_type(node) == PLIST_KEY) {
-        plist_get_key_val(node, &s);
-      } else {
-        plist_get_string_val(node, &s);
-      }
-      // Text that is not UTF-8 (an "ASCII" string beyond ASCII, a mis-encoded XML file) is no
-      // string of ours: the file reads as corrupt.
-      std::string text(s ? s : "");
-      std::free(s);
-      if (!isValidUTF8(text)) return {};
-      return Value(std::move(text));
-    }
-    case PLIST_DATA: {
-      uint64_t len = 0;
-      const char* p = plist_get_data_ptr(node, &len);
-      return Value::data(std::string(p ? p : "", p ? size_t(len) : 0));
-    }
-    case PLIST_DATE: {
-      int32_t sec = 0, usec = 0;
-      plist_get_date_val(node, &sec, &usec);
-      // libplist splits a date toward zero and gives the fraction unsigned, so dates before
-      // 2001 carry it with the opposite sign (and one within the second before 2001 reads as
-      // the second after it).  It keeps whole seconds in 32 bits: a date beyond them reads as
-      // the nearest end, with a fraction that may be anything.  What is read stays within
-      // the range the writer takes, so that every list read can be written back.
-      double fraction = usec >= 0 && usec < 1000000 ? double(usec) / 1e6 : 0.0;
-      double since2001 = std::clamp(double(sec) + (sec < 0 ? -fraction : fraction),
-                                    double(std::numeric_limits<int32_t>::min()),
-                                    double(std::numeric_limits<int32_t>::max()) + 0.999999);
-      return Value::date(kEpoch2001 + since2001);
-    }
-    case PLIST_ARRAY: {
-      auto a = makeArray();
-      uint32_t n = plist_array_get_size(node);
-      for (uint32_t i = 0; i < n; ++i) {
-        Value item = fromPlist(plist_array_get_item(node, i));
-        if (item.isNil()) return {};
-        a->addObject(std::move(item));
-      }
-      return Value(a);
-    }
-    case PLIST_DICT: {
-      auto d = makeDictionary();
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, it, &key, &item);
-        if (!key) break;
-        Value v = item ? fromPlist(item) : Value();
-        std::string k(key);
-        std::free(key);
-        if (v.isNil() || !isValidUTF8(k)) {
-          std::free(it);
-          return {};
-        }
-        d->setObject(std::move(v), k);
-      }
-      std::free(it);
-      return Value(d);
-    }
-    case PLIST_UID: {
-      uint64_t u = 0;
-      plist_get_uid_val(node, &u);
-      return Value::dictionaryOf({{std::string(kPropertyListUIDKey), Value((long long)u)}});
-    }
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
 bool NSPropertyListSerialization::propertyList(const Value& plist) {
@@ -289,25 +194,9 @@ Value NSPropertyListSerialization::propertyListWithData(std::string_view data,
     if (error) *error = plistError(NSPropertyListReadCorruptError, kCorruptText);
     return Value();
   };
-  if (data.empty() || data.size() > std::numeric_limits<uint32_t>::max()) return corrupt();
-  bool binary = plist_is_binary(data.data(), uint32_t(data.size())) != 0;
-  plist_t raw = nullptr;
-  if (binary) {
-    // What the library cannot take never reaches it (see NSPropertyListCheck.h).
-    if (!binaryPropertyListIsAcceptable(data)) return corrupt();
-    plist_from_bin(data.data(), uint32_t(data.size()), &raw);
-  } else {
-    // The XML reader wants to see the document start; anything else is not a property list.
-    size_t first = data.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && data.substr(first, 3) == "\xEF\xBB\xBF")
-      first = data.find_first_not_of(" \t\r\n", first + 3);
-    if (first == std::string_view::npos || data[first] != '<') return corrupt();
-    if (!xmlPropertyListIsAcceptable(data)) return corrupt();
-    plist_from_xml(data.data(), uint32_t(data.size()), &raw);
-  }
-  PlistPtr root(raw);
-  if (!root) return corrupt();
-  Value v = fromPlist(root.get());
+  if (data.empty()) return corrupt();
+  const bool binary = data.starts_with("bplist00");
+  Value v = binary ? readBinaryPropertyList(data) : readXMLPropertyList(data);
   if (v.isNil()) return corrupt();
   if (format) *format = binary ? NSPropertyListFormat::Binary : NSPropertyListFormat::XML;
   return v;

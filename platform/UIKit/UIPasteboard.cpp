@@ -1,6 +1,12 @@
 #include "UIKit/UIPasteboard.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +60,38 @@ std::string fileFor(std::string_view name) {
   return UIPasteboard::pasteboardDirectory() + "/" + file + ".pasteboard";
 }
 
+// What a persistent pasteboard's file holds: nil unless it is a plain file of at most
+// `maxBytes` (opened without waiting, so that a pipe in its place holds no one) that reads as a
+// property list.
+Value storedItems(const std::string& file, size_t maxBytes) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string bytes;
+  bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= maxBytes;
+  if (plain) {
+    // At most one byte beyond the bound, so that a file that grew meanwhile shows.
+    const size_t most = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+    bytes.resize(size_t(st.st_size));
+    size_t used = 0;
+    char more[4096];
+    for (;;) {
+      const bool inside = used < bytes.size();
+      const size_t room = inside ? bytes.size() - used : std::min(sizeof more, most - used);
+      if (room == 0) break;
+      ssize_t n = ::read(fd, inside ? bytes.data() + used : more, room);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (!inside) bytes.append(more, size_t(n));
+      used += size_t(n);
+    }
+    bytes.resize(used);
+    plain = used <= maxBytes;
+  }
+  ::close(fd);
+  return plain ? NSPropertyListSerialization::propertyListWithData(bytes) : Value();
+}
+
 }  // namespace
 
 std::string UIPasteboard::pasteboardDirectory() {
@@ -61,13 +99,14 @@ std::string UIPasteboard::pasteboardDirectory() {
   return NSHomeDirectory() + "/SystemPasteboards";
 }
 
-std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithName(std::string_view name, bool create) {
+std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithName(std::string_view name, bool create,
+                                                               size_t maxStoredBytes) {
   PasteboardRegistry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   auto it = r.boards.find(name);
   if (it != r.boards.end()) return it->second;
   // A persistent pasteboard written by an earlier process (or another app).
-  Value stored = propertyListWithContentsOfFile(fileFor(name));
+  Value stored = storedItems(fileFor(name), maxStoredBytes);
   if (stored.isDictionary()) {
     auto board = std::make_shared<UIPasteboard>(std::string(name));
     board->persistent_ = true;

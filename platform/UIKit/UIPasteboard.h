@@ -1,8 +1,14 @@
 // Named pasteboards shared by the apps of the device.  A persistent pasteboard outlives the
 // process: it is a file in the device's pasteboard folder (ZEPT_PASTEBOARDS, else
 // <home>/SystemPasteboards); others live in memory.  Each holds one item of typed data.
+//
+// Any program of the device can write that folder: only a plain file there is read as a
+// pasteboard (a pipe or a device would hold the reader), and a caller that knows how large
+// what it keeps there can be reads none larger.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,8 +22,12 @@ inline constexpr std::string_view UIPasteboardTypeText = "public.utf8-plain-text
 
 class UIPasteboard {
  public:
-  // The pasteboard of that name; with create NO, nullptr when none exists.
-  static std::shared_ptr<UIPasteboard> pasteboardWithName(std::string_view name, bool create);
+  // The pasteboard of that name; with create NO, nullptr when none exists.  A stored one whose
+  // file takes more than `maxStoredBytes` is not read and counts as none (with create YES a new
+  // one stands in its place, and written once made persistent); one this process holds
+  // already is answered as it is.
+  static std::shared_ptr<UIPasteboard> pasteboardWithName(std::string_view name, bool create,
+                                                          size_t maxStoredBytes = SIZE_MAX);
   static void removePasteboardWithName(std::string_view name);
   static std::string pasteboardDirectory();
   // The device's general pasteboard, where copy and paste go (the one named

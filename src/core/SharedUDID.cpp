@@ -95,7 +95,7 @@ std::string compute(NSErrorPtr* error) {
   std::vector<std::string> order;
   for (int n = 0; n < kSharedUDIDSlots; ++n) {
     std::string name = slotName(n);
-    auto board = UIPasteboard::pasteboardWithName(name, false);
+    auto board = UIPasteboard::pasteboardWithName(name, false, kSharedUDIDMaxSlotBytes);
     if (!board) {
       if (availableSlot.empty()) availableSlot = name;
       continue;
@@ -140,7 +140,7 @@ std::string compute(NSErrorPtr* error) {
     save = true;
   }
   if (!availableSlot.empty() && (mySlot.empty() || availableSlot == mySlot)) {
-    auto board = UIPasteboard::pasteboardWithName(availableSlot, true);
+    auto board = UIPasteboard::pasteboardWithName(availableSlot, true, kSharedUDIDMaxSlotBytes);
     // The record goes in before the board is made persistent, so that a new board is written
     // once, with it.
     if (local) {
@@ -203,7 +203,8 @@ void SharedUDID::setOptOut(bool optOut) {
   // The own slot carries the opt-out too: the next computation reads it from there.
   Value slot = record->objectForKey(kSharedUDIDSlotKey);
   if (slot.isString()) {
-    if (auto board = UIPasteboard::pasteboardWithName(slot.string(), false)) {
+    if (auto board =
+            UIPasteboard::pasteboardWithName(slot.string(), false, kSharedUDIDMaxSlotBytes)) {
       Value mine = _getDictFromPasteboard(board);
       Value appUID = record->objectForKey(kSharedUDIDAppUIDKey);
       if (mine[kSharedUDIDAppUIDKey].isEqual(appUID))
@@ -224,7 +225,8 @@ void SharedUDID::_setDict(const Value& dict, const std::shared_ptr<UIPasteboard>
 
 Value SharedUDID::_getDictFromPasteboard(const std::shared_ptr<UIPasteboard>& pasteboard) {
   if (pasteboard) {
-    if (auto data = pasteboard->dataForPasteboardType(kSharedUDIDPasteboardType)) {
+    auto data = pasteboard->dataForPasteboardType(kSharedUDIDPasteboardType);
+    if (data && data->size() <= kSharedUDIDMaxSlotBytes) {
       Value v = NSKeyedUnarchiver::unarchiveObjectWithData(*data);
       if (v.isDictionary()) return Value(ValueDictionary(mutableCopyOf(v)));
     }

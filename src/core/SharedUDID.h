@@ -3,6 +3,7 @@
 // 100 named persistent pasteboards, where the value most apps agree on wins.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ inline constexpr std::string_view kSharedUDIDSlotPrefix = "org.SharedUDID.slot."
 inline constexpr std::string_view kSharedUDIDPasteboardType = "org.SharedUDID";
 inline constexpr std::string_view kSharedUDIDDomain = "org.SharedUDID";
 inline constexpr int kSharedUDIDSlots = 100;
+// What a slot may take, its pasteboard's file or the record in it: a record takes well under
+// a kilobyte, so a slot far larger holds none and is not read (it counts as empty).  Any app of
+// the device can write the slots, and every one is read before the value is known.
+inline constexpr size_t kSharedUDIDMaxSlotBytes = 4096;
 
 enum SharedUDIDError {
   kSharedUDIDErrorNone = 0,
@@ -38,8 +43,8 @@ class SharedUDID {
   // Records (YES) or lifts (NO) this app's opt-out and forgets the process cache.
   static void setOptOut(bool optOut);
 
-  // A slot's record: written as a keyed archive; anything unreadable reads as an empty
-  // dictionary.
+  // A slot's record: written as a keyed archive; anything unreadable or larger than
+  // kSharedUDIDMaxSlotBytes reads as an empty dictionary.
   static void _setDict(const Value& dict, const std::shared_ptr<UIPasteboard>& pasteboard);
   static Value _getDictFromPasteboard(const std::shared_ptr<UIPasteboard>& pasteboard);
   static std::string _generateFreshSharedUDID();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "Foundation/NSKeyedArchiver.h"
@@ -52,6 +55,26 @@ void otherAppWrites(int slot, const std::string& id, const std::string& appUID) 
 }
 
 const std::string kOther = "0123456789abcdef0123456789abcdef01234567";
+
+// Where another program of the device finds a slot: a file of the pasteboard folder, which it
+// can write as it likes.
+std::string slotFile(int n) {
+  std::filesystem::create_directories(UIPasteboard::pasteboardDirectory());
+  return UIPasteboard::pasteboardDirectory() + "/" + slotName(n) + ".pasteboard";
+}
+
+// A pasteboard's file holding one item of the slots' type, as another program writes it.
+void anotherProgramWrites(int slot, const std::string& item) {
+  Value items = Value::dictionaryOf({{"org.SharedUDID", Value::data(item)}});
+  ASSERT_TRUE(writePropertyListToFile(items, slotFile(slot), true, NSPropertyListFormat::Binary));
+}
+
+// An array of a million references to one string: a megabyte.
+std::string millionReferences() {
+  return testsupport::binaryPropertyList(
+      {testsupport::bplistLongArray(std::vector<uint64_t>(1000000, 1)),
+       testsupport::bplistASCII("x")});
+}
 
 TEST(SharedUDID, FirstRunMakesAndStoresAnIdentifier) {
   NSErrorPtr error;
@@ -180,6 +203,58 @@ TEST(SharedUDID, SlotsHoldingAnythingButAnArchivedRecordCountAsEmpty) {
   EXPECT_TRUE(isIdentifier(v));
   EXPECT_NE(v, kOther);
   EXPECT_EQ(slotRecord(0)["SharedUDID"], Value(v));  // the unreadable slot was free
+}
+
+// A record takes well under a kilobyte: a slot far larger is not read, whatever it holds, and
+// counts as empty.  Here two such slots hold the record of an identifier that would otherwise
+// win two to one.
+TEST(SharedUDID, ASlotFarLargerThanARecordIsNotRead) {
+  const std::string large = "1111111111111111111111111111111111111111";
+  const std::string padded =
+      testsupport::keyedArchiveOfDictionary({{"SharedUDID", large},
+                                             {"SharedUDID_appUID", "APP-L"},
+                                             {"padding", std::string(40000, 'p')}});
+  anotherProgramWrites(0, padded);
+  anotherProgramWrites(1, padded);
+  otherAppWrites(2, kOther, "APP-B");
+  ASSERT_GT(std::filesystem::file_size(slotFile(1)), kSharedUDIDMaxSlotBytes);
+
+  EXPECT_EQ(SharedUDID::value(), kOther);
+  // The first large slot was free to take; the second is left as it was written.
+  EXPECT_EQ(slotRecord(0)["SharedUDID"], Value(kOther));
+  EXPECT_EQ(slotBytes(1), padded);
+  EXPECT_LT(std::filesystem::file_size(slotFile(0)), kSharedUDIDMaxSlotBytes);
+}
+
+// The bound holds for a record however it came: one within it reads, one beyond it does not.
+TEST(SharedUDID, ARecordBeyondTheBoundReadsAsEmpty) {
+  for (size_t padding : {size_t(2000), size_t(kSharedUDIDMaxSlotBytes)}) {
+    auto board = UIPasteboard::pasteboardWithName("org.test.record", true);
+    board->setData(testsupport::keyedArchiveOfDictionary(
+                       {{"SharedUDID", kOther}, {"padding", std::string(padding, 'p')}}),
+                   "org.SharedUDID");
+    Value read = SharedUDID::_getDictFromPasteboard(board);
+    EXPECT_EQ(read.count(), padding < kSharedUDIDMaxSlotBytes ? 2u : 0u) << padding;
+  }
+}
+
+// Whatever stands in a slot's place, the identifier comes at once and the first such slot is
+// taken: a pipe no one writes, a folder, a megabyte list as the pasteboard's file or as its
+// item.
+TEST(SharedUDID, NothingInASlotsPlaceHoldsTheIdentifierUp) {
+  ASSERT_EQ(mkfifo(slotFile(0).c_str(), 0600), 0);
+  std::filesystem::create_directory(slotFile(1));
+  {
+    std::ofstream out(slotFile(2), std::ios::binary);
+    out << millionReferences();
+  }
+  anotherProgramWrites(3, millionReferences());
+
+  const std::string v = SharedUDID::value();
+  EXPECT_TRUE(isIdentifier(v)) << v;
+  EXPECT_EQ(slotRecord(0)["SharedUDID"], Value(v));
+  EXPECT_TRUE(std::filesystem::is_regular_file(slotFile(0)));
+  EXPECT_TRUE(std::filesystem::is_directory(slotFile(1)));
 }
 
 }  // namespace

@@ -76,9 +76,30 @@ inline std::string bplistDictionary(const std::vector<uint64_t>& keys,
   return out;
 }
 
-// Text of any length up to 255 ASCII characters.
+// An array of any length, its length following its marker as an 8-byte integer.
+inline std::string bplistLongArray(const std::vector<uint64_t>& items, int refSize = 1) {
+  std::string out("\xAF\x13", 2);
+  for (int i = 7; i >= 0; --i) out += char((uint64_t(items.size()) >> (8 * i)) & 0xFF);
+  for (uint64_t i : items) out += bplistReference(i, refSize);
+  return out;
+}
+// Data of any length, its length following its marker as an 8-byte integer.
+inline std::string bplistData(const std::string& bytes) {
+  std::string out("\x4F\x13", 2);
+  for (int i = 7; i >= 0; --i) out += char((uint64_t(bytes.size()) >> (8 * i)) & 0xFF);
+  return out + bytes;
+}
+// ASCII text of any length, its length following its marker as an 8-byte integer.
+inline std::string bplistLongText(const std::string& text) {
+  std::string out("\x5F\x13", 2);
+  for (int i = 7; i >= 0; --i) out += char((uint64_t(text.size()) >> (8 * i)) & 0xFF);
+  return out + text;
+}
+
+// ASCII text of any length.
 inline std::string bplistText(const std::string& text) {
   if (text.size() < 15) return bplistASCII(text);
+  if (text.size() > 255) return bplistLongText(text);
   return std::string("\x5F\x10", 2) + char(uint8_t(text.size())) + text;
 }
 inline std::string bplistInteger32(uint32_t value) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "Foundation/NSFileManager.h"
@@ -140,7 +141,7 @@ TEST(PropertyList, RefusesWhatItCannotStoreFaithfully) {
 
 // The format keeps whole seconds from 2001 in 32 bits (1933 to 2069); a file may hold any
 // date.  One beyond the range reads as the range's nearest end, never as a date that cannot be
-// written back.
+// written back.  (A time that is no number is no date: such a file reads as corrupt.)
 TEST(PropertyList, DatesBeyondTheFormatReadAsItsEndsAndWriteBack) {
   using namespace testsupport;
   const double first = -2147483648.0, last = 2147483647.0;
@@ -153,8 +154,9 @@ TEST(PropertyList, DatesBeyondTheFormatReadAsItsEndsAndWriteBack) {
       {"half a second before the first", binaryPropertyList({bplistDate(first - 0.5)}), first},
       {"1906", binaryPropertyList({bplistDate(-3e9)}), first},
       {"far past", binaryPropertyList({bplistDate(-1e300)}), first},
-      {"far future", binaryPropertyList({bplistDate(1e300)}), first},
+      {"far future", binaryPropertyList({bplistDate(1e300)}), last + 0.999999},
       {"XML 1900", xmlPropertyList("<date>1900-01-01T00:00:00Z</date>"), first},
+      {"XML 2100", xmlPropertyList("<date>2100-12-31T23:59:59Z</date>"), last + 0.999999},
       {"the last second", binaryPropertyList({bplistDate(last + 0.5)}), last + 0.5},
       {"the first second", binaryPropertyList({bplistDate(first + 0.5)}), first + 0.5},
   };
@@ -165,9 +167,7 @@ TEST(PropertyList, DatesBeyondTheFormatReadAsItsEndsAndWriteBack) {
     double since2001 = date.dateSeconds() - kEpoch2001;
     EXPECT_GE(since2001, first) << c.name;
     EXPECT_LT(since2001, last + 1) << c.name;
-    if (std::string_view(c.name) != "far future") {
-      EXPECT_DOUBLE_EQ(since2001, c.since2001) << c.name;
-    }
+    EXPECT_DOUBLE_EQ(since2001, c.since2001) << c.name;
     for (auto format : {NSPropertyListFormat::XML, NSPropertyListFormat::Binary}) {
       auto written = NSPropertyListSerialization::dataWithPropertyList(date, format);
       ASSERT_TRUE(written) << c.name;
@@ -222,8 +222,8 @@ TEST(PropertyList, FilesAreWrittenAtomicallyAndReadByKind) {
 }
 
 // Files no writer of ours makes but a damaged or hostile one can: each reads as corrupt, with
-// the process and its stack intact.
-TEST(PropertyList, WhatTheLibraryCannotTakeReadsAsCorrupt) {
+// the process and its stack intact, and without making more of it than a few times its size.
+TEST(PropertyList, DamagedOrHostileFilesReadAsCorrupt) {
   struct Case {
     const char* name;
     std::string data;
@@ -232,6 +232,16 @@ TEST(PropertyList, WhatTheLibraryCannotTakeReadsAsCorrupt) {
   std::vector<std::string> chain;  // 40 arrays, each holding the next one twice
   for (uint64_t i = 0; i < 40; ++i) chain.push_back(bplistArray({i + 1, i + 1}));
   chain.push_back(bplistInteger(7));
+  // Two chains of 300 arrays under one array, the second ending in the first: each within the
+  // bound alone, 601 deep together.
+  std::vector<std::string> nested = {bplistArray({1, 301}, 2)};
+  for (uint64_t i = 1; i <= 600; ++i)
+    nested.push_back(bplistArray({i == 300 ? 601 : i == 600 ? 1 : i + 1}, 2));
+  nested.push_back(bplistInteger(1));
+  // A dictionary whose key of 100,000 bytes is copied into each of 1,000 copies of it.
+  const std::string longKeyShared = binaryPropertyList(
+      {bplistLongArray(std::vector<uint64_t>(1000, 1)), bplistDictionary({2}, {3}),
+       bplistLongText(std::string(100000, 'k')), bplistInteger(1)});
   const Case cases[] = {
       {"XML string holding NUL",
        xmlPropertyList("<dict><key>k</key><string>a" + nul + "b</string></dict>")},
@@ -255,6 +265,13 @@ TEST(PropertyList, WhatTheLibraryCannotTakeReadsAsCorrupt) {
       {"binary 50,000 deep", deepBinaryPropertyList(50000)},
       {"binary array holding itself", binaryPropertyList({bplistArray({0})})},
       {"binary arrays shared 2^40 times over", binaryPropertyList(chain)},
+      {"binary chain shared from deep inside another", binaryPropertyList(nested, 2)},
+      {"binary long key copied 1,000 times", longKeyShared},
+      {"binary date that is no number", binaryPropertyList({bplistDate(std::nan(""))})},
+      {"XML entity of no such name", xmlPropertyList("<string>a&nbsp;b</string>")},
+      {"XML character reference to a surrogate", xmlPropertyList("<string>&#xD800;</string>")},
+      {"XML character reference to NUL", xmlPropertyList("<string>&#0;</string>")},
+      {"XML text ending in a bare ampersand", xmlPropertyList("<string>a&</string>")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,4 +339,97 @@ TEST(PropertyList, ArchiveReferencesReadAndWriteAsTheBinaryFormatsUIDs) {
     Value back = NSPropertyListSerialization::propertyListWithData(bytes);
     EXPECT_TRUE(propertyListsIdentical(back, lookalike)) << lookalike.description();
   }
+}
+
+// Text reads as UTF-8 whatever the format held it as: a UTF-16 pair as one character, a lone
+// surrogate as U+FFFD (as the platform's strings from UTF-16 units), no units as the empty
+// text; an XML document with its byte-order mark, its character references and CDATA.
+TEST(PropertyList, TextReadsAsUTF8) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a UTF-16 pair", binaryPropertyList({bplistUTF16(u"\U0001F600")}), "\U0001F600"},
+      {"a lone surrogate", binaryPropertyList({bplistUTF16({u'a', char16_t(0xD800), u'b'})}),
+       "a\uFFFDb"},
+      {"no UTF-16 units", binaryPropertyList({bplistUTF16(u"")}), ""},
+      {"XML with a byte-order mark", "\xEF\xBB\xBF" + xmlPropertyList("<string>x</string>"), "x"},
+      {"XML references", xmlPropertyList("<string>&#x4e2d;&#25991;&lt;&amp;&quot;</string>"),
+       "\u4e2d\u6587<&\""},
+      {"XML CDATA and comments",
+       xmlPropertyList("<string>a<!-- b --><![CDATA[<c>&amp;]]></string>"), "a<c>&amp;"},
+  };
+  for (const Case& c : cases) {
+    Value v = NSPropertyListSerialization::propertyListWithData(c.data);
+    EXPECT_TRUE(v.isString()) << c.name;
+    EXPECT_EQ(v.string(), c.text) << c.name;
+  }
+}
+
+// An XML document reads as the property-list library read it: numbers as C reads them, a key
+// outside a dictionary as a string, the last of two equal keys, nothing after the top value.
+TEST(PropertyList, XMLReadsAsTheLibraryReadIt) {
+  struct Case {
+    const char* body;
+    Value value;
+  };
+  const Case cases[] = {
+      {"<integer>0x1F</integer>", Value(31)},
+      {"<integer> -12 </integer>", Value(-12)},
+      {"<integer/>", Value(0)},
+      {"<real>1e-3</real>", Value(0.001)},
+      {"<date>2013-05-01T02:00:00Z</date>", Value::date(1367373600)},
+      {"<data>AAEC\n\tAwQ=</data>", Value::data(std::string("\0\1\2\3\4", 5))},
+      {"<array><key>k</key><true/></array>", Value::arrayOf({"k", true})},
+      {"<dict><key>a</key><true/><key>a</key><false/></dict>", Value::dictionaryOf({{"a", false}})},
+      {"<dict><key>a</key></dict>", Value::dictionaryOf()},
+      {"<true/><string>not read</string>", Value(true)},
+  };
+  for (const Case& c : cases) {
+    Value v = NSPropertyListSerialization::propertyListWithData(xmlPropertyList(c.body));
+    EXPECT_TRUE(propertyListsIdentical(v, c.value)) << c.body << " read as " << v.description();
+  }
+}
+
+// A list whose members all name one object reads in one pass: the object is decoded once and
+// every member shares the text read, so that a list costs time in proportion to its length.
+// Containers named many times are made anew for each member, as the platform's mutable ones.
+TEST(PropertyList, AListOfManyReferencesToOneObjectReadsInOnePass) {
+  const size_t members = 200000;
+  const std::vector<uint64_t> references(members, 1);
+  Value texts = NSPropertyListSerialization::propertyListWithData(
+      binaryPropertyList({bplistLongArray(references), bplistText("the one member")}));
+  ASSERT_TRUE(texts.isArray());
+  ASSERT_EQ(texts.count(), members);
+  const char* shared = texts[0].string().data();
+  size_t sharing = 0;
+  for (const Value& v : *texts.array())
+    sharing += v.string() == "the one member" && v.string().data() == shared;
+  EXPECT_EQ(sharing, members);
+
+  Value records = NSPropertyListSerialization::propertyListWithData(
+      binaryPropertyList({bplistLongArray(references), bplistDictionary({2}, {3}), bplistASCII("k"),
+                          bplistASCII("v")}));
+  ASSERT_EQ(records.count(), members);
+  records[0].dictionary()->setObject("changed", "k");
+  EXPECT_EQ(records[1]["k"].string(), "v");
+  EXPECT_EQ(records[members - 1]["k"].string(), "v");
+}
+
+// The XML format in one pass too: a text of three million entities, a dictionary of 200,000
+// keys.
+TEST(PropertyList, ALargeXMLDocumentReadsInOnePass) {
+  const size_t entities = 3000000;
+  std::string text = "<string>";
+  for (size_t i = 0; i < entities; ++i) text += "&lt;";
+  Value v = NSPropertyListSerialization::propertyListWithData(xmlPropertyList(text + "</string>"));
+  EXPECT_EQ(v.string(), std::string(entities, '<'));
+
+  std::string dict = "<dict>";
+  for (size_t i = 0; i < 200000; ++i) dict += "<key>" + std::to_string(i) + "</key><true/>";
+  Value d = NSPropertyListSerialization::propertyListWithData(xmlPropertyList(dict + "</dict>"));
+  ASSERT_EQ(d.count(), 200000u);
+  EXPECT_TRUE(d["199999"].boolValue());
 }

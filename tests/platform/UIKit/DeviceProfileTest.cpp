@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,40 @@ TEST(UIPasteboard, AnItemWhoseWriteFailedIsWrittenWhenSetAgain) {
             Value::data("x"));
   UIPasteboard::removePasteboardWithName("org.test.retry");
   UIPasteboard::removePasteboardWithName("org.test.retry2");
+}
+
+// Any program of the device can write the pasteboard folder: only a plain file there is read,
+// and a caller that gives a bound reads none larger.
+TEST(UIPasteboard, OnlyAPlainFileWithinTheCallersBoundIsRead) {
+  const std::string folder = UIPasteboard::pasteboardDirectory();
+  std::filesystem::create_directories(folder);
+  auto written = [&](const std::string& name, const std::string& item) {
+    const std::string file = folder + "/" + name + ".pasteboard";
+    EXPECT_TRUE(writePropertyListToFile(Value::dictionaryOf({{"org.test.type", Value::data(item)}}),
+                                        file, true, NSPropertyListFormat::Binary));
+    return std::filesystem::file_size(file);
+  };
+  const size_t size = written("org.test.small", "item");
+  EXPECT_FALSE(UIPasteboard::pasteboardWithName("org.test.small", false, size - 1));
+  auto small = UIPasteboard::pasteboardWithName("org.test.small", false, size);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->dataForPasteboardType("org.test.type"), "item");
+
+  // Too large, asked for with create YES: a new board, written over the file once persistent.
+  written("org.test.large", std::string(10000, 'x'));
+  auto large = UIPasteboard::pasteboardWithName("org.test.large", true, 1000);
+  ASSERT_TRUE(large);
+  EXPECT_FALSE(large->dataForPasteboardType("org.test.type"));
+  large->setData("small now", "org.test.type");
+  large->setPersistent(true);
+  EXPECT_EQ(propertyListWithContentsOfFile(folder + "/org.test.large.pasteboard")["org.test.type"],
+            Value::data("small now"));
+
+  // A pipe in a pasteboard's place is none, and holds no one up; nor is a folder.
+  ASSERT_EQ(mkfifo((folder + "/org.test.pipe.pasteboard").c_str(), 0600), 0);
+  EXPECT_FALSE(UIPasteboard::pasteboardWithName("org.test.pipe", false));
+  std::filesystem::create_directory(folder + "/org.test.folder.pasteboard");
+  EXPECT_FALSE(UIPasteboard::pasteboardWithName("org.test.folder", false));
 }
 
 TEST(UIPasteboard, TheStringIsThePlainTextItem) {
