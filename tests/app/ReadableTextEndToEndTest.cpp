@@ -62,6 +62,7 @@
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/WebViewCtrl.h"
 #include "ui/web/UIComWebViewCtrl.h"
+#include "ui/widgets/UINaviTabView.h"
 #include "ui/widgets/UIZMTextView.h"
 
 using namespace apptest;
@@ -270,15 +271,28 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
     }
     return nullptr;
   }
+  // Whether the icon bar holding the caption has that caption's item selected.
+  static bool tabSelected(std::string_view caption) {
+    auto label = ScreenDriver::findText(caption);
+    auto item = label ? label->superview() : nullptr;
+    for (auto view = item; view; view = view->superview())
+      if (auto bar = std::dynamic_pointer_cast<UINaviTabView>(view))
+        return bar->curSelectIndex() == item->tag();
+    return false;
+  }
   // A tab of the seminar in front, tapped, once its lists came back.
   static bool tapTab(std::string_view caption) {
     if (auto responder = UIResponder::firstResponder()) responder->resignFirstResponder();
+    // The tab before it settled: its busy box gone, as a reader waits for the spinner.
+    EXPECT_TRUE(advanceUntil([] { return ShownFeedback::shownBusyBox().empty(); }, 0.2, 100));
+    // A bind prompt that a late answer brought (the tab before it, or the comments of a detail
+    // just closed, on a busy machine) would take the tap meant for the tab: answered right
+    // before the tap, as a reader would.
     ShownFeedback::dismissPrompt();
-    // A bind prompt that a late answer brought (the comments of a detail just closed, on a busy
-    // machine) would take the tap meant for the tab: answered first, as a reader would.
     UIAlertView::removeAllVisibleAlerts();
     if (!ScreenDriver::tapText(caption)) return false;
     advance(0.5);
+    EXPECT_TRUE(tabSelected(caption)) << caption << " was not taken";
     // Its list came back: the busy box is gone.
     EXPECT_TRUE(advanceUntil([] { return ShownFeedback::shownBusyBox().empty(); }, 0.2, 100));
     advance(2);
