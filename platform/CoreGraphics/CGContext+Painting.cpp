@@ -410,7 +410,7 @@ void CGContext::drawInEachClipBox(const std::function<void()>& draw,
     }
     reach = {int(left), int(top), int(right - left), int(bottom - top)};
   }
-  // Read in device space; `draw` sets its own matrix.
+  // The boxes read and clipped to in device space; `draw` sets its own matrix.
   cairo_identity_matrix(cr_);
   // A drawing that meets one box at most: Cairo cuts the clip down to what it meets itself.
   std::vector<cairo_rectangle_int_t> boxes;
@@ -420,7 +420,6 @@ void CGContext::drawInEachClipBox(const std::function<void()>& draw,
   }
   for (const cairo_rectangle_int_t& box : boxes) {
     cairo_save(cr_);
-    cairo_identity_matrix(cr_);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, box.x, box.y, box.width, box.height);
     cairo_clip(cr_);

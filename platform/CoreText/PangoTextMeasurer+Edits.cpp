@@ -10,6 +10,17 @@
 #include "CoreText/PangoTextMeasurerInternal.h"
 #include "CoreText/TextScan.h"
 
+namespace {
+
+// Where the character just before `byte` (a character's first byte, not the text's first) begins.
+size_t characterStartBefore(std::string_view text, size_t byte) {
+  size_t start = byte - 1;
+  while (start > 0 && (uint8_t(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+}  // namespace
+
 PangoTextMeasurer::Impl::Stretch PangoTextMeasurer::Impl::editedStretch(std::string_view old,
                                                                         std::string_view text,
                                                                         const TextFont& font) {
@@ -170,9 +181,7 @@ bool PangoTextMeasurer::Impl::standsAlone(char32_t c) {
 
 bool PangoTextMeasurer::Impl::isolatedCut(std::string_view whole, size_t byte) {
   if (byte == 0 || byte >= whole.size()) return true;
-  size_t previous = byte - 1;
-  while (previous > 0 && (uint8_t(whole[previous]) & 0xC0) == 0x80) --previous;
-  return standsAlone(textscan::decode(whole, previous).cp) &&
+  return standsAlone(textscan::decode(whole, characterStartBefore(whole, byte)).cp) &&
          standsAlone(textscan::decode(whole, byte).cp);
 }
 
@@ -193,11 +202,9 @@ bool PangoTextMeasurer::Impl::plainLetter(char32_t c) {
 
 bool PangoTextMeasurer::Impl::spaceCut(std::string_view whole, size_t byte, const TextFont& font) {
   if (byte < 2 || byte >= whole.size() || whole[byte - 1] != ' ') return false;
-  size_t previous = byte - 2;
-  while (previous > 0 && (uint8_t(whole[previous]) & 0xC0) == 0x80) --previous;
   const char32_t after = textscan::decode(whole, byte).cp;
-  return plainLetter(textscan::decode(whole, previous).cp) && plainLetter(after) &&
-         shapesApart(whole, byte, font, after);
+  return plainLetter(textscan::decode(whole, characterStartBefore(whole, byte - 1)).cp) &&
+         plainLetter(after) && shapesApart(whole, byte, font, after);
 }
 
 bool PangoTextMeasurer::Impl::holdsPairedPunctuation(std::string_view text) {
@@ -224,9 +231,7 @@ bool PangoTextMeasurer::Impl::holdsPairedPunctuation(std::string_view text) {
 bool PangoTextMeasurer::Impl::shapesApart(std::string_view whole, size_t byte, const TextFont& font,
                                           char32_t after) {
   size_t from = byte, to = byte;
-  for (int k = 0; k < kApartWindow && from > 0; ++k) do
-      --from;
-    while (from > 0 && (uint8_t(whole[from]) & 0xC0) == 0x80);
+  for (int k = 0; k < kApartWindow && from > 0; ++k) from = characterStartBefore(whole, from);
   for (int k = 0; k < kApartWindow && to < whole.size(); ++k)
     to += textscan::decode(whole, to).length;
   auto [size, bold, italic] = fontKey(font);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyListRead.h"
 #include "Foundation/NSString.h"
@@ -16,9 +17,6 @@ namespace {
 
 constexpr const char* kCorruptText =
     "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
-
-// Seconds between 1970-01-01 and the property lists' epoch, 2001-01-01.
-constexpr double kEpoch2001 = 978307200.0;
 
 struct PlistFree {
   void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
@@ -80,7 +78,7 @@ plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
     case Value::Kind::Data:
       return plist_new_data(v.bytes().data(), v.bytes().size());
     case Value::Kind::Date: {
-      double since2001 = v.dateSeconds() - kEpoch2001;
+      double since2001 = v.dateSeconds() - NSTimeIntervalSince1970;
       double whole = std::floor(since2001);
       if (!std::isfinite(since2001) || whole < double(std::numeric_limits<int32_t>::min()) ||
           whole > double(std::numeric_limits<int32_t>::max())) {

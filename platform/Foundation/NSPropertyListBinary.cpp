@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSDate.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSPropertyListRead.h"
 #include "Foundation/NSString.h"
 
 namespace {
-
-// Seconds between 1970-01-01 and the binary format's epoch, 2001-01-01.
-constexpr double kBinaryPlistEpoch = 978307200.0;
 
 // Reads `bytes` (1 to 8) big-endian bytes.
 uint64_t bigEndianAt(const unsigned char* p, size_t bytes) {
@@ -321,5 +319,5 @@ Value propertyListDate(double since2001) {
   if (std::isnan(since2001)) return {};
   since2001 = std::clamp(since2001, double(std::numeric_limits<int32_t>::min()),
                          double(std::numeric_limits<int32_t>::max()) + 0.999999);
-  return Value::date(kBinaryPlistEpoch + since2001);
+  return Value::date(NSTimeIntervalSince1970 + since2001);
 }

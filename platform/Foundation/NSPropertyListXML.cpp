@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSDate.h"
 #include "Foundation/NSPropertyListRead.h"
 #include "Foundation/NSString.h"
 
 namespace {
-
-// Seconds between 1970-01-01 and the property lists' epoch, 2001-01-01.
-constexpr time_t kXMLPlistEpoch = 978307200;
 
 bool isXMLBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -162,12 +160,12 @@ class XMLPropertyListReader {
         value = Value::data(*bytes);
       } else if (name == "date") {
         // An element without text is the epoch; a text that is no date, 1970.
-        time_t seconds = kXMLPlistEpoch;
+        double since2001 = 0;
         if (!empty) {
           if (!content(name, true, false, &text)) return {};
-          seconds = dateSeconds(text);
+          since2001 = double(dateSeconds(text)) - NSTimeIntervalSince1970;
         }
-        value = propertyListDate(double(seconds - kXMLPlistEpoch));
+        value = propertyListDate(since2001);
       } else {
         return {};
       }
