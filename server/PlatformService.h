@@ -337,8 +337,6 @@ class PlatformService {
   void followContentServer(const Visit& visit);
   // Publishes the visit's posts numbered below `end` not published yet.
   void publishPosts(const Visit& visit, size_t end);
-  // A status of the content server's (its demo statuses and those published).
-  static bool fromContentServer(const Json& status) { return status.value("content", false); }
   bool isDeleted(int64_t id) const;
   // Deletes a status of the platform's (under the lock; kept already).
   void markDeleted(int64_t id);

@@ -57,29 +57,14 @@ struct RecordsView {
     return it == statuses.end() ? nullptr : &it->second;
   }
   bool holds(int64_t statusId) const { return held(statusId) != nullptr; }
-  int commentCount(int64_t statusId) const {
-    const Counts* c = held(statusId);
-    return c ? c->comments : 0;
-  }
-  int likeCount(int64_t statusId) const {
-    const Counts* c = held(statusId);
-    return c ? c->likes : 0;
-  }
-  bool isFavourite(int64_t statusId) const {
-    const Counts* c = held(statusId);
-    return c && c->favourite;
-  }
   size_t favouriteCount(int64_t userId) const {
     auto it = favourites.find(userId);
     return it == favourites.end() ? 0 : it->second;
   }
-  // The comments on a status the query asked for, or on one of its author's; none for another.
+  // The comments on a status the query asked for (RecordsQuery::commentsOn); none for another.
   std::vector<RecordedComment> commentsOnStatus(int64_t statusId) const {
-    if (auto it = commentsOn.find(statusId); it != commentsOn.end()) return it->second;
-    std::vector<RecordedComment> out;
-    for (const RecordedComment& c : commentsToAuthor)
-      if (c.statusId == statusId) out.push_back(c);
-    return out;
+    auto it = commentsOn.find(statusId);
+    return it == commentsOn.end() ? std::vector<RecordedComment>() : it->second;
   }
 };
 
