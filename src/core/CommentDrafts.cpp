@@ -9,17 +9,12 @@
 
 namespace {
 
-// A stored text: strings as they are, numbers as decimal text; empty for anything else.
-std::string storedText(const Value& v) {
-  return v.isString() || v.isNumber() ? v.description() : std::string();
-}
-
 bool blank(std::string_view text) {
   return stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet())
       .empty();
 }
 
-// The post's id as a key, from the stored text of an id; empty for no post.
+// The post's id as a key; empty for no post.
 std::string keyOf(int64_t post) {
   return post == 0 ? std::string() : std::to_string(post);
 }
@@ -33,8 +28,8 @@ Value storedEntry(const CommentDrafts::Draft& draft) {
 
 std::optional<CommentDrafts::Draft> draftOf(const Value& entry) {
   if (!entry.isDictionary()) return std::nullopt;
-  CommentDrafts::Draft draft{storedText(entry[std::string(kMsgTextKey)]),
-                             storedText(entry[std::string(kMsgSelectAllKey)])};
+  CommentDrafts::Draft draft{textOf(entry[std::string(kMsgTextKey)]),
+                             textOf(entry[std::string(kMsgSelectAllKey)])};
   if (draft.text.empty()) return std::nullopt;
   return draft;
 }
@@ -43,14 +38,14 @@ std::optional<CommentDrafts::Draft> draftOf(const Value& entry) {
 // has a newer one here), and its keys are emptied.  A text with no post could never be opened
 // again and is left as it is.
 void moveSharedDraft() {
-  const std::string text = storedText(NSConfig::readValueWithKey(kMsgTextKey));
-  const std::string id = storedText(NSConfig::readValueWithKey(kMsgWeiboIdKey));
+  const std::string text = textOf(NSConfig::readValueWithKey(kMsgTextKey));
+  const std::string id = textOf(NSConfig::readValueWithKey(kMsgWeiboIdKey));
   if (text.empty() || id.empty()) return;
   const std::string key = keyOf(std::strtoll(id.c_str(), nullptr, 10));
   if (!key.empty() &&
       !draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)).has_value())
     NSConfig::setCacheValue(
-        storedEntry({text, storedText(NSConfig::readValueWithKey(kMsgSelectAllKey))}), key,
+        storedEntry({text, textOf(NSConfig::readValueWithKey(kMsgSelectAllKey))}), key,
         kCommentDraftsStoreName);
   NSConfig::cleanLocalData();
 }

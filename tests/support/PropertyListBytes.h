@@ -76,24 +76,24 @@ inline std::string bplistDictionary(const std::vector<uint64_t>& keys,
   return out;
 }
 
+// The marker of an object of the kind (its high four bits) whose length follows it as an 8-byte
+// integer, whatever the length.
+inline std::string bplistLongMarker(uint8_t kind, uint64_t length) {
+  return std::string{char(kind | 0x0F), '\x13'} + bplistReference(length, 8);
+}
 // An array of any length, its length following its marker as an 8-byte integer.
 inline std::string bplistLongArray(const std::vector<uint64_t>& items, int refSize = 1) {
-  std::string out("\xAF\x13", 2);
-  for (int i = 7; i >= 0; --i) out += char((uint64_t(items.size()) >> (8 * i)) & 0xFF);
+  std::string out = bplistLongMarker(0xA0, items.size());
   for (uint64_t i : items) out += bplistReference(i, refSize);
   return out;
 }
 // Data of any length, its length following its marker as an 8-byte integer.
 inline std::string bplistData(const std::string& bytes) {
-  std::string out("\x4F\x13", 2);
-  for (int i = 7; i >= 0; --i) out += char((uint64_t(bytes.size()) >> (8 * i)) & 0xFF);
-  return out + bytes;
+  return bplistLongMarker(0x40, bytes.size()) + bytes;
 }
 // ASCII text of any length, its length following its marker as an 8-byte integer.
 inline std::string bplistLongText(const std::string& text) {
-  std::string out("\x5F\x13", 2);
-  for (int i = 7; i >= 0; --i) out += char((uint64_t(text.size()) >> (8 * i)) & 0xFF);
-  return out + text;
+  return bplistLongMarker(0x50, text.size()) + text;
 }
 
 // ASCII text of any length.

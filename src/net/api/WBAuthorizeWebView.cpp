@@ -18,6 +18,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UIWindow.h"
+#include "core/LoadFailedMessage.h"
 #include "core/StoredKeys.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/WBAuthorize.h"
@@ -291,8 +292,7 @@ bool WBAuthorizeWebView::webViewShouldStartLoadWithRequest(
 }
 
 void WBAuthorizeWebView::webViewDidStartLoad(UIWebView&) {
-  if (auto failed = viewWithTag(kLoadFailedTag)) failed->removeFromSuperview();
-  webView_->setHidden(false);
+  hideLoadFailedMessage(*containerView_, *webView_, kLoadFailedTag);
   indicatorView_->startAnimating();
 }
 
@@ -306,21 +306,9 @@ void WBAuthorizeWebView::webViewDidFinishLoad(UIWebView& webView) {
 
 void WBAuthorizeWebView::webViewDidFailLoadWithError(UIWebView&, const NSErrorPtr&) {
   indicatorView_->stopAnimating();
-  // The page that could not go on gives way to what happened: a form left under the words
-  // would be read through them and typed into for nothing.
-  webView_->endEditing(true);
-  webView_->setHidden(true);
-  if (viewWithTag(kLoadFailedTag)) return;
-  auto message = std::make_shared<UILabel>(webView_->frame());
-  message->setTag(kLoadFailedTag);
-  message->setText(kLoadFailedText);
-  message->setNumberOfLines(0);
-  message->setTextAlignment(UITextAlignmentCenter);
-  message->setTextColor(UIColor::colorWithWhite(0.3, 1));
-  message->setFont(UIFont::systemFontOfSize(15));
-  message->setBackgroundColor(UIColor::whiteColor());
-  // Under the follow switch's bar, as the page was.
-  containerView_->insertSubviewAboveSubview(message, webView_);
+  // The page that could not go on gives way to what happened, under the follow switch's bar as
+  // the page was.
+  showLoadFailedMessage(containerView_, webView_, kLoadFailedTag, kLoadFailedText);
 }
 
 NS_CLASS_IMPLEMENTATION(WBAuthorizeWebView) {}

@@ -20,6 +20,25 @@ using namespace hxrequest;
 namespace {
 constexpr unsigned kStreamEvents =
     kCFStreamEventHasBytesAvailable | kCFStreamEventErrorOccurred | kCFStreamEventEndEncountered;
+
+// A connection to the host under the next connection number, in no pool yet.  Under the
+// connections lock.
+std::shared_ptr<HXConnectionInfo> newConnection(const std::string& host, const std::string& scheme,
+                                                int port) {
+  auto connection = std::make_shared<HXConnectionInfo>();
+  connection->id = ++cls().nextConnectionNumber;
+  connection->host = host;
+  connection->port = port;
+  connection->scheme = scheme;
+  return connection;
+}
+
+// The stream goes on the connection, which it asks to keep open.
+void carryOn(HXConnectionInfo& connection, const std::shared_ptr<CFReadStream>& stream) {
+  connection.stream = stream;
+  stream->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
+  stream->setProperty(kStreamIDProperty, Value(static_cast<long long>(connection.id)));
+}
 }  // namespace
 
 // ---- building ---------------------------------------------------------------------------------
@@ -331,18 +350,12 @@ std::shared_ptr<CFReadStream> HXHTTPRequest::joinPersistentConnection() {
   }
   if (connectionInfo_) oldStream = connectionInfo_->stream;
   if (!connectionInfo_) {
-    connectionInfo_ = std::make_shared<HXConnectionInfo>();
-    connectionInfo_->id = ++cls().nextConnectionNumber;
-    connectionInfo_->host = *urlHost;
-    connectionInfo_->port = urlPort;
-    connectionInfo_->scheme = *urlScheme;
+    connectionInfo_ = newConnection(*urlHost, *urlScheme, urlPort);
     pool.push_back(connectionInfo_);
   }
   if (!requestID_) requestID_ = ++cls().nextRequestID;
   connectionInfo_->request = requestID_;
-  connectionInfo_->stream = readStream_;
-  readStream_->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
-  readStream_->setProperty(kStreamIDProperty, Value(static_cast<long long>(connectionInfo_->id)));
+  carryOn(*connectionInfo_, readStream_);
   return oldStream;
 }
 
@@ -363,17 +376,9 @@ std::shared_ptr<CFReadStream> HXHTTPRequest::joinOwnConnection(const std::string
         (c.expires && *c.expires <= poolNow()))
       ownConnection_.reset();
   }
-  if (!ownConnection_) {
-    ownConnection_ = std::make_shared<HXConnectionInfo>();
-    ownConnection_->id = ++cls().nextConnectionNumber;
-    ownConnection_->host = host;
-    ownConnection_->port = port;
-    ownConnection_->scheme = scheme;
-  }
-  ownConnection_->stream = readStream_;
+  if (!ownConnection_) ownConnection_ = newConnection(host, scheme, port);
   ownConnection_->expires.reset();
-  readStream_->setProperty(kCFStreamPropertyHTTPAttemptPersistentConnection, Value(true));
-  readStream_->setProperty(kStreamIDProperty, Value(static_cast<long long>(ownConnection_->id)));
+  carryOn(*ownConnection_, readStream_);
   return oldStream;
 }
 

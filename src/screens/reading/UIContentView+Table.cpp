@@ -707,7 +707,3 @@ void UIContentView::checkForHelp() {
   window->addSubview(overlay);
   performSelectorAfterDelay(close, Value(), kDetailHelpSeconds);
 }
-
-void UIContentView::closeHelp(const Value&) {
-  closeDetailHelp();
-}

@@ -121,7 +121,6 @@ class UIContentView : public UIBaseView,
   // or not this view still lives (a memory warning builds the detail anew under it); a detail
   // that finds it already up shows no second one.
   void checkForHelp();
-  void closeHelp(const Value& sender);
   // A picture of the item arrived: the content cell grows, animated.
   void reloadContentCell();
   void moveTableCellView();

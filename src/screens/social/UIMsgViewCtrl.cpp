@@ -475,8 +475,7 @@ void UIMsgViewCtrl::send(const Value&) {
 }
 
 bool UIMsgViewCtrl::writeDraft(const std::string& text, NSErrorPtr* refused) {
-  return CommentDrafts::keep(weiboId_, {text, bCommentAndRepost_ ? "1" : "0"},
-                             *refused ? nullptr : refused);
+  return CommentDrafts::keep(weiboId_, {text, bCommentAndRepost_ ? "1" : "0"}, refused);
 }
 
 bool UIMsgViewCtrl::keepDraft() {

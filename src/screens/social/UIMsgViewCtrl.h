@@ -118,8 +118,8 @@ class UIMsgViewCtrl : public UIViewCtrl,
   }
   void showSametime();
   void post(RequestType type, std::vector<Value> data);
-  // Writes the text, the post and the switch as the draft; false, with the first refusal, when
-  // the storage would not take it.
+  // Writes the text and the switch as the post's draft; false, with the refusal, when the
+  // storage would not take it.
   bool writeDraft(const std::string& text, NSErrorPtr* refused);
   // 返回's keeping of what the reader changed; false when the storage refused it.
   bool keepDraft();

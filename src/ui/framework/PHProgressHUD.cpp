@@ -50,10 +50,15 @@ void moveToY(const std::shared_ptr<UIView>& view, CGFloat y) {
   view->setFrame(f);
 }
 
-void slideToY(const std::shared_ptr<UIView>& view, CGFloat y) {
+// Slides the view to y; `ended`, when set, runs as the slide ends, unless the view has gone.
+void slideToY(const std::shared_ptr<UIView>& view, CGFloat y, Selector ended = {}) {
   UIView::beginAnimations();
   UIView::setAnimationDuration(kBarSlideSeconds);
   UIView::setAnimationTransition(UIViewAnimationTransition::None, view, true);
+  if (ended) {
+    UIView::setAnimationDelegate(std::weak_ptr<UIView>(view));
+    UIView::setAnimationDidStopSelector(std::move(ended));
+  }
   moveToY(view, y);
   UIView::commitAnimations();
 }
@@ -62,15 +67,9 @@ void slideToY(const std::shared_ptr<UIView>& view, CGFloat y) {
 // over whatever is above the view.  A strip called down again on its way stays shown.
 void slideUpAndHide(const std::shared_ptr<UIView>& strip, CGFloat y) {
   std::weak_ptr<UIView> weak = strip;
-  UIView::beginAnimations();
-  UIView::setAnimationDuration(kBarSlideSeconds);
-  UIView::setAnimationTransition(UIViewAnimationTransition::None, strip, true);
-  UIView::setAnimationDelegate(weak);
-  UIView::setAnimationDidStopSelector(Selector("setHidden:", weak, [weak, y](const Value&) {
-    if (auto s = weak.lock(); s && s->frame().origin.y == y) s->setHidden(true);
-  }));
-  moveToY(strip, y);
-  UIView::commitAnimations();
+  slideToY(strip, y, Selector("setHidden:", weak, [weak, y](const Value&) {
+             if (auto s = weak.lock(); s && s->frame().origin.y == y) s->setHidden(true);
+           }));
 }
 
 // The strip of a view, or the strip itself.

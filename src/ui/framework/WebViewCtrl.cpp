@@ -8,11 +8,11 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
-#include "UIKit/UILabel.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
+#include "core/LoadFailedMessage.h"
 #include "core/NSObject+UIViewBusy.h"
 #include "ui/framework/UIYBToolBar.h"
 #include "ui/framework/WebPageElsewhere.h"
@@ -242,8 +242,7 @@ void WebViewCtrl::detailedWatchTUI() {
 }
 
 void WebViewCtrl::webViewDidStartLoad(UIWebView& view) {
-  if (auto failed = this->view()->viewWithTag(kLoadFailedTag)) failed->removeFromSuperview();
-  view.setHidden(false);
+  hideLoadFailedMessage(*this->view(), view, kLoadFailedTag);
   showNetworkIndicator(true);
   view.setMediaPlaybackRequiresUserAction(false);
   if (btnBack_) btnBack_->setEnabled(false);
@@ -265,22 +264,8 @@ void WebViewCtrl::webViewDidFailLoadWithError(UIWebView& view, const NSErrorPtr&
   loadEnded();
   if (promptWhenPageElsewhere(error)) return;
   // A page shown stays: the reader goes on from it.  With none, the blank would say nothing.
-  if (!view.page()) showLoadFailed();
-}
-
-void WebViewCtrl::showLoadFailed() {
-  if (!myWebView_ || view()->viewWithTag(kLoadFailedTag)) return;
-  myWebView_->endEditing(true);
-  myWebView_->setHidden(true);
-  auto message = std::make_shared<UILabel>(myWebView_->frame());
-  message->setTag(kLoadFailedTag);
-  message->setText(loadFailedText_);
-  message->setNumberOfLines(0);
-  message->setTextAlignment(UITextAlignmentCenter);
-  message->setTextColor(UIColor::colorWithWhite(0.3, 1));
-  message->setFont(UIFont::systemFontOfSize(15));
-  message->setBackgroundColor(UIColor::whiteColor());
-  view()->insertSubviewAboveSubview(message, myWebView_);
+  if (!view.page() && myWebView_)
+    showLoadFailedMessage(this->view(), myWebView_, kLoadFailedTag, loadFailedText_);
 }
 
 void WebViewCtrl::loadEnded() {

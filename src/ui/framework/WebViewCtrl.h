@@ -102,7 +102,6 @@ class WebViewCtrl : public UIViewCtrl, public UIWebViewDelegate {
  private:
   void updateHistoryButtons();
   void loadEnded();
-  void showLoadFailed();
 
   std::shared_ptr<UIActivityIndicatorView> activityView_;
   bool needPost_ = false;
