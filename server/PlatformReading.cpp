@@ -277,21 +277,4 @@ size_t PlatformReading::pagesBefore(const RecordedRequest& r, size_t total) {
   return before > total / count ? total : std::min(total, before * count);
 }
 
-PlatformReading::Json PlatformReading::page(const std::vector<StatusRef>& statuses,
-                                            const RecordedRequest& r, bool byMaxId) {
-  const size_t total = statuses.size();
-  const size_t count = size_t(countOf(r));
-  std::vector<StatusRef> shown;
-  if (byMaxId) {
-    shown = pageFrom(statuses, idOf(r.param("max_id")), count, [](const StatusRef& e) {
-              return e->id;
-            }).first;
-  } else {
-    const size_t skip = pagesBefore(r, total);
-    shown.assign(statuses.begin() + long(skip),
-                 statuses.begin() + long(std::min(total, skip + count)));
-  }
-  return {{"statuses", statusList(shown)}, {"total_number", total}};
-}
-
 }  // namespace zept::server

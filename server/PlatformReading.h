@@ -1,10 +1,11 @@
 // How the platform builds an answer of its "/2/" reads without its lock: under the lock a request
 // picks what its answer shows from the status index (StatusIndex.h: a page of an author's
-// statuses, a status's reposts), and the answer is built once the lock is let go.  What the JSON
-// tells beside the statuses themselves comes in short visits, each for a whole list at once: to
-// the platform, under its lock, for the statuses' reposts and originals and the accounts' facts
-// (PlatformFacts), and to the content server beside it, under its lock alone, for the comments,
-// likes and favourites it keeps (ReaderRecords).
+// statuses, of those naming an account, of the accounts one follows, a status's reposts), and
+// the answer is built once the lock is let go.  What the JSON tells beside the statuses
+// themselves comes in short visits, each for a whole list at once: to the platform, under its
+// lock, for the statuses' reposts and originals and the accounts' facts (PlatformFacts), and to
+// the content server beside it, under its lock alone, for the comments, likes and favourites it
+// keeps (ReaderRecords).
 //
 // A page costs its size: every visit is for the statuses and accounts it shows, never a walk of
 // every status.
@@ -86,8 +87,6 @@ class PlatformReading {
   // A comment with the status it is on and, when `sameStatus` (the comments on that status)
   // holds the comment it answers, that one too.
   Json commentJson(const Json& comment, const std::vector<Json>* sameStatus = nullptr);
-  // The statuses (newest first) as a page, "page"/"count" or "max_id"/"count" applied.
-  Json page(const std::vector<StatusRef>& statuses, const RecordedRequest& r, bool byMaxId);
   // The statuses' JSON, what they show learnt first.
   Json statusList(const std::vector<StatusRef>& statuses);
   // The comments' JSON, their accounts and statuses learnt first.

@@ -11,11 +11,10 @@
 namespace zept::server {
 
 // The reads build their answers once the lock is let go (later()): under it they pick what the
-// answer shows from the index, which costs what they pick (a page of an author's statuses, a
-// status's reposts), and look up what the index does not tell (the account a request names, whom
-// the viewer follows).  A read that searches every status's text (the mentions) takes the list of
-// statuses under the lock and searches it outside; the friends timeline takes the lists of the
-// accounts followed and merges them outside.
+// answer shows from the index, which costs what they pick (a page of an author's statuses, of
+// those naming the viewer, of the accounts the viewer follows, a status's reposts) and the
+// lists' counts, and look up what the index does not tell (the account a request names, whom
+// the viewer follows).
 
 ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
@@ -30,12 +29,12 @@ ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t view
 }
 
 ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
-  std::string at = "@" + userById(viewer)->value("screen_name", "");
-  return later(viewer, [&r, at, all = index_.all()](PlatformReading& reading) {
-    std::vector<StatusRef> found;
-    for (const StatusRef& s : all)
-      if (s->record->value("text", "").find(at) != std::string::npos) found.push_back(s);
-    return json(reading.page(found, r, false));
+  const std::string name = userById(viewer)->value("screen_name", "");
+  const size_t total = index_.countNaming(name);
+  std::vector<StatusRef> shown =
+      index_.newestNaming(name, PlatformReading::pagesBefore(r, total), size_t(countOf(r)));
+  return later(viewer, [shown = std::move(shown), total](PlatformReading& reading) {
+    return json({{"statuses", reading.statusList(shown)}, {"total_number", total}});
   });
 }
 
@@ -44,15 +43,12 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
   authors.push_back(viewer);
   std::sort(authors.begin(), authors.end());
   authors.erase(std::unique(authors.begin(), authors.end()), authors.end());
-  std::vector<StatusRef> found;
-  for (int64_t author : authors) {
-    std::vector<StatusRef> theirs = index_.allOf(author);
-    found.insert(found.end(), theirs.begin(), theirs.end());
-  }
-  return later(viewer, [&r, found = std::move(found)](PlatformReading& reading) mutable {
-    std::sort(found.begin(), found.end(),
-              [](const StatusRef& a, const StatusRef& b) { return a->newerThan(*b); });
-    return json(reading.page(found, r, true));
+  size_t total = 0;
+  for (int64_t author : authors) total += index_.countOf(author);
+  std::vector<StatusRef> shown =
+      index_.newestOfAll(authors, idOf(r.param("max_id")), size_t(countOf(r)));
+  return later(viewer, [shown = std::move(shown), total](PlatformReading& reading) {
+    return json({{"statuses", reading.statusList(shown)}, {"total_number", total}});
   });
 }
 
@@ -235,9 +231,7 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
   if (uid != 0 && uid != viewer) return error(r, kErrAuthFailed, "auth faild!", 403);
   std::map<std::string, int> reset;
   if (auto it = resetCounters_.find(viewer); it != resetCounters_.end()) reset = it->second;
-  std::string at = "@" + userById(viewer)->value("screen_name", "");
-  // The statuses of the accounts the viewer follows are counted here; the mentions are looked
-  // for outside the lock.
+  const size_t mentioned = index_.countNaming(userById(viewer)->value("screen_name", ""));
   std::vector<int64_t> followed = followedBy(viewer);
   std::sort(followed.begin(), followed.end());
   followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
@@ -245,13 +239,10 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
   for (int64_t author : followed) fromFollowed += index_.countOf(author);
   auto found = followerCount_.find(viewer);
   const int followers = found == followerCount_.end() ? 0 : found->second;
-  return later(viewer, [reset, at, all = index_.all(), statusCount = static_cast<int>(fromFollowed),
+  return later(viewer, [reset, mentionsCount = static_cast<int>(mentioned),
+                        statusCount = static_cast<int>(fromFollowed),
                         followers](PlatformReading& reading) {
     auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
-    const auto mentionsCount =
-        static_cast<int>(std::count_if(all.begin(), all.end(), [&](const StatusRef& s) {
-          return s->record->value("text", "").find(at) != std::string::npos;
-        }));
     const int commentsCount = static_cast<int>(reading.commentsToAuthor(reading.viewer()).size());
     return json({{"status", counted("status", statusCount)},
                  {"follower", counted("follower", followers)},

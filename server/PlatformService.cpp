@@ -397,6 +397,7 @@ void PlatformService::addUser(Json user) {
     throw std::runtime_error("platform data: two accounts are numbered " + std::to_string(id));
   newestUserId_ = std::max(newestUserId_, id);
   nameIndex_.emplace(user.value("screen_name", ""), index);
+  index_.addName(user.value("screen_name", ""));
   if (std::string login = user.value("login", ""); !login.empty()) {
     loginIndex_.emplace(login, index);
     loginKeyIndex_[loginKey(login)].push_back(index);

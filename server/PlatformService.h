@@ -5,9 +5,10 @@
 // token's account, a page of the status index: StatusIndex.h, which a change adds to rather than
 // makes anew) and builds the page outside it, coming back for the facts of the statuses and
 // accounts it shows in one short visit (PlatformReading.h); a posted picture is read from its
-// file outside it.  A read that searches every status's text (the mentions) takes the list of
-// statuses under it, and searches outside it; the friends timeline takes the lists of the
-// accounts followed, and merges them outside it.
+// file outside it.  The index keeps the statuses naming each account (the mentions, and their
+// count in the unread counters) and merges the timelines of the accounts followed a page at a
+// time, so no read walks every status under it.  A registration looks for its new screen name
+// in every status's text once, under it.
 //
 // Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
 // token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes

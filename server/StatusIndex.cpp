@@ -26,6 +26,8 @@ StatusRef StatusEntry::of(nlohmann::json record, int64_t post) {
   entry->parent = parent != entry->shows ? parent : 0;
   entry->post = post;
   entry->record = std::make_shared<const nlohmann::json>(std::move(record));
+  if (auto text = entry->record->find("text"); text != entry->record->end() && text->is_string())
+    entry->text = text->get_ref<const std::string&>();
   return entry;
 }
 
@@ -53,12 +55,50 @@ std::vector<int64_t> StatusIndex::repostedIn(const StatusEntry& status) {
   return lists;
 }
 
+std::set<std::string_view> StatusIndex::namesIn(std::string_view text) const {
+  std::set<std::string_view> found;
+  for (size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+    // The names what follows the "@" begins with, longest first: each look-up takes the greatest
+    // name not after what is left to match, which either is one of them or shares a shorter
+    // beginning with it than what is left, so what is left shrinks every time.
+    std::string_view left = text.substr(at + 1, longestName_);
+    for (;;) {
+      auto greatest = names_.upper_bound(left);
+      if (greatest == names_.begin()) break;
+      const std::string_view name = *std::prev(greatest);
+      const size_t most = std::min(name.size(), left.size());
+      size_t same = 0;
+      while (same < most && name[same] == left[same]) ++same;
+      if (same < name.size()) {
+        left = left.substr(0, same);
+        continue;
+      }
+      found.insert(name);
+      if (name.empty()) break;
+      left = left.substr(0, name.size() - 1);
+    }
+  }
+  return found;
+}
+
 void StatusIndex::add(StatusRef status) {
   remove(status->id);
   byId_.emplace(status->id, status);
   insert(byAuthor_[status->author], status);
   for (int64_t reposted : repostedIn(*status)) insert(reposts_[reposted], status);
+  for (std::string_view name : namesIn(status->text)) insert(naming_[name], status);
   insert(all_, status);
+}
+
+void StatusIndex::addName(const std::string& screenName) {
+  const auto [name, added] = names_.insert(screenName);
+  if (!added) return;
+  longestName_ = std::max(longestName_, screenName.size());
+  const std::string at = "@" + screenName;
+  List naming;
+  for (const StatusRef& status : all_)
+    if (status->text.find(at) != std::string_view::npos) naming.push_back(status);
+  if (!naming.empty()) naming_.emplace(*name, std::move(naming));
 }
 
 void StatusIndex::remove(int64_t id) {
@@ -66,7 +106,7 @@ void StatusIndex::remove(int64_t id) {
   if (found == byId_.end()) return;
   const StatusRef status = std::move(found->second);
   byId_.erase(found);
-  auto fromList = [&](std::unordered_map<int64_t, List>& lists, int64_t key) {
+  auto fromList = [&](auto& lists, auto key) {
     auto list = lists.find(key);
     if (list == lists.end()) return;
     erase(list->second, *status);
@@ -74,6 +114,7 @@ void StatusIndex::remove(int64_t id) {
   };
   fromList(byAuthor_, status->author);
   for (int64_t reposted : repostedIn(*status)) fromList(reposts_, reposted);
+  for (std::string_view name : namesIn(status->text)) fromList(naming_, name);
   erase(all_, *status);
 }
 
@@ -119,6 +160,65 @@ std::vector<StatusRef> StatusIndex::newestOf(int64_t author, size_t skip, size_t
 
 std::vector<StatusRef> StatusIndex::allOf(int64_t author) const {
   return newestOf(author, 0, std::numeric_limits<size_t>::max());
+}
+
+std::vector<StatusRef> StatusIndex::newestOfAll(const std::vector<int64_t>& authors, int64_t maxId,
+                                                size_t count) const {
+  // Each author's list from its newest down: the statuses before `end` are not taken yet.
+  struct Place {
+    const List* list;
+    size_t end;
+    const StatusRef& next() const { return (*list)[end - 1]; }
+  };
+  std::vector<Place> places;
+  for (int64_t author : authors)
+    if (const List* list = listOf(byAuthor_, author)) places.push_back({list, list->size()});
+  if (maxId > 0) {
+    // The status the page begins with, and none newer than it taken.
+    StatusRef first = exactly(maxId);
+    if (first && std::find(authors.begin(), authors.end(), first->author) == authors.end())
+      first = nullptr;
+    if (!first) {
+      // Else the newest of each list's newest numbered below it.
+      for (const Place& p : places) {
+        size_t i = p.end;
+        while (i > 0 && (*p.list)[i - 1]->id > maxId) --i;
+        if (i > 0 && (!first || (*p.list)[i - 1]->newerThan(*first))) first = (*p.list)[i - 1];
+      }
+    }
+    if (!first) return {};
+    for (Place& p : places)
+      p.end =
+          size_t(std::partition_point(p.list->begin(), p.list->end(),
+                                      [&](const StatusRef& s) { return !s->newerThan(*first); }) -
+                 p.list->begin());
+  }
+  std::erase_if(places, [](const Place& p) { return p.end == 0; });
+  // The list whose next status is the newest on top.
+  auto older = [](const Place& a, const Place& b) { return b.next()->newerThan(*a.next()); };
+  std::make_heap(places.begin(), places.end(), older);
+  std::vector<StatusRef> out;
+  while (out.size() < count && !places.empty()) {
+    std::pop_heap(places.begin(), places.end(), older);
+    Place& taken = places.back();
+    out.push_back(taken.next());
+    if (--taken.end == 0)
+      places.pop_back();
+    else
+      std::push_heap(places.begin(), places.end(), older);
+  }
+  return out;
+}
+
+size_t StatusIndex::countNaming(const std::string& screenName) const {
+  auto found = naming_.find(screenName);
+  return found == naming_.end() ? 0 : found->second.size();
+}
+
+std::vector<StatusRef> StatusIndex::newestNaming(const std::string& screenName, size_t skip,
+                                                 size_t count) const {
+  auto found = naming_.find(screenName);
+  return newestFirst(found == naming_.end() ? nullptr : &found->second, skip, count);
 }
 
 size_t StatusIndex::repostCount(int64_t id) const {
