@@ -31,21 +31,51 @@ StatusRef StatusEntry::of(nlohmann::json record, int64_t post) {
   return entry;
 }
 
-void StatusIndex::insert(List& list, const StatusRef& status) {
-  list.insert(std::upper_bound(list.begin(), list.end(), status, olderThan), status);
+size_t StatusIndex::insert(List& list, const StatusRef& status) {
+  const auto at =
+      list.insert(std::upper_bound(list.begin(), list.end(), status, olderThan), status);
+  return size_t(at - list.begin());
 }
 
-void StatusIndex::erase(List& list, const StatusEntry& status) {
+size_t StatusIndex::erase(List& list, const StatusEntry& status) {
   // Its place by its order, then the entry itself among any of the same time and id.
   auto it =
       std::lower_bound(list.begin(), list.end(), status,
                        [](const StatusRef& a, const StatusEntry& b) { return b.newerThan(*a); });
   for (; it != list.end() && !it->get()->newerThan(status); ++it) {
     if (it->get() == &status) {
+      const size_t at = size_t(it - list.begin());
       list.erase(it);
-      return;
+      return at;
     }
   }
+  return std::string::npos;
+}
+
+void StatusIndex::AuthorList::add(const StatusRef& status) {
+  const size_t at = insert(statuses, status);
+  const int64_t id = status->id;
+  lowest.insert(lowest.begin() + long(at), at < lowest.size() ? std::min(id, lowest[at]) : id);
+  for (size_t i = at; i-- > 0 && lowest[i] > id;) lowest[i] = id;
+}
+
+void StatusIndex::AuthorList::remove(const StatusEntry& status) {
+  const size_t at = erase(statuses, status);
+  if (at == std::string::npos) return;
+  lowest.erase(lowest.begin() + long(at));
+  for (size_t i = at; i-- > 0;) {
+    const int64_t now =
+        i + 1 < lowest.size() ? std::min(statuses[i]->id, lowest[i + 1]) : statuses[i]->id;
+    if (now == lowest[i]) break;
+    lowest[i] = now;
+  }
+}
+
+size_t StatusIndex::AuthorList::endAtMost(int64_t id) const {
+  // The lowest grow from the oldest to the newest.
+  return size_t(
+      std::partition_point(lowest.begin(), lowest.end(), [id](int64_t low) { return low <= id; }) -
+      lowest.begin());
 }
 
 std::vector<int64_t> StatusIndex::repostedIn(const StatusEntry& status) {
@@ -84,7 +114,7 @@ std::set<std::string_view> StatusIndex::namesIn(std::string_view text) const {
 void StatusIndex::add(StatusRef status) {
   remove(status->id);
   byId_.emplace(status->id, status);
-  insert(byAuthor_[status->author], status);
+  byAuthor_[status->author].add(status);
   for (int64_t reposted : repostedIn(*status)) insert(reposts_[reposted], status);
   for (std::string_view name : namesIn(status->text)) insert(naming_[name], status);
   insert(all_, status);
@@ -112,7 +142,10 @@ void StatusIndex::remove(int64_t id) {
     erase(list->second, *status);
     if (list->second.empty()) lists.erase(list);
   };
-  fromList(byAuthor_, status->author);
+  if (auto author = byAuthor_.find(status->author); author != byAuthor_.end()) {
+    author->second.remove(*status);
+    if (author->second.statuses.empty()) byAuthor_.erase(author);
+  }
   for (int64_t reposted : repostedIn(*status)) fromList(reposts_, reposted);
   for (std::string_view name : namesIn(status->text)) fromList(naming_, name);
   erase(all_, *status);
@@ -133,6 +166,11 @@ StatusRef StatusIndex::exactly(int64_t id) const {
   return found == byId_.end() ? nullptr : found->second;
 }
 
+const StatusIndex::AuthorList* StatusIndex::authorList(int64_t author) const {
+  auto found = byAuthor_.find(author);
+  return found == byAuthor_.end() ? nullptr : &found->second;
+}
+
 const StatusIndex::List* StatusIndex::listOf(const std::unordered_map<int64_t, List>& lists,
                                              int64_t key) const {
   auto found = lists.find(key);
@@ -150,12 +188,13 @@ std::vector<StatusRef> StatusIndex::newestFirst(const List* list, size_t skip, s
 }
 
 size_t StatusIndex::countOf(int64_t author) const {
-  const List* list = listOf(byAuthor_, author);
-  return list ? list->size() : 0;
+  const AuthorList* list = authorList(author);
+  return list ? list->statuses.size() : 0;
 }
 
 std::vector<StatusRef> StatusIndex::newestOf(int64_t author, size_t skip, size_t count) const {
-  return newestFirst(listOf(byAuthor_, author), skip, count);
+  const AuthorList* list = authorList(author);
+  return newestFirst(list ? &list->statuses : nullptr, skip, count);
 }
 
 std::vector<StatusRef> StatusIndex::allOf(int64_t author) const {
@@ -166,13 +205,14 @@ std::vector<StatusRef> StatusIndex::newestOfAll(const std::vector<int64_t>& auth
                                                 size_t count) const {
   // Each author's list from its newest down: the statuses before `end` are not taken yet.
   struct Place {
-    const List* list;
+    const AuthorList* author;
     size_t end;
-    const StatusRef& next() const { return (*list)[end - 1]; }
+    const StatusRef& next() const { return author->statuses[end - 1]; }
   };
   std::vector<Place> places;
   for (int64_t author : authors)
-    if (const List* list = listOf(byAuthor_, author)) places.push_back({list, list->size()});
+    if (const AuthorList* list = authorList(author))
+      places.push_back({list, list->statuses.size()});
   if (maxId > 0) {
     // The status the page begins with, and none newer than it taken.
     StatusRef first = exactly(maxId);
@@ -181,17 +221,20 @@ std::vector<StatusRef> StatusIndex::newestOfAll(const std::vector<int64_t>& auth
     if (!first) {
       // Else the newest of each list's newest numbered below it.
       for (const Place& p : places) {
-        size_t i = p.end;
-        while (i > 0 && (*p.list)[i - 1]->id > maxId) --i;
-        if (i > 0 && (!first || (*p.list)[i - 1]->newerThan(*first))) first = (*p.list)[i - 1];
+        const size_t end = p.author->endAtMost(maxId);
+        if (end == 0) continue;
+        const StatusRef& newest = p.author->statuses[end - 1];
+        if (!first || newest->newerThan(*first)) first = newest;
       }
     }
     if (!first) return {};
-    for (Place& p : places)
+    for (Place& p : places) {
+      const List& list = p.author->statuses;
       p.end =
-          size_t(std::partition_point(p.list->begin(), p.list->end(),
+          size_t(std::partition_point(list.begin(), list.end(),
                                       [&](const StatusRef& s) { return !s->newerThan(*first); }) -
-                 p.list->begin());
+                 list.begin());
+    }
   }
   std::erase_if(places, [](const Place& p) { return p.end == 0; });
   // The list whose next status is the newest on top.

@@ -72,8 +72,7 @@ class StatusIndex {
   // The statuses of several authors (each named once) as one list newest first: `count` of them
   // from the one numbered `maxId` when one of them is, else from the newest numbered below it
   // (ids of the platform's own and of the content server's are of two series, so the place
-  // counts, not the number: pageFrom in ServiceReplies.h); from the newest for `maxId` 0.  For a
-  // `maxId` none of them bears, finding where the page begins costs the statuses newer than that.
+  // counts, not the number: pageFrom in ServiceReplies.h); from the newest for `maxId` 0.
   std::vector<StatusRef> newestOfAll(const std::vector<int64_t>& authors, int64_t maxId,
                                      size_t count) const;
   // The statuses whose text holds "@" and the screen name (added before: addName), newest first.
@@ -89,8 +88,23 @@ class StatusIndex {
  private:
   // Oldest first, so that a new status, the newest as a rule, is appended.
   using List = std::vector<StatusRef>;
-  static void insert(List& list, const StatusRef& status);
-  static void erase(List& list, const StatusEntry& status);
+  // The place it goes to; the place it was at (npos when it was not there).
+  static size_t insert(List& list, const StatusRef& status);
+  static size_t erase(List& list, const StatusEntry& status);
+  // An author's statuses, with the lowest id of each and those newer than it, so that the newest
+  // numbered at most an id is found by halving.  A status added or taken away changes the lowest
+  // of those older than it that it is or was the lowest for: none as a rule, where ids grow with
+  // time.
+  struct AuthorList {
+    List statuses;
+    std::vector<int64_t> lowest;
+
+    void add(const StatusRef& status);
+    void remove(const StatusEntry& status);
+    // The place after the newest status numbered at most `id`: 0 for none.
+    size_t endAtMost(int64_t id) const;
+  };
+  const AuthorList* authorList(int64_t author) const;
   static std::vector<StatusRef> newestFirst(const List* list, size_t skip, size_t count);
   const List* listOf(const std::unordered_map<int64_t, List>& lists, int64_t key) const;
   // The lists of reposts a status is in: of the status it shows, and of its parent.
@@ -100,7 +114,7 @@ class StatusIndex {
 
   std::unordered_map<int64_t, StatusRef> byId_;
   std::unordered_map<int64_t, int64_t> earlier_;  // an earlier id: the id now
-  std::unordered_map<int64_t, List> byAuthor_;
+  std::unordered_map<int64_t, AuthorList> byAuthor_;
   std::unordered_map<int64_t, List> reposts_;
   // The screen names, and the statuses naming each.
   std::set<std::string, std::less<>> names_;

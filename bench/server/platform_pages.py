@@ -2,7 +2,7 @@
 """What long platform pages cost the others, on 127.0.0.1 only.
 
     bench/server/platform_pages.py [path/to/zept-server] [--statuses N] [--readers N]
-                                   [--count N] [--rounds N] [--pages a,b]
+                                   [--count N] [--rounds N] [--pages a,b] [--max-id N]
 
 A server with its platform beside it starts over a journal of N posts (12,000) of one account,
 which the platform publishes on that account's timeline; each names the demo reader ("@..."),
@@ -12,6 +12,8 @@ has N statuses to choose from:
   mentions          the reader's mentions, the first page of C
   unread_count      the reader's unread counters (its mentions counted among them)
   friends_timeline  the timeline of the accounts the reader follows, the first page of C
+--max-id asks for the friends timeline's page from that id on (1: below every status, so that
+the page is empty and finding where it begins is all it costs).
 For each page (all of them, or those --pages names) R readers (8) ask for it back to back, in
 rounds (20): in each, a bound reader's text post is timed twice and a sign-in with its token
 exchange once while the readers wait, and the same while they read.  The two sides take turns
@@ -68,6 +70,7 @@ def main():
     count = int(take_option(args, "--count", 100))
     rounds = int(take_option(args, "--rounds", 20))
     pages = take_option(args, "--pages", ",".join(PAGES)).split(",")
+    max_id = int(take_option(args, "--max-id", 0))
     for page in pages:
         if page not in PAGES:
             sys.exit("no page %s: one of %s" % (page, ", ".join(PAGES)))
@@ -77,7 +80,7 @@ def main():
         write_journal(os.path.join(work, "content"), statuses)
         server = Server(program, work)
         try:
-            met = run(server, statuses, readers, count, rounds, pages)
+            met = run(server, statuses, readers, count, rounds, pages, max_id)
         finally:
             server.stop()
     finally:
@@ -105,8 +108,10 @@ def reader(port, authority, page_path, reading, asking, stop, pages):
     pages.put(times)
 
 
-def page_path(page, token, count):
+def page_path(page, token, count, max_id=0):
     query = {"access_token": token}
+    if page == "friends_timeline" and max_id:
+        query.update(max_id=max_id)
     if page == "user_timeline":
         query.update(uid=AUTHOR, count=count)
     elif page == "unread_count":
@@ -117,7 +122,7 @@ def page_path(page, token, count):
     return path + "?" + urllib.parse.urlencode(query)
 
 
-def run(server, statuses, readers, count, rounds, pages):
+def run(server, statuses, readers, count, rounds, pages, max_id):
     token = sign_in(server, "reader@zept.example", "reader-pass")[1]
     assert token, "the demo reader could not sign in"
     c = content(server)
@@ -151,7 +156,8 @@ def run(server, statuses, readers, count, rounds, pages):
           "%d readers:" % (statuses, readers))
     met = True
     for page in pages:
-        met = measure(server, page, page_path(page, token, count), readers, rounds, post,
+        label = page + (" from max_id %d" % max_id if page == "friends_timeline" and max_id else "")
+        met = measure(server, label, page_path(page, token, count, max_id), readers, rounds, post,
                       signed_in) and met
     return met
 
