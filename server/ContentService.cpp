@@ -384,7 +384,7 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
     } else if (notYours) {
       reply = bindAgain(kNotYourAccount);
     } else if (bindingEnded) {
-      reply = bindAgain("微博授权已过期，请重新绑定");
+      reply = bindAgain("微博授权已失效，请重新绑定");
     } else if (writes && fieldBytes(r) > kMostWriteFieldBytes) {
       reply = failure("内容超过字数限制");
     } else if (writes) {
