@@ -49,8 +49,8 @@ struct RecordedRequest {
   // The disk refused part of an uploaded file as it came (full, failing, read-only): the rest of
   // the body was read and dropped, and the request is refused.
   bool storageRefused = false;
-  // The multipart body had more parts than the server takes: it was not read to the end, its
-  // parts are not kept and the request is refused.
+  // The multipart body had more parts than the server takes, or the URL-encoded form more
+  // fields: it was not read to the end, its parts are not kept and the request is refused.
   bool tooManyParts = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
