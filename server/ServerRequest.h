@@ -125,7 +125,7 @@ std::string loggedSecret(std::string_view secret);
 // as its first `prefix` bytes of text; a multipart body's files in the same `prefix` bytes as
 // its fields (each file's names, type and first bytes, read from the spool file when it went
 // there, while bytes are left); no more than the first `prefix` bytes of each query parameter
-// and header; every secret
+// and header, and no more than the first 64 headers, query parameters and fields; every secret
 // replaced by its loggedSecret, and each text in a string of its own size, so that nothing of
 // the request's larger buffers stays behind.
 RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix);

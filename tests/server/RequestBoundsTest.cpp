@@ -296,5 +296,33 @@ TEST(RequestBoundsTest, AFormOfAMillionEmptyFieldsIsRefusedOnEveryPortBeforeItIs
   expectMemoryAsItWas(before, run.memory());
 }
 
+// The request log keeps the last ten thousand requests, and kept every one of a request's four
+// thousand one-byte query parameters (an 8 KB address, within the bound), each with its strings'
+// room: 256 KB a request.  Three hundred such requests to each port leave the servers' memory
+// about as it was.
+TEST(RequestBoundsTest, ThreeHundredAddressesOfFourThousandParametersOnEachPortAreNotKeptWhole) {
+  ServerRun run("zept-bounds-query");
+  ASSERT_TRUE(run.started());
+  const std::vector<Door> doors =
+      run.doors("/lookup", "/2/users/show.json", "/prog/wapsite/sso/register.php");
+  // "a&" over and over to the longest address the bound lets through.
+  auto ask = [](const Door& door) {
+    const std::string end = " HTTP/1.1\r\nHost: api.ziza.example\r\nConnection: close\r\n\r\n";
+    const std::string start = "GET " + door.target + "?";
+    const int status = sendInPieces(door.port, door.tls, start, 7800, end, "a&").status;
+    return status != 0 && status != 414;
+  };
+  for (const Door& door : doors) EXPECT_TRUE(ask(door)) << door.name;
+  ResidentMemory before = run.memory();
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<void>> askers;
+  for (const Door& door : doors)
+    askers.push_back(std::async(std::launch::async, [&ask, &door] {
+      for (int i = 0; i < 300; ++i) ASSERT_TRUE(ask(door)) << door.name;
+    }));
+  for (auto& a : askers) a.get();
+  expectMemoryAsItWas(before, run.memory());
+}
+
 }  // namespace
 }  // namespace zept::server::testing
