@@ -126,14 +126,29 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       for (auto& p : parts) rec.formParams.emplace_back(p.name, p.content);
       rec.files = std::move(files);
     } else {
+      const bool form = lowercaseASCII(req.get_header_value("Content-Type"))
+                            .rfind("application/x-www-form-urlencoded", 0) == 0;
+      // A form's fields are counted as they come: the non-empty texts between its "&"s.
+      size_t fields = 0;
+      bool inField = false;
       (*reader)([&](const char* data, size_t length) {
         if (!take(length)) return false;
+        for (size_t i = 0; form && i < length; ++i) {
+          if (data[i] == '&') {
+            inField = false;
+          } else if (!inField) {
+            inField = true;
+            if (++fields > limits.mostFields) {
+              rec.tooManyParts = true;
+              std::string().swap(rec.body);
+              return false;
+            }
+          }
+        }
         rec.body.append(data, length);
         return true;
       });
-      if (lowercaseASCII(req.get_header_value("Content-Type"))
-              .rfind("application/x-www-form-urlencoded", 0) == 0)
-        rec.formParams = parseURLEncoded(rec.body);
+      if (form && !rec.tooManyParts) rec.formParams = parseURLEncoded(rec.body);
     }
   } else {
     rec.body = req.body;

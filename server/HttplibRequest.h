@@ -25,6 +25,11 @@ struct BodyLimits {
   // The most parts of a multipart body: a composer sends a handful.  At the next one the body
   // is not read on (the record is marked `tooManyParts`) and what came of it is not kept.
   size_t mostParts = 16;
+  // The most fields of a URL-encoded form: the app's forms have a few each.  At the
+  // next one the body is not read on (the record is marked `tooManyParts`, a form's fields being
+  // its parts) and no field is kept, so that a body of a million one-byte fields costs no more
+  // than its bytes.
+  size_t mostFields = 10000;
 };
 
 // With a reader the body is read through it (forms and multipart uploads); without, the body

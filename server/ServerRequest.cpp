@@ -314,12 +314,19 @@ std::string maskedURLEncoded(std::string_view text, size_t prefix) {
   return prefixOf(out, prefix);
 }
 
+// The most pairs of each kind (headers, query parameters, form fields) a logged request keeps:
+// the app sends a few dozen at most, and each pair kept takes its strings' room beside its bytes,
+// so that a query of four thousand one-byte parameters kept whole took 256 KB of the log.
+constexpr size_t kMostLoggedPairs = 64;
+
 Pairs maskedPairs(const Pairs& pairs, size_t prefix) {
   Pairs out;
-  out.reserve(pairs.size());
-  for (const auto& [name, value] : pairs)
+  out.reserve(std::min(pairs.size(), kMostLoggedPairs));
+  for (const auto& [name, value] : pairs) {
+    if (out.size() == kMostLoggedPairs) break;
     out.emplace_back(prefixOf(name, prefix),
                      isSecretName(name) ? loggedSecret(value) : prefixOf(value, prefix));
+  }
   return out;
 }
 
@@ -330,7 +337,7 @@ Pairs maskedFields(const Pairs& fields, size_t prefix) {
   Pairs out;
   size_t left = prefix;
   for (const auto& [name, value] : fields) {
-    if (left == 0) break;
+    if (left == 0 || out.size() == kMostLoggedPairs) break;
     std::string kept = prefixOf(name, left);
     left -= kept.size();
     std::string shown;

@@ -49,8 +49,8 @@ struct RecordedRequest {
   // The disk refused part of an uploaded file as it came (full, failing, read-only): the rest of
   // the body was read and dropped, and the request is refused.
   bool storageRefused = false;
-  // The multipart body had more parts than the server takes: it was not read to the end, its
-  // parts are not kept and the request is refused.
+  // The multipart body had more parts than the server takes, or the URL-encoded form more
+  // fields: it was not read to the end, its parts are not kept and the request is refused.
   bool tooManyParts = false;
   // Status of the reply; 0 while none has been sent (or when the connection was dropped).
   int status = 0;
@@ -125,7 +125,7 @@ std::string loggedSecret(std::string_view secret);
 // as its first `prefix` bytes of text; a multipart body's files in the same `prefix` bytes as
 // its fields (each file's names, type and first bytes, read from the spool file when it went
 // there, while bytes are left); no more than the first `prefix` bytes of each query parameter
-// and header; every secret
+// and header, and no more than the first 64 headers, query parameters and fields; every secret
 // replaced by its loggedSecret, and each text in a string of its own size, so that nothing of
 // the request's larger buffers stays behind.
 RecordedRequest loggedRequest(const RecordedRequest& r, size_t prefix);

@@ -26,6 +26,17 @@ std::string& sessionCache() {
   return v;
 }
 
+// Whether the text has an identifier's form: 40 lower-case hexadecimal characters, as every app
+// of the protocol makes one.  Any app can write a slot: a record whose identifier has any other
+// form (kilobytes, line breaks, bytes that are not text) holds none, and would otherwise go out
+// with every request as this device's.
+bool isIdentifier(const Value& id) {
+  if (!id.isString() || id.string().size() != 40) return false;
+  for (char c : id.string())
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 std::string slotName(int n) {
   return std::string(kSharedUDIDSlotPrefix) + std::to_string(n);
 }
@@ -74,7 +85,7 @@ std::string compute(NSErrorPtr* error) {
   if (stored.isDictionary()) {
     local = mutableCopyOf(stored);
     Value id = local->objectForKey(kSharedUDIDKey);
-    if (id.isString()) value = id.string();
+    if (isIdentifier(id)) value = id.string();
     Value slot = local->objectForKey(kSharedUDIDSlotKey);
     if (slot.isString()) ownSlot = slot.string();
     optedOutDate = local->objectForKey(kSharedUDIDOptOutKey);
@@ -102,7 +113,7 @@ std::string compute(NSErrorPtr* error) {
     }
     Value dict = SharedUDID::_getDictFromPasteboard(board);
     Value id = dict[kSharedUDIDKey];
-    if (!id.isString()) {
+    if (!isIdentifier(id)) {
       if (availableSlot.empty()) availableSlot = name;
     } else {
       if (frequency[std::string(id.string())]++ == 0) order.emplace_back(id.string());
@@ -132,8 +143,11 @@ std::string compute(NSErrorPtr* error) {
       local->setObject(Value(value), kSharedUDIDKey);
       local->setObject(Value(appUID), kSharedUDIDAppUIDKey);
       local->setObject(optedOut ? optedOutDate : Value::date(ClockNow()), kSharedUDIDCreatedKey);
-      save = true;
+    } else {
+      // A record without an identifier of its form takes the one found.
+      local->setObject(Value(value), kSharedUDIDKey);
     }
+    save = true;
   }
   if (local && local->objectForKey(kSharedUDIDAppUIDKey).isNil()) {
     local->setObject(Value(appUID), kSharedUDIDAppUIDKey);

@@ -257,4 +257,35 @@ TEST(SharedUDID, NothingInASlotsPlaceHoldsTheIdentifierUp) {
   EXPECT_TRUE(std::filesystem::is_directory(slotFile(1)));
 }
 
+// Any app can write a slot, and the identifier goes out with this app's requests: one of any
+// form but the protocol's 40 lower-case hexadecimal characters is not taken, even where most
+// slots hold it, and neither is such a one in this app's own stored record.
+TEST(SharedUDID, IdentifiersOfAnyOtherFormAreNotTaken) {
+  const std::string forms[] = {
+      std::string(3000, 'a'),
+      kOther.substr(0, 20) + "\r\nX-Forwarded-For: 10.0.0.1",
+      "0123456789ABCDEF0123456789ABCDEF01234567",
+      kOther.substr(0, 39),
+      kOther + "0",
+      "",
+  };
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form.substr(0, 60));
+    for (int slot = 0; slot < 4; ++slot) UIPasteboard::removePasteboardWithName(slotName(slot));
+    NSUserDefaults::standardUserDefaults()->setObject(
+        Value::dictionaryOf({{"SharedUDID", Value(form)}, {"SharedUDID_appUID", Value("ME")}}),
+        "SharedUDID");
+    for (int slot = 0; slot < 3; ++slot) otherAppWrites(slot, form, "APP-" + std::to_string(slot));
+    otherAppWrites(3, kOther, "APP-3");
+    NSErrorPtr error;
+    EXPECT_EQ(SharedUDID::valueWithError(&error), kOther);
+    EXPECT_EQ(error->code(), 0);
+    // The first slot was free to take, and the stored record holds the identifier taken.
+    EXPECT_EQ(slotRecord(0)["SharedUDID"], Value(kOther));
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("SharedUDID")["SharedUDID"],
+              Value(kOther));
+    SharedUDID::setOptOut(false);  // forgets the process's value
+  }
+}
+
 }  // namespace

@@ -33,6 +33,51 @@ constexpr const char* kSignInPage =
     "/oauth2/authorize?client_id=2718093456&redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback."
     "aspx";
 
+// The program run with its platform, in a home of its own, as a stranger finds it: its three
+// ports, each with a request of the stranger's, and its memory.  Ended with the run.
+class ServerRun {
+ public:
+  explicit ServerRun(const std::string& name)
+      : home_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(home_);
+    process_ = spawnServer({"--port", "0", "--platform", (home_ / "platform").string()});
+    said_ = startedRun(process_);
+    started_ = said_.count("port") && said_.count("platform port") &&
+               said_.count("platform site port") && said_.count("platform authority");
+    if (started_) tls_ = testClientContext(said_["platform authority"]);
+  }
+  ~ServerRun() {
+    if (tls_) SSL_CTX_free(tls_);
+    kill(process_.pid, SIGTERM);
+    EXPECT_EQ(0, waitExit(process_.pid));
+    close(process_.out);
+    std::filesystem::remove_all(home_);
+  }
+  bool started() const { return started_; }
+  std::vector<Door> doors(std::string content, std::string api, std::string site) {
+    return {{"content", std::stoi(said_["port"]), nullptr, std::move(content)},
+            {"platform api", std::stoi(said_["platform port"]), tls_, std::move(api)},
+            {"platform site", std::stoi(said_["platform site port"]), nullptr, std::move(site)}};
+  }
+  ResidentMemory memory() const { return residentMemory(process_.pid); }
+
+ private:
+  std::filesystem::path home_;
+  Process process_;
+  std::map<std::string, std::string> said_;
+  bool started_ = false;
+  SSL_CTX* tls_ = nullptr;
+};
+
+// Prints the memory before and after and checks that what was refused is not kept: a few threads
+// more may have started.
+void expectMemoryAsItWas(const ResidentMemory& before, const ResidentMemory& after) {
+  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
+              after.now, after.peak);
+  EXPECT_LT(after.now - before.now, 24 * 1024);
+  EXPECT_LT(after.peak - std::max(before.peak, before.now), 32 * 1024);
+}
+
 // `lines` header lines of `each` bytes (with their CRLF) named X-Pad-N.
 std::string paddingHeaders(size_t lines, size_t each) {
   std::string out;
@@ -100,26 +145,17 @@ TEST(RequestBoundsTest, HeadsPastTheirBoundsAreAnsweredAtOnceOnEveryPortAndTheRe
 // The probe, on a server run as a process: six 40 MB headers at once to each of its
 // three ports, then a 40 MB address to each, leave its resident memory where it was.
 TEST(RequestBoundsTest, SixFortyMegabyteHeadersOnEachPortLeaveTheServersMemoryAsItWas) {
-  auto home =
-      std::filesystem::temp_directory_path() / ("zept-bounds-run-" + std::to_string(getpid()));
-  std::filesystem::remove_all(home);
-  Process p = spawnServer({"--port", "0", "--platform", (home / "platform").string()});
-  auto said = startedRun(p);
-  ASSERT_TRUE(said.count("port") && said.count("platform port") &&
-              said.count("platform site port") && said.count("platform authority"));
-  SSL_CTX* tls = testClientContext(said["platform authority"]);
-  const std::vector<Door> doors = {
-      {"content", std::stoi(said["port"]), nullptr, "/lookup?id=586471234"},
-      {"platform api", std::stoi(said["platform port"]), tls, kSignInPage},
-      {"platform site", std::stoi(said["platform site port"]), nullptr,
-       "/prog/wapsite/sso/register.php?backURL=x"}};
+  ServerRun run("zept-bounds-run");
+  ASSERT_TRUE(run.started());
+  const std::vector<Door> doors =
+      run.doors("/lookup?id=586471234", kSignInPage, "/prog/wapsite/sso/register.php?backURL=x");
   // Each port has served a request before memory is first read.
   for (const Door& door : doors)
     EXPECT_EQ(200, sendInPieces(door.port, door.tls, "GET " + door.target + " HTTP/1.1\r\n", 0,
                                 "Host: api.ziza.example\r\nConnection: close\r\n\r\n")
                        .status)
         << door.name;
-  ResidentMemory before = residentMemory(p.pid);
+  ResidentMemory before = run.memory();
   ASSERT_GT(before.now, 0);
 
   std::vector<std::future<PiecewiseResult>> sent;
@@ -138,17 +174,7 @@ TEST(RequestBoundsTest, SixFortyMegabyteHeadersOnEachPortLeaveTheServersMemoryAs
                        .status)
         << door.name;
 
-  ResidentMemory after = residentMemory(p.pid);
-  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
-              after.now, after.peak);
-  // A few threads more may have started; the refused bytes themselves are not kept.
-  EXPECT_LT(after.now - before.now, 24 * 1024);
-  EXPECT_LT(after.peak - std::max(before.peak, before.now), 32 * 1024);
-  SSL_CTX_free(tls);
-  kill(p.pid, SIGTERM);
-  EXPECT_EQ(0, waitExit(p.pid));
-  close(p.out);
-  std::filesystem::remove_all(home);
+  expectMemoryAsItWas(before, run.memory());
 }
 
 // A multipart body of one-byte parts, `parts` of them, as a stranger sends it: the request's head
@@ -216,14 +242,86 @@ TEST(RequestBoundsTest, SixtyFourBodiesOfTwoHundredThousandPartsLeaveTheServersM
       return sendInPieces(port, nullptr, body.start, body.fill, body.end, body.part);
     }));
   for (auto& s : sent) EXPECT_EQ(413, s.get().status);
-  ResidentMemory after = residentMemory(p.pid);
-  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
-              after.now, after.peak);
-  EXPECT_LT(after.now - before.now, 24 * 1024);
-  EXPECT_LT(after.peak - std::max(before.peak, before.now), 32 * 1024);
+  expectMemoryAsItWas(before, residentMemory(p.pid));
   kill(p.pid, SIGTERM);
   EXPECT_EQ(0, waitExit(p.pid));
   close(p.out);
+}
+
+// A URL-encoded form of `fields` fields, each `unit` (that ends in "&"), posted to `target`.
+struct FormBody {
+  std::string start;
+  size_t fill;
+};
+
+FormBody formBody(const std::string& target, size_t fields, const std::string& unit) {
+  FormBody b;
+  b.fill = unit.size() * fields;
+  b.start = "POST " + target +
+            " HTTP/1.1\r\nHost: api.ziza.example\r\nContent-Type: "
+            "application/x-www-form-urlencoded\r\nContent-Length: " +
+            std::to_string(b.fill) + "\r\n\r\n";
+  return b;
+}
+
+// A form of a million empty fields ("=&&" over and over) took twenty times its bytes while it
+// was split and logged (a gigabyte and more for 20 MB): it is refused at its 10,001st field on
+// each port, before it is read whole, and a form of ten thousand is taken.
+TEST(RequestBoundsTest, AFormOfAMillionEmptyFieldsIsRefusedOnEveryPortBeforeItIsReadWhole) {
+  ServerRun run("zept-bounds-form");
+  ASSERT_TRUE(run.started());
+  const std::vector<Door> doors =
+      run.doors("/Operates/StatusesUpload.aspx?std=2.0", "/oauth2/access_token",
+                "/prog/wapsite/sso/register.php");
+  // Ten thousand fields are what a form may have: the server reads them and answers as it does.
+  for (const Door& door : doors) {
+    FormBody most = formBody(door.target, 10000, "=&&");
+    EXPECT_NE(413, sendInPieces(door.port, door.tls, most.start, most.fill, "", "=&&").status)
+        << door.name;
+  }
+  ResidentMemory before = run.memory();
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<PiecewiseResult>> sent;
+  for (const Door& door : doors)
+    for (int i = 0; i < 4; ++i)
+      sent.push_back(std::async(std::launch::async, [&door] {
+        FormBody body = formBody(door.target, 6000000, "=&&");
+        return sendInPieces(door.port, door.tls, body.start, body.fill, "", "=&&");
+      }));
+  for (auto& s : sent) {
+    PiecewiseResult r = s.get();
+    EXPECT_EQ(413, r.status);
+    EXPECT_LT(r.sent, 18000000u / 4);
+  }
+  expectMemoryAsItWas(before, run.memory());
+}
+
+// The request log keeps the last ten thousand requests, and kept every one of a request's four
+// thousand one-byte query parameters (an 8 KB address, within the bound), each with its strings'
+// room: 256 KB a request.  Three hundred such requests to each port leave the servers' memory
+// about as it was.
+TEST(RequestBoundsTest, ThreeHundredAddressesOfFourThousandParametersOnEachPortAreNotKeptWhole) {
+  ServerRun run("zept-bounds-query");
+  ASSERT_TRUE(run.started());
+  const std::vector<Door> doors =
+      run.doors("/lookup", "/2/users/show.json", "/prog/wapsite/sso/register.php");
+  // "a&" over and over to the longest address the bound lets through.
+  auto ask = [](const Door& door) {
+    const std::string end = " HTTP/1.1\r\nHost: api.ziza.example\r\nConnection: close\r\n\r\n";
+    const std::string start = "GET " + door.target + "?";
+    const int status = sendInPieces(door.port, door.tls, start, 7800, end, "a&").status;
+    return status != 0 && status != 414;
+  };
+  for (const Door& door : doors) EXPECT_TRUE(ask(door)) << door.name;
+  ResidentMemory before = run.memory();
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<void>> askers;
+  for (const Door& door : doors)
+    askers.push_back(std::async(std::launch::async, [&ask, &door] {
+      for (int i = 0; i < 300; ++i) ASSERT_TRUE(ask(door)) << door.name;
+    }));
+  for (auto& a : askers) a.get();
+  expectMemoryAsItWas(before, run.memory());
 }
 
 }  // namespace

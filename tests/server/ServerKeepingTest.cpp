@@ -799,10 +799,16 @@ TEST_F(ServerKeepingTest, ALoggedRequestKeepsItsFirstBytesOnceInBuffersOfTheirOw
   EXPECT_EQ(kept.queryParams[1].second, loggedSecret("2.00tabc"));
   EXPECT_NE(loggedSecret("reader-pass"), loggedSecret("reader-pasS"));
 
-  // Many small fields come to no more than a large one.
-  r.formParams.clear();
-  for (int i = 0; i < 100000; ++i) r.formParams.emplace_back("f", "1");
-  EXPECT_EQ(fieldBytes(loggedRequest(r, prefix).formParams), prefix);
+  // Many small fields come to no more than a large one, and no more than 64 of them are kept
+  // (each takes its strings' room beside its bytes); empty ones too.
+  for (const char* value : {"1", ""}) {
+    r.formParams.assign(100000, {"f", value});
+    r.queryParams.assign(4000, {"q", value});
+    kept = loggedRequest(r, prefix);
+    EXPECT_LE(fieldBytes(kept.formParams), prefix);
+    EXPECT_EQ(kept.formParams.size(), 64u);
+    EXPECT_EQ(kept.queryParams.size(), 64u);
+  }
 
   // Another body is kept as text.
   r.headers = {{"Content-Type", "text/plain"}};

@@ -65,7 +65,8 @@ ValueDictionary LMApiRegister::buildAppDictionary(std::string_view appId) {
 
 bool LMApiRegister::registerApp(std::string_view appId) {
   if (appId.empty()) return false;
-  auto board = UIPasteboard::pasteboardWithName(getRegisterPasteboardName(), true);
+  auto board =
+      UIPasteboard::pasteboardWithName(getRegisterPasteboardName(), true, kMostRegisterBytes);
   if (!board) return false;
   Value existing = getRegisterDictionary(board);
   ValueDictionary all =

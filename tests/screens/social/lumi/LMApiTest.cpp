@@ -3,11 +3,14 @@
 // deliver, the conversation account, registration and the authorisation answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "peers/LumiPeer.h"
 #include "screens/social/lumi/AppCommunicateData.h"
+#include "screens/social/lumi/LMApiRegister.h"
 #include "screens/social/lumi/LumiTestSupport.h"
 #include "support/MainLoop.h"
 
@@ -283,4 +286,35 @@ TEST(LMMediaMessageTest, ANilThumbnailPictureKeepsTheOneSetBefore) {
   message->setThumbImage(nullptr);
   EXPECT_EQ(message->thumbData, before);
   EXPECT_NE(UIImage::imageWithData(before), nullptr);
+}
+
+// Every app of the device writes the register board, and this app reads it at each start before
+// its first screen: a board within its bound keeps the other apps' entries, one beyond it (here
+// three hundred apps with their 4 KB icons) is not read, and this app's entry alone stands in its
+// place.
+TEST(LMApiRegisterTest, ABoardBeyondItsBoundIsNotReadAndTheEntryStandsInItsPlace) {
+  for (int apps : {100, 300}) {
+    SCOPED_TRACE(apps);
+    auto others = makeDictionary();
+    for (int i = 0; i < apps; ++i)
+      others->setObject(Value(makeDictionary({{"appID", Value("other" + std::to_string(i))},
+                                              {"appIcon", Value::data(std::string(4000, 'i'))}})),
+                        "other" + std::to_string(i));
+    auto board = NSPropertyListSerialization::dataWithPropertyList(Value(others),
+                                                                   NSPropertyListFormat::Binary);
+    // The board's file, as another program writes it.
+    const std::string file = UIPasteboard::pasteboardDirectory() + "/lumi_5Fregister.pasteboard";
+    std::filesystem::create_directories(UIPasteboard::pasteboardDirectory());
+    ASSERT_TRUE(writePropertyListToFile(Value::dictionaryOf({{"content", Value::data(*board)}}),
+                                        file, true, NSPropertyListFormat::Binary));
+    const bool within = std::filesystem::file_size(file) <= LMApiRegister::kMostRegisterBytes;
+    EXPECT_EQ(within, apps == 100);
+
+    ASSERT_TRUE(LMApi::registerApp(kAppId));
+    Value all = pasteboardPlist(LMApiRegister::getRegisterPasteboardName());
+    EXPECT_EQ(all[kAppId]["appID"].string(), kAppId);
+    EXPECT_EQ(all.count(), within ? size_t(apps) + 1 : 1u);
+    // The next case starts from its file alone.
+    UIPasteboard::removePasteboardWithName("lumi_register");
+  }
 }
