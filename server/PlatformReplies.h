@@ -136,6 +136,13 @@ std::pair<std::vector<Entry>, int64_t> recordPage(const std::vector<Entry>& all,
 
 inline constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";
 
+// The mobile site's root, where the registration pages' 返回 leads.
+inline ServerReply siteHomePage() {
+  return signInPage(
+      "紫扎微博",
+      "<h1>紫扎微博</h1><p class=\"hint\">回到应用，绑定帐号即可阅读、评论和转发。</p>");
+}
+
 // Lowercase hex of the bytes.
 std::string hexOf(const unsigned char* bytes, size_t size);
 // Whether the password is the account's: the demo accounts' are in the data as typed, those

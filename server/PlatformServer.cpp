@@ -94,7 +94,7 @@ class PlatformServer::Impl {
 
   // The mobile site's pages: what the plain-http port serves.
   static bool onSite(const std::string& path) {
-    return lowercaseASCII(path) == "/prog/wapsite/sso/register.php";
+    return path == "/" || lowercaseASCII(path) == "/prog/wapsite/sso/register.php";
   }
 
   Options options;

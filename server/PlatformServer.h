@@ -3,7 +3,7 @@
 // the demo accounts, timelines, comments and friendships of data/platform.json, joined by the
 // content server's demo authors (data/users.json, their statuses as their timelines).  It also
 // stands for the platform's mobile site: "/prog/wapsite/sso/register.php" answers a small
-// registration page.
+// registration page, and "/", where its 返回 leads, the site's home page.
 //
 // It speaks https when given a certificate and key (PEM files; tests make them with their own
 // certificate authority, valid for the platform's API host), else plain http.  Tests read the

@@ -227,6 +227,7 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
   if (auto refused = refusedText(r, path)) return *refused;
   // These two hash a password, which takes a while: they take the lock around their lookups.
   if (path == kRegisterPath && r.method == "POST") return registerSubmit(r);
+  if (path == "/") return siteHomePage();
   if (path == "/oauth2/authorize" && r.method == "POST") return authorizeSubmit(r);
   Visit visit = visitFor(path);
   ServerReply reply = lockedAnswer(r, path, visit);

@@ -251,6 +251,20 @@ TEST_F(PlatformServerTest, TheMobileSiteAnswersTheRegistrationPageWithItsWayBack
   EXPECT_NE(page->body.find("href=\"http://m.ziza.example/\""), std::string::npos);
 }
 
+// The registration pages' 返回 leads to the site's root: a page, not a refusal.
+TEST_F(PlatformServerTest, TheMobileSitesRootWhereRegistrationLeadsBackIsAPage) {
+  httplib::Client site("127.0.0.1", server->startSite());
+  auto home = site.Get("/");
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->status, 200);
+  EXPECT_EQ(home->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(home->body.find("<h1>紫扎微博</h1>"), std::string::npos) << home->body;
+  // Anything else on the plain site is still refused.
+  auto other = site.Get("/oauth2/authorize");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 403);
+}
+
 // The way back is written into the page's form and link: only a web address may lead there.
 TEST_F(PlatformServerTest, TheRegistrationPagesWayBackIsAWebAddressOrTheSitesRoot) {
   httplib::Client site("127.0.0.1", server->startSite());
