@@ -1,7 +1,10 @@
 #include "core/DraftNotice.h"
 
+#include <utility>
+
 #include "Foundation/NSBundle.h"
 #include "core/FeedbackPresenter.h"
+#include "core/PendingWrites.h"
 #include "core/StorageFailure.h"
 
 void tellDraftNotSaved(const NSErrorPtr& error) {
@@ -11,17 +14,32 @@ void tellDraftNotSaved(const NSErrorPtr& error) {
                                     : "DraftNotSavedStorageLocked"));
 }
 
+bool DraftNotice::told() const {
+  return toldOf_ == PendingWrites::refusalRun();
+}
+
 bool DraftNotice::saved(bool written, const NSErrorPtr& error) {
   if (written) {
-    told_ = false;
+    toldOf_.reset();
     return true;
   }
-  if (!told_) tellDraftNotSaved(error);
+  if (!quiet_ && !told()) tellDraftNotSaved(error);
   return false;
 }
 
 bool DraftNotice::mayLeave(bool saved) {
-  if (saved || told_) return true;
-  told_ = true;
+  if (saved || told()) return true;
+  heard();
   return false;
+}
+
+void DraftNotice::heard() {
+  toldOf_ = PendingWrites::refusalRun();
+}
+
+bool DraftNotice::unsaid(const std::function<bool()>& save) {
+  const bool before = std::exchange(quiet_, true);
+  const bool written = save();
+  quiet_ = before;
+  return written;
 }

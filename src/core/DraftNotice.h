@@ -4,11 +4,17 @@
 // the storage takes it (PendingWrites).
 //
 // What callers rely on: one DraftNotice per visit to a composer.  saved() after each save says a
-// refusal unless the reader was told already; mayLeave() holds the first leaving after a refused
-// save back once (the reader stays, with the text, and has been told why; a second try leaves);
-// heard() marks a refusal told where nothing is held back (a send, which leaves either way).
+// refusal unless the reader was told of it already; mayLeave() holds the first leaving after a
+// refused save back once (the reader stays, with the text, and has been told why; a second try
+// leaves); heard() marks a refusal told where nothing is held back (a send, which leaves either
+// way).  Told holds while the refusals last: once the storage took everything that waited (a
+// save of the composer's own, or the retries), the next refusal is told, and holds a leaving
+// back, again.
 // Main thread.
 #pragma once
+
+#include <functional>
+#include <optional>
 
 #include "Foundation/NSError.h"
 
@@ -17,13 +23,20 @@ void tellDraftNotSaved(const NSErrorPtr& error);
 
 class DraftNotice {
  public:
-  // The outcome of a save: true when saved.  A refusal is said, unless it was said this visit.
+  // The outcome of a save: true when saved.  A refusal is said, unless it was said already.
   bool saved(bool written, const NSErrorPtr& error);
   // Whether leaving after a save with that outcome goes on: a refused save holds the first
   // leaving back.
   bool mayLeave(bool saved);
-  void heard() { told_ = true; }
+  void heard();
+  // Runs a save whose refusal is not said now (saved() keeps quiet), and answers its outcome.
+  bool unsaid(const std::function<bool()>& save);
 
  private:
-  bool told_ = false;
+  // Whether the reader was told of the storage's present refusals.
+  bool told() const;
+
+  // The run of refusals (PendingWrites::refusalRun) the reader was told of.
+  std::optional<unsigned long> toldOf_;
+  bool quiet_ = false;
 };

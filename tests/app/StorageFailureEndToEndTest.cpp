@@ -143,6 +143,93 @@ TEST_P(StorageFailureTest, ADraftTheStorageWillNotTakeKeepsTheComposerOpenAndIsW
   EXPECT_EQ(stored(), Value(words));
 }
 
+// Every refusal is told: a composer that warned once and stayed, whose draft the storage then
+// took (the retries wrote it), warns again and stays when the storage refuses the next change,
+// rather than leaving without a word while the disk holds the older text.  The post composer,
+// the unbound feedback composer and the comment composer alike.
+TEST_P(StorageFailureTest, ARefusalAfterTheStorageTookTheDraftIsToldAgain) {
+  startUp();
+  const std::string drafts = NSConfig::getCacheConfigPath(kCommentDraftsStoreName);
+  const std::string defaults = NSUserDefaults::standardUserDefaults()->path();
+  struct Composer {
+    const char* name;
+    std::function<std::shared_ptr<UIViewController>(const std::shared_ptr<UIViewController>&)> open;
+    std::function<std::shared_ptr<UIView>(const std::shared_ptr<UIViewController>&)> text;
+    std::function<Value()> stored;
+  };
+  auto typed = [](auto composer) { return std::shared_ptr<UIView>(composer->bodyTextView()); };
+  const Composer composers[] = {
+      {"写微博",
+       [&](const auto& home) {
+         openScreen(home, OpenStatusComposer{.type = UITabWriteViewCtrl::kNewStatus});
+         return std::static_pointer_cast<UIViewController>(frontWhenStill<UITabWriteViewCtrl>());
+       },
+       [&](const auto& c) { return typed(std::static_pointer_cast<UITabWriteViewCtrl>(c)); },
+       [&] { return propertyListWithContentsOfFile(defaults)[std::string(kWriteTextKey)]; }},
+      {"意见反馈",
+       [&](const auto& home) {
+         openScreen(home, OpenStatusComposer{.type = UITabWriteViewCtrl::kFeedbackWithContact});
+         return std::static_pointer_cast<UIViewController>(frontWhenStill<UITabWriteViewCtrl>());
+       },
+       [&](const auto& c) { return typed(std::static_pointer_cast<UITabWriteViewCtrl>(c)); },
+       [&] {
+         return propertyListWithContentsOfFile(defaults)[std::string(kWriteTextKeyUserFeedBack)];
+       }},
+      {"评论",
+       [&](const auto& home) {
+         openScreen(home,
+                    OpenMessageComposer{.type = OpenMessageComposer::kComment, .weiboId = 10087});
+         auto composer = frontWhenStill<UIMsgViewCtrl>();
+         advance(1);  // (the post's draft comes back half a second after it opened)
+         return std::static_pointer_cast<UIViewController>(composer);
+       },
+       [&](const auto& c) {
+         return std::shared_ptr<UIView>(std::static_pointer_cast<UIMsgViewCtrl>(c)->textV());
+       },
+       [&] { return propertyListWithContentsOfFile(drafts)["10087"][std::string(kMsgTextKey)]; }},
+  };
+  auto home = app->navigationController()->topViewController();
+  auto top = [&] { return app->navigationController()->topViewController(); };
+  auto backSays = [&] {
+    ShownFeedback::dismissPrompt();
+    EXPECT_TRUE(ScreenDriver::tapText("返回"));
+    return promptsUntil([] { return true; }, 1);
+  };
+  const std::vector<std::string> told{GetParam().draftPrompt};
+  for (const Composer& kind : composers) {
+    SCOPED_TRACE(kind.name);
+    auto composer = kind.open(home);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(ScreenDriver::tap(kind.text(composer)));
+    ASSERT_TRUE(ScreenDriver::typeText("只读时写的"));
+    auto refusal = GetParam().refuse();
+    if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+    EXPECT_EQ(backSays(), told);
+    EXPECT_EQ(top(), composer);
+
+    // The storage takes writes again: the retries write the draft, the composer still open.
+    refusal.reset();
+    advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(kind.stored(), Value("只读时写的"));
+
+    // Refused again: the change is told, and the composer stays with it.
+    refusal = GetParam().refuse();
+    ASSERT_TRUE(ScreenDriver::tap(kind.text(composer)));
+    ASSERT_TRUE(ScreenDriver::typeText("，又改了"));
+    EXPECT_EQ(backSays(), told);
+    EXPECT_EQ(top(), composer);
+    EXPECT_NE(app->window()->dump().find("只读时写的，又改了"), std::string::npos);
+    EXPECT_EQ(kind.stored(), Value("只读时写的"));
+    // Told, the reader may leave.
+    EXPECT_EQ(backSays(), std::vector<std::string>{});
+    EXPECT_TRUE(advanceUntil(
+        [&] { return top() == home && !app->navigationController()->isMovingScreens(); }));
+    refusal.reset();
+    advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(kind.stored(), Value("只读时写的，又改了"));
+  }
+}
+
 // A comment and a repost sent while the storage refuses writes and the server has stopped: the
 // composer closes as it does, the reader is told the draft was not saved, the send fails, and
 // the words are not lost: the composer opened again for the item shows them, and they reach the
@@ -170,8 +257,8 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
   // The item's draft as the comment drafts' file holds it.
   const std::string drafts = NSConfig::getCacheConfigPath(kCommentDraftsStoreName);
   auto stored = [&](const Kind& kind) {
-    return propertyListWithContentsOfFile(drafts)[std::to_string(kind.item)]
-                                                 [std::string(kMsgTextKey)];
+    return propertyListWithContentsOfFile(
+        drafts)[std::to_string(kind.item)][std::string(kMsgTextKey)];
   };
   server.stop();
 

@@ -670,8 +670,7 @@ void UITabWriteViewCtrl::sendStatus() {
   // The text goes out either way, and its draft is kept until the post went out.  Storage that
   // will not keep the draft puts nothing at risk while the post goes: the post's reply says it
   // only if the post did not go out (ClientPostRequest), and the composer leaves without a word.
-  draftNotice_.heard();
-  saveStatus();
+  if (!draftNotice_.unsaid([this] { return saveStatus(); })) draftNotice_.heard();
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);
