@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIApplication.h"
 #include "core/FeedbackPresenter.h"
 #include "core/PendingWrites.h"
 #include "core/StorageFailure.h"
@@ -42,4 +44,24 @@ bool DraftNotice::unsaid(const std::function<bool()>& save) {
   const bool written = save();
   quiet_ = before;
   return written;
+}
+
+void DraftNotice::keepAsTheAppLeaves(std::function<void()> keep) {
+  auto center = NSNotificationCenter::defaultCenter();
+  for (const auto& observation : std::exchange(leaving_, {})) center->removeObserver(observation);
+  for (std::string_view name :
+       {UIApplicationDidEnterBackgroundNotification, UIApplicationWillTerminateNotification})
+    leaving_.push_back(center->addObserverForName(name, Value(), [this, keep](const auto&) {
+      unsaid([&] {
+        keep();
+        return true;
+      });
+      PendingWrites::writeNow();
+    }));
+}
+
+DraftNotice::~DraftNotice() {
+  if (leaving_.empty()) return;
+  auto center = NSNotificationCenter::defaultCenter();
+  for (const auto& observation : leaving_) center->removeObserver(observation);
 }

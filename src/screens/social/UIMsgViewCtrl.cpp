@@ -213,6 +213,12 @@ void UIMsgViewCtrl::viewDidLoad() {
   textV_->setPlaceholderText(NSLocalizedString("InputDefault"));
   textV_->setDelegate(std::weak_ptr<UITextViewDelegate>(me));
   textV_->setUserInteractionEnabled(true);
+  // Open as the app leaves or ends: what 返回 would keep is kept.
+  std::weak_ptr<UIMsgViewCtrl> weak = me;
+  draftNotice_.keepAsTheAppLeaves([weak] {
+    if (auto composer = weak.lock(); composer && composer->parentViewController())
+      composer->keepDraft();
+  });
   UIViewController::setTitle(title ? title->text() : title_);
   view()->addSubview(emojiView_);
   view()->sendSubviewToBack(emojiView_);

@@ -315,6 +315,12 @@ void UITabWriteViewCtrl::viewDidLoad() {
   setSendEnabled(false);
   needToSave_ = true;
   restoreStatus();
+  // Open as the app leaves or ends: what 返回 would keep is kept.
+  std::weak_ptr<UITabWriteViewCtrl> weak = self<UITabWriteViewCtrl>();
+  draftNotice_.keepAsTheAppLeaves([weak] {
+    if (auto composer = weak.lock(); composer && composer->parentViewController())
+      composer->saveStatus();
+  });
 }
 
 void UITabWriteViewCtrl::viewWillAppear(bool animated) {
