@@ -16,6 +16,11 @@ void tellDraftNotSaved(const NSErrorPtr& error) {
                                     : "DraftNotSavedStorageLocked"));
 }
 
+void tellIfDraftUnkept(bool (*write)(NSErrorPtr*)) {
+  NSErrorPtr error;
+  if (!write(&error)) tellDraftNotSaved(error);
+}
+
 bool DraftNotice::told() const {
   return toldOf_ == PendingWrites::refusalRun();
 }

@@ -23,6 +23,11 @@
 
 // The prompt of a draft the storage refused, naming why.
 void tellDraftNotSaved(const NSErrorPtr& error);
+// A send that did not go out leaves the draft it kept as the one copy of the text: the store
+// that holds it is written now (write: PendingWrites::synchronizeDefaults or NSConfig::
+// synchronize), and a refusal is said.  A send that went out puts nothing at risk: a composer
+// keeping its text at send says nothing of the storage then.
+void tellIfDraftUnkept(bool (*write)(NSErrorPtr*));
 
 class NSObject;
 

@@ -2,9 +2,11 @@
 // by no byte: the file-size limit, whose writes fail as a full disk's do) and a home that cannot
 // be written (read-only).  A list the server answered is shown all the same, and the reader is
 // told it was not kept, not that it failed to load; a draft that cannot be saved is said, the
-// composer stays with it, and it is written once the storage takes it.  A comment or a repost
-// whose send fails on such storage is kept as its draft all the same, and a post the server
-// published takes its old draft off the disk as soon as the disk takes the change.
+// composer stays with it, and it is written once the storage takes it; a refusal after the
+// storage took the draft is said again.  A comment or a repost whose send fails on such storage
+// is kept as its draft all the same and says so, one that went out says nothing of its draft,
+// and a post the server published takes its old draft off the disk as soon as the disk takes the
+// change.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,6 +77,22 @@ class StorageFailureTest : public AppTest, public ::testing::WithParamInterface<
       advance(0.1);
     }
     return seen;
+  }
+  // What is said of a draft (a list the storage would not keep is another test's) after a send,
+  // until `home` is in front and the status bar has told how the send went and gone (its texts
+  // after "正在发送…", in bars).
+  std::vector<std::string> draftWordsUntilSent(const std::shared_ptr<UIViewController>& home,
+                                               std::vector<std::string>& bars) {
+    std::vector<std::string> said;
+    for (const auto& prompt : promptsUntil([&] {
+           for (const auto& bar : ShownFeedback::shownStatusBars())
+             if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
+               bars.push_back(bar);
+           return app->navigationController()->topViewController() == home && !bars.empty() &&
+                  ShownFeedback::shownStatusBars().empty();
+         }))
+      if (prompt.find("草稿") != std::string::npos) said.push_back(prompt);
+    return said;
   }
 };
 
@@ -306,6 +324,46 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
   }
 }
 
+// A comment or a repost the server takes while the storage refuses writes puts nothing of the
+// reader's at risk: the bar says it went out, and no word of a draft not saved.  (One that fails
+// there says so: the test above.)
+TEST_P(StorageFailureTest, ACommentOrARepostThatWentOutSaysNothingOfItsDraft) {
+  bindAtContentServer(server, storeClientKey(), "3100000001");
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  struct Kind {
+    int type;
+    int64_t item;
+    const char* words;
+    const char* path;  // what the server is asked
+  };
+  const Kind kinds[] = {
+      {OpenMessageComposer::kComment, 10087, "只读时的评论", "/Operates/StatusesComment.aspx"},
+      {OpenMessageComposer::kRepost, 10088, "只读时的转发", "/Operates/StatusesRepost.aspx"},
+  };
+  auto home = app->navigationController()->topViewController();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.words);
+    openScreen(home, OpenMessageComposer{.type = kind.type, .weiboId = kind.item});
+    auto composer = frontWhenStill<UIMsgViewCtrl>();
+    ASSERT_TRUE(composer);
+    advance(1);
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+    ASSERT_TRUE(ScreenDriver::typeText(kind.words));
+    auto refusal = GetParam().refuse();
+    if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+    const size_t asked = server.requests(kind.path).size();
+    std::vector<std::string> bars;
+    ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    composer.reset();
+    EXPECT_EQ(draftWordsUntilSent(home, bars), std::vector<std::string>{});
+    EXPECT_EQ(server.requests(kind.path).size(), asked + 1);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.back().rfind("ok:", 0), 0u) << bars.back();
+  }
+}
+
 // The reader's post goes out while the home cannot be written: the server publishes it, and the
 // draft it was written from (kept on the disk from an earlier visit to the composer, part of
 // what went out) leaves the disk as soon as the home can be written again, while the app runs
@@ -391,17 +449,7 @@ TEST_F(StorageFailureTest, OnlyAPostThatFailsSaysItsDraftWasNotSaved) {
     EXPECT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
     EXPECT_TRUE(ScreenDriver::typeText(words));
     EXPECT_TRUE(ScreenDriver::tapText("发送"));
-    // What is said of the draft (a list the home would not keep is another test's).
-    std::vector<std::string> said;
-    for (const auto& prompt : promptsUntil([&] {
-           for (const auto& bar : ShownFeedback::shownStatusBars())
-             if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
-               bars.push_back(bar);
-           return app->navigationController()->topViewController() == home && !bars.empty() &&
-                  ShownFeedback::shownStatusBars().empty();
-         }))
-      if (prompt.find("草稿") != std::string::npos) said.push_back(prompt);
-    return said;
+    return draftWordsUntilSent(home, bars);
   };
   auto refusal = readOnlyHome();
   if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";

@@ -305,9 +305,9 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
     showPrompt(NSLocalizedString("NoWordError"));
     return;
   }
-  // The text goes out either way; a draft the storage would not take is said, and waits.
-  NSErrorPtr refused;
-  if (!NSConfig::setCacheValue(Value(text), draftKey(), &refused)) tellDraftNotSaved(refused);
+  // The text goes out either way.  A draft the storage would not take waits in memory, and is
+  // said only if the post does not go out (the content-server client).
+  NSConfig::setCacheValue(Value(text), draftKey());
   post(RequestType::SeminarPost,
        {Value(text), Value(sendType_ == 0 ? "3" : "1"), Value(std::to_string(eventId_))});
   if (bAttendtion_) followOfficialAccount();
