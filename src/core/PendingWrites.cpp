@@ -21,9 +21,12 @@ std::shared_ptr<NSTimer>& retryTimer() {
   return timer;
 }
 
+unsigned long run = 0;
+
 void startRetries() {
   auto& timer = retryTimer();
   if (timer && timer->isValid()) return;
+  ++run;
   timer = NSTimer::timerWithTimeInterval(
       PendingWrites::kRetryInterval, true,
       [](const std::shared_ptr<NSTimer>&) { PendingWrites::writeNow(); });
@@ -53,6 +56,10 @@ bool writeNow() {
   if (written)
     if (auto timer = std::exchange(retryTimer(), nullptr)) timer->invalidate();
   return written;
+}
+
+unsigned long refusalRun() {
+  return run;
 }
 
 }  // namespace PendingWrites

@@ -28,5 +28,9 @@ void writeRefused();
 // The user defaults and the configuration stores written now; true when nothing is left, and
 // the retries stop.
 bool writeNow();
+// Which run of refusals the storage is in: a new run begins with the first refusal after the
+// storage took everything that waited.  A reader told of a refusal in one run has not been told
+// of the next one.
+unsigned long refusalRun();
 
 }  // namespace PendingWrites

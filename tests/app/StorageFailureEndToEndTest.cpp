@@ -2,9 +2,11 @@
 // by no byte: the file-size limit, whose writes fail as a full disk's do) and a home that cannot
 // be written (read-only).  A list the server answered is shown all the same, and the reader is
 // told it was not kept, not that it failed to load; a draft that cannot be saved is said, the
-// composer stays with it, and it is written once the storage takes it.  A comment or a repost
-// whose send fails on such storage is kept as its draft all the same, and a post the server
-// published takes its old draft off the disk as soon as the disk takes the change.
+// composer stays with it, and it is written once the storage takes it; a refusal after the
+// storage took the draft is said again.  A comment or a repost whose send fails on such storage
+// is kept as its draft all the same and says so, one that went out says nothing of its draft,
+// and a post the server published takes its old draft off the disk as soon as the disk takes the
+// change.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,6 +78,22 @@ class StorageFailureTest : public AppTest, public ::testing::WithParamInterface<
     }
     return seen;
   }
+  // What is said of a draft (a list the storage would not keep is another test's) after a send,
+  // until `home` is in front and the status bar has told how the send went and gone (its texts
+  // after "正在发送…", in bars).
+  std::vector<std::string> draftWordsUntilSent(const std::shared_ptr<UIViewController>& home,
+                                               std::vector<std::string>& bars) {
+    std::vector<std::string> said;
+    for (const auto& prompt : promptsUntil([&] {
+           for (const auto& bar : ShownFeedback::shownStatusBars())
+             if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
+               bars.push_back(bar);
+           return app->navigationController()->topViewController() == home && !bars.empty() &&
+                  ShownFeedback::shownStatusBars().empty();
+         }))
+      if (prompt.find("草稿") != std::string::npos) said.push_back(prompt);
+    return said;
+  }
 };
 
 TEST_P(StorageFailureTest, AListTheServerAnsweredIsShownAndTheReaderToldItWasNotKept) {
@@ -143,6 +161,93 @@ TEST_P(StorageFailureTest, ADraftTheStorageWillNotTakeKeepsTheComposerOpenAndIsW
   EXPECT_EQ(stored(), Value(words));
 }
 
+// Every refusal is told: a composer that warned once and stayed, whose draft the storage then
+// took (the retries wrote it), warns again and stays when the storage refuses the next change,
+// rather than leaving without a word while the disk holds the older text.  The post composer,
+// the unbound feedback composer and the comment composer alike.
+TEST_P(StorageFailureTest, ARefusalAfterTheStorageTookTheDraftIsToldAgain) {
+  startUp();
+  const std::string drafts = NSConfig::getCacheConfigPath(kCommentDraftsStoreName);
+  const std::string defaults = NSUserDefaults::standardUserDefaults()->path();
+  struct Composer {
+    const char* name;
+    std::function<std::shared_ptr<UIViewController>(const std::shared_ptr<UIViewController>&)> open;
+    std::function<std::shared_ptr<UIView>(const std::shared_ptr<UIViewController>&)> text;
+    std::function<Value()> stored;
+  };
+  auto typed = [](auto composer) { return std::shared_ptr<UIView>(composer->bodyTextView()); };
+  const Composer composers[] = {
+      {"写微博",
+       [&](const auto& home) {
+         openScreen(home, OpenStatusComposer{.type = UITabWriteViewCtrl::kNewStatus});
+         return std::static_pointer_cast<UIViewController>(frontWhenStill<UITabWriteViewCtrl>());
+       },
+       [&](const auto& c) { return typed(std::static_pointer_cast<UITabWriteViewCtrl>(c)); },
+       [&] { return propertyListWithContentsOfFile(defaults)[std::string(kWriteTextKey)]; }},
+      {"意见反馈",
+       [&](const auto& home) {
+         openScreen(home, OpenStatusComposer{.type = UITabWriteViewCtrl::kFeedbackWithContact});
+         return std::static_pointer_cast<UIViewController>(frontWhenStill<UITabWriteViewCtrl>());
+       },
+       [&](const auto& c) { return typed(std::static_pointer_cast<UITabWriteViewCtrl>(c)); },
+       [&] {
+         return propertyListWithContentsOfFile(defaults)[std::string(kWriteTextKeyUserFeedBack)];
+       }},
+      {"评论",
+       [&](const auto& home) {
+         openScreen(home,
+                    OpenMessageComposer{.type = OpenMessageComposer::kComment, .weiboId = 10087});
+         auto composer = frontWhenStill<UIMsgViewCtrl>();
+         advance(1);  // (the post's draft comes back half a second after it opened)
+         return std::static_pointer_cast<UIViewController>(composer);
+       },
+       [&](const auto& c) {
+         return std::shared_ptr<UIView>(std::static_pointer_cast<UIMsgViewCtrl>(c)->textV());
+       },
+       [&] { return propertyListWithContentsOfFile(drafts)["10087"][std::string(kMsgTextKey)]; }},
+  };
+  auto home = app->navigationController()->topViewController();
+  auto top = [&] { return app->navigationController()->topViewController(); };
+  auto backSays = [&] {
+    ShownFeedback::dismissPrompt();
+    EXPECT_TRUE(ScreenDriver::tapText("返回"));
+    return promptsUntil([] { return true; }, 1);
+  };
+  const std::vector<std::string> told{GetParam().draftPrompt};
+  for (const Composer& kind : composers) {
+    SCOPED_TRACE(kind.name);
+    auto composer = kind.open(home);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(ScreenDriver::tap(kind.text(composer)));
+    ASSERT_TRUE(ScreenDriver::typeText("只读时写的"));
+    auto refusal = GetParam().refuse();
+    if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+    EXPECT_EQ(backSays(), told);
+    EXPECT_EQ(top(), composer);
+
+    // The storage takes writes again: the retries write the draft, the composer still open.
+    refusal.reset();
+    advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(kind.stored(), Value("只读时写的"));
+
+    // Refused again: the change is told, and the composer stays with it.
+    refusal = GetParam().refuse();
+    ASSERT_TRUE(ScreenDriver::tap(kind.text(composer)));
+    ASSERT_TRUE(ScreenDriver::typeText("，又改了"));
+    EXPECT_EQ(backSays(), told);
+    EXPECT_EQ(top(), composer);
+    EXPECT_NE(app->window()->dump().find("只读时写的，又改了"), std::string::npos);
+    EXPECT_EQ(kind.stored(), Value("只读时写的"));
+    // Told, the reader may leave.
+    EXPECT_EQ(backSays(), std::vector<std::string>{});
+    EXPECT_TRUE(advanceUntil(
+        [&] { return top() == home && !app->navigationController()->isMovingScreens(); }));
+    refusal.reset();
+    advance(PendingWrites::kRetryInterval + 0.5);
+    EXPECT_EQ(kind.stored(), Value("只读时写的，又改了"));
+  }
+}
+
 // A comment and a repost sent while the storage refuses writes and the server has stopped: the
 // composer closes as it does, the reader is told the draft was not saved, the send fails, and
 // the words are not lost: the composer opened again for the item shows them, and they reach the
@@ -170,8 +275,8 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
   // The item's draft as the comment drafts' file holds it.
   const std::string drafts = NSConfig::getCacheConfigPath(kCommentDraftsStoreName);
   auto stored = [&](const Kind& kind) {
-    return propertyListWithContentsOfFile(drafts)[std::to_string(kind.item)]
-                                                 [std::string(kMsgTextKey)];
+    return propertyListWithContentsOfFile(
+        drafts)[std::to_string(kind.item)][std::string(kMsgTextKey)];
   };
   server.stop();
 
@@ -216,6 +321,46 @@ TEST_P(StorageFailureTest, ACommentOrARepostThatFailsOnRefusingStorageIsKeptAsIt
     // on as it was.
     advance(PendingWrites::kRetryInterval + 0.5);
     EXPECT_EQ(stored(kind), Value(kind.words));
+  }
+}
+
+// A comment or a repost the server takes while the storage refuses writes puts nothing of the
+// reader's at risk: the bar says it went out, and no word of a draft not saved.  (One that fails
+// there says so: the test above.)
+TEST_P(StorageFailureTest, ACommentOrARepostThatWentOutSaysNothingOfItsDraft) {
+  bindAtContentServer(server, storeClientKey(), "3100000001");
+  launch();
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+  advance(3);
+  struct Kind {
+    int type;
+    int64_t item;
+    const char* words;
+    const char* path;  // what the server is asked
+  };
+  const Kind kinds[] = {
+      {OpenMessageComposer::kComment, 10087, "只读时的评论", "/Operates/StatusesComment.aspx"},
+      {OpenMessageComposer::kRepost, 10088, "只读时的转发", "/Operates/StatusesRepost.aspx"},
+  };
+  auto home = app->navigationController()->topViewController();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.words);
+    openScreen(home, OpenMessageComposer{.type = kind.type, .weiboId = kind.item});
+    auto composer = frontWhenStill<UIMsgViewCtrl>();
+    ASSERT_TRUE(composer);
+    advance(1);
+    ASSERT_TRUE(ScreenDriver::tap(composer->textV()));
+    ASSERT_TRUE(ScreenDriver::typeText(kind.words));
+    auto refusal = GetParam().refuse();
+    if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+    const size_t asked = server.requests(kind.path).size();
+    std::vector<std::string> bars;
+    ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    composer.reset();
+    EXPECT_EQ(draftWordsUntilSent(home, bars), std::vector<std::string>{});
+    EXPECT_EQ(server.requests(kind.path).size(), asked + 1);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.back().rfind("ok:", 0), 0u) << bars.back();
   }
 }
 
@@ -304,17 +449,7 @@ TEST_F(StorageFailureTest, OnlyAPostThatFailsSaysItsDraftWasNotSaved) {
     EXPECT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
     EXPECT_TRUE(ScreenDriver::typeText(words));
     EXPECT_TRUE(ScreenDriver::tapText("发送"));
-    // What is said of the draft (a list the home would not keep is another test's).
-    std::vector<std::string> said;
-    for (const auto& prompt : promptsUntil([&] {
-           for (const auto& bar : ShownFeedback::shownStatusBars())
-             if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
-               bars.push_back(bar);
-           return app->navigationController()->topViewController() == home && !bars.empty() &&
-                  ShownFeedback::shownStatusBars().empty();
-         }))
-      if (prompt.find("草稿") != std::string::npos) said.push_back(prompt);
-    return said;
+    return draftWordsUntilSent(home, bars);
   };
   auto refusal = readOnlyHome();
   if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";

@@ -61,8 +61,7 @@ void forgetDefaults(std::initializer_list<std::string_view> keys) {
 // that will not keep it yet is said now (the draft waits in memory and is written once the
 // storage takes it).
 void tellUnkeptDraft() {
-  NSErrorPtr error;
-  if (!PendingWrites::synchronizeDefaults(&error)) tellDraftNotSaved(error);
+  tellIfDraftUnkept(PendingWrites::synchronizeDefaults);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Foundation/NSString.h"
 #include "UIKit/UIImage.h"
 #include "core/CommentDrafts.h"
+#include "core/DraftNotice.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
@@ -81,12 +82,17 @@ Selector ClientRequest::sentCommentHandler(std::string_view name, const Value& p
     if (!client) return;
     client->replying_ = sent;
     named(reply);
+    const bool wentOut = client->replying_ && client->replying_->wentOut;
     client->replying_.reset();
+    // One that did not go out leaves the post's draft as the one copy of the text.
+    if (!wentOut && CommentDrafts::of(sent.post)) tellIfDraftUnkept(NSConfig::synchronize);
   });
 }
 
 void ClientRequest::forgetSentDraft() {
-  if (replying_) CommentDrafts::forgetSent(replying_->post, replying_->text);
+  if (!replying_) return;
+  replying_->wentOut = true;
+  CommentDrafts::forgetSent(replying_->post, replying_->text);
 }
 
 void ClientRequest::nolyCommentCallBack(const Value& reply) {
@@ -163,6 +169,8 @@ void ClientRequest::postDialogCallback(const Value& reply) {
   // came back) must say so, as the server's own refusal already did in the bar.
   else if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
     postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+  // One that did not go out leaves the seminar's draft as the one copy of the text.
+  if (!ok) tellIfDraftUnkept(NSConfig::synchronize);
   postNotification(kSeminarSendData, Value(), ok ? 1 : 0);
 }
 
@@ -180,6 +188,8 @@ void ClientRequest::seminarWriteCallBack(const Value& reply, const std::string& 
   if (!succeeded(reply)) {
     if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
       postQueue_->postFinish(Value(ServerResult::getJsonStringIsOk(false)));
+    // The screen's draft is the one copy of the text now.
+    tellIfDraftUnkept(NSConfig::synchronize);
     return;
   }
   // Only the draft that went out (the recommendation, or the question to one host): one written

@@ -523,7 +523,8 @@ class ClientRequest : public NSObject,
   Selector replyHandlerNamed(std::string_view name);
   // The handler of the given name for the reply to a comment, reply or repost of a post with
   // that text: as the named one, and a reply that reports success forgets the post's draft when
-  // it is that text (CommentDrafts::forgetSent).
+  // it is that text (CommentDrafts::forgetSent); after one that does not, a draft of the post
+  // the storage would not take is said (tellIfDraftUnkept).
   Selector sentCommentHandler(std::string_view name, const Value& post, const Value& text);
   // A comment or reply to a comment: the status bar tells the outcome; a comment the server
   // made goes on "comment_result" (type 32, the reply as data) and the draft that went out is
@@ -663,6 +664,8 @@ class ClientRequest : public NSObject,
   struct SentComment {
     int64_t post = 0;
     std::string text;
+    // Whether the reply said the text went out (forgetSentDraft ran).
+    bool wentOut = false;
   };
   std::optional<SentComment> replying_;
 

@@ -30,8 +30,13 @@ void UISTalkView::saveStatus() {
 }
 
 void UISTalkView::sendText() {
-  saveStatus();
-  if (auto write = writeView()) write->sendText();
+  auto write = writeView();
+  if (!write) return;
+  // A text the storage would not take waits in memory; it is said only if the post does not go
+  // out (the content-server client), or, not sent, as the tab is left.
+  const int64_t id = seminar() ? seminar()->seminarId : 0;
+  const bool kept = write->draftNotice().unsaid([&] { return write->saveStatus(id); });
+  if (write->sendText() && !kept) write->draftNotice().heard();
 }
 
 void UISTalkView::cancelViewCtrl() {

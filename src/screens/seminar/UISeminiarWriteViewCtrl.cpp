@@ -192,6 +192,11 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
             screen->keyboardWillShow(Value(std::static_pointer_cast<NSObject>(n)));
         },
         name);
+  // Open as the app leaves or ends: what 返回 would keep is kept.
+  draftNotice_.keepAsTheAppLeaves([self] {
+    if (auto composer = self.lock(); composer && composer->parentViewController())
+      composer->keepDraft();
+  });
 }
 
 std::string UISeminiarWriteViewCtrl::draftKey() const {
@@ -300,31 +305,32 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
     showPrompt(NSLocalizedString("NoWordError"));
     return;
   }
-  // The text goes out either way; a draft the storage would not take is said, and waits.
-  NSErrorPtr refused;
-  if (!NSConfig::setCacheValue(Value(text), draftKey(), &refused)) tellDraftNotSaved(refused);
+  // The text goes out either way.  A draft the storage would not take waits in memory, and is
+  // said only if the post does not go out (the content-server client).
+  NSConfig::setCacheValue(Value(text), draftKey());
   post(RequestType::SeminarPost,
        {Value(text), Value(sendType_ == 0 ? "3" : "1"), Value(std::to_string(eventId_))});
   if (bAttendtion_) followOfficialAccount();
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
+bool UISeminiarWriteViewCtrl::keepDraft() {
+  if (!bodyTextView_) return true;
+  std::string text = bodyTextView_->text();
+  std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
+                        ? text.substr(defaultString_.size())
+                        : text;
+  const bool blank = trimmedPost(own).empty();
+  // A blank text forgets this draft; where there is none, nothing is written.
+  if (blank && textOf(NSConfig::readCacheValueWithKey(draftKey())).empty()) return true;
+  NSErrorPtr refused;
+  bool written = NSConfig::setCacheValue(Value(blank ? std::string() : text), draftKey(), &refused);
+  return draftNotice_.saved(written, refused);
+}
+
 void UISeminiarWriteViewCtrl::cancel() {
   auto keep = shared_from_this();
-  if (bodyTextView_) {
-    std::string text = bodyTextView_->text();
-    std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
-                          ? text.substr(defaultString_.size())
-                          : text;
-    const bool blank = trimmedPost(own).empty();
-    // A blank text forgets this draft; where there is none, nothing is written.
-    if (!blank || !textOf(NSConfig::readCacheValueWithKey(draftKey())).empty()) {
-      NSErrorPtr refused;
-      bool written =
-          NSConfig::setCacheValue(Value(blank ? std::string() : text), draftKey(), &refused);
-      if (!draftNotice_.mayLeave(draftNotice_.saved(written, refused))) return;
-    }
-  }
+  if (!draftNotice_.mayLeave(keepDraft())) return;
   UINavibarBaseViewCtrl::cancel();
 }
 

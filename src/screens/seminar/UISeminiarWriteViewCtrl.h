@@ -18,7 +18,8 @@
 // version under the seminar's single question key ("..._ask") opens for the host it names and
 // moves under that host.  返回 keeps what was typed as the draft too (a blank text forgets this
 // host's).  A draft the storage will not take waits in memory, and the reader is told; 返回 then
-// stays once, with the text.
+// stays once, with the text.  Open as the app goes to the background or ends, the screen keeps
+// the draft as 返回 would, without a word, and stays as it was.
 // After the push the caller sets the host (a question), fills bodyTextView, sets the default
 // text, calls checkText and then setLastStr, which puts back the draft.
 // Main thread only.
@@ -78,6 +79,9 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   void keyboardWillShow(const Value& notification);
   // 返回: the text typed is kept as the draft first.
   void cancel() override;
+  // Keeps the text as this seminar's draft (a blank text forgets it); false when the storage
+  // would not take it (it waits in memory then).
+  bool keepDraft();
 
   bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>&) override { return true; }
   bool textViewShouldEndEditing(const std::shared_ptr<UITextView>&) override { return true; }

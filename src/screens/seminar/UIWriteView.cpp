@@ -46,6 +46,12 @@ CGFloat areaHeight() {
 std::shared_ptr<UIWriteView> UIWriteView::initWithFrame(CGRect frame) {
   auto view = UIRecordBaseView::initWithFrame<UIWriteView>(frame);
   view->build();
+  // On screen as the app leaves or ends: what leaving its screen would keep is kept.
+  std::weak_ptr<UIWriteView> weak = view;
+  view->draftNotice_.keepAsTheAppLeaves([weak] {
+    if (auto composer = weak.lock(); composer && composer->window())
+      composer->saveStatus(composer->eventId());
+  });
   return view;
 }
 

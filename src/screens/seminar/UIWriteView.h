@@ -13,6 +13,7 @@
 //   it back (its kept leading blank dropped).  A text the storage will not take waits in the
 //   store's memory (setLastStr finds it) and is written once the storage takes it; the reader
 //   is told, once while the composer lives (draftNotice, which its screen asks before leaving).
+//   On screen as the app goes to the background or ends, it keeps the text so, without a word.
 // - An edit inside the prefix puts the prefix back, keeping what was typed after it.
 // Units: the weighted length every composer counts (NSGlobe::convertToInt).
 // Main thread only.

@@ -213,6 +213,12 @@ void UIMsgViewCtrl::viewDidLoad() {
   textV_->setPlaceholderText(NSLocalizedString("InputDefault"));
   textV_->setDelegate(std::weak_ptr<UITextViewDelegate>(me));
   textV_->setUserInteractionEnabled(true);
+  // Open as the app leaves or ends: what 返回 would keep is kept.
+  std::weak_ptr<UIMsgViewCtrl> weak = me;
+  draftNotice_.keepAsTheAppLeaves([weak] {
+    if (auto composer = weak.lock(); composer && composer->parentViewController())
+      composer->keepDraft();
+  });
   UIViewController::setTitle(title ? title->text() : title_);
   view()->addSubview(emojiView_);
   view()->sendSubviewToBack(emojiView_);
@@ -469,9 +475,9 @@ void UIMsgViewCtrl::send(const Value&) {
   if (presentingViewController()) dismissModalViewControllerAnimated(true);
   // The draft of this post until the server takes it.  One the storage will not take waits in
   // the store's memory (reopened for the post, the composer shows it) and is written once the
-  // storage takes it; the reader is told.
-  NSErrorPtr refused;
-  if (!writeDraft(text, &refused)) tellDraftNotSaved(refused);
+  // storage takes it; the reader is told if the send does not go out, when the draft is the one
+  // copy of the text (the content-server client), and not while it goes.
+  writeDraft(text, nullptr);
 }
 
 bool UIMsgViewCtrl::writeDraft(const std::string& text, NSErrorPtr* refused) {

@@ -15,7 +15,8 @@
 //   screen opens; the content-server client forgets it once the server took that text.  A draft the
 //   storage will not take (full, or not writable) is said, waits in the store's memory (the
 //   composer reopened finds it) and is written as soon as the storage takes it; 返回 then stays the
-//   first time.
+//   first time.  Open as the app goes to the background or ends, the composer keeps the draft
+//   as 返回 would, without a word, and stays as it was.
 // - The count is the weighted length (NSGlobe::convertToInt) against 140.
 // Main thread only.
 #pragma once

@@ -315,6 +315,12 @@ void UITabWriteViewCtrl::viewDidLoad() {
   setSendEnabled(false);
   needToSave_ = true;
   restoreStatus();
+  // Open as the app leaves or ends: what 返回 would keep is kept.
+  std::weak_ptr<UITabWriteViewCtrl> weak = self<UITabWriteViewCtrl>();
+  draftNotice_.keepAsTheAppLeaves([weak] {
+    if (auto composer = weak.lock(); composer && composer->parentViewController())
+      composer->saveStatus();
+  });
 }
 
 void UITabWriteViewCtrl::viewWillAppear(bool animated) {
@@ -670,8 +676,7 @@ void UITabWriteViewCtrl::sendStatus() {
   // The text goes out either way, and its draft is kept until the post went out.  Storage that
   // will not keep the draft puts nothing at risk while the post goes: the post's reply says it
   // only if the post did not go out (ClientPostRequest), and the composer leaves without a word.
-  draftNotice_.heard();
-  saveStatus();
+  if (!draftNotice_.unsaid([this] { return saveStatus(); })) draftNotice_.heard();
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);

@@ -13,7 +13,8 @@
 //   10), "write_text_key_user_feed_back" (11 and 13).  A draft the storage will not take (full,
 //   or not writable) waits in the defaults' memory and is written as soon as the storage takes
 //   it (PendingWrites), and the reader is told: "返回" then keeps the composer open once, with
-//   the text, and a second "返回" leaves.
+//   the text, and a second "返回" leaves.  Open as the app goes to the background or ends, the
+//   composer keeps its draft as "返回" would, without a word, and stays as it was.
 // - The photo comes from the image picker (the camera is offered only when available) and is
 //   scaled and re-encoded by the "upload_image_key" setting.
 // Main thread only.

@@ -25,7 +25,9 @@
 #include "core/StoredKeys.h"
 #include "net/api/KeychainUtils.h"
 #include "screens/seminar/SeminarTestSupport.h"
+#include "screens/seminar/UISeminiarAskViewCtrl.h"
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
+#include "screens/seminar/UIWriteView.h"
 #include "support/ContentServerBinding.h"
 #include "support/RefusingStorage.h"
 #include "ui/widgets/UIZMTextView.h"
@@ -230,6 +232,43 @@ TEST_P(SeminarWriteDraftTest, WhatWasTypedSurvivesASendThatFailedAndIsThereWhenI
     EXPECT_EQ(propertyListWithContentsOfFile(
                   NSConfig::getCacheConfigPath(kCacheConfigStoreName))[std::string(kind.key)],
               Value(kind.shown));
+  }
+}
+
+// The write screen's two kinds and 我要发言, sent to the server, which takes them, on each kind
+// of home: the bar says they went out, and nothing is said of a draft not saved (nothing of the
+// reader's is at risk).
+TEST_P(SeminarWriteDraftTest, ASendThatWentOutSaysNothingOfItsDraft) {
+  openPage("2010000007");
+  auto opened = [&](int kind) -> std::shared_ptr<UITextView> {
+    if (kind < 2) {
+      auto write = openWrite(kind);
+      // (the follow is another test's: not now)
+      if (!write || !ScreenDriver::tap(followBox())) return nullptr;
+      return write->bodyTextView();
+    }
+    if (!ScreenDriver::tapText("我要发言")) return nullptr;
+    MainLoop::advance(1);
+    window->layoutIfNeeded();
+    auto ask = std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(top());
+    return ask ? ask->writeView()->bodyTextView() : nullptr;
+  };
+  for (int kind : {1, 0, 2}) {
+    SCOPED_TRACE(kind);
+    auto text = opened(kind);
+    ASSERT_TRUE(text) << window->dump();
+    ASSERT_TRUE(ScreenDriver::tap(text));
+    ASSERT_TRUE(ScreenDriver::typeText("存储不收也发出去了"));
+    text.reset();
+    auto refusal = GetParam().refuse();
+    if (!refusal) GTEST_SKIP() << "this machine cannot make " << GetParam().name;
+    ASSERT_TRUE(ScreenDriver::tapText("发送"));
+    ShownWhileWaiting seen = watch(3.5);
+    EXPECT_TRUE(onPage());
+    ASSERT_FALSE(seen.bars.empty());
+    EXPECT_EQ(seen.bars.back().rfind("ok:", 0), 0u) << seen.bars.back();
+    for (const auto& prompt : seen.prompts)
+      EXPECT_EQ(prompt.find("草稿"), std::string::npos) << prompt;
   }
 }
 
