@@ -30,13 +30,7 @@ void UISTalkView::saveStatus() {
 }
 
 void UISTalkView::sendText() {
-  auto write = writeView();
-  if (!write) return;
-  // A text the storage would not take waits in memory; it is said only if the post does not go
-  // out (the content-server client), or, not sent, as the tab is left.
-  const int64_t id = seminar() ? seminar()->seminarId : 0;
-  const bool kept = write->draftNotice().unsaid([&] { return write->saveStatus(id); });
-  if (write->sendText() && !kept) write->draftNotice().heard();
+  if (auto write = writeView()) write->keepAndSend(seminar() ? seminar()->seminarId : 0);
 }
 
 void UISTalkView::cancelViewCtrl() {

@@ -114,13 +114,8 @@ void UISeminiarAskViewCtrl::cancel() {
 }
 
 void UISeminiarAskViewCtrl::sendAction(const Value&) {
-  // A text the storage would not take waits in memory.  A refused text stays to be mended, and
-  // an unbound reader's text goes out once bound: the screen leaves only when the post went out,
-  // and the refusal is said only if it does not go out (the content-server client); a text that
-  // stays is told as the reader leaves it.
-  const bool kept =
-      !writeView_ || writeView_->draftNotice().unsaid([this] { return saveStatus(); });
-  if (!writeView_ || !writeView_->sendText()) return;
-  if (!kept) writeView_->draftNotice().heard();
+  // A refused text stays to be mended, and an unbound reader's text goes out once bound: the
+  // screen leaves only when the post went out.
+  if (!writeView_ || !writeView_->keepAndSend(eventId_)) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -257,6 +257,13 @@ bool UIWriteView::saveStatus(int64_t eventId) {
   return draftNotice_.saved(written, refused);
 }
 
+bool UIWriteView::keepAndSend(int64_t eventId) {
+  const bool kept = draftNotice_.unsaid([&] { return saveStatus(eventId); });
+  const bool sent = sendText();
+  if (sent && !kept) draftNotice_.heard();
+  return sent;
+}
+
 bool UIWriteView::sendText() {
   if (writeType_ == 0) bodyTextView_->resignFirstResponder();
   if (!NSWeiBoNet::isLogined(kBindSend)) return false;

@@ -59,6 +59,10 @@ class UIWriteView : public UIRecordBaseView, public UITextViewDelegate, public U
   DraftNotice& draftNotice() { return draftNotice_; }
   // True when the post went out.
   bool sendText();
+  // Keeps the text as the seminar's draft, then sends it; true when the post went out.  A text
+  // the storage would not take waits in memory, and is said only if the post does not go out
+  // (the content-server client) or, not sent, as the reader leaves the composer.
+  bool keepAndSend(int64_t eventId);
   void hideKeyboard();
   void checkText();
   void clearAction(const Value& button);
