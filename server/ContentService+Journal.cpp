@@ -2,7 +2,8 @@
 // service replays over the demo data, so that a restarted server shows the same posts, comments,
 // likes, favourites and follows.  One line of the journal is one write, appended whole and
 // synced before the write is made (DiskWrites.h); a line the disk refused is cut off again, and
-// a line cut short by a crash is skipped when the journal is read.
+// a line cut short by a crash is skipped when the journal is read.  A line carries the ids its
+// write's records take, so that a line lost in the middle costs its own write alone.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -45,6 +46,20 @@ std::optional<std::string> textOf(const Json& object, const char* field) {
   auto it = object.find(field);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+// A journal line's "ids": its write's records' ids, each in its series; none when they are not.
+std::optional<DemoIds> idsOf(const Json& given) {
+  if (!given.is_object()) return std::nullopt;
+  DemoIds ids;
+  for (auto [field, id] : {std::pair{"status", &ids.status}, std::pair{"comment", &ids.comment},
+                           std::pair{"seminarPost", &ids.seminarPost}}) {
+    auto it = given.find(field);
+    if (it == given.end() || !it->is_number_integer()) return std::nullopt;
+    *id = it->get<int64_t>();
+  }
+  if (!DemoData::idsInSeries(ids)) return std::nullopt;
+  return ids;
 }
 
 // Where a journal's last whole line ends: its size when it ends with a line break (or is
@@ -170,8 +185,7 @@ bool ContentService::acceptedWrite(const ServerReply& reply) {
   return !j.contains("error_code");
 }
 
-std::optional<uintmax_t> ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
-  if (replaying_ || journal_.empty()) return 0;
+std::string ContentService::journalLine(const RecordedRequest& r, int64_t time) const {
   Json entry;
   entry["time"] = time;
   entry["path"] = r.path;
@@ -188,7 +202,18 @@ std::optional<uintmax_t> ContentService::journalWrite(const RecordedRequest& r, 
                      {"kept", f.spooled.filename().string()}});
   }
   entry["files"] = std::move(files);
-  std::string line = entry.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  // The ids the write's records take (it runs alone, so the next in order): a replay gives them
+  // the same, whichever lines before this one were lost, and the lines after it that name them
+  // find them.
+  const DemoIds ids = data_.nextIds();
+  entry["ids"] = {
+      {"status", ids.status}, {"comment", ids.comment}, {"seminarPost", ids.seminarPost}};
+  return entry.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<uintmax_t> ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
+  if (replaying_ || journal_.empty()) return 0;
+  const std::string line = journalLine(r, time);
   // The whole line to a file opened for appending (writes run one at a time): lines never
   // interleave, and a crash leaves at worst the last line cut short.
   std::error_code ec;
@@ -234,71 +259,107 @@ void ContentService::replayJournal() {
   }
   std::ifstream in(journal_);
   std::string line;
-  int skipped = 0;
+  int unreadable = 0, refused = 0;
   replaying_ = true;
-  while (std::getline(in, line)) {
-    // A line that does not read as a write (garbage, a cut line, a field missing or of another
-    // kind) is skipped and counted; the lines after it are replayed.
-    Json entry = Json::parse(line, nullptr, false);
-    auto path = entry.is_object() ? textOf(entry, "path") : std::nullopt;
-    auto route = path ? routes_.find(lowercaseASCII(*path)) : routes_.end();
-    auto time = entry.is_object() ? entry.find("time") : entry.end();
-    auto query = entry.is_object() ? pairsOf(entry, "query") : std::nullopt;
-    auto form = entry.is_object() ? pairsOf(entry, "form") : std::nullopt;
-    auto files = entry.is_object() ? entry.find("files") : entry.end();
-    // Lines kept before lines recorded the binding have none: their writer is the one their
-    // "u_id" names (added to the query then when the client had bound) or the client's now.
-    auto bound = entry.is_object() ? entry.find("bound") : entry.end();
-    if (route == routes_.end() || route->second.effect != Effect::Writes || time == entry.end() ||
-        !time->is_number_integer() || !query || !form || files == entry.end() ||
-        !files->is_array() || (bound != entry.end() && !bound->is_string())) {
-      ++skipped;
-      continue;
-    }
-    RecordedRequest r;
-    r.method = "POST";
-    r.path = *path;
-    r.queryParams = std::move(*query);
-    r.formParams = std::move(*form);
-    bool readable = true;
-    for (auto& f : *files) {
-      auto name = f.is_object() ? textOf(f, "name") : std::nullopt;
-      auto filename = f.is_object() ? textOf(f, "filename") : std::nullopt;
-      auto type = f.is_object() ? textOf(f, "type") : std::nullopt;
-      auto kept = f.is_object() ? textOf(f, "kept") : std::nullopt;
-      if (!name || !filename || !type || !kept) {
-        readable = false;
+  for (size_t number = 1; std::getline(in, line); ++number) {
+    // A line that does not read, or whose write is refused now, is skipped alone: the lines
+    // after it carry the ids of the records they act on.
+    switch (replayLine(line, number)) {
+      case Replayed::Made:
         break;
-      }
-      RecordedRequest::FilePart part;
-      part.name = *name;
-      part.filename = *filename;
-      part.contentType = *type;
-      if (isPlainName(*kept)) {
-        part.spooled = uploadsDir_ / *kept;
-        part.size = static_cast<size_t>(std::filesystem::file_size(part.spooled, ec));
-        if (ec) part.size = 0;
-      }
-      r.files.push_back(std::move(part));
+      case Replayed::Unreadable:
+        ++unreadable;
+        break;
+      case Replayed::Refused:
+        ++refused;
+        break;
     }
-    if (!readable) {
-      ++skipped;
-      continue;
-    }
-    data_.setNow(time->get<int64_t>());
-    if (bound != entry.end()) replayedBinding_ = bound->get<std::string>();
-    try {
-      (this->*(route->second.handler))(r);
-    } catch (const std::exception&) {
-      ++skipped;
-    }
-    replayedBinding_.reset();
   }
   data_.setNow(0);
+  data_.giveIds(std::nullopt);
   replaying_ = false;
-  if (skipped > 0)
-    std::fprintf(stderr, "zept-server: %d lines of %s did not read and were skipped\n", skipped,
+  if (unreadable > 0)
+    std::fprintf(stderr, "zept-server: %d lines of %s did not read and were skipped\n", unreadable,
                  journal_.c_str());
+  if (refused > 0)
+    std::fprintf(stderr, "zept-server: %d lines of %s were refused on replay and were skipped\n",
+                 refused, journal_.c_str());
+}
+
+ContentService::Replayed ContentService::replayLine(const std::string& line, size_t number) {
+  // A line that does not read as a write (garbage, a cut line, a field missing or of another
+  // kind) is skipped and counted; the lines after it are replayed.
+  Json entry = Json::parse(line, nullptr, false);
+  if (!entry.is_object()) return Replayed::Unreadable;
+  auto path = textOf(entry, "path");
+  auto route = path ? routes_.find(lowercaseASCII(*path)) : routes_.end();
+  auto time = entry.find("time");
+  auto query = pairsOf(entry, "query");
+  auto form = pairsOf(entry, "form");
+  auto files = entry.find("files");
+  // Lines kept before lines recorded the binding have none: their writer is the one their
+  // "u_id" names (added to the query then when the client had bound) or the client's now.
+  auto bound = entry.find("bound");
+  if (route == routes_.end() || route->second.effect != Effect::Writes || time == entry.end() ||
+      !time->is_number_integer() || !query || !form || files == entry.end() || !files->is_array() ||
+      (bound != entry.end() && !bound->is_string()))
+    return Replayed::Unreadable;
+  // Lines kept before lines recorded their ids have none: their records take the next in order.
+  std::optional<DemoIds> ids;
+  if (auto given = entry.find("ids"); given != entry.end()) {
+    ids = idsOf(*given);
+    if (!ids) return Replayed::Unreadable;
+  }
+  RecordedRequest r;
+  r.method = "POST";
+  r.path = *path;
+  r.queryParams = std::move(*query);
+  r.formParams = std::move(*form);
+  std::vector<std::string> gone;
+  for (auto& f : *files) {
+    auto name = f.is_object() ? textOf(f, "name") : std::nullopt;
+    auto filename = f.is_object() ? textOf(f, "filename") : std::nullopt;
+    auto type = f.is_object() ? textOf(f, "type") : std::nullopt;
+    auto kept = f.is_object() ? textOf(f, "kept") : std::nullopt;
+    if (!name || !filename || !type || !kept) return Replayed::Unreadable;
+    RecordedRequest::FilePart part;
+    part.name = *name;
+    part.filename = *filename;
+    part.contentType = *type;
+    std::error_code ec;
+    if (isPlainName(*kept)) {
+      // A file of this name was kept once: a new upload never takes its name again.
+      nextUpload_ = std::max(nextUpload_, uploadNumber(*kept) + 1);
+      part.spooled = uploadsDir_ / *kept;
+      part.size = static_cast<size_t>(std::filesystem::file_size(part.spooled, ec));
+    }
+    if (part.spooled.empty() || ec || part.size == 0) {
+      // Replayed without it (acceptPost): a picture post keeps its text and its id.
+      gone.push_back(isPlainName(*kept) ? *kept : "(not a name of the uploads folder)");
+      part.spooled.clear();
+      part.size = 0;
+    }
+    r.files.push_back(std::move(part));
+  }
+  data_.setNow(time->get<int64_t>());
+  data_.giveIds(ids);
+  if (bound != entry.end()) replayedBinding_ = bound->get<std::string>();
+  std::optional<ServerReply> reply;
+  try {
+    reply = (this->*(route->second.handler))(r);
+  } catch (const std::exception&) {
+  }
+  replayedBinding_.reset();
+  data_.giveIds(std::nullopt);
+  for (const std::string& name : gone)
+    std::fprintf(stderr, "zept-server: the upload %s that line %zu of %s names is gone; %s\n",
+                 name.c_str(), number, journal_.c_str(),
+                 reply && acceptedWrite(*reply)
+                     ? "its write is kept without it (a picture post keeps its text and its id, "
+                       "so that the comments, reposts and likes naming it still find it)"
+                     : "its write was refused");
+  if (!reply) return Replayed::Unreadable;
+  return acceptedWrite(*reply) ? Replayed::Made : Replayed::Refused;
 }
 
 }  // namespace zept::server

@@ -197,6 +197,8 @@ ServerReply ContentService::postStatus(const RecordedRequest& r) {
 
 ServerReply ContentService::postImageStatus(const RecordedRequest& r) {
   const RecordedRequest::FilePart* picture = r.file("imgfile");
+  // A replayed post whose picture's file is gone is kept without it (replayLine).
+  if (replaying_ && picture && picture->spooled.empty()) return acceptPost(r, nullptr);
   if (!picture || picture->size == 0) return failure(missing("imgfile"));
   return acceptPost(r, picture);
 }
@@ -302,8 +304,12 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   if (uid.empty()) return failure(kBindFirst);
   auto [original, refusal] = namedStatus(data_, r);
   if (!original) return refusal;
-  // A repost of a repost shows the first status, as the platform does.
-  int64_t root = original->retweetEid ? original->retweetEid : original->eid;
+  // A repost of a repost shows the first status, as the platform does.  Once that one is
+  // deleted it shows none, as the repost it was made of does, and is a repost of that one alone:
+  // kept, counted and published like any other, so that both servers list it.
+  const DemoStatus* shown =
+      original->retweetEid ? data_.statusByEid(original->retweetEid) : original;
+  const int64_t root = shown ? shown->eid : 0, rootId = shown ? shown->id : 0;
   int64_t originalEid = original->eid, originalId = original->id;
   std::string content = r.paramOr("content");
   DemoStatus status;
@@ -318,8 +324,8 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   }
   status.area = integerOf(r.paramOr("group_id"));
   const DemoStatus& posted = data_.addStatus(std::move(status));
-  if (const DemoStatus* reposted = data_.statusByEid(root)) {
-    PostedStatus out{r.paramOr("keys"), uid, content, {}, posted.id, reposted->id, posted.time};
+  {
+    PostedStatus out{r.paramOr("keys"), uid, content, {}, posted.id, rootId, posted.time};
     out.repostParent = originalId;
     std::lock_guard<std::mutex> lock(mutex_);
     postedStatuses_.push_back(std::move(out));

@@ -340,12 +340,14 @@ class ContentService : public ReaderRecords {
   // Whether a write's reply tells its client it was done: the content host's envelope says so,
   // or a reply in the platform's dialect carries no error.
   static bool acceptedWrite(const ServerReply& reply);
-  // A line of the journal keeps the write's request and the account its client had bound then
-  // ("bound"), which a replay takes in place of the binding of the day.  It is appended before
+  // A line of the journal keeps the write's request, the account its client had bound then
+  // ("bound"), which a replay takes in place of the binding of the day, and the ids its records
+  // take ("ids"), which a replay gives them again.  journalLine makes it.  It is appended before
   // the write is made and is wholly on disk when this returns: the journal's length before the
   // line (0 without a home), for unjournalWrite.  None when the disk refused it: nothing of it
   // is kept, and the write must not be made.
   std::optional<uintmax_t> journalWrite(const RecordedRequest& r, int64_t time);
+  std::string journalLine(const RecordedRequest& r, int64_t time) const;
   // Takes the last line off the journal again, back to the length journalWrite gave: its write
   // was refused after all.
   void unjournalWrite(uintmax_t length);
@@ -353,6 +355,14 @@ class ContentService : public ReaderRecords {
   // starts on a line of its own.
   bool journalTorn_ = false;
   void replayJournal();
+  // Replays one line of the journal (numbered from 1, for what stderr says of it).  A line that
+  // does not read, or whose write is refused now, makes nothing, and costs no other line its
+  // records: a later line gives its records the ids they had.  Lines kept before lines recorded
+  // the ids number their records in order, as they always did.  An upload a line names that is
+  // gone is said on stderr, and its write replayed without it: a picture post keeps its text and
+  // its id, so that what other lines say of it still finds it.
+  enum class Replayed { Made, Unreadable, Refused };
+  Replayed replayLine(const std::string& line, size_t number);
   void openHome(std::filesystem::path home);
 
   mutable std::mutex mutex_;

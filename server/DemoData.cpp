@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #ifndef ZEPT_SERVER_DATA_DIR
 #define ZEPT_SERVER_DATA_DIR "server/data"
@@ -20,6 +21,9 @@ constexpr int64_t kBeijingOffset = 8 * 3600;
 // Platform status ids are large numbers of their own; the demo derives them from the eid.
 constexpr int64_t kPlatformIdBase = 3589120000000000;
 constexpr int64_t kCommentIdBase = 4000000000000000;
+// How far each series of ids reaches: a status's platform id stays below the platform's own ids
+// (3600000000000000 on), and a comment's id well within 64 bits.
+constexpr int64_t kSeriesLength = 1000000000000;
 
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -174,6 +178,10 @@ DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
   if (withPlatform && std::filesystem::exists(dir / "platform.json"))
     joinPlatform(dir / "platform.json");
   readCatalogueAndPages(dir);
+  lastDataStatus_ = statuses_.empty() ? 0 : statuses_.rbegin()->first;
+  lastDataComment_ = comments_.empty() ? 0 : comments_.rbegin()->first;
+  for (auto& p : catalogue_.value("seminarPosts", Json::array()))
+    nextSeminarPost_ = std::max(nextSeminarPost_, p.value("Id", int64_t{0}) + 1);
 }
 
 void DemoData::checkUser(int64_t id, const std::string& file, const std::string& where) const {
@@ -574,8 +582,28 @@ int64_t DemoData::now() const {
   return fixedNow_ ? fixedNow_ : static_cast<int64_t>(std::time(nullptr));
 }
 
+DemoIds DemoData::nextIds() const {
+  return {statuses_.empty() ? 1 : statuses_.rbegin()->first + 1,
+          std::max(kCommentIdBase, comments_.empty() ? 0 : comments_.rbegin()->first) + 1,
+          nextSeminarPost_};
+}
+
+bool DemoData::idsInSeries(const DemoIds& ids) {
+  auto within = [](int64_t id, int64_t first) {
+    return id == 0 || (id >= first && id < first + kSeriesLength);
+  };
+  return within(ids.status, 1) && within(ids.comment, kCommentIdBase + 1) &&
+         within(ids.seminarPost, 1);
+}
+
 const DemoStatus& DemoData::addStatus(DemoStatus status) {
-  status.eid = statuses_.empty() ? 1 : statuses_.rbegin()->first + 1;
+  status.eid = nextIds().status;
+  if (const int64_t given = givenIds_ ? std::exchange(givenIds_->status, 0) : 0;
+      given > lastDataStatus_) {
+    // Held by a status a client wrote: the one whose delete was lost.
+    removeStatus(given);
+    status.eid = given;
+  }
   status.id = kPlatformIdBase + status.eid;
   if (status.time == 0) status.time = now();
   if (status.source.empty()) status.source = "紫扎微博";
@@ -609,7 +637,16 @@ void DemoData::countLike(int64_t eid, int change) {
 }
 
 const DemoComment& DemoData::addComment(DemoComment comment) {
-  comment.id = std::max(kCommentIdBase, comments_.empty() ? 0 : comments_.rbegin()->first) + 1;
+  comment.id = nextIds().comment;
+  if (const int64_t given = givenIds_ ? std::exchange(givenIds_->comment, 0) : 0;
+      given > lastDataComment_) {
+    // Held by a comment on a status whose delete was lost.
+    if (auto held = comments_.find(given); held != comments_.end()) {
+      --commentCounts_[held->second.statusEid];
+      comments_.erase(held);
+    }
+    comment.id = given;
+  }
   if (comment.time == 0) comment.time = now();
   ++commentCounts_[comment.statusEid];
   return comments_.emplace(comment.id, std::move(comment)).first->second;
@@ -645,9 +682,13 @@ void DemoData::addProductFeedback(int64_t productEid, Json entry) {
 Json DemoData::addSeminarPost(Json post) {
   Json& posts = catalogue_["seminarPosts"];
   if (!posts.is_array()) posts = Json::array();
-  int64_t next = 1;
-  for (auto& p : posts) next = std::max(next, p.value("Id", int64_t{0}) + 1);
-  post["Id"] = next;
+  int64_t id = nextSeminarPost_;
+  if (const int64_t given = givenIds_ ? std::exchange(givenIds_->seminarPost, 0) : 0;
+      given > 0 && std::none_of(posts.begin(), posts.end(),
+                                [&](const Json& p) { return p.value("Id", int64_t{0}) == given; }))
+    id = given;
+  post["Id"] = id;
+  nextSeminarPost_ = std::max(nextSeminarPost_, id + 1);
   posts.push_back(post);
   return post;
 }

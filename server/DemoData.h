@@ -40,7 +40,8 @@ struct DemoStatus {
   std::string source;   // name of the posting client
   int likes = 0;
   // A repost shows the first status of its chain (retweetEid) and is counted for that one and
-  // for the status the reader reposted (parentEid); 0 when it is none.
+  // for the status the reader reposted (parentEid); 0 when it is none (a repost made of a repost
+  // whose first status was deleted by then shows none).
   int64_t retweetEid = 0;
   int64_t parentEid = 0;
   std::vector<std::string> channels;  // channel and sub-channel ids it is listed in
@@ -68,6 +69,15 @@ struct DemoChannel {
   // False for the app's bundled channels that only have a channel page here ("Listed": false):
   // the app already carries them, so the channel list leaves them out.
   bool listed = true;
+};
+
+// The ids a write's new records take: its status's eid, its comment's id and its seminar post's
+// "Id"; 0 for the next in order.  A journal line keeps the ones its write was given, so that a
+// replay makes the same records whichever lines before it were lost.
+struct DemoIds {
+  int64_t status = 0;
+  int64_t comment = 0;
+  int64_t seminarPost = 0;
 };
 
 struct DemoArticle {
@@ -134,14 +144,25 @@ class DemoData {
   // clock's again), as a replay of earlier writes sets it.
   int64_t now() const;
   void setNow(int64_t seconds) { fixedNow_ = seconds; }
-  // A new status with the next eid and its platform id; its time is now when it has none.
+  // The ids the next status, comment and seminar post take.
+  DemoIds nextIds() const;
+  // Whether each id is 0 or one of its series (nextIds could have given it).
+  static bool idsInSeries(const DemoIds& ids);
+  // Until the next call, the records added take these ids in place of the next in order (a
+  // journal line's replay), each once; none: the next in order again.  A status or comment a
+  // client wrote that holds one is taken over (the delete that made way for the new one was
+  // lost); a status or comment of the demo's own, or a seminar post that holds one, keeps it,
+  // and the new record takes the next in order.
+  void giveIds(std::optional<DemoIds> ids) { givenIds_ = ids; }
+  // A new status with the next eid (or the one given) and its platform id; its time is now when
+  // it has none.
   const DemoStatus& addStatus(DemoStatus status);
   // Removes a status (the content server's or the platform's own) and its comments; false when
   // there is none.
   bool removeStatus(int64_t eid);
   // One more or one less like.
   void countLike(int64_t eid, int change);
-  // A new comment with the next id; its time is now when it has none.
+  // A new comment with the next id (or the one given); its time is now when it has none.
   const DemoComment& addComment(DemoComment comment);
   // A platform user the demo does not know (an account a client bound): under the platform's
   // name when knowAccount told it, else with a name made up from the id.
@@ -150,7 +171,7 @@ class DemoData {
   // its id takes its name.  The demo's own authors keep theirs.
   void knowAccount(const Json& account);
   void addProductFeedback(int64_t productEid, Json entry);
-  // A new seminar post ("Id" is given the next number).
+  // A new seminar post ("Id" is given the next number, or the one given).
   Json addSeminarPost(Json post);
 
   // Wire forms.
@@ -197,6 +218,11 @@ class DemoData {
   Json misc_;
   std::string stylesheet_;
   int64_t fixedNow_ = 0;
+  // The newest status and comment of the demo's own: those after them are clients'.
+  int64_t lastDataStatus_ = 0;
+  int64_t lastDataComment_ = 0;
+  int64_t nextSeminarPost_ = 1;
+  std::optional<DemoIds> givenIds_;
 };
 
 // Time helpers shared by the endpoints.  Demo times are Beijing time (+0800).

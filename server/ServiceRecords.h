@@ -34,7 +34,8 @@ struct PostedStatus {
   std::filesystem::path pictureFile;
   int64_t id = 0;  // the id the post host gave it
   // For a repost, the platform id of the status it shows: the first of a chain of reposts; 0 for
-  // a post of its own.
+  // a post of its own, and for a repost of a repost whose first status was deleted before it
+  // (it shows none).
   int64_t repostOf = 0;
   int64_t time = 0;  // when it was posted, in seconds since 1970 (the journal's time on a replay)
   // For a repost, the platform id of the status the reader reposted (a repost itself, or the

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -387,6 +388,44 @@ TEST_F(BothServersTest, RepostsAreListedAndCountedAlikeOnBothServers) {
       newsReposts);
 }
 
+// A repost of a repost whose first status was deleted shows none, as the repost it was made of
+// shows none, and is that repost's: both servers keep, list and count it, also after a restart.
+TEST_F(BothServersTest, ARepostOfARepostWhoseOriginalWasDeletedIsListedAndCountedOnBoth) {
+  const std::string editor = bound(kWorldEditor);
+  const int64_t original = post("原微博");
+  Json reposted = contentCall("/Operates/StatusesRepost.aspx", editor,
+                              {{"blog_id", std::to_string(original)}, {"content", "转原微博"}});
+  ASSERT_EQ(reposted["ResultBoolean"], true) << reposted.dump();
+  const int64_t repost = reposted["ResultObj"]["id"];
+  ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                  {{"blog_id", std::to_string(original)}})["ResultBoolean"],
+            true);
+  Json again = write("/Operates/StatusesRepost.aspx",
+                     {{"blog_id", std::to_string(repost)}, {"content", "//@编辑:转原微博"}});
+  ASSERT_EQ(again["ResultBoolean"], true) << again.dump();
+  const int64_t second = again["ResultObj"]["id"];
+  EXPECT_FALSE(again["ResultObj"].contains("retweeted_status")) << again.dump();
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "both started again" : "at once");
+    const Json listed = contentStatus("2", repost);
+    ASSERT_TRUE(listed.is_object());
+    EXPECT_EQ(listed["reposts_count"], 1);
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(repost))["reposts_count"],
+              1);
+    EXPECT_EQ(platformReposts(repost), std::vector<int64_t>{second});
+    const Json shown = platformGet("/2/statuses/show.json?id=" + std::to_string(second));
+    EXPECT_EQ(shown["text"], "//@编辑:转原微博");
+    EXPECT_FALSE(shown.contains("retweeted_status")) << shown.dump();
+    const Json onWall = contentStatus("2", second);
+    ASSERT_TRUE(onWall.is_object());
+    EXPECT_FALSE(onWall.contains("retweeted_status")) << onWall.dump();
+    // The reader's own timeline on the platform lists it.
+    EXPECT_EQ(platformGet("/2/statuses/user_timeline.json?count=1")["statuses"][0]["id"], second);
+    startBoth();
+  }
+}
+
 TEST_F(BothServersTest, LikesAndFavouritesWrittenThroughTheContentServerShowOnThePlatform) {
   const std::string id = std::to_string(kWorldLinkedStatus);
   const int before = contentStatus("101", kWorldLinkedStatus)["likes_count"];
@@ -546,6 +585,254 @@ TEST_F(BothServersTest, WhatBothAnsweredIsBackWhenBothStartAgain) {
   startBoth();
   EXPECT_EQ(answers(), before);
   EXPECT_TRUE(platform->follows(kWorldReader, kWorldServiceAccount));
+}
+
+// The content server's journal damaged in its middle: one line cut in half, replaced by garbage,
+// made one a newer server refuses, or naming an upload that is gone.  That line's write alone is
+// lost (a picture post whose file is gone keeps its text and its id): every later delete,
+// comment, repost and like acts on the statuses it acted on before, on both servers, and every
+// repost count stays as it was.  A lost delete whose status's id and newest comment's id were
+// given again costs nothing: the new ones take their places.  A journal of an earlier server,
+// whose lines carry no ids, replays as before.
+TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers) {
+  const std::string editor = bound(kWorldEditor);
+  auto byEditor = [&](const std::string& path, Params form) {
+    return contentCall(path, editor, form);
+  };
+  auto idOf = [](const Json& reply) { return reply["ResultObj"].value("id", int64_t{0}); };
+  // The reader's six posts (the second with a picture) and the fourth deleted; the editor's
+  // comment on the fifth, repost of the sixth and like of the third; the reader's repost of the
+  // editor's repost and comment on it; a seventh post commented on and deleted, and the next
+  // comment and the eighth post given their ids.
+  const int64_t first = post("第一条");
+  httplib::MultipartFormDataItems upload = {{"content", "第二条带图", "", ""},
+                                            {"imgfile", aPhoto(), "photo.jpg", "image/jpeg"}};
+  auto uploaded = contentClient->Post(
+      ("/Operates/StatusesUpload.aspx?" + query({{"keys", key}, {"std", kStd}})).c_str(), upload);
+  ASSERT_TRUE(uploaded && uploaded->status == 200);
+  const int64_t second = idOf(Json::parse(uploaded->body));
+  const int64_t third = post("第三条"), fourth = post("第四条"), fifth = post("第五条"),
+                sixth = post("第六条");
+  ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                  {{"blog_id", std::to_string(fourth)}})["ResultBoolean"],
+            true);
+  const int64_t comment =
+      byEditor("/Operates/StatusesComment.aspx",
+               {{"blog_id", std::to_string(fifth)}, {"content", "编辑评第五条"}})
+          .value("id", int64_t{0});
+  const int64_t repost =
+      idOf(byEditor("/Operates/StatusesRepost.aspx",
+                    {{"blog_id", std::to_string(sixth)}, {"content", "转第六条"}}));
+  ASSERT_EQ(byEditor("/Operates/Like.aspx", {{"blog_id", std::to_string(third)}})["ResultBoolean"],
+            true);
+  const int64_t again = idOf(write("/Operates/StatusesRepost.aspx",
+                                   {{"blog_id", std::to_string(repost)}, {"content", "再转"}}));
+  write("/Operates/StatusesComment.aspx",
+        {{"blog_id", std::to_string(again)}, {"content", "自评"}});
+  const int64_t seventh = post("第七条");
+  const int64_t onSeventh =
+      byEditor("/Operates/StatusesComment.aspx",
+               {{"blog_id", std::to_string(seventh)}, {"content", "编辑评第七条"}})
+          .value("id", int64_t{0});
+  ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                  {{"blog_id", std::to_string(seventh)}})["ResultBoolean"],
+            true);
+  // The newest comment and the newest status went: the next of each is given their ids.
+  const int64_t onFifth =
+      byEditor("/Operates/StatusesComment.aspx",
+               {{"blog_id", std::to_string(fifth)}, {"content", "编辑再评第五条"}})
+          .value("id", int64_t{0});
+  ASSERT_EQ(onFifth, onSeventh);
+  const int64_t eighth = post("第八条");
+  ASSERT_EQ(eighth, seventh);
+  for (int64_t id : {first, second, third, fourth, fifth, sixth, repost, again, seventh})
+    ASSERT_NE(id, 0);
+
+  const std::vector<int64_t> ids = {first, second, third, fourth, fifth,
+                                    sixth, repost, again, eighth};
+  // What both servers answer of each status: its text, counts, picture and the status it
+  // shows, its comments on either and its reposts on the platform; "gone" on each where it is.
+  auto world = [&] {
+    std::map<int64_t, Json> wall;
+    for (const Json& s : wholeChannel("2")) wall[s["id"]] = s;
+    Json out;
+    for (int64_t id : ids) {
+      Json& one = out[std::to_string(id)];
+      auto listed = wall.find(id);
+      if (listed == wall.end()) {
+        one["content"] = "gone";
+      } else {
+        const Json& s = listed->second;
+        one["content"] = {
+            {"text", s["text"]},
+            {"reposts", s["reposts_count"]},
+            {"comments", s["comments_count"]},
+            {"likes", s["likes_count"]},
+            {"picture", s.contains("original_pic")},
+            {"shows", s.contains("retweeted_status") ? s["retweeted_status"]["id"] : Json(0)}};
+        one["contentComments"] = contentComments(id);
+      }
+      auto shown = platformClient->Get(
+          ("/2/statuses/show.json?id=" + std::to_string(id) + "&access_token=" + token).c_str());
+      if (!shown || shown->status != 200) {
+        one["platform"] = "gone";
+        continue;
+      }
+      Json s = Json::parse(shown->body);
+      one["platform"] = {
+          {"text", s["text"]},
+          {"reposts", s["reposts_count"]},
+          {"comments", s["comments_count"]},
+          {"likes", s["likes_count"]},
+          {"picture", s.contains("original_pic")},
+          {"shows", s.contains("retweeted_status") ? s["retweeted_status"]["id"] : Json(0)}};
+      one["platformComments"] = platformComments(id);
+      one["platformReposts"] = platformReposts(id);
+    }
+    return out;
+  };
+  const Json before = world();
+  auto at = [&](int64_t id) { return std::to_string(id); };
+  // What was written is answered alike by both, before any restart.
+  ASSERT_EQ(before[at(fourth)]["content"], "gone");
+  ASSERT_EQ(before[at(fourth)]["platform"], "gone");
+  ASSERT_EQ(before[at(fifth)]["contentComments"], Json::array({onFifth, comment}));
+  ASSERT_EQ(before[at(eighth)]["contentComments"], Json::array());
+  ASSERT_EQ(before[at(sixth)]["platformReposts"], Json::array({again, repost}));
+  ASSERT_EQ(before[at(sixth)]["content"]["reposts"], 2);
+  ASSERT_EQ(before[at(repost)]["platform"]["reposts"], 1);
+  ASSERT_EQ(before[at(again)]["content"]["shows"], sixth);
+  ASSERT_EQ(before[at(third)]["platform"]["likes"], 1);
+  ASSERT_EQ(before[at(eighth)]["platform"]["text"], "第八条");
+  ASSERT_EQ(before[at(second)]["platform"]["picture"], true);
+
+  // The homes as they are, to damage a copy of in each case.
+  platformClient.reset();
+  contentClient.reset();
+  platform.reset();
+  content.reset();
+  const std::filesystem::path intact = home.string() + ".intact";
+  std::filesystem::remove_all(intact);
+  std::filesystem::copy(home, intact, std::filesystem::copy_options::recursive);
+  const std::filesystem::path journal = home / "content" / "writes.jsonl";
+  auto lines = [&] {
+    std::vector<Json> out;
+    std::ifstream in(journal);
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+  };
+  auto isLineOf = [](const Json& line, const char* path, const std::string& field,
+                     const std::string& value) {
+    if (line["path"] != path) return false;
+    for (const Json& pair : line["form"])
+      if (pair[0] == field && pair[1] == value) return true;
+    return false;
+  };
+  auto secondsLine = [&](const Json& line) {
+    return isLineOf(line, "/Operates/StatusesUpload.aspx", "content", "第二条带图");
+  };
+  // Rewrites the journal, each line as `change` has it (nullopt: as it is).
+  auto rewrite = [&](const std::function<std::optional<std::string>(Json&)>& change) {
+    std::string text;
+    for (Json line : lines()) {
+      std::optional<std::string> changed = change(line);
+      text += changed ? *changed : line.dump();
+      text += "\n";
+    }
+    std::ofstream(journal, std::ios::trunc) << text;
+  };
+  enum class Second { Lost, WithoutPicture, Kept };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    Second second;
+    const char* said;  // what stderr says of it at the start
+  };
+  const Case cases[] = {
+      {"the picture post's line cut in half",
+       [&] {
+         rewrite([&](Json& line) -> std::optional<std::string> {
+           if (!secondsLine(line)) return std::nullopt;
+           const std::string whole = line.dump();
+           return whole.substr(0, whole.size() / 2);
+         });
+       },
+       Second::Lost, "1 lines of"},
+      {"the picture post's line replaced by garbage",
+       [&] {
+         rewrite([&](Json& line) -> std::optional<std::string> {
+           if (!secondsLine(line)) return std::nullopt;
+           return "\x01garbage";
+         });
+       },
+       Second::Lost, "1 lines of"},
+      {"the picture post's line one a newer server refuses (its text too long now)",
+       [&] {
+         rewrite([&](Json& line) -> std::optional<std::string> {
+           if (!secondsLine(line)) return std::nullopt;
+           for (Json& pair : line["form"])
+             if (pair[0] == "content") pair[1] = std::string(300, 'x');
+           return line.dump();
+         });
+       },
+       Second::Lost, "were refused on replay"},
+      {"the picture post's upload gone",
+       [&] {
+         for (const Json& line : lines())
+           if (secondsLine(line))
+             std::filesystem::remove(home / "content" / "uploads" /
+                                     line["files"][0]["kept"].get<std::string>());
+       },
+       Second::WithoutPicture, "is gone"},
+      {"the delete of the seventh cut in half, the eighth given its id",
+       [&] {
+         rewrite([&](Json& line) -> std::optional<std::string> {
+           if (!isLineOf(line, "/Operates/StatusesDestroy.aspx", "blog_id", at(seventh)))
+             return std::nullopt;
+           const std::string whole = line.dump();
+           return whole.substr(0, whole.size() / 2);
+         });
+       },
+       Second::Kept, "1 lines of"},
+      {"an earlier server's lines, without ids",
+       [&] {
+         rewrite([&](Json& line) -> std::optional<std::string> {
+           if (!line.contains("ids")) ADD_FAILURE() << "a line without ids: " << line.dump();
+           line.erase("ids");
+           return line.dump();
+         });
+       },
+       Second::Kept, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home);
+    std::filesystem::copy(intact, home, std::filesystem::copy_options::recursive);
+    c.damage();
+    ::testing::internal::CaptureStderr();
+    startBoth();
+    Json after = world();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (*c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (!*c.said) EXPECT_EQ(said.find("skipped"), std::string::npos) << said;
+    Json expected = before;
+    if (c.second == Second::Lost)
+      expected[at(second)] = {{"content", "gone"}, {"platform", "gone"}};
+    if (c.second == Second::WithoutPicture) {
+      expected[at(second)]["content"]["picture"] = false;
+      expected[at(second)]["platform"]["picture"] = false;
+    }
+    for (int64_t id : ids) EXPECT_EQ(after[at(id)], expected[at(id)]) << "status " << id;
+    // Writing goes on after it, numbered after the statuses kept.
+    const int64_t next = post("重启之后");
+    EXPECT_GT(next, eighth);
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(next))["text"], "重启之后");
+    platformClient.reset();
+    contentClient.reset();
+    platform.reset();
+    content.reset();
+  }
+  std::filesystem::remove_all(intact);
 }
 
 // An earlier platform gave a published post an id of its own, one above its newest status; its

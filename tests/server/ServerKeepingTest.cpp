@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -433,6 +434,15 @@ TEST_F(ServerKeepingTest, AJournalLineThatIsNotAWriteIsSkippedAndCounted) {
       R"({"time":1,)" + post + "," + query + R"(,"form":[["content",7]],"files":[]})",
       R"({"time":1,)" + post + R"(,"query":{},)" + form + R"(,"files":[]})",
       R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[],"bound":5})",
+      // Ids of another kind, missing or out of their series.
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[],"ids":5})",
+      R"({"time":1,)" + post + "," + query + "," + form + R"(,"files":[],"ids":{"status":1}})",
+      R"({"time":1,)" + post + "," + query + "," + form +
+          R"(,"files":[],"ids":{"status":-1,"comment":4000000000000001,"seminarPost":1}})",
+      R"({"time":1,)" + post + "," + query + "," + form +
+          R"(,"files":[],"ids":{"status":3600000000000001,"comment":4000000000000001,"seminarPost":1}})",
+      R"({"time":1,)" + post + "," + query + "," + form +
+          R"(,"files":[],"ids":{"status":1,"comment":5,"seminarPost":1}})",
       R"([1,2,3])",
       R"(garbage)",
   };
@@ -454,6 +464,87 @@ TEST_F(ServerKeepingTest, AJournalLineThatIsNotAWriteIsSkippedAndCounted) {
   ASSERT_GE(texts.size(), 2u) << page.dump();
   EXPECT_EQ("最后一条", texts[0]);
   EXPECT_EQ("第一条", texts[1]);
+}
+
+// A line's ids name the records its write made; the demo's own records are never taken over by
+// one that names theirs (a line written over other demo data, or by hand): its write takes the
+// next ids in order.
+TEST_F(ServerKeepingTest, AJournalLineNamingTheDemosOwnIdsLeavesTheirRecordsAlone) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  const Json comments =
+      read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}});
+  ASSERT_FALSE(comments["comments"].empty());
+  const int64_t demoComment = comments["comments"][0]["id"];
+  const int64_t demoStatus = std::stoll(kCommentedStatus) - 3589120000000000;
+  server.reset();
+  {
+    std::ofstream journal(home / "writes.jsonl", std::ios::app);
+    const std::string ids = R"("ids":{"status":)" + std::to_string(demoStatus) + R"(,"comment":)" +
+                            std::to_string(demoComment) + R"(,"seminarPost":1})";
+    journal << R"({"time":1371000000,"path":"/Operates/StatusesUpdate.aspx","query":[["keys","K"],)"
+            << R"(["u_id","2010000004"]],"form":[["content","手写的一条"]],"files":[],)" << ids
+            << "}\n";
+    journal
+        << R"({"time":1371000001,"path":"/Operates/StatusesComment.aspx","query":[["keys","K"],)"
+        << R"(["u_id","2010000004"]],"form":[["blog_id",")" << kCommentedStatus
+        << R"("],["content","手写的评论"]],"files":[],)" << ids << "}\n";
+  }
+  startServer();
+  const Json after =
+      read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}});
+  EXPECT_EQ(after["total_number"], comments["total_number"].get<int>() + 1) << after.dump();
+  std::set<int64_t> listed;
+  for (const Json& c : after["comments"]) listed.insert(c["id"].get<int64_t>());
+  EXPECT_TRUE(listed.count(demoComment)) << after.dump();
+  const Json page = wall();
+  ASSERT_FALSE(page["statuses"].empty());
+  EXPECT_EQ(page["statuses"][0]["text"], "手写的一条");
+  EXPECT_NE(page["statuses"][0]["eid"], demoStatus);
+}
+
+// A seminar question is a status and a post of the seminar, each numbered: one question's line
+// lost, the next keeps both numbers, and the follow and unfollow that name them find it.
+TEST_F(ServerKeepingTest, ASeminarQuestionKeepsItsNumbersWhenAnEarlierQuestionsLineIsLost) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  auto ask = [&](const char* text) {
+    return write("/Dialog/DialogPost.aspx",
+                 {{"event_id", "1"}, {"type", "1"}, {"content", text}})["ResultObj"];
+  };
+  ask("第一个问题");
+  const Json second = ask("第二个问题");
+  ASSERT_TRUE(second.contains("Id")) << second.dump();
+  const std::string status = std::to_string(second["c_ziza_blog_Id"].get<int64_t>());
+  ASSERT_EQ(true,
+            write("/Dialog/WatchDialogPost.aspx", {{"event_id", "1"},
+                                                   {"u_id", kBoundReader},
+                                                   {"ziza_blog_id", status}})["ResultBoolean"]);
+  server.reset();
+  std::string journal;
+  {
+    std::ifstream in(home / "writes.jsonl");
+    for (std::string line; std::getline(in, line);)
+      journal += (line.find("第一个问题") != std::string::npos ? "garbage" : line) + "\n";
+  }
+  std::ofstream(home / "writes.jsonl", std::ios::trunc) << journal;
+  startServer();
+  const Json posts = read("/Dialog/GetDialogPost.aspx", {{"event_id", "1"}, {"max_id", "0"}});
+  ASSERT_FALSE(posts["statuses"].empty());
+  const Json& newest = posts["statuses"][0];
+  EXPECT_EQ(newest["Id"], second["Id"]);
+  EXPECT_EQ(newest["c_ziza_blog_Id"], second["c_ziza_blog_Id"]);
+  EXPECT_EQ(newest["c_ziza_blogcontent"]["text"], "第二个问题");
+  const Json watched =
+      read("/Dialog/GetWatchDialogPost.aspx", {{"event_id", "1"}, {"u_id", kBoundReader}});
+  ASSERT_EQ(1u, watched.size()) << watched.dump();
+  EXPECT_EQ(watched[0]["c_ziza_blog_Id"], second["c_ziza_blog_Id"]);
+  EXPECT_EQ("已取消关注",
+            write("/Dialog/UnWatchDialogPost.aspx",
+                  {{"u_id", kBoundReader},
+                   {"id", std::to_string(second["Id"].get<int64_t>())}})["ResultMsg"]);
 }
 
 TEST_F(ServerKeepingTest, AReplayedPostKeepsTheTimeItWasWrittenAt) {
