@@ -1,9 +1,10 @@
 // Writing a property list in the binary format, whose cost should grow with the list alone: a
 // list of distinct texts and a list of one-entry dictionaries, each of 160,000 and 320,000
-// members, beside the library's XML writer of the same lists (for scale: a writer of the
-// same lists that is linear).  Target: the doubled list costs at most 2.5 times the list
-// (linear, with room for the memory a larger one touches).  After the timing the bytes written are
-// read back (by the reader, which shares nothing with the writer) and must give the list.
+// members, beside the library's XML writer of the same lists, a writer that is linear.  Target:
+// the binary writer at most 5 times the XML writer of the same list at both sizes (a ratio that
+// would grow with the list if the binary writer did not stay linear).  After the timing the bytes
+// written are read back (by the reader, which shares nothing with the writer) and must give the
+// list.
 //
 //   build/default/bench/core/core_bench --benchmark_filter=PropertyList
 //   scripts/bench-callgrind build/default/bench/core/core_bench 'BM_BinaryPropertyList/1/160000'
@@ -66,11 +67,18 @@ void listSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BinaryPropertyList)->Apply(listSizes);
 BENCHMARK(BM_XMLPropertyList)->Apply(listSizes);
 
+// Each beside the XML writer of the same list, which grows with the list alone: a ratio that
+// does not grow from 160,000 to 320,000 members says the binary writer does not either (the
+// library's binary writer was 20 times the XML writer at 160,000 and 50 times at 320,000).
 const zeptbench::Aims kPropertyListAims{
-    {"BM_BinaryPropertyList/0/320000", zeptbench::kCpuMs, zeptbench::atMost(2.5),
-     "BM_BinaryPropertyList/0/160000"},
-    {"BM_BinaryPropertyList/1/320000", zeptbench::kCpuMs, zeptbench::atMost(2.5),
-     "BM_BinaryPropertyList/1/160000"},
+    {"BM_BinaryPropertyList/0/160000", zeptbench::kCpuMs, zeptbench::atMost(5),
+     "BM_XMLPropertyList/0/160000"},
+    {"BM_BinaryPropertyList/0/320000", zeptbench::kCpuMs, zeptbench::atMost(5),
+     "BM_XMLPropertyList/0/320000"},
+    {"BM_BinaryPropertyList/1/160000", zeptbench::kCpuMs, zeptbench::atMost(5),
+     "BM_XMLPropertyList/1/160000"},
+    {"BM_BinaryPropertyList/1/320000", zeptbench::kCpuMs, zeptbench::atMost(5),
+     "BM_XMLPropertyList/1/320000"},
 };
 
 }  // namespace

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Foundation/NSDate.h"
@@ -331,37 +331,45 @@ class BinaryPropertyListWriter {
     size_t count = 0;       // a container's entries
   };
 
-  struct ScalarKey {
-    Kind kind;
-    uint64_t bits;
-    bool operator==(const ScalarKey&) const = default;
-  };
-  struct ScalarHash {
-    size_t operator()(const ScalarKey& k) const {
-      return std::hash<uint64_t>()(k.bits) * 31 + size_t(k.kind);
-    }
-  };
-
   static uint64_t bitsOf(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     return bits;
   }
 
-  // The object's index, numbered anew, or the one of an equal value seen before.
-  std::optional<uint64_t> scalar(Kind kind, uint64_t bits) {
-    auto [it, added] = scalars_.try_emplace(ScalarKey{kind, bits}, objects_.size());
-    if (added) objects_.push_back({kind, bits});
-    return it->second;
-  }
-  std::optional<uint64_t> text(Kind kind, std::string_view bytes) {
-    auto& seen = kind == Kind::Key ? keys_ : texts_;
-    auto [it, added] = seen.try_emplace(bytes, objects_.size());
-    if (added) {
-      objects_.push_back({kind, 0, bytes});
-      textBytes_ += bytes.size();
+  // The index of the object of this kind and value, numbered anew, or of an equal one met
+  // before: found in an open-addressing table of the objects' indexes (doubled when half full),
+  // in time that does not grow with their number.
+  uint64_t shared(Kind kind, uint64_t bits, std::string_view text = {}) {
+    if (slots_.size() < 2 * (used_ + 1)) grow();
+    const uint64_t hash =
+        std::hash<std::string_view>()(text) ^ (bits + uint64_t(kind)) * 0x9E3779B97F4A7C15ull;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.index == 0) {
+        slot = {hash, objects_.size() + 1};
+        ++used_;
+        objects_.push_back({kind, bits, text});
+        textBytes_ += text.size();
+        return objects_.size() - 1;
+      }
+      if (slot.hash == hash) {
+        const Object& o = objects_[slot.index - 1];
+        if (o.kind == kind && o.bits == bits && o.text == text) return slot.index - 1;
+      }
     }
-    return it->second;
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.index == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].index != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
   }
 
   std::optional<uint64_t> add(const Value& v, size_t depth, std::string& why) {
@@ -371,23 +379,23 @@ class BinaryPropertyListWriter {
     }
     switch (v.kind()) {
       case Value::Kind::Bool:
-        return scalar(Kind::Bool, v.boolValue() ? 1 : 0);
+        return shared(Kind::Bool, v.boolValue() ? 1 : 0);
       case Value::Kind::Char:
       case Value::Kind::Int:
-        return scalar(Kind::Int, uint64_t(v.longLongValue()));
+        return shared(Kind::Int, uint64_t(v.longLongValue()));
       case Value::Kind::UInt: {
         unsigned long long u = v.unsignedLongLongValue();
         if (u > uint64_t(std::numeric_limits<int64_t>::max())) {
           why = "unsigned integer " + std::to_string(u) + " is beyond the property-list range";
           return std::nullopt;
         }
-        return scalar(Kind::Int, u);
+        return shared(Kind::Int, u);
       }
       case Value::Kind::Double:
-        return scalar(Kind::Real, bitsOf(v.doubleValue()));
+        return shared(Kind::Real, bitsOf(v.doubleValue()));
       case Value::Kind::String:
         if (!propertyListTextWritable(v.string(), why)) return std::nullopt;
-        return text(Kind::Text, v.string());
+        return shared(Kind::Text, 0, v.string());
       case Value::Kind::Data: {
         const uint64_t index = objects_.size();
         objects_.push_back({Kind::Data, 0, v.bytes()});
@@ -397,7 +405,7 @@ class BinaryPropertyListWriter {
       case Value::Kind::Date: {
         std::optional<PropertyListDateParts> date = propertyListDateParts(v, why);
         if (!date) return std::nullopt;
-        return scalar(Kind::Date, bitsOf(double(date->sec) + double(date->usec) / 1000000));
+        return shared(Kind::Date, bitsOf(double(date->sec) + double(date->usec) / 1000000));
       }
       case Value::Kind::Array: {
         const uint64_t index = objects_.size();
@@ -417,7 +425,7 @@ class BinaryPropertyListWriter {
         return index;
       }
       case Value::Kind::Dictionary: {
-        if (std::optional<uint64_t> uid = keyedArchiveUID(v)) return scalar(Kind::UID, *uid);
+        if (std::optional<uint64_t> uid = keyedArchiveUID(v)) return shared(Kind::UID, *uid);
         const uint64_t index = objects_.size();
         objects_.push_back({Kind::Dictionary});
         const size_t first = pending_.size();  // key and value, entry by entry
@@ -428,7 +436,7 @@ class BinaryPropertyListWriter {
             ok = false;
             return;
           }
-          const uint64_t k = *text(Kind::Key, key);
+          const uint64_t k = shared(Kind::Key, 0, key);
           std::optional<uint64_t> child = add(item, depth + 1, why);
           if (!child) {
             ok = false;
@@ -588,8 +596,12 @@ class BinaryPropertyListWriter {
 
   std::vector<Object> objects_;
   std::vector<uint64_t> refs_, pending_;
-  std::unordered_map<ScalarKey, uint64_t, ScalarHash> scalars_;
-  std::unordered_map<std::string_view, uint64_t> texts_, keys_;
+  struct Slot {
+    uint64_t hash = 0;
+    uint64_t index = 0;  // the object's index and 1; 0 for a free slot
+  };
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
   size_t textBytes_ = 0;  // of the texts, keys and data, for the output's first guess
   std::string out_;
 };
