@@ -189,7 +189,9 @@ class PlatformService {
   // Whether the address may name an account: an address as mail writes it, with nothing in it
   // that hides or reorders what a reader sees.
   static bool isPlainAddress(std::string_view login);
-  // How logins are told apart: without regard to ASCII case, in the domain and in the local part.
+  // How logins are told apart: after NFKC and full case folding (ICU's NFKC_Casefold), in the
+  // domain and in the local part, so that neither case nor a letter's width, style or
+  // composition makes another account.
   static std::string loginKey(std::string_view login);
   // Adds an account of the data or a registered one, and indexes it (under the lock).
   void addUser(Json user);

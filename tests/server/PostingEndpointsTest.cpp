@@ -257,7 +257,7 @@ TEST_F(PostingEndpointsTest, APostIsTakenUpToTheLengthAComposerSendsAndNoLonger)
                         Case{times("读", 139) + "ab", true}, Case{times("读", 139) + "abc", false},
                         // Line breaks count nothing; H is summed before the division.
                         Case{times("读\n", 140) + "\xC2\xA9", true}, Case{times("é", 210), true},
-                        Case{times("é", 212), false}, Case{std::string(5 << 20, 'x'), false}}) {
+                        Case{times("é", 212), false}, Case{std::string(900 << 10, 'x'), false}}) {
     SCOPED_TRACE(c.content.substr(0, 40) + "… (" + std::to_string(c.content.size()) + " bytes)");
     const size_t postedBefore = server.postedStatuses().size();
     Json reply = write("/Operates/StatusesUpdate.aspx", {{"content", c.content}});
@@ -286,7 +286,7 @@ TEST_F(PostingEndpointsTest, ACommentIsTakenUpToWhatTheLikePanelSendsAndNoLonger
     bool taken;
   };
   for (const Case& c :
-       {Case{good, true}, Case{good + "ab", false}, Case{std::string(5 << 20, 'x'), false}}) {
+       {Case{good, true}, Case{good + "ab", false}, Case{std::string(900 << 10, 'x'), false}}) {
     SCOPED_TRACE(c.content.size());
     const size_t before = keptCommentsOn(server, std::stoll(kStatus)).size();
     Json reply =
@@ -327,9 +327,9 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
     const char* refusal;  // nullptr: a blank text, refused where blanks are
   };
   const std::vector<Text> texts = {
-      {"2 MB of \\x01", "x" + std::string(2 << 20, '\x01'), "内容超过字数限制"},
-      {"2 MB of tabs", "x" + std::string(2 << 20, '\t'), "内容超过字数限制"},
-      {"2 MB of line feeds", "x" + std::string(2 << 20, '\n'), "内容超过字数限制"},
+      {"300 KB of \\x01", "x" + std::string(300 << 10, '\x01'), "内容超过字数限制"},
+      {"300 KB of tabs", "x" + std::string(300 << 10, '\t'), "内容超过字数限制"},
+      {"300 KB of line feeds", "x" + std::string(300 << 10, '\n'), "内容超过字数限制"},
       {"a control character", "新店\x01开业", "内容含有无效字符"},
       {"a tab", "新店\t开业", "内容含有无效字符"},
       {"DEL", "新店\x7F开业", "内容含有无效字符"},

@@ -190,7 +190,7 @@ TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
     return n;
   };
   const size_t before = journalLines();
-  const std::string controls = "x" + std::string(2 << 20, '\x01');
+  const std::string controls = "x" + std::string(300 << 10, '\x01');
   EXPECT_EQ(false,
             write("/Operates/StatusesUpdate.aspx", {{"content", controls}})["ResultBoolean"]);
   EXPECT_EQ(false, write("/Operates/StatusesComment.aspx",
@@ -251,7 +251,7 @@ TEST_F(ServerKeepingTest, AWriteCarryingMoreThanAComposerSendsIsRefusedAndKeepsN
   ASSERT_EQ(true,
             write("/Operates/StatusesUpdate.aspx", {{"content", "先有一条"}})["ResultBoolean"]);
   const auto before = journalSize();
-  const std::string controls(2 << 20, '\x01');
+  const std::string controls(300 << 10, '\x01');
   httplib::Params manyFields = {{"blog_id", kCommentedStatus}};
   for (int i = 0; i < 3000; ++i) manyFields.emplace("f" + std::to_string(i), "v");
   struct Case {
