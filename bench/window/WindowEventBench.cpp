@@ -22,7 +22,9 @@
 //                              frame (every 20th in a full run; untimed, its CPU and the
 //                              lateness it caused taken off) and at the end the window must show
 //                              exactly what the screen composed from scratch at the window's
-//                              density shows (else the run is an error)
+//                              density shows, and the list the rows its records and its row
+//                              heights call for at its offset, each with its record's text
+//                              and author (bench/app/ChannelRows.h; else the run is an error)
 //
 // The aims are held in a full run (support/Aims.h).
 //
@@ -55,6 +57,7 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "app/ChannelRows.h"
 #include "app/RunningApp.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
@@ -293,13 +296,17 @@ void ChannelListScrolling(benchmark::State& state) {
       // list's pixels included, while they are still on the way.  Every frame in the short
       // mode; in a full run every 20th, as composing a whole screen leaves the next frame's
       // memory colder, which would sway the figures.
+      // And the list shows the rows its records and heights call for at its offset: a
+      // fresh composition shares a fault of the list's own layout.
       zeptbench::untimed([&] {
         if (!wrongFrame.empty() || sent % checkedEvery != 0) return;
+        const std::string notch = " after wheel notch " + std::to_string(sent + 1);
         if (const int differing = pixelsNotAsTheScreen(*window); differing != 0)
-          wrongFrame = "the window does not show the screen's frame after wheel notch " +
-                       std::to_string(sent + 1) + " (the list at " +
+          wrongFrame = "the window does not show the screen's frame" + notch + " (the list at " +
                        zeptbench::shownNumber(list->contentOffset().y) +
                        " points): " + std::to_string(differing) + " pixels";
+        else if (std::string rows = zeptbench::wrongChannelRows(*screen); !rows.empty())
+          wrongFrame = rows + notch;
       });
       std::this_thread::sleep_until(due);
     }
@@ -314,6 +321,7 @@ void ChannelListScrolling(benchmark::State& state) {
   // What was timed drew what a reader should see: the moved pixels are the fresh frame's.
   MainLoop::pump();
   const int differing = pixelsNotAsTheScreen(*window);
+  const std::string rowsAtTheEnd = zeptbench::wrongChannelRows(*screen);
   window.reset();
   running.back();
   if (furthest <= 0)
@@ -323,6 +331,7 @@ void ChannelListScrolling(benchmark::State& state) {
     return (void)zeptbench::failOnWrongResult(
         state,
         "the window does not show the screen's frame: " + std::to_string(differing) + " pixels");
+  if (zeptbench::failOnWrongResult(state, rowsAtTheEnd)) return;
   std::sort(frames.begin(), frames.end());
   state.counters["cpu_per_second"] = cpu / wall;
   state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];
