@@ -28,9 +28,11 @@
 // After the timing of every opening (in the child, for a second start) what it made is held to
 // what it should have made: the list's 20 records the server's first page of the channel, in
 // its order, each status with its text and its author's id and name, read from the server's own
-// data; every row on the screen showing its record's text and author, the text drawn (its box in
-// the frame holds ink: a drawing that draws nothing shows); and the composed frame, byte for
-// byte, the frame the window's compositor composes from scratch of the same screen.
+// data; the list showing the rows its records and row heights call for, each its record's text
+// and author (bench/app/ChannelRows.h); every row's text drawn (its box in the frame holds ink: a
+// drawing that draws nothing shows) and drawn as the text measurer draws it alone, beside and
+// below its picture (a text cut short shows); and the composed frame, byte for byte, the frame
+// the window's compositor composes from scratch of the same screen.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
 // file of the child's first thread, ending in .1-01):
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --separate-threads=yes
