@@ -31,10 +31,13 @@
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
 // Its instructions, apart from the machine's load (the dump named "scrolling", of every
-// thread, over 120 frames an iteration: 240 in the short mode's two):
-//   ZEPT_BENCH_SHORT=1 xvfb-run -a -s '-screen 0 1024x1100x24' valgrind --tool=callgrind
-//     --callgrind-out-file=cg.%p build/default/bench/window/window_bench
+// thread, over 120 frames an iteration: 240 in the short mode's two; its `summary:` / 240):
+//   ZEPT_BENCH_SHORT=1 TZ=Asia/Shanghai LC_ALL=C xvfb-run -a -s '-screen 0 1024x1100x24'
+//     valgrind --tool=callgrind --callgrind-out-file=cg.%p build/default/bench/window/window_bench
 //     --benchmark_filter=ChannelListScrolling/window_scale:1
+// 0.96 M a frame at scale 1 and 1.41 M at scale 2 (aim 1.5 M; December 2026).  The main
+// thread's alone (--separate-threads=yes, the file ending in .2-01) is within half a percent of
+// it: the other threads do next to nothing while the list scrolls.
 //
 // The X headers come last: their macros clash with the platform's names.
 #include <benchmark/benchmark.h>
@@ -273,9 +276,12 @@ void ChannelListScrolling(benchmark::State& state) {
   double cpu = 0, wall = 0, furthest = 0;
   int sent = 0;
   // Under callgrind the scrolling is a dump of its own, named "scrolling": every thread's
-  // instructions while the wheel turned.
+  // instructions while the wheel turned.  It begins with a dump, not with zeroed counters: a
+  // dump settles what the other threads ran before (zeroing leaves it to the next dump, which
+  // took some 53 M instructions of the start's picture decoding and the local server's
+  // connection as the scrolling's, 0.22 M a frame of the short mode's 240).
   const bool counting = RUNNING_ON_VALGRIND;
-  if (counting) CALLGRIND_ZERO_STATS;
+  if (counting) CALLGRIND_DUMP_STATS_AT("before scrolling");
   std::string wrongFrame;  // the first frame that did not show what the screen shows
   const int checkedEvery = zeptbench::shortMode() ? 1 : 20;
   for (auto _ : state) {
