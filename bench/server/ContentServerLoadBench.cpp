@@ -9,8 +9,8 @@
 // The server runs with the request log it runs with by default (10,000 requests) in a full run;
 // in the short mode with a log of 200, which the first thousand already fill, and 12,000
 // requests, so that the short run too passes the log's limit well before its second half: there
-// its memory must not grow by more than 1 MB either (a log that keeps every request takes some
-// 3 MB over those 6,000), and in both runs the log must hold its limit's worth of requests and no
+// its memory must not grow by more than 1.5 MB (a log that keeps every request takes some 3.5 MB
+// over those 6,000), and in both runs the log must hold its limit's worth of requests and no
 // more (wrongLog).
 //
 //   build/default/bench/server/server_bench
@@ -132,8 +132,10 @@ size_t logLimit() {
   return zeptbench::shortMode() ? 200 : zept::server::ContentServer::Options{}.requestLogLimit;
 }
 
-// Its memory's growth over the second half, in MB, beyond which the short mode's run is wrong.
-constexpr double kShortSecondHalfMB = 1;
+// Its memory's growth over the second half, in MB, beyond which the short mode's run is wrong:
+// above the stacks of connection threads begun then (up to some 0.8 MB), far below what a log
+// that keeps every request takes.
+constexpr double kShortSecondHalfMB = 1.5;
 
 void BM_ServeRequests(benchmark::State& state) {
   const size_t total = size_t(state.range(0));
