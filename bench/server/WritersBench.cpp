@@ -7,7 +7,9 @@
 // draws and one a reader uploaded, the platform's user_timeline and users/show, the platform's
 // sign-in (the form and the code's exchange) and the content server's login (the app's start).
 // First alone (<kind>_alone_ms: each kind's median), then while that many clients post texts
-// back to back (<kind>_ms, <kind>_longest_ms; post_ms a post's median wait).
+// back to back (<kind>_ms, <kind>_longest_ms; post_ms a post's median wait): the posters stop
+// once the requests beside them are answered, or after 80 posts each (20 in the short run), and
+// a request asked after they stopped waited beside nothing and is left out.
 // Reported per kind (channel, picture, upload, timeline, profile, sign_in, login) as the ratio of
 // beside to alone (<kind>_ratio), and read_syncs: the slowest read's median beside the posters,
 // in syncs of the disk.  Target: a read beside 2 and 4 posters within 3 syncs
@@ -166,13 +168,16 @@ struct Kind {
 
 struct Sample {
   double ms = 0;
-  long postsMeanwhile = 0;
+  long postsMeanwhile = 0;     // posts answered while it waited
+  bool besidePosters = false;  // asked while posters were still posting
   std::string answer;
 };
 
-// Each kind asked `count` times back to back by a thread of its own, all kinds at once.
+// Each kind asked `count` times back to back by a thread of its own, all kinds at once, while
+// `posting` posters post (0: alone); `posts` counts the posts answered.
 std::map<std::string, std::vector<Sample>> askAll(const std::vector<Kind>& kinds, int count,
-                                                  const std::atomic<long>& posts) {
+                                                  const std::atomic<long>& posts,
+                                                  const std::atomic<int>& posting) {
   std::map<std::string, std::vector<Sample>> samples;
   std::mutex mutex;
   std::vector<std::thread> threads;
@@ -181,10 +186,11 @@ std::map<std::string, std::vector<Sample>> askAll(const std::vector<Kind>& kinds
       std::vector<Sample> mine;
       for (int i = 0; i < count; ++i) {
         const long before = posts;
+        const bool beside = posting > 0;
         const auto start = Clock::now();
         std::string answer = kind.ask();
         mine.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                        posts - before, std::move(answer)});
+                        posts - before, beside, std::move(answer)});
       }
       std::lock_guard<std::mutex> lock(mutex);
       samples[kind.name] = std::move(mine);
@@ -281,10 +287,11 @@ void BM_ReadsBesidePosters(benchmark::State& state) {
       };
 
       std::atomic<long> posts{0};
-      alone = askAll(kinds, samples, posts);
+      std::atomic<int> posting{0}, started{0};
+      alone = askAll(kinds, samples, posts, posting);
 
       std::atomic<bool> stop{false};
-      std::atomic<int> posting{0};
+      posting = posters;
       std::mutex postedMutex;
       std::vector<std::vector<double>> postWaits(static_cast<size_t>(posters));
       std::vector<std::thread> posterThreads;
@@ -308,14 +315,15 @@ void BM_ReadsBesidePosters(benchmark::State& state) {
               posted.push_back(made);
             }
             ++posts;
-            if (i == 0) ++posting;
+            if (i == 0) ++started;
           }
+          --posting;
         });
       }
       // Every poster under way before the reads beside them begin.
-      while (posting < posters && wrong.empty() && posts < long(posters) * postsEach)
+      while (started < posters && posting == posters)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      beside = askAll(kinds, samples, posts);
+      beside = askAll(kinds, samples, posts, posting);
       stop = true;
       for (auto& t : posterThreads) t.join();
       std::vector<double> allPostWaits;
@@ -379,6 +387,8 @@ void BM_ReadsBesidePosters(benchmark::State& state) {
       for (const Sample& s : alone[name]) before.push_back(s.ms);
       double longest = 0;
       for (const Sample& s : list) {
+        // One asked once the posters had ended waited beside nothing.
+        if (!s.besidePosters) continue;
         besides.push_back(s.ms);
         longest = std::max(longest, s.ms);
         if (s.postsMeanwhile > kStarvedAfterPosts && s.postsMeanwhile > starved) {

@@ -959,5 +959,48 @@ TEST_F(ServersSideBySideTest, AnUploadedPictureSlowToReadKeepsNoContentWriteWait
   EXPECT_TRUE(jsonOf(read.get()).value("ResultBoolean", false));
 }
 
+// The platform writes its whole state again once the changes have outgrown it, and only a
+// request that may have kept a change does so: a read never waits for the disk, also when a
+// rewrite fell due while the one before was being written (here: tokens issued meanwhile).
+TEST_F(ServersSideBySideTest, APlatformReadNeverWritesTheWholeStateAgain) {
+  const std::string token = platform->issueToken(kSideReader);
+  {
+    // Tokens until one of them has the state written again, which the disk holds.
+    SlowDisk disk("state.json.tmp");
+    std::atomic<int> issued{0};
+    std::thread issuing([&] {
+      while (disk.held() == 0) {
+        platform->issueToken(kSideReader);
+        ++issued;
+      }
+    });
+    ASSERT_TRUE(disk.holdsOne());
+    // More changes than that state holds, while it is being written.
+    for (int i = 0; i < 2 * issued + 100; ++i) platform->issueToken(kSideReader);
+    disk.letGo();
+    issuing.join();
+  }
+  std::future<httplib::Result> profile, follow;
+  {
+    SlowDisk disk("state.json.tmp");
+    profile = sent([&] {
+      return platformClient()->Get("/2/users/show.json?uid=3100000004&access_token=" + token);
+    });
+    EXPECT_TRUE(answeredMeanwhile(profile));
+    EXPECT_EQ(0, disk.held());
+    // The next change writes it.
+    follow = sent([&] {
+      return platformClient()->Post(
+          "/2/friendships/create.json",
+          httplib::Params{{"access_token", token},
+                          {"uid", std::to_string(platformtest::kOfficial)}});
+    });
+    EXPECT_TRUE(disk.holdsOne());
+  }
+  EXPECT_TRUE(jsonOf(profile.get()).contains("screen_name"));
+  httplib::Result followed = follow.get();
+  EXPECT_TRUE(jsonOf(followed).value("following", false)) << describe(followed);
+}
+
 }  // namespace
 }  // namespace zept::server::testing
