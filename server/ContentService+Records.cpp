@@ -99,7 +99,7 @@ ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t s
     std::unique_lock<FairSharedMutex> making(content_);
     reply = destroyStatus(r);
   }
-  // As for any write, a refused one leaves no line.
+  // As for any write, a refused one leaves no line (none is: nothing changes meanwhile).
   if (!acceptedWrite(reply)) {
     unjournalWrite(*line);
     return Deletion::NotThere;
@@ -109,6 +109,7 @@ ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t s
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.
 void ContentService::forgetPlatformStatus(int64_t statusId) {
+  std::lock_guard<std::mutex> changing(changeMutex_);
   std::unique_lock<FairSharedMutex> lock(content_);
   const DemoStatus* s = data_.statusByEid(statusId);
   if (s && s->eid == s->id) data_.removeStatus(s->eid);

@@ -33,9 +33,10 @@ namespace zept::server {
 
 // Lock order.  The service's lock (content_) is never held while the platform beside it is
 // asked anything: a request that asks the platform (a binding, a write's check of its client's
-// binding, the follow at binding) asks before taking it, or runs without it.  A change of what
-// content_ guards that is kept (a write, a delete the platform asks for) takes changeMutex_
-// first, and content_ under it.
+// binding, the follow at binding) asks before taking it, or runs without it.  Every change of what
+// content_ guards (a write, a delete the platform asks for, the platform's accounts named and
+// its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
+// while the platform is asked.
 //
 // Disk waits.  None under content_: reads never wait for the disk.  A write holds changeMutex_,
 // which keeps writes one at a time in the order of their journal lines, from before it looks at
@@ -328,7 +329,9 @@ class ContentService : public ReaderRecords {
   mutable FairSharedMutex content_;
   // Held by a write from before it looks at what it changes (its files kept, its journal line)
   // until it has made it, so that writes are kept and made one at a time, in the order of their
-  // lines; taken before content_.  The journal's and the uploads' files, nextUpload_ and
+  // lines; taken before content_.  What content_ guards changes only with both held (the
+  // platform's accounts named and statuses forgotten too), so a write reads it under this one
+  // alone while its line goes to disk.  The journal's and the uploads' files, nextUpload_ and
   // journalTorn_ change under it alone.
   std::mutex changeMutex_;
   std::map<std::string, Activity> activity_;
