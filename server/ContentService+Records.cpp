@@ -3,6 +3,7 @@
 // lock of the platform's held.
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "server/ContentService.h"
@@ -25,7 +26,7 @@ RecordedComment recordOf(const DemoComment& c, const DemoStatus& on) {
 }  // namespace
 
 RecordsView ContentService::read(const RecordsQuery& query) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
+  std::shared_lock<FairSharedMutex> lock(content_);
   RecordsView view;
   // Kept as they change (the comments counted as they come, the likes on the status): each is
   // looked up, never a walk of every status.
@@ -79,22 +80,37 @@ std::vector<RemovedStatus> ContentService::removedFrom(size_t first) const {
 
 // The delete goes the way of the service's own and into its journal, so that a restart replays
 // it.  The platform's own statuses (their eid is their platform id) stay the platform's to delete.
+// As a write through the service: kept under changeMutex_ alone, made under content_.
 ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
-  const DemoStatus* s = statusWithPlatformId(data_, statusId);
-  if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  {
+    std::shared_lock<FairSharedMutex> reading(content_);
+    const DemoStatus* s = statusWithPlatformId(data_, statusId);
+    if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
+  }
   RecordedRequest r;
   r.method = "POST";
   r.path = "/Operates/StatusesDestroy.aspx";
   r.formParams = {{"blog_id", std::to_string(statusId)}, {"u_id", std::to_string(userId)}};
-  if (!journalWrite(r, data_.now())) return Deletion::NotKept;
-  destroyStatus(r);
+  std::optional<uintmax_t> line = journalWrite(r, data_.now());
+  if (!line) return Deletion::NotKept;
+  ServerReply reply;
+  {
+    std::unique_lock<FairSharedMutex> making(content_);
+    reply = destroyStatus(r);
+  }
+  // As for any write, a refused one leaves no line (none is: nothing changes meanwhile).
+  if (!acceptedWrite(reply)) {
+    unjournalWrite(*line);
+    return Deletion::NotThere;
+  }
   return Deletion::Deleted;
 }
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.
 void ContentService::forgetPlatformStatus(int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  std::unique_lock<FairSharedMutex> lock(content_);
   const DemoStatus* s = data_.statusByEid(statusId);
   if (s && s->eid == s->id) data_.removeStatus(s->eid);
 }

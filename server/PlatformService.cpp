@@ -217,7 +217,10 @@ PlatformService::~PlatformService() = default;
 
 ServerReply PlatformService::handle(const RecordedRequest& r) {
   ServerReply reply = answer(r);
-  writeStateIfDue();
+  // Only a request that may have kept a change (they all come by POST) writes the whole state
+  // again when it is due, so that no read ever waits for the disk, nor for the changes under
+  // way before it.
+  if (r.method == "POST") writeStateIfDue();
   return reply;
 }
 

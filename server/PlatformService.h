@@ -321,7 +321,9 @@ class PlatformService {
   // kStorageRefused.
   bool keep(const Json& change);
   // Writes the whole kept state again when the changes have outgrown it: what it holds is
-  // gathered under the lock, written outside it.  Call without the lock.
+  // gathered under the lock, written outside it.  Call without the lock, after a change or a
+  // request that may have made one (a POST), never for a read: it waits for the disk and for
+  // the changes under way.
   void writeStateIfDue();
   // The whole kept state now, without the tokens over long enough to be forgotten, which it
   // also forgets (under the lock).
