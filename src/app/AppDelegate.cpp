@@ -673,9 +673,10 @@ void AppDelegate::openChannelDelay() {
   channelData_.reset();
 }
 
-void AppDelegate::openURL(const Value& link) {
+void AppDelegate::openURL(const Value&) {
   removeMessageView();
-  std::string url = link.isString() ? std::string(link.string()) : std::string();
+  // The sender is the message's button; the link it stands for was kept as the pop-up was built.
+  const std::string url = messageURL_;
   if (!url.starts_with("http://") || !navigationController_) return;
   auto page = std::make_shared<ModalWebViewController>();
   navigationController_->presentModalViewController(page, true);
