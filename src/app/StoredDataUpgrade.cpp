@@ -9,8 +9,10 @@ namespace StoredDataUpgrade {
 void run() {
   CommentDrafts::bringUp();
   AccountDrafts::bringUpStoredEntries();
+  // (an account whose token is missing is still the one whose drafts these are: its first check
+  // logs it out, and puts them away)
   auto account = ClientPlatformAccount::current();
-  AccountDrafts::settle(account && account->isLoggedIn() ? account->userID() : std::string());
+  AccountDrafts::settle(account ? account->userID() : std::string());
 }
 
 }  // namespace StoredDataUpgrade
