@@ -24,6 +24,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "app/StoredDataUpgrade.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+UIViewBusy.h"
@@ -242,6 +243,7 @@ void AppDelegate::initEngine() {
   NSConfig::engine();
   // The server clients reach the bound platform account through the dispatcher's client.
   ClientPlatformAccount::setCurrent(NSWeiBoNet::getNetEngine()->weiboEngine());
+  StoredDataUpgrade::run();
   UIBkImageView::defaultSet();
   // Friend groups parsed together are cached where each group's own request caches it.
   ZizaJsonStatusParser::setRequestLocalPath([](RequestType type, const Value& param) {
@@ -257,10 +259,9 @@ void AppDelegate::initEngine() {
 
 void AppDelegate::forgetPlatformAccount() {
   auto account = ClientPlatformAccount::current();
-  const std::string user = account ? account->userID() : std::string();
   if (account) account->logOut();
   UIFilePath::removeFileType(1);
-  NSWeiBoNet::getNetEngine()->forgetAccountData(user);
+  NSWeiBoNet::getNetEngine()->forgetAccountData();
   if (account) account->deleteAccountDataInKeychain();
 }
 

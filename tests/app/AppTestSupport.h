@@ -82,7 +82,7 @@ class AppTest : public ::testing::Test {
   }
   // What a launch needs of the process: the clock, the recorders, the hosts, the network.
   void readyToLaunch() {
-    MainLoop::install();
+    MainLoop::install(clockStart);
     feedback = ShownFeedback::install();
     UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
     tilesShown.reset();
@@ -219,6 +219,8 @@ class AppTest : public ::testing::Test {
   zept::server::ContentServer server;
   int port = 0;
   std::shared_ptr<AppDelegate> app;
+  // Where the virtual clock of the next launch starts (the servers keep this machine's time).
+  double clockStart = VirtualClock::kDefaultStart;
   std::vector<int> exits;
   std::shared_ptr<StartUpWatch> startUp;
   // Whether the home screen showed tiles when start-up was over; nothing before.

@@ -48,7 +48,7 @@ class BoundReaderTest : public AppTest {
     app.reset();
     ProcessState::restart();
     if (between) between();
-    MainLoop::install();
+    MainLoop::install(clockStart);
     feedback = ShownFeedback::install();
     UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
     tilesShown.reset();

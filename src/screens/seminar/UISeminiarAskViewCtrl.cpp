@@ -103,19 +103,15 @@ void UISeminiarAskViewCtrl::navigationSelect(const Value& sender) {
   }
 }
 
-bool UISeminiarAskViewCtrl::saveStatus() {
-  return !writeView_ || writeView_->saveStatus(eventId_);
-}
-
 void UISeminiarAskViewCtrl::cancel() {
   auto keep = shared_from_this();
-  if (writeView_ && !writeView_->draftNotice().mayLeave(saveStatus())) return;
+  if (writeView_ && !writeView_->draftNotice().leave()) return;
   UINavibarBaseViewCtrl::cancel();
 }
 
 void UISeminiarAskViewCtrl::sendAction(const Value&) {
   // A refused text stays to be mended, and an unbound reader's text goes out once bound: the
   // screen leaves only when the post went out.
-  if (!writeView_ || !writeView_->keepAndSend(eventId_)) return;
+  if (!writeView_ || !writeView_->keepAndSend()) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -79,9 +79,9 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   void keyboardWillShow(const Value& notification);
   // 返回: the text typed is kept as the draft first.
   void cancel() override;
-  // Keeps the text as this seminar's draft (a blank text forgets it); false when the storage
-  // would not take it (it waits in memory then).
-  bool keepDraft();
+  // Keeps the text as this seminar's draft (a blank text forgets it); false, and why, when the
+  // storage would not take it (it waits in memory then).
+  bool keepDraft(NSErrorPtr* refused = nullptr);
 
   bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>&) override { return true; }
   bool textViewShouldEndEditing(const std::shared_ptr<UITextView>&) override { return true; }
