@@ -345,7 +345,9 @@ void ChannelViewController::showGoodCommentView() {
     repostLabel->setBackgroundColor(UIColor::clearColor());
     panel->addSubview(repostLabel);
 
-    countLabel_ = std::make_shared<UILabel>(CGRectMake(220, 110, 30, 20));
+    // Right-aligned, the count ends 5 points before the clear button's cross (its picture stands
+    // in the middle of the button, from x 250): up to it, its last digit would touch the cross.
+    countLabel_ = std::make_shared<UILabel>(CGRectMake(215, 110, 30, 20));
     countLabel_->setTextAlignment(UITextAlignmentRight);
     countLabel_->setText("140");
     countLabel_->setFont(UIFont::systemFontOfSize(12));

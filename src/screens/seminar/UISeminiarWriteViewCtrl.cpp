@@ -119,7 +119,9 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
   root->addSubview(bodyTextView_);
   bodyTextView_->becomeFirstResponder();
 
-  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 300, 20));
+  // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+  // would touch the button's cross.
+  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 295, 20));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
