@@ -391,7 +391,7 @@ void NSWeiBoNet::forgetAccountData(const std::string& account) {
   // them.
   if (!goodList_.empty()) {
     goodList_.clear();
-    UIFilePath::removeLikeArray();
+    keepGoodList();
   }
   // The friend picked last, of the account's friends.  Storage that refuses the change now takes
   // it as soon as it can: nothing comes back.
@@ -404,6 +404,14 @@ void NSWeiBoNet::forgetAccountData(const std::string& account) {
   }
   if (changed) PendingWrites::synchronizeDefaults();
   AccountDrafts::putAway(account);
+}
+
+void NSWeiBoNet::keepGoodList() {
+  auto write = [] {
+    const auto& likes = getNetEngine()->goodList();
+    return likes.empty() ? UIFilePath::removeLikeArray() : UIFilePath::saveLikeArray(likes);
+  };
+  if (!write()) PendingWrites::keepWriting("likes", write);
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {
