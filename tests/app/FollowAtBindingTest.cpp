@@ -98,9 +98,8 @@ TEST_F(FollowAtBindingTest, TheQuestionTheBindingOpensCountsTheBindingsFollow) {
 
   // The next 向TA提问 offers nothing either.
   ASSERT_TRUE(ScreenDriver::tapText("向TA提问")) << shown();
-  ASSERT_TRUE(settleUntil([&] {
-    return std::dynamic_pointer_cast<UISeminiarWriteViewCtrl>(front()) != nullptr;
-  }));
+  ASSERT_TRUE(settleUntil(
+      [&] { return std::dynamic_pointer_cast<UISeminiarWriteViewCtrl>(front()) != nullptr; }));
   settle(1);
   EXPECT_FALSE(offersTheFollow()) << shown();
 }
