@@ -80,7 +80,7 @@ std::vector<int64_t> firstPageOf(const std::vector<DataStatus>& data, const std:
   return eids;
 }
 
-std::string textOf(const std::vector<DataStatus>& data, int64_t eid) {
+std::string textInData(const std::vector<DataStatus>& data, int64_t eid) {
   for (const auto& s : data)
     if (s.eid == eid) return s.text;
   return {};
@@ -90,10 +90,7 @@ class ChannelTabsEndToEndTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    storeClientKey();
-    launch();
-    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
-    advance(3);
+    ASSERT_NO_FATAL_FAILURE(launchRegistered());
   }
   std::shared_ptr<ChannelViewController> front() const {
     return std::dynamic_pointer_cast<ChannelViewController>(
@@ -195,7 +192,7 @@ class ChannelTabsEndToEndTest : public AppTest {
       const std::vector<int64_t> shown = rowsShown(screen);
       EXPECT_EQ(shown, expected);
       bool worded = false;
-      for (int64_t eid : shown) worded |= textOf(data, eid).find(tab.word) != std::string::npos;
+      for (int64_t eid : shown) worded |= textInData(data, eid).find(tab.word) != std::string::npos;
       EXPECT_TRUE(worded) << tab.word;
       listed[tab.name] = shown;
     }

@@ -102,10 +102,7 @@ class DetailPictureGapTest : public AppTest, public ::testing::WithParamInterfac
 // 企业管理 → 产品 → 【童鞋品类迎来功能升级】: a product list's status with a picture.
 TEST_P(DetailPictureGapTest, Golden_AProductsDetailHasNoPaperBetweenItsPictureAndItsTabs) {
   UIBkImageView::setThemeBarImage(GetParam());
-  storeClientKey();
-  launch();
-  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
-  advance(3);
+  ASSERT_NO_FATAL_FAILURE(launchRegistered());
   ASSERT_TRUE(tapTile("企业管理"));
   auto screen = frontWhenStill<ChannelViewController>();
   ASSERT_TRUE(screen);

@@ -61,10 +61,7 @@ class LikeOnRefusingStorageTest : public AppTest,
 };
 
 TEST_P(LikeOnRefusingStorageTest, ALikeIsKeptOnceTheStorageTakesItAndIsThereAfterARestart) {
-  storeClientKey();
-  launch();
-  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
-  advance(3);
+  ASSERT_NO_FATAL_FAILURE(launchRegistered());
   auto screen = openNews();
   ASSERT_TRUE(screen);
   auto row = firstRow(screen);

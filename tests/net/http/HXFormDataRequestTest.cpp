@@ -290,6 +290,16 @@ const RefusingTemporaryFolder kRefusingFolders[] = {
        return full->applied() ? std::static_pointer_cast<void>(full) : nullptr;
      }}};
 
+// A picture post as the app's post sender makes it: built before its delegate is set.
+std::shared_ptr<HXFormDataRequest> builtPicturePost(const std::string& url,
+                                                    const std::string& picture) {
+  auto f = form(url);
+  f->setPostValue(Value("一张照片"), "content");
+  f->setData(Value::data(picture), "imgfile");
+  f->buildPostBody();
+  return f;
+}
+
 // A picture post on a home that will not take the body's temporary file goes all the same,
 // whole: the body is kept in memory instead, and no file is left behind.
 TEST(HXFormDataRequest, AFilePartOnAHomeThatTakesNoFileIsSentWholeFromMemory) {
@@ -306,11 +316,7 @@ TEST(HXFormDataRequest, AFilePartOnAHomeThatTakesNoFileIsSentWholeFromMemory) {
         ADD_FAILURE() << "this machine cannot make " << folder.name;
         continue;
       }
-      auto f = form(server.url());
-      f->setPostValue(Value("一张照片"), "content");
-      f->setData(Value::data(picture), "imgfile");
-      // As the app's post sender does: built first, its delegate set after.
-      f->buildPostBody();
+      auto f = builtPicturePost(server.url(), picture);
       ASSERT_FALSE(f->error()) << f->error()->localizedDescription();
       d = send(f);
     }
@@ -341,10 +347,7 @@ TEST(HXFormDataRequest, ABodyTooLargeToKeepInMemoryInPlaceOfItsFileFailsAndNothi
       ADD_FAILURE() << "this machine cannot make " << folder.name;
       continue;
     }
-    auto f = form(server.url());
-    f->setPostValue(Value("一张照片"), "content");
-    f->setData(Value::data(picture), "imgfile");
-    f->buildPostBody();
+    auto f = builtPicturePost(server.url(), picture);
     ASSERT_TRUE(f->error());
     EXPECT_EQ(f->error()->code(), HXInternalErrorWhileBuildingRequestType);
     auto d = send(f);
