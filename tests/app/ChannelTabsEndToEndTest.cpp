@@ -1,8 +1,8 @@
 // Every tab of every tabbed channel, tapped as a reader taps it in the running app against the
 // local content server: each asks the server for its own sub-channel, never an id past the
 // channel's list, and lists that sub-channel's statuses as the demo data tags them, which are
-// what the tab's name says (a word of one of them, written here from the data).  No two tabs of
-// a channel list the same statuses.
+// what the tab's name says (a word of one of them, written here from the data).  No status
+// stands under two tabs of a channel.
 //
 // The tabs ask sub-types 1, 3, 2, 4 in turn (1, 2, 3, 4 in a business-management channel), and
 // a channel lists its sub-channel ids by sub-type: the second tab of a channel of three or four
@@ -196,9 +196,12 @@ class ChannelTabsEndToEndTest : public AppTest {
       EXPECT_TRUE(worded) << tab.word;
       listed[tab.name] = shown;
     }
+    // No status stands under two tabs.
     for (auto a = listed.begin(); a != listed.end(); ++a)
       for (auto b = std::next(a); b != listed.end(); ++b)
-        EXPECT_NE(a->second, b->second) << a->first << " and " << b->first;
+        for (int64_t eid : a->second)
+          EXPECT_EQ(std::count(b->second.begin(), b->second.end(), eid), 0)
+              << eid << " under " << a->first << " and " << b->first;
     // The strip's return button.
     ASSERT_TRUE(ScreenDriver::tap(screen->naviTapView()->tabView()->viewWithTag(5)));
     ASSERT_TRUE(

@@ -87,7 +87,7 @@ TEST_F(ContentEndpointsTest, ChannelIdsNameChannelsSubChannelsAndFeeds) {
       {"/Channels/Channel.aspx", "channel_id", "1021", 9},   // a sub-channel id
       {"/Channels/Channel.aspx", "channel_id", "1030", 20},  // channel 103, no sub-channel
       {"/Channels/Channel.aspx", "channel_id", "1032", 6},   // channel 103, sub-channel 2
-      {"/Channels/Channel.aspx", "channel_id", "1041", 6},   // channel 104, sub-channel 1
+      {"/Channels/Channel.aspx", "channel_id", "1041", 9},   // channel 104, sub-channel 1
       {"/Channels/Channel.aspx", "channel_id", "1040", 20},  // channel 104, no sub-channel
       {"/Channels/Channel.aspx", "channel_id", "5", 0},      // favourites: none kept yet
       {"/Channels/Channel.aspx", "channel_id", "1", 20},     // a full first page
@@ -97,7 +97,7 @@ TEST_F(ContentEndpointsTest, ChannelIdsNameChannelsSubChannelsAndFeeds) {
       {"/Channels/Channel.aspx", "channel_id", "30", 20},
       {"/Channels/Channel.aspx", "channel_id", "111", 12},  // a video channel's tab
       {"/Channels/ChannelV2.aspx", "channel_id", "105", 20},
-      {"/Channels/Feed.aspx", "channel_ids", "1021-1041", 15},  // the subscribed feed
+      {"/Channels/Feed.aspx", "channel_ids", "1021-1041", 17},  // the subscribed feed
       {"/Channels/Feed.aspx", "channel_ids", "1021,1022", 14},
       // A place past a channel's list names nothing in a feed, the whole channel least of all.
       {"/Channels/Feed.aspx", "channel_ids", "1024-1035-114", 6},
