@@ -10,7 +10,6 @@
 #include <string>
 
 #include "BoundReaderFixture.h"
-#include "UIKit/UISwitch.h"
 #include "core/StoredKeys.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
@@ -39,24 +38,11 @@ class FollowAtBindingTest : public BoundReaderTest {
   std::shared_ptr<UISeminiarWriteViewCtrl> askBindingFirst() {
     settle(1);
     EXPECT_TRUE(ScreenDriver::tapText("向TA提问")) << shown();
-    bindWithTheFollowOn();
-    std::shared_ptr<UISeminiarWriteViewCtrl> write;
-    EXPECT_TRUE(settleUntil([&] {
-      write = std::dynamic_pointer_cast<UISeminiarWriteViewCtrl>(front());
-      return write != nullptr;
-    })) << shown();
+    // (同时关注官方微博 is on, as the page comes)
+    bindFromPrompt();
+    auto write = frontAs<UISeminiarWriteViewCtrl>();
+    EXPECT_TRUE(write) << shown();
     return write;
-  }
-  void bindWithTheFollowOn() {
-    ASSERT_TRUE(settleUntil([&] { return shows("您还没有绑定微博账号，是否现在绑定？"); }, 20));
-    ASSERT_TRUE(ScreenDriver::tapText("绑定"));
-    ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40));
-    ASSERT_TRUE(PlatformBeside::pageShown(settle));
-    auto follow = std::dynamic_pointer_cast<UISwitch>(
-        PlatformBeside::dialog()->viewWithTag(WBAuthorizeWebView::kFollowSwitchTag));
-    ASSERT_TRUE(follow && follow->isOn());
-    PlatformBeside::signIn("reader@zept.example", "reader-pass");
-    ASSERT_TRUE(settleUntil([&] { return NSWeiBoNet::isLoginedNoPrompt(); }));
   }
   bool offersTheFollow() const { return shows("关注Zept资讯"); }
   static std::string attended() {
