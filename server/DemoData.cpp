@@ -453,16 +453,21 @@ std::optional<std::vector<const DemoStatus*>> DemoData::statusesForChannelId(
       }
     }
   }
+  // A channel number and one digit: 0 the whole channel, 1 to 9 its sub-channel of that place in
+  // its list.  A place past the list names nothing: it is never the whole channel, whose
+  // statuses would show under a tab of another's.
   if (!found && id.size() >= 2 && allDigits(id)) {
     std::string prefix(id.substr(0, id.size() - 1));
     int sub = id.back() - '0';
     for (auto& ch : channels_) {
       if (std::to_string(ch.id) != prefix) continue;
-      if (sub >= 1 && static_cast<size_t>(sub) <= ch.subIds.size())
-        wanted.insert(ch.subIds[sub - 1]);
-      else
+      if (sub == 0) {
         whole(ch);
-      found = true;
+        found = true;
+      } else if (static_cast<size_t>(sub) <= ch.subIds.size()) {
+        wanted.insert(ch.subIds[sub - 1]);
+        found = true;
+      }
     }
   }
   if (!found) return std::nullopt;

@@ -106,8 +106,9 @@ class DemoData {
   const std::vector<DemoChannel>& channels() const { return channels_; }
   const DemoChannel* channel(int id) const;
   // Resolves a channel id as the app sends it: a channel number, a sub-channel id, or a
-  // channel number followed by one digit choosing a sub-channel (0: the whole channel).
-  // nullopt for an id that names nothing; the list is newest first.
+  // channel number followed by one digit choosing a sub-channel (0: the whole channel; a digit
+  // past the channel's list names nothing).  nullopt for an id that names nothing; the list is
+  // newest first.
   std::optional<std::vector<const DemoStatus*>> statusesForChannelId(std::string_view id) const;
   std::vector<const DemoStatus*> allStatuses() const;  // channel statuses, newest first
   std::vector<const DemoStatus*> products() const;     // newest first

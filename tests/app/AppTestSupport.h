@@ -119,6 +119,14 @@ class AppTest : public ::testing::Test {
     return key;
   }
 
+  // The app launched as a registered one, its start-up over and its tiles shown.
+  void launchRegistered() {
+    storeClientKey();
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
+  }
+
   std::shared_ptr<AppDelegate> launch(Value options = {}) {
     return launchDelegate(std::make_shared<AppDelegate>(), std::move(options));
   }

@@ -514,12 +514,14 @@ void ClientRequest::bindCallBack(const Value& reply) {
   if (auto account = ClientPlatformAccount::current()) AccountDrafts::bringBack(account->userID());
   defaults()->setObject(Value(""), kAttendUserIdKey);
   defaults()->synchronize();
+  // The follow the binding asked for goes first: a screen the binding opens next (向TA提问)
+  // finds it under way and waits for its end before it offers the follow.
+  postNotification(kGlobeRequest, Value(), RequestType::FollowServiceAccountIfAsked, Selector(),
+                   weakSelf<NSObject>());
   // The waiting event resumes once; it is let go first, so that a screen that asks to bind again
   // as it resumes keeps what it asked.
   if (int waiting = std::exchange(eventType_, kNoWaitingEvent); waiting >= 129)
     postNotification(kBindAccountOk, Value(), waiting);
-  postNotification(kGlobeRequest, Value(), RequestType::FollowServiceAccountIfAsked, Selector(),
-                   weakSelf<NSObject>());
   auto account = ClientPlatformAccount::current();
   if (account && account->isSSOBindOkFirst()) askToFollow(NSLocalizedString("OfficeSourceSubject"));
 }

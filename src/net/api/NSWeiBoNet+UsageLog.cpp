@@ -439,7 +439,7 @@ void NSWeiBoNet::forgetAccountData() {
   // them.
   if (!goodList_.empty()) {
     goodList_.clear();
-    UIFilePath::removeLikeArray();
+    keepGoodList();
   }
   // The friend picked last, of the account's friends.  Storage that refuses the change now takes
   // it as soon as it can: nothing comes back.
@@ -451,6 +451,14 @@ void NSWeiBoNet::forgetAccountData() {
     changed = true;
   }
   if (changed) PendingWrites::synchronizeDefaults();
+}
+
+void NSWeiBoNet::keepGoodList() {
+  auto write = [] {
+    const auto& likes = getNetEngine()->goodList();
+    return likes.empty() ? UIFilePath::removeLikeArray() : UIFilePath::saveLikeArray(likes);
+  };
+  if (!write()) PendingWrites::keepWriting("likes", write);
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {

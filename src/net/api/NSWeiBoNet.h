@@ -54,8 +54,10 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void addFavorite(const std::string& statusId);
   // Removes the id and saves the list; an id that is not there changes and writes nothing.
   void removeFavorite(const std::string& statusId);
-  // Adds the id unless the list holds it; saving (UIFilePath::saveLikeArray) is the caller's.
+  // Adds the id unless the list holds it; saving (keepGoodList) is the caller's.
   void addGood(const std::string& itemId);
+  // The likes written to the disk; storage that refuses them takes them as soon as it can.
+  void keepGoodList();
   // The server's reply to a favourite added or removed (request types 8 and 9), read here after
   // the screen that asked (which may have gone) heard it: a success adds or removes the
   // id, and a removal also takes the status out of the favourites channels' kept first pages and

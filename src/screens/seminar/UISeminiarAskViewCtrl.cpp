@@ -11,6 +11,7 @@
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "screens/seminar/UIWriteView.h"
+#include "ui/widgets/UIZMTextView.h"
 
 NS_CLASS_IMPLEMENTATION(UISeminiarAskViewCtrl) {}
 
@@ -65,6 +66,9 @@ void UISeminiarAskViewCtrl::viewDidLoad() {
   writeView_->setEventId(eventId_);
   writeView_->initBodyText(askPrefix());
   view()->addSubview(writeView_);
+  // The screen is there to type on: its text takes the keyboard at once (the composer, made for
+  // the question tab too, puts the keyboard down as it takes its prefix).
+  writeView_->bodyTextView()->becomeFirstResponder();
 }
 
 void UISeminiarAskViewCtrl::setEventId(int64_t id) {

@@ -31,6 +31,7 @@
 #include "core/UIFilePath.h"
 #include "model/User.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
 #include "net/api/WBEngine.h"
@@ -120,7 +121,9 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
   root->addSubview(bodyTextView_);
   bodyTextView_->becomeFirstResponder();
 
-  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 300, 20));
+  // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+  // would touch the button's cross.
+  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 295, 20));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
@@ -167,7 +170,19 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
       bar->addSubview(label);
       followBox_ = box;
       followLabel_ = label;
-      askWhetherFollowing();
+      // A binding that just came may be following the account for the reader (同时关注官方微博):
+      // the platform is asked once that has ended, or it would say "not yet".
+      if (ClientRequest::engine()->isFollowingServiceAccount()) {
+        auto self = weakSelf<UISeminiarWriteViewCtrl>();
+        NSNotificationCenter::defaultCenter()->addObserver(
+            weak_from_this(),
+            [self](const NSNotificationPtr&) {
+              if (auto screen = self.lock()) screen->officialFollowEnded();
+            },
+            kOfficialFollowEnded);
+      } else {
+        askWhetherFollowing();
+      }
     }
     if (sendType_ == 0) {
       auto at = UIButton::buttonWithType(UIButtonType::Custom);
@@ -358,6 +373,18 @@ void UISeminiarWriteViewCtrl::followingAnswered(const Value& reply) {
   Value relation = objectFromJSONString(textOf(reply));
   if (!relation.isDictionary() || !relation["target"]["followed_by"].boolValue()) return;
   rememberFollowing(writerUserID());
+  dropFollowBox();
+}
+
+void UISeminiarWriteViewCtrl::officialFollowEnded() {
+  if (followBox_.expired() || hasAttended_) return;
+  if (isInAttendList())
+    dropFollowBox();
+  else
+    askWhetherFollowing();
+}
+
+void UISeminiarWriteViewCtrl::dropFollowBox() {
   // Following already: the box goes, and nothing is followed with the send.
   hasAttended_ = true;
   bAttendtion_ = false;

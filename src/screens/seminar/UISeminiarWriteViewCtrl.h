@@ -101,6 +101,11 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   // the follow box away when so.
   void askWhetherFollowing();
   void followingAnswered(const Value& reply);
+  // The follow a binding asked of the content server has ended: followed, the box goes;
+  // otherwise the platform is asked.
+  void officialFollowEnded();
+  // The reader follows the official account: no box, and nothing followed with the send.
+  void dropFollowBox();
 
   int sendType_ = 0;
   int64_t eventId_ = 0;

@@ -79,7 +79,9 @@ void UIWriteView::build() {
   addSubview(bodyTextView_);
   bodyTextView_->becomeFirstResponder();
 
-  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, h - 64, 300, 20));
+  // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+  // would touch the button's cross.
+  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, h - 64, 295, 20));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));

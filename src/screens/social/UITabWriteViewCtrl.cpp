@@ -263,7 +263,9 @@ void UITabWriteViewCtrl::addToolBar(CGFloat K) {
       UIControlEventTouchUpInside);
 
   if (standard()) {
-    restCountLabel_->setFrame(CGRectMake(0, K - 26, 300, 20));
+    // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+    // would touch the button's cross.
+    restCountLabel_->setFrame(CGRectMake(0, K - 26, 295, 20));
     restCountLabel_->setTextAlignment(UITextAlignmentRight);
     clear->setFrame(CGRectMake(300, K - 19, 15, 15));
     photoView_->setFrame(CGRectMake(5, K - 56, 30, 30));
