@@ -1,7 +1,6 @@
 // The content server's record of what readers wrote, as the platform beside it reads it
 // (ReaderRecords): each call takes the service's lock as a request would, and is made with no
 // lock of the platform's held.
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -53,22 +52,25 @@ RecordsView ContentService::read(const RecordsQuery& query) const {
     if (const std::vector<int64_t>* favourites = favouritesOf(userId))
       for (int64_t eid : *favourites) count += data_.statusByEid(eid) != nullptr;
   }
-  for (int64_t statusId : query.commentsOn) {
-    std::vector<RecordedComment>& comments = view.commentsOn[statusId];
-    if (const DemoStatus* s = statusWithPlatformId(data_, statusId)) {
-      for (const DemoComment* c : data_.comments(s->eid)) comments.push_back(recordOf(*c, *s));
+  // Pages of the comments kept on each status and to each author (DemoData::commentsOn,
+  // commentsTo): only the page's own comments are looked at.
+  auto pageOf = [&](const DemoData::CommentPage& kept, CommentPage& page) {
+    page.total = kept.total;
+    page.next = kept.next;
+    for (const DemoComment* c : kept.comments) {
+      const DemoStatus* on = data_.statusByEid(c->statusEid);
+      page.comments.push_back(recordOf(*c, *on));
+      if (const DemoComment* answered = c->replyTo ? data_.comment(c->replyTo) : nullptr;
+          answered && answered->statusEid == c->statusEid)
+        page.answered.push_back(recordOf(*answered, *on));
     }
+  };
+  if (const CommentsWanted& on = query.commentsOn; on.of) {
+    if (const DemoStatus* s = statusWithPlatformId(data_, on.of))
+      pageOf(data_.commentsOn(s->eid, on.maxId, on.skip, on.count), view.commentsOn);
   }
-  if (const int64_t author = query.commentsToAuthor) {
-    for (const auto& [id, c] : data_.everyComment()) {
-      const DemoStatus* s = data_.statusByEid(c.statusEid);
-      if (s && s->userId == author) view.commentsToAuthor.push_back(recordOf(c, *s));
-    }
-    std::sort(view.commentsToAuthor.begin(), view.commentsToAuthor.end(),
-              [](const RecordedComment& a, const RecordedComment& b) {
-                return a.time != b.time ? a.time > b.time : a.id > b.id;
-              });
-  }
+  if (const CommentsWanted& to = query.commentsTo; to.of)
+    pageOf(data_.commentsTo(to.of, to.skip, to.count), view.commentsTo);
   return view;
 }
 

@@ -497,9 +497,9 @@ Json ContentService::loginReply(const char* message, int start) {
   Json up = Json::array();
   up.push_back({{"cids", "others"}, {"updt", channelListStamp()}});
   for (auto& ch : data_.channels()) {
-    auto list = data_.statusesForChannelId(std::to_string(ch.id));
-    if (list && !list->empty())
-      up.push_back({{"cids", std::to_string(ch.id)}, {"updt", DemoData::stamp(*list)}});
+    const StatusList* list = data_.channelList(std::to_string(ch.id));
+    if (list && !list->statuses.empty())
+      up.push_back({{"cids", std::to_string(ch.id)}, {"updt", DemoData::stamp(list->newest)}});
   }
   j["UpList"] = up;
   std::optional<Json> advert;

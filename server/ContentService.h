@@ -310,7 +310,10 @@ class ContentService : public ReaderRecords {
   // (0 for a client not registered).
   Json loginReply(const char* message, int start);
   bool showsStartUpAdvert(int start) const;
-  Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r);
+  // A page of a list kept oldest first by eid (StatusLists); with `shown`, of the statuses it
+  // lets through.
+  Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r,
+                  const std::function<bool(const DemoStatus&)>& shown = {});
   std::string channelListStamp() const;
   // The picture of one channel image as served now.
   const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale);

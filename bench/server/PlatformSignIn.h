@@ -1,5 +1,5 @@
 // The platform as the server benchmarks start it (https with a certificate of the test
-// authority) and the demo reader's sign-in through it, as the app's web view makes it.
+// authority) and a demo account's sign-in through it, as the app's web view makes it.
 #pragma once
 
 #include <httplib.h>
@@ -34,16 +34,16 @@ inline std::unique_ptr<httplib::SSLClient> platformClient(int port) {
   return client;
 }
 
-// The demo reader signs in on a connection of its own: the form, then the code's exchange.  The
+// A demo account signs in on a connection of its own: the form, then the code's exchange.  The
 // token it was given; empty when a step failed.
-inline std::string readerSignIn(int port) {
+inline std::string signIn(int port, const std::string& login, const std::string& password) {
   std::unique_ptr<httplib::SSLClient> client = platformClient(port);
   auto form =
       client->Post("/oauth2/authorize",
                    httplib::Params{{"client_id", "2718093456"},
                                    {"redirect_uri", "http://www.zept.example/callback.aspx"},
-                                   {"userId", "reader@zept.example"},
-                                   {"passwd", "reader-pass"}});
+                                   {"userId", login},
+                                   {"passwd", password}});
   if (!form || form->status != 302) return {};
   const std::string location = form->get_header_value("Location");
   const size_t code = location.find("code=");
@@ -57,6 +57,11 @@ inline std::string readerSignIn(int port) {
   if (!token || token->status != 200) return {};
   const auto reply = nlohmann::json::parse(token->body, nullptr, false);
   return reply.is_object() ? reply.value("access_token", "") : "";
+}
+
+// The demo reader's sign-in.
+inline std::string readerSignIn(int port) {
+  return signIn(port, "reader@zept.example", "reader-pass");
 }
 
 }  // namespace zeptbench

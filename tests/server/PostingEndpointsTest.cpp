@@ -20,7 +20,7 @@ constexpr const char* kGone = "3589120000099999";
 
 // The comments the server keeps on a status, as the platform beside it reads them.
 std::vector<RecordedComment> keptCommentsOn(ContentServer& server, int64_t status) {
-  return server.records().read({.commentsOn = {status}}).commentsOnStatus(status);
+  return server.records().read({.commentsOn = {status, 0, 0, 1000}}).commentsOn.comments;
 }
 bool holdsStatus(ContentServer& server, int64_t status) {
   return server.records().read({.statuses = {status}}).holds(status);
