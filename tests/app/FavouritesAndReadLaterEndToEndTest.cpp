@@ -37,7 +37,8 @@ namespace {
 zept::server::ContentServer::Options contentServerKeepingWrites() {
   zept::server::ContentServer::Options options;
   const char* home = std::getenv("ZEPT_HOME");
-  auto folder = std::filesystem::path(home ? home : ".") / "server-content";
+  auto folder = (home ? std::filesystem::path(home) : std::filesystem::temp_directory_path()) /
+                "server-content";
   options.homeDir = folder;
   options.clientsFile = folder / "clients.json";
   return options;
