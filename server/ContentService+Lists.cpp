@@ -117,10 +117,11 @@ ServerReply ContentService::channelPage(const RecordedRequest& r) {
   const StatusList* list = data_.channelList(id);
   if (!list) return failure("频道不存在: " + id);
   // The favourites channel lists the reader's favourites, newest status first (the list pages
-  // by the same cursors as every other).
+  // by the same cursors as every other); so does the channel of favourites and read-later, whose
+  // favourites tab asks under its own id (its read-later tab the app keeps itself).
   const DemoChannel* ch = data_.channel(static_cast<int>(integerOf(id)));
   Json page;
-  if (ch && ch->templateName == "MyFavorite") {
+  if (ch && (ch->templateName == "MyFavorite" || ch->templateName == "MyFavAndReadLater")) {
     // A reader's favourites are read by the clients bound to that reader alone.
     if (namesAnotherReader(r)) return bindAgain(kNotYourAccount);
     std::vector<const DemoStatus*> favourites;

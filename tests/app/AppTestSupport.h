@@ -74,6 +74,10 @@ using testsupport::forceOnline;
 
 class AppTest : public ::testing::Test {
  protected:
+  AppTest() = default;
+  // The content server made with the options (one keeping what readers write, say).
+  explicit AppTest(zept::server::ContentServer::Options options) : server(std::move(options)) {}
+
   void SetUp() override {
     port = server.start();
     // Crash reports are tested in children of their own: the test process keeps its handlers.

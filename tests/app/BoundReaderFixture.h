@@ -28,6 +28,8 @@ namespace apptest {
 
 class BoundReaderTest : public AppTest {
  protected:
+  using AppTest::AppTest;
+
   void SetUp() override {
     AppTest::SetUp();
     platform = std::make_unique<PlatformBeside>(server);

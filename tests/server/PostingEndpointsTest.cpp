@@ -388,7 +388,8 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
   }
 }
 
-// A reader's favourites (我的收藏) are read through the clients bound to that reader alone.
+// A reader's favourites are read through the clients bound to that reader alone, in both
+// channels that list them: 我的收藏 and the favourites tab of 收藏与稍后读.
 TEST_F(PostingEndpointsTest, AReadersFavouritesAreReadOnlyByClientsBoundToThatReader) {
   bind(kReader);
   const std::string owner = key;
@@ -397,23 +398,27 @@ TEST_F(PostingEndpointsTest, AReadersFavouritesAreReadOnlyByClientsBoundToThatRe
   key = another;
   bind(kOtherReader);
   const std::string unbound = registerClient();
-  auto favouritesOf = [&](const std::string& client, const std::string& uid) {
-    key = client;
-    return read("/Channels/Channel.aspx", {{"channel_id", "5"}, {"u_id", uid}, {"max_id", "0"}});
-  };
-  Json own = favouritesOf(owner, kReader);
-  ASSERT_EQ(1u, own["statuses"].size());
-  EXPECT_EQ(kStatus, std::to_string(own["statuses"][0]["id"].get<int64_t>()));
-  for (const std::string& client : {another, unbound, kFallbackKeyText}) {
-    SCOPED_TRACE(client);
-    Json refused = favouritesOf(client, kReader);
-    EXPECT_EQ(false, refused["ResultBoolean"]);
-    EXPECT_EQ(21332, refused["ResultCode"]);
-    EXPECT_FALSE(refused.contains("statuses"));
+  for (const std::string channel : {"5", "12"}) {
+    SCOPED_TRACE(channel);
+    auto favouritesOf = [&](const std::string& client, const std::string& uid) {
+      key = client;
+      return read("/Channels/Channel.aspx",
+                  {{"channel_id", channel}, {"u_id", uid}, {"max_id", "0"}});
+    };
+    Json own = favouritesOf(owner, kReader);
+    ASSERT_EQ(1u, own["statuses"].size());
+    EXPECT_EQ(kStatus, std::to_string(own["statuses"][0]["id"].get<int64_t>()));
+    for (const std::string& client : {another, unbound, kFallbackKeyText}) {
+      SCOPED_TRACE(client);
+      Json refused = favouritesOf(client, kReader);
+      EXPECT_EQ(false, refused["ResultBoolean"]);
+      EXPECT_EQ(21332, refused["ResultCode"]);
+      EXPECT_FALSE(refused.contains("statuses"));
+    }
+    // Without "u_id" a client reads its own reader's favourites: none here.
+    key = another;
+    EXPECT_TRUE(read("/Channels/Channel.aspx", {{"channel_id", channel}})["statuses"].empty());
   }
-  // Without "u_id" a client reads its own reader's favourites: none here.
-  key = another;
-  EXPECT_TRUE(read("/Channels/Channel.aspx", {{"channel_id", "5"}})["statuses"].empty());
   // Nor do the reader's liked products or followed questions show to another client.
   key = owner;
   ASSERT_EQ(true, write("/Operates/LikeProduct.aspx", {{"pro_id", "20001"}})["ResultBoolean"]);

@@ -666,6 +666,14 @@ void ChannelViewController::cancelButtonPushed(const Value& sender) {
     if (delegate && delegate->respondsToSelector("setChannelViewController:"))
       delegate->performSelector("setChannelViewController:", {Value()});
   }
+  // The pan that leaves the screen goes on over its view: the rest of it must not uncover the
+  // settings panel over the screen the reader went back to.
+  if (isViewLoaded()) {
+    auto root = view();
+    for (const auto& recognizer :
+         std::vector<std::shared_ptr<UIGestureRecognizer>>(root->gestureRecognizers()))
+      root->removeGestureRecognizer(recognizer);
+  }
   stopRequest();
   UIViewCtrl::cancelButtonPushed(sender);
 }
