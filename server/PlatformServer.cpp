@@ -121,7 +121,12 @@ PlatformServer::PlatformServer(Options options) : impl_(std::make_unique<Impl>(o
 
 PlatformServer::~PlatformServer() {
   stop();
-  if (impl_->content) impl_->content->followOnPlatformWith(nullptr);
+  ContentServer* content;
+  {
+    locks::MutexLock lock(impl_->mutex);
+    content = impl_->content;
+  }
+  if (content) content->followOnPlatformWith(nullptr);
 }
 
 bool PlatformServer::isSecure() const {
