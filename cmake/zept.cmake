@@ -157,6 +157,19 @@ function(zept_finish_layers)
   endforeach()
 endfunction()
 
+# zept_thread_safety(TARGET...): clang's thread-safety analysis over the targets' own files, its
+# findings errors (server/locks/Locks.h, server/README.md); nothing with another compiler.  The
+# local servers and what includes their headers' inline code turn it on.
+function(zept_thread_safety)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  foreach(t IN LISTS ARGN)
+    target_compile_options(${t} PRIVATE -Wthread-safety -Wthread-safety-beta
+                                        -Werror=thread-safety -Werror=thread-safety-beta)
+  endforeach()
+endfunction()
+
 # zept_test(NAME SOURCES ... DEPS ... [SERIAL] [TIMEOUT s] [APART suite...] [GOLDENS dir]
 # [LABELS ...] [BATCH n]): a GoogleTest program; each test suite runs in a process of its own (small
 # ones together), each test with a fresh app home and a restarted process state (TZ=Asia/Shanghai,

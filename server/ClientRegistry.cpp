@@ -124,6 +124,7 @@ bool ClientRegistry::forgettable(const RegisteredClient& c, int64_t now) {
 }
 
 void ClientRegistry::load() {
+  locks::MutexLock changing(changeMutex_);
   const int64_t now = std::time(nullptr);
   std::error_code ec;
   Clients read;
@@ -187,6 +188,7 @@ void ClientRegistry::load() {
     std::fprintf(stderr, "zept-server: %s: %d records that do not read passed over\n",
                  journal_.c_str(), passedOver);
   std::erase_if(read, [&](const auto& entry) { return forgettable(*entry.second, now); });
+  locks::MutexLock lock(mutex_);
   clients_ = std::move(read);
   changes_ = last;
 }
@@ -220,7 +222,7 @@ bool ClientRegistry::put(RegisteredClient record) {
   auto stored = std::make_shared<const RegisteredClient>(std::move(record));
   uint64_t change;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     change = changes_ + 1;
   }
   if (!file_.empty()) {
@@ -232,7 +234,7 @@ bool ClientRegistry::put(RegisteredClient record) {
   }
   size_t clients;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     clients_[stored->key] = stored;
     changes_ = change;
     clients = clients_.size();
@@ -243,10 +245,10 @@ bool ClientRegistry::put(RegisteredClient record) {
 }
 
 std::string ClientRegistry::add(std::map<std::string, std::string> registration, std::string key) {
-  std::lock_guard<std::mutex> changing(changeMutex_);
+  locks::MutexLock changing(changeMutex_);
   RegisteredClient c;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     // Now and then, as clients register, those nobody uses any more go.  Their lines stay in the
     // files until they are rewritten, and a start passes over them by the same rule.
     const int64_t now = std::time(nullptr);
@@ -263,14 +265,14 @@ std::string ClientRegistry::add(std::map<std::string, std::string> registration,
 }
 
 std::optional<RegisteredClient> ClientRegistry::find(std::string_view key) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = clients_.find(key);
   if (it == clients_.end()) return std::nullopt;
   return *it->second;
 }
 
 std::vector<RegisteredClient> ClientRegistry::all() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   std::vector<RegisteredClient> out;
   for (auto& [k, c] : clients_) out.push_back(*c);
   return out;
@@ -278,10 +280,10 @@ std::vector<RegisteredClient> ClientRegistry::all() const {
 
 bool ClientRegistry::update(std::string_view key,
                             const std::function<void(RegisteredClient&)>& change) {
-  std::lock_guard<std::mutex> changing(changeMutex_);
+  locks::MutexLock changing(changeMutex_);
   RegisteredClient changed;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     auto it = clients_.find(key);
     if (it == clients_.end()) return false;
     changed = *it->second;
@@ -317,7 +319,7 @@ void ClientRegistry::compact() {
   Clients copy;
   uint64_t upTo;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     copy = clients_;
     upTo = changes_;
   }

@@ -28,12 +28,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
@@ -86,45 +87,52 @@ class ClientRegistry {
   // Registers a client under a new key (or the given one) and returns the key once it is kept;
   // empty, with nothing registered, when the disk refused to keep it.  Throws
   // std::runtime_error when no key can be drawn.
-  std::string add(std::map<std::string, std::string> registration, std::string key = {});
-  std::optional<RegisteredClient> find(std::string_view key) const;
-  std::vector<RegisteredClient> all() const;
+  std::string add(std::map<std::string, std::string> registration, std::string key = {})
+      EXCLUDES(changeMutex_, mutex_);
+  std::optional<RegisteredClient> find(std::string_view key) const EXCLUDES(mutex_);
+  std::vector<RegisteredClient> all() const EXCLUDES(mutex_);
   // Changes a stored client once the change is kept; false when the key is unknown or the disk
-  // refused to keep the change (nothing changed then).
-  bool update(std::string_view key, const std::function<void(RegisteredClient&)>& change);
+  // refused to keep the change (nothing changed then).  `change` runs with no lock of the
+  // registry's held.
+  bool update(std::string_view key, const std::function<void(RegisteredClient&)>& change)
+      EXCLUDES(changeMutex_, mutex_);
 
  private:
   using Record = std::shared_ptr<const RegisteredClient>;
   using Clients = std::map<std::string, Record, std::less<>>;
 
-  void load();
+  // At construction; takes the locks as a change does.
+  void load() EXCLUDES(changeMutex_, mutex_);
   // Whether the client is one to forget at `now` (seconds since 1970).
   static bool forgettable(const RegisteredClient& c, int64_t now);
   void setAside(const std::filesystem::path& snapshot, const std::string& why);
-  std::string newKey();  // with mutex_ held
-  // Keeps the record, then stores it (with changeMutex_ held); false when the disk refused it.
-  bool put(RegisteredClient record);
+  std::string newKey() REQUIRES(mutex_);
+  // Keeps the record, then stores it; false when the disk refused it.
+  bool put(RegisteredClient record) REQUIRES(changeMutex_) EXCLUDES(mutex_);
   // Rewrites the file from memory, the one before and its journal going on as "<file>.prev"
-  // and "<file>.journal.prev" (with changeMutex_ held); what the journal holds stays kept when
-  // the file cannot be written.
-  void compact();
-  bool appendToJournal(const std::string& line);
+  // and "<file>.journal.prev"; what the journal holds stays kept when the file cannot be
+  // written.
+  void compact() REQUIRES(changeMutex_) EXCLUDES(mutex_);
+  bool appendToJournal(const std::string& line) REQUIRES(changeMutex_) EXCLUDES(mutex_);
 
   // Held while a change is kept and made: changes keep their order in the journal and in
-  // memory.  Taken before mutex_.
-  std::mutex changeMutex_;
+  // memory.  Taken before mutex_; the files are read and written under it alone.
+  locks::Mutex changeMutex_;
   // The clients in memory and the number of the last change made.
-  mutable std::mutex mutex_;
-  Clients clients_;
-  uint64_t changes_ = 0;
-  int64_t nextForgetting_ = 0;  // when registrations next look for clients to forget
+  mutable locks::Mutex mutex_ ACQUIRED_AFTER(changeMutex_);
+  Clients clients_ GUARDED_BY(mutex_);
+  uint64_t changes_ GUARDED_BY(mutex_) = 0;
+  // When registrations next look for clients to forget.
+  int64_t nextForgetting_ GUARDED_BY(mutex_) = 0;
 
-  // The files (with changeMutex_ held).
+  // The files, named by the constructor.
   std::filesystem::path file_, journal_, previous_, previousJournal_;
-  int journalFd_ = -1;
-  bool journalTorn_ = false;  // the journal ends in a record the disk refused that stayed
-  size_t journalRecords_ = 0;
-  bool fileWritten_ = false;  // the file holds a compaction of this run's or a loaded one
+  int journalFd_ GUARDED_BY(changeMutex_) = -1;
+  // The journal ends in a record the disk refused that stayed.
+  bool journalTorn_ GUARDED_BY(changeMutex_) = false;
+  size_t journalRecords_ GUARDED_BY(changeMutex_) = 0;
+  // The file holds a compaction of this run's or a loaded one.
+  bool fileWritten_ GUARDED_BY(changeMutex_) = false;
 };
 
 }  // namespace zept::server

@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -100,9 +98,11 @@ class ContentServer::Impl {
     } sweep{rec, service.spoolDir()};
 
     size_t index;
+    int servedPort;
     std::optional<EndpointScript> script;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      locks::MutexLock lock(mutex);
+      servedPort = port;
       index = firstIndex + log.size();
       log.push_back(logged(rec));
       while (log.size() > std::max<size_t>(requestLogLimit, 1)) {
@@ -121,10 +121,10 @@ class ContentServer::Impl {
       res.set_content(rec.tooLarge ? "request body too large" : "request body has too many parts",
                       "text/plain; charset=utf-8");
     } else if (script && script->delay.count() > 0 && !pause(script->delay)) {
-      dropConnection(req.remote_port, res);
+      dropConnection(servedPort, req.remote_port, res);
     } else if (script && script->action == EndpointScript::Action::Silent) {
       pauseUntilReleased();
-      dropConnection(req.remote_port, res);
+      dropConnection(servedPort, req.remote_port, res);
     } else if (script && (script->action == EndpointScript::Action::Fail ||
                           script->action == EndpointScript::Action::Reply)) {
       res.status = status = script->status;
@@ -138,7 +138,8 @@ class ContentServer::Impl {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ||
                    c == ':' || c == '[' || c == ']';
           });
-      std::string base = plain ? "http://" + host : "http://127.0.0.1:" + std::to_string(port);
+      std::string base =
+          plain ? "http://" + host : "http://127.0.0.1:" + std::to_string(servedPort);
       ServerReply reply;
       try {
         reply = service.handle(rec, base);
@@ -149,7 +150,7 @@ class ContentServer::Impl {
       }
       if (reply.delay.count() > 0 && !pause(reply.delay)) {
         // The server stops meanwhile.
-        dropConnection(req.remote_port, res);
+        dropConnection(servedPort, req.remote_port, res);
       } else {
         res.status = status = reply.status;
         for (auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
@@ -161,7 +162,7 @@ class ContentServer::Impl {
     }
 
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      locks::MutexLock lock(mutex);
       if (index >= firstIndex && index - firstIndex < log.size())
         log[index - firstIndex].status = status;
     }
@@ -175,7 +176,7 @@ class ContentServer::Impl {
     auto sent = std::make_shared<int>(0);
     unsigned long long base;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      locks::MutexLock lock(mutex);
       base = releaseGeneration;
     }
     res.set_content_provider(
@@ -193,8 +194,8 @@ class ContentServer::Impl {
         });
   }
 
-  // The next script of a path (or of "*"), counted down; with mutex held.
-  std::optional<EndpointScript> takeScript(const std::string& path) {
+  // The next script of a path (or of "*"), counted down.
+  std::optional<EndpointScript> takeScript(const std::string& path) REQUIRES(mutex) {
     auto it = scripts.find(path);
     if (it == scripts.end() || it->second.empty()) it = scripts.find("*");
     if (it == scripts.end() || it->second.empty()) return std::nullopt;
@@ -205,27 +206,30 @@ class ContentServer::Impl {
   }
 
   // Waits; false when the server stops meanwhile.
-  bool pause(std::chrono::milliseconds d) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return !cv.wait_for(lock, d, [&] { return stopping; });
+  bool pause(std::chrono::milliseconds d) EXCLUDES(mutex) {
+    const auto until = locks::ConditionVariable::Clock::now() + d;
+    locks::MutexLock lock(mutex);
+    while (!stopping && cv.waitUntil(lock, until)) {
+    }
+    return !stopping;
   }
 
-  void pauseUntilReleased() {
-    std::unique_lock<std::mutex> lock(mutex);
+  void pauseUntilReleased() EXCLUDES(mutex) {
+    locks::MutexLock lock(mutex);
     unsigned long long generation = releaseGeneration;
-    cv.wait(lock, [&] { return stopping || releaseGeneration != generation; });
+    while (!stopping && releaseGeneration == generation) cv.wait(lock);
   }
 
   // Waits until releaseSilent() has been called `generation` times in all; false when the
   // server stops meanwhile.
-  bool waitForReleases(unsigned long long generation) {
-    std::unique_lock<std::mutex> lock(mutex);
-    cv.wait(lock, [&] { return stopping || releaseGeneration >= generation; });
+  bool waitForReleases(unsigned long long generation) EXCLUDES(mutex) {
+    locks::MutexLock lock(mutex);
+    while (!stopping && releaseGeneration < generation) cv.wait(lock);
     return !stopping;
   }
 
   // Closes the connection without writing a reply.
-  void dropConnection(int remotePort, httplib::Response& res) {
+  static void dropConnection(int port, int remotePort, httplib::Response& res) {
     loopback::LoopbackHost::shutdownConnections(port, remotePort);
     res.status = 500;
     res.set_content_provider(1, "text/plain",
@@ -237,15 +241,20 @@ class ContentServer::Impl {
   const size_t requestLogLimit;
   const size_t maxBodyBytes;
   std::unique_ptr<loopback::LoopbackHost> host;
-  int port = 0;
 
-  mutable std::mutex mutex;
-  mutable std::condition_variable cv;
-  bool stopping = false;
-  unsigned long long releaseGeneration = 0;
-  std::deque<RecordedRequest> log;
-  size_t firstIndex = 0;  // requests cleared or dropped from the log, so late status updates miss
-  std::map<std::string, std::deque<EndpointScript>> scripts;
+  // The request log, the scripts and the waits for them, and the port requests come to; taken
+  // for moments, with no other lock.
+  mutable locks::Mutex mutex;
+  // Set as the port is bound, before a request is handled: one on a port given beforehand may
+  // come before start() returns.
+  int port GUARDED_BY(mutex) = 0;
+  mutable locks::ConditionVariable cv;
+  bool stopping GUARDED_BY(mutex) = false;
+  unsigned long long releaseGeneration GUARDED_BY(mutex) = 0;
+  std::deque<RecordedRequest> log GUARDED_BY(mutex);
+  // Requests cleared or dropped from the log, so late status updates miss.
+  size_t firstIndex GUARDED_BY(mutex) = 0;
+  std::map<std::string, std::deque<EndpointScript>> scripts GUARDED_BY(mutex);
 };
 
 ContentServer::ContentServer() : ContentServer(Options{}) {}
@@ -257,7 +266,7 @@ ContentServer::~ContentServer() {
 }
 
 int ContentServer::start(int port) {
-  if (isRunning()) return impl_->port;
+  if (isRunning()) return this->port();
   // Request heads bounded, idle connections kept without a thread (LoopbackTransport.h).
   auto server = loopback::plainServer();
   // The engine keeps a connection only when the server allows more than five requests on it.
@@ -265,7 +274,7 @@ int ContentServer::start(int port) {
   // A body announced larger than the limit is refused (413) before it is read.
   server->set_payload_max_length(impl_->maxBodyBytes);
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    locks::MutexLock lock(impl_->mutex);
     impl_->stopping = false;
   }
   Impl* impl = impl_.get();
@@ -273,9 +282,12 @@ int ContentServer::start(int port) {
       std::move(server),
       [impl](const httplib::Request& req, httplib::Response& res,
              const httplib::ContentReader* reader) { impl->handle(req, res, reader); },
-      impl_->connectionThreads, port, "content server");
+      impl_->connectionThreads, port, "content server",
+      [impl](int bound) {
+        locks::MutexLock lock(impl->mutex);
+        impl->port = bound;
+      });
   int bound = host->port();
-  impl_->port = bound;
   impl_->host = std::move(host);
   return bound;
 }
@@ -283,7 +295,7 @@ int ContentServer::start(int port) {
 void ContentServer::stop() {
   if (!impl_ || !impl_->host) return;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    locks::MutexLock lock(impl_->mutex);
     impl_->stopping = true;
   }
   impl_->cv.notify_all();
@@ -296,11 +308,12 @@ bool ContentServer::isRunning() const {
 }
 
 int ContentServer::port() const {
+  locks::MutexLock lock(impl_->mutex);
   return impl_->port;
 }
 
 std::string ContentServer::baseURL() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
+  return "http://127.0.0.1:" + std::to_string(port());
 }
 
 std::string ContentServer::url(std::string_view pathAndQuery) const {
@@ -311,13 +324,13 @@ std::string ContentServer::url(std::string_view pathAndQuery) const {
 }
 
 std::vector<RecordedRequest> ContentServer::requests() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   return {impl_->log.begin(), impl_->log.end()};
 }
 
 std::vector<RecordedRequest> ContentServer::requests(std::string_view path) const {
   std::string wanted = lowercaseASCII(path);
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   std::vector<RecordedRequest> out;
   for (auto& r : impl_->log) {
     if (lowercaseASCII(r.path) == wanted) out.push_back(r);
@@ -326,41 +339,46 @@ std::vector<RecordedRequest> ContentServer::requests(std::string_view path) cons
 }
 
 void ContentServer::clearRequests() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->firstIndex += impl_->log.size();
   impl_->log.clear();
 }
 
 bool ContentServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(impl_->mutex);
-  return impl_->cv.wait_for(lock, timeout, [&] { return impl_->log.size() >= count; });
+  const auto until = locks::ConditionVariable::Clock::now() + timeout;
+  locks::MutexLock lock(impl_->mutex);
+  while (impl_->log.size() < count)
+    if (!impl_->cv.waitUntil(lock, until)) return impl_->log.size() >= count;
+  return true;
 }
 
 bool ContentServer::waitForRequests(std::string_view path, size_t count,
                                     std::chrono::milliseconds timeout) const {
   std::string wanted = lowercaseASCII(path);
-  std::unique_lock<std::mutex> lock(impl_->mutex);
-  return impl_->cv.wait_for(lock, timeout, [&] {
+  const auto until = locks::ConditionVariable::Clock::now() + timeout;
+  locks::MutexLock lock(impl_->mutex);
+  for (bool late = false;; late = !impl_->cv.waitUntil(lock, until)) {
     size_t n = 0;
     for (auto& r : impl_->log) n += lowercaseASCII(r.path) == wanted;
-    return n >= count;
-  });
+    if (n >= count) return true;
+    if (late) return false;
+  }
 }
 
 void ContentServer::script(std::string_view path, EndpointScript script) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->scripts[path == "*" ? std::string("*") : lowercaseASCII(path)].push_back(
       std::move(script));
 }
 
 void ContentServer::clearScripts() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->scripts.clear();
 }
 
 void ContentServer::releaseSilent() {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    locks::MutexLock lock(impl_->mutex);
     ++impl_->releaseGeneration;
   }
   impl_->cv.notify_all();

@@ -175,6 +175,8 @@ class ContentServer {
   // tokens ended at once), until it binds again.  Called without this server's locks held.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
 
+  // The demo data as the server holds it now, for tests: read between requests, never while a
+  // write may be under way (it is read without the server's lock).
   const DemoData& data() const;
 
   // Runs `f` on the calling thread holding the server's lock alone, as a write does while it

@@ -104,10 +104,12 @@ ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
   if (const Activity* a = findActivity(r)) {
     for (auto& w : a->watches) watched.insert(w.value("c_ziza_blog_Id", int64_t{0}));
   }
-  return jsonReply(seminarPostPage(integerOf(event), r, [&](const Json& p) {
-    const DemoStatus* s = data_.statusByEid(p.value("status", int64_t{0}));
-    return s && watched.count(s->id) > 0;
-  }));
+  // Called by seminarPostPage, under the lock this handler holds.
+  return jsonReply(
+      seminarPostPage(integerOf(event), r, [&](const Json& p) REQUIRES_SHARED(content_) {
+        const DemoStatus* s = data_.statusByEid(p.value("status", int64_t{0}));
+        return s && watched.count(s->id) > 0;
+      }));
 }
 
 ServerReply ContentService::companies(const RecordedRequest& r) {

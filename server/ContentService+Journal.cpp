@@ -114,6 +114,10 @@ void ContentService::openHome(std::filesystem::path home) {
   // What readers upload is kept to the server's owner, as the journal is.
   makeOwnerOnlyFolder(uploadsDir_);
   makeOwnerOnlyFolder(spoolDir_);
+  // At start, before any request: the replay makes its writes as writes are made, under both
+  // locks (nobody waits for them yet, so the journal is read under content_).
+  locks::MutexLock changing(changeMutex_);
+  locks::UniqueLock<FairSharedMutex> making(content_);
   replayJournal();
 }
 
@@ -213,7 +217,13 @@ std::string ContentService::journalLine(const RecordedRequest& r, int64_t time) 
 
 std::optional<uintmax_t> ContentService::journalWrite(const RecordedRequest& r, int64_t time) {
   if (replaying_ || journal_.empty()) return 0;
-  const std::string line = journalLine(r, time);
+  std::string line;
+  {
+    // What the line records of the service changes only under changeMutex_ too: content_ is
+    // taken shared here, for a moment, and waits for no write.
+    locks::SharedLock<FairSharedMutex> reading(content_);
+    line = journalLine(r, time);
+  }
   // The whole line to a file opened for appending (writes run one at a time): lines never
   // interleave, and a crash leaves at worst the last line cut short.
   std::error_code ec;

@@ -205,12 +205,14 @@ ServerReply ContentService::search(const RecordedRequest& r) {
   if (keyword.empty()) return failure("请输入搜索关键词");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
   const KeywordFinder finder(keyword);
-  Json j = statusPage(data_.lists().feed().statuses, r, [&](const DemoStatus& s) {
-    if (finder.foundIn(s.text)) return true;
-    const Json* u = data_.user(s.userId);
-    const Json* name = u ? &member(*u, "screen_name") : nullptr;
-    return name && name->is_string() && finder.foundIn(name->get_ref<const std::string&>());
-  });
+  // Called by statusPage, under the lock this handler holds.
+  Json j = statusPage(
+      data_.lists().feed().statuses, r, [&](const DemoStatus& s) REQUIRES_SHARED(content_) {
+        if (finder.foundIn(s.text)) return true;
+        const Json* u = data_.user(s.userId);
+        const Json* name = u ? &member(*u, "screen_name") : nullptr;
+        return name && name->is_string() && finder.foundIn(name->get_ref<const std::string&>());
+      });
   // The query id names this search in the app's usage records; it stays the same for a keyword.
   uint32_t h = 2166136261u;
   for (unsigned char c : lowercaseASCII(keyword)) h = (h ^ c) * 16777619u;

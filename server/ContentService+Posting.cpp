@@ -135,8 +135,8 @@ std::string ContentService::posterOf(const RecordedRequest& r) {
 
 void ContentService::knowAccount(const PlatformAccount& account) {
   // The demo data changes: as a write makes its change.
-  std::lock_guard<std::mutex> changing(changeMutex_);
-  std::unique_lock<FairSharedMutex> lock(content_);
+  locks::MutexLock changing(changeMutex_);
+  locks::UniqueLock<FairSharedMutex> lock(content_);
   data_.knowAccount({{"id", account.id},
                      {"name", account.name},
                      {"screen_name", account.screenName},
@@ -234,14 +234,14 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   }
   const DemoStatus& posted = data_.addStatus(std::move(status));
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     postedStatuses_.push_back({r.paramOr("keys"), uid, content, file, posted.id, 0, posted.time});
   }
   return done("发布成功", {{"id", posted.id}, {"eid", posted.eid}});
 }
 
 std::vector<PostedStatus> ContentService::postedStatusesFrom(size_t first) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   if (first >= postedStatuses_.size()) return {};
   return {postedStatuses_.begin() + long(first), postedStatuses_.end()};
 }
@@ -287,7 +287,7 @@ ServerReply ContentService::destroyStatus(const RecordedRequest& r) {
   data_.removeStatus(s->eid);
   {
     // The platform beside the service takes it off its lists (removedFrom).
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     removedStatuses_.push_back({platformId, postedStatuses_.size()});
   }
   return done("删除成功");
@@ -328,7 +328,7 @@ ServerReply ContentService::repostStatus(const RecordedRequest& r, bool seminar)
   {
     PostedStatus out{r.paramOr("keys"), uid, content, {}, posted.id, rootId, posted.time};
     out.repostParent = originalId;
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     postedStatuses_.push_back(std::move(out));
   }
   if (r.paramOr("is_comment") == "1" && !content.empty()) {
@@ -460,15 +460,15 @@ ServerReply ContentService::followService(const RecordedRequest& r) {
   auto client = clients_.find(r.paramOr("keys"));
   int64_t reader = client ? integerOf(client->boundUid) : 0;
   if (reader <= 0) return failure(kBindFirst);
-  int64_t account = data_.misc().value("serviceAccount", int64_t{0});
-  std::lock_guard<std::mutex> lock(besideMutex_);
+  const int64_t account = serviceAccount_;
+  locks::MutexLock lock(besideMutex_);
   if (account > 0 && account != reader && followOnPlatform_ && !followOnPlatform_(reader, account))
     return failure(kStorageRefused);
   return done("关注成功");
 }
 
 void ContentService::followOnPlatformWith(PlatformFollow follow) {
-  std::lock_guard<std::mutex> lock(besideMutex_);
+  locks::MutexLock lock(besideMutex_);
   followOnPlatform_ = std::move(follow);
 }
 
@@ -525,7 +525,7 @@ ServerReply ContentService::seminarPost(const RecordedRequest& r) {
   const DemoStatus& posted = data_.addStatus(std::move(status));
   {
     // The question goes out on the platform too, where its comments are read.
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     postedStatuses_.push_back({r.paramOr("keys"), uid, content, {}, posted.id, 0, posted.time});
   }
   Json post = data_.addSeminarPost({{"event", integerOf(event)},

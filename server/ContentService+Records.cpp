@@ -1,9 +1,7 @@
 // The content server's record of what readers wrote, as the platform beside it reads it
 // (ReaderRecords): each call takes the service's lock as a request would, and is made with no
 // lock of the platform's held.
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 
 #include "server/ContentService.h"
 #include "server/ServiceReplies.h"
@@ -25,7 +23,7 @@ RecordedComment recordOf(const DemoComment& c, const DemoStatus& on) {
 }  // namespace
 
 RecordsView ContentService::read(const RecordsQuery& query) const {
-  std::shared_lock<FairSharedMutex> lock(content_);
+  locks::SharedLock<FairSharedMutex> lock(content_);
   RecordsView view;
   // Kept as they change (the comments counted as they come, the likes on the status): each is
   // looked up, never a walk of every status.
@@ -34,7 +32,7 @@ RecordsView ContentService::read(const RecordsQuery& query) const {
       view.statuses[statusId] = {data_.commentCount(s->eid), s->likes, false};
   }
   // The accounts' own (a client's key keeps the favourites of a reader bound to none).
-  auto favouritesOf = [&](int64_t userId) -> const std::vector<int64_t>* {
+  auto favouritesOf = [&](int64_t userId) REQUIRES_SHARED(content_) -> const std::vector<int64_t>* {
     auto it = activity_.find("u:" + std::to_string(userId));
     return it == activity_.end() ? nullptr : &it->second.favourites;
   };
@@ -54,7 +52,8 @@ RecordsView ContentService::read(const RecordsQuery& query) const {
   }
   // Pages of the comments kept on each status and to each author (DemoData::commentsOn,
   // commentsTo): only the page's own comments are looked at.
-  auto pageOf = [&](const DemoData::CommentPage& kept, CommentPage& page) {
+  auto pageOf = [&](const DemoData::CommentPage& kept,
+                    CommentPage& page) REQUIRES_SHARED(content_) {
     page.total = kept.total;
     page.next = kept.next;
     for (const DemoComment* c : kept.comments) {
@@ -75,7 +74,7 @@ RecordsView ContentService::read(const RecordsQuery& query) const {
 }
 
 std::vector<RemovedStatus> ContentService::removedFrom(size_t first) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   if (first >= removedStatuses_.size()) return {};
   return {removedStatuses_.begin() + long(first), removedStatuses_.end()};
 }
@@ -84,21 +83,23 @@ std::vector<RemovedStatus> ContentService::removedFrom(size_t first) const {
 // it.  The platform's own statuses (their eid is their platform id) stay the platform's to delete.
 // As a write through the service: kept under changeMutex_ alone, made under content_.
 ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
-  std::lock_guard<std::mutex> changing(changeMutex_);
+  locks::MutexLock changing(changeMutex_);
+  int64_t now;
   {
-    std::shared_lock<FairSharedMutex> reading(content_);
+    locks::SharedLock<FairSharedMutex> reading(content_);
     const DemoStatus* s = statusWithPlatformId(data_, statusId);
     if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
+    now = data_.now();
   }
   RecordedRequest r;
   r.method = "POST";
   r.path = "/Operates/StatusesDestroy.aspx";
   r.formParams = {{"blog_id", std::to_string(statusId)}, {"u_id", std::to_string(userId)}};
-  std::optional<uintmax_t> line = journalWrite(r, data_.now());
+  std::optional<uintmax_t> line = journalWrite(r, now);
   if (!line) return Deletion::NotKept;
   ServerReply reply;
   {
-    std::unique_lock<FairSharedMutex> making(content_);
+    locks::UniqueLock<FairSharedMutex> making(content_);
     reply = destroyStatus(r);
   }
   // As for any write, a refused one leaves no line (none is: nothing changes meanwhile).
@@ -111,8 +112,8 @@ ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t s
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.
 void ContentService::forgetPlatformStatus(int64_t statusId) {
-  std::lock_guard<std::mutex> changing(changeMutex_);
-  std::unique_lock<FairSharedMutex> lock(content_);
+  locks::MutexLock changing(changeMutex_);
+  locks::UniqueLock<FairSharedMutex> lock(content_);
   const DemoStatus* s = data_.statusByEid(statusId);
   if (s && s->eid == s->id) data_.removeStatus(s->eid);
 }

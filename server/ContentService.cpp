@@ -291,6 +291,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/upload.aspx", {Access::Std, log, &C::uploadLog}},
       {"/post.aspx", {Access::Std, log, &C::postLog}},
   };
+  serviceAccount_ = data_.misc().value("serviceAccount", int64_t{0});
   openHome(std::move(home));
 }
 
@@ -328,110 +329,12 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   if (it != routes_.end()) {
     if (auto field = nonUTF8Field(r)) {
       std::string message = "参数不是UTF-8文本: " + *field;
-      reply =
-          it->second.dialect == Dialect::Log ? logReply(false, r.path, message) : failure(message);
+      reply = refusal(it->second, r, message);
       reply.status = 400;
       return reply;
     }
   }
-  // Reads run side by side; requests that change what others see run one at a time.
-  const Effect effect = it != routes_.end() ? it->second.effect : Effect::Reads;
-  const bool writes = effect == Effect::Writes;
-  const bool beside =
-      effect == Effect::Beside || effect == Effect::Binds || effect == Effect::Keeps;
-  // Asked of the platform before the lock is taken (the lock order of the header).
-  const bool bindingEnded = (writes || effect == Effect::Beside) && bindingTokenEnded(r);
-  // A write's uploads go to disk before it takes the lock: however large, they keep no read
-  // waiting.  One the disk refused refuses the write, as under the lock.
-  if (writes && !r.storageRefused && !syncUploads(r)) r.storageRefused = true;
-  // A write takes content_ only to make its change, once it is kept (the header's disk waits).
-  std::shared_lock<FairSharedMutex> reading(content_, std::defer_lock);
-  std::unique_lock<std::mutex> changing(changeMutex_, std::defer_lock);
-  if (writes)
-    changing.lock();
-  else if (!beside)
-    reading.lock();
-  if (it == routes_.end()) {
-    std::filesystem::path upload;
-    reply = staticFile(r, path, upload);
-    // An uploaded picture, however large, is read from its file with the lock let go.
-    if (!upload.empty()) {
-      reading.unlock();
-      reply = uploadedPhoto(upload);
-    }
-  } else {
-    const Route& route = it->second;
-    auto refuse = [&](std::string_view message) {
-      return route.dialect == Dialect::Log ? logReply(false, r.path, message) : failure(message);
-    };
-    std::optional<std::string> problem;
-    if (route.access != Access::Open && !r.param("std")) problem = missing("std");
-    if (!problem && (route.access == Access::Keyed || route.access == Access::Client)) {
-      auto key = r.param("keys");
-      if (!key || key->empty()) {
-        problem = missing("keys");
-      } else if (*key == ClientRegistry::kFallbackKey) {
-        if (route.access == Access::Client) problem = "客户端未注册";
-      } else if (!clients_.find(*key)) {
-        problem = "客户端未注册";
-      }
-    }
-    // A write is its client's: the account it names is the one its client bound, and none
-    // other, whether another client bound that account or none did.  A write that names no
-    // account is its client's bound account's (or, for likes and closed adverts, its key's).
-    bool notYours = false;
-    if (!problem && writes) {
-      if (auto uid = r.param("u_id"); uid && !uid->empty()) {
-        auto c = clients_.find(r.paramOr("keys"));
-        notYours = !c || c->boundUid != *uid;
-      }
-    }
-    if (problem) {
-      reply = refuse(*problem);
-    } else if (notYours) {
-      reply = bindAgain(kNotYourAccount);
-    } else if (bindingEnded) {
-      reply = bindAgain("微博授权已失效，请重新绑定");
-    } else if (writes && fieldBytes(r) > kMostWriteFieldBytes) {
-      reply = failure("内容超过字数限制");
-    } else if (writes) {
-      // What a write keeps outlives the request: its files move to the uploads, and the write
-      // goes to the journal that a restart replays.  Both are on disk before the handler makes
-      // the write, so that what is answered as done is kept and what the disk refused is
-      // neither kept nor made.  Only a write its handler accepted stays kept: a refused one
-      // leaves no file and no line, which a replay would otherwise turn into a write that never
-      // was.
-      // The files and the line go to disk under changeMutex_ alone: reads go on meanwhile, and
-      // see the write once it is made.
-      const int64_t now = data_.now();
-      std::optional<uintmax_t> line;
-      if (r.storageRefused || !keepFiles(r) || !(line = journalWrite(r, now))) {
-        dropKeptFiles(r);
-        reply = refuse(kStorageRefused);
-      } else {
-        bool changedNothing = false;
-        {
-          std::unique_lock<FairSharedMutex> making(content_);
-          data_.setNow(now);  // the time the journal gives the write again on a replay
-          writeChangedNothing_ = false;
-          reply = (this->*route.handler)(r);
-          data_.setNow(0);
-          changedNothing = writeChangedNothing_;
-        }
-        if (!acceptedWrite(reply)) {
-          unjournalWrite(*line);
-          dropKeptFiles(r);
-        } else if (changedNothing) {
-          // Nothing for a replay to do: the line goes again.
-          unjournalWrite(*line);
-        }
-      }
-    } else if (r.storageRefused) {
-      reply = refuse(kStorageRefused);
-    } else {
-      reply = (this->*route.handler)(r);
-    }
-  }
+  reply = it == routes_.end() ? fileReply(r, path) : routeReply(r, it->second);
   // Addresses in the data point at whatever address the client used to reach this server.
   if (reply.contentType.find("json") != std::string::npos ||
       reply.contentType.find("html") != std::string::npos) {
@@ -439,6 +342,108 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   }
   for (auto& [k, v] : reply.headers) {
     if (k == "Location") v = replaceAll(v, kBase, base);
+  }
+  return reply;
+}
+
+ServerReply ContentService::refusal(const Route& route, const RecordedRequest& r,
+                                    std::string_view message) {
+  return route.dialect == Dialect::Log ? logReply(false, r.path, message) : failure(message);
+}
+
+ServerReply ContentService::fileReply(const RecordedRequest& r, const std::string& lowerPath) {
+  std::filesystem::path upload;
+  ServerReply reply;
+  {
+    locks::SharedLock<FairSharedMutex> reading(content_);
+    reply = staticFile(r, lowerPath, upload);
+  }
+  // An uploaded picture, however large, is read from its file with the lock let go.
+  if (!upload.empty()) reply = uploadedPhoto(upload);
+  return reply;
+}
+
+ServerReply ContentService::routeReply(RecordedRequest& r, const Route& route) {
+  // Reads run side by side; requests that change what others see run one at a time.
+  const bool writes = route.effect == Effect::Writes;
+  // Asked of the platform before the lock is taken (the lock order of the header).
+  const bool bindingEnded = (writes || route.effect == Effect::Beside) && bindingTokenEnded(r);
+  // A write's uploads go to disk before it takes the lock: however large, they keep no read
+  // waiting.  One the disk refused refuses the write, as under the lock.
+  if (writes && !r.storageRefused && !syncUploads(r)) r.storageRefused = true;
+  auto refuse = [&](std::string_view message) { return refusal(route, r, message); };
+  // The door reads the client registry alone, which has a lock of its own.
+  std::optional<std::string> problem;
+  if (route.access != Access::Open && !r.param("std")) problem = missing("std");
+  if (!problem && (route.access == Access::Keyed || route.access == Access::Client)) {
+    auto key = r.param("keys");
+    if (!key || key->empty()) {
+      problem = missing("keys");
+    } else if (*key == ClientRegistry::kFallbackKey) {
+      if (route.access == Access::Client) problem = "客户端未注册";
+    } else if (!clients_.find(*key)) {
+      problem = "客户端未注册";
+    }
+  }
+  // A write is its client's: the account it names is the one its client bound, and none
+  // other, whether another client bound that account or none did.  A write that names no
+  // account is its client's bound account's (or, for likes and closed adverts, its key's).
+  bool notYours = false;
+  if (!problem && writes) {
+    if (auto uid = r.param("u_id"); uid && !uid->empty()) {
+      auto c = clients_.find(r.paramOr("keys"));
+      notYours = !c || c->boundUid != *uid;
+    }
+  }
+  if (problem) return refuse(*problem);
+  if (notYours) return bindAgain(kNotYourAccount);
+  if (bindingEnded) return bindAgain("微博授权已失效，请重新绑定");
+  if (writes && fieldBytes(r) > kMostWriteFieldBytes) return failure("内容超过字数限制");
+  if (writes) return write(r, route);
+  if (r.storageRefused) return refuse(kStorageRefused);
+  if (route.effect == Effect::Reads) {
+    locks::SharedLock<FairSharedMutex> reading(content_);
+    return (this->*route.handler)(r);
+  }
+  // Beside, Binds, Keeps: without the service's locks (each takes what it reads under).
+  return (this->*route.handler)(r);
+}
+
+ServerReply ContentService::write(RecordedRequest& r, const Route& route) {
+  // What a write keeps outlives the request: its files move to the uploads, and the write goes
+  // to the journal that a restart replays.  Both are on disk before the handler makes the
+  // write, so that what is answered as done is kept and what the disk refused is neither kept
+  // nor made.  Only a write its handler accepted stays kept: a refused one leaves no file and
+  // no line, which a replay would otherwise turn into a write that never was.
+  // The files and the line go to disk under changeMutex_ alone: reads go on meanwhile, and see
+  // the write once it is made.
+  locks::MutexLock changing(changeMutex_);
+  int64_t now;
+  {
+    locks::SharedLock<FairSharedMutex> reading(content_);
+    now = data_.now();
+  }
+  std::optional<uintmax_t> line;
+  if (r.storageRefused || !keepFiles(r) || !(line = journalWrite(r, now))) {
+    dropKeptFiles(r);
+    return refusal(route, r, kStorageRefused);
+  }
+  ServerReply reply;
+  bool changedNothing = false;
+  {
+    locks::UniqueLock<FairSharedMutex> making(content_);
+    data_.setNow(now);  // the time the journal gives the write again on a replay
+    writeChangedNothing_ = false;
+    reply = (this->*route.handler)(r);
+    data_.setNow(0);
+    changedNothing = writeChangedNothing_;
+  }
+  if (!acceptedWrite(reply)) {
+    unjournalWrite(*line);
+    dropKeptFiles(r);
+  } else if (changedNothing) {
+    // Nothing for a replay to do: the line goes again.
+    unjournalWrite(*line);
   }
   return reply;
 }
@@ -480,7 +485,7 @@ ServerReply ContentService::registerClient(const RecordedRequest& r) {
 }
 
 std::string ContentService::channelListStamp() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   if (!channelListStampOverride_.empty()) return channelListStampOverride_;
   return data_.misc().value("/login/channelListStamp"_json_pointer, std::string());
 }
@@ -489,7 +494,7 @@ Json ContentService::loginReply(const char* message, int start) {
   Json j = envelope(true, message);
   Json switches = data_.misc().value("/login/switches"_json_pointer, Json::object());
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     for (auto& [k, v] : switchOverrides_) switches[k] = v;
   }
   for (auto& [k, v] : switches.items()) j[k] = v;
@@ -504,7 +509,7 @@ Json ContentService::loginReply(const char* message, int start) {
   j["UpList"] = up;
   std::optional<Json> advert;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     advert = loginAdvertOverride_;
   }
   // The demo's own advert comes on the client's second start and every few starts after it, so
@@ -525,7 +530,7 @@ ServerReply ContentService::login(const RecordedRequest& r) {
   if (!clients_.update(r.paramOr("keys"),
                        [&](RegisteredClient& c) { start = ++c.logins + c.sessions; }))
     start = 0;
-  std::shared_lock<FairSharedMutex> reading(content_);
+  locks::SharedLock<FairSharedMutex> reading(content_);
   return jsonReply(loginReply("登录成功", start));
 }
 
@@ -534,7 +539,7 @@ ServerReply ContentService::session(const RecordedRequest& r) {
   if (!clients_.update(r.paramOr("keys"),
                        [&](RegisteredClient& c) { start = c.logins + ++c.sessions; }))
     start = 0;
-  std::shared_lock<FairSharedMutex> reading(content_);
+  locks::SharedLock<FairSharedMutex> reading(content_);
   return jsonReply(loginReply("会话已恢复", start));
 }
 
@@ -547,12 +552,12 @@ bool ContentService::showsStartUpAdvert(int start) const {
 
 void ContentService::checkBindingsWith(
     std::function<bool(int64_t userId, const std::string& token)> check) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   bindingCheck_ = std::move(check);
 }
 
 void ContentService::whileLocked(const std::function<void()>& f) {
-  std::unique_lock<FairSharedMutex> lock(content_);
+  locks::UniqueLock<FairSharedMutex> lock(content_);
   f();
 }
 
@@ -573,7 +578,7 @@ ServerReply ContentService::enablePush(const RecordedRequest& r) {
 bool ContentService::bindingTokenEnded(const RecordedRequest& r) const {
   std::function<bool(int64_t, const std::string&)> check;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     check = bindingCheck_;
   }
   auto client = check ? clients_.find(r.paramOr("keys")) : std::nullopt;
@@ -589,7 +594,7 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
   if (token.empty()) return failure(missing("token"));
   std::function<bool(int64_t, const std::string&)> check;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     check = bindingCheck_;
   }
   if (check && !check(integerOf(uid), token)) return bindAgain("微博授权无效，请重新绑定");
@@ -608,7 +613,7 @@ ServerReply ContentService::appUpdate(const RecordedRequest&) {
 
 bool ContentService::loginSwitchOn(const std::string& name) const {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     if (auto it = switchOverrides_.find(name); it != switchOverrides_.end()) return it->second;
   }
   Json switches = data_.misc().value("/login/switches"_json_pointer, Json::object());
@@ -617,34 +622,34 @@ bool ContentService::loginSwitchOn(const std::string& name) const {
 }
 
 void ContentService::setLoginSwitch(const std::string& name, bool value) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   switchOverrides_[name] = value;
 }
 
 void ContentService::setLoginAdvert(const std::string& advertJson) {
   Json advert = Json::parse(advertJson, nullptr, false);
   if (!advert.is_object()) throw std::invalid_argument("a login advert is a JSON object");
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   loginAdvertOverride_ = std::move(advert);
 }
 
 void ContentService::clearLoginAdvert() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   loginAdvertOverride_ = Json();
 }
 
 void ContentService::setChannelListStamp(const std::string& stamp) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   channelListStampOverride_ = stamp;
 }
 
 void ContentService::setAppStoreVersion(const std::string& version) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   appStoreVersionOverride_ = version;
 }
 
 void ContentService::setChannelImageEdition(int channelId, const std::string& kind, int edition) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   channelImageEditions_[{channelId, kind}] = edition;
 }
 
@@ -652,7 +657,7 @@ const std::string& ContentService::channelImage(const std::string& kind, const D
                                                 int scale) {
   int edition = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     auto it = channelImageEditions_.find({channel.id, kind});
     if (it != channelImageEditions_.end()) edition = it->second;
   }
@@ -663,7 +668,7 @@ ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {
   const Json& store = data_.misc().value("appStore", Json::object());
   std::string version;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     version = appStoreVersionOverride_;
   }
   if (version.empty()) version = store.value("version", "1.0");
@@ -687,7 +692,7 @@ ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {
 // Log host.
 
 std::vector<LogUpload> ContentService::logUploads() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   return {logUploads_.begin(), logUploads_.end()};
 }
 
@@ -701,7 +706,7 @@ void ContentService::keepLogUpload(LogUpload upload) {
   };
   for (auto& [name, value] : upload.fields) cut(value);
   cut(upload.file);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   logUploads_.push_back(std::move(upload));
   while (logUploads_.size() > kMostLogUploads) logUploads_.pop_front();
 }

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +27,7 @@
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
@@ -38,20 +38,24 @@ namespace zept::server {
 // its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
 // while the platform is asked.
 //
-// Disk waits.  None under content_: reads never wait for the disk.  A write holds changeMutex_,
-// which keeps writes one at a time in the order of their journal lines, from before it looks at
-// what it changes until it has made it: its uploads are moved into the uploads folder (renamed,
-// the folder synced) and its journal line appended and synced under changeMutex_ alone, and only
-// then does it take content_, alone, to make the write in memory: a write is kept before it is
-// made, and a reader waits at most for one write being made, never for its sync.  Its uploads'
-// bytes go to disk before it takes either lock (syncUploads), and the client registry's changes
-// (a registration, a login's and a session's count, a push token, a binding), with their syncs
-// and the registry's rewrites, are made without content_.  The platform never waits for it under
-// its own lock either (PlatformService.h), so neither server can wait on the other in a circle.
-// Under content_ the service takes only locks that are taken last of all: the client
-// registry's, the registration bound's, the pictures' and mutex_.  besideMutex_ is held while
-// the platform's follow runs, which takes the platform's lock after it; the platform never takes
-// besideMutex_.
+// Disk waits.  None under content_: reads never wait for the disk (the journal is replayed under it
+// at start, before any request).  A write holds changeMutex_, which keeps writes one at a time in
+// the order of their journal lines, from before it looks at what it changes until it has made it:
+// its uploads are moved into the uploads folder (renamed, the folder synced) and its journal line
+// appended and synced under changeMutex_ alone (what the line records of the service is read
+// before, under content_ shared, for a moment: no write holds it or waits for it while changeMutex_
+// is held), and only then does it take content_, alone, to make the write in memory: a write is
+// kept before it is made, and a reader waits at most for one write being made, never for its sync.
+// Its uploads' bytes go to disk before it takes either lock (syncUploads), and the client
+// registry's changes (a registration, a login's and a session's count, a push token, a binding),
+// with their syncs and the registry's rewrites, are made without content_.  The platform never
+// waits for it under its own lock either (PlatformService.h), so neither server can wait on the
+// other in a circle.  Under content_ the service takes only locks that are taken last of all: the
+// client registry's, the registration bound's, the pictures' and mutex_.  besideMutex_ is held
+// while the platform's follow runs, which takes the platform's lock after it; the platform never
+// takes besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says
+// which guards it, each function what it expects held or not held, and content_ that it comes after
+// changeMutex_, mutex_ after content_.
 class ContentService : public ReaderRecords {
  public:
   // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
@@ -71,7 +75,8 @@ class ContentService : public ReaderRecords {
   // Answers one request; `base` is the address the client reached the server at
   // ("http://host[:port]"), used for the addresses of pictures and pages in the reply.
   // A write takes the request's uploaded files over (their spool files move to the uploads).
-  ServerReply handle(RecordedRequest& request, const std::string& base);
+  ServerReply handle(RecordedRequest& request, const std::string& base)
+      EXCLUDES(changeMutex_, content_, mutex_);
 
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
@@ -84,45 +89,49 @@ class ContentService : public ReaderRecords {
   static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
 
   ClientRegistry& clients() { return clients_; }
+  // The demo data, for tests between requests: read without content_ (a reference the
+  // analysis does not follow), so no write may be under way while it is read.
   const DemoData& data() const { return data_; }
 
   // Login switches by their reply key ("ErrorLogEnable", "isShowAd" ...).
-  void setLoginSwitch(const std::string& name, bool value);
+  void setLoginSwitch(const std::string& name, bool value) EXCLUDES(mutex_);
   // The start-up advert of the login and session replies, in place of the demo data's
   // "loginAdvert"; see ContentServer::setLoginAdvert.
-  void setLoginAdvert(const std::string& advertJson);
-  void clearLoginAdvert();
+  void setLoginAdvert(const std::string& advertJson) EXCLUDES(mutex_);
+  void clearLoginAdvert() EXCLUDES(mutex_);
   // How often the demo data's own start-up advert ("loginAdvert") comes: on a client's second
   // start (login or session) and every `every` starts after it; 1 on every start, 0 never (the
   // default).  An advert set with setLoginAdvert comes on every start.
   void setStartUpAdvertEvery(int every);
   // The "others" stamp of the login reply and the update check; a change makes the app fetch
   // the channel list again.
-  void setChannelListStamp(const std::string& stamp);
+  void setChannelListStamp(const std::string& stamp) EXCLUDES(mutex_);
   // The version the app store lookup reports.
-  void setAppStoreVersion(const std::string& version);
-  void setChannelImageEdition(int channelId, const std::string& kind, int edition);
-  std::vector<LogUpload> logUploads() const;
+  void setAppStoreVersion(const std::string& version) EXCLUDES(mutex_);
+  void setChannelImageEdition(int channelId, const std::string& kind, int edition) EXCLUDES(mutex_);
+  std::vector<LogUpload> logUploads() const EXCLUDES(mutex_);
   // The statuses posted here, oldest first, from the one numbered `first` (from 0) on.
-  std::vector<PostedStatus> postedStatusesFrom(size_t first) const;
+  std::vector<PostedStatus> postedStatusesFrom(size_t first) const EXCLUDES(mutex_);
   // The platform's name of an account, for the reader who binds it (also one already writing).
-  void knowAccount(const PlatformAccount& account);
+  void knowAccount(const PlatformAccount& account) EXCLUDES(changeMutex_, content_);
   // How a follow of the service's own account reaches the platform beside the service: the
   // follower's and the followed account's ids.  Called without the service's lock held; none
   // (an empty function) when no platform serves beside it.
   using PlatformFollow = server::PlatformFollow;
-  void followOnPlatformWith(PlatformFollow follow);
+  void followOnPlatformWith(PlatformFollow follow) EXCLUDES(besideMutex_);
 
   // ReaderRecords, for the platform beside the service.
-  RecordsView read(const RecordsQuery& query) const override;
-  std::vector<RemovedStatus> removedFrom(size_t first) const override;
-  Deletion deleteStatusOf(int64_t userId, int64_t statusId) override;
-  void forgetPlatformStatus(int64_t statusId) override;
+  RecordsView read(const RecordsQuery& query) const override EXCLUDES(content_);
+  std::vector<RemovedStatus> removedFrom(size_t first) const override EXCLUDES(mutex_);
+  Deletion deleteStatusOf(int64_t userId, int64_t statusId) override
+      EXCLUDES(changeMutex_, content_);
+  void forgetPlatformStatus(int64_t statusId) override EXCLUDES(changeMutex_, content_);
   // See ContentServer::checkBindingsWith.
-  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
+  void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check)
+      EXCLUDES(mutex_);
   // Runs `f` holding content_ alone, as a write does while it makes its change
   // (ContentServer::whileLocked).
-  void whileLocked(const std::function<void()>& f);
+  void whileLocked(const std::function<void()>& f) EXCLUDES(content_);
 
  private:
   // What one reader did that later reads show, by owner: the platform user id a request names
@@ -137,6 +146,11 @@ class ContentService : public ReaderRecords {
   // Whether a route changes what later requests see: such requests run one at a time, and make
   // their change alone (the lock order and disk waits above).  One that asks
   // the platform beside the service runs without the service's lock (the lock order above).
+  // Each handler's declaration says what it runs under: a read's REQUIRES_SHARED(content_), a
+  // write's REQUIRES(changeMutex_, content_), the others' EXCLUDES.  A handler is called through
+  // its route's member pointer, which the analysis does not follow: routeReply and write take
+  // the locks the route's effect names, and the analysis checks each handler's body against
+  // its declaration.
   // Writes and the follow at binding are refused to a client whose binding's token has ended;
   // a binding is how such a client comes back.
   // A route that keeps a client's record (Keeps) changes it in the client registry, which syncs
@@ -163,162 +177,177 @@ class ContentService : public ReaderRecords {
   // An uploaded picture is answered by its file alone, in `upload`: the caller reads it with
   // uploadedPhoto once the lock is let go, since it may be large.
   ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath,
-                         std::filesystem::path& upload);
+                         std::filesystem::path& upload) REQUIRES_SHARED(content_);
   std::optional<ServerReply> photo(const std::vector<std::string>& parts,
-                                   std::filesystem::path& upload);
+                                   std::filesystem::path& upload) REQUIRES_SHARED(content_);
   // An uploaded picture's reply, read from its file (without the lock).
   static ServerReply uploadedPhoto(const std::filesystem::path& file);
   std::optional<ServerReply> imageFile(const RecordedRequest& r,
-                                       const std::vector<std::string>& parts);
-  ServerReply samplePicture(const RecordedRequest& r, const std::string& file);
-  std::optional<ServerReply> avatar(const std::vector<std::string>& parts);
-  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath);
-  ServerReply searchPage(const std::string& query) const;
+                                       const std::vector<std::string>& parts)
+      REQUIRES_SHARED(content_);
+  ServerReply samplePicture(const RecordedRequest& r, const std::string& file)
+      REQUIRES_SHARED(content_);
+  std::optional<ServerReply> avatar(const std::vector<std::string>& parts)
+      REQUIRES_SHARED(content_);
+  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath)
+      REQUIRES_SHARED(content_);
+  ServerReply searchPage(const std::string& query) const REQUIRES_SHARED(content_);
   std::optional<ServerReply> companyPage(const RecordedRequest& r,
-                                         const std::vector<std::string>& parts);
-  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts);
-  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts);
+                                         const std::vector<std::string>& parts)
+      REQUIRES_SHARED(content_);
+  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts)
+      REQUIRES_SHARED(content_);
+  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts)
+      REQUIRES_SHARED(content_);
   // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
   ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
   // The status whose text links the video page of that name; null when none does.
-  const DemoStatus* videoStatus(const std::string& name) const;
+  const DemoStatus* videoStatus(const std::string& name) const REQUIRES_SHARED(content_);
 
   // Account host.
-  ServerReply registerClient(const RecordedRequest& r);
-  ServerReply login(const RecordedRequest& r);
-  ServerReply session(const RecordedRequest& r);
-  ServerReply enablePush(const RecordedRequest& r);
-  ServerReply bind(const RecordedRequest& r);
+  ServerReply registerClient(const RecordedRequest& r) EXCLUDES(changeMutex_, content_);
+  ServerReply login(const RecordedRequest& r) EXCLUDES(changeMutex_, content_, mutex_);
+  ServerReply session(const RecordedRequest& r) EXCLUDES(changeMutex_, content_, mutex_);
+  ServerReply enablePush(const RecordedRequest& r) EXCLUDES(changeMutex_, content_);
+  ServerReply bind(const RecordedRequest& r) EXCLUDES(changeMutex_, content_);
   // Whether the request's client bound an account with a token the platform beside the server
   // no longer takes (run out, revoked, ended with all others); false without such a platform.
   // Asks the platform: call without the service's locks.
-  bool bindingTokenEnded(const RecordedRequest& r) const;
-  ServerReply appUpdate(const RecordedRequest& r);
-  ServerReply appStoreLookup(const RecordedRequest& r);
+  bool bindingTokenEnded(const RecordedRequest& r) const EXCLUDES(changeMutex_, content_, mutex_);
+  ServerReply appUpdate(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply appStoreLookup(const RecordedRequest& r) REQUIRES_SHARED(content_);
   // Lists of statuses.
-  ServerReply channelPage(const RecordedRequest& r);
-  ServerReply feedV2(const RecordedRequest& r);
-  ServerReply feed(const RecordedRequest& r);
-  ServerReply areaTimeline(const RecordedRequest& r);
-  ServerReply topicTimeline(const RecordedRequest& r);
-  ServerReply hotItems(const RecordedRequest& r);
-  ServerReply newProducts(const RecordedRequest& r);
-  ServerReply likedProducts(const RecordedRequest& r);
-  ServerReply search(const RecordedRequest& r);
+  ServerReply channelPage(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply feedV2(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply feed(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply areaTimeline(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply topicTimeline(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply hotItems(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply newProducts(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply likedProducts(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply search(const RecordedRequest& r) REQUIRES_SHARED(content_);
   // Other reading endpoints.
-  ServerReply topicList(const RecordedRequest& r);
-  ServerReply channelList(const RecordedRequest& r);
-  ServerReply checkUpdate(const RecordedRequest& r);
-  ServerReply countInfo(const RecordedRequest& r);
-  ServerReply comments(const RecordedRequest& r);
-  ServerReply showContent(const RecordedRequest& r);
-  ServerReply newsReader(const RecordedRequest& r);
-  ServerReply goZiza(const RecordedRequest& r);
-  ServerReply serverMessage(const RecordedRequest& r);
-  ServerReply seminarList(const RecordedRequest& r);
-  ServerReply seminarPosts(const RecordedRequest& r);
-  ServerReply watchedPosts(const RecordedRequest& r);
-  ServerReply watchedPostDetail(const RecordedRequest& r);
-  ServerReply companies(const RecordedRequest& r);
-  ServerReply expo(const RecordedRequest& r);
-  ServerReply buzzwords(const RecordedRequest& r);
-  ServerReply productFeedback(const RecordedRequest& r);
-  ServerReply quotes(const RecordedRequest& r);
-  ServerReply certificates(const RecordedRequest& r);
-  ServerReply trends(const RecordedRequest& r);
-  ServerReply suggestionList(const RecordedRequest& r);
-  ServerReply suggestions(const RecordedRequest& r);
-  ServerReply vendors(const RecordedRequest& r);
+  ServerReply topicList(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply channelList(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply checkUpdate(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply countInfo(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply comments(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply showContent(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply newsReader(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply goZiza(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply serverMessage(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply seminarList(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply seminarPosts(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply watchedPosts(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply watchedPostDetail(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply companies(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply expo(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply buzzwords(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply productFeedback(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply quotes(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply certificates(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply trends(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply suggestionList(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply suggestions(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply vendors(const RecordedRequest& r) REQUIRES_SHARED(content_);
   // Post host (ContentService+Posting.cpp).
-  ServerReply postStatus(const RecordedRequest& r);
-  ServerReply postImageStatus(const RecordedRequest& r);
-  ServerReply acceptPost(const RecordedRequest& r, const RecordedRequest::FilePart* picture);
-  ServerReply subscribe(const RecordedRequest& r);
-  ServerReply addFavourite(const RecordedRequest& r);
-  ServerReply removeFavourite(const RecordedRequest& r);
-  ServerReply destroyStatus(const RecordedRequest& r);
-  ServerReply repost(const RecordedRequest& r);
-  ServerReply comment(const RecordedRequest& r);
-  ServerReply share(const RecordedRequest& r);
-  ServerReply postProductFeedback(const RecordedRequest& r);
-  ServerReply seminarPost(const RecordedRequest& r);
-  ServerReply seminarComment(const RecordedRequest& r);
-  ServerReply watchSeminarPost(const RecordedRequest& r);
-  ServerReply unwatchSeminarPost(const RecordedRequest& r);
-  ServerReply seminarRegistration(const RecordedRequest& r);
-  ServerReply saveIndustryProfile(const RecordedRequest& r);
-  ServerReply saveGuideStep(const RecordedRequest& r);
-  ServerReply registerProfile(const RecordedRequest& r);
-  ServerReply saveProfileChoice(const RecordedRequest& r);
-  ServerReply hideAdvert(const RecordedRequest& r);
-  ServerReply showAdvert(const RecordedRequest& r);
+  ServerReply postStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply postImageStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply acceptPost(const RecordedRequest& r, const RecordedRequest::FilePart* picture)
+      REQUIRES(changeMutex_, content_);
+  ServerReply subscribe(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply addFavourite(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply removeFavourite(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply destroyStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply repost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply comment(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply share(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply postProductFeedback(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply seminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply seminarComment(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply watchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply unwatchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply seminarRegistration(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply saveIndustryProfile(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply saveGuideStep(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply registerProfile(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply saveProfileChoice(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply hideAdvert(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply showAdvert(const RecordedRequest& r) REQUIRES_SHARED(content_);
   // Account host (ContentService+Posting.cpp).
-  ServerReply like(const RecordedRequest& r);
-  ServerReply likeProduct(const RecordedRequest& r);
-  ServerReply unlikeProduct(const RecordedRequest& r);
-  ServerReply trialProduct(const RecordedRequest& r);
-  ServerReply followService(const RecordedRequest& r);
-  ServerReply locate(const RecordedRequest& r);
+  ServerReply like(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply likeProduct(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply unlikeProduct(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  ServerReply trialProduct(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply followService(const RecordedRequest& r) EXCLUDES(changeMutex_, content_);
+  ServerReply locate(const RecordedRequest& r) REQUIRES_SHARED(content_);
   // Content host: records, adverts and the profile wizard (ContentService+Posting.cpp).
-  ServerReply itemClick(const RecordedRequest& r);
-  ServerReply seminarBanners(const RecordedRequest& r);
-  ServerReply itemAdvert(const RecordedRequest& r);
-  ServerReply channelAdverts(const RecordedRequest& r);
-  ServerReply bannerList(const RecordedRequest& r);
-  ServerReply profileOptions(const RecordedRequest& r);
-  ServerReply guideStep(const RecordedRequest& r);
+  ServerReply itemClick(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply seminarBanners(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply itemAdvert(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply channelAdverts(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply bannerList(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply profileOptions(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply guideStep(const RecordedRequest& r) REQUIRES_SHARED(content_);
 
   // The platform account a post goes out on: the one the request names, else the one the
   // client bound; empty when neither.  A user the demo does not know is added.
-  std::string posterOf(const RecordedRequest& r);
-  std::string ownerOf(const RecordedRequest& r) const;
+  std::string posterOf(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
+  std::string ownerOf(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // The account the request's client bound, empty when none; while a journal line replays,
   // the one it had bound when it wrote.
-  std::string boundAccountOf(const RecordedRequest& r) const;
-  Activity& activityOf(const RecordedRequest& r);
+  std::string boundAccountOf(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  Activity& activityOf(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   // The reader's records a read shows; none for a request that names another reader
   // (namesAnotherReader).
-  const Activity* findActivity(const RecordedRequest& r) const;
+  const Activity* findActivity(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Whether the request names in "u_id" a reader its client did not bind.
-  bool namesAnotherReader(const RecordedRequest& r) const;
+  bool namesAnotherReader(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // The refusal of a reader's text that no composer sends (too many bytes, a control character
   // other than a line break, or, when `blankRefused`, blanks alone); none while replaying.
-  std::optional<ServerReply> checkedText(std::string_view text, bool blankRefused) const;
+  std::optional<ServerReply> checkedText(std::string_view text, bool blankRefused) const
+      REQUIRES(changeMutex_);
   // The item advert the reader has not closed; an empty object when none is left.
-  Json itemAdvertOf(const RecordedRequest& r) const;
+  Json itemAdvertOf(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // While the login switch "isShowChannelListAd" is on: the channel's first advert the reader
   // has not closed; null otherwise.
-  Json channelAdvertOf(const RecordedRequest& r, const std::string& channelId) const;
+  Json channelAdvertOf(const RecordedRequest& r, const std::string& channelId) const
+      REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // A login switch as the login reply gives it.
-  bool loginSwitchOn(const std::string& name) const;
+  bool loginSwitchOn(const std::string& name) const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // A repost (and its comment) by the poster; the status to repost must exist.
-  ServerReply repostStatus(const RecordedRequest& r, bool seminar);
+  ServerReply repostStatus(const RecordedRequest& r, bool seminar) REQUIRES(changeMutex_, content_);
   // Channel ids a client's post is listed under.
-  std::vector<std::string> postChannels() const;
+  std::vector<std::string> postChannels() const REQUIRES_SHARED(content_);
   // Log host.  The uploads it keeps are the newest kMostLogUploads, each text (a field, the log
   // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
   static constexpr size_t kMostLogUploads = 1000;
   static constexpr size_t kLongestLogText = 64 * 1024;
-  void keepLogUpload(LogUpload upload);
-  ServerReply feedback(const RecordedRequest& r);
-  ServerReply uploadLog(const RecordedRequest& r);
-  ServerReply postLog(const RecordedRequest& r);
+  void keepLogUpload(LogUpload upload) EXCLUDES(mutex_);
+  ServerReply feedback(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply uploadLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply postLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
-                       const std::function<bool(const Json&)>& keep) const;
+                       const std::function<bool(const Json&)>& keep) const
+      REQUIRES_SHARED(content_);
   // The login and session reply; `start` counts the client's logins and sessions with this one
   // (0 for a client not registered).
-  Json loginReply(const char* message, int start);
+  Json loginReply(const char* message, int start) REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   bool showsStartUpAdvert(int start) const;
   // A page of a list kept oldest first by eid (StatusLists); with `shown`, of the statuses it
   // lets through.
   Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r,
-                  const std::function<bool(const DemoStatus&)>& shown = {});
-  std::string channelListStamp() const;
+                  const std::function<bool(const DemoStatus&)>& shown = {})
+      REQUIRES_SHARED(content_);
+  std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // The picture of one channel image as served now.
-  const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale);
+  const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale)
+      EXCLUDES(mutex_);
 
-  DemoData data_;
+  DemoData data_ GUARDED_BY(content_);
+  // The demo's own account on the platform ("serviceAccount" of misc.json), fixed with the data.
+  int64_t serviceAccount_ = 0;
   PageTemplates pages_;  // the demo site's pages (data/pages/)
   PictureFactory pictures_;
   ClientRegistry clients_;
@@ -329,40 +358,56 @@ class ContentService : public ReaderRecords {
   // data, the activity and the uploaded pictures change under it.  Readers and writers take
   // turns (FairSharedMutex), so that neither clients reading back to back nor clients writing
   // back to back keep the other side waiting.
-  mutable FairSharedMutex content_;
+  mutable FairSharedMutex content_ ACQUIRED_AFTER(changeMutex_);
   // Held by a write from before it looks at what it changes (its files kept, its journal line)
   // until it has made it, so that writes are kept and made one at a time, in the order of their
   // lines; taken before content_.  What content_ guards changes only with both held (the
-  // platform's accounts named and statuses forgotten too), so a write reads it under this one
-  // alone while its line goes to disk.  The journal's and the uploads' files, nextUpload_ and
-  // journalTorn_ change under it alone.
-  std::mutex changeMutex_;
-  std::map<std::string, Activity> activity_;
-  std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
-  int nextUpload_ = 1;
+  // platform's accounts named and statuses forgotten too), so what a write's line records of
+  // it (the time, the ids its records take, the account its client bound) is read under
+  // content_ shared, which waits for no write while this one is held, and the line goes to
+  // disk under this one alone.  The journal's and the uploads' files, nextUpload_, replaying_
+  // and journalTorn_ change under it alone.
+  locks::Mutex changeMutex_;
+  std::map<std::string, Activity> activity_ GUARDED_BY(content_);
+  // Files by picture name.
+  std::map<std::string, std::filesystem::path> uploadedPictures_ GUARDED_BY(content_);
+  int nextUpload_ GUARDED_BY(changeMutex_) = 1;
 
-  // Keeping writes: the journal (empty when there is no home), the folders of uploads.
+  // Keeping writes: the journal (empty when there is no home), the folders of uploads; set by
+  // the constructor.
   std::filesystem::path journal_;
   std::filesystem::path uploadsDir_;
   std::filesystem::path spoolDir_;
   std::filesystem::path temporaryDir_;  // made for a service without a home; removed with it
-  bool replaying_ = false;
+  bool replaying_ GUARDED_BY(changeMutex_) = false;
   // Set by a write's handler (which runs alone) that took the write but changed nothing: a like
   // or a favourite given again, an advert closed again.  Such a write is answered as done and
   // not journaled, so that sending it over and over grows no file.
-  bool writeChangedNothing_ = false;
+  bool writeChangedNothing_ GUARDED_BY(content_) = false;
   // The binding a replayed line recorded; none for a line kept before lines recorded it.
-  std::optional<std::string> replayedBinding_;
+  std::optional<std::string> replayedBinding_ GUARDED_BY(content_);
+  // The reply of a route (the route's effect names the locks it runs under), and of a write,
+  // which keeps its files and line under changeMutex_ alone, then makes its change under both.
+  static ServerReply refusal(const Route& route, const RecordedRequest& r,
+                             std::string_view message);
+  ServerReply routeReply(RecordedRequest& r, const Route& route)
+      EXCLUDES(changeMutex_, content_, mutex_);
+  ServerReply write(RecordedRequest& r, const Route& route)
+      EXCLUDES(changeMutex_, content_, mutex_);
+  // A picture, the stylesheet or a page of the demo site (staticFile), under content_ shared;
+  // an uploaded picture is read from its file with the lock let go.
+  ServerReply fileReply(const RecordedRequest& r, const std::string& lowerPath)
+      EXCLUDES(changeMutex_, content_);
   // Puts each of the request's files wholly on disk in the spool folder (one kept in memory as
   // it came is written there): done before the write takes the lock.  False when the disk
   // refused one.
-  bool syncUploads(RecordedRequest& r);
+  bool syncUploads(RecordedRequest& r) EXCLUDES(changeMutex_, content_);
   // Moves the request's files (on disk already: syncUploads) into the uploads folder, so that
   // they outlive the request; false when the disk refused one (dropKeptFiles takes back the
   // others).
-  bool keepFiles(RecordedRequest& r);
+  bool keepFiles(RecordedRequest& r) REQUIRES(changeMutex_) EXCLUDES(content_);
   // Removes the files keepFiles kept for a write that was refused.
-  void dropKeptFiles(RecordedRequest& r);
+  void dropKeptFiles(RecordedRequest& r) REQUIRES(changeMutex_) EXCLUDES(content_);
   // Whether a write's reply tells its client it was done: the content host's envelope says so,
   // or a reply in the platform's dialect carries no error.
   static bool acceptedWrite(const ServerReply& reply);
@@ -372,16 +417,19 @@ class ContentService : public ReaderRecords {
   // the write is made and is wholly on disk when this returns: the journal's length before the
   // line (0 without a home), for unjournalWrite.  None when the disk refused it: nothing of it
   // is kept, and the write must not be made.  With changeMutex_ held and content_ not (it waits
-  // for the disk); keepFiles, dropKeptFiles and unjournalWrite likewise.
-  std::optional<uintmax_t> journalWrite(const RecordedRequest& r, int64_t time);
-  std::string journalLine(const RecordedRequest& r, int64_t time) const;
+  // for the disk; it reads what the line records under content_, shared); keepFiles,
+  // dropKeptFiles and unjournalWrite likewise.
+  std::optional<uintmax_t> journalWrite(const RecordedRequest& r, int64_t time)
+      REQUIRES(changeMutex_) EXCLUDES(content_);
+  std::string journalLine(const RecordedRequest& r, int64_t time) const REQUIRES_SHARED(content_);
   // Takes the last line off the journal again, back to the length journalWrite gave: its write
   // was refused after all.
-  void unjournalWrite(uintmax_t length);
+  void unjournalWrite(uintmax_t length) REQUIRES(changeMutex_) EXCLUDES(content_);
   // The journal ends in a line the disk refused that could not be cut off: the next line
   // starts on a line of its own.
-  bool journalTorn_ = false;
-  void replayJournal();
+  bool journalTorn_ GUARDED_BY(changeMutex_) = false;
+  // At start, before any request: with both locks held, as the writes it replays are made.
+  void replayJournal() REQUIRES(changeMutex_, content_);
   // Replays one line of the journal (numbered from 1, for what stderr says of it).  A line that
   // does not read, or whose write is refused now, makes nothing, and costs no other line its
   // records: a later line gives its records the ids they had.  Lines kept before lines recorded
@@ -389,25 +437,27 @@ class ContentService : public ReaderRecords {
   // gone is said on stderr, and its write replayed without it: a picture post keeps its text and
   // its id, so that what other lines say of it still finds it.
   enum class Replayed { Made, Unreadable, Refused };
-  Replayed replayLine(const std::string& line, size_t number);
-  void openHome(std::filesystem::path home);
+  Replayed replayLine(const std::string& line, size_t number) REQUIRES(changeMutex_, content_);
+  void openHome(std::filesystem::path home) EXCLUDES(changeMutex_, content_);
 
-  mutable std::mutex mutex_;
-  std::map<std::string, bool> switchOverrides_;
+  // The tests' settings, the log uploads and what the platform beside reads of the posts and
+  // removals: taken for moments, last of all.
+  mutable locks::Mutex mutex_ ACQUIRED_AFTER(content_);
+  std::map<std::string, bool> switchOverrides_ GUARDED_BY(mutex_);
   // A test's login advert; null when it cleared the advert.
-  std::optional<Json> loginAdvertOverride_;
-  std::string channelListStampOverride_;
+  std::optional<Json> loginAdvertOverride_ GUARDED_BY(mutex_);
+  std::string channelListStampOverride_ GUARDED_BY(mutex_);
   std::atomic<int> startUpAdvertEvery_{0};
-  std::string appStoreVersionOverride_;
-  std::map<std::pair<int, std::string>, int> channelImageEditions_;
-  std::deque<LogUpload> logUploads_;
-  std::vector<PostedStatus> postedStatuses_;
+  std::string appStoreVersionOverride_ GUARDED_BY(mutex_);
+  std::map<std::pair<int, std::string>, int> channelImageEditions_ GUARDED_BY(mutex_);
+  std::deque<LogUpload> logUploads_ GUARDED_BY(mutex_);
+  std::vector<PostedStatus> postedStatuses_ GUARDED_BY(mutex_);
   // The statuses removed (destroyStatus), with how many had been posted by then.
-  std::vector<RemovedStatus> removedStatuses_;
+  std::vector<RemovedStatus> removedStatuses_ GUARDED_BY(mutex_);
+  std::function<bool(int64_t, const std::string&)> bindingCheck_ GUARDED_BY(mutex_);
   // Held while the platform's follow runs, so that the platform can take it away safely.
-  std::mutex besideMutex_;
-  PlatformFollow followOnPlatform_;
-  std::function<bool(int64_t, const std::string&)> bindingCheck_;
+  locks::Mutex besideMutex_;
+  PlatformFollow followOnPlatform_ GUARDED_BY(besideMutex_);
 };
 
 }  // namespace zept::server

@@ -8,33 +8,33 @@
 // back to back keep every read waiting.
 //
 // What callers rely on: lock/unlock take it alone, lock_shared/unlock_shared shared
-// (std::unique_lock and std::shared_lock take it), and a thread never takes it twice, shared or
-// not (a reader taking it again while a writer waits would wait for ever).
+// (UniqueLock and SharedLock of server/locks/Locks.h take it, and the analysis knows it as a
+// lock), and a thread never takes it twice, shared or not (a reader taking it again while a
+// writer waits would wait for ever).
 // Thread rule: any thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <shared_mutex>  // std::shared_lock, which takes it
+
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
-class FairSharedMutex {
+class CAPABILITY("shared mutex") FairSharedMutex {
  public:
   FairSharedMutex() = default;
   FairSharedMutex(const FairSharedMutex&) = delete;
   FairSharedMutex& operator=(const FairSharedMutex&) = delete;
 
-  void lock() {
-    std::unique_lock<std::mutex> state(state_);
+  void lock() ACQUIRE() {
+    locks::MutexLock state(state_);
     ++writersWaiting_;
-    writerMayGo_.wait(state, [&] { return !writing_ && reading_ == 0; });
+    while (writing_ || reading_ > 0) writerMayGo_.wait(state);
     --writersWaiting_;
     writing_ = true;
   }
-  void unlock() {
-    std::unique_lock<std::mutex> state(state_);
+  void unlock() RELEASE() {
+    locks::MutexLock state(state_);
     writing_ = false;
     if (readersWaiting_ > 0) {
       // The readers that waited for this writer go in together, before any other writer.
@@ -48,8 +48,8 @@ class FairSharedMutex {
       writerMayGo_.notify_one();
     }
   }
-  void lock_shared() {
-    std::unique_lock<std::mutex> state(state_);
+  void lock_shared() ACQUIRE_SHARED() {
+    locks::MutexLock state(state_);
     if (!writing_ && writersWaiting_ == 0) {
       ++reading_;
       return;
@@ -58,10 +58,10 @@ class FairSharedMutex {
     // reader in as it lets go.
     ++readersWaiting_;
     const uint64_t turn = readersLetIn_;
-    readersMayGo_.wait(state, [&] { return readersLetIn_ != turn; });
+    while (readersLetIn_ == turn) readersMayGo_.wait(state);
   }
-  void unlock_shared() {
-    std::unique_lock<std::mutex> state(state_);
+  void unlock_shared() RELEASE_SHARED() {
+    locks::MutexLock state(state_);
     if (--reading_ == 0 && writersWaiting_ > 0) {
       state.unlock();
       writerMayGo_.notify_one();
@@ -69,13 +69,15 @@ class FairSharedMutex {
   }
 
  private:
-  std::mutex state_;
-  std::condition_variable writerMayGo_, readersMayGo_;
-  bool writing_ = false;
-  int reading_ = 0;  // readers holding it, those let in by a writer's leaving included
-  int readersWaiting_ = 0;
-  int writersWaiting_ = 0;
-  uint64_t readersLetIn_ = 0;  // how many times waiting readers were let in together
+  locks::Mutex state_;
+  locks::ConditionVariable writerMayGo_, readersMayGo_;
+  bool writing_ GUARDED_BY(state_) = false;
+  // Readers holding it, those let in by a writer's leaving included.
+  int reading_ GUARDED_BY(state_) = 0;
+  int readersWaiting_ GUARDED_BY(state_) = 0;
+  int writersWaiting_ GUARDED_BY(state_) = 0;
+  // How many times waiting readers were let in together.
+  uint64_t readersLetIn_ GUARDED_BY(state_) = 0;
 };
 
 }  // namespace zept::server

@@ -327,7 +327,7 @@ bool PictureFactory::isChannelImageKind(std::string_view kind) {
 const std::string& PictureFactory::photoJPEG(std::string_view name, int width, int height) {
   std::string key =
       "photo:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = cache_.find(key);
   if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
   return it->second;
@@ -345,7 +345,7 @@ const std::string& PictureFactory::animated(std::string_view kind, std::string_v
                                             int height, int frames) {
   std::string key = std::string(kind) + std::string(name) + ":" + std::to_string(width) + "x" +
                     std::to_string(height);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = cache_.find(key);
   if (it == cache_.end())
     it = cache_.emplace(key, drawAnimatedPhoto(name, width, height, frames)).first;
@@ -355,7 +355,7 @@ const std::string& PictureFactory::animated(std::string_view kind, std::string_v
 const std::string& PictureFactory::bannerJPEG(std::string_view name, int width, int height) {
   std::string key =
       "banner:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = cache_.find(key);
   if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
   return it->second;
@@ -364,7 +364,7 @@ const std::string& PictureFactory::bannerJPEG(std::string_view name, int width, 
 const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_view label,
                                              int size) {
   std::string key = "avatar:" + std::string(name) + ":" + std::to_string(size);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = cache_.find(key);
   if (it == cache_.end()) it = cache_.emplace(key, drawAvatar(name, label, size)).first;
   return it->second;
@@ -378,7 +378,7 @@ const std::string& PictureFactory::channelPNG(std::string_view kind, int channel
                                               std::string_view label, int scale, int edition) {
   std::string key = "channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +
                     std::to_string(scale) + ":" + std::to_string(edition);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = cache_.find(key);
   if (it == cache_.end())
     it = cache_.emplace(key, drawChannel(kind, channelId, label, scale, edition)).first;

@@ -14,12 +14,12 @@ PlatformComments::PlatformComments(const nlohmann::json& comments,
 }
 
 RecordsView PlatformComments::read(const RecordsQuery& query) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   RecordsView view;
   for (int64_t statusId : query.statuses)
     view.statuses[statusId] = {int(index_.countOn(statusId)), 0, false};
   for (int64_t userId : query.accounts) view.favourites[userId] = 0;
-  auto pageOf = [&](const CommentIndex::Page& kept, CommentPage& page) {
+  auto pageOf = [&](const CommentIndex::Page& kept, CommentPage& page) REQUIRES(mutex_) {
     page.total = kept.total;
     page.next = kept.next;
     for (int64_t id : kept.ids) {
@@ -38,7 +38,7 @@ RecordsView PlatformComments::read(const RecordsQuery& query) const {
 }
 
 void PlatformComments::forgetPlatformStatus(int64_t statusId) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   for (int64_t id : index_.removeOn(statusId)) comments_.erase(id);
 }
 

@@ -11,13 +11,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <vector>
 
 #include "server/CommentIndex.h"
 #include "server/ReaderRecords.h"
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
@@ -28,15 +28,15 @@ class PlatformComments : public ReaderRecords {
   PlatformComments(const nlohmann::json& comments,
                    const std::function<int64_t(int64_t statusId)>& authorOf);
 
-  RecordsView read(const RecordsQuery& query) const override;
+  RecordsView read(const RecordsQuery& query) const override EXCLUDES(mutex_);
   std::vector<RemovedStatus> removedFrom(size_t) const override { return {}; }
   Deletion deleteStatusOf(int64_t, int64_t) override { return Deletion::NotThere; }
-  void forgetPlatformStatus(int64_t statusId) override;
+  void forgetPlatformStatus(int64_t statusId) override EXCLUDES(mutex_);
 
  private:
-  mutable std::mutex mutex_;
-  CommentIndex index_;                                     // guarded by mutex_
-  std::unordered_map<int64_t, RecordedComment> comments_;  // by id; guarded by mutex_
+  mutable locks::Mutex mutex_;
+  CommentIndex index_ GUARDED_BY(mutex_);
+  std::unordered_map<int64_t, RecordedComment> comments_ GUARDED_BY(mutex_);  // by id
 };
 
 }  // namespace zept::server

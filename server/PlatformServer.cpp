@@ -3,10 +3,8 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -31,7 +29,7 @@ class PlatformServer::Impl {
     RecordedRequest rec = recordedRequestOf(req, reader, {kMaxBodyBytes});
     std::optional<EndpointScript> script;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      locks::MutexLock lock(mutex);
       log.push_back(loggedRequest(rec, kLoggedBodyBytes));
       while (log.size() > std::max<size_t>(options.requestLogLimit, 1)) log.pop_front();
       auto it = scripts.find(lowercaseASCII(rec.path));
@@ -44,8 +42,11 @@ class PlatformServer::Impl {
     }
     cv.notify_all();
     if (script && script->delay.count() > 0) {
-      std::unique_lock<std::mutex> lock(mutex);
-      if (cv.wait_for(lock, script->delay, [&] { return stopping; })) return;
+      const auto until = locks::ConditionVariable::Clock::now() + script->delay;
+      locks::MutexLock lock(mutex);
+      while (!stopping && cv.waitUntil(lock, until)) {
+      }
+      if (stopping) return;
     }
     ServerReply reply;
     if (rec.tooLarge || rec.tooManyParts) {
@@ -71,7 +72,7 @@ class PlatformServer::Impl {
       // address by a placeholder: the address it is reached at here.
       ContentServer* shared = nullptr;
       {
-        std::lock_guard<std::mutex> lock(mutex);
+        locks::MutexLock lock(mutex);
         shared = content;
       }
       if (shared && reply.contentType.find("json") != std::string::npos)
@@ -80,7 +81,7 @@ class PlatformServer::Impl {
     res.status = reply.status;
     for (auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
     res.set_content(reply.body, reply.contentType.c_str());
-    std::lock_guard<std::mutex> lock(mutex);
+    locks::MutexLock lock(mutex);
     for (auto it = log.rbegin(); it != log.rend(); ++it) {
       if (it->remotePort == rec.remotePort && it->status == 0) {
         it->status = reply.status;
@@ -97,18 +98,21 @@ class PlatformServer::Impl {
     return path == "/" || lowercaseASCII(path) == "/prog/wapsite/sso/register.php";
   }
 
-  Options options;
+  const Options options;
   PlatformService service;
+  // The controlling thread's: start(), stop() and the accessors.
   std::unique_ptr<loopback::LoopbackHost> host;
   std::unique_ptr<loopback::LoopbackHost> site;
   int port = 0;
   int sitePort = 0;
-  mutable std::mutex mutex;
-  mutable std::condition_variable cv;
-  bool stopping = false;
-  std::deque<RecordedRequest> log;
-  std::map<std::string, std::deque<EndpointScript>> scripts;
-  ContentServer* content = nullptr;  // sharing the world with this platform
+  // The request log, the scripts and the waits for them, and the content server beside; taken
+  // for moments, with no other lock.
+  mutable locks::Mutex mutex;
+  mutable locks::ConditionVariable cv;
+  bool stopping GUARDED_BY(mutex) = false;
+  std::deque<RecordedRequest> log GUARDED_BY(mutex);
+  std::map<std::string, std::deque<EndpointScript>> scripts GUARDED_BY(mutex);
+  ContentServer* content GUARDED_BY(mutex) = nullptr;  // sharing the world with this platform
 };
 
 PlatformServer::PlatformServer() : PlatformServer(Options{}) {}
@@ -117,7 +121,12 @@ PlatformServer::PlatformServer(Options options) : impl_(std::make_unique<Impl>(o
 
 PlatformServer::~PlatformServer() {
   stop();
-  if (impl_->content) impl_->content->followOnPlatformWith(nullptr);
+  ContentServer* content;
+  {
+    locks::MutexLock lock(impl_->mutex);
+    content = impl_->content;
+  }
+  if (content) content->followOnPlatformWith(nullptr);
 }
 
 bool PlatformServer::isSecure() const {
@@ -134,7 +143,7 @@ int PlatformServer::start(int port) {
   if (!server) throw std::runtime_error("platform server: the certificate or key does not load");
   server->set_keep_alive_max_count(100);
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    locks::MutexLock lock(impl_->mutex);
     impl_->stopping = false;
   }
   Impl* impl = impl_.get();
@@ -142,13 +151,16 @@ int PlatformServer::start(int port) {
       std::move(server),
       [impl](const httplib::Request& req, httplib::Response& res,
              const httplib::ContentReader* reader) { impl->handle(req, res, reader, false); },
-      impl_->options.connectionThreads, port, "platform server");
+      impl_->options.connectionThreads, port, "platform server",
+      // The addresses of pictures name the port before the first request is answered.
+      [impl, secure = isSecure()](int bound) {
+        impl->service.setPictureAddress(
+            !impl->options.pictureAddress.empty()
+                ? impl->options.pictureAddress
+                : (secure ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(bound));
+      });
   int bound = host->port();
   impl_->port = bound;
-  impl_->service.setPictureAddress(!impl_->options.pictureAddress.empty()
-                                       ? impl_->options.pictureAddress
-                                       : (isSecure() ? "https://127.0.0.1:" : "http://127.0.0.1:") +
-                                             std::to_string(bound));
   impl_->host = std::move(host);
   return bound;
 }
@@ -175,7 +187,7 @@ int PlatformServer::sitePort() const {
 void PlatformServer::stop() {
   if (!impl_ || !impl_->host) return;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    locks::MutexLock lock(impl_->mutex);
     impl_->stopping = true;
   }
   impl_->cv.notify_all();
@@ -192,13 +204,13 @@ int PlatformServer::port() const {
 }
 
 std::vector<RecordedRequest> PlatformServer::requests() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   return {impl_->log.begin(), impl_->log.end()};
 }
 
 std::vector<RecordedRequest> PlatformServer::requests(std::string_view path) const {
   std::string wanted = lowercaseASCII(path);
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   std::vector<RecordedRequest> out;
   for (auto& r : impl_->log)
     if (lowercaseASCII(r.path) == wanted) out.push_back(r);
@@ -206,30 +218,32 @@ std::vector<RecordedRequest> PlatformServer::requests(std::string_view path) con
 }
 
 void PlatformServer::clearRequests() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->log.clear();
 }
 
 bool PlatformServer::waitForRequests(std::string_view path, size_t count,
                                      std::chrono::milliseconds timeout) const {
   std::string wanted = lowercaseASCII(path);
-  std::unique_lock<std::mutex> lock(impl_->mutex);
-  return impl_->cv.wait_for(lock, timeout, [&] {
+  const auto until = locks::ConditionVariable::Clock::now() + timeout;
+  locks::MutexLock lock(impl_->mutex);
+  for (bool late = false;; late = !impl_->cv.waitUntil(lock, until)) {
     size_t n = 0;
     for (auto& r : impl_->log)
       if (lowercaseASCII(r.path) == wanted) ++n;
-    return n >= count;
-  });
+    if (n >= count) return true;
+    if (late) return false;
+  }
 }
 
 void PlatformServer::script(std::string_view path, EndpointScript script) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->scripts[path == "*" ? std::string("*") : lowercaseASCII(path)].push_back(
       std::move(script));
 }
 
 void PlatformServer::clearScripts() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->scripts.clear();
 }
 
@@ -249,7 +263,7 @@ void PlatformServer::shareWorldWith(ContentServer& content) {
   content.followOnPlatformWith([service](int64_t follower, int64_t followed) {
     return service->follow(follower, followed);
   });
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  locks::MutexLock lock(impl_->mutex);
   impl_->content = &content;
 }
 

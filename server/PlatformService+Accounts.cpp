@@ -279,8 +279,8 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   if (hash.empty()) return registerPage(r, "注册失败，请稍后再试");
   PlatformAccount made;
   {
-    std::lock_guard<std::mutex> changing(changeMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock changing(changeMutex_);
+    locks::MutexLock lock(mutex_);
     // One account an address, whatever the case, width, style or composition of its letters.
     if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
       return registerPage(r, "该邮箱已注册");
@@ -297,7 +297,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
                     {"gender", "n"},
                     {"location", ""},
                     {"description", ""}};
-    if (!keep({{"account", account}})) return registerPage(r, kStorageRefused);
+    if (!keep(lock, {{"account", account}})) return registerPage(r, kStorageRefused);
     addUser(std::move(account));
     made = accountOf(*userById(id));
   }
@@ -305,7 +305,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   // page says it is made.
   std::function<void(const PlatformAccount&)> listener;
   {
-    std::lock_guard<std::mutex> lock(besideMutex_);
+    locks::MutexLock lock(besideMutex_);
     listener = accountListener_;
   }
   if (listener) listener(made);

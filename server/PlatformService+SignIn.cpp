@@ -74,7 +74,7 @@ ServerReply PlatformService::authorizePage(const RecordedRequest& r, std::string
 }
 
 ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
-  auto again = [&](const char* problem) {
+  auto again = [&](const char* problem) REQUIRES(mutex_) {
     ServerReply page = authorizePage(r, problem);
     page.status = 200;
     return page;
@@ -82,7 +82,7 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   std::optional<Json> user;
   std::string throttle;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     if (auto refused = refusedClient(r)) return *refused;
     if (const Json* found = userByLogin(r.paramOr("userId"))) user = *found;
     if (user) {
@@ -98,11 +98,11 @@ ServerReply PlatformService::authorizeSubmit(const RecordedRequest& r) {
   }
   // The hash is worked out outside the lock: sign-ins do not wait on each other.
   bool matches = user && passwordMatches(*user, r.paramOr("passwd"));
-  std::lock_guard<std::mutex> changing(changeMutex_);  // the device it remembers
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock changing(changeMutex_);  // the device it remembers
+  locks::MutexLock lock(mutex_);
   if (!matches) return again("帐号或密码错误");
   throttles_.erase(throttle);
-  return grantCode(r, idIn(*user));
+  return grantCode(r, idIn(*user), lock);
 }
 
 PlatformService::Throttle& PlatformService::throttleFor(const RecordedRequest& r, int64_t userId,
@@ -140,7 +140,8 @@ std::string PlatformService::deviceOf(const RecordedRequest& r) {
   return {};
 }
 
-ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId) {
+ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId,
+                                       locks::MutexLock& held) {
   std::string code = newSecret("c");
   if (code.empty()) return error(r, kErrSystem, "system error", 500);
   // The device is known to the account from now on, by the cookie it came with (one it was given
@@ -148,7 +149,7 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
   std::string device = deviceOf(r);
   if (device.empty()) device = newSecret("d");
   if (device.empty()) return error(r, kErrSystem, "system error", 500);
-  if (!rememberDevice(userId, device, std::time(nullptr))) {
+  if (!rememberDevice(userId, device, std::time(nullptr), held)) {
     ServerReply page = authorizePage(r, kStorageRefused);
     page.status = 200;
     return page;
@@ -167,8 +168,9 @@ ServerReply PlatformService::grantCode(const RecordedRequest& r, int64_t userId)
   return reply;
 }
 
-bool PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now) {
-  if (!keep({{"device", {{"user", userId}, {"id", device}, {"seen", now}}}})) return false;
+bool PlatformService::rememberDevice(int64_t userId, const std::string& device, int64_t now,
+                                     locks::MutexLock& held) {
+  if (!keep(held, {{"device", {{"user", userId}, {"id", device}, {"seen", now}}}})) return false;
   auto& list = devices_[userId];
   std::erase_if(list, [&](const KnownDevice& d) { return d.id == device; });
   list.push_back({device, now});
@@ -176,7 +178,7 @@ bool PlatformService::rememberDevice(int64_t userId, const std::string& device, 
   return true;
 }
 
-ServerReply PlatformService::accessToken(const RecordedRequest& r) {
+ServerReply PlatformService::accessToken(const RecordedRequest& r, locks::MutexLock& held) {
   const Json* client = app(r.paramOr("client_id"));
   if (!client || client->value("client_secret", "") != r.paramOr("client_secret"))
     return error(r, kErrInvalidClient, "invalid_client", 401);
@@ -196,7 +198,7 @@ ServerReply PlatformService::accessToken(const RecordedRequest& r) {
   std::string token = newSecret("t");
   if (token.empty()) return error(r, kErrSystem, "system error", 500);
   // The code stays good for another try when the token could not be kept.
-  if (!addToken(userId, token)) return error(r, kErrSystem, kStorageRefused, 500);
+  if (!addToken(userId, token, held)) return error(r, kErrSystem, kStorageRefused, 500);
   // A code is good for one exchange.
   dropGrant(grant);
   int lifetime = tokenLifetime();
@@ -267,9 +269,9 @@ int PlatformService::tokenLifetime() const {
   return lifetimeIn("tokenLifetime", 86400);
 }
 
-bool PlatformService::addToken(int64_t userId, const std::string& token) {
+bool PlatformService::addToken(int64_t userId, const std::string& token, locks::MutexLock& held) {
   const Token entry{userId, Token::State::Valid, int64_t(std::time(nullptr)) + tokenLifetime()};
-  if (!keep({{"token", tokenRecord(token, entry)}})) return false;
+  if (!keep(held, {{"token", tokenRecord(token, entry)}})) return false;
   tokens_[token] = entry;
   return true;
 }
@@ -279,9 +281,9 @@ std::string PlatformService::issueToken(int64_t userId) {
   if (token.empty()) throw std::runtime_error("platform: no secret could be drawn");
   bool kept;
   {
-    std::lock_guard<std::mutex> changing(changeMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    kept = addToken(userId, token);
+    locks::MutexLock changing(changeMutex_);
+    locks::MutexLock lock(mutex_);
+    kept = addToken(userId, token, lock);
   }
   if (!kept) throw std::runtime_error("platform: the disk refused to keep a token");
   writeStateIfDue();
@@ -290,14 +292,14 @@ std::string PlatformService::issueToken(int64_t userId) {
 
 void PlatformService::endToken(const std::string& token, Token::State state) {
   {
-    std::lock_guard<std::mutex> changing(changeMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock changing(changeMutex_);
+    locks::MutexLock lock(mutex_);
     auto it = tokens_.find(token);
     if (it == tokens_.end()) return;
     Token ended = it->second;
     ended.state = state;
     if (!ended.endedAt) ended.endedAt = std::time(nullptr);
-    if (!keep({{"token", tokenRecord(token, ended)}})) return;
+    if (!keep(lock, {{"token", tokenRecord(token, ended)}})) return;
     // Found again: the lock was let go while the change went to disk.
     tokens_[token] = ended;
   }
@@ -315,10 +317,10 @@ void PlatformService::expireToken(const std::string& token) {
 int PlatformService::expireAllTokens() {
   int ended = 0;
   {
-    std::lock_guard<std::mutex> changing(changeMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock changing(changeMutex_);
+    locks::MutexLock lock(mutex_);
     const int64_t now = std::time(nullptr);
-    if (!keep({{"tokens_expired", now}})) return -1;
+    if (!keep(lock, {{"tokens_expired", now}})) return -1;
     for (auto& [token, entry] : tokens_) {
       if (entry.state != Token::State::Valid) continue;
       entry.state = Token::State::Expired;
@@ -331,14 +333,14 @@ int PlatformService::expireAllTokens() {
 }
 
 bool PlatformService::tokenBelongsTo(int64_t userId, const std::string& token) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   auto it = tokens_.find(token);
   return it != tokens_.end() && it->second.userId == userId &&
          it->second.state == Token::State::Valid && std::time(nullptr) < it->second.expiresAt;
 }
 
 bool PlatformService::follows(int64_t followerId, int64_t followedId) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   return friendships_.count({followerId, followedId}) > 0;
 }
 

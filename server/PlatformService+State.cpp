@@ -1,5 +1,6 @@
 // What the platform keeps across restarts: its tokens, the accounts registered on it, follows,
 // deletes and the unread counters set back.
+#include <cassert>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -171,8 +172,8 @@ struct PlatformService::KeptState {
 
 void PlatformService::keepIn(const std::filesystem::path& folder) {
   // At start, before any request: the files are read and written under the locks.
-  std::lock_guard<std::mutex> changing(changeMutex_);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock changing(changeMutex_);
+  locks::MutexLock lock(mutex_);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
@@ -193,16 +194,19 @@ void PlatformService::keepIn(const std::filesystem::path& folder) {
   journal_->rewrite(stateNow());
 }
 
-bool PlatformService::keep(const Json& change) {
+bool PlatformService::keep(locks::MutexLock& held, const Json& change) {
+  assert(held.holds(mutex_));
   if (!journal_) return true;
   // The line goes to disk with the lock let go, so that reads, token checks and sign-ins' first
   // steps go on meanwhile; they see the state before the change, which is made only once the
   // line is on disk.  The caller holds changeMutex_: no other change comes between what it
-  // looked at and what it makes.
+  // looked at and what it makes.  Another request may hold the lock meanwhile, with its visit.
   Visit* visit = visit_;
-  mutex_.unlock();
-  const bool kept = journal_->append(change);
-  mutex_.lock();
+  bool kept;
+  {
+    locks::Unlocked<locks::Mutex> lettingGo(mutex_);
+    kept = journal_->append(change);
+  }
   visit_ = visit;
   return kept;
 }
@@ -214,10 +218,10 @@ void PlatformService::writeStateIfDue() {
   {
     // No change is under way while the next change file is opened (its folder synced, with
     // mutex_ let go) and the state of that moment gathered.
-    std::lock_guard<std::mutex> changing(changeMutex_);
+    locks::MutexLock changing(changeMutex_);
     generation = journal_->beginSnapshot();
     if (!generation) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     snapshot = stateNow();
   }
   journal_->finishSnapshot(*generation, std::move(snapshot));
@@ -241,7 +245,8 @@ PlatformService::Json PlatformService::tokenRecord(const std::string& token, con
 
 PlatformService::Json PlatformService::stateNow() {
   const int64_t now = std::time(nullptr);
-  std::erase_if(tokens_, [&](const auto& entry) { return forgotten(entry.second, now); });
+  std::erase_if(tokens_,
+                [&](const auto& entry) REQUIRES(mutex_) { return forgotten(entry.second, now); });
   Json state = {{"tokens", Json::array()},   {"accounts", Json::array()},
                 {"followed", Json::array()}, {"unfollowed", Json::array()},
                 {"deleted", Json::array()},  {"counters_set", Json::object()},

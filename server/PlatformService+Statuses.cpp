@@ -159,7 +159,7 @@ ServerReply PlatformService::friendshipShow(const RecordedRequest& r, int64_t vi
   if (!source || !target || target->at("id").get<int64_t>() == 0)
     return error(r, kErrNoSuchUser, "User does not exists!");
   int64_t s = source->at("id").get<int64_t>(), t = target->at("id").get<int64_t>();
-  auto side = [&](const Json& u, int64_t self, int64_t other) {
+  auto side = [&](const Json& u, int64_t self, int64_t other) REQUIRES(mutex_) {
     return Json{{"id", self},
                 {"screen_name", u.value("screen_name", "")},
                 {"following", friendships_.count({self, other}) > 0},
@@ -168,22 +168,24 @@ ServerReply PlatformService::friendshipShow(const RecordedRequest& r, int64_t vi
   return json({{"source", side(*source, s, t)}, {"target", side(*target, t, s)}});
 }
 
-ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::friendshipCreate(const RecordedRequest& r, int64_t viewer,
+                                              locks::MutexLock& held) {
   const Json* target = namedUser(r, 0, "uid", "screen_name");
   if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
   int64_t t = target->at("id").get<int64_t>();
   if (friendships_.count({viewer, t})) return error(r, kErrAlreadyFollowing, "already followed");
-  if (!keep({{"follow", {viewer, t}}})) return storageRefused(r);
+  if (!keep(held, {{"follow", {viewer, t}}})) return storageRefused(r);
   setFollow(viewer, t, true);
   return followedAccount(viewer, t);
 }
 
-ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::friendshipDestroy(const RecordedRequest& r, int64_t viewer,
+                                               locks::MutexLock& held) {
   const Json* target = namedUser(r, 0, "uid", "screen_name");
   if (!target) return error(r, kErrNoSuchUser, "User does not exists!");
   const int64_t t = target->at("id").get<int64_t>();
   if (!friendships_.count({viewer, t})) return error(r, kErrNotFollowing, "not followed");
-  if (!keep({{"unfollow", {viewer, t}}})) return storageRefused(r);
+  if (!keep(held, {{"unfollow", {viewer, t}}})) return storageRefused(r);
   setFollow(viewer, t, false);
   return followedAccount(viewer, t);
 }
@@ -208,7 +210,8 @@ ServerReply PlatformService::statusShow(const RecordedRequest& r, int64_t viewer
   });
 }
 
-ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t viewer,
+                                           locks::MutexLock& held) {
   const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   if (status->author != viewer) return error(r, kErrNotAuthor, "you can't delete other's weibo!");
@@ -224,7 +227,7 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
     visit_->contentDelete.emplace(viewer, status->id);
     return later(viewer, shown, std::move(before));
   }
-  if (!keep({{"deleted", status->id}})) return storageRefused(r);
+  if (!keep(held, {{"deleted", status->id}})) return storageRefused(r);
   markDeleted(status->id);
   // The content server hears of it once the lock is let go.
   if (recordsShared()) visit_->forgotten.push_back(status->id);
@@ -258,12 +261,13 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
       });
 }
 
-ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer,
+                                      locks::MutexLock& held) {
   std::string type = r.paramOr("type");
   static const std::set<std::string> known = {"status", "follower",       "cmt",
                                               "dm",     "mention_status", "mention_cmt"};
   if (!known.count(type)) return error(r, kErrMissingParameter, "miss required parameter (type)");
-  if (!keep({{"counter_set", {viewer, type}}})) return storageRefused(r);
+  if (!keep(held, {{"counter_set", {viewer, type}}})) return storageRefused(r);
   resetCounters_[viewer][type] = 1;
   return json({{"result", true}});
 }

@@ -58,49 +58,53 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     if (!hasStatus(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
       throw std::runtime_error("platform data: comment " + c.at("id").dump() + " is dangling");
   }
-  ownComments_ = std::make_unique<PlatformComments>(
-      std::exchange(data_["comments"], Json::array()), [this](int64_t statusId) {
-        const StatusRef status = index_.find(statusId);
-        return status ? status->author : int64_t{0};
-      });
+  {
+    // The comments are listed to their statuses' authors as they are read in, from the index:
+    // under the lock, as any reading of it (nobody else sees the platform yet).
+    locks::MutexLock lock(mutex_);
+    ownComments_ = std::make_unique<PlatformComments>(
+        std::exchange(data_["comments"], Json::array()), [this](int64_t statusId) REQUIRES(mutex_) {
+          const StatusRef status = index_.find(statusId);
+          return status ? status->author : int64_t{0};
+        });
+  }
   using S = PlatformService;
-  const bool writes = true;
   routes_ = {
-      {"/2/statuses/user_timeline.json", {&S::userTimeline}},
-      {"/2/statuses/mentions.json", {&S::mentions}},
-      {"/2/statuses/friends_timeline.json", {&S::friendsTimeline}},
-      {"/2/comments/to_me.json", {&S::commentsToMe}},
-      {"/2/comments/show.json", {&S::commentsShow}},
-      {"/2/statuses/repost_timeline.json", {&S::repostTimeline}},
-      {"/2/statuses/count.json", {&S::counts}},
-      {"/2/friendships/friends.json", {&S::friends}},
-      {"/2/users/show.json", {&S::userShow}},
-      {"/2/friendships/show.json", {&S::friendshipShow}},
-      {"/2/friendships/create.json", {&S::friendshipCreate, writes}},
-      {"/2/friendships/destroy.json", {&S::friendshipDestroy, writes}},
-      {"/2/statuses/show.json", {&S::statusShow}},
-      {"/2/statuses/destroy.json", {&S::statusDestroy, writes}},
-      {"/2/remind/unread_count.json", {&S::unreadCount}},
-      {"/2/remind/set_count.json", {&S::setCount, writes}},
+      {"/2/statuses/user_timeline.json", {.handler = &S::userTimeline}},
+      {"/2/statuses/mentions.json", {.handler = &S::mentions}},
+      {"/2/statuses/friends_timeline.json", {.handler = &S::friendsTimeline}},
+      {"/2/comments/to_me.json", {.handler = &S::commentsToMe}},
+      {"/2/comments/show.json", {.handler = &S::commentsShow}},
+      {"/2/statuses/repost_timeline.json", {.handler = &S::repostTimeline}},
+      {"/2/statuses/count.json", {.handler = &S::counts}},
+      {"/2/friendships/friends.json", {.handler = &S::friends}},
+      {"/2/users/show.json", {.handler = &S::userShow}},
+      {"/2/friendships/show.json", {.handler = &S::friendshipShow}},
+      {"/2/friendships/create.json", {.writer = &S::friendshipCreate}},
+      {"/2/friendships/destroy.json", {.writer = &S::friendshipDestroy}},
+      {"/2/statuses/show.json", {.handler = &S::statusShow}},
+      {"/2/statuses/destroy.json", {.writer = &S::statusDestroy}},
+      {"/2/remind/unread_count.json", {.handler = &S::unreadCount}},
+      {"/2/remind/set_count.json", {.writer = &S::setCount}},
   };
 }
 
 void PlatformService::setPostedStatuses(
     std::function<std::vector<PostedStatus>(size_t first)> source) {
-  std::lock_guard<std::mutex> lock(besideMutex_);
+  locks::MutexLock lock(besideMutex_);
   postedStatuses_ = std::move(source);
 }
 
 void PlatformService::shareRecordsWith(ReaderRecords* records) {
   {
-    std::lock_guard<std::mutex> lock(besideMutex_);
+    locks::MutexLock lock(besideMutex_);
     records_ = records;
   }
   if (!records) return;
   // The content server counts the platform's own statuses too: it hears of those deleted.
   std::set<int64_t> deleted;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     deleted = deletedStatuses_;
   }
   for (int64_t id : deleted) records->forgetPlatformStatus(id);
@@ -108,11 +112,11 @@ void PlatformService::shareRecordsWith(ReaderRecords* records) {
 
 bool PlatformService::follow(int64_t followerId, int64_t followedId) {
   {
-    std::lock_guard<std::mutex> changing(changeMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock changing(changeMutex_);
+    locks::MutexLock lock(mutex_);
     if (followerId == followedId || !userById(followerId) || !userById(followedId)) return true;
     if (friendships_.count({followerId, followedId})) return true;
-    if (!keep({{"follow", {followerId, followedId}}})) return false;
+    if (!keep(lock, {{"follow", {followerId, followedId}}})) return false;
     setFollow(followerId, followedId, true);
   }
   writeStateIfDue();
@@ -121,21 +125,21 @@ bool PlatformService::follow(int64_t followerId, int64_t followedId) {
 
 void PlatformService::tellAccountsTo(std::function<void(const PlatformAccount&)> listener) {
   {
-    std::lock_guard<std::mutex> lock(besideMutex_);
+    locks::MutexLock lock(besideMutex_);
     accountListener_ = listener;
   }
   if (!listener) return;
   // An account registered meanwhile may be told twice, which changes nothing.
   std::vector<PlatformAccount> accounts;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     for (const auto& user : data_["users"]) accounts.push_back(accountOf(user));
   }
   for (const PlatformAccount& account : accounts) listener(account);
 }
 
 void PlatformService::whileLocked(const std::function<void()>& f) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   f();
 }
 
@@ -194,7 +198,7 @@ void PlatformService::publishPosts(const Visit& visit, size_t end) {
 }
 
 void PlatformService::setPictureAddress(std::string address) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   pictureAddress_ = std::move(address);
 }
 
@@ -242,8 +246,8 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
     // Built without the lock: the accounts' facts are gathered under it in a visit of their own.
     const int64_t viewer = visit.viewer;
     PlatformReading reading(
-        [this, viewer](const FactsWanted& wanted) {
-          std::lock_guard<std::mutex> lock(mutex_);
+        [this, viewer](const FactsWanted& wanted) EXCLUDES(mutex_) {
+          locks::MutexLock lock(mutex_);
           return factsOf(wanted, viewer);
         },
         visit.records ? *visit.records : *ownComments_, visit.records != nullptr, viewer,
@@ -267,9 +271,9 @@ ServerReply PlatformService::deleteThere(const RecordedRequest& r, Visit& visit,
       break;
   }
   // Not the content server's to delete: the platform deletes it as one of its own.
-  std::lock_guard<std::mutex> changing(changeMutex_);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!keep({{"deleted", id}})) return storageRefused(r);
+  locks::MutexLock changing(changeMutex_);
+  locks::MutexLock lock(mutex_);
+  if (!keep(lock, {{"deleted", id}})) return storageRefused(r);
   markDeleted(id);
   visit.forgotten.push_back(id);
   return shown;
@@ -280,7 +284,7 @@ PlatformService::Visit PlatformService::visitFor(const std::string& path) {
   if (!path.starts_with("/2/") && !path.starts_with("/pic/")) return visit;
   std::function<std::vector<PostedStatus>(size_t)> posted;
   {
-    std::lock_guard<std::mutex> lock(besideMutex_);
+    locks::MutexLock lock(besideMutex_);
     visit.records = records_;
     posted = postedStatuses_;
   }
@@ -295,15 +299,27 @@ PlatformService::Visit PlatformService::visitFor(const std::string& path) {
 
 ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::string& path,
                                           Visit& visit) {
-  // A request that may keep a change holds the change lock throughout (keep()).
-  std::unique_lock<std::mutex> changing(changeMutex_, std::defer_lock);
   auto route = routes_.find(path);
-  if (r.method == "POST" &&
-      (path == "/oauth2/access_token" || (route != routes_.end() && route->second.writes)))
-    changing.lock();
-  std::lock_guard<std::mutex> lock(mutex_);
+  const bool changes = r.method == "POST" && (path == "/oauth2/access_token" ||
+                                              (route != routes_.end() && route->second.writer));
+  if (!changes) {
+    locks::MutexLock lock(mutex_);
+    VisitScope visiting(*this, visit);
+    followContentServer(visit);
+    return readAnswer(r, path);
+  }
+  // A request that may keep a change holds the change lock throughout (keep()).
+  locks::MutexLock changing(changeMutex_);
+  locks::MutexLock lock(mutex_);
   VisitScope visiting(*this, visit);
   followContentServer(visit);
+  if (path == "/oauth2/access_token") return accessToken(r, lock);
+  int64_t viewer = 0;
+  if (auto refused = refusedToken(r, viewer)) return *refused;
+  return (this->*(route->second.writer))(r, viewer, lock);
+}
+
+ServerReply PlatformService::readAnswer(const RecordedRequest& r, const std::string& path) {
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
@@ -328,15 +344,19 @@ ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::s
   }
   if (path == kRegisterPath) return registerPage(r);
   if (path == "/oauth2/authorize") return authorizePage(r);
-  if (path == "/oauth2/access_token") {
-    if (r.method != "POST")
-      return error(r, kErrMissingParameter, "HTTP METHOD is not suported for this request!", 405);
-    return accessToken(r);
-  }
+  if (path == "/oauth2/access_token")
+    return error(r, kErrMissingParameter, "HTTP METHOD is not suported for this request!", 405);
   auto it = routes_.find(path);
   if (it == routes_.end()) return error(r, 10014, "Request api not found!", 404);
-  if (it->second.writes && r.method != "POST")
+  if (it->second.writer)
     return error(r, 10021, "HTTP METHOD is not suported for this request!", 405);
+  int64_t viewer = 0;
+  if (auto refused = refusedToken(r, viewer)) return *refused;
+  return (this->*(it->second.handler))(r, viewer);
+}
+
+std::optional<ServerReply> PlatformService::refusedToken(const RecordedRequest& r,
+                                                         int64_t& viewer) {
   auto token = r.param("access_token");
   if (!token || token->empty()) return error(r, kErrAuthFailed, "auth faild!", 403);
   auto found = tokens_.find(*token);
@@ -349,7 +369,8 @@ ServerReply PlatformService::lockedAnswer(const RecordedRequest& r, const std::s
   }
   if (found->second.state == Token::State::Expired)
     return error(r, kErrExpiredToken, "expired_token");
-  return (this->*(it->second.handler))(r, found->second.userId);
+  viewer = found->second.userId;
+  return std::nullopt;
 }
 
 // ---- the content server's authors --------------------------------------------------------------
@@ -487,7 +508,7 @@ std::vector<int64_t> PlatformService::followedBy(int64_t viewer) const {
 PlatformFacts PlatformService::factsOf(const FactsWanted& wanted, int64_t viewer) const {
   PlatformFacts out;
   std::vector<int64_t> accounts = wanted.accounts;
-  auto look = [&](int64_t id) {
+  auto look = [&](int64_t id) REQUIRES(mutex_) {
     const StatusRef status = index_.find(id);
     out.statuses[id] = status;
     // A status's reposts stay listed under its id once it is gone.

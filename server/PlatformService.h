@@ -15,10 +15,13 @@
 //
 // Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
 // token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes
-// to the change file and is synced with mutex_ let go (keep()), under changeMutex_, which every
-// change holds from before it looks at what it changes until it has made it, so changes are kept
-// and made one at a time, in the order of their lines.  The snapshot's next change file is made
-// (its folder synced) under changeMutex_ alone, and the snapshot written outside both.
+// to the change file and is synced with mutex_ let go, under changeMutex_, which every change
+// holds from before it looks at what it changes until it has made it, so changes are kept and
+// made one at a time, in the order of their lines.  Each change hands its hold of mutex_ (its
+// guard) to keep(), which lets it go for the line and takes it again: every caller of keep()
+// shows there that the lock is let go, and keep() says what the caller may count on after it.
+// The snapshot's next change file is made (its folder synced) under changeMutex_ alone, and the
+// snapshot written outside both.
 //
 // Lock order.  Nothing of the content server beside the platform (ReaderRecords, the posts it
 // publishes, the account listener) is called with the platform's lock held: a request reads what
@@ -30,7 +33,9 @@
 // a circle.  changeMutex_ is taken before mutex_, never under it.  Under mutex_ the platform
 // takes only locks taken last of all: the change file's (for a moment), the registration
 // bound's, the pictures'.  besideMutex_ guards how the platform reaches the content server, for
-// a moment, with nothing called under it.
+// a moment, with nothing called under it.  The compiler checks these locks (server/locks/
+// Locks.h): each member says which guards it, each function what it expects held or not held,
+// and mutex_ that it comes after changeMutex_.
 //
 // Secrets (codes, tokens, salts, device cookies) come from the system's generator; a token ends
 // when its reply said (`expires_in`), and once it has been over for as long again it is
@@ -49,7 +54,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -66,6 +70,7 @@
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/StatusIndex.h"
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
@@ -90,11 +95,11 @@ class PlatformService {
                            const std::filesystem::path& contentDataDir = {});
   ~PlatformService();
 
-  ServerReply handle(const RecordedRequest& request);
+  ServerReply handle(const RecordedRequest& request) EXCLUDES(changeMutex_, mutex_, besideMutex_);
 
   // The address clients reach the platform's API at ("https://api.ziza.example"), which the
   // addresses of avatars and photos begin with.
-  void setPictureAddress(std::string address);
+  void setPictureAddress(std::string address) EXCLUDES(mutex_);
 
   // Keeps what the platform's users change in the folder: the tokens issued and how each ended,
   // the accounts registered (their passwords as salted hashes), the devices they signed in from,
@@ -108,48 +113,57 @@ class PlatformService {
   // not read is set aside as "state.json.damaged" (".damaged.1" ... beside an earlier one), and a
   // record or change that does not read costs itself alone.  A change the disk refuses is not
   // made: its request is answered with kStorageRefused.
-  void keepIn(const std::filesystem::path& folder);
+  void keepIn(const std::filesystem::path& folder) EXCLUDES(changeMutex_, mutex_);
 
   // Where the statuses readers post through the content server come from (the content server
   // serving beside this platform): the platform publishes each on its poster's timeline under
   // the content server's id, as the content server's post to the platform would, the first
   // time a request follows it.
   // The source gives those from the one numbered `first` on.
-  void setPostedStatuses(std::function<std::vector<PostedStatus>(size_t first)> source);
+  void setPostedStatuses(std::function<std::vector<PostedStatus>(size_t first)> source)
+      EXCLUDES(besideMutex_);
 
   // The content server beside this platform keeps the one record of comments, likes and
   // favourites, and of its own statuses: from now on the platform answers comments, counts and
   // favourites from it, and a status of the content server is gone when the content server no
   // longer holds it (its author deleted it there, or here: the platform has the content server
   // delete it).  Null: the platform answers from its own demo data again.
-  void shareRecordsWith(ReaderRecords* records);
+  void shareRecordsWith(ReaderRecords* records) EXCLUDES(besideMutex_, mutex_);
   // The follow the content server makes for a reader (the service's own account at binding).
   // False when the disk refused to keep it (nothing changed then).
-  bool follow(int64_t followerId, int64_t followedId);
+  bool follow(int64_t followerId, int64_t followedId) EXCLUDES(changeMutex_, mutex_);
 
   // Tells the listener every account now (their names, nothing secret) and each account
   // registered later, once it is made; called with no lock of the platform's held.
-  void tellAccountsTo(std::function<void(const PlatformAccount&)> listener);
+  void tellAccountsTo(std::function<void(const PlatformAccount&)> listener)
+      EXCLUDES(besideMutex_, mutex_);
 
   // Throws std::runtime_error when no secret can be drawn or the disk refused to keep it.
-  std::string issueToken(int64_t userId);
+  std::string issueToken(int64_t userId) EXCLUDES(changeMutex_, mutex_);
   // An unknown token is left unknown, and so is a token when the disk refused to keep its end.
-  void revokeToken(const std::string& token);
-  void expireToken(const std::string& token);
+  void revokeToken(const std::string& token) EXCLUDES(changeMutex_, mutex_);
+  void expireToken(const std::string& token) EXCLUDES(changeMutex_, mutex_);
   // Every token issued so far answers as expired from now on; returns how many were valid (-1,
   // with nothing ended, when the disk refused to keep it).
-  int expireAllTokens();
-  bool follows(int64_t followerId, int64_t followedId) const;
-  bool tokenBelongsTo(int64_t userId, const std::string& token) const;
+  int expireAllTokens() EXCLUDES(changeMutex_, mutex_);
+  bool follows(int64_t followerId, int64_t followedId) const EXCLUDES(mutex_);
+  bool tokenBelongsTo(int64_t userId, const std::string& token) const EXCLUDES(mutex_);
   // Runs `f` holding the platform's lock (PlatformServer::whileLocked).
-  void whileLocked(const std::function<void()>& f);
+  void whileLocked(const std::function<void()>& f) EXCLUDES(mutex_);
 
  private:
   using Json = nlohmann::json;
+  // A "/2/" method's handler, called with mutex_ held (a read) or with changeMutex_ and mutex_
+  // held (a change: a writer, which keeps its change through the request's hold of mutex_,
+  // keep()).  Called through the route's member pointer, which the analysis does not follow:
+  // lockedAnswer takes what the route's kind names, and the analysis checks each handler's
+  // body against its declaration.
   using Handler = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer);
+  using Writer = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer,
+                                                  locks::MutexLock& held);
   struct Route {
-    Handler handler;
-    bool writes = false;
+    Handler handler = nullptr;
+    Writer writer = nullptr;
   };
   struct Token {
     int64_t userId = 0;
@@ -188,8 +202,9 @@ class PlatformService {
   // The platform's mobile site's registration page.
   ServerReply registerPage(const RecordedRequest& r, const std::string& problem = {});
   // A new account from the page's form, or the page again saying what is wrong.
-  ServerReply registerSubmit(const RecordedRequest& r);
-  void addContentAuthors(const std::filesystem::path& contentDataDir);
+  ServerReply registerSubmit(const RecordedRequest& r) EXCLUDES(changeMutex_, mutex_, besideMutex_);
+  // At construction.
+  void addContentAuthors(const std::filesystem::path& contentDataDir) REQUIRES(mutex_);
   // Whether the address may name an account: an address as mail writes it, with nothing in it
   // that hides or reorders what a reader sees.
   static bool isPlainAddress(std::string_view login);
@@ -197,83 +212,94 @@ class PlatformService {
   // domain and in the local part, so that neither case nor a letter's width, style or
   // composition makes another account.
   static std::string loginKey(std::string_view login);
-  // Adds an account of the data or a registered one, and indexes it (under the lock).
-  void addUser(Json user);
+  // Adds an account of the data or a registered one, and indexes it.
+  void addUser(Json user) REQUIRES(mutex_);
   // OAuth2.
   // The sign-in form, with why the last one was refused when it was.
-  ServerReply authorizePage(const RecordedRequest& r, std::string_view problem = {});
-  ServerReply authorizeSubmit(const RecordedRequest& r);
+  ServerReply authorizePage(const RecordedRequest& r, std::string_view problem = {})
+      REQUIRES(mutex_);
+  ServerReply authorizeSubmit(const RecordedRequest& r) EXCLUDES(changeMutex_, mutex_);
   // The answer to a sign-in whose password was right: the code, and the device cookie; the form
-  // again, saying so, when the disk refused to keep the device.
-  ServerReply grantCode(const RecordedRequest& r, int64_t userId);
+  // again, saying so, when the disk refused to keep the device (kept through `held`, keep()).
+  ServerReply grantCode(const RecordedRequest& r, int64_t userId, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
   // The throttle a sign-in to the account from this request's device counts in: the device's
-  // own when the account knows it, else the account's (under the lock).
-  Throttle& throttleFor(const RecordedRequest& r, int64_t userId, std::string* key);
+  // own when the account knows it, else the account's.
+  Throttle& throttleFor(const RecordedRequest& r, int64_t userId, std::string* key)
+      REQUIRES(mutex_);
   // The device cookie the request carries; empty when none.
   static std::string deviceOf(const RecordedRequest& r);
-  // Remembers that the device signed in to the account (under the lock, kept); false, with
-  // nothing remembered, when the disk refused to keep it.
-  bool rememberDevice(int64_t userId, const std::string& device, int64_t now);
-  ServerReply accessToken(const RecordedRequest& r);
+  // Remembers that the device signed in to the account (kept through `held`, keep()); false,
+  // with nothing remembered, when the disk refused to keep it.
+  bool rememberDevice(int64_t userId, const std::string& device, int64_t now,
+                      locks::MutexLock& held) REQUIRES(changeMutex_, mutex_);
+  ServerReply accessToken(const RecordedRequest& r, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
   // REST methods; `viewer` is the token's account.
-  ServerReply userTimeline(const RecordedRequest& r, int64_t viewer);
-  ServerReply mentions(const RecordedRequest& r, int64_t viewer);
-  ServerReply friendsTimeline(const RecordedRequest& r, int64_t viewer);
-  ServerReply commentsToMe(const RecordedRequest& r, int64_t viewer);
-  ServerReply commentsShow(const RecordedRequest& r, int64_t viewer);
-  ServerReply repostTimeline(const RecordedRequest& r, int64_t viewer);
-  ServerReply counts(const RecordedRequest& r, int64_t viewer);
-  ServerReply friends(const RecordedRequest& r, int64_t viewer);
-  ServerReply userShow(const RecordedRequest& r, int64_t viewer);
-  ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer);
-  ServerReply friendshipCreate(const RecordedRequest& r, int64_t viewer);
-  ServerReply friendshipDestroy(const RecordedRequest& r, int64_t viewer);
+  ServerReply userTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply mentions(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply friendsTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply commentsToMe(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply commentsShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply repostTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply counts(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply friends(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply userShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply friendshipCreate(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
+  ServerReply friendshipDestroy(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
   // The answer to a follow or unfollow: the account followed, as the change left it.
-  ServerReply followedAccount(int64_t viewer, int64_t account);
-  ServerReply statusShow(const RecordedRequest& r, int64_t viewer);
-  ServerReply statusDestroy(const RecordedRequest& r, int64_t viewer);
-  ServerReply unreadCount(const RecordedRequest& r, int64_t viewer);
-  ServerReply setCount(const RecordedRequest& r, int64_t viewer);
+  ServerReply followedAccount(int64_t viewer, int64_t account) REQUIRES(mutex_);
+  ServerReply statusShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply statusDestroy(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
+  ServerReply unreadCount(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply setCount(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
 
   ServerReply error(const RecordedRequest& r, int code, const std::string& message,
                     int status = 400) const;
   // The refusal of a change the disk did not take: the platform's system error, with
   // kStorageRefused for its text.
   ServerReply storageRefused(const RecordedRequest& r) const;
-  const Json* app(const std::string& clientId) const;
+  const Json* app(const std::string& clientId) const REQUIRES(mutex_);
   // The refusal of a login for an unknown app or another address than the app registered.
-  std::optional<ServerReply> refusedClient(const RecordedRequest& r) const;
-  const Json* userById(int64_t id) const;
-  const Json* userByName(const std::string& screenName) const;
-  const Json* userByLogin(const std::string& login) const;
-  // Whether a status is there (under the lock).
-  bool hasStatus(int64_t id) const;
+  std::optional<ServerReply> refusedClient(const RecordedRequest& r) const REQUIRES(mutex_);
+  // An account, found through the indexes; the pointer holds until the next account is added
+  // (under both locks).
+  const Json* userById(int64_t id) const REQUIRES(mutex_);
+  const Json* userByName(const std::string& screenName) const REQUIRES(mutex_);
+  const Json* userByLogin(const std::string& login) const REQUIRES(mutex_);
+  // Whether a status is there.
+  bool hasStatus(int64_t id) const REQUIRES(mutex_);
   // The account a request names by uid or screen_name; the viewer when it names none.
   const Json* namedUser(const RecordedRequest& r, int64_t viewer, const char* idKey,
-                        const char* nameKey) const;
+                        const char* nameKey) const REQUIRES(mutex_);
   static PlatformAccount accountOf(const Json& user);
-  // What an answer shows of the statuses and accounts, for the viewer (under the lock).
-  PlatformFacts factsOf(const FactsWanted& wanted, int64_t viewer) const;
-  std::optional<UserFacts> userFacts(int64_t id, int64_t viewer) const;
+  // What an answer shows of the statuses and accounts, for the viewer.
+  PlatformFacts factsOf(const FactsWanted& wanted, int64_t viewer) const REQUIRES(mutex_);
+  std::optional<UserFacts> userFacts(int64_t id, int64_t viewer) const REQUIRES(mutex_);
   // Has the answer built once the lock is let go (PlatformReading), knowing what the request
   // learnt under the lock already: the request's reply (handle() answers the built one).
   ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build,
-                    PlatformFacts known = {});
+                    PlatformFacts known = {}) REQUIRES(mutex_);
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);
-  // Makes the secret a token of the account, valid for the data's token lifetime (under the
-  // lock); false, with nothing made, when the disk refused to keep it.
-  bool addToken(int64_t userId, const std::string& token);
-  int tokenLifetime() const;
+  // Makes the secret a token of the account, valid for the data's token lifetime (kept through
+  // `held`, keep()); false, with nothing made, when the disk refused to keep it.
+  bool addToken(int64_t userId, const std::string& token, locks::MutexLock& held)
+      REQUIRES(changeMutex_, mutex_);
+  int tokenLifetime() const REQUIRES(mutex_);
   // How long a code may wait for its exchange: the data's "codeLifetime" in seconds, five
   // minutes by default.
-  std::chrono::seconds codeLifetime() const;
-  int lifetimeIn(const char* name, int otherwise) const;
-  // Keeps a new code within the bounds above, and drops the codes whose time is over (under the
-  // lock).
-  void keepGrant(const std::string& code, Grant grant);
-  void dropGrant(std::map<std::string, Grant>::iterator grant);
+  std::chrono::seconds codeLifetime() const REQUIRES(mutex_);
+  int lifetimeIn(const char* name, int otherwise) const REQUIRES(mutex_);
+  // Keeps a new code within the bounds above, and drops the codes whose time is over.
+  void keepGrant(const std::string& code, Grant grant) REQUIRES(changeMutex_, mutex_);
+  void dropGrant(std::map<std::string, Grant>::iterator grant) REQUIRES(changeMutex_, mutex_);
   // The refusal of a request with a text that is not UTF-8; none when every text is.
   std::optional<ServerReply> refusedText(const RecordedRequest& r, const std::string& path);
   // One request's dealings with the content server beside the platform: what it read there
@@ -296,119 +322,146 @@ class PlatformService {
     std::string pictureAddress;
   };
   // The visit of the request holding the lock; null while none does.
-  Visit* visit_ = nullptr;
+  Visit* visit_ GUARDED_BY(mutex_) = nullptr;
   // Makes a visit the one of the request holding the lock, until the scope ends.
-  struct VisitScope {
-    VisitScope(PlatformService& platform, Visit& visit) : platform(platform) {
-      platform.visit_ = &visit;
+  class VisitScope {
+   public:
+    VisitScope(PlatformService& platform, Visit& visit) REQUIRES(platform.mutex_)
+        : platform_(platform) {
+      platform_.visit_ = &visit;
     }
-    ~VisitScope() { platform.visit_ = nullptr; }
-    PlatformService& platform;
+    // At the end of the scope that holds the lock (a guard made before it).
+    ~VisitScope() { platform_.visit_ = nullptr; }
+
+   private:
+    PlatformService& platform_;
   };
   // Whether the request holding the lock answers from the content server's record.
-  bool recordsShared() const { return visit_ && visit_->records; }
+  bool recordsShared() const REQUIRES(mutex_) { return visit_ && visit_->records; }
   // What a request reads of the content server before the lock is taken: for the "/2/" methods
   // and the photos, nothing for the rest.
-  Visit visitFor(const std::string& path);
+  Visit visitFor(const std::string& path) EXCLUDES(besideMutex_, mutex_);
   // Has the content server delete the status the visit deletes there, once the lock is let go:
   // the reply that shows it, or the refusal; one the content server does not hold the
   // platform deletes as one of its own.
-  ServerReply deleteThere(const RecordedRequest& r, Visit& visit, ServerReply shown);
+  ServerReply deleteThere(const RecordedRequest& r, Visit& visit, ServerReply shown)
+      EXCLUDES(changeMutex_, mutex_);
   // The request's answer; handle() adds writing the kept state again when it is due.
-  ServerReply answer(const RecordedRequest& r);
-  // The part of it made under the lock.
-  ServerReply lockedAnswer(const RecordedRequest& r, const std::string& path, Visit& visit);
+  ServerReply answer(const RecordedRequest& r) EXCLUDES(changeMutex_, mutex_, besideMutex_);
+  // The part of it made under the lock: a read's with mutex_ alone, a change's (the token
+  // exchange, a writer's method) with changeMutex_ and mutex_.
+  ServerReply lockedAnswer(const RecordedRequest& r, const std::string& path, Visit& visit)
+      EXCLUDES(changeMutex_, mutex_);
+  ServerReply readAnswer(const RecordedRequest& r, const std::string& path) REQUIRES(mutex_);
+  // The viewer a "/2/" method's token names; the refusal when it names none that is valid.
+  std::optional<ServerReply> refusedToken(const RecordedRequest& r, int64_t& viewer)
+      REQUIRES(mutex_);
   // Keeps one change before it is made: a line appended to the change file and synced; nothing
-  // without a folder.  Called with changeMutex_ and mutex_ held; lets mutex_ go while the line
-  // goes to disk, so the caller holds nothing across it that a read may move.  False when the
+  // without a folder.  `held` is the caller's hold of mutex_: keep lets it go while the line
+  // goes to disk and takes it again before it returns, so that reads, token checks and
+  // sign-ins' first steps go on meanwhile (they see the state before the change).  The caller
+  // holds changeMutex_ throughout, so what only changes change is as it looked at it (the
+  // accounts and the pointers to them, the friendships, the tokens' records, the codes, the
+  // devices, the counters set back, the statuses deleted); what a read moves meanwhile (the
+  // index as the content server's posts are published, the photos, a token found past its
+  // time, the throttles, visit_, which keep puts back) it looks up again.  False when the
   // disk refused it: the change must not be made, and its request is answered with
   // kStorageRefused.
-  bool keep(const Json& change);
+  bool keep(locks::MutexLock& held, const Json& change) REQUIRES(changeMutex_, mutex_);
   // Writes the whole kept state again when the changes have outgrown it: what it holds is
   // gathered under the lock, written outside it.  Call without the lock, after a change or a
   // request that may have made one (a POST), never for a read: it waits for the disk and for
   // the changes under way.
-  void writeStateIfDue();
+  void writeStateIfDue() EXCLUDES(changeMutex_, mutex_);
   // The whole kept state now, without the tokens over long enough to be forgotten, which it
-  // also forgets (under the lock).
-  Json stateNow();
+  // also forgets.
+  Json stateNow() REQUIRES(changeMutex_, mutex_);
   // Takes back a kept state (null: none) and the changes after it; a record of the state or a
   // change that does not read is passed over.  The number of the state's records passed over.
-  int restoreState(const Json& state, const std::vector<Json>& changes);
+  int restoreState(const Json& state, const std::vector<Json>& changes)
+      REQUIRES(changeMutex_, mutex_);
   // Whether a token is over and has been for as long as a token lives: it is forgotten.
-  bool forgotten(const Token& token, int64_t now) const;
+  bool forgotten(const Token& token, int64_t now) const REQUIRES(mutex_);
   static Json tokenRecord(const std::string& token, const Token& entry);
   // Revokes or expires a token, kept with the time it ended; an unknown token stays unknown.
-  void endToken(const std::string& token, Token::State state);
+  void endToken(const std::string& token, Token::State state) EXCLUDES(changeMutex_, mutex_);
   // Follows what the content server did that the request read and the platform has not taken
-  // in yet, in the order it was done (under the lock): publishes its posts (a repost names its
-  // original when the platform has it) and takes the statuses it removed off the lists.
-  void followContentServer(const Visit& visit);
+  // in yet, in the order it was done: publishes its posts (a repost names its original when
+  // the platform has it) and takes the statuses it removed off the lists.
+  void followContentServer(const Visit& visit) REQUIRES(mutex_);
   // Publishes the visit's posts numbered below `end` not published yet.
-  void publishPosts(const Visit& visit, size_t end);
-  bool isDeleted(int64_t id) const;
-  // Deletes a status of the platform's (under the lock; kept already).
-  void markDeleted(int64_t id);
-  // Follows or unfollows (under the lock; kept already), and counts the follows again from
-  // friendships_.
-  void setFollow(int64_t followerId, int64_t followedId, bool follows);
-  void countFriendships();
-  // The accounts the viewer follows (under the lock).
-  std::vector<int64_t> followedBy(int64_t viewer) const;
+  void publishPosts(const Visit& visit, size_t end) REQUIRES(mutex_);
+  bool isDeleted(int64_t id) const REQUIRES(mutex_);
+  // Deletes a status of the platform's (kept already).
+  void markDeleted(int64_t id) REQUIRES(changeMutex_, mutex_);
+  // Follows or unfollows (kept already), and counts the follows again from friendships_.
+  void setFollow(int64_t followerId, int64_t followedId, bool follows)
+      REQUIRES(changeMutex_, mutex_);
+  void countFriendships() REQUIRES(mutex_);
+  // The accounts the viewer follows.
+  std::vector<int64_t> followedBy(int64_t viewer) const REQUIRES(mutex_);
 
-  Json data_;  // its statuses are in index_, its comments in ownComments_
+  // Its statuses are in index_, its comments in ownComments_.
+  Json data_ GUARDED_BY(mutex_);
   // The statuses still there, changed as they are published and deleted.
-  StatusIndex index_;
+  StatusIndex index_ GUARDED_BY(mutex_);
   // The comments of the platform's own data, answered while no content server shares its record
   // (its own lock, taken last: told of statuses deleted under mutex_).
   std::unique_ptr<PlatformComments> ownComments_;
   std::map<std::string, Route> routes_;
-  std::set<std::pair<int64_t, int64_t>> friendships_;
+  std::set<std::pair<int64_t, int64_t>> friendships_ GUARDED_BY(mutex_);
   std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them
-  std::map<int64_t, int> followerCount_, friendCount_;     // of friendships_
-  std::set<int64_t> deletedStatuses_;
-  std::map<std::string, Token> tokens_;
-  std::map<std::string, Grant> grants_;
+  // Of friendships_.
+  std::map<int64_t, int> followerCount_ GUARDED_BY(mutex_), friendCount_ GUARDED_BY(mutex_);
+  std::set<int64_t> deletedStatuses_ GUARDED_BY(mutex_);
+  std::map<std::string, Token> tokens_ GUARDED_BY(mutex_);
+  std::map<std::string, Grant> grants_ GUARDED_BY(mutex_);
   // Each account's codes in grants_, oldest first.
-  std::map<int64_t, std::vector<std::string>> grantsOf_;
-  std::chrono::steady_clock::time_point nextGrantSweep_;
-  std::map<int64_t, std::map<std::string, int>> resetCounters_;
+  std::map<int64_t, std::vector<std::string>> grantsOf_ GUARDED_BY(mutex_);
+  std::chrono::steady_clock::time_point nextGrantSweep_ GUARDED_BY(mutex_);
+  std::map<int64_t, std::map<std::string, int>> resetCounters_ GUARDED_BY(mutex_);
   // By "u:<account>" for devices the account does not know, by "d:<account>:<device>" for
   // those it knows; of accounts that exist.
-  std::map<std::string, Throttle> throttles_;
+  std::map<std::string, Throttle> throttles_ GUARDED_BY(mutex_);
   // The devices each account signed in from, the latest last (a few at most).
-  std::map<int64_t, std::vector<KnownDevice>> devices_;
-  // Indexes of data_["users"], whose entries never move nor leave.
-  std::map<int64_t, size_t> userIndex_;
-  std::map<std::string, size_t> loginIndex_;                  // by login as registered
-  std::map<std::string, std::vector<size_t>> loginKeyIndex_;  // by loginKey
-  std::map<std::string, size_t> nameIndex_;                   // the first of each screen name
-  int64_t newestUserId_ = 0;
+  std::map<int64_t, std::vector<KnownDevice>> devices_ GUARDED_BY(mutex_);
+  // Indexes of data_["users"], whose entries keep their places and never leave.
+  std::map<int64_t, size_t> userIndex_ GUARDED_BY(mutex_);
+  // By login as registered.
+  std::map<std::string, size_t> loginIndex_ GUARDED_BY(mutex_);
+  std::map<std::string, std::vector<size_t>> loginKeyIndex_ GUARDED_BY(mutex_);  // by loginKey
+  // The first of each screen name.
+  std::map<std::string, size_t> nameIndex_ GUARDED_BY(mutex_);
+  int64_t newestUserId_ GUARDED_BY(mutex_) = 0;
+  // Set by keepIn at start, before any request, and the same from then on; the journal has a
+  // lock of its own.
   std::unique_ptr<StateJournal> journal_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
-  std::string pictureAddress_ = "https://api.ziza.example";
+  std::string pictureAddress_ GUARDED_BY(mutex_) = "https://api.ziza.example";
   // How many of the content server's posts are published, and how many of its removals taken
   // in (written under the lock).
   std::atomic<size_t> publishedPosts_ = 0;
   std::atomic<size_t> removalsTaken_ = 0;
   // Earlier platforms gave a published post an id of their own, one above the newest status;
   // such an id (kept in the state, or in an app's cache) still names the post.
-  int64_t legacyNext_ = 0;
-  std::map<int64_t, int64_t> legacyOf_;  // a published post's earlier id, by its id now
+  int64_t legacyNext_ GUARDED_BY(mutex_) = 0;
+  // A published post's earlier id, by its id now.
+  std::map<int64_t, int64_t> legacyOf_ GUARDED_BY(mutex_);
   // The files of the photos of published posts by their platform status id, served as
   // "/pic/<size>/<id>.jpg" at the picture address.
-  std::map<int64_t, std::filesystem::path> photos_;
-  mutable std::mutex mutex_;
+  std::map<int64_t, std::filesystem::path> photos_ GUARDED_BY(mutex_);
+  mutable locks::Mutex mutex_ ACQUIRED_AFTER(changeMutex_);
   // Held by a request that keeps a change (keep()), before mutex_.
-  std::mutex changeMutex_;
+  locks::Mutex changeMutex_;
 
-  // How the platform reaches the content server beside it.
-  std::mutex besideMutex_;
-  ReaderRecords* records_ = nullptr;
-  std::function<std::vector<PostedStatus>(size_t first)> postedStatuses_;
-  std::function<void(const PlatformAccount&)> accountListener_;
+  // How the platform reaches the content server beside it; taken for moments, with no other
+  // lock held and nothing called under it.
+  locks::Mutex besideMutex_;
+  ReaderRecords* records_ GUARDED_BY(besideMutex_) = nullptr;
+  std::function<std::vector<PostedStatus>(size_t first)> postedStatuses_ GUARDED_BY(besideMutex_);
+  std::function<void(const PlatformAccount&)> accountListener_ GUARDED_BY(besideMutex_);
 };
 
 }  // namespace zept::server

@@ -151,7 +151,7 @@ bool RateBound::take(std::string_view address) {
 bool RateBound::take(std::string_view address, Clock::time_point now) {
   const std::string network = networkOf(address);
   const std::vector<WiderNetwork> widers = widerNetworksOf(address);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   refill(reserved_, reservedRate_, now);
   refill(common_, commonRate_, now);
   auto it = networks_.find(network);
@@ -189,7 +189,7 @@ int RateBound::secondsUntilNext(std::string_view address) {
 int RateBound::secondsUntilNext(std::string_view address, Clock::time_point now) {
   const std::string network = networkOf(address);
   const std::vector<WiderNetwork> widers = widerNetworksOf(address);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   refill(reserved_, reservedRate_, now);
   refill(common_, commonRate_, now);
   double seconds = secondsFor(common_, commonRate_);

@@ -35,10 +35,11 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
@@ -54,12 +55,12 @@ class RateBound {
 
   // Whether one more may come from the address now (or at `now`); takes it from the allowances
   // when it may.
-  bool take(std::string_view address);
-  bool take(std::string_view address, Clock::time_point now);
+  bool take(std::string_view address) EXCLUDES(mutex_);
+  bool take(std::string_view address, Clock::time_point now) EXCLUDES(mutex_);
   // How long until one more may come from the address, in whole seconds (at least 1): for a
   // refusal's Retry-After.
-  int secondsUntilNext(std::string_view address);
-  int secondsUntilNext(std::string_view address, Clock::time_point now);
+  int secondsUntilNext(std::string_view address) EXCLUDES(mutex_);
+  int secondsUntilNext(std::string_view address, Clock::time_point now) EXCLUDES(mutex_);
 
   // The network an address counts in: "a.b.c.0/24" for IPv4 (an IPv4-mapped IPv6 address
   // too), the first four groups and "::/64" for IPv6, the text itself for anything else.
@@ -104,28 +105,30 @@ class RateBound {
     Allowance share;
     Rate rate;
   };
-  // The allowance refilled up to now (with mutex_ held).
+  // The allowance refilled up to now.
   static void refill(Allowance& a, const Rate& rate, Clock::time_point now);
   static double secondsFor(const Allowance& a, const Rate& rate);
   static Rate shareRate(double share);
-  // Makes room for one more network (with mutex_ held): forgets those whose allowance is whole
-  // and whose last take is old, then, when that frees nothing, those whose allowance is whole.
-  // Whether there is room.
-  bool makeRoom(Clock::time_point now);
-  // Whether every wider network around has some of its share left (with mutex_ held); with
-  // `keeping`, also that there is room to keep those not kept yet, forgetting the wider
-  // networks whose share is whole to make it.
-  bool widerHaveShare(const std::vector<WiderNetwork>& widers, Clock::time_point now, bool keeping);
-  // One drawn from the kept part by a network in these wider ones (with mutex_ held, after
-  // widerHaveShare said yes with `keeping`).
-  void drawFromWider(const std::vector<WiderNetwork>& widers, Clock::time_point now);
+  // Makes room for one more network: forgets those whose allowance is whole and whose last take
+  // is old, then, when that frees nothing, those whose allowance is whole.  Whether there is
+  // room.
+  bool makeRoom(Clock::time_point now) REQUIRES(mutex_);
+  // Whether every wider network around has some of its share left; with `keeping`, also that
+  // there is room to keep those not kept yet, forgetting the wider networks whose share is
+  // whole to make it.
+  bool widerHaveShare(const std::vector<WiderNetwork>& widers, Clock::time_point now, bool keeping)
+      REQUIRES(mutex_);
+  // One drawn from the kept part by a network in these wider ones (after widerHaveShare said
+  // yes with `keeping`).
+  void drawFromWider(const std::vector<WiderNetwork>& widers, Clock::time_point now)
+      REQUIRES(mutex_);
 
   const Rate each_;
-  Rate reservedRate_, commonRate_;
-  std::mutex mutex_;
-  std::map<std::string, Network, std::less<>> networks_;
-  std::map<std::string, Wider, std::less<>> wider_;
-  Allowance reserved_, common_;
+  const Rate reservedRate_, commonRate_;
+  locks::Mutex mutex_;
+  std::map<std::string, Network, std::less<>> networks_ GUARDED_BY(mutex_);
+  std::map<std::string, Wider, std::less<>> wider_ GUARDED_BY(mutex_);
+  Allowance reserved_ GUARDED_BY(mutex_), common_ GUARDED_BY(mutex_);
 };
 
 }  // namespace zept::server

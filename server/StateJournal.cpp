@@ -80,7 +80,7 @@ StateJournal::Loaded StateJournal::load() {
     loaded.snapshot = std::move(snapshot);
     loaded.from = candidate;
     first = *generation;
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     (candidate == file_ ? snapshotGeneration_ : previousGeneration_) = first;
     break;
   }
@@ -115,7 +115,7 @@ bool StateJournal::rewrite(nlohmann::json snapshot) {
   std::vector<uint64_t> generations = changeGenerations();
   uint64_t next;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     next = std::max<uint64_t>(generations.empty() ? 0 : generations.back(), generation_) + 1;
   }
   bool written = writeSnapshot(next, std::move(snapshot));
@@ -132,7 +132,7 @@ void StateJournal::openChanges(uint64_t generation) {
   } else {
     std::fprintf(stderr, "zept-server: cannot keep changes in %s\n", file.c_str());
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
   generation_ = generation;
@@ -145,7 +145,7 @@ bool StateJournal::append(const nlohmann::json& change) {
   int fd;
   uint64_t generation;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     fd = fd_;
     generation = generation_;
   }
@@ -155,12 +155,12 @@ bool StateJournal::append(const nlohmann::json& change) {
   // rule), and snapshotDue() never waits for the disk.
   bool torn;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     fd = fd_;
     torn = torn_;
   }
   const bool whole = appendWholly(fd, line, torn);
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   torn_ = torn;
   if (!whole) {
     std::fprintf(stderr, "zept-server: the disk refused a change beside %s; it was not made\n",
@@ -172,14 +172,14 @@ bool StateJournal::append(const nlohmann::json& change) {
 }
 
 bool StateJournal::snapshotDue() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   return !writing_ && fd_ >= 0 && changeBytes_ > std::max(kSmallestChanges, snapshotBytes_);
 }
 
 std::optional<uint64_t> StateJournal::beginSnapshot() {
   uint64_t next;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     if (writing_ || fd_ < 0) return std::nullopt;
     writing_ = true;
     next = generation_ + 1;
@@ -190,7 +190,7 @@ std::optional<uint64_t> StateJournal::beginSnapshot() {
 
 void StateJournal::finishSnapshot(uint64_t generation, nlohmann::json snapshot) {
   writeSnapshot(generation, std::move(snapshot));
-  std::lock_guard<std::mutex> lock(mutex_);
+  locks::MutexLock lock(mutex_);
   writing_ = false;
 }
 
@@ -202,7 +202,7 @@ bool StateJournal::writeSnapshot(uint64_t generation, nlohmann::json snapshot) {
       snapshot.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::optional<uint64_t> replaced;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     replaced = snapshotGeneration_;
   }
   // The snapshot there goes on as FILE.prev.  Between the two renames only FILE.prev is there,
@@ -211,14 +211,14 @@ bool StateJournal::writeSnapshot(uint64_t generation, nlohmann::json snapshot) {
   if (replaced) {
     std::filesystem::rename(file_, previous_, ec);
     if (ec) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     previousGeneration_ = replaced;
     snapshotGeneration_.reset();
   }
   if (!writeOwnerOnlyFile(file_, text)) return false;
   std::optional<uint64_t> previous;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     snapshotGeneration_ = generation;
     snapshotBytes_ = text.size();
     previous = previousGeneration_;

@@ -28,10 +28,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
+
+#include "server/locks/Locks.h"
 
 namespace zept::server {
 
@@ -51,22 +52,22 @@ class StateJournal {
 
   // What was kept, from the newest snapshot that reads; snapshots that do not read are set
   // aside on the way.
-  Loaded load();
+  Loaded load() EXCLUDES(mutex_);
   // Writes a snapshot of the whole record and starts a new generation (at start, once what was
   // kept has been taken back).  False when the snapshot could not be written: the changes go on
   // to the new generation's file all the same, after the snapshot and files that were there.
-  bool rewrite(nlohmann::json snapshot);
+  bool rewrite(nlohmann::json snapshot) EXCLUDES(mutex_);
 
   // Appends one change; true once it is wholly on disk.  False when the disk refused it: nothing
   // of it is kept, and the caller must not make the change.
-  bool append(const nlohmann::json& change);
+  bool append(const nlohmann::json& change) EXCLUDES(mutex_);
   // Whether the changes since the snapshot have outgrown it.
-  bool snapshotDue() const;
+  bool snapshotDue() const EXCLUDES(mutex_);
   // Later changes go to a new generation's file; returns that generation, or none while a
   // snapshot is being written.  The caller then gathers the record as of now, still under its
   // lock, and passes it to finishSnapshot.
-  std::optional<uint64_t> beginSnapshot();
-  void finishSnapshot(uint64_t generation, nlohmann::json snapshot);
+  std::optional<uint64_t> beginSnapshot() EXCLUDES(mutex_);
+  void finishSnapshot(uint64_t generation, nlohmann::json snapshot) EXCLUDES(mutex_);
 
   // Change files smaller than this are never worth a snapshot of their own.
   static constexpr uint64_t kSmallestChanges = 64 * 1024;
@@ -77,22 +78,25 @@ class StateJournal {
   std::vector<uint64_t> changeGenerations() const;
   // Writes the snapshot of that generation, keeps the one it replaces as FILE.prev and removes
   // the change files before that one.
-  bool writeSnapshot(uint64_t generation, nlohmann::json snapshot);
+  bool writeSnapshot(uint64_t generation, nlohmann::json snapshot) EXCLUDES(mutex_);
   // Opens the generation's change file for appending, made and its folder synced without mutex_;
   // appends go there from now on.
-  void openChanges(uint64_t generation);
+  void openChanges(uint64_t generation) EXCLUDES(mutex_);
 
   const std::filesystem::path file_, previous_;
-  mutable std::mutex mutex_;
-  int fd_ = -1;
-  bool torn_ = false;  // the change file ends in a line the disk refused and that stayed
-  uint64_t generation_ = 0;
-  uint64_t changeBytes_ = 0;
-  uint64_t snapshotBytes_ = 0;
-  bool writing_ = false;
+  // For moments, never across a disk wait.
+  mutable locks::Mutex mutex_;
+  int fd_ GUARDED_BY(mutex_) = -1;
+  // The change file ends in a line the disk refused and that stayed.
+  bool torn_ GUARDED_BY(mutex_) = false;
+  uint64_t generation_ GUARDED_BY(mutex_) = 0;
+  uint64_t changeBytes_ GUARDED_BY(mutex_) = 0;
+  uint64_t snapshotBytes_ GUARDED_BY(mutex_) = 0;
+  bool writing_ GUARDED_BY(mutex_) = false;
   // The generations of FILE and FILE.prev as they are on disk; none where there is no such file
   // (or none that reads).
-  std::optional<uint64_t> snapshotGeneration_, previousGeneration_;
+  std::optional<uint64_t> snapshotGeneration_ GUARDED_BY(mutex_);
+  std::optional<uint64_t> previousGeneration_ GUARDED_BY(mutex_);
 };
 
 }  // namespace zept::server

@@ -12,12 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,7 +33,7 @@ class ThreadPerConnection : public httplib::TaskQueue {
   explicit ThreadPerConnection(std::atomic<size_t>& accepted) : accepted_(accepted) {}
   void enqueue(std::function<void()> fn) override {
     accepted_.fetch_add(1);
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     threads_.emplace_back([fn = std::move(fn)] {
       LoopbackHost::blockSigpipeOnThisThread();
       fn();
@@ -44,7 +42,7 @@ class ThreadPerConnection : public httplib::TaskQueue {
   void shutdown() override {
     std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      locks::MutexLock lock(mutex_);
       threads.swap(threads_);
     }
     for (auto& t : threads) t.join();
@@ -52,8 +50,8 @@ class ThreadPerConnection : public httplib::TaskQueue {
 
  private:
   std::atomic<size_t>& accepted_;
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  locks::Mutex mutex_;
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
 
 // Connections served by at most `limit` threads, started as connections come and none idle: a
@@ -64,14 +62,14 @@ class ConnectionPool : public httplib::TaskQueue {
   ConnectionPool(std::atomic<size_t>& accepted, size_t limit)
       : accepted_(accepted), limit_(std::max<size_t>(limit, 1)) {}
 
-  void enqueue(std::function<void()> fn) override {
+  void enqueue(std::function<void()> fn) override EXCLUDES(mutex_) {
     accepted_.fetch_add(1);
     resume(std::move(fn));
   }
 
   // More work of a connection accepted before: one kept between requests that has more to read.
-  void resume(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  void resume(std::function<void()> fn) EXCLUDES(mutex_) {
+    locks::MutexLock lock(mutex_);
     jobs_.push_back(std::move(fn));
     // Idle threads not yet woken count as taken: each queued connection needs one.
     if (jobs_.size() > idle_ && threads_.size() < limit_) threads_.emplace_back([this] { work(); });
@@ -80,29 +78,33 @@ class ConnectionPool : public httplib::TaskQueue {
 
   // Connections wait for a thread while every thread is taken.
   bool isStarved() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     return !jobs_.empty() && idle_ < jobs_.size() && threads_.size() >= limit_;
   }
 
   // Runs what is queued (the host has shut the connections down, so that ends at once), then
   // waits for the threads.
-  void shutdown() override {
+  void shutdown() override EXCLUDES(mutex_) {
+    std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      locks::MutexLock lock(mutex_);
       stopping_ = true;
+      // Joined outside the lock, which the threads take as they end.  No thread starts from
+      // now on: work comes from the accepting thread (this one) and from the keeper's poller,
+      // stopped before the host stops accepting.
+      threads.swap(threads_);
     }
     cv_.notify_all();
-    for (auto& t : threads_) t.join();
-    threads_.clear();
+    for (auto& t : threads) t.join();
   }
 
  private:
-  void work() {
+  void work() EXCLUDES(mutex_) {
     LoopbackHost::blockSigpipeOnThisThread();
-    std::unique_lock<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     for (;;) {
       ++idle_;
-      cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      while (!stopping_ && jobs_.empty()) cv_.wait(lock);
       --idle_;
       if (jobs_.empty()) return;
       auto job = std::move(jobs_.front());
@@ -115,12 +117,12 @@ class ConnectionPool : public httplib::TaskQueue {
 
   std::atomic<size_t>& accepted_;
   const size_t limit_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
-  bool stopping_ = false;
+  locks::Mutex mutex_;
+  locks::ConditionVariable cv_;
+  std::deque<std::function<void()>> jobs_ GUARDED_BY(mutex_);
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+  size_t idle_ GUARDED_BY(mutex_) = 0;
+  bool stopping_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace
@@ -145,7 +147,7 @@ int LoopbackHost::start(int port) {
     }
     if (connectionLimit_ > 0) {
       auto* pool = new ConnectionPool(accepted_, connectionLimit_);
-      std::lock_guard<std::mutex> lock(reaping_.mutex);
+      locks::MutexLock lock(reaping_.mutex);
       reaping_.pool = pool;
       return pool;
     }
@@ -172,6 +174,7 @@ int LoopbackHost::start(int port) {
   // and waits a second for their retransmission.  Listening again only widens the queue.
   if (listenFd_ >= 0) ::listen(listenFd_, SOMAXCONN);
   port_ = bound;
+  if (boundListener_) boundListener_(bound);
   thread_ = std::thread([s = server_.get()] {
     blockSigpipeOnThisThread();
     s->listen_after_bind();
@@ -189,7 +192,7 @@ void LoopbackHost::stop() {
   if (keeper_) keeper_->stopKeeping();
   if (reaper_.joinable()) {
     {
-      std::lock_guard<std::mutex> lock(reaping_.mutex);
+      locks::MutexLock lock(reaping_.mutex);
       reaping_.stopping = true;
     }
     reaping_.cv.notify_all();
@@ -201,12 +204,12 @@ void LoopbackHost::stop() {
 }
 
 void LoopbackHost::exchangeBegins(int peerPort) {
-  std::lock_guard<std::mutex> lock(reaping_.mutex);
+  locks::MutexLock lock(reaping_.mutex);
   ++reaping_.busy[peerPort];
 }
 
 void LoopbackHost::exchangeEnds(int peerPort) {
-  std::lock_guard<std::mutex> lock(reaping_.mutex);
+  locks::MutexLock lock(reaping_.mutex);
   auto it = reaping_.busy.find(peerPort);
   if (it != reaping_.busy.end() && --it->second == 0) reaping_.busy.erase(it);
 }
@@ -218,9 +221,12 @@ void LoopbackHost::exchangeEnds(int peerPort) {
 void LoopbackHost::reapIdleConnections() {
   blockSigpipeOnThisThread();
   std::set<std::pair<int, int>> idleBefore;  // (descriptor, peer port)
-  std::unique_lock<std::mutex> lock(reaping_.mutex);
+  locks::MutexLock lock(reaping_.mutex);
   for (;;) {
-    if (reaping_.cv.wait_for(lock, kIdleLook, [&] { return reaping_.stopping; })) return;
+    const auto until = locks::ConditionVariable::Clock::now() + kIdleLook;
+    while (!reaping_.stopping && reaping_.cv.waitUntil(lock, until)) {
+    }
+    if (reaping_.stopping) return;
     auto* pool = static_cast<ConnectionPool*>(reaping_.pool);
     if (!pool || !pool->isStarved()) {
       idleBefore.clear();
@@ -306,7 +312,8 @@ void LoopbackHost::blockSigpipeOnThisThread() {
 
 std::unique_ptr<LoopbackHost> LoopbackHost::serveAll(std::unique_ptr<httplib::Server> server,
                                                      RequestHandler handle, size_t connectionLimit,
-                                                     int port, std::string_view what) {
+                                                     int port, std::string_view what,
+                                                     std::function<void(int port)> bound) {
   auto shared = std::make_shared<RequestHandler>(std::move(handle));
   auto* raw = server.get();
   auto host = std::make_unique<LoopbackHost>(std::move(server));
@@ -326,6 +333,7 @@ std::unique_ptr<LoopbackHost> LoopbackHost::serveAll(std::unique_ptr<httplib::Se
     self->exchangeEnds(req.remote_port);
   });
   host->setConnectionLimit(connectionLimit);
+  host->setBoundListener(std::move(bound));
   if (host->start(port) <= 0) {
     const int error = host->bindError();
     throw std::runtime_error(std::string(what) +

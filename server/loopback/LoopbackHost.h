@@ -15,14 +15,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <thread>
+
+#include "server/locks/Locks.h"
 
 namespace httplib {
 class Server;
@@ -50,6 +50,12 @@ class LoopbackHost {
   // At most `threads` connections served at once (0, the default: no limit).  Set before
   // start().
   void setConnectionLimit(size_t threads) { connectionLimit_ = threads; }
+  // Told the port once it is bound, before the first request is handled (a request may come as
+  // soon as the port is bound: one on a port given beforehand need not wait for start() to
+  // return).  Set before start().
+  void setBoundListener(std::function<void(int port)> listener) {
+    boundListener_ = std::move(listener);
+  }
 
   // Listens on 127.0.0.1, on the port or on a free one (0), and returns once the server
   // accepts; the port, or -1 when it cannot be bound (bindError() says why: EADDRINUSE when
@@ -74,12 +80,14 @@ class LoopbackHost {
   // with its body reader, a GET with none), and a host for it is started on `port` (0: a free
   // one) with at most `connectionLimit` connections at once (0: no limit).  Throws
   // std::runtime_error naming `what` when the port cannot be bound ("<what>: cannot listen on
-  // 127.0.0.1:N: in use" when another socket listens there).
+  // 127.0.0.1:N: in use" when another socket listens there).  `bound`, when given, is told the
+  // port before the first request is handled (setBoundListener).
   using RequestHandler = std::function<void(const httplib::Request&, httplib::Response&,
                                             const httplib::ContentReader*)>;
   static std::unique_ptr<LoopbackHost> serveAll(std::unique_ptr<httplib::Server> server,
                                                 RequestHandler handle, size_t connectionLimit,
-                                                int port, std::string_view what);
+                                                int port, std::string_view what,
+                                                std::function<void(int port)> bound = {});
 
   // How often a host whose threads are all taken looks for idle connections to close; one
   // found idle at two looks in a row is closed.
@@ -92,12 +100,14 @@ class LoopbackHost {
   // Why binding 127.0.0.1:port fails, as an errno value.
   static int bindErrorOn(int port);
 
+  // Taken before the connection pool's own lock (the reaper asks the pool under it).
   struct Reaping {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool stopping = false;
-    httplib::TaskQueue* pool = nullptr;  // the connection pool, when there is a limit
-    std::map<int, int> busy;             // peer port -> exchanges under way
+    locks::Mutex mutex;
+    locks::ConditionVariable cv;
+    bool stopping GUARDED_BY(mutex) = false;
+    // The connection pool, when there is a limit.
+    httplib::TaskQueue* pool GUARDED_BY(mutex) = nullptr;
+    std::map<int, int> busy GUARDED_BY(mutex);  // peer port -> exchanges under way
   };
   Reaping reaping_;
   std::thread reaper_;
@@ -105,6 +115,7 @@ class LoopbackHost {
   std::thread thread_;
   std::atomic<size_t> accepted_{0};
   size_t connectionLimit_ = 0;
+  std::function<void(int port)> boundListener_;
   // The server's own keeping of connections between requests (LoopbackTransport.h), when it
   // has one: no idle connection holds a thread then, and none is closed for others.
   ConnectionKeeper* keeper_ = nullptr;

@@ -20,7 +20,6 @@
 #include <climits>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,7 +324,7 @@ class ParkingLot {
   ~ParkingLot() { stop(); }
 
   void start(Resume resume, ConnectionKeeper::Schedule schedule) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     if (started_) return;
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -343,7 +342,7 @@ class ParkingLot {
   // Closes every connection waiting here; later ones are closed as they come.
   void stop() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      locks::MutexLock lock(mutex_);
       if (!started_ || stopping_) return;
       stopping_ = true;
     }
@@ -352,7 +351,7 @@ class ParkingLot {
     thread_.join();
     std::map<int, Parked> left;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      locks::MutexLock lock(mutex_);
       left.swap(parked_);
     }
     // Closed on the stopping thread, which may not block SIGPIPE: without a closing alert.
@@ -365,7 +364,7 @@ class ParkingLot {
   // Keeps the connection until its socket is ready or the deadline passes.  A connection that
   // cannot be kept (the host stops) is closed with its last reference.
   void park(std::shared_ptr<Connection> c, Wait wait, Clock::time_point deadline) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    locks::MutexLock lock(mutex_);
     if (!started_ || stopping_) return;
     const int fd = c->fd;
     epoll_event ev{};
@@ -390,7 +389,7 @@ class ParkingLot {
       int n = ::epoll_wait(epoll_, events, 64, 100);
       std::vector<Parked> ready, expired;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        locks::MutexLock lock(mutex_);
         if (stopping_) return;
         for (int i = 0; i < n; ++i) {
           auto it = parked_.find(events[i].data.fd);
@@ -440,10 +439,12 @@ class ParkingLot {
     return true;
   }
 
-  std::mutex mutex_;
-  std::map<int, Parked> parked_;
+  locks::Mutex mutex_;
+  std::map<int, Parked> parked_ GUARDED_BY(mutex_);
+  bool started_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  // Set by start() before the poller's thread begins, and the same until stop() has joined it.
   int epoll_ = -1, wake_ = -1;
-  bool started_ = false, stopping_ = false;
   std::thread thread_;
   Resume resume_;
   ConnectionKeeper::Schedule schedule_;

@@ -1,0 +1,13 @@
+// expect: reading variable 'count_' requires holding mutex 'mutex_'
+#include "Common.h"
+
+namespace zept::server::lockcheck {
+
+void Service::misuse() {
+  locks::MutexLock lock(mutex_);
+  locks::Unlocked<locks::Mutex> lettingGo(mutex_);
+  const int seen = count_;
+  (void)seen;
+}
+
+}  // namespace zept::server::lockcheck
