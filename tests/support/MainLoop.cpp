@@ -14,6 +14,8 @@ namespace {
 
 // Keeps a test that re-queues work forever from hanging the pump.
 constexpr int kMaxPumpPasses = 100000;
+// And the hold before a move of the clock.
+constexpr int kMaxSettlingPasses = 1000;
 
 double steadyNow() {
   using namespace std::chrono;
@@ -46,22 +48,31 @@ void holdForRequests(std::string_view mode) {
   if (clockRunsOn.load() > 0) return;
   auto loop = NSRunLoop::mainRunLoop();
   double deadline = 0;
+  // Passes that found nothing in flight and still handled something (bounded, in case work keeps
+  // re-queuing itself).
+  int settling = 0;
   for (;;) {
-    MainLoop::pump(mode);
-    if (awaited(false).empty()) return;
+    // A request's callbacks are on the main loop's queue before it counts as finished: what was
+    // on its way at the look has been handled once a pump after it handles nothing.
+    bool none = awaited(false).empty();
+    int handled = MainLoop::pump(mode);
+    if (none) {
+      if (handled == 0 || ++settling >= kMaxSettlingPasses) return;
+      continue;
+    }
+    settling = 0;
     double now = steadyNow();
     if (deadline == 0) {
       deadline = now + MainLoop::kHoldSeconds;
     } else if (now >= deadline) {
-      auto pieces = awaited(true);
-      for (auto& piece : pieces) {
+      for (auto& piece : awaited(true)) {
         std::fprintf(stderr,
                      "MainLoop: the virtual clock moves on with a request on its way for %g s: "
                      "%s (a test that means it says so with MainLoop::ClockRunsOn)\n",
                      MainLoop::kHoldSeconds, piece.what.c_str());
         letBe().push_back(std::move(piece));
       }
-      return;
+      continue;
     }
     // Woken by the reply's hand-over to the main thread.
     auto result = loop->runInMode(mode, NSRunLoop::kDistantFuture, true, 0.002);
