@@ -560,6 +560,7 @@ TEST_F(AppUpdateTest, AMessageThatComesWhileTheStoredOneShowsIsKeptForTheNextRet
   }
   EXPECT_EQ(shownMessageId(), 14);
   EXPECT_EQ(server.requests(kMessagePath).size(), 1u);
+  ASSERT_TRUE(server.waitForRequests("/Accounts/Session.aspx", 1));
   server.releaseSilent();
   MainLoop::settle();
   EXPECT_EQ(fileText(UIFilePath::messageStringPath()), evening);

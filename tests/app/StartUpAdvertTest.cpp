@@ -157,6 +157,7 @@ TEST_F(StartUpAdvertTest, TheAdvertEndsTheEditingInTheWindowAndTakesTheKeyboardA
   ASSERT_TRUE(UIKeyboard::isVisible());
   ASSERT_FALSE(advert());
 
+  ASSERT_TRUE(server.waitForRequests("/Accounts/Login.aspx", 1));
   server.releaseSilent();
   ASSERT_TRUE(waitFor([&] { return advert() != nullptr; }));
   EXPECT_FALSE(field->isFirstResponder());

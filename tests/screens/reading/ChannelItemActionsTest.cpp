@@ -406,12 +406,14 @@ TEST_F(ChannelItemActionsTest, ALikeTakenAfterThePanelsDelayOpensItWhenTheYesArr
   server.script("/Operates/Like.aspx", zept::server::EndpointScript::paced(2).forRequests(1));
   auto liked = item(2);
   const int before = liked->likeCount;
+  const size_t likes = server.requests("/Operates/Like.aspx").size();
   screen->goodAction(NSIndexPath{0, 2});
   {
     MainLoop::ClockRunsOn yesOnItsWay;
     advance(0.1);
   }
   EXPECT_FALSE(panelShown()) << window->dump();
+  ASSERT_TRUE(server.waitForRequests("/Operates/Like.aspx", likes + 1));
   server.releaseSilent();
   ASSERT_TRUE(waitFor(panelShown, 10)) << window->dump();
   EXPECT_EQ(liked->likeCount, before + 1);

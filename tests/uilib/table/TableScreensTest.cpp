@@ -361,12 +361,15 @@ TEST_F(TableScreensTest, APullWhileLoadingStartsNothing) {
       "DragRefreshTableReload", Value(), [&](const NSNotificationPtr&) { ++reloads; });
   // The page comes in part at once, the rest when the test lets it.
   server.script(kChannelPath, EndpointScript::paced(2).forRequests(1));
+  const size_t asked = server.requests(kChannelPath).size();
   pullTo(table, -70);
   lift();
   ASSERT_TRUE(screen->statuses()->isLoading());
   {
     MainLoop::ClockRunsOn pageOnItsWay;
     MainLoop::advance(0.5);
+    // The request queue sends it as the loop runs on.
+    ASSERT_TRUE(MainLoop::runUntil([&] { return server.requests(kChannelPath).size() > asked; }));
     pullTo(table, -90);
     EXPECT_EQ(header->statusLabel()->text(), L("Updating..."));
     lift();
