@@ -180,9 +180,9 @@ class ContentServer {
 
   const DemoData& data() const;
 
-  // Runs `f` on the calling thread holding the server's lock alone, as a write does: a test's
-  // way to show what goes on meanwhile (the platform beside it goes on answering).  `f` must not
-  // call the server.
+  // Runs `f` on the calling thread holding the server's lock alone, as a write does while it
+  // makes its change: a test's way to show what goes on meanwhile (the platform beside it goes
+  // on answering).  `f` must not call the server.
   void whileLocked(const std::function<void()>& f);
 
   class Impl;

@@ -40,12 +40,13 @@ std::optional<std::string> nameBefore(const std::string& file, std::string_view 
 
 }  // namespace
 
-ServerReply ContentService::staticFile(const RecordedRequest& r, const std::string& path) {
+ServerReply ContentService::staticFile(const RecordedRequest& r, const std::string& path,
+                                       std::filesystem::path& upload) {
   auto parts = split(r.path, "/");
   const std::string top = parts.empty() ? std::string() : lowercaseASCII(parts[0]);
   std::optional<ServerReply> reply;
   if (top == "pic")
-    reply = photo(parts);
+    reply = photo(parts, upload);
   else if (top == "img")
     reply = imageFile(r, parts);
   else if (top == "avatar")
@@ -62,7 +63,8 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
 
 // /pic/{thumbnail|bmiddle|large}/<name>.{jpg|gif}: the three sizes the app derives from a
 // thumbnail address by replacing "thumbnail"; a GIF is the photo animated.
-std::optional<ServerReply> ContentService::photo(const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::photo(const std::vector<std::string>& parts,
+                                                 std::filesystem::path& upload) {
   if (parts.size() != 3) return std::nullopt;
   static const std::map<std::string, std::pair<int, int>> kSizes = {
       {"thumbnail", {160, 120}}, {"bmiddle", {440, 330}}, {"large", {880, 660}}};
@@ -73,13 +75,19 @@ std::optional<ServerReply> ContentService::photo(const std::vector<std::string>&
   auto [width, height] = size->second;
   // <name>.gif: the animated form of the same photo.
   if (gif) return cachedImage(pictures_.photoGIF(name, width, height), "image/gif");
-  // A picture a client uploaded is served as it came, in every size, as what its bytes are.
+  // A picture a client uploaded is served as it came, in every size, as what its bytes are:
+  // read by the caller (uploadedPhoto).  Its file stays as long as the service.
   if (auto up = uploadedPictures_.find(name); up != uploadedPictures_.end()) {
-    RecordedRequest::FilePart kept;
-    kept.spooled = up->second;
-    return cachedImage(uploadedPictureReply(kept.bytes()));
+    upload = up->second;
+    return ServerReply();
   }
   return cachedImage(pictures_.photoJPEG(name, width, height), "image/jpeg");
+}
+
+ServerReply ContentService::uploadedPhoto(const std::filesystem::path& file) {
+  RecordedRequest::FilePart kept;
+  kept.spooled = file;
+  return cachedImage(uploadedPictureReply(kept.bytes()));
 }
 
 // Pictures under /img: start-up adverts, banners, channel pictures and the test sample.

@@ -27,31 +27,63 @@ Json countInfoOf(const DemoData& data, const DemoStatus& s) {
 
 }  // namespace
 
-// A page of a status list.  Page 1 carries the client's newest id under "max_id" and gets what
-// is newer than it (everything when it is 0); later pages carry "since_id", the id just below
-// the last item shown, and get what is not newer than it.  Without either the page number
-// counts.  "next_cursor" is JSON null when nothing older follows the page.
+namespace {
+
+size_t placeAfter(const std::vector<const DemoStatus*>& list, int64_t eid) {
+  return size_t(std::upper_bound(list.begin(), list.end(), eid,
+                                 [](int64_t e, const DemoStatus* s) { return e < s->eid; }) -
+                list.begin());
+}
+
+}  // namespace
+
+// A page of a status list, kept oldest first by eid.  Page 1 carries the client's newest id under
+// "max_id" and gets what is newer than it (everything when it is 0); later pages carry
+// "since_id", the id just below the last item shown, and get what is not newer than it.  Without
+// either the page number counts.  "next_cursor" is JSON null when nothing older follows the page.
+// The part of the list the cursor leaves is found by halving and the page taken from its newest
+// end; with `shown`, of the statuses it lets through (a search's), which are looked at one by one.
 Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
-                                const RecordedRequest& r) {
-  std::vector<const DemoStatus*> selected;
+                                const RecordedRequest& r,
+                                const std::function<bool(const DemoStatus&)>& shown) {
+  // The statuses the cursor leaves: [begin, end), the newest last, after the newest `skip`.
+  size_t begin = 0, end = list.size(), skip = 0;
   int64_t maxId = 0;
   if (auto since = r.param("since_id")) {
-    int64_t y = integerOf(*since);
-    for (auto* s : list) {
-      if (s->eid <= y) selected.push_back(s);
-    }
+    end = placeAfter(list, integerOf(*since));
   } else if (auto max = r.param("max_id")) {
     maxId = integerOf(*max);
-    for (auto* s : list) {
-      if (maxId <= 0 || s->eid > maxId) selected.push_back(s);
-    }
+    if (maxId > 0) begin = placeAfter(list, maxId);
   } else {
-    int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
-    size_t skip = static_cast<size_t>(page - 1) * kPageSize;
-    if (skip < list.size()) selected.assign(list.begin() + static_cast<long>(skip), list.end());
+    const int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
+    const uint64_t before = uint64_t(page - 1);
+    skip = before > list.size() / kPageSize ? list.size() : size_t(before) * kPageSize;
   }
-  size_t total = selected.size();
-  if (selected.size() > kPageSize) selected.resize(kPageSize);
+  std::vector<const DemoStatus*> selected;
+  size_t total = 0;
+  bool older = false;
+  if (!shown) {
+    end -= std::min(skip, end - begin);
+    total = end - begin;
+    for (size_t i = end; i > begin && selected.size() < kPageSize;) selected.push_back(list[--i]);
+    older = !selected.empty() && end > selected.size();
+  } else {
+    // Every one the cursor leaves is looked at, to count them; then, below them, one older.
+    size_t i = end;
+    for (; i > begin; --i) {
+      if (!shown(*list[i - 1])) continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      ++total;
+      if (selected.size() < kPageSize)
+        selected.push_back(list[i - 1]);
+      else
+        older = true;
+    }
+    for (; !older && !selected.empty() && i > 0; --i) older = shown(*list[i - 1]);
+  }
 
   Json j = envelope(true, "");
   Json statuses = Json::array(), counts = Json::array();
@@ -61,9 +93,6 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
   }
   j["statuses"] = statuses;
   j["previous_cursor"] = selected.empty() ? maxId : selected.front()->eid;
-  bool older = !selected.empty() && std::any_of(list.begin(), list.end(), [&](auto* s) {
-    return s->eid < selected.back()->eid;
-  });
   j["next_cursor"] = older ? Json(selected.back()->eid - 1) : Json(nullptr);
   j["total_number"] = total;
   j["query_id"] = 0;
@@ -71,33 +100,47 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
   return j;
 }
 
+namespace {
+
+// A list of statuses by their eids, oldest first, each once.
+std::vector<const DemoStatus*> byEid(std::vector<const DemoStatus*> list) {
+  std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->eid < b->eid; });
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  return list;
+}
+
+}  // namespace
+
 ServerReply ContentService::channelPage(const RecordedRequest& r) {
   std::string id = r.paramOr("channel_id");
   if (id.empty()) return failure(missing("channel_id"));
-  auto list = data_.statusesForChannelId(id);
+  const StatusList* list = data_.channelList(id);
   if (!list) return failure("频道不存在: " + id);
   // The favourites channel lists the reader's favourites, newest status first (the list pages
-  // by the same cursors as every other).
+  // by the same cursors as every other); so does the channel of favourites and read-later, whose
+  // favourites tab asks under its own id (its read-later tab the app keeps itself).
   const DemoChannel* ch = data_.channel(static_cast<int>(integerOf(id)));
-  if (ch && ch->templateName == "MyFavorite") {
+  Json page;
+  if (ch && (ch->templateName == "MyFavorite" || ch->templateName == "MyFavAndReadLater")) {
     // A reader's favourites are read by the clients bound to that reader alone.
     if (namesAnotherReader(r)) return bindAgain(kNotYourAccount);
-    list->clear();
+    std::vector<const DemoStatus*> favourites;
     if (const Activity* a = findActivity(r)) {
       for (int64_t eid : a->favourites) {
-        if (const DemoStatus* s = data_.statusByEid(eid)) list->push_back(s);
+        if (const DemoStatus* s = data_.statusByEid(eid)) favourites.push_back(s);
       }
     }
-    std::sort(list->begin(), list->end(), [](auto* a, auto* b) { return a->eid > b->eid; });
+    page = statusPage(byEid(std::move(favourites)), r);
+  } else {
+    page = statusPage(list->statuses, r);
   }
-  Json page = statusPage(*list, r);
   if (Json ad = channelAdvertOf(r, id); !ad.is_null()) page["adInfo"] = std::move(ad);
   return jsonReply(page);
 }
 
 ServerReply ContentService::feedV2(const RecordedRequest& r) {
   std::string id = r.paramOr("channel_id", "0");
-  if (id.empty() || id == "0") return jsonReply(statusPage(data_.allStatuses(), r));
+  if (id.empty() || id == "0") return jsonReply(statusPage(data_.lists().feed().statuses, r));
   return channelPage(r);
 }
 
@@ -107,26 +150,24 @@ ServerReply ContentService::feed(const RecordedRequest& r) {
   // The subscribed feed joins its channels with "-", other callers with ",".
   auto listed = listOf(ids, "-,");
   if (!listed) return tooLongAList("channel_ids");
-  std::set<const DemoStatus*> seen;
-  std::vector<const DemoStatus*> merged;
+  std::vector<const StatusList*> lists;
   for (auto& id : *listed) {
-    if (auto list = data_.statusesForChannelId(id)) {
-      for (auto* s : *list) {
-        if (seen.insert(s).second) merged.push_back(s);
-      }
-    }
+    if (const StatusList* list = data_.channelList(id);
+        list && std::find(lists.begin(), lists.end(), list) == lists.end())
+      lists.push_back(list);
   }
-  std::sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->eid > b->eid; });
-  return jsonReply(statusPage(merged, r));
+  // One channel's list is kept as it is; several are joined.
+  if (lists.size() == 1) return jsonReply(statusPage(lists.front()->statuses, r));
+  std::vector<const DemoStatus*> merged;
+  for (const StatusList* list : lists)
+    merged.insert(merged.end(), list->statuses.begin(), list->statuses.end());
+  return jsonReply(statusPage(byEid(std::move(merged)), r));
 }
 
 ServerReply ContentService::areaTimeline(const RecordedRequest& r) {
-  std::vector<const DemoStatus*> list = data_.allStatuses();
-  if (auto group = r.param("group_id"); group && !group->empty()) {
-    int64_t g = integerOf(*group);
-    std::erase_if(list, [&](auto* s) { return s->area != g; });
-  }
-  return jsonReply(statusPage(list, r));
+  if (auto group = r.param("group_id"); group && !group->empty())
+    return jsonReply(statusPage(data_.lists().area(integerOf(*group)).statuses, r));
+  return jsonReply(statusPage(data_.lists().feed().statuses, r));
 }
 
 ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
@@ -136,17 +177,15 @@ ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
   bool known = std::any_of(data_.topics().begin(), data_.topics().end(),
                            [&](const Json& t) { return t.value("Id", int64_t{0}) == topic; });
   if (!known) return failure("话题不存在: " + id);
-  return jsonReply(statusPage(data_.topicStatuses(topic), r));
+  return jsonReply(statusPage(data_.lists().topic(topic).statuses, r));
 }
 
 ServerReply ContentService::hotItems(const RecordedRequest& r) {
-  std::vector<const DemoStatus*> list = data_.allStatuses();
-  std::erase_if(list, [](auto* s) { return !s->hot; });
-  return jsonReply(statusPage(list, r));
+  return jsonReply(statusPage(data_.lists().hot().statuses, r));
 }
 
 ServerReply ContentService::newProducts(const RecordedRequest& r) {
-  return jsonReply(statusPage(data_.products(), r));
+  return jsonReply(statusPage(data_.lists().products().statuses, r));
 }
 
 ServerReply ContentService::likedProducts(const RecordedRequest& r) {
@@ -156,24 +195,22 @@ ServerReply ContentService::likedProducts(const RecordedRequest& r) {
       if (const DemoStatus* p = data_.statusByEid(eid)) list.push_back(p);
     }
   }
-  std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->eid > b->eid; });
-  return jsonReply(statusPage(list, r));
+  return jsonReply(statusPage(byEid(std::move(list)), r));
 }
 
+// A search reads the text of every status of the feed the cursor leaves (and its author's name),
+// each in time linear in it: no list is kept per keyword.
 ServerReply ContentService::search(const RecordedRequest& r) {
   std::string_view keyword = paramView(r, "keyword");
   if (keyword.empty()) return failure("请输入搜索关键词");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
   const KeywordFinder finder(keyword);
-  std::vector<const DemoStatus*> list;
-  for (auto* s : data_.allStatuses()) {
-    const Json* u = data_.user(s->userId);
+  Json j = statusPage(data_.lists().feed().statuses, r, [&](const DemoStatus& s) {
+    if (finder.foundIn(s.text)) return true;
+    const Json* u = data_.user(s.userId);
     const Json* name = u ? &member(*u, "screen_name") : nullptr;
-    if (finder.foundIn(s->text) ||
-        (name && name->is_string() && finder.foundIn(name->get_ref<const std::string&>())))
-      list.push_back(s);
-  }
-  Json j = statusPage(list, r);
+    return name && name->is_string() && finder.foundIn(name->get_ref<const std::string&>());
+  });
   // The query id names this search in the app's usage records; it stays the same for a keyword.
   uint32_t h = 2166136261u;
   for (unsigned char c : lowercaseASCII(keyword)) h = (h ^ c) * 16777619u;
@@ -194,7 +231,7 @@ ServerReply ContentService::topicList(const RecordedRequest& r) {
                         {"c_topic_name", t.value("c_topic_name", "")},
                         {"c_note", t.value("c_note", "")},
                         {"c_cnt_read", t.value("c_cnt_read", 0)},
-                        {"c_cnt", data_.topicStatuses(id).size()},
+                        {"c_cnt", data_.lists().topic(id).statuses.size()},
                         {"c_img", t.contains("pic") ? std::string(kBase) + "/pic/thumbnail/" +
                                                           t["pic"].get<std::string>() + ".jpg"
                                                     : ""},
@@ -282,21 +319,19 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
   Json channels = Json::array();
   for (auto& id : wanted) {
     // A subscribed-feed id ("120-150") stamps the newest of its channels.
-    std::vector<const DemoStatus*> list;
+    int64_t newest = -1;
     bool known = false;
     for (auto& part : split(id, "-")) {
-      if (auto l = data_.statusesForChannelId(part)) {
+      if (const StatusList* list = data_.channelList(part)) {
         known = true;
-        list.insert(list.end(), l->begin(), l->end());
+        newest = std::max(newest, list->newest);
       }
     }
-    if (known) channels.push_back({{"cids", id}, {"updt", DemoData::stamp(list)}});
+    if (known) channels.push_back({{"cids", id}, {"updt", DemoData::stamp(newest)}});
   }
-  std::vector<const DemoStatus*> topical;
-  for (auto& t : data_.topics()) {
-    auto l = data_.topicStatuses(t.value("Id", int64_t{0}));
-    topical.insert(topical.end(), l.begin(), l.end());
-  }
+  int64_t topical = -1;
+  for (auto& t : data_.topics())
+    topical = std::max(topical, data_.lists().topic(t.value("Id", int64_t{0})).newest);
   const Json stamps = data_.misc().value("stamps", Json::object());
   Json others = Json::array();
   others.push_back({{"cids", "others"}, {"updt", channelListStamp()}});
@@ -322,16 +357,16 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
   int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
   auto listed = listOf(ids, ",-");
   if (!listed) return tooLongAList("channel_ids");
-  std::set<int64_t> seen;
   Json counts = Json::array();
   std::vector<const DemoStatus*> merged;
   for (auto& id : *listed) {
-    if (auto l = data_.statusesForChannelId(id)) merged.insert(merged.end(), l->begin(), l->end());
+    if (const StatusList* list = data_.channelList(id))
+      merged.insert(merged.end(), list->statuses.begin(), list->statuses.end());
   }
-  std::sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->eid > b->eid; });
-  for (auto* s : merged) {
+  merged = byEid(std::move(merged));
+  for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+    const DemoStatus* s = *it;
     if ((maxId > 0 && s->eid > maxId) || (sinceId > 0 && s->eid < sinceId)) continue;
-    if (!seen.insert(s->eid).second) continue;
     counts.push_back(countInfoOf(data_, *s));
   }
   Json j = envelope(true, "");
@@ -341,18 +376,17 @@ ServerReply ContentService::countInfo(const RecordedRequest& r) {
 
 namespace {
 
-// A page of comments, newest first, from "max_id" (pageFrom); "next_cursor" is the id the next
-// page starts at, 0 at the end of the list.
-Json commentPage(const DemoData& data, const std::vector<const DemoComment*>& all, int64_t maxId) {
-  auto [selected, next] =
-      pageFrom(all, maxId, kPageSize, [](const DemoComment* c) { return c->id; });
+// A page of comments, newest first, from "max_id" (the kept list's page: DemoData::commentsOn);
+// "next_cursor" is the id the next page starts at, 0 at the end of the list.
+Json commentPage(const DemoData& data, int64_t statusEid, int64_t maxId) {
+  const DemoData::CommentPage kept = data.commentsOn(statusEid, maxId, 0, kPageSize);
   Json page;
   Json list = Json::array();
-  for (const DemoComment* c : selected) list.push_back(data.commentJSON(*c));
+  for (const DemoComment* c : kept.comments) list.push_back(data.commentJSON(*c));
   page["comments"] = list;
-  page["previous_cursor"] = selected.empty() ? 0 : selected.front()->id;
-  page["next_cursor"] = next;
-  page["total_number"] = all.size();
+  page["previous_cursor"] = kept.comments.empty() ? 0 : kept.comments.front()->id;
+  page["next_cursor"] = kept.next;
+  page["total_number"] = kept.total;
   return page;
 }
 
@@ -364,7 +398,7 @@ ServerReply ContentService::comments(const RecordedRequest& r) {
   const DemoStatus* s = data_.findStatus(integerOf(blog));
   if (!s) return failure("微博不存在: " + blog);
   Json j = envelope(true, "");
-  Json page = commentPage(data_, data_.comments(s->eid), integerOf(r.paramOr("max_id")));
+  Json page = commentPage(data_, s->eid, integerOf(r.paramOr("max_id")));
   for (auto& [k, v] : page.items()) j[k] = v;
   return jsonReply(j);
 }
@@ -375,8 +409,7 @@ ServerReply ContentService::showContent(const RecordedRequest& r) {
   const DemoStatus* s = data_.findStatus(integerOf(blog));
   if (!s) return failure("微博不存在: " + blog);
   Json j = envelope(true, "");
-  if (r.paramOr("iscomments", "1") == "1")
-    j["zizacomments"] = commentPage(data_, data_.comments(s->eid), 0);
+  if (r.paramOr("iscomments", "1") == "1") j["zizacomments"] = commentPage(data_, s->eid, 0);
   // The item's advert above the detail, unless the reader closed it.
   if (r.paramOr("isad", "0") == "1") {
     Json ad = itemAdvertOf(r);

@@ -134,8 +134,9 @@ std::string ContentService::posterOf(const RecordedRequest& r) {
 }
 
 void ContentService::knowAccount(const PlatformAccount& account) {
-  // The demo data changes: alone, as a write.
-  std::unique_lock<WriterFirstMutex> lock(content_);
+  // The demo data changes: as a write makes its change.
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  std::unique_lock<FairSharedMutex> lock(content_);
   data_.knowAccount({{"id", account.id},
                      {"name", account.name},
                      {"screen_name", account.screenName},

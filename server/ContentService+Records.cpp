@@ -1,8 +1,8 @@
 // The content server's record of what readers wrote, as the platform beside it reads it
 // (ReaderRecords): each call takes the service's lock as a request would, and is made with no
 // lock of the platform's held.
-#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "server/ContentService.h"
@@ -25,7 +25,7 @@ RecordedComment recordOf(const DemoComment& c, const DemoStatus& on) {
 }  // namespace
 
 RecordsView ContentService::read(const RecordsQuery& query) const {
-  std::shared_lock<WriterFirstMutex> lock(content_);
+  std::shared_lock<FairSharedMutex> lock(content_);
   RecordsView view;
   // Kept as they change (the comments counted as they come, the likes on the status): each is
   // looked up, never a walk of every status.
@@ -52,22 +52,25 @@ RecordsView ContentService::read(const RecordsQuery& query) const {
     if (const std::vector<int64_t>* favourites = favouritesOf(userId))
       for (int64_t eid : *favourites) count += data_.statusByEid(eid) != nullptr;
   }
-  for (int64_t statusId : query.commentsOn) {
-    std::vector<RecordedComment>& comments = view.commentsOn[statusId];
-    if (const DemoStatus* s = statusWithPlatformId(data_, statusId)) {
-      for (const DemoComment* c : data_.comments(s->eid)) comments.push_back(recordOf(*c, *s));
+  // Pages of the comments kept on each status and to each author (DemoData::commentsOn,
+  // commentsTo): only the page's own comments are looked at.
+  auto pageOf = [&](const DemoData::CommentPage& kept, CommentPage& page) {
+    page.total = kept.total;
+    page.next = kept.next;
+    for (const DemoComment* c : kept.comments) {
+      const DemoStatus* on = data_.statusByEid(c->statusEid);
+      page.comments.push_back(recordOf(*c, *on));
+      if (const DemoComment* answered = c->replyTo ? data_.comment(c->replyTo) : nullptr;
+          answered && answered->statusEid == c->statusEid)
+        page.answered.push_back(recordOf(*answered, *on));
     }
+  };
+  if (const CommentsWanted& on = query.commentsOn; on.of) {
+    if (const DemoStatus* s = statusWithPlatformId(data_, on.of))
+      pageOf(data_.commentsOn(s->eid, on.maxId, on.skip, on.count), view.commentsOn);
   }
-  if (const int64_t author = query.commentsToAuthor) {
-    for (const auto& [id, c] : data_.everyComment()) {
-      const DemoStatus* s = data_.statusByEid(c.statusEid);
-      if (s && s->userId == author) view.commentsToAuthor.push_back(recordOf(c, *s));
-    }
-    std::sort(view.commentsToAuthor.begin(), view.commentsToAuthor.end(),
-              [](const RecordedComment& a, const RecordedComment& b) {
-                return a.time != b.time ? a.time > b.time : a.id > b.id;
-              });
-  }
+  if (const CommentsWanted& to = query.commentsTo; to.of)
+    pageOf(data_.commentsTo(to.of, to.skip, to.count), view.commentsTo);
   return view;
 }
 
@@ -79,22 +82,37 @@ std::vector<RemovedStatus> ContentService::removedFrom(size_t first) const {
 
 // The delete goes the way of the service's own and into its journal, so that a restart replays
 // it.  The platform's own statuses (their eid is their platform id) stay the platform's to delete.
+// As a write through the service: kept under changeMutex_ alone, made under content_.
 ReaderRecords::Deletion ContentService::deleteStatusOf(int64_t userId, int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
-  const DemoStatus* s = statusWithPlatformId(data_, statusId);
-  if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  {
+    std::shared_lock<FairSharedMutex> reading(content_);
+    const DemoStatus* s = statusWithPlatformId(data_, statusId);
+    if (!s || s->eid == s->id || s->userId != userId) return Deletion::NotThere;
+  }
   RecordedRequest r;
   r.method = "POST";
   r.path = "/Operates/StatusesDestroy.aspx";
   r.formParams = {{"blog_id", std::to_string(statusId)}, {"u_id", std::to_string(userId)}};
-  if (!journalWrite(r, data_.now())) return Deletion::NotKept;
-  destroyStatus(r);
+  std::optional<uintmax_t> line = journalWrite(r, data_.now());
+  if (!line) return Deletion::NotKept;
+  ServerReply reply;
+  {
+    std::unique_lock<FairSharedMutex> making(content_);
+    reply = destroyStatus(r);
+  }
+  // As for any write, a refused one leaves no line (none is: nothing changes meanwhile).
+  if (!acceptedWrite(reply)) {
+    unjournalWrite(*line);
+    return Deletion::NotThere;
+  }
   return Deletion::Deleted;
 }
 
 // The platform keeps its deletes and tells them again at every start: nothing to journal here.
 void ContentService::forgetPlatformStatus(int64_t statusId) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
+  std::lock_guard<std::mutex> changing(changeMutex_);
+  std::unique_lock<FairSharedMutex> lock(content_);
   const DemoStatus* s = data_.statusByEid(statusId);
   if (s && s->eid == s->id) data_.removeStatus(s->eid);
 }

@@ -334,7 +334,7 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       return reply;
     }
   }
-  // Reads run side by side; a request that changes what others see runs alone.
+  // Reads run side by side; requests that change what others see run one at a time.
   const Effect effect = it != routes_.end() ? it->second.effect : Effect::Reads;
   const bool writes = effect == Effect::Writes;
   const bool beside =
@@ -344,14 +344,21 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
   // A write's uploads go to disk before it takes the lock: however large, they keep no read
   // waiting.  One the disk refused refuses the write, as under the lock.
   if (writes && !r.storageRefused && !syncUploads(r)) r.storageRefused = true;
-  std::shared_lock<WriterFirstMutex> reading(content_, std::defer_lock);
-  std::unique_lock<WriterFirstMutex> writing;
+  // A write takes content_ only to make its change, once it is kept (the header's disk waits).
+  std::shared_lock<FairSharedMutex> reading(content_, std::defer_lock);
+  std::unique_lock<std::mutex> changing(changeMutex_, std::defer_lock);
   if (writes)
-    writing = std::unique_lock<WriterFirstMutex>(content_);
+    changing.lock();
   else if (!beside)
     reading.lock();
   if (it == routes_.end()) {
-    reply = staticFile(r, path);
+    std::filesystem::path upload;
+    reply = staticFile(r, path, upload);
+    // An uploaded picture, however large, is read from its file with the lock let go.
+    if (!upload.empty()) {
+      reading.unlock();
+      reply = uploadedPhoto(upload);
+    }
   } else {
     const Route& route = it->second;
     auto refuse = [&](std::string_view message) {
@@ -394,20 +401,27 @@ ServerReply ContentService::handle(RecordedRequest& r, const std::string& base) 
       // neither kept nor made.  Only a write its handler accepted stays kept: a refused one
       // leaves no file and no line, which a replay would otherwise turn into a write that never
       // was.
+      // The files and the line go to disk under changeMutex_ alone: reads go on meanwhile, and
+      // see the write once it is made.
       const int64_t now = data_.now();
       std::optional<uintmax_t> line;
       if (r.storageRefused || !keepFiles(r) || !(line = journalWrite(r, now))) {
         dropKeptFiles(r);
         reply = refuse(kStorageRefused);
       } else {
-        data_.setNow(now);  // the time the journal gives the write again on a replay
-        writeChangedNothing_ = false;
-        reply = (this->*route.handler)(r);
-        data_.setNow(0);
+        bool changedNothing = false;
+        {
+          std::unique_lock<FairSharedMutex> making(content_);
+          data_.setNow(now);  // the time the journal gives the write again on a replay
+          writeChangedNothing_ = false;
+          reply = (this->*route.handler)(r);
+          data_.setNow(0);
+          changedNothing = writeChangedNothing_;
+        }
         if (!acceptedWrite(reply)) {
           unjournalWrite(*line);
           dropKeptFiles(r);
-        } else if (writeChangedNothing_) {
+        } else if (changedNothing) {
           // Nothing for a replay to do: the line goes again.
           unjournalWrite(*line);
         }
@@ -483,9 +497,9 @@ Json ContentService::loginReply(const char* message, int start) {
   Json up = Json::array();
   up.push_back({{"cids", "others"}, {"updt", channelListStamp()}});
   for (auto& ch : data_.channels()) {
-    auto list = data_.statusesForChannelId(std::to_string(ch.id));
-    if (list && !list->empty())
-      up.push_back({{"cids", std::to_string(ch.id)}, {"updt", DemoData::stamp(*list)}});
+    const StatusList* list = data_.channelList(std::to_string(ch.id));
+    if (list && !list->statuses.empty())
+      up.push_back({{"cids", std::to_string(ch.id)}, {"updt", DemoData::stamp(list->newest)}});
   }
   j["UpList"] = up;
   std::optional<Json> advert;
@@ -511,7 +525,7 @@ ServerReply ContentService::login(const RecordedRequest& r) {
   if (!clients_.update(r.paramOr("keys"),
                        [&](RegisteredClient& c) { start = ++c.logins + c.sessions; }))
     start = 0;
-  std::shared_lock<WriterFirstMutex> reading(content_);
+  std::shared_lock<FairSharedMutex> reading(content_);
   return jsonReply(loginReply("登录成功", start));
 }
 
@@ -520,7 +534,7 @@ ServerReply ContentService::session(const RecordedRequest& r) {
   if (!clients_.update(r.paramOr("keys"),
                        [&](RegisteredClient& c) { start = c.logins + ++c.sessions; }))
     start = 0;
-  std::shared_lock<WriterFirstMutex> reading(content_);
+  std::shared_lock<FairSharedMutex> reading(content_);
   return jsonReply(loginReply("会话已恢复", start));
 }
 
@@ -538,7 +552,7 @@ void ContentService::checkBindingsWith(
 }
 
 void ContentService::whileLocked(const std::function<void()>& f) {
-  std::unique_lock<WriterFirstMutex> lock(content_);
+  std::unique_lock<FairSharedMutex> lock(content_);
   f();
 }
 

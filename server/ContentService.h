@@ -21,30 +21,37 @@
 
 #include "server/ClientRegistry.h"
 #include "server/DemoData.h"
+#include "server/FairSharedMutex.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
-#include "server/WriterFirstMutex.h"
 
 namespace zept::server {
 
 // Lock order.  The service's lock (content_) is never held while the platform beside it is
 // asked anything: a request that asks the platform (a binding, a write's check of its client's
-// binding, the follow at binding) asks before taking it, or runs without it.
+// binding, the follow at binding) asks before taking it, or runs without it.  Every change of what
+// content_ guards (a write, a delete the platform asks for, the platform's accounts named and
+// its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
+// while the platform is asked.
 //
-// Disk waits.  A write holds content_ alone while its uploads are moved into the uploads folder
-// (renamed, the folder synced) and its journal line is appended and synced: a write is kept
-// before it is made.  Its uploads' bytes go to disk before it takes the lock (syncUploads), and
-// the client registry's changes (a registration, a login's and a session's count, a push token,
-// a binding), with their syncs and the registry's rewrites, are made without content_.  The
-// platform never waits for it under its own lock either (PlatformService.h), so neither server can
-// wait on the other in a circle.  Under content_ the service takes only locks that are taken last
-// of all: the client registry's, the registration bound's, the pictures' and mutex_.
-// besideMutex_ is held while the platform's follow runs, which takes the platform's lock after
-// it; the platform never takes besideMutex_.
+// Disk waits.  None under content_: reads never wait for the disk.  A write holds changeMutex_,
+// which keeps writes one at a time in the order of their journal lines, from before it looks at
+// what it changes until it has made it: its uploads are moved into the uploads folder (renamed,
+// the folder synced) and its journal line appended and synced under changeMutex_ alone, and only
+// then does it take content_, alone, to make the write in memory: a write is kept before it is
+// made, and a reader waits at most for one write being made, never for its sync.  Its uploads'
+// bytes go to disk before it takes either lock (syncUploads), and the client registry's changes
+// (a registration, a login's and a session's count, a push token, a binding), with their syncs
+// and the registry's rewrites, are made without content_.  The platform never waits for it under
+// its own lock either (PlatformService.h), so neither server can wait on the other in a circle.
+// Under content_ the service takes only locks that are taken last of all: the client
+// registry's, the registration bound's, the pictures' and mutex_.  besideMutex_ is held while
+// the platform's follow runs, which takes the platform's lock after it; the platform never takes
+// besideMutex_.
 class ContentService : public ReaderRecords {
  public:
   // With a home folder, what clients write (posts, reposts, comments, likes, favourites,
@@ -113,7 +120,8 @@ class ContentService : public ReaderRecords {
   void forgetPlatformStatus(int64_t statusId) override;
   // See ContentServer::checkBindingsWith.
   void checkBindingsWith(std::function<bool(int64_t userId, const std::string& token)> check);
-  // Runs `f` holding the service's lock alone, as a write does (ContentServer::whileLocked).
+  // Runs `f` holding content_ alone, as a write does while it makes its change
+  // (ContentServer::whileLocked).
   void whileLocked(const std::function<void()>& f);
 
  private:
@@ -126,7 +134,8 @@ class ContentService : public ReaderRecords {
     std::set<int64_t> hiddenAdverts;     // advert ids the reader closed
     Json watches = Json::array();        // followed seminar posts
   };
-  // Whether a route changes what later requests see: such requests run alone.  One that asks
+  // Whether a route changes what later requests see: such requests run one at a time, and make
+  // their change alone (the lock order and disk waits above).  One that asks
   // the platform beside the service runs without the service's lock (the lock order above).
   // Writes and the follow at binding are refused to a client whose binding's token has ended;
   // a binding is how such a client comes back.
@@ -150,9 +159,15 @@ class ContentService : public ReaderRecords {
   };
 
   // Pictures, the stylesheet and the demo site's pages (ContentService+Files.cpp), in steps:
-  // each answers the addresses it serves and none (nullopt) for others.
-  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath);
-  std::optional<ServerReply> photo(const std::vector<std::string>& parts);
+  // each answers the addresses it serves and none (nullopt) for others.  Under content_, shared.
+  // An uploaded picture is answered by its file alone, in `upload`: the caller reads it with
+  // uploadedPhoto once the lock is let go, since it may be large.
+  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath,
+                         std::filesystem::path& upload);
+  std::optional<ServerReply> photo(const std::vector<std::string>& parts,
+                                   std::filesystem::path& upload);
+  // An uploaded picture's reply, read from its file (without the lock).
+  static ServerReply uploadedPhoto(const std::filesystem::path& file);
   std::optional<ServerReply> imageFile(const RecordedRequest& r,
                                        const std::vector<std::string>& parts);
   ServerReply samplePicture(const RecordedRequest& r, const std::string& file);
@@ -295,7 +310,10 @@ class ContentService : public ReaderRecords {
   // (0 for a client not registered).
   Json loginReply(const char* message, int start);
   bool showsStartUpAdvert(int start) const;
-  Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r);
+  // A page of a list kept oldest first by eid (StatusLists); with `shown`, of the statuses it
+  // lets through.
+  Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r,
+                  const std::function<bool(const DemoStatus&)>& shown = {});
   std::string channelListStamp() const;
   // The picture of one channel image as served now.
   const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale);
@@ -307,10 +325,18 @@ class ContentService : public ReaderRecords {
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
 
-  // Held shared by reads and alone by writes: the demo data, the activity and the uploaded
-  // pictures change under it.  A write that waits goes before the reads that come after it, so
-  // that clients reading back to back never keep a write waiting.
-  mutable WriterFirstMutex content_;
+  // Held shared by reads and alone by writes while they make their change in memory: the demo
+  // data, the activity and the uploaded pictures change under it.  Readers and writers take
+  // turns (FairSharedMutex), so that neither clients reading back to back nor clients writing
+  // back to back keep the other side waiting.
+  mutable FairSharedMutex content_;
+  // Held by a write from before it looks at what it changes (its files kept, its journal line)
+  // until it has made it, so that writes are kept and made one at a time, in the order of their
+  // lines; taken before content_.  What content_ guards changes only with both held (the
+  // platform's accounts named and statuses forgotten too), so a write reads it under this one
+  // alone while its line goes to disk.  The journal's and the uploads' files, nextUpload_ and
+  // journalTorn_ change under it alone.
+  std::mutex changeMutex_;
   std::map<std::string, Activity> activity_;
   std::map<std::string, std::filesystem::path> uploadedPictures_;  // files by picture name
   int nextUpload_ = 1;
@@ -345,7 +371,8 @@ class ContentService : public ReaderRecords {
   // take ("ids"), which a replay gives them again.  journalLine makes it.  It is appended before
   // the write is made and is wholly on disk when this returns: the journal's length before the
   // line (0 without a home), for unjournalWrite.  None when the disk refused it: nothing of it
-  // is kept, and the write must not be made.
+  // is kept, and the write must not be made.  With changeMutex_ held and content_ not (it waits
+  // for the disk); keepFiles, dropKeptFiles and unjournalWrite likewise.
   std::optional<uintmax_t> journalWrite(const RecordedRequest& r, int64_t time);
   std::string journalLine(const RecordedRequest& r, int64_t time) const;
   // Takes the last line off the journal again, back to the length journalWrite gave: its write

@@ -169,9 +169,11 @@ DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
   // Users first: everything else refers to them.
   readUsers(dir);
   const std::set<std::string> channelIds = readChannels(dir);
+  lists_.knowChannels(channels_);
   readStatuses(dir, channelIds);
   readProducts(dir);
   linkReposts();
+  for (const auto& [eid, s] : statuses_) lists_.add(s);
   readComments(dir);
   readTopics(dir);
   readArticles(dir);
@@ -296,7 +298,7 @@ void DemoData::readComments(const std::filesystem::path& dir) {
     if (!statuses_.count(c.statusEid))
       fail(file, "comment on unknown status " + std::to_string(c.statusEid));
     if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
-    ++commentCounts_[c.statusEid];
+    indexComment(c);
   }
   for (auto& [id, c] : comments_) {
     if (c.replyTo && !comments_.count(c.replyTo)) fail(file, "reply to an unknown comment");
@@ -413,7 +415,7 @@ void DemoData::joinPlatform(const std::filesystem::path& path) {
     c.time = timeOf(j, "comment " + std::to_string(c.id));
     addUser(c.userId);
     if (!comments_.emplace(c.id, c).second) fail(file, "duplicate comment id");
-    ++commentCounts_[c.statusEid];
+    indexComment(c);
   }
 }
 
@@ -432,58 +434,41 @@ bool allDigits(std::string_view s) {
 
 }  // namespace
 
+const StatusList* DemoData::channelList(std::string_view id) const {
+  if (const StatusList* list = lists_.channel(std::string(id))) return list;
+  // A channel number and one digit: 0 the whole channel, 1 to 9 its sub-channel of that place in
+  // its list.  A place past the list names nothing: it is never the whole channel, whose
+  // statuses would show under a tab of another's.
+  if (id.size() < 2 || !allDigits(id)) return nullptr;
+  const std::string number(id.substr(0, id.size() - 1));
+  const int sub = id.back() - '0';
+  for (auto& ch : channels_) {
+    if (std::to_string(ch.id) != number) continue;
+    if (sub == 0) return lists_.channel(number);
+    if (static_cast<size_t>(sub) <= ch.subIds.size())
+      return lists_.channel(ch.subIds[size_t(sub) - 1]);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::vector<const DemoStatus*> newestFirst(const StatusList& list) {
+  return {list.statuses.rbegin(), list.statuses.rend()};
+}
+
+}  // namespace
+
 std::optional<std::vector<const DemoStatus*>> DemoData::statusesForChannelId(
     std::string_view id) const {
-  // The ids a status is listed under that make up the requested list.
-  std::set<std::string> wanted;
-  auto whole = [&](const DemoChannel& ch) {
-    wanted.insert(std::to_string(ch.id));
-    wanted.insert(ch.subIds.begin(), ch.subIds.end());
-  };
-  bool found = false;
-  for (auto& ch : channels_) {
-    if (std::to_string(ch.id) == id) {
-      whole(ch);
-      found = true;
-    }
-    for (auto& s : ch.subIds) {
-      if (s == id) {
-        wanted.insert(s);
-        found = true;
-      }
-    }
-  }
-  if (!found && id.size() >= 2 && allDigits(id)) {
-    std::string prefix(id.substr(0, id.size() - 1));
-    int sub = id.back() - '0';
-    for (auto& ch : channels_) {
-      if (std::to_string(ch.id) != prefix) continue;
-      if (sub >= 1 && static_cast<size_t>(sub) <= ch.subIds.size())
-        wanted.insert(ch.subIds[sub - 1]);
-      else
-        whole(ch);
-      found = true;
-    }
-  }
-  if (!found) return std::nullopt;
-  std::vector<const DemoStatus*> out;
-  for (auto it = statuses_.rbegin(); it != statuses_.rend(); ++it) {
-    for (auto& c : it->second.channels) {
-      if (wanted.count(c)) {
-        out.push_back(&it->second);
-        break;
-      }
-    }
-  }
-  return out;
+  const StatusList* list = channelList(id);
+  if (!list) return std::nullopt;
+  return newestFirst(*list);
 }
 
 std::vector<const DemoStatus*> DemoData::allStatuses() const {
-  std::vector<const DemoStatus*> out;
-  for (auto it = statuses_.rbegin(); it != statuses_.rend(); ++it) {
-    if (!it->second.product && !it->second.channels.empty()) out.push_back(&it->second);
-  }
-  return out;
+  return newestFirst(lists_.feed());
 }
 
 std::vector<const DemoStatus*> DemoData::everyStatus() const {
@@ -493,11 +478,7 @@ std::vector<const DemoStatus*> DemoData::everyStatus() const {
 }
 
 std::vector<const DemoStatus*> DemoData::products() const {
-  std::vector<const DemoStatus*> out;
-  for (auto it = statuses_.rbegin(); it != statuses_.rend(); ++it) {
-    if (it->second.product) out.push_back(&it->second);
-  }
-  return out;
+  return newestFirst(lists_.products());
 }
 
 const DemoStatus* DemoData::statusByEid(int64_t eid) const {
@@ -517,15 +498,30 @@ const Json* DemoData::user(int64_t id) const {
   return it == userIndex_.end() ? nullptr : &users_[it->second];
 }
 
-std::vector<const DemoComment*> DemoData::comments(int64_t statusEid) const {
-  std::vector<const DemoComment*> out;
-  for (auto it = comments_.rbegin(); it != comments_.rend(); ++it) {
-    if (it->second.statusEid == statusEid) out.push_back(&it->second);
-  }
-  // The platform's comment ids are of another series than ours: time orders them.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const DemoComment* a, const DemoComment* b) { return a->time > b->time; });
+void DemoData::indexComment(const DemoComment& c) {
+  const DemoStatus* s = statusByEid(c.statusEid);
+  commentIndex_.add({c.id, c.time, c.statusEid}, c.userId, s && !s->product ? s->userId : 0);
+}
+
+namespace {
+
+DemoData::CommentPage commentsOf(const std::map<int64_t, DemoComment>& comments,
+                                 CommentIndex::Page page) {
+  DemoData::CommentPage out{{}, page.total, page.next};
+  out.comments.reserve(page.ids.size());
+  for (int64_t id : page.ids) out.comments.push_back(&comments.at(id));
   return out;
+}
+
+}  // namespace
+
+DemoData::CommentPage DemoData::commentsOn(int64_t statusEid, int64_t maxId, size_t skip,
+                                           size_t count) const {
+  return commentsOf(comments_, commentIndex_.pageOn(statusEid, maxId, skip, count));
+}
+
+DemoData::CommentPage DemoData::commentsTo(int64_t userId, size_t skip, size_t count) const {
+  return commentsOf(comments_, commentIndex_.pageTo(userId, skip, count));
 }
 
 const DemoComment* DemoData::comment(int64_t id) const {
@@ -534,8 +530,11 @@ const DemoComment* DemoData::comment(int64_t id) const {
 }
 
 int DemoData::commentCount(int64_t statusEid) const {
-  auto it = commentCounts_.find(statusEid);
-  return it == commentCounts_.end() ? 0 : it->second;
+  return int(commentIndex_.countOn(statusEid));
+}
+
+size_t DemoData::commentCountTo(int64_t userId) const {
+  return commentIndex_.countTo(userId);
 }
 
 int DemoData::repostCount(int64_t statusEid) const {
@@ -546,15 +545,6 @@ int DemoData::repostCount(int64_t statusEid) const {
 void DemoData::countReposts(const DemoStatus& s, int change) {
   if (s.retweetEid) repostCounts_[s.retweetEid] += change;
   if (s.parentEid && s.parentEid != s.retweetEid) repostCounts_[s.parentEid] += change;
-}
-
-std::vector<const DemoStatus*> DemoData::topicStatuses(int64_t topicId) const {
-  std::vector<const DemoStatus*> out;
-  for (auto it = statuses_.rbegin(); it != statuses_.rend(); ++it) {
-    auto& t = it->second.topics;
-    if (std::find(t.begin(), t.end(), topicId) != t.end()) out.push_back(&it->second);
-  }
-  return out;
 }
 
 const DemoArticle* DemoData::article(std::string_view code) const {
@@ -570,9 +560,7 @@ const Json& DemoData::productFeedback(int64_t productEid) const {
   return it == productFeedback_.end() ? kEmpty : it->second;
 }
 
-std::string DemoData::stamp(const std::vector<const DemoStatus*>& list) {
-  int64_t newest = -1;
-  for (auto* s : list) newest = std::max(newest, s->time);
+std::string DemoData::stamp(int64_t newest) {
   return newest < 0 ? std::string() : formatDemoTime(newest);
 }
 
@@ -609,13 +597,16 @@ const DemoStatus& DemoData::addStatus(DemoStatus status) {
   if (status.source.empty()) status.source = "紫扎微博";
   eidByPlatformId_[status.id] = status.eid;
   countReposts(status, 1);
-  return statuses_.emplace(status.eid, std::move(status)).first->second;
+  const DemoStatus& added = statuses_.emplace(status.eid, std::move(status)).first->second;
+  lists_.add(added);
+  return added;
 }
 
 bool DemoData::removeStatus(int64_t eid) {
   // It no longer counts for what it reposted; its own reposts stay, and stay counted.
   if (auto it = statuses_.find(eid); it != statuses_.end()) {
     countReposts(it->second, -1);
+    lists_.remove(it->second);
     eidByPlatformId_.erase(it->second.id);
     statuses_.erase(it);
   } else if (auto p = platformStatuses_.find(eid); p != platformStatuses_.end()) {
@@ -624,8 +615,7 @@ bool DemoData::removeStatus(int64_t eid) {
   } else {
     return false;
   }
-  std::erase_if(comments_, [&](const auto& entry) { return entry.second.statusEid == eid; });
-  commentCounts_.erase(eid);
+  for (int64_t id : commentIndex_.removeOn(eid)) comments_.erase(id);
   return true;
 }
 
@@ -641,15 +631,14 @@ const DemoComment& DemoData::addComment(DemoComment comment) {
   if (const int64_t given = givenIds_ ? std::exchange(givenIds_->comment, 0) : 0;
       given > lastDataComment_) {
     // Held by a comment on a status whose delete was lost.
-    if (auto held = comments_.find(given); held != comments_.end()) {
-      --commentCounts_[held->second.statusEid];
-      comments_.erase(held);
-    }
+    commentIndex_.remove(given);
+    comments_.erase(given);
     comment.id = given;
   }
   if (comment.time == 0) comment.time = now();
-  ++commentCounts_[comment.statusEid];
-  return comments_.emplace(comment.id, std::move(comment)).first->second;
+  const DemoComment& added = comments_.emplace(comment.id, std::move(comment)).first->second;
+  indexComment(added);
+  return added;
 }
 
 void DemoData::addUser(int64_t id) {

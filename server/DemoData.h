@@ -21,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "server/CommentIndex.h"
 #include "server/DemoDataFolder.h"
+#include "server/StatusLists.h"
 
 namespace zept::server {
 
@@ -105,9 +107,13 @@ class DemoData {
 
   const std::vector<DemoChannel>& channels() const { return channels_; }
   const DemoChannel* channel(int id) const;
-  // Resolves a channel id as the app sends it: a channel number, a sub-channel id, or a
-  // channel number followed by one digit choosing a sub-channel (0: the whole channel).
-  // nullopt for an id that names nothing; the list is newest first.
+  // The lists the content server's pages read, kept as statuses come and go (StatusLists).
+  const StatusLists& lists() const { return lists_; }
+  // The list of a channel id as the app sends it: a channel number, a sub-channel id, or a
+  // channel number followed by one digit choosing a sub-channel (0: the whole channel; a digit
+  // past the channel's list names nothing); null for an id that names nothing.
+  const StatusList* channelList(std::string_view id) const;
+  // The same lists newest first, each a copy.
   std::optional<std::vector<const DemoStatus*>> statusesForChannelId(std::string_view id) const;
   std::vector<const DemoStatus*> allStatuses() const;  // channel statuses, newest first
   std::vector<const DemoStatus*> products() const;     // newest first
@@ -120,15 +126,25 @@ class DemoData {
   const DemoStatus* findStatus(int64_t anyId) const;
   const Json* user(int64_t id) const;
   const std::vector<Json>& users() const { return users_; }
-  // Newest first: by time, then by id.
-  std::vector<const DemoComment*> comments(int64_t statusEid) const;
+  // A page of a list of comments, newest first (by time, then by id): picked from the lists
+  // kept as comments come and go (CommentIndex), so that it costs its size.
+  struct CommentPage {
+    std::vector<const DemoComment*> comments;
+    size_t total = 0;  // how many the list holds
+    int64_t next = 0;  // the id of the comment the page after begins with; 0 when none follows
+  };
+  // `count` of the comments on a status after the first `skip`, from the one `maxId` names
+  // (CommentIndex::pageOn), from the newest for 0.
+  CommentPage commentsOn(int64_t statusEid, int64_t maxId, size_t skip, size_t count) const;
+  // `count` of the comments to an author after the first `skip`: those others wrote on the
+  // author's statuses (not on products: the shop's entries are nobody's timeline).
+  CommentPage commentsTo(int64_t userId, size_t skip, size_t count) const;
   const DemoComment* comment(int64_t id) const;
-  const std::map<int64_t, DemoComment>& everyComment() const { return comments_; }
   int commentCount(int64_t statusEid) const;
+  size_t commentCountTo(int64_t userId) const;
   // The reposts of a status: those that show it first and those made of it.
   int repostCount(int64_t statusEid) const;
   const std::vector<Json>& topics() const { return topics_; }
-  std::vector<const DemoStatus*> topicStatuses(int64_t topicId) const;
   const DemoArticle* article(std::string_view code) const;
   const std::vector<DemoArticle>& articles() const { return articles_; }
   const Json& productFeedback(int64_t productEid) const;
@@ -136,8 +152,8 @@ class DemoData {
   const Json& misc() const { return misc_; }
   const std::string& stylesheet() const { return stylesheet_; }
 
-  // Newest status time of a list as "yyyy-MM-dd HH:mm:ss", empty for an empty list.
-  static std::string stamp(const std::vector<const DemoStatus*>& list);
+  // The newest time of a list (StatusList::newest) as "yyyy-MM-dd HH:mm:ss", empty for none.
+  static std::string stamp(int64_t newest);
 
   // ---- what clients post
   // The time new statuses, comments and feedback get: the clock's, or the one set (0: the
@@ -196,6 +212,9 @@ class DemoData {
   void joinPlatform(const std::filesystem::path& file);
 
   std::map<int64_t, DemoStatus> statuses_;  // by eid
+  // The lists of statuses_ the pages read; changed with statuses_ (under the content service's
+  // lock, content_, as all of DemoData).
+  StatusLists lists_;
   std::map<int64_t, int64_t> eidByPlatformId_;
   // The platform's statuses the content server has no status of, by platform id (their eid).
   std::map<int64_t, DemoStatus> platformStatuses_;
@@ -204,9 +223,12 @@ class DemoData {
   std::map<int64_t, Json> platformAccounts_;
   std::set<int64_t> namedById_;              // users added before the platform named them
   std::map<int64_t, DemoComment> comments_;  // by id
-  // How many comments each status has, by its eid: counted as they come, so that a status's
-  // reply does not go through every comment (a journal replays thousands at start).
-  std::map<int64_t, int> commentCounts_;
+  // The comments on each status (by its eid) and to each author, kept as comments come and go,
+  // so that neither a status's count nor a page of comments goes through every comment (a
+  // journal replays thousands at start); changed with comments_ (under content_).
+  CommentIndex commentIndex_;
+  // Lists a comment kept in comments_ (its status is there).
+  void indexComment(const DemoComment& c);
   // How many reposts each status has, by its eid, counted the same way.
   std::map<int64_t, int> repostCounts_;
   // Counts a status's reposts for the statuses it reposts (change 1) or no longer (-1).

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -21,6 +22,16 @@ std::filesystem::path spoolFileIn(const std::filesystem::path& folder) {
   if (fd < 0) return {};
   ::close(fd);
   return name;
+}
+
+// The body's length as its head announces it, at most `most`; 0 when it announces none.
+size_t announcedBody(const httplib::Request& req, size_t most) {
+  if (!req.has_header("Content-Length")) return 0;
+  std::string announced = req.get_header_value("Content-Length");
+  char* end = nullptr;
+  unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
+  if (end == announced.c_str() || *end) return 0;
+  return size_t(std::min<unsigned long long>(length, most));
 }
 
 }  // namespace
@@ -41,10 +52,14 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
   rec.remoteAddress = req.remote_addr;
   rec.remotePort = req.remote_port;
   rec.queryParams = parseURLEncoded(rec.query);
+  const bool form =
+      !req.is_multipart_form_data() && lowercaseASCII(req.get_header_value("Content-Type"))
+                                               .rfind("application/x-www-form-urlencoded", 0) == 0;
+  const size_t mostBytes = form ? std::min(limits.maxBody, limits.mostFormBytes) : limits.maxBody;
   // Counts the body's bytes; false once they pass the limit, which stops the reading.
   auto take = [&](size_t length) {
     rec.bodySize += length;
-    if (rec.bodySize > limits.maxBody) rec.tooLarge = true;
+    if (rec.bodySize > mostBytes) rec.tooLarge = true;
     return !rec.tooLarge;
   };
   // A body announced larger than the limit is not read at all.
@@ -52,7 +67,7 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
     std::string announced = req.get_header_value("Content-Length");
     char* end = nullptr;
     unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
-    if (end != announced.c_str() && length > limits.maxBody) {
+    if (end != announced.c_str() && length > mostBytes) {
       rec.bodySize = static_cast<size_t>(length);
       rec.tooLarge = true;
       return rec;
@@ -126,25 +141,20 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       for (auto& p : parts) rec.formParams.emplace_back(p.name, p.content);
       rec.files = std::move(files);
     } else {
-      const bool form = lowercaseASCII(req.get_header_value("Content-Type"))
-                            .rfind("application/x-www-form-urlencoded", 0) == 0;
-      // A form's fields are counted as they come: the non-empty texts between its "&"s.
-      size_t fields = 0;
-      bool inField = false;
+      // A form's fields are counted as they come, empty ones too: each "&" starts another.
+      size_t fields = 1;
       (*reader)([&](const char* data, size_t length) {
         if (!take(length)) return false;
-        for (size_t i = 0; form && i < length; ++i) {
-          if (data[i] == '&') {
-            inField = false;
-          } else if (!inField) {
-            inField = true;
-            if (++fields > limits.mostFields) {
-              rec.tooManyParts = true;
-              std::string().swap(rec.body);
-              return false;
-            }
+        if (form) {
+          fields += size_t(std::count(data, data + length, '&'));
+          if (fields > limits.mostFields) {
+            rec.tooManyParts = true;
+            std::string().swap(rec.body);
+            return false;
           }
         }
+        // The body announced (within the bound) is kept in one block, not grown by doubling.
+        if (rec.body.empty() && form) rec.body.reserve(announcedBody(req, mostBytes));
         rec.body.append(data, length);
         return true;
       });

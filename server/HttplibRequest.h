@@ -25,11 +25,16 @@ struct BodyLimits {
   // The most parts of a multipart body: a composer sends a handful.  At the next one the body
   // is not read on (the record is marked `tooManyParts`) and what came of it is not kept.
   size_t mostParts = 16;
-  // The most fields of a URL-encoded form: the app's forms have a few each.  At the
-  // next one the body is not read on (the record is marked `tooManyParts`, a form's fields being
-  // its parts) and no field is kept, so that a body of a million one-byte fields costs no more
-  // than its bytes.
+  // The most fields of a URL-encoded form, empty ones too (every text before, between and after
+  // its "&"s): the app's forms have a few each.  At the next one the body is not read on (the
+  // record is marked `tooManyParts`, a form's fields being its parts) and no field is kept, so
+  // that a body of a million fields, or of ten million "&"s, costs no more than its bytes.
   size_t mostFields = 10000;
+  // The most bytes of a URL-encoded form (below `maxBody`), as for a body over `maxBody`
+  // (`tooLarge`): the app's largest is a usage-log section's actions, enciphered, tens of KB; a
+  // write holds at most 16 KB of fields, 48 KB %-encoded.  A form over it is not read on, so
+  // that many at once cost no more than the bound each.
+  size_t mostFormBytes = 1 << 20;
 };
 
 // With a reader the body is read through it (forms and multipart uploads); without, the body

@@ -1,6 +1,7 @@
 #include "server/PlatformReading.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "server/PlatformReplies.h"
@@ -36,13 +37,11 @@ void PlatformFacts::add(PlatformFacts other) {
   takeIn(accounts, other.accounts);
 }
 
-PlatformReading::PlatformReading(FactsOf facts, ReaderRecords* records,
-                                 std::shared_ptr<const Json> demoComments, int64_t viewer,
+PlatformReading::PlatformReading(FactsOf facts, ReaderRecords& records, bool shared, int64_t viewer,
                                  std::string pictureAddress, PlatformFacts known)
     : facts_(std::move(facts)),
       records_(records),
-      demoComments_(demoComments ? std::move(demoComments)
-                                 : std::make_shared<const Json>(Json::array())),
+      shared_(shared),
       viewer_(viewer),
       pictureAddress_(std::move(pictureAddress)),
       known_(std::move(known)) {}
@@ -88,7 +87,6 @@ void PlatformReading::learn(const std::vector<StatusRef>& statuses, std::vector<
 
 void PlatformReading::count(const std::vector<int64_t>& statuses,
                             const std::vector<int64_t>& accounts) {
-  if (!records_) return;
   RecordsQuery query;
   query.viewer = viewer_;
   for (int64_t id : statuses)
@@ -97,7 +95,7 @@ void PlatformReading::count(const std::vector<int64_t>& statuses,
     if (!favourites_.count(id)) query.accounts.push_back(id);
   dropRepeats(query.accounts);
   if (query.statuses.empty() && query.accounts.empty()) return;
-  RecordsView view = records_->read(query);
+  RecordsView view = records_.read(query);
   takeIn(counts_, view.statuses);
   for (int64_t id : query.accounts) favourites_[id] = view.favouriteCount(id);
 }
@@ -118,53 +116,45 @@ size_t PlatformReading::repostCount(int64_t statusId) {
   return known_.reposts[statusId];
 }
 
-std::vector<PlatformReading::Json> PlatformReading::commentsOn(int64_t statusId) const {
-  std::vector<Json> out;
-  if (records_) {
-    RecordsQuery query;
-    query.commentsOn = {statusId};
-    for (const RecordedComment& c : records_->read(query).commentsOnStatus(statusId))
-      out.push_back(commentRecord(c));
-    return out;
-  }
-  for (const Json& c : *demoComments_)
-    if (c.at("status").get<int64_t>() == statusId) out.push_back(c);
-  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
+PlatformReading::Comments PlatformReading::commentsOf(const CommentPage& page) {
+  Comments out;
+  for (const RecordedComment& c : page.comments) out.comments.push_back(commentRecord(c));
+  for (const RecordedComment& c : page.answered) out.answered.push_back(commentRecord(c));
+  out.total = page.total;
+  out.next = page.next;
   return out;
+}
+
+PlatformReading::Comments PlatformReading::commentsOn(const CommentsWanted& wanted) const {
+  RecordsQuery query;
+  query.commentsOn = wanted;
+  return commentsOf(records_.read(query).commentsOn);
 }
 
 int PlatformReading::commentCount(int64_t statusId) {
-  if (records_) {
-    const RecordsView::Counts* counts = countsOf(statusId);
-    return counts ? counts->comments : 0;
-  }
-  int n = 0;
-  for (const Json& c : *demoComments_) n += c.at("status").get<int64_t>() == statusId;
-  return n;
+  const RecordsView::Counts* counts = countsOf(statusId);
+  return counts ? counts->comments : 0;
 }
 
-std::vector<PlatformReading::Json> PlatformReading::commentsToAuthor(int64_t authorId) {
-  // The comments on statuses of the author's, as the content server tells them, or the demo's.
-  std::vector<Json> told;
-  if (records_) {
-    RecordsQuery query;
-    query.commentsToAuthor = authorId;
-    for (const RecordedComment& c : records_->read(query).commentsToAuthor)
-      told.push_back(commentRecord(c));
-  } else {
-    told.assign(demoComments_->begin(), demoComments_->end());
-  }
+PlatformReading::Comments PlatformReading::commentsTo(const CommentsWanted& wanted) {
+  RecordsQuery query;
+  query.commentsTo = wanted;
+  Comments page = commentsOf(records_.read(query).commentsTo);
+  // The statuses of the page's comments, learnt in one visit.
   std::vector<int64_t> statuses;
-  for (const Json& c : told) statuses.push_back(c.at("status").get<int64_t>());
+  for (const Json& c : page.comments) statuses.push_back(c.at("status").get<int64_t>());
   learn({}, statuses);
-  std::vector<Json> out;
-  for (Json& c : told) {
+  std::erase_if(page.comments, [&](const Json& c) {
     const StatusRef status = statusById(c.at("status").get<int64_t>());
-    if (status && status->author == authorId && c.at("user").get<int64_t>() != authorId)
-      out.push_back(std::move(c));
-  }
-  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return newerFirst(a, b); });
-  return out;
+    return !status || status->author != wanted.of || c.at("user").get<int64_t>() == wanted.of;
+  });
+  return page;
+}
+
+size_t PlatformReading::commentCountTo(int64_t authorId) const {
+  RecordsQuery query;
+  query.commentsTo = {authorId, 0, 0, 0};
+  return records_.read(query).commentsTo.total;
 }
 
 const UserFacts* PlatformReading::account(int64_t id) {
@@ -177,7 +167,7 @@ PlatformReading::Json PlatformReading::userJson(const UserFacts& facts) {
   const Json& user = facts.user;
   const int64_t id = user.at("id").get<int64_t>();
   size_t favourites = 0;
-  if (records_) {
+  if (shared_) {
     if (!favourites_.count(id)) count({}, {id});
     favourites = favourites_[id];
   }
@@ -209,7 +199,7 @@ PlatformReading::Json PlatformReading::statusJson(const StatusEntry& status, int
               {"source", "zept"},
               {"reposts_count", repostCount(id)},
               {"comments_count", commentCount(id)}};
-  if (records_) {
+  if (shared_) {
     // What readers did through the content server: its likes and the viewer's favourites.
     const RecordsView::Counts* counts = countsOf(id);
     out["likes_count"] = counts ? counts->likes : 0;
@@ -230,7 +220,7 @@ PlatformReading::Json PlatformReading::statusJson(const StatusEntry& status, int
 }
 
 PlatformReading::Json PlatformReading::commentJson(const Json& comment,
-                                                   const std::vector<Json>* sameStatus) {
+                                                   const std::vector<Json>& answered) {
   Json out = {{"created_at", comment.value("created_at", "")},
               {"id", comment.at("id").get<int64_t>()},
               {"idstr", std::to_string(comment.at("id").get<int64_t>())},
@@ -240,9 +230,9 @@ PlatformReading::Json PlatformReading::commentJson(const Json& comment,
     out["user"] = userJson(*user);
   if (const StatusRef status = statusById(comment.at("status").get<int64_t>()))
     out["status"] = statusJson(*status, 1);
-  if (int64_t answered = comment.value("reply_to", int64_t{0}); answered && sameStatus) {
-    for (const Json& c : *sameStatus)
-      if (idIn(c) == answered) out["reply_comment"] = commentJson(c);
+  if (int64_t answers = comment.value("reply_to", int64_t{0}); answers) {
+    for (const Json& c : answered)
+      if (idIn(c) == answers) out["reply_comment"] = commentJson(c);
   }
   return out;
 }
@@ -255,26 +245,24 @@ PlatformReading::Json PlatformReading::statusList(const std::vector<StatusRef>& 
 }
 
 PlatformReading::Json PlatformReading::commentList(const std::vector<Json>& comments,
-                                                   const std::vector<Json>* sameStatus) {
+                                                   const std::vector<Json>& answered) {
   std::vector<int64_t> statuses, accounts;
   for (const Json& c : comments) {
     accounts.push_back(c.at("user").get<int64_t>());
     statuses.push_back(c.at("status").get<int64_t>());
-    if (int64_t answered = c.value("reply_to", int64_t{0}); answered && sameStatus) {
-      for (const Json& other : *sameStatus)
-        if (idIn(other) == answered) accounts.push_back(other.at("user").get<int64_t>());
-    }
   }
+  for (const Json& c : answered) accounts.push_back(c.at("user").get<int64_t>());
   learn({}, statuses, accounts);
   Json list = Json::array();
-  for (const Json& c : comments) list.push_back(commentJson(c, sameStatus));
+  for (const Json& c : comments) list.push_back(commentJson(c, answered));
   return list;
 }
 
-size_t PlatformReading::pagesBefore(const RecordedRequest& r, size_t total) {
+size_t PlatformReading::skippedBy(const RecordedRequest& r) {
   const size_t count = size_t(countOf(r));
   const size_t before = size_t(std::max<int64_t>(1, idOf(r.param("page"))) - 1);
-  return before > total / count ? total : std::min(total, before * count);
+  return before > std::numeric_limits<size_t>::max() / count ? std::numeric_limits<size_t>::max()
+                                                             : before * count;
 }
 
 }  // namespace zept::server

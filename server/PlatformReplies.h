@@ -1,6 +1,6 @@
 // The pieces the platform's answers are built from, shared by the files of PlatformService: its
-// reply and error forms, its page look, the readers of its parameters and the order of its
-// lists.  Internal to the server.
+// reply and error forms, its page look and the readers of its parameters.  Internal to the
+// server.
 #pragma once
 
 #include <algorithm>
@@ -109,29 +109,11 @@ inline int64_t idIn(const nlohmann::json* record) {
   return idIn(*record);
 }
 
-// Lists go newest first by time, then by id: the content server's status and comment ids are
-// of another series than the platform's own, so an id alone does not tell which is newer.
-inline bool newerFirst(const nlohmann::json& a, const nlohmann::json& b) {
-  int64_t ta = a.value("time", int64_t{0}), tb = b.value("time", int64_t{0});
-  return ta != tb ? ta > tb : idIn(a) > idIn(b);
-}
-inline bool newerFirst(const nlohmann::json* a, const nlohmann::json* b) {
-  return newerFirst(*a, *b);
-}
-
 // A status of the content server's as the platform keeps it.
 inline nlohmann::json contentStatusRecord(int64_t id, int64_t author, int64_t time,
                                           const std::string& text) {
   return {{"id", id},     {"user", author}, {"created_at", formatPlatformTime(time)},
           {"time", time}, {"text", text},   {"content", true}};
-}
-
-// A page of a newest-first list of records by "max_id" (pageFrom).
-template <typename Entry>
-std::pair<std::vector<Entry>, int64_t> recordPage(const std::vector<Entry>& all,
-                                                  const RecordedRequest& r) {
-  return pageFrom(all, idOf(r.param("max_id")), size_t(countOf(r)),
-                  [](const Entry& e) { return idIn(e); });
 }
 
 inline constexpr const char* kRegisterPath = "/prog/wapsite/sso/register.php";

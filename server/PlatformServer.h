@@ -51,7 +51,11 @@ class PlatformServer {
     // kLoggedBodyBytes of its body and fields, and no secret (loggedSecret in its place).
     size_t requestLogLimit = 10000;
   };
-  // The platform's requests are small forms: a kilobyte of each tells what came.
+  // What the request log keeps of a request's path, query, each header, parameter and field,
+  // and of its body (a form's fields together).  The app's requests to the platform (the
+  // sign-in and registration forms, the token exchange, the "/2/" queries) are a few hundred
+  // bytes: a kilobyte shows each whole, and keeps the log of 10,000 requests of long addresses or
+  // large forms a quarter of what the content server's 4 KB would.
   static constexpr size_t kLoggedBodyBytes = 1024;
 
   // Reads the demo data; throws std::runtime_error when it is missing or malformed.

@@ -3,10 +3,14 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bitset>
 #include <string_view>
 
 #include "server/DemoData.h"
@@ -103,6 +107,77 @@ bool isShapedAsAddress(std::string_view login) {
   return before != '.';
 }
 
+// A set of scripts (UScriptCode), every script for a text with no letter of its own.
+using ScriptSet = std::bitset<256>;
+
+// The scripts a character is written in (its script extensions), with the writing systems that
+// join them: Han is written in Chinese (with Bopomofo), Japanese and Korean, the kana in
+// Japanese, Hangul in Korean, Bopomofo beside Han.  None for a character of every script
+// (digits, punctuation, combining marks).
+ScriptSet scriptsOf(UChar32 c) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode codes[64];
+  const int n = uscript_getScriptExtensions(c, codes, 64, &status);
+  ScriptSet s;
+  if (U_FAILURE(status)) return s;
+  for (int i = 0; i < n; ++i) {
+    const UScriptCode code = codes[i];
+    if (code == USCRIPT_COMMON || code == USCRIPT_INHERITED) return ScriptSet();
+    if (size_t(code) < s.size()) s.set(size_t(code));
+  }
+  if (s.test(USCRIPT_HAN))
+    s.set(USCRIPT_HAN_WITH_BOPOMOFO).set(USCRIPT_JAPANESE).set(USCRIPT_KOREAN);
+  if (s.test(USCRIPT_HIRAGANA) || s.test(USCRIPT_KATAKANA)) s.set(USCRIPT_JAPANESE);
+  if (s.test(USCRIPT_HANGUL)) s.set(USCRIPT_KOREAN);
+  if (s.test(USCRIPT_BOPOMOFO)) s.set(USCRIPT_HAN_WITH_BOPOMOFO);
+  return s;
+}
+
+// Whether a local part or a domain label is written in one script: every letter of one script
+// (a Cyrillic "a" among Latin letters is another account's name to the eye), or Latin beside the
+// scripts of one of the Chinese, Japanese or Korean ways of writing, as their readers mix them.
+bool isOfOneScript(std::string_view text) {
+  ScriptSet all, besideLatin;
+  all.set();
+  besideLatin.set();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+    const ScriptSet s = scriptsOf(c);
+    if (s.none()) continue;
+    all &= s;
+    if (!s.test(USCRIPT_LATIN)) besideLatin &= s;
+  }
+  return all.any() || besideLatin.test(USCRIPT_HAN_WITH_BOPOMOFO) ||
+         besideLatin.test(USCRIPT_JAPANESE) || besideLatin.test(USCRIPT_KOREAN);
+}
+
+// Whether an address reads, to a mail host and to a reader, as what it shows (`key`, its
+// loginKey): one "@" there as here (a fullwidth or small one is an "@" to a mail host, and a second
+// makes another mailbox of it), no character of its domain read as a dot but ".", and the local
+// part and each label of the domain of one script.
+bool readsAsItShows(std::string_view login, const std::string& key) {
+  const size_t at = key.find('@');
+  if (at == std::string::npos || key.find('@', at + 1) != std::string::npos ||
+      std::count(login.begin(), login.end(), '@') != 1)
+    return false;
+  const std::string_view domain = std::string_view(key).substr(at + 1);
+  const std::string_view typedDomain = login.substr(login.find('@') + 1);
+  if (std::count(domain.begin(), domain.end(), '.') !=
+      std::count(typedDomain.begin(), typedDomain.end(), '.'))
+    return false;
+  if (!isOfOneScript(std::string_view(key).substr(0, at))) return false;
+  for (size_t start = 0; start <= domain.size();) {
+    const size_t dot = std::min(domain.find('.', start), domain.size());
+    if (!isOfOneScript(domain.substr(start, dot - start))) return false;
+    start = dot + 1;
+  }
+  return true;
+}
+
 // Where the registration pages lead back to: the address the app gave when it is a web address
 // (a "javascript:" one would run in the page), else the site's root.
 constexpr size_t kLongestBackAddress = 2048;
@@ -123,9 +198,19 @@ bool PlatformService::isPlainAddress(std::string_view login) {
 }
 
 std::string PlatformService::loginKey(std::string_view login) {
-  // Mail hosts tell neither the domain nor, in practice, the local part apart by case, and
-  // two accounts whose addresses differ in case alone would pass for one another.
-  return lowercaseASCII(login);
+  // Mail hosts tell neither the domain nor, in practice, the local part apart by case, and two
+  // accounts whose addresses differ in case alone, or in a letter's width, style or composition
+  // ("ｒｅａｄｅｒ", a mathematical bold "𝐫", "é" as one character or as "e" and an accent),
+  // would pass for one another.  NFKC with full case folding makes them one text.
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* folding = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  if (U_FAILURE(status)) return lowercaseASCII(login);
+  const icu::UnicodeString folded = folding->normalize(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(login.data(), int32_t(login.size()))), status);
+  if (U_FAILURE(status)) return lowercaseASCII(login);
+  std::string key;
+  folded.toUTF8String(key);
+  return key;
 }
 
 std::string hexOf(const unsigned char* bytes, size_t size) {
@@ -172,7 +257,8 @@ ServerReply PlatformService::registerPage(const RecordedRequest& r, const std::s
 ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   std::string login = r.paramOr("email");
   std::string password = r.paramOr("password");
-  if (login.size() > kLongestLogin || !isPlainAddress(login) || !isShapedAsAddress(login))
+  if (login.size() > kLongestLogin || !isPlainAddress(login) || !isShapedAsAddress(login) ||
+      !readsAsItShows(login, loginKey(login)))
     return registerPage(r, "请输入正确的邮箱地址");
   const size_t at = login.find('@');
   if (password.size() < 6) return registerPage(r, "密码至少6位");
@@ -195,7 +281,7 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   {
     std::lock_guard<std::mutex> changing(changeMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
-    // One account an address, whatever the case it is typed in.
+    // One account an address, whatever the case, width, style or composition of its letters.
     if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
       return registerPage(r, "该邮箱已注册");
     const int64_t id = newestUserId_ + 1;

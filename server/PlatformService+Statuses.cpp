@@ -22,7 +22,7 @@ ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t view
   const int64_t author = idIn(user);
   const size_t total = index_.countOf(author);
   std::vector<StatusRef> shown =
-      index_.newestOf(author, PlatformReading::pagesBefore(r, total), size_t(countOf(r)));
+      index_.newestOf(author, PlatformReading::skippedBy(r), size_t(countOf(r)));
   return later(viewer, [shown = std::move(shown), total](PlatformReading& reading) {
     return json({{"statuses", reading.statusList(shown)}, {"total_number", total}});
   });
@@ -32,7 +32,7 @@ ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) 
   const std::string name = userById(viewer)->value("screen_name", "");
   const size_t total = index_.countNaming(name);
   std::vector<StatusRef> shown =
-      index_.newestNaming(name, PlatformReading::pagesBefore(r, total), size_t(countOf(r)));
+      index_.newestNaming(name, PlatformReading::skippedBy(r), size_t(countOf(r)));
   return later(viewer, [shown = std::move(shown), total](PlatformReading& reading) {
     return json({{"statuses", reading.statusList(shown)}, {"total_number", total}});
   });
@@ -52,24 +52,29 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
   });
 }
 
+// The comments' pages are picked where the comments are kept (the content server's record, or the
+// platform's own: PlatformReading), a page at a time.
 ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) {
-  return later(viewer, [](PlatformReading& reading) {
-    Json list = reading.commentList(reading.commentsToAuthor(reading.viewer()), nullptr);
-    const size_t total = list.size();
-    return json({{"comments", std::move(list)}, {"total_number", total}});
+  // Newest first, "count" a page, the page numbered "page" (from 1).
+  const CommentsWanted wanted{viewer, 0, PlatformReading::skippedBy(r), size_t(countOf(r))};
+  return later(viewer, [wanted](PlatformReading& reading) {
+    const PlatformReading::Comments page = reading.commentsTo(wanted);
+    return json({{"comments", reading.commentList(page.comments)}, {"total_number", page.total}});
   });
 }
 
 ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
   const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
-  return later(viewer, [&r, status](PlatformReading& reading) {
-    const std::vector<Json> all = reading.commentsOn(status->id);
-    // Newest first, `count` a page from `max_id` on (inclusive); `next_cursor` is the max_id of
-    // the page after, 0 when none follows.
-    auto [comments, next] = recordPage(all, r);
-    Json list = reading.commentList(comments, &all);
-    return json({{"comments", list}, {"next_cursor", next}, {"total_number", all.size()}});
+  // Newest first, "count" a page from "max_id" on (inclusive), the page numbered "page" (from 1)
+  // of those; "next_cursor" is the max_id of the page after, 0 when none follows.
+  const CommentsWanted wanted{status->id, idOf(r.param("max_id")), PlatformReading::skippedBy(r),
+                              size_t(countOf(r))};
+  return later(viewer, [wanted](PlatformReading& reading) {
+    const PlatformReading::Comments page = reading.commentsOn(wanted);
+    return json({{"comments", reading.commentList(page.comments, page.answered)},
+                 {"next_cursor", page.next},
+                 {"total_number", page.total}});
   });
 }
 
@@ -239,18 +244,18 @@ ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewe
   for (int64_t author : followed) fromFollowed += index_.countOf(author);
   auto found = followerCount_.find(viewer);
   const int followers = found == followerCount_.end() ? 0 : found->second;
-  return later(viewer, [reset, mentionsCount = static_cast<int>(mentioned),
-                        statusCount = static_cast<int>(fromFollowed),
-                        followers](PlatformReading& reading) {
-    auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
-    const int commentsCount = static_cast<int>(reading.commentsToAuthor(reading.viewer()).size());
-    return json({{"status", counted("status", statusCount)},
-                 {"follower", counted("follower", followers)},
-                 {"cmt", counted("cmt", commentsCount)},
-                 {"dm", 0},
-                 {"mention_status", counted("mention_status", mentionsCount)},
-                 {"mention_cmt", 0}});
-  });
+  return later(
+      viewer, [reset, mentionsCount = static_cast<int>(mentioned),
+               statusCount = static_cast<int>(fromFollowed), followers](PlatformReading& reading) {
+        auto counted = [&](const char* type, int n) { return reset.count(type) ? 0 : n; };
+        const int commentsCount = static_cast<int>(reading.commentCountTo(reading.viewer()));
+        return json({{"status", counted("status", statusCount)},
+                     {"follower", counted("follower", followers)},
+                     {"cmt", counted("cmt", commentsCount)},
+                     {"dm", 0},
+                     {"mention_status", counted("mention_status", mentionsCount)},
+                     {"mention_cmt", 0}});
+      });
 }
 
 ServerReply PlatformService::setCount(const RecordedRequest& r, int64_t viewer) {

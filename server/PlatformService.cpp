@@ -58,7 +58,11 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
     if (!hasStatus(c.at("status").get<int64_t>()) || !userById(c.at("user").get<int64_t>()))
       throw std::runtime_error("platform data: comment " + c.at("id").dump() + " is dangling");
   }
-  demoComments_ = std::make_shared<const Json>(std::exchange(data_["comments"], Json::array()));
+  ownComments_ = std::make_unique<PlatformComments>(
+      std::exchange(data_["comments"], Json::array()), [this](int64_t statusId) {
+        const StatusRef status = index_.find(statusId);
+        return status ? status->author : int64_t{0};
+      });
   using S = PlatformService;
   const bool writes = true;
   routes_ = {
@@ -217,7 +221,10 @@ PlatformService::~PlatformService() = default;
 
 ServerReply PlatformService::handle(const RecordedRequest& r) {
   ServerReply reply = answer(r);
-  writeStateIfDue();
+  // Only a request that may have kept a change (they all come by POST) writes the whole state
+  // again when it is due, so that no read ever waits for the disk, nor for the changes under
+  // way before it.
+  if (r.method == "POST") writeStateIfDue();
   return reply;
 }
 
@@ -239,7 +246,8 @@ ServerReply PlatformService::answer(const RecordedRequest& r) {
           std::lock_guard<std::mutex> lock(mutex_);
           return factsOf(wanted, viewer);
         },
-        visit.records, demoComments_, viewer, visit.pictureAddress, std::move(visit.known));
+        visit.records ? *visit.records : *ownComments_, visit.records != nullptr, viewer,
+        visit.pictureAddress, std::move(visit.known));
     reply = visit.build(reading);
   }
   if (visit.contentDelete) reply = deleteThere(r, visit, std::move(reply));
@@ -440,9 +448,14 @@ bool PlatformService::isDeleted(int64_t id) const {
 
 void PlatformService::markDeleted(int64_t id) {
   deletedStatuses_.insert(id);
-  // The status of that id, or the published post an earlier platform gave that id.
+  // The status of that id, or the published post an earlier platform gave that id, with the
+  // platform's own comments on it (the content server hears of it once the lock is let go).
   index_.remove(id);
-  if (const StatusRef named = index_.find(id)) index_.remove(named->id);
+  ownComments_->forgetPlatformStatus(id);
+  if (const StatusRef named = index_.find(id)) {
+    index_.remove(named->id);
+    ownComments_->forgetPlatformStatus(named->id);
+  }
 }
 
 void PlatformService::setFollow(int64_t followerId, int64_t followedId, bool follows) {

@@ -7,8 +7,11 @@
 // accounts it shows in one short visit (PlatformReading.h); a posted picture is read from its
 // file outside it.  The index keeps the statuses naming each account (the mentions, and their
 // count in the unread counters) and merges the timelines of the accounts followed a page at a
-// time, so no read walks every status under it.  A registration looks for its new screen name
-// in every status's text once, under it.
+// time, so no read walks every status under it.  The comments (a page on a status, to a reader,
+// and their count in the unread counters) are picked where they are kept, with the lock let go:
+// the content server's record, or the platform's own comments (ownComments_), each list kept as
+// comments come and go, so no read walks every comment.  A registration looks for its new screen
+// name in every status's text once, under it.
 //
 // Disk waits.  None under mutex_.  A change (a registration, a sign-in's device and token, a
 // token ended, a follow, a delete, a counter set back) is kept before it is made: its line goes
@@ -57,6 +60,7 @@
 
 #include "server/ContentService.h"
 #include "server/PictureFactory.h"
+#include "server/PlatformComments.h"
 #include "server/PlatformReading.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
@@ -189,7 +193,9 @@ class PlatformService {
   // Whether the address may name an account: an address as mail writes it, with nothing in it
   // that hides or reorders what a reader sees.
   static bool isPlainAddress(std::string_view login);
-  // How logins are told apart: without regard to ASCII case, in the domain and in the local part.
+  // How logins are told apart: after NFKC and full case folding (ICU's NFKC_Casefold), in the
+  // domain and in the local part, so that neither case nor a letter's width, style or
+  // composition makes another account.
   static std::string loginKey(std::string_view login);
   // Adds an account of the data or a registered one, and indexes it (under the lock).
   void addUser(Json user);
@@ -319,7 +325,9 @@ class PlatformService {
   // kStorageRefused.
   bool keep(const Json& change);
   // Writes the whole kept state again when the changes have outgrown it: what it holds is
-  // gathered under the lock, written outside it.  Call without the lock.
+  // gathered under the lock, written outside it.  Call without the lock, after a change or a
+  // request that may have made one (a POST), never for a read: it waits for the disk and for
+  // the changes under way.
   void writeStateIfDue();
   // The whole kept state now, without the tokens over long enough to be forgotten, which it
   // also forgets (under the lock).
@@ -348,10 +356,12 @@ class PlatformService {
   // The accounts the viewer follows (under the lock).
   std::vector<int64_t> followedBy(int64_t viewer) const;
 
-  Json data_;  // its statuses are in index_, its comments in demoComments_
-  // The statuses still there, changed as they are published and deleted; the demo's comments.
+  Json data_;  // its statuses are in index_, its comments in ownComments_
+  // The statuses still there, changed as they are published and deleted.
   StatusIndex index_;
-  std::shared_ptr<const Json> demoComments_;
+  // The comments of the platform's own data, answered while no content server shares its record
+  // (its own lock, taken last: told of statuses deleted under mutex_).
+  std::unique_ptr<PlatformComments> ownComments_;
   std::map<std::string, Route> routes_;
   std::set<std::pair<int64_t, int64_t>> friendships_;
   std::set<std::pair<int64_t, int64_t>> demoFriendships_;  // as the demo data has them

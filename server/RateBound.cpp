@@ -71,6 +71,9 @@ std::vector<RateBound::WiderNetwork> RateBound::widerNetworksOf(std::string_view
       std::snprintf(out, sizeof out, "%x:%x:%x::/48", ipv6Group(bytes, 0), ipv6Group(bytes, 1),
                     ipv6Group(bytes, 2));
       wider.push_back({out, kShareOf48});
+      std::snprintf(out, sizeof out, "%x:%x:%x::/40", ipv6Group(bytes, 0), ipv6Group(bytes, 1),
+                    ipv6Group(bytes, 2) & 0xFF00);
+      wider.push_back({out, kShareOf40});
       return wider;
     }
     default:

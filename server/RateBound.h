@@ -14,12 +14,14 @@
 // refused and takes nothing.
 //
 // One party may hold hundreds of networks, though: an IPv4 /16 holds 256 /24s, and an IPv6
-// subscriber is given a /56 or a /48, 256 or 65,536 /64s.  So the wider networks around a
-// network (widerNetworksOf: an IPv4 /16; an IPv6 /56 and /48) each have a small share of the
-// kept part of their own: a network draws on the kept part only while every wider network
-// around it has drawn fewer than its share lately (the share comes back over a day).  Those
-// hundreds of networks then draw no more from it than the few wider ones they lie in; the
-// networks of one wider network that take few still find it open.
+// subscriber is given a /56 or a /48, 256 or 65,536 /64s, and a larger one a /40, 256 /48s.  So
+// the wider networks around a network (widerNetworksOf: an IPv4 /16; an IPv6 /56, /48 and /40)
+// each have a small share of the kept part of their own: a network draws on the kept part only
+// while every wider network around it has drawn fewer than its share lately (the share comes
+// back over a day).  Those hundreds of networks then draw no more from it than the few wider
+// ones they lie in; the networks of one wider network that take few still find it open.  (IPv4
+// has nothing as wide that one party holds alone: a party spread over many /16s still drains the
+// kept part; from about 24 of them, 32 /24s in each, most newcomers wait while it floods.)
 //
 // What callers rely on: take() says at once whether one more may come now; the networks kept
 // are at most kMostNetworks, and the wider networks as many (one whose allowance is whole again
@@ -63,8 +65,8 @@ class RateBound {
   // too), the first four groups and "::/64" for IPv6, the text itself for anything else.
   static std::string networkOf(std::string_view address);
   // The wider networks around an address's network, narrowest first, each with its share of the
-  // kept part: "a.b.0.0/16" for IPv4; "g0:g1:g2:g3::/56" (the last group's low byte cleared)
-  // and "g0:g1:g2::/48" for IPv6; none for anything else.
+  // kept part: "a.b.0.0/16" for IPv4; "g0:g1:g2:g3::/56" (the last group's low byte cleared),
+  // "g0:g1:g2::/48" and "g0:g1:g2::/40" (g2's low byte cleared) for IPv6; none for anything else.
   struct WiderNetwork {
     std::string network;
     double share = 0;
@@ -76,9 +78,11 @@ class RateBound {
   static constexpr double kReservedShare = 0.75;
   static constexpr int kReservedTakes = 4;
   // How many the networks of one wider network draw from the kept part in a day: an IPv4 /16
-  // or an IPv6 /48 as many as sixteen networks that take few, an IPv6 /56 as four.
+  // or an IPv6 /40 as many as sixteen networks that take few, an IPv6 /48 as eight, a /56 as
+  // four.
   static constexpr double kShareOf16 = 64;
-  static constexpr double kShareOf48 = 64;
+  static constexpr double kShareOf40 = 64;
+  static constexpr double kShareOf48 = 32;
   static constexpr double kShareOf56 = 16;
   // How long a network is remembered after its last take (at the least), and how long a wider
   // network's share takes to come back whole.

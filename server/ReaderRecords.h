@@ -26,14 +26,33 @@ struct RecordedComment {
   int64_t replyTo = 0;  // the comment answered, 0 when none
 };
 
+// A page of a list of comments a read asks for: `count` of them after the first `skip`, newest
+// first, from the one `maxId` names (for one not on the list, from the newest numbered at most
+// `maxId`; from the newest for 0).  A count of 0 asks for the list's length alone.
+struct CommentsWanted {
+  int64_t of = 0;  // the status (by its platform id) or the author; 0: none asked
+  int64_t maxId = 0;
+  size_t skip = 0;
+  size_t count = 0;
+};
+
 // What one read of the platform's asks of the record: the counts of the statuses and accounts an
 // answer shows, and the comments it lists.
 struct RecordsQuery {
-  std::vector<int64_t> commentsOn;  // the statuses whose comments it lists
-  int64_t commentsToAuthor = 0;     // the author whose statuses' comments it lists; 0: none
-  std::vector<int64_t> statuses;    // whose comments and likes it counts
-  std::vector<int64_t> accounts;    // whose favourites it counts
-  int64_t viewer = 0;               // whose favourites among `statuses` it tells
+  CommentsWanted commentsOn;      // on a status
+  CommentsWanted commentsTo;      // to an author: on the author's statuses, written by others
+  std::vector<int64_t> statuses;  // whose comments and likes it counts
+  std::vector<int64_t> accounts;  // whose favourites it counts
+  int64_t viewer = 0;             // whose favourites among `statuses` it tells
+};
+
+// A page of a list of comments, as the record held it.
+struct CommentPage {
+  std::vector<RecordedComment> comments;  // newest first
+  // The comments those of the page answer, for their "reply_comment" (on the same status).
+  std::vector<RecordedComment> answered;
+  size_t total = 0;  // how many the list holds
+  int64_t next = 0;  // the id of the comment the page after begins with; 0 when none follows
 };
 
 // The record as it was at one moment, for what a query asked.
@@ -47,10 +66,10 @@ struct RecordsView {
   std::map<int64_t, Counts> statuses;
   // How many statuses each account asked marked as favourites.
   std::map<int64_t, size_t> favourites;
-  // The comments on each status of RecordsQuery::commentsOn, newest first.
-  std::map<int64_t, std::vector<RecordedComment>> commentsOn;
-  // The comments on the statuses of RecordsQuery::commentsToAuthor, newest first.
-  std::vector<RecordedComment> commentsToAuthor;
+  // The pages of comments asked (RecordsQuery::commentsOn and commentsTo); none for a status the
+  // record does not hold.
+  CommentPage commentsOn;
+  CommentPage commentsTo;
 
   const Counts* held(int64_t statusId) const {
     auto it = statuses.find(statusId);
@@ -60,11 +79,6 @@ struct RecordsView {
   size_t favouriteCount(int64_t userId) const {
     auto it = favourites.find(userId);
     return it == favourites.end() ? 0 : it->second;
-  }
-  // The comments on a status the query asked for (RecordsQuery::commentsOn); none for another.
-  std::vector<RecordedComment> commentsOnStatus(int64_t statusId) const {
-    auto it = commentsOn.find(statusId);
-    return it == commentsOn.end() ? std::vector<RecordedComment>() : it->second;
   }
 };
 
@@ -81,8 +95,8 @@ class ReaderRecords {
  public:
   virtual ~ReaderRecords() = default;
 
-  // The record now, for what the query asks: it costs about what it asks, however many
-  // statuses are kept.
+  // The record now, for what the query asks: it costs about what it asks (the pages of comments
+  // their size), however many statuses and comments are kept.
   virtual RecordsView read(const RecordsQuery& query) const = 0;
   // The statuses removed, oldest first, from the one numbered `first` (from 0) on.
   virtual std::vector<RemovedStatus> removedFrom(size_t first) const = 0;

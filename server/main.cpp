@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "server/ContentServer.h"
+#include "server/HomeLock.h"
 #include "server/LocalAuthority.h"
 #include "server/PlatformServer.h"
 
@@ -84,7 +85,8 @@ int help(const char* program) {
       "                        api.ziza.example and m.ziza.example); may be given more than once\n"
       "  --help                this text\n"
       "\n"
-      "With --platform, SIGUSR1 expires every token the platform issued.\n",
+      "With --platform, SIGUSR1 expires every token the platform issued.  A folder of --home\n"
+      "or --platform serves one server at a time: another over it ends at its start.\n",
       program, kSynopsis);
   return 0;
 }
@@ -177,6 +179,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
+    // Each folder is this server's alone while it runs, held before anything in it is read or
+    // written (the platform's authority files included).
+    std::optional<zept::server::HomeLock> homeHeld, platformHeld;
+    if (!options.homeDir.empty()) homeHeld.emplace(options.homeDir, "writes.lock");
+    if (platformHome) platformHeld.emplace(*platformHome, "state.lock");
     zept::server::ContentServer server(options);
     for (const std::string& path : limited)
       server.script(path, zept::server::EndpointScript::overLimit());

@@ -28,9 +28,11 @@
 // After the timing of every opening (in the child, for a second start) what it made is held to
 // what it should have made: the list's 20 records the server's first page of the channel, in
 // its order, each status with its text and its author's id and name, read from the server's own
-// data; every row on the screen showing its record's text and author, the text drawn (its box in
-// the frame holds ink: a drawing that draws nothing shows); and the composed frame, byte for
-// byte, the frame the window's compositor composes from scratch of the same screen.
+// data; the list showing the rows its records and row heights call for, each its record's text
+// and author (bench/app/ChannelRows.h); every row's text drawn (its box in the frame holds ink: a
+// drawing that draws nothing shows) and drawn as the text measurer draws it alone, beside and
+// below its picture (a text cut short shows); and the composed frame, byte for byte, the frame
+// the window's compositor composes from scratch of the same screen.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
 // file of the child's first thread, ending in .1-01):
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --separate-threads=yes
@@ -51,10 +53,16 @@
 #include <string>
 #include <vector>
 
+#include "CoreText/TextMeasurer.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSString.h"
 #include "Foundation/ProcessHeap.h"
+#include "UIKit/NSString+UIKit.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreenCompositor.h"
+#include "app/ChannelRows.h"
 #include "app/RunningApp.h"
 #include "server/DemoData.h"
 #include "support/Aims.h"
@@ -137,37 +145,75 @@ size_t inkIn(const zeptbench::Pixels& frame, CGRect box) {
   return ink;
 }
 
-// Empty when every row on the screen shows its record's text and author, the text drawn; else
-// the first that does not.
+// Empty when a row's text label drew its text as the text measurer draws it alone: the head that
+// fits beside the picture (the label's class rule, as the row heights take it) in the room beside
+// it, the rest below at the label's whole width; a label without a picture its text in its
+// bounds.  Else the first pixel that differs.  What the label drew is its layer's picture, which
+// the frame is composed of (and held to a composition from scratch below).
+std::string textDrawingDifference(UIDrawLabel& label) {
+  const auto layer = label.layer();
+  const CGImageRef drawn = layer->contents();
+  if (!drawn) return "no text drawn";
+  const zeptbench::Pixels made = zeptbench::pixelsOf(drawn->surface());
+  const double scale = layer->contentsPixelScale();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, made.width, made.height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  const auto measurer = TextMeasurer::current();
+  const TextFont& font = label.font()->textFont();
+  const CTLineBreakMode mode = CTLineBreakModeFromUILineBreakMode(label.lineBreakMode());
+  const auto& c = label.textColor();
+  const TextColor color{c->red(), c->green(), c->blue(), c->alpha()};
+  const CGSize size = label.bounds().size;
+  const std::string& text = label.text();
+  if (label.drawType() == UIDrawLabel::kPictureLeft ||
+      label.drawType() == UIDrawLabel::kPictureRight) {
+    const CGSize picture = label.imgSize();
+    const CGSize beside = CGSizeMake(size.width - picture.width - label.offset(),
+                                     picture.height + label.offset() / 2);
+    const CGFloat left =
+        label.drawType() == UIDrawLabel::kPictureLeft ? picture.width + label.offset() : 0;
+    const size_t head = UIDrawLabel::getLenByStr(text, beside, label.font(), label.lineBreakMode());
+    measurer->drawInRect(cr, substringToIndex(text, head), font, {{left, 0}, beside}, mode,
+                         kCTLeftTextAlignment, &color);
+    if (const std::string rest = substringFromIndex(text, head); !rest.empty())
+      measurer->drawInRect(cr, rest, font,
+                           CGRectMake(0, beside.height, size.width, size.height - beside.height),
+                           mode, kCTLeftTextAlignment, &color);
+  } else {
+    measurer->drawInRect(cr, text, font, {{0, 0}, size}, mode, kCTLeftTextAlignment, &color);
+  }
+  cairo_destroy(cr);
+  const std::string wrong = zeptbench::differingPixels(
+      "its text beside what the measurer draws of it alone", zeptbench::pixelsOf(surface), made);
+  cairo_surface_destroy(surface);
+  return wrong;
+}
+
+// Empty when the list shows its rows (bench/app/ChannelRows.h) and every row wholly on the
+// screen has its text drawn, in the frame and as the measurer draws it; else the first that
+// does not.
 std::string rowsDifference(const std::shared_ptr<ChannelViewController>& screen,
                            const zeptbench::Pixels& pixels) {
+  if (std::string wrong = zeptbench::wrongChannelRows(*screen); !wrong.empty()) return wrong;
   auto table = screen->dataTableView();
-  auto list = screen->statuses();
   size_t shown = 0;
   for (const auto& cell : table->visibleCells()) {
     const auto path = table->indexPathForCell(cell);
-    if (!path || path->row < 0 || size_t(path->row) >= list->count()) continue;
-    const auto record = list->objectAtIndex(size_t(path->row)).object<Status>();
-    std::shared_ptr<UIHomeViewCell> item;
-    for (const auto& sub : cell->contentView()->subviews())
-      if (auto found = std::dynamic_pointer_cast<UIHomeViewCell>(sub)) item = found;
+    auto item = zeptbench::itemViewOf(cell);
+    if (!path || !item) continue;
     const std::string where = "row " + std::to_string(path->row) + ": ";
-    if (!item) return where + "no item view";
     auto text = std::dynamic_pointer_cast<UIDrawLabel>(item->viewWithTag(UIHomeViewCell::kTextTag));
-    auto name = std::dynamic_pointer_cast<UILabel>(item->viewWithTag(UIHomeViewCell::kNameTag));
-    if (!text || !name) return where + "no text or no name";
-    if (std::string d = zeptbench::differingBytes(where + "its text", record->text, text->text());
-        !d.empty())
-      return d;
-    if (std::string d =
-            zeptbench::differingBytes(where + "its author", record->user->screenName, name->text());
-        !d.empty())
-      return d;
-    // A row wholly on the screen, not fading, has its text drawn in the frame.
+    if (!text) return where + "no text";
+    // A row wholly on the screen, not fading, has its text drawn in the frame, as the text
+    // measurer draws it.
     const CGRect box = text->convertRectToView(text->bounds(), nullptr);
     if (cell->alpha() == 1 && !cell->isHidden() && box.origin.y >= 64 &&
-        box.origin.y + box.size.height <= 480 && inkIn(pixels, box) < 50)
-      return where + "its text is not drawn in the frame";
+        box.origin.y + box.size.height <= 480) {
+      if (inkIn(pixels, box) < 50) return where + "its text is not drawn in the frame";
+      if (std::string wrong = textDrawingDifference(*text); !wrong.empty()) return where + wrong;
+    }
     ++shown;
   }
   return shown ? std::string() : "no row shows";

@@ -18,8 +18,10 @@
 // leaving and the warning the app keeps at most a quarter of the reply (or 4 MB) beyond what it
 // held before the tap; the channel's page leaves at most 1 MB in Library/Caches.
 // After the timing a case fails when the list did not show its first page (20 rows, the one
-// seminar, or for the channel the list's failure and no row) or the screen outlived the leaving,
-// and, in the full run (not with ZEPT_BENCH_SHORT), when it missed an aim.
+// seminar, or for the channel the list's failure and no row), the screen outlived the leaving
+// or the refused page left more than 1 MB in Library/Caches, and, in the full run (not with
+// ZEPT_BENCH_SHORT), when it missed an aim of its memory: at a tenth of the sizes the process's
+// own swing of a few MB is as large as what they bound.
 //
 // Each case runs in a process of its own (this program again), so that one's peak does not
 // hide another's, with the content server in a child process of its own.  The allocator is set
@@ -281,7 +283,8 @@ int runCase(const std::string& name, bool shortMode) {
     failure = "the peak missed its aim";
   else if (!shortMode && kept > keptAim)
     failure = "the app kept the reply after leaving the list and a memory warning";
-  else if (!shortMode && !rowsExpected && cached > 1)
+  // A tenth of the refused page is still six times what it may leave: held in the short mode too.
+  else if (!rowsExpected && cached > 1)
     failure = "the refused reply was left in Library/Caches";
   if (failure) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), failure);

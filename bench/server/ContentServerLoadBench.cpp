@@ -6,11 +6,19 @@
 // its 64 connection threads and its 2 own (server_threads_end).  Every reply answered must have
 // the body the demo data calls for, byte for byte (wrongBodies).
 //
+// The server runs with the request log it runs with by default (10,000 requests) in a full run;
+// in the short mode with a log of 200, which the first thousand already fill, and 12,000
+// requests, so that the short run too passes the log's limit well before its second half: there
+// its memory must not grow by more than 1.5 MB (a log that keeps every request takes some 3.5 MB
+// over those 6,000), and in both runs the log must hold its limit's worth of requests and no
+// more (wrongLog).
+//
 //   build/default/bench/server/server_bench
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +102,16 @@ std::map<std::string, std::string> expectedBodies() {
   return {{kLookup, lookup.dump()}, {kBanner, refused.dump()}};
 }
 
+// What is wrong with the request log after `sent` requests: it keeps `limit` of them, no more.
+std::string wrongLog(const zept::server::ContentServer& server, size_t limit, size_t sent) {
+  const std::vector<zept::server::RecordedRequest> log = server.requests();
+  const size_t kept = std::min(limit, sent);
+  if (log.size() != kept)
+    return "the request log keeps " + std::to_string(log.size()) + " requests after " +
+           std::to_string(sent) + " where its limit is " + std::to_string(limit);
+  return {};
+}
+
 // What is wrong with the bodies the replies had: each path's must all be its expected one.
 std::string wrongBodies(const Bodies& bodies) {
   for (const auto& [path, expected] : expectedBodies()) {
@@ -108,12 +126,26 @@ std::string wrongBodies(const Bodies& bodies) {
   return {};
 }
 
+// The request log's limit: the server's own in a full run, one the warm-up passes in the short
+// mode.
+size_t logLimit() {
+  return zeptbench::shortMode() ? 200 : zept::server::ContentServer::Options{}.requestLogLimit;
+}
+
+// Its memory's growth over the second half, in MB, beyond which the short mode's run is wrong:
+// above the stacks of connection threads begun then (up to some 0.8 MB), far below what a log
+// that keeps every request takes.
+constexpr double kShortSecondHalfMB = 1.5;
+
 void BM_ServeRequests(benchmark::State& state) {
   const size_t total = size_t(state.range(0));
   size_t answered = 0;
   Bodies bodies;
+  std::string wrong;
   for (auto _ : state) {
-    zept::server::ContentServer server;
+    zept::server::ContentServer::Options options;
+    options.requestLogLimit = logLimit();
+    zept::server::ContentServer server(options);
     const double threadsBefore = double(threadCount());
     int port = server.start();
     sendRequests(port, 1000, 16, bodies);
@@ -134,10 +166,18 @@ void BM_ServeRequests(benchmark::State& state) {
     state.counters["server_threads_end"] = double(threadCount()) - threadsBefore;
     state.counters["requests_per_s"] =
         benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    wrong = wrongLog(server, options.requestLogLimit, 1000 + total);
+    // The full run holds this as its aim, over many more requests.
+    if (wrong.empty() && zeptbench::shortMode() &&
+        state.counters["rss_second_half_MB"] > kShortSecondHalfMB)
+      wrong = "the server's memory grew by " +
+              zeptbench::shownNumber(state.counters["rss_second_half_MB"], 3) +
+              " MB over the second half of the requests, past its log's limit";
     server.stop();
   }
   if (answered != total) state.SkipWithError("not every request was answered with 200");
-  zeptbench::failOnWrongResult(state, wrongBodies(bodies));
+  if (!zeptbench::failOnWrongResult(state, wrong))
+    zeptbench::failOnWrongResult(state, wrongBodies(bodies));
 }
 const zeptbench::Aims kServerAims{
     {"BM_ServeRequests", "rss_second_half_MB", zeptbench::atMost(1)},
@@ -145,7 +185,7 @@ const zeptbench::Aims kServerAims{
 };
 
 BENCHMARK(BM_ServeRequests)
-    ->Arg(zeptbench::shortMode() ? 2000 : 100000)
+    ->Arg(zeptbench::shortMode() ? 12000 : 100000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformSignIn.h"
 #include "server/PlatformServer.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
@@ -79,26 +80,18 @@ void writeState(const std::filesystem::path& home, int accounts) {
   std::ofstream(home / "state.json") << state.dump();
 }
 
-zept::server::PlatformServer::Options secureOptions() {
-  auto files = testsupport::TestCertificateAuthority::issueServerCertificate({"api.ziza.example"});
-  zept::server::PlatformServer::Options options;
-  options.certificateFile = files.certificatePath;
-  options.keyFile = files.keyPath;
-  return options;
-}
-
-// The demo reader's account, which the benchmark's tokens are issued to.
-constexpr int64_t kReader = 3100000001;
+using zeptbench::kPlatformReader;
+using zeptbench::securePlatformOptions;
 
 // What is wrong with what a platform started again on the home knows: each of the tokens
 // issued is the reader's, and each of the kept state's `accounts` accounts has its token.
 std::string wrongKeptTokens(const std::filesystem::path& home, int accounts,
                             const std::vector<std::string>& issued) {
-  auto options = secureOptions();
+  auto options = securePlatformOptions();
   options.homeDir = home;
   zept::server::PlatformServer again(options);
   for (size_t i = 0; i < issued.size(); ++i)
-    if (!again.tokenBelongsTo(kReader, issued[i]))
+    if (!again.tokenBelongsTo(kPlatformReader, issued[i]))
       return "token " + std::to_string(i) + " of " + std::to_string(issued.size()) +
              " is not the reader's after a start again";
   for (int i = 0; i < accounts; ++i)
@@ -113,10 +106,10 @@ void BM_PlatformChange(benchmark::State& state) {
   std::vector<std::string> issued;
   issued.reserve(size_t(state.max_iterations));
   {
-    auto options = secureOptions();
+    auto options = securePlatformOptions();
     options.homeDir = home.path;
     zept::server::PlatformServer server(options);
-    for (auto _ : state) issued.push_back(server.issueToken(kReader));
+    for (auto _ : state) issued.push_back(server.issueToken(kPlatformReader));
   }
   state.counters["accounts"] = double(state.range(0));
   zeptbench::failOnWrongResult(state, wrongKeptTokens(home.path, int(state.range(0)), issued));
@@ -131,28 +124,10 @@ BENCHMARK(BM_PlatformChange)
 // token it was given goes to `tokens`.
 double signInMilliseconds(int port, std::vector<std::string>& tokens) {
   const auto start = Clock::now();
-  httplib::SSLClient client("127.0.0.1", port);
-  client.set_ca_cert_path(
-      testsupport::TestCertificateAuthority::shared().caCertificatePath.c_str());
-  client.enable_server_certificate_verification(true);
-  auto form = client.Post("/oauth2/authorize",
-                          httplib::Params{{"client_id", "2718093456"},
-                                          {"redirect_uri", "http://www.zept.example/callback.aspx"},
-                                          {"userId", "reader@zept.example"},
-                                          {"passwd", "reader-pass"}});
-  if (!form || form->status != 302) return -1;
-  const std::string location = form->get_header_value("Location");
-  auto token = client.Post(
-      "/oauth2/access_token?client_id=2718093456&client_secret=5e1f0a9c3b7d2468ace013579bdf2468"
-      "&grant_type=authorization_code&redirect_uri=http%3A%2F%2Fwww.zept.example%2Fcallback.aspx"
-      "&code=" +
-          location.substr(location.find("code=") + 5),
-      "", "text/plain");
-  if (!token || token->status != 200) return -1;
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  const auto reply = nlohmann::json::parse(token->body, nullptr, false);
-  tokens.push_back(reply.is_object() ? reply.value("access_token", "") : "");
-  return ms;
+  std::string token = zeptbench::readerSignIn(port);
+  if (token.empty()) return -1;
+  tokens.push_back(std::move(token));
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double medianSignIn(int port, int count, std::vector<std::string>& tokens) {
@@ -175,7 +150,7 @@ std::string wrongAfterFlood(const std::filesystem::path& home, int accounts,
                             const std::vector<std::string>& tokens,
                             std::vector<std::string> registered) {
   if (auto wrong = wrongKeptTokens(home, accounts, tokens); !wrong.empty()) return wrong;
-  auto options = secureOptions();
+  auto options = securePlatformOptions();
   options.homeDir = home;
   zept::server::PlatformServer again(options);
   std::vector<std::string> flooded;
@@ -193,7 +168,7 @@ void BM_SignInDuringRegistrationFlood(benchmark::State& state) {
   for (auto _ : state) {
     BenchHome home;
     writeState(home.path, int(state.range(0)));
-    auto options = secureOptions();
+    auto options = securePlatformOptions();
     options.homeDir = home.path;
     zept::server::PlatformServer server(options);
     const int port = server.start(), site = server.startSite();

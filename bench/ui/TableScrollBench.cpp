@@ -6,7 +6,9 @@
 //   large_vs_small = a step of the 10,000-row table / a step of the 100-row table
 //                    (aim: at most 1.2: the cost follows the rows on screen)
 // After the timing each table must show exactly the rows its last offset reaches, each cell at
-// the top the rows' heights add up to and with its own row's texts (support/ShownRows.h).
+// the top the rows' heights add up to and with its own row's texts (support/ShownRows.h).  The
+// short mode's two steps go 1,250 points each, so that every cell it checks went off the screen
+// and was handed to another row (7 points twice would reuse none).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,8 +92,9 @@ void BM_TableScrollStep(benchmark::State& state) {
   double largeUs = 0, smallUs = 0;
   size_t steps = 0;
   CGFloat y = 0;
+  const CGFloat stride = zeptbench::shortMode() ? 1250 : 7;
   for (auto _ : state) {
-    y = y + 7 > 2500 ? 0 : y + 7;
+    y = y + stride > 2500 ? 0 : y + stride;
     // Alternate who goes first, so neither gains from the other's warm caches.
     for (int turn = 0; turn < 2; ++turn) {
       bool largeNow = (turn == 0) == (steps % 2 == 0);

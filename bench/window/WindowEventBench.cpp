@@ -22,17 +22,22 @@
 //                              frame (every 20th in a full run; untimed, its CPU and the
 //                              lateness it caused taken off) and at the end the window must show
 //                              exactly what the screen composed from scratch at the window's
-//                              density shows (else the run is an error)
+//                              density shows, and the list the rows its records and its row
+//                              heights call for at its offset, each with its record's text
+//                              and author (bench/app/ChannelRows.h; else the run is an error)
 //
 // The aims are held in a full run (support/Aims.h).
 //
 //   xvfb-run -s '-screen 0 1024x1100x24' build/default/bench/window/window_bench
 //
 // Its instructions, apart from the machine's load (the dump named "scrolling", of every
-// thread, over 120 frames an iteration: 240 in the short mode's two):
-//   ZEPT_BENCH_SHORT=1 xvfb-run -a -s '-screen 0 1024x1100x24' valgrind --tool=callgrind
-//     --callgrind-out-file=cg.%p build/default/bench/window/window_bench
+// thread, over 120 frames an iteration: 240 in the short mode's two; its `summary:` / 240):
+//   ZEPT_BENCH_SHORT=1 TZ=Asia/Shanghai LC_ALL=C xvfb-run -a -s '-screen 0 1024x1100x24'
+//     valgrind --tool=callgrind --callgrind-out-file=cg.%p build/default/bench/window/window_bench
 //     --benchmark_filter=ChannelListScrolling/window_scale:1
+// 0.96 M a frame at scale 1 and 1.41 M at scale 2 (aim 1.5 M; December 2026).  The main
+// thread's alone (--separate-threads=yes, the file ending in .2-01) is within half a percent of
+// it: the other threads do next to nothing while the list scrolls.
 //
 // The X headers come last: their macros clash with the platform's names.
 #include <benchmark/benchmark.h>
@@ -55,6 +60,7 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITouch.h"
 #include "UIKit/UIWindow.h"
+#include "app/ChannelRows.h"
 #include "app/RunningApp.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
@@ -270,9 +276,12 @@ void ChannelListScrolling(benchmark::State& state) {
   double cpu = 0, wall = 0, furthest = 0;
   int sent = 0;
   // Under callgrind the scrolling is a dump of its own, named "scrolling": every thread's
-  // instructions while the wheel turned.
+  // instructions while the wheel turned.  It begins with a dump, not with zeroed counters: a
+  // dump settles what the other threads ran before (zeroing leaves it to the next dump, which
+  // took some 53 M instructions of the start's picture decoding and the local server's
+  // connection as the scrolling's, 0.22 M a frame of the short mode's 240).
   const bool counting = RUNNING_ON_VALGRIND;
-  if (counting) CALLGRIND_ZERO_STATS;
+  if (counting) CALLGRIND_DUMP_STATS_AT("before scrolling");
   std::string wrongFrame;  // the first frame that did not show what the screen shows
   const int checkedEvery = zeptbench::shortMode() ? 1 : 20;
   for (auto _ : state) {
@@ -293,13 +302,17 @@ void ChannelListScrolling(benchmark::State& state) {
       // list's pixels included, while they are still on the way.  Every frame in the short
       // mode; in a full run every 20th, as composing a whole screen leaves the next frame's
       // memory colder, which would sway the figures.
+      // And the list shows the rows its records and heights call for at its offset: a
+      // fresh composition shares a fault of the list's own layout.
       zeptbench::untimed([&] {
         if (!wrongFrame.empty() || sent % checkedEvery != 0) return;
+        const std::string notch = " after wheel notch " + std::to_string(sent + 1);
         if (const int differing = pixelsNotAsTheScreen(*window); differing != 0)
-          wrongFrame = "the window does not show the screen's frame after wheel notch " +
-                       std::to_string(sent + 1) + " (the list at " +
+          wrongFrame = "the window does not show the screen's frame" + notch + " (the list at " +
                        zeptbench::shownNumber(list->contentOffset().y) +
                        " points): " + std::to_string(differing) + " pixels";
+        else if (std::string rows = zeptbench::wrongChannelRows(*screen); !rows.empty())
+          wrongFrame = rows + notch;
       });
       std::this_thread::sleep_until(due);
     }
@@ -314,6 +327,7 @@ void ChannelListScrolling(benchmark::State& state) {
   // What was timed drew what a reader should see: the moved pixels are the fresh frame's.
   MainLoop::pump();
   const int differing = pixelsNotAsTheScreen(*window);
+  const std::string rowsAtTheEnd = zeptbench::wrongChannelRows(*screen);
   window.reset();
   running.back();
   if (furthest <= 0)
@@ -323,6 +337,7 @@ void ChannelListScrolling(benchmark::State& state) {
     return (void)zeptbench::failOnWrongResult(
         state,
         "the window does not show the screen's frame: " + std::to_string(differing) + " pixels");
+  if (zeptbench::failOnWrongResult(state, rowsAtTheEnd)) return;
   std::sort(frames.begin(), frames.end());
   state.counters["cpu_per_second"] = cpu / wall;
   state.counters["frame_ms_p90"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];

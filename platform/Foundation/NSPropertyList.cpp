@@ -27,19 +27,6 @@ NSErrorPtr plistError(long code, std::string text) {
   return NSError::withDescription(NSCocoaErrorDomain, code, std::move(text));
 }
 
-// A keyed archive's reference, {"CF$UID": n}: the binary format has a kind of object of its own
-// for it, which the platform's archives use and its unarchiver expects.
-std::optional<uint64_t> keyedArchiveUID(const Value& v) {
-  const ValueDictionary& d = v.dictionary();
-  if (!d || d->count() != 1) return std::nullopt;
-  const Value& n = d->objectRefForKey(kPropertyListUIDKey);
-  if (n.kind() != Value::Kind::Int && n.kind() != Value::Kind::UInt) return std::nullopt;
-  if (n.kind() == Value::Kind::Int && n.longLongValue() < 0) return std::nullopt;
-  unsigned long long u = n.unsignedLongLongValue();
-  if (u > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  return uint64_t(u);
-}
-
 // Builds the libplist tree; on failure returns null and sets why.  `depth` counts the
 // containers around the value.
 plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
@@ -64,38 +51,14 @@ plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
     case Value::Kind::Double:
       return plist_new_real(v.doubleValue());
     case Value::Kind::String:
-      // Neither format as written here can carry a NUL inside a string, and the binary one
-      // would store text that is not UTF-8 as an empty string.
-      if (v.string().find('\0') != std::string::npos) {
-        why = "a string holding a NUL character is not supported";
-        return nullptr;
-      }
-      if (!isValidUTF8(v.string())) {
-        why = "a string that is not UTF-8 text is not supported";
-        return nullptr;
-      }
+      if (!propertyListTextWritable(v.string(), why)) return nullptr;
       return plist_new_string(v.string().data());
     case Value::Kind::Data:
       return plist_new_data(v.bytes().data(), v.bytes().size());
     case Value::Kind::Date: {
-      double since2001 = v.dateSeconds() - NSTimeIntervalSince1970;
-      double whole = std::floor(since2001);
-      if (!std::isfinite(since2001) || whole < double(std::numeric_limits<int32_t>::min()) ||
-          whole > double(std::numeric_limits<int32_t>::max())) {
-        why = "date " + v.description() + " is beyond the property-list date range";
-        return nullptr;
-      }
-      int32_t usec = int32_t(std::lround((since2001 - whole) * 1e6));
-      int32_t sec = int32_t(whole);
-      if (usec >= 1000000) {
-        if (sec == std::numeric_limits<int32_t>::max()) {
-          usec = 999999;
-        } else {
-          ++sec;
-          usec -= 1000000;
-        }
-      }
-      return plist_new_date(sec, usec);
+      std::optional<PropertyListDateParts> date = propertyListDateParts(v, why);
+      if (!date) return nullptr;
+      return plist_new_date(date->sec, date->usec);
     }
     case Value::Kind::Array: {
       plist_t a = plist_new_array();
@@ -115,8 +78,7 @@ plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
       bool ok = true;
       v.dictionary()->enumerate([&](const std::string& key, const Value& item) {
         if (!ok) return;
-        if (key.find('\0') != std::string::npos || !isValidUTF8(key)) {
-          why = "a key that is not UTF-8 text without NUL is not supported";
+        if (!propertyListKeyWritable(key, why)) {
           ok = false;
           return;
         }
@@ -148,6 +110,60 @@ plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
 
 }  // namespace
 
+std::optional<uint64_t> keyedArchiveUID(const Value& v) {
+  const ValueDictionary& d = v.dictionary();
+  if (!d || d->count() != 1) return std::nullopt;
+  const Value& n = d->objectRefForKey(kPropertyListUIDKey);
+  if (n.kind() != Value::Kind::Int && n.kind() != Value::Kind::UInt) return std::nullopt;
+  if (n.kind() == Value::Kind::Int && n.longLongValue() < 0) return std::nullopt;
+  unsigned long long u = n.unsignedLongLongValue();
+  if (u > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return uint64_t(u);
+}
+
+bool propertyListTextWritable(std::string_view text, std::string& why) {
+  // Neither format as written here can carry a NUL inside a string, and the binary one would
+  // store text that is not UTF-8 as an empty string.
+  if (text.find('\0') != std::string_view::npos) {
+    why = "a string holding a NUL character is not supported";
+    return false;
+  }
+  if (!isValidUTF8(text)) {
+    why = "a string that is not UTF-8 text is not supported";
+    return false;
+  }
+  return true;
+}
+
+bool propertyListKeyWritable(std::string_view key, std::string& why) {
+  if (key.find('\0') != std::string_view::npos || !isValidUTF8(key)) {
+    why = "a key that is not UTF-8 text without NUL is not supported";
+    return false;
+  }
+  return true;
+}
+
+std::optional<PropertyListDateParts> propertyListDateParts(const Value& date, std::string& why) {
+  double since2001 = date.dateSeconds() - NSTimeIntervalSince1970;
+  double whole = std::floor(since2001);
+  if (!std::isfinite(since2001) || whole < double(std::numeric_limits<int32_t>::min()) ||
+      whole > double(std::numeric_limits<int32_t>::max())) {
+    why = "date " + date.description() + " is beyond the property-list date range";
+    return std::nullopt;
+  }
+  int32_t usec = int32_t(std::lround((since2001 - whole) * 1e6));
+  int32_t sec = int32_t(whole);
+  if (usec >= 1000000) {
+    if (sec == std::numeric_limits<int32_t>::max()) {
+      usec = 999999;
+    } else {
+      ++sec;
+      usec -= 1000000;
+    }
+  }
+  return PropertyListDateParts{sec, usec};
+}
+
 bool NSPropertyListSerialization::propertyList(const Value& plist) {
   std::string why;
   PlistPtr p(toPlist(plist, why));
@@ -157,31 +173,29 @@ bool NSPropertyListSerialization::propertyList(const Value& plist) {
 std::optional<std::string> NSPropertyListSerialization::dataWithPropertyList(
     const Value& plist, NSPropertyListFormat format, NSErrorPtr* error) {
   std::string why;
-  PlistPtr root(toPlist(plist, why));
-  if (!root) {
+  auto invalid = [&]() -> std::optional<std::string> {
     if (error)
       *error =
           plistError(NSPropertyListWriteInvalidError, "Property list invalid for format: " + why);
     return std::nullopt;
+  };
+  if (format == NSPropertyListFormat::Binary) {
+    std::optional<std::string> bytes = writeBinaryPropertyList(plist, why);
+    if (!bytes) return invalid();
+    return bytes;
   }
+  PlistPtr root(toPlist(plist, why));
+  if (!root) return invalid();
   char* out = nullptr;
   uint32_t len = 0;
-  if (format == NSPropertyListFormat::XML) {
-    plist_to_xml(root.get(), &out, &len);
-  } else {
-    plist_to_bin(root.get(), &out, &len);
-  }
+  plist_to_xml(root.get(), &out, &len);
   if (!out) {
     if (error)
       *error = plistError(NSPropertyListWriteInvalidError, "Property list could not be encoded");
     return std::nullopt;
   }
   std::string bytes(out, len);
-  if (format == NSPropertyListFormat::XML) {
-    plist_to_xml_free(out);
-  } else {
-    plist_to_bin_free(out);
-  }
+  plist_to_xml_free(out);
   return bytes;
 }
 

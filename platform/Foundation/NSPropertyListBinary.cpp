@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/NSDate.h"
@@ -309,10 +311,309 @@ class BinaryPropertyListReader {
   std::vector<Entry> objects_;
 };
 
+// Writes the binary format in two passes: the walk numbers the objects (each text, key and
+// scalar once, by value), the second writes them with the references and offsets sized to fit.
+class BinaryPropertyListWriter {
+ public:
+  std::optional<std::string> write(const Value& plist, std::string& why) {
+    if (!add(plist, 0, why)) return std::nullopt;
+    return bytes();
+  }
+
+ private:
+  enum class Kind : uint8_t { Bool, Int, Real, Date, UID, Text, Key, Data, Array, Dictionary };
+
+  struct Object {
+    Kind kind;
+    uint64_t bits = 0;      // a scalar's value; a real's or date's as its bits
+    std::string_view text;  // a text's, key's or data's bytes
+    size_t refs = 0;        // a container's first reference in refs_ (a dictionary's keys first)
+    size_t count = 0;       // a container's entries
+  };
+
+  static uint64_t bitsOf(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+  }
+
+  // The index of the object of this kind and value, numbered anew, or of an equal one met
+  // before: found in an open-addressing table of the objects' indexes (doubled when half full),
+  // in time that does not grow with their number.
+  uint64_t shared(Kind kind, uint64_t bits, std::string_view text = {}) {
+    if (slots_.size() < 2 * (used_ + 1)) grow();
+    const uint64_t hash =
+        std::hash<std::string_view>()(text) ^ (bits + uint64_t(kind)) * 0x9E3779B97F4A7C15ull;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.index == 0) {
+        slot = {hash, objects_.size() + 1};
+        ++used_;
+        objects_.push_back({kind, bits, text});
+        textBytes_ += text.size();
+        return objects_.size() - 1;
+      }
+      if (slot.hash == hash) {
+        const Object& o = objects_[slot.index - 1];
+        if (o.kind == kind && o.bits == bits && o.text == text) return slot.index - 1;
+      }
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.index == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].index != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::optional<uint64_t> add(const Value& v, size_t depth, std::string& why) {
+    if ((v.isArray() || v.isDictionary()) && depth >= kPropertyListMaxDepth) {
+      why = "containers nested deeper than " + std::to_string(kPropertyListMaxDepth);
+      return std::nullopt;
+    }
+    switch (v.kind()) {
+      case Value::Kind::Bool:
+        return shared(Kind::Bool, v.boolValue() ? 1 : 0);
+      case Value::Kind::Char:
+      case Value::Kind::Int:
+        return shared(Kind::Int, uint64_t(v.longLongValue()));
+      case Value::Kind::UInt: {
+        unsigned long long u = v.unsignedLongLongValue();
+        if (u > uint64_t(std::numeric_limits<int64_t>::max())) {
+          why = "unsigned integer " + std::to_string(u) + " is beyond the property-list range";
+          return std::nullopt;
+        }
+        return shared(Kind::Int, u);
+      }
+      case Value::Kind::Double:
+        return shared(Kind::Real, bitsOf(v.doubleValue()));
+      case Value::Kind::String:
+        if (!propertyListTextWritable(v.string(), why)) return std::nullopt;
+        return shared(Kind::Text, 0, v.string());
+      case Value::Kind::Data: {
+        const uint64_t index = objects_.size();
+        objects_.push_back({Kind::Data, 0, v.bytes()});
+        textBytes_ += v.bytes().size();
+        return index;
+      }
+      case Value::Kind::Date: {
+        std::optional<PropertyListDateParts> date = propertyListDateParts(v, why);
+        if (!date) return std::nullopt;
+        return shared(Kind::Date, bitsOf(double(date->sec) + double(date->usec) / 1000000));
+      }
+      case Value::Kind::Array: {
+        const uint64_t index = objects_.size();
+        objects_.push_back({Kind::Array});
+        // The children's references gather on a stack that the containers inside them use
+        // above them, and move to refs_ once all are known.
+        const size_t first = pending_.size();
+        for (const Value& item : *v.array()) {
+          std::optional<uint64_t> child = add(item, depth + 1, why);
+          if (!child) return std::nullopt;
+          pending_.push_back(*child);
+        }
+        objects_[index].refs = refs_.size();
+        objects_[index].count = pending_.size() - first;
+        refs_.insert(refs_.end(), pending_.begin() + first, pending_.end());
+        pending_.resize(first);
+        return index;
+      }
+      case Value::Kind::Dictionary: {
+        if (std::optional<uint64_t> uid = keyedArchiveUID(v)) return shared(Kind::UID, *uid);
+        const uint64_t index = objects_.size();
+        objects_.push_back({Kind::Dictionary});
+        const size_t first = pending_.size();  // key and value, entry by entry
+        bool ok = true;
+        v.dictionary()->enumerate([&](const std::string& key, const Value& item) {
+          if (!ok) return;
+          if (!propertyListKeyWritable(key, why)) {
+            ok = false;
+            return;
+          }
+          const uint64_t k = shared(Kind::Key, 0, key);
+          std::optional<uint64_t> child = add(item, depth + 1, why);
+          if (!child) {
+            ok = false;
+            return;
+          }
+          pending_.push_back(k);
+          pending_.push_back(*child);
+        });
+        if (!ok) return std::nullopt;
+        const size_t entries = (pending_.size() - first) / 2;
+        objects_[index].refs = refs_.size();
+        objects_[index].count = entries;
+        for (size_t i = 0; i < entries; ++i) refs_.push_back(pending_[first + 2 * i]);
+        for (size_t i = 0; i < entries; ++i) refs_.push_back(pending_[first + 2 * i + 1]);
+        pending_.resize(first);
+        return index;
+      }
+      case Value::Kind::Nil:
+        why = "nil is not a property-list value";
+        return std::nullopt;
+      case Value::Kind::Null:
+        why = "NSNull is not a property-list value";
+        return std::nullopt;
+      case Value::Kind::Object:
+        why = "an object is not a property-list value";
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // The bytes a number needs: 1, 2, 3, 4 or 8.
+  static unsigned neededBytes(uint64_t v) {
+    if (v < (uint64_t(1) << 8)) return 1;
+    if (v < (uint64_t(1) << 16)) return 2;
+    if (v < (uint64_t(1) << 24)) return 3;
+    if (v < (uint64_t(1) << 32)) return 4;
+    return 8;
+  }
+
+  void bigEndian(uint64_t v, unsigned bytes) {
+    char b[8];
+    for (unsigned i = 0; i < bytes; ++i) b[i] = char(v >> (8 * (bytes - 1 - i)));
+    out_.append(b, bytes);
+  }
+
+  // An integer object; three bytes are written as four.
+  void integer(uint64_t v) {
+    unsigned bytes = neededBytes(v);
+    if (bytes == 3) bytes = 4;
+    out_.push_back(char(0x10 | (bytes == 1 ? 0 : bytes == 2 ? 1 : bytes == 4 ? 2 : 3)));
+    bigEndian(v, bytes);
+  }
+
+  // A marker with a count in its low bits, or after it as an integer object from 15 on.
+  void marker(unsigned type, uint64_t count) {
+    out_.push_back(char(type << 4 | (count < 15 ? count : 0xF)));
+    if (count >= 15) integer(count);
+  }
+
+  void writeText(std::string_view t) {
+    const bool ascii =
+        std::all_of(t.begin(), t.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (ascii) {
+      marker(0x5, t.size());
+      out_.append(t);
+      return;
+    }
+    std::u16string units;
+    units.reserve(t.size());
+    for (size_t i = 0; i < t.size();) {
+      const unsigned char c = t[i];
+      const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+      for (size_t k = 1; k < n; ++k) cp = cp << 6 | (t[i + k] & 0x3F);
+      i += n;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        units.push_back(char16_t(0xD800 + (cp >> 10)));
+        units.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+      } else {
+        units.push_back(char16_t(cp));
+      }
+    }
+    marker(0x6, units.size());
+    for (char16_t u : units) bigEndian(u, 2);
+  }
+
+  std::string bytes() {
+    const unsigned refSize = neededBytes(objects_.size());
+    out_ = "bplist00";
+    out_.reserve(textBytes_ + objects_.size() * 24 + refs_.size() * refSize + 64);
+    std::vector<uint64_t> offsets;
+    offsets.reserve(objects_.size());
+    for (const Object& o : objects_) {
+      offsets.push_back(out_.size());
+      switch (o.kind) {
+        case Kind::Bool:
+          out_.push_back(o.bits ? '\x09' : '\x08');
+          break;
+        case Kind::Int:
+          integer(o.bits);
+          break;
+        case Kind::Real: {
+          double d;
+          std::memcpy(&d, &o.bits, sizeof d);
+          const float f = float(d);
+          if (double(f) == d) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            out_.push_back('\x22');
+            bigEndian(bits, 4);
+          } else {
+            out_.push_back('\x23');
+            bigEndian(o.bits, 8);
+          }
+          break;
+        }
+        case Kind::Date:
+          out_.push_back('\x33');
+          bigEndian(o.bits, 8);
+          break;
+        case Kind::UID: {
+          unsigned bytes = neededBytes(o.bits);
+          if (bytes == 3) bytes = 4;
+          out_.push_back(char(0x80 | (bytes - 1)));
+          bigEndian(o.bits, bytes);
+          break;
+        }
+        case Kind::Text:
+        case Kind::Key:
+          writeText(o.text);
+          break;
+        case Kind::Data:
+          marker(0x4, o.text.size());
+          out_.append(o.text);
+          break;
+        case Kind::Array:
+        case Kind::Dictionary: {
+          marker(o.kind == Kind::Array ? 0xA : 0xD, o.count);
+          const size_t refs = o.kind == Kind::Array ? o.count : 2 * o.count;
+          for (size_t i = 0; i < refs; ++i) bigEndian(refs_[o.refs + i], refSize);
+          break;
+        }
+      }
+    }
+    const uint64_t table = out_.size();
+    const unsigned offsetSize = neededBytes(table);
+    for (uint64_t offset : offsets) bigEndian(offset, offsetSize);
+    out_.append(6, '\0');
+    out_.push_back(char(offsetSize));
+    out_.push_back(char(refSize));
+    bigEndian(objects_.size(), 8);
+    bigEndian(0, 8);  // the top is the first object
+    bigEndian(table, 8);
+    return std::move(out_);
+  }
+
+  std::vector<Object> objects_;
+  std::vector<uint64_t> refs_, pending_;
+  struct Slot {
+    uint64_t hash = 0;
+    uint64_t index = 0;  // the object's index and 1; 0 for a free slot
+  };
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  size_t textBytes_ = 0;  // of the texts, keys and data, for the output's first guess
+  std::string out_;
+};
+
 }  // namespace
 
 Value readBinaryPropertyList(std::string_view data) {
   return BinaryPropertyListReader(data).read();
+}
+
+std::optional<std::string> writeBinaryPropertyList(const Value& plist, std::string& why) {
+  return BinaryPropertyListWriter().write(plist, why);
 }
 
 Value propertyListDate(double since2001) {

@@ -1,7 +1,8 @@
 // Internal to the property lists: the readers of the two formats, our own, each in time and
-// memory linear in the data's size whatever its bytes.  (The property-list library writes;
-// its readers cost time quadratic in some files' size, abort on a string holding NUL and
-// recurse once per level of nesting.)
+// memory linear in the data's size whatever its bytes, and the binary writer, our own too, in
+// time linear in the list's size.  (The property-list library writes XML; its readers cost
+// time quadratic in some files' size, abort on a string holding NUL and recurse once per level
+// of nesting, and its binary writer costs time quadratic in the number of objects.)
 //
 // What both readers keep to:
 // - Containers nest kPropertyListMaxDepth deep at most; a string or key holding NUL or that is
@@ -27,6 +28,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "Foundation/Value.h"
@@ -45,3 +49,24 @@ Value readXMLPropertyList(std::string_view data);
 // in 32 bits (1933 to 2069) reads as the range's nearest end, so that every date read can be
 // written back; nil for a time that is not a number.
 Value propertyListDate(double since2001);
+
+// The binary format's bytes of a property list, as the library wrote them for the files kept
+// before: objects in the order a walk from the top first meets them, equal texts, keys and
+// scalars written once (a key and a text value apart), data and containers each its own;
+// integers, counts and UIDs in 1, 2, 4 or 8 bytes, a real in 4 when a float holds it exactly;
+// text of ASCII alone as such, other text as UTF-16; references and offsets in the fewest
+// bytes that hold them.  Nullopt and `why` for a value that is not a property list.
+std::optional<std::string> writeBinaryPropertyList(const Value& plist, std::string& why);
+
+// What the two writers share.
+struct PropertyListDateParts {
+  int32_t sec, usec;  // after 2001-01-01
+};
+// A date as whole seconds and microseconds since 2001; nullopt (and why) beyond 32 bits of them.
+std::optional<PropertyListDateParts> propertyListDateParts(const Value& date, std::string& why);
+// The index of a keyed archive's reference, {"CF$UID": n} with n from 0 to 2^32 - 1, which the
+// binary format writes as a UID.
+std::optional<uint64_t> keyedArchiveUID(const Value& v);
+// Whether a text or a key can be written: UTF-8 without NUL (else false and why).
+bool propertyListTextWritable(std::string_view text, std::string& why);
+bool propertyListKeyWritable(std::string_view key, std::string& why);

@@ -107,7 +107,12 @@ void LumiPeer::receive(const std::string& url) {
   got.appId = appId;
   auto data = board("lumi_data");
   Value all = decode(data->dataForPasteboardType(kContent));
-  if (all.isDictionary()) got.message = all[appId];
+  if (all.isDictionary()) {
+    got.message = all[appId];
+    all.dictionary()->enumerate([&](const std::string& id, const Value&) {
+      if (id != appId) got.others.push_back(id);
+    });
+  }
   data->setData("", kContent);
   auto file = board("lumi_file");
   got.fileData = file->dataForPasteboardType(kContent).value_or("");

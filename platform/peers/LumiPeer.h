@@ -25,6 +25,8 @@ class LumiPeer {
     std::string appId;
     // The entry as read; nil when "lumi_data" held none for the id.
     Value message;
+    // The ids of the other applications' entries "lumi_data" held beside it.
+    std::vector<std::string> others;
     std::string fileData;
     // What breaks the wire format ("thumbData too large", ...); empty when nothing does.
     std::vector<std::string> faults;

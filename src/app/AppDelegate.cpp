@@ -24,6 +24,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
+#include "app/StoredDataUpgrade.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NSObject+UIViewBusy.h"
@@ -242,6 +243,7 @@ void AppDelegate::initEngine() {
   NSConfig::engine();
   // The server clients reach the bound platform account through the dispatcher's client.
   ClientPlatformAccount::setCurrent(NSWeiBoNet::getNetEngine()->weiboEngine());
+  StoredDataUpgrade::run();
   UIBkImageView::defaultSet();
   // Friend groups parsed together are cached where each group's own request caches it.
   ZizaJsonStatusParser::setRequestLocalPath([](RequestType type, const Value& param) {
@@ -257,10 +259,9 @@ void AppDelegate::initEngine() {
 
 void AppDelegate::forgetPlatformAccount() {
   auto account = ClientPlatformAccount::current();
-  const std::string user = account ? account->userID() : std::string();
   if (account) account->logOut();
   UIFilePath::removeFileType(1);
-  NSWeiBoNet::getNetEngine()->forgetAccountData(user);
+  NSWeiBoNet::getNetEngine()->forgetAccountData();
   if (account) account->deleteAccountDataInKeychain();
 }
 
@@ -673,9 +674,10 @@ void AppDelegate::openChannelDelay() {
   channelData_.reset();
 }
 
-void AppDelegate::openURL(const Value& link) {
+void AppDelegate::openURL(const Value&) {
   removeMessageView();
-  std::string url = link.isString() ? std::string(link.string()) : std::string();
+  // The sender is the message's button; the link it stands for was kept as the pop-up was built.
+  const std::string url = messageURL_;
   if (!url.starts_with("http://") || !navigationController_) return;
   auto page = std::make_shared<ModalWebViewController>();
   navigationController_->presentModalViewController(page, true);

@@ -123,8 +123,9 @@ class AppDelegate : public UIResponder,
   void applicationShowMsg(const Value& userInfo);
   void openChannel(const Value& sender = {});
   void openChannelDelay();
-  // A web address opens in the modal web page screen; other links are ignored.
-  void openURL(const Value& link);
+  // The server message's button (the sender) for its link, `messageURL`: a web address opens in
+  // the modal web page screen; other links are ignored.
+  void openURL(const Value& sender = {});
   void openURLDelay();
 
   // ---- update poll, server message, launch counter and start-up advert

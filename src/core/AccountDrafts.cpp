@@ -22,12 +22,12 @@ constexpr std::initializer_list<std::string_view> kSections = {kDefaultsSection,
                                                                kCacheSection, kCommentsSection};
 
 constexpr std::initializer_list<std::string_view> kDefaultsDrafts = {
-    kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextKeyUserFeedBack};
+    kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextSentTimeKey,
+    kWriteTextKeyUserFeedBack};
 
-// The account's entry as a mutable dictionary of mutable sections, one per kind.
-ValueDictionary entryOf(const std::string& account) {
+// An entry as stored: a mutable dictionary of mutable sections, one per kind.
+ValueDictionary entryFrom(const Value& stored) {
   auto entry = makeDictionary();
-  Value stored = NSConfig::readCacheValueWithKey(account, kAccountDraftsStoreName);
   for (std::string_view name : kSections) {
     auto section = makeDictionary();
     if (auto kept = stored[std::string(name)].dictionary())
@@ -37,6 +37,10 @@ ValueDictionary entryOf(const std::string& account) {
   return entry;
 }
 
+ValueDictionary entryOf(const std::string& account) {
+  return entryFrom(NSConfig::readCacheValueWithKey(account, kAccountDraftsStoreName));
+}
+
 bool emptyEntry(const ValueDictionary& entry) {
   for (std::string_view name : kSections)
     if (auto section = entry->objectForKey(name).dictionary(); section && section->count() > 0)
@@ -44,13 +48,43 @@ bool emptyEntry(const ValueDictionary& entry) {
   return true;
 }
 
+// The comment draft an earlier version put away with the app's three keys goes under its post,
+// unless the entry keeps one for that post already; a text with no post could never be opened
+// again.  True when the entry changed.
+bool commentDraftUnderItsPost(const ValueDictionary& entry) {
+  auto legacy = entry->objectForKey(kConfigSection).dictionary();
+  if (!legacy || legacy->count() == 0) return false;
+  const std::string post = textOf(legacy->objectForKey(kMsgWeiboIdKey));
+  auto comments = entry->objectForKey(kCommentsSection).dictionary();
+  if (!post.empty() && comments->objectForKey(post).isNil()) {
+    auto draft = makeDictionary();
+    draft->setObject(legacy->objectForKey(kMsgTextKey), kMsgTextKey);
+    draft->setObject(legacy->objectForKey(kMsgSelectAllKey), kMsgSelectAllKey);
+    comments->setObject(Value(draft), post);
+  }
+  entry->setObject(Value(makeDictionary()), kConfigSection);
+  return true;
+}
+
+void setHolder(const std::string& account) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  if (defaults->objectForKey(kDraftsAccountKey) == Value(account)) return;
+  defaults->setObject(Value(account), kDraftsAccountKey);
+  PendingWrites::synchronizeDefaults();
+}
+
 }  // namespace
 
 namespace AccountDrafts {
 
+std::string holder() {
+  return textOf(NSUserDefaults::standardUserDefaults()->objectForKey(kDraftsAccountKey));
+}
+
 void putAway(const std::string& account) {
-  // With no account there is nobody to put them away for: they are the reader's, who keeps them.
-  if (account.empty()) return;
+  // With no account there is nobody to put them away for; another's are not this account's to
+  // take.
+  if (account.empty() || holder() != account) return;
   auto defaults = NSUserDefaults::standardUserDefaults();
   ValueDictionary seminars = NSConfig::readCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
   ValueDictionary comments = CommentDrafts::all();
@@ -68,45 +102,34 @@ void putAway(const std::string& account) {
   });
   if (!emptyEntry(entry)) NSConfig::setCacheValue(Value(entry), account, kAccountDraftsStoreName);
 
-  bool changed = false;
-  for (std::string_view key : kDefaultsDrafts) {
-    if (defaults->objectForKey(key).isNil()) continue;
-    defaults->removeObjectForKey(key);
-    changed = true;
-  }
-  if (changed) PendingWrites::synchronizeDefaults();
   if (seminars->count() > 0) NSConfig::removeCacheValuesWithPrefix(kSeminarDraftKeyPrefix);
   if (comments->count() > 0) CommentDrafts::forgetAll();
+  // The composers' keys and whose they are change in one write of the defaults.
+  for (std::string_view key : kDefaultsDrafts) defaults->removeObjectForKey(key);
+  defaults->setObject(Value(""), kDraftsAccountKey);
+  PendingWrites::synchronizeDefaults();
 }
 
 void bringBack(const std::string& account) {
   if (account.empty()) return;
   Value stored = NSConfig::readCacheValueWithKey(account, kAccountDraftsStoreName);
-  if (!stored.isDictionary()) return;
-  auto entry = entryOf(account);
+  if (!stored.isDictionary()) {
+    setHolder(account);
+    return;
+  }
+  auto entry = entryFrom(stored);
   auto section = [&](std::string_view name) { return entry->objectForKey(name).dictionary(); };
 
   auto defaults = NSUserDefaults::standardUserDefaults();
-  bool changed = false;
   for (const std::string& key : section(kDefaultsSection)->allKeys()) {
     if (!defaults->objectForKey(key).isNil()) continue;
     defaults->setObject(section(kDefaultsSection)->objectForKey(key), key);
     section(kDefaultsSection)->removeObjectForKey(key);
-    changed = true;
   }
-  if (changed) PendingWrites::synchronizeDefaults();
+  defaults->setObject(Value(account), kDraftsAccountKey);
+  PendingWrites::synchronizeDefaults();
 
-  // A comment draft an earlier version put away comes back under its post.
-  if (auto legacy = section(kConfigSection); legacy->count() > 0) {
-    const std::string post = textOf(legacy->objectForKey(kMsgWeiboIdKey));
-    auto draft = makeDictionary();
-    draft->setObject(legacy->objectForKey(kMsgTextKey), kMsgTextKey);
-    draft->setObject(legacy->objectForKey(kMsgSelectAllKey), kMsgSelectAllKey);
-    if (!post.empty()) section(kCommentsSection)->setObject(Value(draft), post);
-    entry->setObject(Value(makeDictionary()), kConfigSection);
-  }
   entry->setObject(Value(CommentDrafts::putBack(section(kCommentsSection))), kCommentsSection);
-
   for (const std::string& key : section(kCacheSection)->allKeys()) {
     if (!textOf(NSConfig::readCacheValueWithKey(key)).empty()) continue;
     NSConfig::setCacheValue(section(kCacheSection)->objectForKey(key), key);
@@ -115,6 +138,28 @@ void bringBack(const std::string& account) {
 
   NSConfig::setCacheValue(emptyEntry(entry) ? Value() : Value(entry), account,
                           kAccountDraftsStoreName);
+}
+
+void settle(const std::string& bound) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  if (defaults->objectForKey(kDraftsAccountKey).isNil()) {
+    // Nothing remembered: what an earlier version left in the composers is the bound account's.
+    if (!bound.empty()) setHolder(bound);
+    return;
+  }
+  const std::string held = holder();
+  if (held == bound) return;
+  putAway(held);
+  bringBack(bound);
+}
+
+void bringUpStoredEntries() {
+  ValueDictionary entries = NSConfig::readCacheValuesWithPrefix("", kAccountDraftsStoreName);
+  entries->enumerate([](const std::string& account, const Value& stored) {
+    auto entry = entryFrom(stored);
+    if (commentDraftUnderItsPost(entry))
+      NSConfig::setCacheValue(Value(entry), account, kAccountDraftsStoreName);
+  });
 }
 
 }  // namespace AccountDrafts

@@ -26,46 +26,49 @@ Value storedEntry(const CommentDrafts::Draft& draft) {
   return Value(entry);
 }
 
+// A draft holds something to bring back: its text, or the same-time switch turned on (a repost
+// may go without a word of its own).
+bool holdsSomething(const CommentDrafts::Draft& draft) {
+  return !blank(draft.text) || draft.selectAll == "1";
+}
+
 std::optional<CommentDrafts::Draft> draftOf(const Value& entry) {
   if (!entry.isDictionary()) return std::nullopt;
   CommentDrafts::Draft draft{textOf(entry[std::string(kMsgTextKey)]),
                              textOf(entry[std::string(kMsgSelectAllKey)])};
-  if (draft.text.empty()) return std::nullopt;
+  if (draft.text.empty() && draft.selectAll.empty()) return std::nullopt;
   return draft;
-}
-
-// The one draft an earlier version kept for the whole app goes under its post (unless the post
-// has a newer one here), and its keys are emptied.  A text with no post could never be opened
-// again and is left as it is.
-void moveSharedDraft() {
-  const std::string text = textOf(NSConfig::readValueWithKey(kMsgTextKey));
-  const std::string id = textOf(NSConfig::readValueWithKey(kMsgWeiboIdKey));
-  if (text.empty() || id.empty()) return;
-  const std::string key = keyOf(std::strtoll(id.c_str(), nullptr, 10));
-  if (!key.empty() &&
-      !draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)).has_value())
-    NSConfig::setCacheValue(
-        storedEntry({text, textOf(NSConfig::readValueWithKey(kMsgSelectAllKey))}), key,
-        kCommentDraftsStoreName);
-  NSConfig::cleanLocalData();
 }
 
 }  // namespace
 
 namespace CommentDrafts {
 
+void bringUp() {
+  // The one draft an earlier version kept for the whole app goes under its post (unless the
+  // post has one here already), and its keys are emptied.  A draft with no post could never be
+  // opened again and is left as it is.
+  const std::string text = textOf(NSConfig::readValueWithKey(kMsgTextKey));
+  const std::string selectAll = textOf(NSConfig::readValueWithKey(kMsgSelectAllKey));
+  const std::string id = textOf(NSConfig::readValueWithKey(kMsgWeiboIdKey));
+  if (id.empty() || !holdsSomething({text, selectAll})) return;
+  const std::string key = keyOf(std::strtoll(id.c_str(), nullptr, 10));
+  if (!key.empty() &&
+      !draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)).has_value())
+    NSConfig::setCacheValue(storedEntry({text, selectAll}), key, kCommentDraftsStoreName);
+  NSConfig::cleanLocalData();
+}
+
 std::optional<Draft> of(int64_t post) {
-  moveSharedDraft();
   const std::string key = keyOf(post);
   if (key.empty()) return std::nullopt;
   return draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName));
 }
 
 bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused) {
-  moveSharedDraft();
   const std::string key = keyOf(post);
   if (key.empty()) return true;
-  if (blank(draft.text)) {
+  if (!holdsSomething(draft)) {
     if (NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName).isNil()) return true;
     return NSConfig::setCacheValue(Value(), key, kCommentDraftsStoreName, refused);
   }
@@ -82,7 +85,6 @@ void forgetSent(int64_t post, const std::string& sent) {
 }
 
 ValueDictionary all() {
-  moveSharedDraft();
   return NSConfig::readCacheValuesWithPrefix("", kCommentDraftsStoreName);
 }
 
@@ -94,7 +96,6 @@ void forgetAll() {
 ValueDictionary putBack(const ValueDictionary& drafts) {
   auto left = makeDictionary();
   if (!drafts) return left;
-  moveSharedDraft();
   drafts->enumerate([&](const std::string& key, const Value& entry) {
     if (!draftOf(entry)) return;
     if (draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName)))

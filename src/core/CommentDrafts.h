@@ -1,12 +1,13 @@
 // The comment and repost composer's unsent texts, one per post: a draft kept for one post is
 // never replaced by what is typed on another.  They live in the store "comment_drafts", under
 // the post's id ("%lld"), each a dictionary of the text ("msg_text_key") and the same-time
-// switch ("msg_select_all_key", "1" or "0").
+// switch ("msg_select_all_key", "1" or "0").  A draft without a text but with the switch on is
+// kept too: it brings the switch back.
 //
 // Earlier versions kept one draft for the whole app in the "config" store ("msg_text_key",
-// "msg_weiboId_key", "msg_select_all_key"); such a draft is moved under its post the first time
-// any of these functions runs, unless that post has a draft of its own already, and the three
-// keys are emptied as a successful send empties them.
+// "msg_weiboId_key", "msg_select_all_key"); bringUp, which the start runs before any composer
+// opens, moves such a draft under its post, unless that post has a draft of its own already, and
+// empties the three keys as a successful send empties them.
 //
 // What callers rely on: keep() answers false, with the first refusal, when the storage would not
 // take the change; the store then holds it in memory (reads answer it) and writes it once the
@@ -29,9 +30,11 @@ struct Draft {
   std::string selectAll;
 };
 
+// The draft an earlier version kept for the whole app goes under its post (at start).
+void bringUp();
 // The post's draft; none when nothing is kept for it.
 std::optional<Draft> of(int64_t post);
-// Keeps the draft of the post; a blank text forgets it.
+// Keeps the draft of the post; a blank text with the switch off forgets it.
 bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused = nullptr);
 // Forgets the draft of the post.
 void forget(int64_t post);

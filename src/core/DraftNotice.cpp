@@ -4,6 +4,8 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSTimer.h"
 #include "UIKit/UIApplication.h"
 #include "core/FeedbackPresenter.h"
 #include "core/PendingWrites.h"
@@ -25,47 +27,77 @@ bool DraftNotice::told() const {
   return toldOf_ == PendingWrites::refusalRun();
 }
 
-bool DraftNotice::saved(bool written, const NSErrorPtr& error) {
-  if (written) {
-    toldOf_.reset();
-    return true;
-  }
-  if (!quiet_ && !told()) tellDraftNotSaved(error);
-  return false;
-}
-
-bool DraftNotice::mayLeave(bool saved) {
-  if (saved || told()) return true;
-  heard();
-  return false;
-}
-
-void DraftNotice::heard() {
+void DraftNotice::markTold() {
   toldOf_ = PendingWrites::refusalRun();
 }
 
-bool DraftNotice::unsaid(const std::function<bool()>& save) {
-  const bool before = std::exchange(quiet_, true);
-  const bool written = save();
-  quiet_ = before;
-  return written;
-}
-
-void DraftNotice::keepAsTheAppLeaves(std::function<void()> keep) {
+void DraftNotice::keepWith(Keep keep, std::function<bool()> open) {
+  keep_ = std::move(keep);
+  open_ = std::move(open);
   auto center = NSNotificationCenter::defaultCenter();
   for (const auto& observation : std::exchange(leaving_, {})) center->removeObserver(observation);
   for (std::string_view name :
        {UIApplicationDidEnterBackgroundNotification, UIApplicationWillTerminateNotification})
-    leaving_.push_back(center->addObserverForName(name, Value(), [this, keep](const auto&) {
-      unsaid([&] {
-        keep();
-        return true;
-      });
+    leaving_.push_back(center->addObserverForName(name, Value(), [this](const auto&) {
+      if (open_ && open_()) {
+        cancelPause();
+        keepQuietly(false);
+      }
       PendingWrites::writeNow();
     }));
 }
 
+bool DraftNotice::keepQuietly(bool sending) {
+  return !keep_ || keep_(sending, nullptr);
+}
+
+bool DraftNotice::keepNow(NSErrorPtr* refused) {
+  cancelPause();
+  if (keep_ && !keep_(false, refused)) return false;
+  toldOf_.reset();
+  return true;
+}
+
+void DraftNotice::changed() {
+  cancelPause();
+  pause_ =
+      NSTimer::timerWithTimeInterval(kTypingPause, false, [this](const std::shared_ptr<NSTimer>&) {
+        pause_.reset();
+        if (open_ && open_()) keepQuietly(false);
+      });
+  NSRunLoop::mainRunLoop()->addTimer(pause_, NSRunLoopCommonModes);
+}
+
+void DraftNotice::cancelPause() {
+  if (auto timer = std::exchange(pause_, nullptr)) timer->invalidate();
+}
+
+bool DraftNotice::leave() {
+  NSErrorPtr error;
+  // (told is read after the keep: a refusal that begins a run of its own is not told yet)
+  if (keepNow(&error) || told()) return true;
+  tellDraftNotSaved(error);
+  markTold();
+  return false;
+}
+
+void DraftNotice::keep() {
+  NSErrorPtr error;
+  if (keepNow(&error) || told()) return;
+  tellDraftNotSaved(error);
+  markTold();
+}
+
+bool DraftNotice::keepAndSend(const std::function<bool()>& send) {
+  cancelPause();
+  const bool kept = keepQuietly(true);
+  const bool sent = send();
+  if (sent && !kept) markTold();
+  return sent;
+}
+
 DraftNotice::~DraftNotice() {
+  cancelPause();
   if (leaving_.empty()) return;
   auto center = NSNotificationCenter::defaultCenter();
   for (const auto& observation : leaving_) center->removeObserver(observation);

@@ -1,17 +1,28 @@
-// What a composer tells the reader when the storage will not take the draft (full, or not
-// writable): "存储空间不足，草稿未能保存" or "存储无法写入，草稿未能保存".  The draft waits in
-// memory meanwhile (the user defaults and the configuration stores hold it) and is written once
-// the storage takes it (PendingWrites).
+// How a composer keeps what the reader typed as its draft, and what it tells the reader when the
+// storage will not take it (full, or not writable): "存储空间不足，草稿未能保存" or
+// "存储无法写入，草稿未能保存".  The draft waits in memory meanwhile (the user defaults and the
+// configuration stores hold it) and is written once the storage takes it (PendingWrites).
 //
-// What callers rely on: one DraftNotice per visit to a composer.  saved() after each save says a
-// refusal unless the reader was told of it already; mayLeave() holds the first leaving after a
-// refused save back once (the reader stays, with the text, and has been told why; a second try
-// leaves); heard() marks a refusal told where nothing is held back (a send, which leaves either
-// way).  Told holds while the refusals last: once the storage took everything that waited (a
-// save of the composer's own, or the retries), the next refusal is told, and holds a leaving
-// back, again.  keepAsTheAppLeaves() keeps an open composer's text as the app goes to the
-// background and as it ends, where the reader may never come back to 返回.
-// Main thread.
+// A composer gives its keep once, as it loads (keepWith), and then says what happens:
+// - changed(): the reader typed, or changed what the draft holds (a picture, a switch).  The
+//   draft is kept by itself about a second after the last change, without a word, so that a
+//   crash or a forced end loses at most that second.
+// - leave(): the reader leaves the composer.  A refusal is told, and the first refusal holds the
+//   leaving back once (the reader stays, with the text, and has been told why; a second try
+//   leaves).
+// - keep(): the composer goes out of sight without being left (a tab, a pushed picker): a
+//   refusal is told once, nothing is held back.
+// - keepAndSend(send): the draft is kept as the text goes out, and stays until the server took
+//   it.  A send that went out puts nothing at risk: its refusal is told only by the send's reply,
+//   if the send fails (tellIfDraftUnkept), and a leaving after it is not held back.
+// As the app goes to the background and as it ends, an open composer is kept without a word
+// (nothing is drawn while the app leaves; a refusal is told when the reader comes back and
+// leaves), and then what the storage would not take gets its last chance
+// (PendingWrites::writeNow).  The composer stays as it was.
+//
+// Told holds while the refusals last: once the storage took everything that waited (a keep of
+// the composer's own, or the retries), the next refusal is told, and holds a leaving back, again.
+// One DraftNotice per visit to a composer.  Main thread.
 #pragma once
 
 #include <functional>
@@ -21,6 +32,9 @@
 
 #include "Foundation/NSError.h"
 
+class NSObject;
+class NSTimer;
+
 // The prompt of a draft the storage refused, naming why.
 void tellDraftNotSaved(const NSErrorPtr& error);
 // A send that did not go out leaves the draft it kept as the one copy of the text: the store
@@ -29,36 +43,43 @@ void tellDraftNotSaved(const NSErrorPtr& error);
 // keeping its text at send says nothing of the storage then.
 void tellIfDraftUnkept(bool (*write)(NSErrorPtr*));
 
-class NSObject;
-
 class DraftNotice {
  public:
+  // Writes what the composer shows as its draft (a blank text forgets it); false, and why, when
+  // the storage refused.  `sending` is true for the keep that goes with a send.
+  using Keep = std::function<bool(bool sending, NSErrorPtr* refused)>;
+
+  // How long after the last change the draft is kept by itself.
+  static constexpr double kTypingPause = 1.0;
+
   DraftNotice() = default;
   DraftNotice(const DraftNotice&) = delete;
   DraftNotice& operator=(const DraftNotice&) = delete;
   ~DraftNotice();
 
-  // The outcome of a save: true when saved.  A refusal is said, unless it was said already.
-  bool saved(bool written, const NSErrorPtr& error);
-  // Whether leaving after a save with that outcome goes on: a refused save holds the first
-  // leaving back.
-  bool mayLeave(bool saved);
-  void heard();
-  // Runs a save whose refusal is not said now (saved() keeps quiet), and answers its outcome.
-  bool unsaid(const std::function<bool()>& save);
-  // As the app goes to the background and as it ends: keep runs, unsaid (the composer keeps
-  // what 返回 would keep; nothing is drawn while the app leaves, and a refusal is told when the
-  // reader comes back and leaves the composer), and then what the storage would not take gets
-  // its last chance (PendingWrites::writeNow).  keep decides whether the composer is still open;
-  // the composer stays as it was.
-  void keepAsTheAppLeaves(std::function<void()> keep);
+  // The composer's keep, and whether it is still open: the keeps that run by themselves (after a
+  // change, as the app leaves) run only while it is.
+  void keepWith(Keep keep, std::function<bool()> open);
+  void changed();
+  // True when leaving goes on.
+  bool leave();
+  void keep();
+  // True when the send went out.
+  bool keepAndSend(const std::function<bool()>& send);
 
  private:
+  // The keep as the reader asks for it; true when kept.
+  bool keepNow(NSErrorPtr* refused);
+  bool keepQuietly(bool sending);
+  void cancelPause();
   // Whether the reader was told of the storage's present refusals.
   bool told() const;
+  void markTold();
 
+  Keep keep_;
+  std::function<bool()> open_;
+  std::shared_ptr<NSTimer> pause_;
   // The run of refusals (PendingWrites::refusalRun) the reader was told of.
   std::optional<unsigned long> toldOf_;
-  bool quiet_ = false;
   std::vector<std::shared_ptr<NSObject>> leaving_;
 };

@@ -31,6 +31,9 @@ inline constexpr std::string_view kChannelRefresh = "channel_refresh";
 inline constexpr std::string_view kMainTimerAnimal = "main_timer_animal";
 inline constexpr std::string_view kStartTimerAnimal = "start_timer_animal";
 inline constexpr std::string_view kBindAccountOk = "bind_account_ok";
+// The follow of the service's own account that the content server was asked for has ended,
+// taken or not (no data): a reader it followed is remembered under "AttendUserIdKey".
+inline constexpr std::string_view kOfficialFollowEnded = "official_follow_ended";
 inline constexpr std::string_view kSeminarHasUpdated = "seminar_has_updated";
 inline constexpr std::string_view kSeminarHasRequest = "seminar_has_request";
 inline constexpr std::string_view kSeminarSendData = "seminar_send_data";

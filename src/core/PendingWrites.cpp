@@ -1,6 +1,8 @@
 #include "core/PendingWrites.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Foundation/NSThread.h"
@@ -22,6 +24,14 @@ std::shared_ptr<NSTimer>& retryTimer() {
 }
 
 unsigned long run = 0;
+
+// The files waiting, by key; one set per start of the process's state.
+std::map<std::string, std::function<bool()>>& waitingFiles() {
+  static std::map<std::string, std::function<bool()>> files;
+  static ProcessState::Forgetter letGo([] { files.clear(); });
+  letGo.arm();
+  return files;
+}
 
 void startRetries() {
   auto& timer = retryTimer();
@@ -50,9 +60,23 @@ void writeRefused() {
     performOnMainThread(startRetries, false);
 }
 
+void keepWriting(const std::string& key, std::function<bool()> write) {
+  waitingFiles()[key] = std::move(write);
+  startRetries();
+}
+
 bool writeNow() {
   bool written = NSUserDefaults::standardUserDefaults()->synchronize();
   written = NSConfig::synchronize() && written;
+  auto& files = waitingFiles();
+  for (auto it = files.begin(); it != files.end();) {
+    if (it->second()) {
+      it = files.erase(it);
+    } else {
+      written = false;
+      ++it;
+    }
+  }
   if (written)
     if (auto timer = std::exchange(retryTimer(), nullptr)) timer->invalidate();
   return written;

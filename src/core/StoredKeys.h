@@ -46,6 +46,13 @@ inline constexpr std::string_view kWriteTextKeyUserFeedBack = "write_text_key_us
 // whether the post the composer sent from it is among the reader's latest
 // (NSWeiBoNet::forgetPublishedDraft).
 inline constexpr std::string_view kWriteTextTimeKey = "write_text_time";
+// When the composer's unsent text was saved as it was sent (seconds since 1970); removed by a
+// save of another text.  A save while typing or leaving is no send: a draft without it was
+// never sent, and goes at a launch only for a post made after it was saved.
+inline constexpr std::string_view kWriteTextSentTimeKey = "write_text_sent_time";
+// Whose drafts the composers hold: the platform user id of the account whose binding brought
+// them back last; "" for a reader with no account (AccountDrafts).
+inline constexpr std::string_view kDraftsAccountKey = "drafts_account";
 // The friend picked last.
 inline constexpr std::string_view kRecentFriendKey = "ZUIJING_USER_FRIEND_ZIZA";
 inline constexpr std::string_view kRecentFriendNameKey = "ZUIJING_USER_FRIEND_ZIZA_NAME";
@@ -145,6 +152,9 @@ inline constexpr std::string_view kAccountDraftsStoreName = "account_drafts";
 // The comment and repost composer's drafts, by post id ("%lld"): for each, its "msg_text_key"
 // and "msg_select_all_key" (CommentDrafts).
 inline constexpr std::string_view kCommentDraftsStoreName = "comment_drafts";
+// When each seminar draft of the cache store was last saved (seconds since 1970), by its key
+// (SeminarDrafts).
+inline constexpr std::string_view kSeminarDraftTimesStoreName = "seminar_draft_times";
 
 // The channel catalogue's store and its keys.
 inline constexpr std::string_view kChannelConfigStoreName = "channel_config";

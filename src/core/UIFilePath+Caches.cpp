@@ -239,13 +239,13 @@ void UIFilePath::removeLocalHTMLFile() {
 
 // ---- cached pages and stamps -----------------------------------------------------------------
 
-void UIFilePath::updateLikeCount(std::string_view reply, std::string_view filePath) {
+bool UIFilePath::updateLikeCount(std::string_view reply, std::string_view filePath) {
   Value counters = objectFromJSONString(reply);
-  if (!counters.isArray() || counters.count() == 0) return;
+  if (!counters.isArray() || counters.count() == 0) return true;
   std::string path(filePath);
   Value page = readJSONFile(path, true);
   Value statuses = page["statuses"];
-  if (!page.isDictionary() || !statuses.isArray() || statuses.count() == 0) return;
+  if (!page.isDictionary() || !statuses.isArray() || statuses.count() == 0) return true;
   auto merged = makeArray();
   // Counts the page already holds leave the file as it is (a channel opened from its cached
   // page merges the counters that page came with).
@@ -308,12 +308,12 @@ void UIFilePath::updateLikeCount(std::string_view reply, std::string_view filePa
       counts->addObject(Value(copy));
     }
   }
-  if (!changed) return;
+  if (!changed) return true;
   ValueDictionary out = page.dictionary();
   out->setObject(Value(merged), "statuses");
   if (pageCounts.isArray()) out->setObject(Value(counts), "CountInfo");
   Value text = JSONString(out);
-  if (text.isString()) writeFile(path, text.string());
+  return !text.isString() || writeFile(path, text.string());
 }
 
 std::string UIFilePath::getTopicDate() {

@@ -152,7 +152,8 @@ class UIFilePath {
   // "C_cmt_num"}) into the cached list page at the path: a status whose "eid" matches an entry
   // takes its counts, or goes when the entry is closed, and the page's own "CountInfo" entry
   // of that id takes them too.  A malformed reply or page changes nothing.
-  static void updateLikeCount(std::string_view reply, std::string_view filePath);
+  // False when the file's storage refused the change.
+  static bool updateLikeCount(std::string_view reply, std::string_view filePath);
   // The "updt" stamps of the update-check document's "otherchannels" entries "topics",
   // "dialog" and "vezi"; "" when the document or the entry is missing.
   static std::string getTopicDate();

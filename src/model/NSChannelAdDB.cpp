@@ -2,24 +2,21 @@
 
 #include <string>
 
+#include "model/TableLayouts.h"
+
 namespace {
 
-constexpr std::string_view kTablePrefix = "channelAdTable";
-constexpr std::string_view kColumns =
-    "%@ TEXT PRIMARY KEY, c_img TEXT,c_link_url TEXT,c_link_type TEXT,c_can_close "
-    "TEXT,isImgExit TEXT,adId TEXT,showRate TEXT";
-
 std::string columns() {
-  return NSDatabase::SQL(kColumns, "itemID");
+  return NSDatabase::SQL(kChannelAdTableColumns, "itemID");
 }
 
 }  // namespace
 
 NSChannelAdDB::NSChannelAdDB(int channelId)
-    : NSItemDB(columns(), std::string(kTablePrefix) + std::to_string(channelId)) {}
+    : NSItemDB(columns(), std::string(kChannelAdTablePrefix) + std::to_string(channelId)) {}
 
 NSChannelAdDB::NSChannelAdDB(std::string_view word)
-    : NSItemDB(columns(), std::string(kTablePrefix) + std::string(word)) {}
+    : NSItemDB(columns(), std::string(kChannelAdTablePrefix) + std::string(word)) {}
 
 std::shared_ptr<NSObject> NSChannelAdDB::getItemWithResult(SQResultSet* rs) {
   if (!rs) return nullptr;

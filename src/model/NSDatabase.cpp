@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/ProcessState.h"
+#include "model/TableLayouts.h"
 
 namespace {
 
@@ -92,6 +96,81 @@ bool makeFile(const std::string& path) {
   return true;
 }
 
+// What a table of one of the app's kinds must hold: its column definitions as today's layout
+// gives them (TableLayouts.h); none for a table of no kind of the app's.
+std::vector<std::string> layoutOf(std::string_view table) {
+  std::string_view columns = table == kLoginTableName                   ? kLoginTableColumns
+                             : table.starts_with(kChannelAdTablePrefix) ? kChannelAdTableColumns
+                             : table == kStatusTableName                ? kStatusTableColumns
+                                                                        : std::string_view();
+  std::vector<std::string> definitions;
+  const std::string list = NSDatabase::SQL(columns, "itemID");
+  size_t from = 0;
+  while (!list.empty() && from <= list.size()) {
+    size_t comma = list.find(',', from);
+    if (comma == std::string::npos) comma = list.size();
+    std::string definition = list.substr(from, comma - from);
+    definition.erase(0, definition.find_first_not_of(' '));
+    if (!definition.empty()) definitions.push_back(definition);
+    from = comma + 1;
+  }
+  return definitions;
+}
+
+std::string columnNameOf(const std::string& definition) {
+  std::string name = definition.substr(0, definition.find(' '));
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Brings the file's tables from the layout version they were made with up to today's, in one
+// transaction; the version stays as it was when a step fails (the next start tries again).
+// Version 0 is a file made before versions were kept: its tables may lack columns a later
+// layout added, which each gains, empty, keeping its rows.  A table whose key column is not
+// there is of no layout of ours and is left alone.
+void bringTablesUp(SQDatabase& db) {
+  if (db.intForQuery("PRAGMA user_version") >= NSDatabase::kTablesVersion) return;
+  std::vector<std::string> tables;
+  if (auto rs = db.executeQuery("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    while (rs->next())
+      if (auto name = rs->stringForColumn("name")) tables.push_back(*name);
+  }
+  // A file with no table yet is left unwritten: its tables are made as they are today, and the
+  // next start's opening gives it its version.
+  if (tables.empty() || !db.beginTransaction()) return;
+  bool done = true;
+  for (const std::string& table : tables) {
+    std::vector<std::string> layout = layoutOf(table);
+    if (layout.empty()) continue;
+    std::set<std::string> present;
+    if (auto rs = db.getTableSchema(table)) {
+      while (rs->next())
+        if (auto column = rs->stringForColumn("name")) present.insert(columnNameOf(*column));
+    }
+    if (!present.count(columnNameOf(layout.front()))) continue;
+    for (const std::string& definition : layout)
+      if (!present.count(columnNameOf(definition)))
+        done = done && db.executeUpdate(NSDatabase::SQLInParamInTable(
+                           "ALTER TABLE \"%@\" ADD COLUMN %@", definition, table));
+  }
+  done = done &&
+         db.executeUpdate("PRAGMA user_version = " + std::to_string(NSDatabase::kTablesVersion));
+  if (done)
+    db.commit();
+  else
+    db.rollback();
+}
+
+// The first opening of a file in a start of the process's state brings its tables up; another
+// connection opened meanwhile waits for it, as it reads the tables it brings up.
+void bringTablesUpOnce(const std::string& path, SQDatabase& db) {
+  static std::mutex mutex;
+  static ProcessState::Slot<std::set<std::string>> done;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!done->insert(path).second) return;
+  bringTablesUp(db);
+}
+
 }  // namespace
 
 bool NSDatabase::initDatabase(std::string_view name) {
@@ -114,6 +193,7 @@ bool NSDatabase::initDatabase(std::string_view name) {
     opened = db_->open();
   }
   if (!opened) return false;
+  bringTablesUpOnce(path, *db_);
   // Fewer syncs a commit than the default: a power cut can roll back the last commit but never
   // damage the file, and a killed process loses nothing.
   db_->executeUpdate("PRAGMA synchronous=NORMAL");

@@ -1,4 +1,7 @@
 // Opens the application's database file under <Library>/Config, and formats the tables' SQL.
+// The file keeps the layout version of its tables (PRAGMA user_version): the first opening of a
+// file in a start brings its tables from an older layout up to today's (TableLayouts.h), keeping
+// their rows, before any table is read.
 #pragma once
 
 #include <memory>
@@ -9,6 +12,10 @@
 
 class NSDatabase {
  public:
+  // The layout version of today's tables.  A layout that changes (a column added) comes with a
+  // new version and the step that brings the version before it up.
+  static constexpr int kTablesVersion = 1;
+
   NSDatabase() = default;
   ~NSDatabase();
   NSDatabase(const NSDatabase&) = delete;

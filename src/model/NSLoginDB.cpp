@@ -2,13 +2,10 @@
 
 #include <vector>
 
+#include "model/TableLayouts.h"
+
 namespace {
 
-constexpr std::string_view kLoginTable = "loginTable";
-constexpr std::string_view kLoginColumns =
-    "%@ TEXT PRIMARY KEY, isShowAd TEXT,isOpenSeminarNeedAccound TEXT,isShardOdozuEdit "
-    "TEXT,isGrayUser TEXT,isShowListAd TEXT,errorLogEnable TEXT,errorLogSubmit "
-    "TEXT,useBehaviorEnable TEXT,useBehaviorSubmit TEXT,mDicStr TEXT";
 constexpr std::string_view kInsertColumns =
     "%@,isShowAd,isOpenSeminarNeedAccound,isShardOdozuEdit,isGrayUser,isShowListAd,"
     "errorLogEnable,errorLogSubmit,useBehaviorEnable,useBehaviorSubmit,mDicStr";
@@ -30,10 +27,10 @@ std::vector<Value> rowValues(const NSLoginData& data) {
 
 }  // namespace
 
-NSLoginDB::NSLoginDB() : NSItemDB(NSDatabase::SQL(kLoginColumns, "itemID"), kLoginTable) {}
+NSLoginDB::NSLoginDB() : NSItemDB(NSDatabase::SQL(kLoginTableColumns, "itemID"), kLoginTableName) {}
 
 NSLoginDB::NSLoginDB(WithoutTable without)
-    : NSItemDB(NSDatabase::SQL(kLoginColumns, "itemID"), kLoginTable, without) {}
+    : NSItemDB(NSDatabase::SQL(kLoginTableColumns, "itemID"), kLoginTableName, without) {}
 
 bool NSLoginDB::holds(const NSLoginData& data) {
   // A table of another layout fails the query, and so never holds them.

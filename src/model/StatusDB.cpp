@@ -2,15 +2,9 @@
 
 #include <string>
 
-namespace {
+#include "model/TableLayouts.h"
 
-constexpr std::string_view kCreate =
-    "CREATE TABLE IF NOT EXISTS T_STATUS (STATUS_ID TEXT PRIMARY KEY, VORLU_ID TEXT,CREATE_AT "
-    "TEXT,TIMESTAMP TEXT,STATUS_TEXT TEXT,STATUS_SOURCE TEXT,IS_FAVORITED TEXT,IS_TRUNCATED "
-    "TEXT,REPLY_STATUS_ID TEXT,REPLY_USER_ID TEXT,REPLY_USER_NAME TEXT,THUMBNAIL_PIC "
-    "TEXT,BMIDDLE_PIC TEXT,ORIGINAL_PIC TEXT,USER_ID TEXT,COMMENTS_COUNT TEXT,RETWEETS_COUNT,"
-    "RETWEET_STATUS_ID TEXT,CURSOR_ID TEXT,IMAGE_TYPE TEXT,LIKE_COUINT TEXT,HAVE_LIKED "
-    "TEXT,IS_DELECTED TEXT,THEMBNAIL_WIDTH,THEMBANIL_HEIGHT TEXT);";
+namespace {
 
 constexpr std::string_view kInsert =
     "INSERT OR REPLACE INTO T_STATUS (STATUS_ID, VORLU_ID, CREATE_AT, TIMESTAMP, STATUS_TEXT, "
@@ -91,7 +85,9 @@ StatusPtr statusFromRow(SQResultSet& rs) {
 
 StatusDB::StatusDB() : dbManager_(std::make_shared<NSDatabase>()) {
   if (!dbManager_->initDatabase()) return;
-  sqlite3_exec(database().sqliteHandle(), std::string(kCreate).c_str(), nullptr, nullptr, nullptr);
+  const std::string create = NSDatabase::SQLInParamInTable("CREATE TABLE IF NOT EXISTS %@ (%@);",
+                                                           kStatusTableColumns, kStatusTableName);
+  sqlite3_exec(database().sqliteHandle(), create.c_str(), nullptr, nullptr, nullptr);
 }
 
 SQDatabase& StatusDB::database() const {

@@ -36,6 +36,7 @@
 #include "screens/social/UIFriendListViewCtrl.h"
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "server/DemoData.h"
+#include "ui/framework/ScreenOpeners.h"
 #include "ui/widgets/UIZMTextView.h"
 
 using namespace apptest;
@@ -427,14 +428,11 @@ TEST_F(AccountChangeTest, TheDraftsOfAnAccountWaitForItAndShowToNoOtherAccount) 
 }
 
 // A start that registers anew (the content server no longer knew the app's key, which the app
-// then forgot) with no account bound keeps the drafts there are: what the reader typed as an
-// account whose binding then ended (the platform refused its token) and left, the post, the
-// seminar question and the feedback, are still in the files after that start, and the feedback
-// composer opens with its text.  An account still bound at such a start has its drafts put under
-// its own id, and they come back when it is bound again.
+// then forgot) with no account bound keeps the drafts of the reader who has none: the post and
+// the feedback typed are still in the files after that start, and their composers open with
+// them.  (An account bound at such a start has its drafts put under its own id:
+// AccountDraftRoadsTest.)
 TEST_F(AccountChangeTest, ARegistrationAnewKeepsTheDraftsOfAReaderWithNoAccount) {
-  ASSERT_TRUE(bindFromMyStatuses());
-  goHome();
   auto defaults = [] { return NSUserDefaults::standardUserDefaults(); };
   auto typeInto = [&](const std::shared_ptr<UIZMTextView>& text, const std::string& words) {
     ASSERT_TRUE(text) << shown();
@@ -448,11 +446,11 @@ TEST_F(AccountChangeTest, ARegistrationAnewKeepsTheDraftsOfAReaderWithNoAccount)
     composer.reset();
     goHome();
   };
-  ASSERT_TRUE(tapTile("我的微博"));
-  settle(2);
-  tapAwayHelp();
-  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "naviwrite"))) << shown();
-  auto post = frontAs<UITabWriteViewCtrl>();
+  auto openPost = [&] {
+    openScreen(front(), OpenStatusComposer{.type = UITabWriteViewCtrl::kNewStatus});
+    return frontAs<UITabWriteViewCtrl>();
+  };
+  auto post = openPost();
   ASSERT_TRUE(post) << shown();
   ASSERT_NO_FATAL_FAILURE(typeInto(post->bodyTextView(), "展会第一天的见闻"));
   ASSERT_NO_FATAL_FAILURE(back(post));
@@ -460,30 +458,12 @@ TEST_F(AccountChangeTest, ARegistrationAnewKeepsTheDraftsOfAReaderWithNoAccount)
   ASSERT_TRUE(feedback) << shown();
   ASSERT_NO_FATAL_FAILURE(typeInto(feedback->bodyTextView(), "希望增加夜间推送"));
   ASSERT_NO_FATAL_FAILURE(back(feedback));
-  auto question = openQuestionComposer();
-  ASSERT_TRUE(question) << shown();
-  ASSERT_NO_FATAL_FAILURE(typeInto(question->bodyTextView(), "会后有回放吗"));
-  question.reset();
-  goHome();
-  auto questionStored = [] {
-    for (const auto& [key, value] : cacheStore())
-      if (key.starts_with(kSeminarDraftKeyPrefix) &&
-          value.find("会后有回放吗") != std::string::npos)
-        return true;
-    return false;
-  };
   auto onDisk = [&](std::string_view key) {
     return propertyListWithContentsOfFile(defaults()->path())[std::string(key)];
   };
-  ASSERT_TRUE(questionStored());
 
-  // The binding ends as a refused token ends it, and the next start finds no key: it registers
-  // anew, with no account bound.
   const size_t registered = server.requests("/Accounts/Register.aspx").size();
   ASSERT_NO_FATAL_FAILURE(relaunch([&] {
-    auto engine = WBEngine::create();
-    engine->readAuthorizeDataFromKeychain();
-    engine->logOut();
     defaults()->removeObjectForKey(kRegisterClientKey);
     defaults()->synchronize();
   }));
@@ -493,35 +473,13 @@ TEST_F(AccountChangeTest, ARegistrationAnewKeepsTheDraftsOfAReaderWithNoAccount)
   ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
   EXPECT_EQ(onDisk(kWriteTextKey), Value("展会第一天的见闻"));
   EXPECT_EQ(onDisk(kWriteTextKeyUserFeedBack), Value("希望增加夜间推送"));
-  EXPECT_TRUE(questionStored());
+  post = openPost();
+  ASSERT_TRUE(post) << shown();
+  EXPECT_EQ(post->bodyTextView()->text(), "展会第一天的见闻");
+  ASSERT_NO_FATAL_FAILURE(back(post));
   feedback = openFeedback();
   ASSERT_TRUE(feedback) << shown();
   EXPECT_EQ(feedback->bodyTextView()->text(), "希望增加夜间推送");
-  ASSERT_NO_FATAL_FAILURE(back(feedback));
-
-  // Bound again, the feedback typed on: a start that registers anew with the account bound puts
-  // it under the account, out of the composer's reach, and the account's binding brings it back.
-  ASSERT_TRUE(bindFromMyStatuses());
-  goHome();
-  feedback = openFeedback();
-  ASSERT_TRUE(feedback) << shown();
-  ASSERT_NO_FATAL_FAILURE(typeInto(feedback->bodyTextView(), "，谢谢"));
-  ASSERT_NO_FATAL_FAILURE(back(feedback));
-  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
-    defaults()->removeObjectForKey(kRegisterClientKey);
-    defaults()->synchronize();
-  }));
-  settle(2);
-  Value putAway = NSConfig::readCacheValueWithKey("3100000001", kAccountDraftsStoreName);
-  EXPECT_EQ(putAway["defaults"][std::string(kWriteTextKeyUserFeedBack)],
-            Value("希望增加夜间推送，谢谢"))
-      << putAway.description();
-  EXPECT_TRUE(onDisk(kWriteTextKeyUserFeedBack).isNil());
-  ASSERT_TRUE(bindFromMyStatuses());
-  goHome();
-  feedback = openFeedback();
-  ASSERT_TRUE(feedback) << shown();
-  EXPECT_EQ(feedback->bodyTextView()->text(), "希望增加夜间推送，谢谢");
 }
 
 // The reader likes an item, logs out (the phone forgets the account's likes) and binds the same

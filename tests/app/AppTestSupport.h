@@ -74,6 +74,10 @@ using testsupport::forceOnline;
 
 class AppTest : public ::testing::Test {
  protected:
+  AppTest() = default;
+  // The content server made with the options (one keeping what readers write, say).
+  explicit AppTest(zept::server::ContentServer::Options options) : server(std::move(options)) {}
+
   void SetUp() override {
     port = server.start();
     // Crash reports are tested in children of their own: the test process keeps its handlers.
@@ -82,7 +86,7 @@ class AppTest : public ::testing::Test {
   }
   // What a launch needs of the process: the clock, the recorders, the hosts, the network.
   void readyToLaunch() {
-    MainLoop::install();
+    MainLoop::install(clockStart);
     feedback = ShownFeedback::install();
     UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
     tilesShown.reset();
@@ -117,6 +121,14 @@ class AppTest : public ::testing::Test {
     defaults->setObject(Value(NSGlobe::getMacAddressOrIdentifier()), "register_key");
     defaults->synchronize();
     return key;
+  }
+
+  // The app launched as a registered one, its start-up over and its tiles shown.
+  void launchRegistered() {
+    storeClientKey();
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    advance(3);
   }
 
   std::shared_ptr<AppDelegate> launch(Value options = {}) {
@@ -221,6 +233,8 @@ class AppTest : public ::testing::Test {
   zept::server::ContentServer server;
   int port = 0;
   std::shared_ptr<AppDelegate> app;
+  // Where the virtual clock of the next launch starts (the servers keep this machine's time).
+  double clockStart = VirtualClock::kDefaultStart;
   std::vector<int> exits;
   std::shared_ptr<StartUpWatch> startUp;
   // Whether the home screen showed tiles when start-up was over; nothing before.

@@ -1,7 +1,7 @@
 // The delegate's duties after start-up against the local content server: the update poll at its
 // times and what it does with the kinds of content it owns, the server message pop-up (its
-// date window, its id, its frames and texts, its picture) and the launch counter with the
-// registration guide and the profile resend.  App timers run on the virtual clock.
+// date window, its id, its frames and texts, its picture, its web link) and the launch counter
+// with the registration guide and the profile resend.  App timers run on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "net/api/ApiTestSupport.h"
 #include "net/api/ClientPlatformAccount.h"
 #include "net/http/Reachability.h"
+#include "screens/account/ModalWebViewController.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/framework/UINaviCtrl.h"
@@ -391,6 +392,63 @@ TEST_F(AppUpdateTest, LinkMessageToAnUnknownChannelClosesAndOpensNothing) {
   EXPECT_EQ(popup(), nullptr);
   advance(1);
   EXPECT_EQ(app->navigationController()->viewControllers().size(), screens);
+}
+
+// A message's web link opens in the modal web page screen from either of the places a reader
+// taps for it: the text message's 查看详情 and the lower half of the picture message; a link
+// that is no web address only closes the pop-up.
+TEST_F(AppUpdateTest, AMessagesWebLinkOpensInTheModalWebPageFromEitherButton) {
+  start();
+  const std::string page = server.url("/about/about.html");
+  const std::string picture = server.url("/img/sample/message.png");
+  auto textMessage = [](int id, const std::string& link) {
+    return R"({"id":)" + std::to_string(id) +
+           R"(,"type":1,"msg":"新版介绍","intro":"点开看看","link":{"type":0,"value":")" + link +
+           R"("}})";
+  };
+  auto pictureMessage = [&](int id, const std::string& link) {
+    return R"({"id":)" + std::to_string(id) + R"(,"type":3,"imgurl":")" + picture +
+           R"(","link":{"type":0,"value":")" + link + R"("}})";
+  };
+  auto details = [] { return ScreenDriver::tapText("查看详情"); };
+  auto lowerHalf = [] { return ScreenDriver::tap(CGPointMake(160, 400)); };
+  struct Case {
+    std::string message;
+    std::function<bool()> tap;
+    bool opens;
+  };
+  const Case cases[] = {
+      {textMessage(21, page), details, true},
+      {pictureMessage(22, page), lowerHalf, true},
+      {textMessage(23, "javascript:alert(1)"), details, false},
+      {pictureMessage(24, "file:///etc/passwd"), lowerHalf, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    app->saveMessage(Value(c.message));
+    ASSERT_TRUE(waitFor([&] { return fileText(UIFilePath::messageStringPath()) == c.message; }));
+    NSConfig::setValue(Value("5"), kRegModeFirstKey);  // no guide over the pop-up
+    app->addGuideView();
+    ASSERT_NE(popup(), nullptr);
+    ASSERT_TRUE(c.tap());
+    EXPECT_EQ(popup(), nullptr);
+    auto shown = std::dynamic_pointer_cast<ModalWebViewController>(
+        app->navigationController()->modalViewController());
+    if (!c.opens) {
+      EXPECT_EQ(app->navigationController()->modalViewController(), nullptr);
+      continue;
+    }
+    ASSERT_NE(shown, nullptr) << app->window()->dump();
+    ASSERT_NE(shown->myWebView(), nullptr);
+    ASSERT_TRUE(shown->myWebView()->request());
+    EXPECT_EQ(shown->myWebView()->request()->URL()->absoluteString(), page);
+    // The page itself, from the local server.
+    ASSERT_TRUE(waitFor([&] {
+      return shown->myWebView()->pageText().find("一手掌握") != std::string::npos;
+    })) << shown->myWebView()->pageText();
+    app->navigationController()->dismissModalViewControllerAnimated(false);
+    advance(1);
+  }
 }
 
 TEST_F(AppUpdateTest, NewMessageFromTheServerIsKeptAndShownAtTheNextStart) {

@@ -28,6 +28,8 @@ namespace apptest {
 
 class BoundReaderTest : public AppTest {
  protected:
+  using AppTest::AppTest;
+
   void SetUp() override {
     AppTest::SetUp();
     platform = std::make_unique<PlatformBeside>(server);
@@ -48,7 +50,7 @@ class BoundReaderTest : public AppTest {
     app.reset();
     ProcessState::restart();
     if (between) between();
-    MainLoop::install();
+    MainLoop::install(clockStart);
     feedback = ShownFeedback::install();
     UIApplication::setTerminateHook([this](int status) { exits.push_back(status); });
     tilesShown.reset();

@@ -242,11 +242,12 @@ TEST_F(DatabaseTablesTest, TheUpdateListTextKeepsOnlyWellFormedEntries) {
   EXPECT_EQ(noDic.mDicStr, "");
 }
 
-TEST_F(DatabaseTablesTest, AnOutdatedLoginTableIsDroppedAndRebuilt) {
+// A login table of no layout of the app's (its key column is not there) fails the update, and
+// the table goes; the next store makes it afresh.
+TEST_F(DatabaseTablesTest, ALoginTableOfAnotherLayoutIsDroppedAndRebuilt) {
   {
     auto db = openFile();
-    ASSERT_TRUE(
-        db->executeUpdate("CREATE TABLE loginTable (itemID TEXT PRIMARY KEY, isShowAd TEXT)"));
+    ASSERT_TRUE(db->executeUpdate("CREATE TABLE loginTable (id TEXT PRIMARY KEY, isShowAd TEXT)"));
     ASSERT_TRUE(db->executeUpdate("INSERT INTO loginTable VALUES ('0', '1')"));
   }
   auto data = std::make_shared<NSLoginData>();
@@ -259,6 +260,75 @@ TEST_F(DatabaseTablesTest, AnOutdatedLoginTableIsDroppedAndRebuilt) {
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->isGrayUser);
   EXPECT_TRUE(openFile()->columnExists("mDicStr", "loginTable"));
+}
+
+// A file an earlier version made, with tables of an older layout (columns later layouts added
+// are not there) and no layout version: its first opening gives each table the columns it
+// lacks, empty, and keeps its rows; the file then says today's version, and the tables are
+// read and written as any.  A table of no kind of the app's is left as it is.
+TEST_F(DatabaseTablesTest, AnOlderFileGainsTodaysColumnsAndKeepsItsRows) {
+  {
+    auto db = openFile();
+    ASSERT_TRUE(db->executeUpdate(
+        "CREATE TABLE loginTable (itemID TEXT PRIMARY KEY, isShowAd TEXT,"
+        "isOpenSeminarNeedAccound TEXT,isShardOdozuEdit TEXT,isGrayUser TEXT,isShowListAd TEXT,"
+        "errorLogEnable TEXT,errorLogSubmit TEXT,useBehaviorEnable TEXT)"));
+    ASSERT_TRUE(db->executeUpdate(
+        "INSERT INTO loginTable VALUES ('0', '1', '0', '1', '1', '0', '0', '0', '1')"));
+    ASSERT_TRUE(db->executeUpdate(
+        "CREATE TABLE channelAdTable12 (itemID TEXT PRIMARY KEY, c_img TEXT,c_link_url TEXT,"
+        "c_link_type TEXT,c_can_close TEXT,isImgExit TEXT,adId TEXT)"));
+    ASSERT_TRUE(
+        db->executeUpdate("INSERT INTO channelAdTable12 VALUES ('0', "
+                          "'http://example.invalid/a.jpg', '', '2', '1', '0', '41')"));
+    ASSERT_TRUE(db->executeUpdate(
+        "CREATE TABLE T_STATUS (STATUS_ID TEXT PRIMARY KEY, VORLU_ID TEXT,CREATE_AT TEXT,"
+        "TIMESTAMP TEXT,STATUS_TEXT TEXT,STATUS_SOURCE TEXT,IS_FAVORITED TEXT,IS_TRUNCATED TEXT,"
+        "REPLY_STATUS_ID TEXT,REPLY_USER_ID TEXT,REPLY_USER_NAME TEXT,THUMBNAIL_PIC TEXT,"
+        "BMIDDLE_PIC TEXT,ORIGINAL_PIC TEXT,USER_ID TEXT,COMMENTS_COUNT TEXT,RETWEETS_COUNT,"
+        "RETWEET_STATUS_ID TEXT,CURSOR_ID TEXT,IMAGE_TYPE TEXT)"));
+    ASSERT_TRUE(
+        db->executeUpdate("INSERT INTO T_STATUS (STATUS_ID, STATUS_TEXT, COMMENTS_COUNT) VALUES "
+                          "('3500', '旧的', '4')"));
+    ASSERT_TRUE(db->executeUpdate("CREATE TABLE notOurs (a TEXT)"));
+    EXPECT_EQ(db->intForQuery("PRAGMA user_version"), 0);
+  }
+
+  auto login = NSLoginDB::getData();
+  ASSERT_TRUE(login);
+  EXPECT_TRUE(login->isShowAd && login->isShardOdozuEdit && login->isGrayUser &&
+              login->useBehaviorEnable);
+  EXPECT_FALSE(login->useBehaviorSubmit);
+  for (const char* column : {"useBehaviorSubmit", "mDicStr"})
+    EXPECT_TRUE(openFile()->columnExists(column, "loginTable")) << column;
+  EXPECT_TRUE(openFile()->columnExists("showRate", "channelAdTable12"));
+  EXPECT_EQ(advertRows("channelAdTable12"),
+            std::vector<std::string>{"0:41:http://example.invalid/a.jpg"});
+  EXPECT_EQ(columns("notOurs"), std::vector<std::string>{"a TEXT"});
+  EXPECT_EQ(openFile()->intForQuery("PRAGMA user_version"), NSDatabase::kTablesVersion);
+
+  StatusDB statuses;
+  auto old = statuses.getStatusWithStatusId("3500");
+  EXPECT_EQ(old->text, "旧的");
+  EXPECT_EQ(old->commentsCount, 4);
+  EXPECT_EQ(old->likeCount, 0);
+  Status s;
+  s.statusId = 3501;
+  s.text = "新的";
+  s.likeCount = 9;
+  s.haveLiked = true;
+  statuses.insertWithStatus(s);
+  auto fresh = statuses.getStatusWithStatusId("3501");
+  EXPECT_EQ(fresh->text, "新的");
+  EXPECT_EQ(fresh->likeCount, 9);
+  EXPECT_TRUE(fresh->haveLiked);
+  EXPECT_EQ(statuses.queryStatuses().size(), 2u);
+
+  auto switches = std::make_shared<NSLoginData>(*login);
+  switches->useBehaviorSubmit = true;
+  NSLoginDB::setValueDB(switches);
+  ASSERT_TRUE(NSLoginDB::getData());
+  EXPECT_TRUE(NSLoginDB::getData()->useBehaviorSubmit);
 }
 
 TEST_F(DatabaseTablesTest, BannerAdvertsStoreUpdateInPlaceAndKeep64BitIds) {

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -311,6 +312,137 @@ TEST_F(BothServersTest, ACommentWrittenThroughTheContentServerIsListedAndCounted
   EXPECT_EQ(toMe["comments"][0]["text"], "图呢？");
   EXPECT_EQ(toMe["comments"][0]["user"]["id"], kWorldEditor);
   EXPECT_EQ(platformGet("/2/remind/unread_count.json")["cmt"], toMe["total_number"]);
+}
+
+// The comments to the reader, page after page of every size the app may ask, and the unread
+// counter of them: what was written to the reader's statuses by others, newest first, after the
+// comments of the demo (older than any written now), without the reader's own; a status deleted
+// through either server takes its comments off both, and all of it holds when both start again.
+TEST_F(BothServersTest, TheCommentsToAReaderArePagedAndCountedAsWrittenThroughDeletesAndARestart) {
+  // The demo's comments to the reader, as the first page of 200 shows them.
+  const Json demo = platformGet("/2/comments/to_me.json?count=200");
+  ASSERT_EQ(demo["comments"].size(), demo["total_number"].get<size_t>());
+  Json demoLeft = demo["comments"];
+  // Written here: the text and the status of each, newest first.
+  struct Written {
+    std::string text;
+    int64_t status;
+  };
+  std::vector<Written> toReader;
+  const std::string editor = bound(kWorldEditor);
+  const int64_t first = post("第一条"), second = post("第二条"), third = post("第三条");
+  auto comment = [&](const std::string& client, int64_t status, const std::string& text) {
+    Json written = contentCall("/Operates/StatusesComment.aspx", client,
+                               {{"blog_id", std::to_string(status)}, {"content", text}});
+    ASSERT_EQ(written.value("text", ""), text) << written.dump();
+    if (client == editor) toReader.insert(toReader.begin(), {text, status});
+  };
+  for (int i = 0; i < 25; ++i) comment(editor, first, "一评" + std::to_string(i));
+  comment(key, first, "我自己的");  // the reader's own: to nobody
+  for (int i = 0; i < 3; ++i) comment(editor, second, "二评" + std::to_string(i));
+  comment(editor, kWorldPlatformStatus, "平台上的");
+  for (int i = 0; i < 2; ++i) comment(editor, third, "三评" + std::to_string(i));
+
+  auto expectPagesAsWritten = [&](const char* when) {
+    SCOPED_TRACE(when);
+    std::vector<std::string> expected;
+    for (const Written& w : toReader) expected.push_back(w.text);
+    for (const Json& c : demoLeft) expected.push_back(c["text"]);
+    for (int count : {1, 7, 20, 200}) {
+      SCOPED_TRACE("count " + std::to_string(count));
+      std::vector<std::string> paged;
+      for (int page = 1; page <= int(expected.size()) / count + 2; ++page) {
+        Json one = platformGet("/2/comments/to_me.json?count=" + std::to_string(count) +
+                               "&page=" + std::to_string(page));
+        EXPECT_EQ(one["total_number"], expected.size());
+        EXPECT_LE(one["comments"].size(), size_t(count));
+        for (const Json& c : one["comments"]) {
+          paged.push_back(c["text"]);
+          EXPECT_EQ(c["status"]["user"]["id"], kWorldReader);
+        }
+      }
+      EXPECT_EQ(paged, expected);
+    }
+    EXPECT_EQ(platformGet("/2/comments/to_me.json?page=1000000000000000000")["comments"].size(),
+              0u);
+    EXPECT_EQ(platformGet("/2/remind/unread_count.json")["cmt"], expected.size());
+  };
+  expectPagesAsWritten("as written");
+
+  // A status deleted through the content server, and the platform's own through the platform.
+  ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                  {{"blog_id", std::to_string(second)}})["ResultBoolean"],
+            true);
+  platformPost("/2/statuses/destroy.json", {{"id", std::to_string(kWorldPlatformStatus)}});
+  std::erase_if(toReader, [&](const Written& w) {
+    return w.status == second || w.status == kWorldPlatformStatus;
+  });
+  demoLeft.erase(
+      std::remove_if(demoLeft.begin(), demoLeft.end(),
+                     [](const Json& c) { return c["status"]["id"] == kWorldPlatformStatus; }),
+      demoLeft.end());
+  ASSERT_LT(demoLeft.size(), demo["comments"].size());
+  expectPagesAsWritten("after two deletes");
+  startBoth();
+  expectPagesAsWritten("both started again");
+  comment(editor, third, "重启后");
+  expectPagesAsWritten("a comment after the start");
+}
+
+// A status's comments by every paging parameter comments/show takes (count, page and max_id, and
+// page counted from max_id), on the platform as on the content server's list of them, with the
+// comment an answer answers though it is on another page.
+TEST_F(BothServersTest, CommentsShowPagesByCountPageAndMaxIdAsTheContentServerListsThem) {
+  const int64_t mine = post("评论很多的一条");
+  const std::string editor = bound(kWorldEditor);
+  std::vector<int64_t> ids;  // newest first
+  for (int i = 0; i < 45; ++i) {
+    Json written = contentCall(
+        "/Operates/StatusesComment.aspx", i % 3 ? editor : key,
+        {{"blog_id", std::to_string(mine)}, {"content", "第" + std::to_string(i) + "评"}});
+    ids.insert(ids.begin(), written["id"].get<int64_t>());
+  }
+  // An answer to the oldest, which no page of 20 from the newest holds with it.
+  Json answer = write("/Operates/StatusesCommentReply.aspx", {{"blog_id", std::to_string(mine)},
+                                                              {"cid", std::to_string(ids.back())},
+                                                              {"content", "回复最早的"}});
+  ASSERT_TRUE(answer.contains("id")) << answer.dump();
+  ids.insert(ids.begin(), answer["id"].get<int64_t>());
+  ASSERT_EQ(contentComments(mine), ids);
+
+  const std::string base = "/2/comments/show.json?id=" + std::to_string(mine);
+  auto idsOf = [](const Json& page) {
+    std::vector<int64_t> out;
+    for (const Json& c : page["comments"]) out.push_back(c["id"]);
+    return out;
+  };
+  auto slice = [&](size_t from, size_t count) {
+    return std::vector<int64_t>(ids.begin() + long(std::min(from, ids.size())),
+                                ids.begin() + long(std::min(from + count, ids.size())));
+  };
+  struct Case {
+    std::string query;
+    size_t from, count;
+  };
+  const std::string tenth = std::to_string(ids[10]);
+  for (const Case& c :
+       {Case{"", 0, 20}, Case{"&count=10&page=1", 0, 10}, Case{"&count=10&page=3", 20, 10},
+        Case{"&count=10&page=5", 40, 10}, Case{"&count=10&page=6", 50, 10},
+        Case{"&max_id=" + tenth, 10, 20}, Case{"&max_id=" + tenth + "&count=5&page=2", 15, 5},
+        Case{"&max_id=" + tenth + "&count=20&page=3", 50, 20}, Case{"&page=0&count=0", 0, 20},
+        Case{"&page=-3", 0, 20}}) {
+    SCOPED_TRACE(c.query);
+    Json page = platformGet(base + c.query);
+    EXPECT_EQ(idsOf(page), slice(c.from, c.count));
+    EXPECT_EQ(page["total_number"], ids.size());
+    const size_t after = c.from + c.count;
+    EXPECT_EQ(page["next_cursor"], after < ids.size() ? ids[after] : 0);
+  }
+  // The answer shows the comment it answers, from the far end of the list.
+  Json newest = platformGet(base + "&count=1");
+  ASSERT_EQ(newest["comments"].size(), 1u);
+  EXPECT_EQ(newest["comments"][0]["reply_comment"]["id"], ids.back());
+  EXPECT_EQ(newest["comments"][0]["reply_comment"]["text"], "第0评");
 }
 
 TEST_F(BothServersTest, TheContentServerAnswersThePlatformsCommentsAndBothPageTheSameList) {

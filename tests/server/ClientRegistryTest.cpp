@@ -267,11 +267,12 @@ TEST(ClientRegistryTest, ARegistrationCarriesAFewShortFieldsOnly) {
   EXPECT_FALSE(registers(twenty));
   EXPECT_FALSE(registers("model=" + std::string(65, 'x')));
   EXPECT_FALSE(registers(std::string(33, 'n') + "=1"));
-  // Bytes no device sends: text that is not UTF-8, a field of megabytes.
+  // Bytes no device sends: text that is not UTF-8, a field of most of a megabyte (a form past
+  // the megabyte is refused at the door).
   EXPECT_FALSE(registers("model=%FF%FE%C0%AF"));
   EXPECT_FALSE(registers("%ED%A0%80=1"));
-  EXPECT_FALSE(registers("model=" + std::string(5 << 20, 'x')));
-  EXPECT_FALSE(registers(std::string(3 << 20, 'n') + "=1"));
+  EXPECT_FALSE(registers("model=" + std::string(900 << 10, 'x')));
+  EXPECT_FALSE(registers(std::string(900 << 10, 'n') + "=1"));
   EXPECT_EQ(1u, server.clients().size());
 }
 

@@ -84,10 +84,11 @@ TEST_F(ContentEndpointsTest, ChannelIdsNameChannelsSubChannelsAndFeeds) {
   };
   const std::vector<Case> cases = {
       {"/Channels/Channel.aspx", "channel_id", "102", 20},
-      {"/Channels/Channel.aspx", "channel_id", "1021", 6},   // a sub-channel id
+      {"/Channels/Channel.aspx", "channel_id", "1021", 9},   // a sub-channel id
       {"/Channels/Channel.aspx", "channel_id", "1030", 20},  // channel 103, no sub-channel
       {"/Channels/Channel.aspx", "channel_id", "1032", 6},   // channel 103, sub-channel 2
-      {"/Channels/Channel.aspx", "channel_id", "1041", 20},  // channel 104 has no sub-channels
+      {"/Channels/Channel.aspx", "channel_id", "1041", 9},   // channel 104, sub-channel 1
+      {"/Channels/Channel.aspx", "channel_id", "1040", 20},  // channel 104, no sub-channel
       {"/Channels/Channel.aspx", "channel_id", "5", 0},      // favourites: none kept yet
       {"/Channels/Channel.aspx", "channel_id", "1", 20},     // a full first page
       {"/Channels/Channel.aspx", "channel_id", "21", 20},    // not channel 2's first sub-channel
@@ -96,8 +97,10 @@ TEST_F(ContentEndpointsTest, ChannelIdsNameChannelsSubChannelsAndFeeds) {
       {"/Channels/Channel.aspx", "channel_id", "30", 20},
       {"/Channels/Channel.aspx", "channel_id", "111", 12},  // a video channel's tab
       {"/Channels/ChannelV2.aspx", "channel_id", "105", 20},
-      {"/Channels/Feed.aspx", "channel_ids", "1021-1041", 20},  // the subscribed feed
-      {"/Channels/Feed.aspx", "channel_ids", "1021,1022", 12},
+      {"/Channels/Feed.aspx", "channel_ids", "1021-1041", 17},  // the subscribed feed
+      {"/Channels/Feed.aspx", "channel_ids", "1021,1022", 14},
+      // A place past a channel's list names nothing in a feed, the whole channel least of all.
+      {"/Channels/Feed.aspx", "channel_ids", "1024-1035-114", 6},
   };
   for (auto& c : cases) {
     Json j = getJSON(
@@ -108,9 +111,13 @@ TEST_F(ContentEndpointsTest, ChannelIdsNameChannelsSubChannelsAndFeeds) {
     EXPECT_TRUE(std::is_sorted(e.rbegin(), e.rend())) << c.id;
     EXPECT_EQ(e.size(), std::set<int64_t>(e.begin(), e.end()).size()) << c.id;
   }
-  Json unknown = channelPage("999", "1", "max_id", "0");
-  EXPECT_EQ(false, unknown["ResultBoolean"]);
-  EXPECT_EQ("频道不存在: 999", unknown["ResultMsg"]);
+  // Nor is a channel's page: an id past a channel's list (视频专辑 has three sub-channels,
+  // 经营管理 four, 要闻 none: "16") is no channel, never the whole one of its first digits.
+  for (const char* id : {"999", "114", "1035", "16"}) {
+    Json unknown = channelPage(id, "1", "max_id", "0");
+    EXPECT_EQ(false, unknown["ResultBoolean"]) << id;
+    EXPECT_EQ(std::string("频道不存在: ") + id, unknown["ResultMsg"]) << id;
+  }
 }
 
 TEST_F(ContentEndpointsTest, StatusesCarryUsersPicturesAndRepostsAtTheAddressUsed) {

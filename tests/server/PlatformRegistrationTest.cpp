@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PlatformTestFixture.h"
@@ -200,6 +203,84 @@ TEST_F(PlatformRegistrationTest, AnAddressIsOneAccountWhateverTheCaseItIsTypedIn
   EXPECT_EQ(get("/2/users/show.json?access_token=" + token)["screen_name"], "NewComer");
   // The demo reader too.
   EXPECT_EQ(login("Reader@Zept.Example", "reader-pass")->status, 302);
+}
+
+// Addresses that are another account's to a mail host, or that look just like it: the same
+// letters in another width, style or composition, in another case under full case folding, with
+// a letter of another script among them, a dot a mail host reads as ".", or a second "@".
+// Refused, as taken or as no address; ordinary addresses of any one script are still made.
+TEST_F(PlatformRegistrationTest, AnAddressThatIsAnothersToAMailHostOrLooksJustLikeItIsRefused) {
+  const std::string taken = "该邮箱已注册", wrong = "请输入正确的邮箱地址";
+  ASSERT_TRUE(registered(submit("caf\u00e9@zept.example")));
+  ASSERT_TRUE(registered(submit("\u00c4rger@zept.example")));
+  ASSERT_TRUE(registered(submit("stra\u00dfe@zept.example")));
+  struct Refused {
+    const char* what;
+    std::string address;
+    const std::string& answer;
+  };
+  for (const Refused& c : {
+           Refused{"fullwidth letters", "\uff52\uff45\uff41\uff44\uff45\uff52@zept.example", taken},
+           Refused{"mathematical bold letters",
+                   "\U0001D42B\U0001D41E\U0001D41A\U0001D41D\U0001D41E\U0001D42B@zept.example",
+                   taken},
+           Refused{"a decomposed \u00e9", "cafe\u0301@zept.example", taken},
+           Refused{"a lower-case \u00e4", "\u00e4rger@zept.example", taken},
+           Refused{"\u00df folded to ss", "STRASSE@zept.example", taken},
+           Refused{"a small full stop", "reader@zept\ufe52example", wrong},
+           Refused{"a one dot leader", "newcomer@zept\u2024example", wrong},
+           Refused{"a Cyrillic a in the local part", "re\u0430der@zept.example", wrong},
+           Refused{"a Greek o in a label", "newcomer@zept.exam\u03bfple", wrong},
+           Refused{"a second @", "a@b@x.example", wrong},
+           Refused{"a fullwidth @", "reader\uff20zept.example", wrong},
+           Refused{"a fullwidth @ beside an @", "a\uff20b@x.example", wrong},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::string page = submit(c.address);
+    EXPECT_FALSE(registered(page));
+    EXPECT_NE(page.find(c.answer), std::string::npos) << page;
+  }
+  // Ordinary addresses, of one script or of Latin beside Chinese, Japanese or Korean writing.
+  for (const char* welcome :
+       {"new.comer+tag@mail.zept.example", "user_1-2@zept.example", "\u674e\u96f7@zept.example",
+        "li.lei\u674e\u96f7@zept.example", "\u305f\u306a\u304b@\u4f8b\u3048.example",
+        "\u0438\u0432\u0430\u043d@\u043f\u043e\u0447\u0442\u0430.example",
+        "\ud55c\uad6d\u0031@zept.example", "\u03b1\u03b2\u03b3@zept.example"}) {
+    EXPECT_TRUE(registered(submit(welcome))) << welcome;
+    EXPECT_EQ(login(welcome, "secret-1")->status, 302) << welcome;
+  }
+  // An address typed in another width or composition signs in to the account it is.
+  EXPECT_EQ(login("\uff52\uff45\uff41\uff44\uff45\uff52@zept.example", "reader-pass")->status, 302);
+  EXPECT_EQ(login("CAFE\u0301@zept.example", "secret-1")->status, 302);
+}
+
+// Accounts kept by an earlier server, which told addresses apart by ASCII case alone, may be two
+// whose addresses are now one text: both are kept, each signs in by its address as registered,
+// neither by another spelling (which of the two would it be?), and no third takes that address.
+TEST_F(PlatformRegistrationTest, StoredAccountsWhoseAddressesNowFoldEqualStillSignInAsRegistered) {
+  platformtest::TestFolder home;
+  options.homeDir = home.path;
+  startServer();
+  registerAccount("cafe-one@zept.example", "first-pass");
+  registerAccount("cafe-two@zept.example", "second-pass");
+  server.reset();
+  // As the earlier server kept them: one with "é" as one character, one as "e" and an accent.
+  for (const auto& entry : std::filesystem::directory_iterator(home.path)) {
+    std::string text = platformtest::textOf(entry.path());
+    for (auto [from, to] : {std::pair<std::string, std::string>{"cafe-one@", "caf\u00e9@"},
+                            {"cafe-two@", "cafe\u0301@"}})
+      for (size_t at; (at = text.find(from)) != std::string::npos;)
+        text.replace(at, from.size(), to);
+    std::ofstream(entry.path(), std::ios::trunc) << text;
+  }
+  startServer();
+  EXPECT_EQ(login("caf\u00e9@zept.example", "first-pass")->status, 302);
+  EXPECT_EQ(login("cafe\u0301@zept.example", "second-pass")->status, 302);
+  EXPECT_NE(login("CAF\u00c9@zept.example", "first-pass")->status, 302);
+  EXPECT_NE(submit("CAF\u00c9@zept.example").find("该邮箱已注册"), std::string::npos);
+  // And so after another restart.
+  startServer();
+  EXPECT_EQ(login("cafe\u0301@zept.example", "second-pass")->status, 302);
 }
 
 // Accounts are kept for good, so they are made at a bounded pace: a burst from one network, then

@@ -163,6 +163,47 @@ TEST_F(PlatformServerTest, TimelinesCommentsAndFriendshipsFollowTheDemoData) {
   EXPECT_EQ(get("/2/remind/unread_count.json?" + t)["mention_status"], 0);
 }
 
+// Alone, the platform pages its own comments as it pages the content server's: the comments to
+// the reader (two on one of the reader's statuses, by others) a page of `count` at a time, the
+// comments on a status by page and max_id, and a status deleted takes its comments with it.
+TEST_F(PlatformServerTest, ItsOwnCommentsArePagedByEveryParameterAndGoWithTheirStatus) {
+  const std::string t = "access_token=" + server->issueToken(kPlatformReader);
+  auto idsOf = [](const Json& page) {
+    std::vector<int64_t> ids;
+    for (const Json& c : page["comments"]) ids.push_back(c["id"]);
+    return ids;
+  };
+  struct Case {
+    const char* query;
+    std::vector<int64_t> ids;
+  };
+  for (const Case& c :
+       {Case{"count=20", {3700000000000003, 3700000000000002}},
+        Case{"count=1&page=1", {3700000000000003}}, Case{"count=1&page=2", {3700000000000002}},
+        Case{"count=1&page=3", {}}, Case{"count=5&page=99999999999999", {}}}) {
+    SCOPED_TRACE(c.query);
+    Json page = get("/2/comments/to_me.json?" + std::string(c.query) + "&" + t);
+    EXPECT_EQ(idsOf(page), c.ids);
+    EXPECT_EQ(page["total_number"], 2);
+  }
+  const std::string show = "/2/comments/show.json?id=3600000000000003&" + t;
+  EXPECT_EQ(idsOf(get(show + "&count=1&page=2")), std::vector<int64_t>{3700000000000002});
+  Json fromMax = get(show + "&count=1&max_id=3700000000000002");
+  EXPECT_EQ(idsOf(fromMax), std::vector<int64_t>{3700000000000002});
+  EXPECT_EQ(fromMax["next_cursor"], 0);
+  EXPECT_EQ(get(show + "&count=1")["next_cursor"], 3700000000000002);
+  EXPECT_EQ(get("/2/remind/unread_count.json?" + t)["cmt"], 2);
+
+  post("/2/statuses/destroy.json", {{"access_token", t.substr(13)}, {"id", "3600000000000003"}});
+  Json none = get("/2/comments/to_me.json?" + t);
+  EXPECT_TRUE(none["comments"].empty());
+  EXPECT_EQ(none["total_number"], 0);
+  EXPECT_EQ(get("/2/remind/unread_count.json?" + t)["cmt"], 0);
+  // The reader's comment on another's status stays there.
+  EXPECT_EQ(idsOf(get("/2/comments/show.json?id=3600000000000001&" + t)),
+            std::vector<int64_t>{3700000000000001});
+}
+
 }  // namespace
 
 namespace {

@@ -20,7 +20,7 @@ constexpr const char* kGone = "3589120000099999";
 
 // The comments the server keeps on a status, as the platform beside it reads them.
 std::vector<RecordedComment> keptCommentsOn(ContentServer& server, int64_t status) {
-  return server.records().read({.commentsOn = {status}}).commentsOnStatus(status);
+  return server.records().read({.commentsOn = {status, 0, 0, 1000}}).commentsOn.comments;
 }
 bool holdsStatus(ContentServer& server, int64_t status) {
   return server.records().read({.statuses = {status}}).holds(status);
@@ -257,7 +257,7 @@ TEST_F(PostingEndpointsTest, APostIsTakenUpToTheLengthAComposerSendsAndNoLonger)
                         Case{times("读", 139) + "ab", true}, Case{times("读", 139) + "abc", false},
                         // Line breaks count nothing; H is summed before the division.
                         Case{times("读\n", 140) + "\xC2\xA9", true}, Case{times("é", 210), true},
-                        Case{times("é", 212), false}, Case{std::string(5 << 20, 'x'), false}}) {
+                        Case{times("é", 212), false}, Case{std::string(900 << 10, 'x'), false}}) {
     SCOPED_TRACE(c.content.substr(0, 40) + "… (" + std::to_string(c.content.size()) + " bytes)");
     const size_t postedBefore = server.postedStatuses().size();
     Json reply = write("/Operates/StatusesUpdate.aspx", {{"content", c.content}});
@@ -286,7 +286,7 @@ TEST_F(PostingEndpointsTest, ACommentIsTakenUpToWhatTheLikePanelSendsAndNoLonger
     bool taken;
   };
   for (const Case& c :
-       {Case{good, true}, Case{good + "ab", false}, Case{std::string(5 << 20, 'x'), false}}) {
+       {Case{good, true}, Case{good + "ab", false}, Case{std::string(900 << 10, 'x'), false}}) {
     SCOPED_TRACE(c.content.size());
     const size_t before = keptCommentsOn(server, std::stoll(kStatus)).size();
     Json reply =
@@ -327,9 +327,9 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
     const char* refusal;  // nullptr: a blank text, refused where blanks are
   };
   const std::vector<Text> texts = {
-      {"2 MB of \\x01", "x" + std::string(2 << 20, '\x01'), "内容超过字数限制"},
-      {"2 MB of tabs", "x" + std::string(2 << 20, '\t'), "内容超过字数限制"},
-      {"2 MB of line feeds", "x" + std::string(2 << 20, '\n'), "内容超过字数限制"},
+      {"300 KB of \\x01", "x" + std::string(300 << 10, '\x01'), "内容超过字数限制"},
+      {"300 KB of tabs", "x" + std::string(300 << 10, '\t'), "内容超过字数限制"},
+      {"300 KB of line feeds", "x" + std::string(300 << 10, '\n'), "内容超过字数限制"},
       {"a control character", "新店\x01开业", "内容含有无效字符"},
       {"a tab", "新店\t开业", "内容含有无效字符"},
       {"DEL", "新店\x7F开业", "内容含有无效字符"},
@@ -388,7 +388,8 @@ TEST_F(PostingEndpointsTest, TextsNoComposerSendsAreRefusedWhereverATextIsWritte
   }
 }
 
-// A reader's favourites (我的收藏) are read through the clients bound to that reader alone.
+// A reader's favourites are read through the clients bound to that reader alone, in both
+// channels that list them: 我的收藏 and the favourites tab of 收藏与稍后读.
 TEST_F(PostingEndpointsTest, AReadersFavouritesAreReadOnlyByClientsBoundToThatReader) {
   bind(kReader);
   const std::string owner = key;
@@ -397,23 +398,27 @@ TEST_F(PostingEndpointsTest, AReadersFavouritesAreReadOnlyByClientsBoundToThatRe
   key = another;
   bind(kOtherReader);
   const std::string unbound = registerClient();
-  auto favouritesOf = [&](const std::string& client, const std::string& uid) {
-    key = client;
-    return read("/Channels/Channel.aspx", {{"channel_id", "5"}, {"u_id", uid}, {"max_id", "0"}});
-  };
-  Json own = favouritesOf(owner, kReader);
-  ASSERT_EQ(1u, own["statuses"].size());
-  EXPECT_EQ(kStatus, std::to_string(own["statuses"][0]["id"].get<int64_t>()));
-  for (const std::string& client : {another, unbound, kFallbackKeyText}) {
-    SCOPED_TRACE(client);
-    Json refused = favouritesOf(client, kReader);
-    EXPECT_EQ(false, refused["ResultBoolean"]);
-    EXPECT_EQ(21332, refused["ResultCode"]);
-    EXPECT_FALSE(refused.contains("statuses"));
+  for (const std::string channel : {"5", "12"}) {
+    SCOPED_TRACE(channel);
+    auto favouritesOf = [&](const std::string& client, const std::string& uid) {
+      key = client;
+      return read("/Channels/Channel.aspx",
+                  {{"channel_id", channel}, {"u_id", uid}, {"max_id", "0"}});
+    };
+    Json own = favouritesOf(owner, kReader);
+    ASSERT_EQ(1u, own["statuses"].size());
+    EXPECT_EQ(kStatus, std::to_string(own["statuses"][0]["id"].get<int64_t>()));
+    for (const std::string& client : {another, unbound, kFallbackKeyText}) {
+      SCOPED_TRACE(client);
+      Json refused = favouritesOf(client, kReader);
+      EXPECT_EQ(false, refused["ResultBoolean"]);
+      EXPECT_EQ(21332, refused["ResultCode"]);
+      EXPECT_FALSE(refused.contains("statuses"));
+    }
+    // Without "u_id" a client reads its own reader's favourites: none here.
+    key = another;
+    EXPECT_TRUE(read("/Channels/Channel.aspx", {{"channel_id", channel}})["statuses"].empty());
   }
-  // Without "u_id" a client reads its own reader's favourites: none here.
-  key = another;
-  EXPECT_TRUE(read("/Channels/Channel.aspx", {{"channel_id", "5"}})["statuses"].empty());
   // Nor do the reader's liked products or followed questions show to another client.
   key = owner;
   ASSERT_EQ(true, write("/Operates/LikeProduct.aspx", {{"pro_id", "20001"}})["ResultBoolean"]);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,10 @@ TEST(RateBoundTest, AddressesCountInTheirNetworkAndTheWiderOnesAroundIt) {
                         Case{"203.0.113.255", "203.0.113.0/24", "203.0.0.0/16 64"},
                         Case{"::ffff:198.51.100.7", "198.51.100.0/24", "198.51.0.0/16 64"},
                         Case{"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64",
-                             "2001:db8:1:0::/56 16 2001:db8:1::/48 64"},
-                        Case{"2001:db8:1:2ff::9", "2001:db8:1:2ff::/64",
-                             "2001:db8:1:200::/56 16 2001:db8:1::/48 64"},
-                        Case{"::1", "0:0:0:0::/64", "0:0:0:0::/56 16 0:0:0::/48 64"},
+                             "2001:db8:1:0::/56 16 2001:db8:1::/48 32 2001:db8:0::/40 64"},
+                        Case{"2001:db8:1ab:2ff::9", "2001:db8:1ab:2ff::/64",
+                             "2001:db8:1ab:200::/56 16 2001:db8:1ab::/48 32 2001:db8:100::/40 64"},
+                        Case{"::1", "0:0:0:0::/64", "0:0:0:0::/56 16 0:0:0::/48 32 0:0:0::/40 64"},
                         Case{"not an address", "not an address", ""}, Case{"", "", ""}}) {
     EXPECT_EQ(RateBound::networkOf(c.address), c.network) << c.address;
     std::string wider;
@@ -116,7 +118,7 @@ TEST(RateBoundTest, StrangersOfHundredsOfNetworksInAFewWiderOnesNeverKeepANewIns
              },
              [](int n) {
                char a[48];
-               std::snprintf(a, sizeof a, "2001:db8:%x:1::1", 100 + n);
+               std::snprintf(a, sizeof a, "2001:%x:1:1::1", 0x1000 + n);
                return std::string(a);
              },
              RateBound::kShareOf48}}) {
@@ -161,6 +163,97 @@ TEST(RateBoundTest, StrangersOfHundredsOfNetworksInAFewWiderOnesNeverKeepANewIns
     EXPECT_LE(strangersTaken, c.shares * (1 + 2.0 / 24) + common + 2 * commonPace + 1);
     std::printf("%s: strangers took %d at once, %d in two hours; %d of %d installs got in\n",
                 c.what, burst, strangersTaken, served, installs);
+  }
+}
+
+// What a party flooding for six hours from many networks leaves the new installs that arrive
+// meanwhile, one a minute from networks of their own, each asking once a second for thirty
+// seconds at the most (as the app does).  The party registers as fast as it is let, one network
+// after another, then asks eight times every quarter second.
+struct Flooded {
+  int installs = 0, served = 0, partyTook = 0;
+};
+Flooded floodForSixHours(const std::function<std::string(int)>& party, int networks,
+                         const std::function<std::string(int)>& install) {
+  RateBound bound(kEachNetwork, kAllNetworks);
+  const auto start = BoundClock::now();
+  Flooded f;
+  int next = 0;
+  for (int refusedInARow = 0; refusedInARow < networks; ++next) {
+    const bool taken = bound.take(party(next % networks), start);
+    f.partyTook += taken;
+    refusedInARow = taken ? 0 : refusedInARow + 1;
+  }
+  int asking = -1, asks = 0;
+  constexpr auto kSixHours = std::chrono::duration_cast<std::chrono::milliseconds>(6h);
+  for (auto t = 250ms; t <= kSixHours; t += 250ms) {
+    const auto now = start + t;
+    for (int i = 0; i < 8; ++i) f.partyTook += bound.take(party(next++ % networks), now);
+    if (t % 60s == 0ms) {
+      asking = f.installs++;
+      asks = 0;
+    }
+    if (asking >= 0 && t % 1s == 0ms) {
+      ++asks;
+      if (bound.take(install(asking), now)) {
+        ++f.served;
+        asking = -1;
+      } else if (asks >= 30) {
+        asking = -1;
+      }
+    }
+  }
+  return f;
+}
+
+// IPv4: a party of N /16s of 127/8, 32 /24s in each.
+std::string ipv4Party(int wider, int n) {
+  return "127." + std::to_string(1 + n % wider) + "." + std::to_string(n / wider) + ".7";
+}
+// IPv6: a party of N /48s of one /40, 16 /64s in each, each /64 in a /56 of its own.
+std::string ipv6Party(int wider, int n) {
+  char a[64];
+  std::snprintf(a, sizeof a, "2001:db8:77%02x:%x::1", n % wider, (n / wider) << 8);
+  return a;
+}
+// The installs come from /16s and /40s of their own.
+std::string ipv4InstallOf(int n) {
+  return "127." + std::to_string(200 + n % 50) + "." + std::to_string(n / 50) + ".1";
+}
+std::string ipv6InstallOf(int n) {
+  char a[64];
+  std::snprintf(a, sizeof a, "2001:%x:1:1::1", 0x1000 + n);
+  return a;
+}
+
+// A party of one IPv6 /40 (256 /48s, the most one party is likely to hold) or a /44 (16 /48s, a
+// small office's) draws no more than the /40's share from the part kept for newcomers, so that
+// nearly every new install is served at its first asks while it floods.  IPv4 has no such wider
+// network (a /8 holds whole providers): a party spread over /16s keeps most new installs out from
+// 24 of them on (32 /24s in each), as the README says.
+TEST(RateBoundTest, APartyOfOneIPv6Slash40FloodingForSixHoursKeepsNoNewInstallOut) {
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> party;
+    int networks;
+    std::function<std::string(int)> install;
+    enum { All, Most, Few } served;
+  };
+  const Case cases[] = {
+      {"IPv6, one /40", [](int n) { return ipv6Party(256, n); }, 256 * 16, ipv6InstallOf,
+       Case::All},
+      {"IPv6, one /44", [](int n) { return ipv6Party(16, n); }, 16 * 16, ipv6InstallOf, Case::All},
+      {"IPv4, 20 /16s", [](int n) { return ipv4Party(20, n); }, 20 * 32, ipv4InstallOf, Case::Most},
+      {"IPv4, 24 /16s", [](int n) { return ipv4Party(24, n); }, 24 * 32, ipv4InstallOf, Case::Few},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Flooded f = floodForSixHours(c.party, c.networks, c.install);
+    std::printf("%s: the party took %d; %d of %d new installs served\n", c.what, f.partyTook,
+                f.served, f.installs);
+    if (c.served == Case::All) EXPECT_EQ(f.served, f.installs);
+    if (c.served == Case::Most) EXPECT_GT(f.served, f.installs / 2);
+    if (c.served == Case::Few) EXPECT_LT(f.served, f.installs / 2);
   }
 }
 

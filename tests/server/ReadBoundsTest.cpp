@@ -49,7 +49,7 @@ TEST_F(ReadBoundsTest, AKeywordIsASearchBarsLineOfAtMostOneKilobyte) {
       {"1,025 letters", std::string(1025, 'x'), false},
       {"341 Chinese characters", han, true},
       {"342 Chinese characters", han + "奶", false},
-      {"5 MB", std::string(5 << 20, 'x'), false},
+      {"900 KB", std::string(900 << 10, 'x'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -248,52 +248,98 @@ TEST(RequestBoundsTest, SixtyFourBodiesOfTwoHundredThousandPartsLeaveTheServersM
   close(p.out);
 }
 
-// A URL-encoded form of `fields` fields, each `unit` (that ends in "&"), posted to `target`.
+// A URL-encoded form posted to `target`: `fill` bytes of `unit` over and over, then `end`.
 struct FormBody {
   std::string start;
   size_t fill;
+  std::string unit, end;
 };
 
-FormBody formBody(const std::string& target, size_t fields, const std::string& unit) {
-  FormBody b;
-  b.fill = unit.size() * fields;
+FormBody formBody(const std::string& target, size_t units, const std::string& unit,
+                  const std::string& end = "") {
+  FormBody b{"", unit.size() * units, unit, end};
   b.start = "POST " + target +
             " HTTP/1.1\r\nHost: api.ziza.example\r\nContent-Type: "
             "application/x-www-form-urlencoded\r\nContent-Length: " +
-            std::to_string(b.fill) + "\r\n\r\n";
+            std::to_string(b.fill + end.size()) + "\r\n\r\n";
   return b;
 }
 
-// A form of a million empty fields ("=&&" over and over) took twenty times its bytes while it
-// was split and logged (a gigabyte and more for 20 MB): it is refused at its 10,001st field on
-// each port, before it is read whole, and a form of ten thousand is taken.
-TEST(RequestBoundsTest, AFormOfAMillionEmptyFieldsIsRefusedOnEveryPortBeforeItIsReadWhole) {
+PiecewiseResult sendForm(const Door& door, const FormBody& body) {
+  return sendInPieces(door.port, door.tls, body.start, body.fill, body.end, body.unit);
+}
+
+// A form of a million fields took twenty times its bytes while it was split and logged, and one
+// of ten million "&"s (fields all empty) or of one 15 MB %-encoded field was taken whole (32 at
+// once: 680 MB and 950 MB of the server's memory, not given back).  Every field counts, empty
+// ones too, and a form is at most 1 MB: past either it is refused on each port before it is
+// read whole, and many at once leave the server's memory as it was.  A form of ten thousand
+// fields, and one of a single field just within the megabyte, are taken.
+TEST(RequestBoundsTest, FormsOfTooManyFieldsEmptyOnesTooOrOverAMegabyteAreRefusedOnEveryPort) {
   ServerRun run("zept-bounds-form");
   ASSERT_TRUE(run.started());
   const std::vector<Door> doors =
       run.doors("/Operates/StatusesUpload.aspx?std=2.0", "/oauth2/access_token",
                 "/prog/wapsite/sso/register.php");
-  // Ten thousand fields are what a form may have: the server reads them and answers as it does.
+  const std::string megabyteField(349000 * 3, 'x');
   for (const Door& door : doors) {
-    FormBody most = formBody(door.target, 10000, "=&&");
-    EXPECT_NE(413, sendInPieces(door.port, door.tls, most.start, most.fill, "", "=&&").status)
-        << door.name;
+    SCOPED_TRACE(door.name);
+    EXPECT_NE(413, sendForm(door, formBody(door.target, 9999, "=&", "=")).status);
+    EXPECT_NE(413, sendForm(door, formBody(door.target, 349000, "%41", "")).status);
+    // The 10,001st field, empty.
+    PiecewiseResult fields = sendForm(door, formBody(door.target, 10000, "=&", ""));
+    EXPECT_EQ(413, fields.status);
+    // Past the megabyte, announced or not.
+    EXPECT_EQ(413, sendForm(door, formBody(door.target, 349526, "%41", "")).status);
   }
   ResidentMemory before = run.memory();
   ASSERT_GT(before.now, 0);
-  std::vector<std::future<PiecewiseResult>> sent;
-  for (const Door& door : doors)
-    for (int i = 0; i < 4; ++i)
-      sent.push_back(std::async(std::launch::async, [&door] {
-        FormBody body = formBody(door.target, 6000000, "=&&");
-        return sendInPieces(door.port, door.tls, body.start, body.fill, "", "=&&");
+  struct Flood {
+    const char* name;
+    size_t units;
+    std::string unit;
+  };
+  const Flood floods[] = {{"ten million \"&\"s", 10000000, "&"},
+                          {"one 15 MB %-encoded field", 5000000, "%41"}};
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    std::vector<std::future<PiecewiseResult>> sent;
+    for (int i = 0; i < 32; ++i)
+      sent.push_back(std::async(std::launch::async, [&, i] {
+        const Door& door = doors[size_t(i) % doors.size()];
+        return sendForm(door, formBody(door.target, flood.units, flood.unit));
       }));
-  for (auto& s : sent) {
-    PiecewiseResult r = s.get();
-    EXPECT_EQ(413, r.status);
-    EXPECT_LT(r.sent, 18000000u / 4);
+    for (auto& s : sent) {
+      PiecewiseResult r = s.get();
+      EXPECT_EQ(413, r.status);
+      EXPECT_LT(r.sent, size_t(2) << 20);
+    }
   }
   expectMemoryAsItWas(before, run.memory());
+}
+
+// Forms within the bounds, 32 at once, each a megabyte of one %-encoded field: the server's
+// memory at their peak stays near their bytes (32 MB), and goes back after them.
+TEST(RequestBoundsTest, ThirtyTwoFormsOfAMegabyteAtOnceCostAboutTheirBytes) {
+  ServerRun run("zept-bounds-form-memory");
+  ASSERT_TRUE(run.started());
+  const std::vector<Door> doors =
+      run.doors("/Operates/StatusesUpload.aspx?std=2.0", "/oauth2/access_token",
+                "/prog/wapsite/sso/register.php");
+  ResidentMemory before = run.memory();
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<PiecewiseResult>> sent;
+  for (int i = 0; i < 32; ++i)
+    sent.push_back(std::async(std::launch::async, [&, i] {
+      const Door& door = doors[size_t(i) % doors.size()];
+      return sendForm(door, formBody(door.target, 349000, "%41"));
+    }));
+  for (auto& s : sent) EXPECT_NE(413, s.get().status);
+  ResidentMemory after = run.memory();
+  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
+              after.now, after.peak);
+  EXPECT_LT(after.peak - std::max(before.peak, before.now), 3 * 32 * 1024);
+  EXPECT_LT(after.now - before.now, 2 * 32 * 1024);
 }
 
 // The request log keeps the last ten thousand requests, and kept every one of a request's four

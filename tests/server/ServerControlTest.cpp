@@ -592,6 +592,76 @@ TEST(ServerProcessTest, ASecondServerOnAPortInUseRefusesToStartAndTheFirstAnswer
   std::filesystem::remove_all(home);
 }
 
+// Nor a folder: a second run over the content home or the platform's folder of a running one
+// ends at its start, naming the folder, and leaves the first's state alone; once the first is
+// killed (-9, so nothing of it let go by hand) the folders serve the next run.  One folder may be
+// both the content home and the platform's.
+TEST(ServerProcessTest, ASecondServerOverAFolderInUseRefusesToStartUntilTheFirstHasEnded) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("zept-folder-in-use-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  const std::string home = (root / "home").string(), platform = (root / "platform").string();
+  Process first = spawnServer({"--port", "0", "--home", home, "--platform", platform});
+  auto said = startedRun(first);
+  ASSERT_TRUE(said.count("port") && said.count("platform port"));
+  const std::string other = (root / "other").string();
+  struct Case {
+    const char* name;
+    std::string home, platform, named;
+  };
+  const Case cases[] = {{"the content home", home, other + "-platform", home},
+                        {"the platform's folder", other + "-home", platform, platform}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Process second = spawnServer({"--port", "0", "--home", c.home, "--platform", c.platform});
+    StartOutcome outcome = startOutcome(second);
+    if (outcome.started) {
+      ADD_FAILURE() << "the second server started:\n" << outcome.said;
+      ::kill(second.pid, SIGTERM);
+      waitExit(second.pid);
+    }
+    ::close(second.out);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.said.find("the folder " + c.named + " is in use by another server"),
+              std::string::npos)
+        << outcome.said;
+  }
+  // The first kept its writes: an account registered on it is there after the refused starts
+  // and a restart.
+  httplib::Client site("127.0.0.1", std::stoi(said["platform site port"]));
+  auto made = site.Post("/prog/wapsite/sso/register.php",
+                        "email=kept%40zept.example&password=secret12&backURL=x",
+                        "application/x-www-form-urlencoded");
+  ASSERT_TRUE(made);
+  ASSERT_NE(made->body.find("注册成功"), std::string::npos) << made->body;
+  ::kill(first.pid, SIGKILL);
+  waitExit(first.pid);
+  ::close(first.out);
+
+  Process again = spawnServer({"--port", "0", "--home", home, "--platform", platform});
+  auto saidAgain = startedRun(again);
+  ASSERT_TRUE(saidAgain.count("platform site port"));
+  httplib::Client siteAgain("127.0.0.1", std::stoi(saidAgain["platform site port"]));
+  auto taken = siteAgain.Post("/prog/wapsite/sso/register.php",
+                              "email=kept%40zept.example&password=secret12&backURL=x",
+                              "application/x-www-form-urlencoded");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->body.find("注册成功"), std::string::npos) << "the account was lost";
+  ::kill(again.pid, SIGTERM);
+  EXPECT_EQ(0, waitExit(again.pid));
+  ::close(again.out);
+
+  Process shared = spawnServer({"--port", "0", "--home", other, "--platform", other});
+  StartOutcome sharedOutcome = startOutcome(shared);
+  EXPECT_TRUE(sharedOutcome.started) << sharedOutcome.said;
+  if (sharedOutcome.started) {
+    ::kill(shared.pid, SIGTERM);
+    EXPECT_EQ(0, waitExit(shared.pid));
+  }
+  ::close(shared.out);
+  std::filesystem::remove_all(root);
+}
+
 TEST(ServerProcessTest, ServesThePlatformBesideTheContentOnLoopbackOnlyAndExpiresTokensOnUSR1) {
   auto home =
       std::filesystem::temp_directory_path() / ("zept-platform-run-" + std::to_string(getpid()));

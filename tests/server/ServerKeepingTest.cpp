@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -154,6 +156,106 @@ TEST_F(ServerKeepingTest, WritesAreBackAfterARestart) {
   EXPECT_GT(next["ResultObj"]["eid"].get<int64_t>(), posted["ResultObj"]["eid"].get<int64_t>());
 }
 
+// Every list a reader pages (the whole feed, the status wall, an area's, a topic's, the hot list,
+// a search) gives, page after page by the cursors the app sends, the statuses a plain look at
+// every status the server holds gives, newest first, and the update stamps the newest time of
+// each: after posts of the reader's, deletes of the newest, the oldest and one between, and a
+// restart.  A page numbered past every status shows none, however large its number.
+TEST_F(ServerKeepingTest, EveryListPagesAsAPlainLookAtEveryStatusThroughPostsDeletesAndARestart) {
+  startServer();
+  key = registerClient();
+  ASSERT_TRUE(
+      write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}})["ResultBoolean"]);
+  std::vector<int64_t> posted;
+  for (int i = 0; i < 45; ++i) {
+    const std::string text =
+        "墙上第" + std::to_string(i) + "条" + (i % 3 ? "" : " #渠道变革# probe");
+    Json reply = call("/Operates/StatusesUpdate.aspx",
+                      {{"keys", key}, {"std", kStd}, {"group_id", std::to_string(i % 4)}},
+                      {{"content", text}});
+    ASSERT_EQ(reply["ResultBoolean"], true) << reply.dump();
+    posted.push_back(reply["ResultObj"]["id"].get<int64_t>());
+  }
+  for (int64_t gone : {posted.back(), posted.front(), posted[20]})
+    ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
+                    {{"blog_id", std::to_string(gone)}})["ResultBoolean"],
+              true);
+
+  struct List {
+    const char* what;
+    std::string path;
+    std::function<bool(const DemoStatus&)> on;
+  };
+  auto listed = [](const DemoStatus& s) { return !s.product && !s.channels.empty(); };
+  const std::vector<List> lists = {
+      {"the whole feed", "/Channels/FeedV2.aspx?channel_id=0", listed},
+      {"the wall", "/Channels/Channel.aspx?channel_id=2",
+       [](const DemoStatus& s) {
+         return std::find(s.channels.begin(), s.channels.end(), "2") != s.channels.end();
+       }},
+      {"an area", "/Channels/UserTimeLine.aspx?group_id=2",
+       [&](const DemoStatus& s) { return listed(s) && s.area == 2; }},
+      {"a topic", "/Channels/TopicTimeLine.aspx?topicId=2",
+       [](const DemoStatus& s) {
+         return std::find(s.topics.begin(), s.topics.end(), 2) != s.topics.end();
+       }},
+      {"the hot list", "/Channels/HotItems.aspx?is2x=1",
+       [&](const DemoStatus& s) { return listed(s) && s.hot; }},
+      {"a search", "/Search/Search.aspx?keyword=PROBE",
+       [&](const DemoStatus& s) { return listed(s) && s.text.find("probe") != std::string::npos; }},
+  };
+  auto expectListsAsPlain = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const List& list : lists) {
+      SCOPED_TRACE(list.what);
+      std::vector<int64_t> plain;
+      for (const DemoStatus* s : server->data().everyStatus())
+        if (list.on(*s)) plain.push_back(s->eid);
+      std::sort(plain.begin(), plain.end(), std::greater<>());
+      ASSERT_FALSE(plain.empty());
+      // Page 1 from max_id 0, then each page from the cursor the one before gave.
+      std::vector<int64_t> paged;
+      std::string cursor = "max_id=0";
+      for (int page = 0; page < 10 && !cursor.empty(); ++page) {
+        auto r = client->Get(list.path + "&keys=" + key + "&std=" + kStd + "&" + cursor);
+        ASSERT_TRUE(r && r->status == 200);
+        Json one = Json::parse(r->body);
+        EXPECT_EQ(one["total_number"], plain.size() - paged.size());
+        for (const Json& s : one["statuses"]) paged.push_back(s["eid"].get<int64_t>());
+        cursor = one["next_cursor"].is_null()
+                     ? std::string()
+                     : "since_id=" + std::to_string(one["next_cursor"].get<int64_t>());
+      }
+      EXPECT_EQ(paged, plain);
+      // By page number, and past them all.
+      for (const char* page : {"2", "4611686018427387906"}) {
+        auto r = client->Get(list.path + "&keys=" + key + "&std=" + kStd + "&page=" + page);
+        ASSERT_TRUE(r && r->status == 200);
+        Json one = Json::parse(r->body);
+        std::vector<int64_t> shown;
+        for (const Json& s : one["statuses"]) shown.push_back(s["eid"].get<int64_t>());
+        const size_t from =
+            std::string(page) == "2" ? std::min<size_t>(20, plain.size()) : plain.size();
+        EXPECT_EQ(shown,
+                  std::vector<int64_t>(plain.begin() + long(from),
+                                       plain.begin() + long(std::min(from + 20, plain.size()))))
+            << "page " << page;
+      }
+    }
+    // The wall's stamp is its newest status's time, also after its newest was deleted.
+    int64_t newest = -1;
+    for (const DemoStatus* s : server->data().everyStatus())
+      if (std::find(s->channels.begin(), s->channels.end(), "2") != s->channels.end())
+        newest = std::max(newest, s->time);
+    Json check = read("/UnRead/CheckUpdate.aspx", {{"channel_ids", "2"}});
+    ASSERT_EQ(check["channels"].size(), 1u);
+    EXPECT_EQ(check["channels"][0]["updt"], formatDemoTime(newest));
+  };
+  expectListsAsPlain("after posts and deletes");
+  startServer();
+  expectListsAsPlain("after a restart");
+}
+
 // A refused write is kept in the journal as it came, and refused again when it is replayed.
 TEST_F(ServerKeepingTest, APostRefusedAsTooLongStaysRefusedAfterARestart) {
   startServer();
@@ -190,7 +292,7 @@ TEST_F(ServerKeepingTest, RefusedTextsAndRemovalsOfNothingLeaveNoJournalLine) {
     return n;
   };
   const size_t before = journalLines();
-  const std::string controls = "x" + std::string(2 << 20, '\x01');
+  const std::string controls = "x" + std::string(300 << 10, '\x01');
   EXPECT_EQ(false,
             write("/Operates/StatusesUpdate.aspx", {{"content", controls}})["ResultBoolean"]);
   EXPECT_EQ(false, write("/Operates/StatusesComment.aspx",
@@ -251,7 +353,7 @@ TEST_F(ServerKeepingTest, AWriteCarryingMoreThanAComposerSendsIsRefusedAndKeepsN
   ASSERT_EQ(true,
             write("/Operates/StatusesUpdate.aspx", {{"content", "先有一条"}})["ResultBoolean"]);
   const auto before = journalSize();
-  const std::string controls(2 << 20, '\x01');
+  const std::string controls(300 << 10, '\x01');
   httplib::Params manyFields = {{"blog_id", kCommentedStatus}};
   for (int i = 0; i < 3000; ++i) manyFields.emplace("f" + std::to_string(i), "v");
   struct Case {

@@ -4,6 +4,7 @@
 // read the content server's comments, likes and favourites, and a delete through the platform
 // deletes there.  No mix of them stops either server: all of them side by side for seconds leave
 // every port answering, and while one server's lock is held the other goes on answering.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -564,6 +565,12 @@ class SlowDisk {
     std::unique_lock<std::mutex> lock(g.mutex);
     return g.changed.wait_for(lock, kAnswerWithin, [&] { return g.held > 0; });
   }
+  // How many syncs of such files came while the disk was held.
+  int held() {
+    Gate& g = gate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    return g.held;
+  }
   void letGo() {
     Gate& g = gate();
     {
@@ -760,6 +767,239 @@ TEST_F(ServersSideBySideTest, AClientRecordWaitingForTheDiskKeepsNoContentReques
   EXPECT_TRUE(jsonOf(started).value("ResultBoolean", false)) << describe(started);
   for (const RegisteredClient& c : content->clients())
     if (c.key == starting) EXPECT_EQ(1, c.logins);
+}
+
+// A post's journal line, and a picture post's upload, go to disk with the content server's
+// reads let go, the posts queued behind it waiting their turn: while the disk holds the first
+// post's line (or the sync of the uploads folder its picture went to), a reader of either server
+// who came after both posters is answered, before the next post's write begins, and sees
+// neither post, which is made only once it is kept.
+TEST_F(ServersSideBySideTest, ReadersOfBothServersAreAnsweredWhilePostsQueueForASlowDisk) {
+  const int64_t kOtherPoster = platformtest::kEditor;
+  const std::string readerToken = platform->issueToken(kSideReader);
+  const std::string first = registeredClient(*contentClient);
+  const std::string second = registeredClient(*contentClient);
+  const std::string reader = registeredClient(*contentClient);
+  ASSERT_TRUE(jsonOf(bindWith(*contentClient, first, kSideReader, readerToken))
+                  .value("ResultBoolean", false));
+  ASSERT_TRUE(
+      jsonOf(bindWith(*contentClient, second, kOtherPoster, platform->issueToken(kOtherPoster)))
+          .value("ResultBoolean", false));
+  auto photo = contentClient->Get("/pic/large/probe.jpg");
+  ASSERT_TRUE(photo && photo->status == 200) << describe(photo);
+  auto shows = [](const httplib::Result& page, const std::string& text) {
+    return page && page->body.find(text) != std::string::npos;
+  };
+  const std::string wallPage =
+      contentTarget("/Channels/Channel.aspx", reader) + "&channel_id=2&max_id=0";
+  const std::string timeline =
+      "/2/statuses/user_timeline.json?count=100&access_token=" + readerToken;
+  struct Case {
+    const char* held;  // the file whose sync the disk holds
+    bool picture;
+    std::string firstText, secondText;
+  };
+  const Case cases[] = {
+      {"writes.jsonl", false, "慢盘上的第一条", "慢盘上的第二条"},
+      {"content/uploads", true, "慢盘上的第一张图", "慢盘上的第二张图"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    const std::string path =
+        c.picture ? "/Operates/StatusesUpload.aspx" : "/Operates/StatusesUpdate.aspx";
+    auto postBy = [&](const std::string& key, const std::string& text) {
+      return sent([&, key, text] {
+        auto client = plainClient(content->port());
+        if (c.picture)
+          return client->Post(
+              contentTarget(path, key),
+              httplib::MultipartFormDataItems{{"content", text, "", ""},
+                                              {"imgfile", photo->body, "p.jpg", "image/jpeg"}});
+        return client->Post(contentTarget(path, key), query({{"content", text}}),
+                            "application/x-www-form-urlencoded");
+      });
+    };
+    std::future<httplib::Result> firstPost, secondPost, wall, picture, page, profile;
+    {
+      SlowDisk disk(c.held);
+      firstPost = postBy(first, c.firstText);
+      ASSERT_TRUE(disk.holdsOne());
+      secondPost = postBy(second, c.secondText);
+      ASSERT_TRUE(content->waitForRequests(path, 2, kAnswerWithin));
+      wall = sent([&] { return plainClient(content->port())->Get(wallPage); });
+      picture = sent([&] { return plainClient(content->port())->Get("/pic/large/probe.jpg"); });
+      page = sent([&] { return platformClient()->Get(timeline); });
+      profile = sent([&] {
+        return platformClient()->Get("/2/users/show.json?uid=3100000004&access_token=" +
+                                     readerToken);
+      });
+      for (auto* read : {&wall, &picture, &page, &profile}) EXPECT_TRUE(answeredMeanwhile(*read));
+      // Answered before the second post's write began, and without either post.
+      EXPECT_EQ(1, disk.held());
+      httplib::Result shownWall = wall.get(), shownPage = page.get();
+      EXPECT_TRUE(jsonOf(shownWall).value("ResultBoolean", false)) << describe(shownWall);
+      EXPECT_FALSE(shows(shownWall, c.firstText));
+      EXPECT_TRUE(jsonOf(shownPage).contains("statuses")) << describe(shownPage);
+      EXPECT_FALSE(shows(shownPage, c.firstText));
+      httplib::Result drawn = picture.get(), shownProfile = profile.get();
+      EXPECT_TRUE(drawn && drawn->status == 200) << describe(drawn);
+      EXPECT_TRUE(jsonOf(shownProfile).contains("screen_name")) << describe(shownProfile);
+      EXPECT_EQ(std::future_status::timeout, firstPost.wait_for(0s));
+      EXPECT_EQ(std::future_status::timeout, secondPost.wait_for(0s));
+    }
+    for (auto* post : {&firstPost, &secondPost}) {
+      httplib::Result made = post->get();
+      EXPECT_TRUE(jsonOf(made).value("ResultBoolean", false)) << describe(made);
+    }
+    auto shownWall = plainClient(content->port())->Get(wallPage);
+    EXPECT_TRUE(shows(shownWall, c.firstText));
+    EXPECT_TRUE(shows(shownWall, c.secondText));
+    EXPECT_TRUE(shows(platformClient()->Get(timeline), c.firstText));
+    const std::string journal = platformtest::textOf(folder.path / "content" / "writes.jsonl");
+    EXPECT_NE(journal.find(c.firstText), std::string::npos);
+    EXPECT_NE(journal.find(c.secondText), std::string::npos);
+  }
+}
+
+// A delete through the platform goes into the content server's journal the same way: while the
+// disk holds its line, both servers' reads are answered, and the status is gone once it is kept.
+TEST_F(ServersSideBySideTest, ReadersOfBothServersAreAnsweredWhileAPlatformDeleteWaitsForTheDisk) {
+  const std::string token = platform->issueToken(kSideReader);
+  const std::string poster = registeredClient(*contentClient);
+  ASSERT_TRUE(
+      jsonOf(bindWith(*contentClient, poster, kSideReader, token)).value("ResultBoolean", false));
+  httplib::Result posted =
+      contentClient->Post(contentTarget("/Operates/StatusesUpdate.aspx", poster),
+                          query({{"content", "待删的一条"}}), "application/x-www-form-urlencoded");
+  const int64_t id = jsonOf(posted)["ResultObj"].value("id", int64_t{0});
+  ASSERT_NE(0, id) << describe(posted);
+  const std::string wallPage =
+      contentTarget("/Channels/Channel.aspx", poster) + "&channel_id=2&max_id=0";
+  std::future<httplib::Result> deleted, wall, page;
+  {
+    SlowDisk disk("writes.jsonl");
+    deleted = sent([&] {
+      return platformClient()->Post(
+          "/2/statuses/destroy.json",
+          httplib::Params{{"id", std::to_string(id)}, {"access_token", token}});
+    });
+    ASSERT_TRUE(disk.holdsOne());
+    wall = sent([&] { return plainClient(content->port())->Get(wallPage); });
+    page = sent([&] {
+      return platformClient()->Get("/2/statuses/user_timeline.json?count=100&access_token=" +
+                                   token);
+    });
+    EXPECT_TRUE(answeredMeanwhile(wall));
+    EXPECT_TRUE(answeredMeanwhile(page));
+    // Not deleted before it is kept.
+    httplib::Result shown = wall.get();
+    EXPECT_NE(shown ? shown->body.find("待删的一条") : std::string::npos, std::string::npos)
+        << describe(shown);
+    EXPECT_TRUE(jsonOf(page.get()).contains("statuses"));
+    EXPECT_EQ(std::future_status::timeout, deleted.wait_for(0s));
+  }
+  httplib::Result gone = deleted.get();
+  EXPECT_EQ(id, jsonOf(gone).value("id", int64_t{0})) << describe(gone);
+  httplib::Result shown = plainClient(content->port())->Get(wallPage);
+  EXPECT_EQ(shown ? shown->body.find("待删的一条") : 0, std::string::npos) << describe(shown);
+}
+
+// An uploaded picture is read from its file with the content server's lock let go: a file slow
+// to read (here a pipe that gives its bytes only when the test writes them) keeps no write, and
+// so no read behind a write, waiting.
+TEST_F(ServersSideBySideTest, AnUploadedPictureSlowToReadKeepsNoContentWriteWaiting) {
+  const std::string token = platform->issueToken(kSideReader);
+  const std::string poster = registeredClient(*contentClient);
+  const std::string liker = registeredClient(*contentClient);
+  ASSERT_TRUE(
+      jsonOf(bindWith(*contentClient, poster, kSideReader, token)).value("ResultBoolean", false));
+  auto photo = contentClient->Get("/pic/large/probe.jpg");
+  ASSERT_TRUE(photo && photo->status == 200) << describe(photo);
+  auto posted = contentClient->Post(
+      contentTarget("/Operates/StatusesUpload.aspx", poster),
+      httplib::MultipartFormDataItems{{"content", "慢读的图", "", ""},
+                                      {"imgfile", photo->body, "p.jpg", "image/jpeg"}});
+  ASSERT_TRUE(jsonOf(posted).value("ResultBoolean", false)) << describe(posted);
+  const PostedStatus picture = content->postedStatuses().back();
+  ASSERT_FALSE(picture.pictureFile.empty());
+  std::filesystem::remove(picture.pictureFile);
+  ASSERT_EQ(0, ::mkfifo(picture.pictureFile.c_str(), 0600));
+  const std::string address = "/pic/large/" + picture.pictureFile.filename().string() + ".jpg";
+  auto served = sent([&] { return plainClient(content->port())->Get(address); });
+  // The pipe's other end opens once the server is reading it.
+  int pipe = -1;
+  for (auto deadline = Clock::now() + kAnswerWithin; pipe < 0 && Clock::now() < deadline;) {
+    pipe = ::open(picture.pictureFile.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (pipe < 0) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_GE(pipe, 0) << "the server never read the picture";
+  auto liked = sent([&] {
+    return plainClient(content->port())
+        ->Post(contentTarget("/Operates/Like.aspx", liker),
+               query({{"blog_id", "3589120000010087"}}), "application/x-www-form-urlencoded");
+  });
+  auto read = sent([&] {
+    return plainClient(content->port())
+        ->Get(contentTarget("/Channels/Channel.aspx", liker) + "&channel_id=101&max_id=0");
+  });
+  EXPECT_TRUE(answeredMeanwhile(liked));
+  EXPECT_TRUE(answeredMeanwhile(read));
+  EXPECT_EQ(std::future_status::timeout, served.wait_for(0s));
+  ::fcntl(pipe, F_SETFL, 0);
+  for (size_t at = 0; at < photo->body.size();) {
+    ssize_t n = ::write(pipe, photo->body.data() + at, photo->body.size() - at);
+    if (n <= 0) break;
+    at += size_t(n);
+  }
+  ::close(pipe);
+  httplib::Result bytes = served.get();
+  ASSERT_TRUE(bytes && bytes->status == 200) << describe(bytes);
+  EXPECT_EQ(photo->body, bytes->body);
+  EXPECT_TRUE(jsonOf(liked.get()).value("ResultBoolean", false));
+  EXPECT_TRUE(jsonOf(read.get()).value("ResultBoolean", false));
+}
+
+// The platform writes its whole state again once the changes have outgrown it, and only a
+// request that may have kept a change does so: a read never waits for the disk, also when a
+// rewrite fell due while the one before was being written (here: tokens issued meanwhile).
+TEST_F(ServersSideBySideTest, APlatformReadNeverWritesTheWholeStateAgain) {
+  const std::string token = platform->issueToken(kSideReader);
+  {
+    // Tokens until one of them has the state written again, which the disk holds.
+    SlowDisk disk("state.json.tmp");
+    std::atomic<int> issued{0};
+    std::thread issuing([&] {
+      while (disk.held() == 0) {
+        platform->issueToken(kSideReader);
+        ++issued;
+      }
+    });
+    ASSERT_TRUE(disk.holdsOne());
+    // More changes than that state holds, while it is being written.
+    for (int i = 0; i < 2 * issued + 100; ++i) platform->issueToken(kSideReader);
+    disk.letGo();
+    issuing.join();
+  }
+  std::future<httplib::Result> profile, follow;
+  {
+    SlowDisk disk("state.json.tmp");
+    profile = sent([&] {
+      return platformClient()->Get("/2/users/show.json?uid=3100000004&access_token=" + token);
+    });
+    EXPECT_TRUE(answeredMeanwhile(profile));
+    EXPECT_EQ(0, disk.held());
+    // The next change writes it.
+    follow = sent([&] {
+      return platformClient()->Post(
+          "/2/friendships/create.json",
+          httplib::Params{{"access_token", token},
+                          {"uid", std::to_string(platformtest::kOfficial)}});
+    });
+    EXPECT_TRUE(disk.holdsOne());
+  }
+  EXPECT_TRUE(jsonOf(profile.get()).contains("screen_name"));
+  httplib::Result followed = follow.get();
+  EXPECT_TRUE(jsonOf(followed).value("following", false)) << describe(followed);
 }
 
 }  // namespace

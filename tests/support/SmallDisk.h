@@ -1,6 +1,7 @@
-// A small disk that a test fills and frees, to see what the servers do with their homes on a
-// disk that runs full: a tmpfs of 2 MB of the test's own (folder()), filled but for the few
-// bytes a test leaves free (leaveFree) and freed again (freeAll).
+// A small disk that a test fills and frees, to see what the servers (or the app, its whole home
+// there) do with their homes on a disk that runs full: a tmpfs of 2 MB (or the size asked) of
+// the test's own (folder()), filled but for the few bytes a test leaves free (leaveFree) and
+// freed again (freeAll).
 //
 //   SmallDisk disk;
 //   if (disk.ranElsewhere()) return;  // the test ran again in a namespace, with this outcome
@@ -42,10 +43,11 @@ class SmallDisk {
  public:
   static constexpr size_t kBytes = 2 * 1024 * 1024;
 
-  SmallDisk() : folder_(std::filesystem::path(std::getenv("ZEPT_HOME")) / "small-disk") {
+  explicit SmallDisk(size_t bytes = kBytes)
+      : folder_(std::filesystem::path(std::getenv("ZEPT_HOME")) / "small-disk") {
     std::filesystem::create_directories(folder_);
     if (std::getenv(kInside)) {
-      const std::string options = "size=" + std::to_string(kBytes) + ",mode=0700";
+      const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
       mounted_ = ::mount("zept-small-disk", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                          options.c_str()) == 0;
       if (!mounted_) std::printf("no tmpfs in the namespace: %s\n", std::strerror(errno));

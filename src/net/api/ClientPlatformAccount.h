@@ -18,6 +18,8 @@ class ClientPlatformAccount {
   virtual void logIn() = 0;
 
   // ---- what registration, binding and the reading endpoints read (defaults: no account)
+  // Ends the account on the phone, whatever the road (注销, an ended token, a registration anew,
+  // a refused binding); the platform client puts the account's drafts away under it first.
   virtual void logOut() {}
   // The bound account's user id; empty when none.
   virtual std::string userID() { return {}; }

@@ -275,7 +275,7 @@ void ClientPostRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& re
   if (route.action.name() == "postStatusCallback:") {
     // The composer has closed by now: a status that went out takes its saved draft with it.
     if (replySucceeded(text))
-      forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey});
+      forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextSentTimeKey});
     else
       tellUnkeptDraft();
     return;

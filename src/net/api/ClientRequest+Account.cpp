@@ -3,6 +3,7 @@
 // return from the background, hands over the push token, binds a platform account and checks
 // the app store for a newer version.  All of these are queued requests to the account group.
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -91,7 +92,8 @@ std::vector<long long> versionComponents(std::string_view text) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (std::isdigit(static_cast<unsigned char>(c))) {
-      cur = cur * 10 + (c - '0');
+      // An absurdly long component (the reply is the store's) stays at the largest number.
+      cur = cur > (LLONG_MAX - 9) / 10 ? LLONG_MAX : cur * 10 + (c - '0');
       any = true;
     } else if (c == '.') {
       out.push_back(cur);
@@ -105,7 +107,10 @@ std::vector<long long> versionComponents(std::string_view text) {
   return out;
 }
 
-// Component by component, a missing one counting as 0.
+// Component by component, a missing one counting as 0.  Not as one integer of the digits with
+// the dots taken out: that reads 1.10 (110) as older than 1.9.9 (199), 2.1 (21) as older than
+// 2.0.1 (201), and 1.10.0 (1100) as newer than 2.0.1, offering an older version as an update
+// and hiding a newer one.
 bool isNewerVersion(std::string_view store, std::string_view installed) {
   auto a = versionComponents(store), b = versionComponents(installed);
   if (a.empty()) return false;
@@ -509,12 +514,14 @@ void ClientRequest::bindCallBack(const Value& reply) {
   if (auto account = ClientPlatformAccount::current()) AccountDrafts::bringBack(account->userID());
   defaults()->setObject(Value(""), kAttendUserIdKey);
   defaults()->synchronize();
+  // The follow the binding asked for goes first: a screen the binding opens next (向TA提问)
+  // finds it under way and waits for its end before it offers the follow.
+  postNotification(kGlobeRequest, Value(), RequestType::FollowServiceAccountIfAsked, Selector(),
+                   weakSelf<NSObject>());
   // The waiting event resumes once; it is let go first, so that a screen that asks to bind again
   // as it resumes keeps what it asked.
   if (int waiting = std::exchange(eventType_, kNoWaitingEvent); waiting >= 129)
     postNotification(kBindAccountOk, Value(), waiting);
-  postNotification(kGlobeRequest, Value(), RequestType::FollowServiceAccountIfAsked, Selector(),
-                   weakSelf<NSObject>());
   auto account = ClientPlatformAccount::current();
   if (account && account->isSSOBindOkFirst()) askToFollow(NSLocalizedString("OfficeSourceSubject"));
 }

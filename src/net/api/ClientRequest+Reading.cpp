@@ -421,6 +421,9 @@ void ClientRequest::getFullArticle(const Value& article, std::weak_ptr<NSObject>
   for (size_t i = 0; i < std::size(kKeys) && i < article.count(); ++i) put(d, kKeys[i], article[i]);
   std::optional<std::string> file;
   if (auto link = textIfAny(article[0])) file = UIFilePath::localHTMLFilePath(*link);
+  // The page comes into a bounded store: trimmed first, so that it holds at most the bound's
+  // pages with this one.
+  UIFilePath::removeLocalHTMLFile();
   queueGet({.pathOrURL = "/News/NewsReader.aspx",
             .parameters = d,
             .tag = 2,

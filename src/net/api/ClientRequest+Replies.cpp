@@ -13,6 +13,7 @@
 #include "core/NSGlobe.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/SeminarDrafts.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/NSChannelAdDB.h"
@@ -163,8 +164,8 @@ void ClientRequest::trialCallBack(const Value& reply) {
 void ClientRequest::postDialogCallback(const Value& reply) {
   bool ok = succeeded(reply);
   if (ok)
-    NSConfig::setCacheValue(
-        Value(""), std::string(kSeminarDraftKeyPrefix) + std::to_string(pendingSeminarId_));
+    SeminarDrafts::keep(std::string(kSeminarDraftKeyPrefix) + std::to_string(pendingSeminarId_),
+                        "");
   // The composer has left as after any send: a post that never reached the server (no envelope
   // came back) must say so, as the server's own refusal already did in the bar.
   else if (ServerResult::resultWithJSONString(textOf(reply))->resultMsg.isNil())
@@ -194,10 +195,9 @@ void ClientRequest::seminarWriteCallBack(const Value& reply, const std::string& 
   }
   // Only the draft that went out (the recommendation, or the question to one host): one written
   // since for another text stays.
-  NSConfig::readCacheValuesWithPrefix(draft + "_")
-      ->enumerate([&](const std::string& key, const Value& kept) {
-        if (kept == Value(sent)) NSConfig::setCacheValue(Value(""), key);
-      });
+  SeminarDrafts::all()->enumerate([&](const std::string& key, const Value&) {
+    if (key.starts_with(draft + "_")) SeminarDrafts::forgetSent(key, sent);
+  });
 }
 
 void ClientRequest::showPostMsg() {

@@ -2,12 +2,19 @@
 // and pictures, commenting and replying, likes, following the service's own account, product
 // likes, trial requests and feedback, shares to the microblog platform, the item-click record
 // and the location report.
+#include "Foundation/NSUserDefaults.h"
 #include "core/NSConfig.h"
+#include "core/NSObject+notification.h"
+#include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
+#include "core/StoredKeys.h"
 #include "net/api/ApplicationHelper.h"
+#include "net/api/ClientPlatformAccount.h"
 #include "net/api/ClientPostRequest.h"
 #include "net/api/ClientRequest.h"
 #include "net/api/EndpointParameters.h"
 #include "net/api/NSAsiFormDataRequest.h"
+#include "net/api/ServerResult.h"
 #include "net/http/HXNetworkQueue.h"
 
 using namespace endpoint;
@@ -220,9 +227,27 @@ void ClientRequest::attendServerUser() {
   serverType_ = 2;
   timeOutSec_ = kWriteTimeOutSec;
   noNeedPromptLoad_ = true;
-  reQueueUrl("/Accounts/AttentionI.aspx", newParameters(), {}, Selector(), 0, true);
+  followingServiceAccount_ = true;
+  reQueueUrl("/Accounts/AttentionI.aspx", newParameters(), weakSelf<NSObject>(),
+             selector(weakSelf<ClientRequest>(), &ClientRequest::attendServerUserCallBack,
+                      "attendServerUserCallBack:"),
+             0, true);
   noNeedPromptLoad_ = false;
   serverType_ = 0;
+}
+
+void ClientRequest::attendServerUserCallBack(const Value& reply) {
+  followingServiceAccount_ = false;
+  // The account followed is the official one the seminar composers offer to follow: the reader
+  // who follows it now is not offered it again (and a composer open meanwhile asks no more).
+  auto result = ServerResult::resultWithJSONString(reply.isString() ? std::string(reply.string())
+                                                                    : std::string());
+  auto account = ClientPlatformAccount::current();
+  if (result && result->resultSuccess && account && !account->userID().empty()) {
+    NSUserDefaults::standardUserDefaults()->setObject(Value(account->userID()), kAttendUserIdKey);
+    PendingWrites::synchronizeDefaults();
+  }
+  postNotification(kOfficialFollowEnded);
 }
 
 void ClientRequest::recordProduct(const Value& itemId) {

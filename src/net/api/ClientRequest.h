@@ -460,9 +460,14 @@ class ClientRequest : public NSObject,
   // [product id, telephone, share flag] and, with seven elements or more, [name, gender,
   // birthday, address] after them.
   void TrialProduct(const Value& fields);
-  // Queued, without reply: following the service's own account, and a product opened (every
-  // parameter in the query of a POST).
+  // Queued: following the service's own account (whose answer counts the follow for the bound
+  // reader, saying nothing), and, without reply, a product opened (every parameter in the query
+  // of a POST).
   void attendServerUser();
+  // The service's own account is being followed for the bound reader: a screen that offers the
+  // follow waits for "official_follow_ended" before it asks the platform.
+  bool isFollowingServiceAccount() const { return followingServiceAccount_; }
+  void attendServerUserCallBack(const Value& reply);
   void recordProduct(const Value& itemId);
   // Queued POST of the reader's location to the account server; the reply goes to the
   // receiver registered on the post sender (which the send takes).
@@ -673,6 +678,7 @@ class ClientRequest : public NSObject,
   // The seminar whose post is on its way (postDialog), for postDialogCallback.
   int pendingSeminarId_ = 0;
   bool loginGranted_ = false;
+  bool followingServiceAccount_ = false;
   // Answers the update and follow alerts (the bind prompt is the client's own).
   std::shared_ptr<NSObject> accountAlerts_;
 };

@@ -1,6 +1,7 @@
 // The dispatcher's services to screens and start-up: the usage log with its uploads, the
 // favourite and liked lists, and the platform-account bind checks and prompts.
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "Foundation/NSBundle.h"
@@ -9,7 +10,6 @@
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIAlertView.h"
-#include "core/AccountDrafts.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSMsgSend.h"
@@ -17,6 +17,7 @@
 #include "core/NSSectionItem.h"
 #include "core/NotificationNames.h"
 #include "core/PendingWrites.h"
+#include "core/SeminarDrafts.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
@@ -276,8 +277,8 @@ void NSWeiBoNet::learnFavourites() {
 namespace {
 
 // How far the device's clock may run ahead of the platform's and a post still count as made after
-// the draft was saved: the platform stamps whole seconds, and two clocks set by the network
-// differ by a few.
+// the draft was saved as it was sent: the platform stamps whole seconds, and two clocks set by
+// the network differ by a few.
 constexpr double kDraftClockSlack = 5;
 // The reader's latest posts asked for.
 constexpr int kPublishedDraftPosts = 20;
@@ -299,47 +300,94 @@ bool sentFrom(std::string_view posted, std::string_view draft) {
   return !topic.empty() && topic.find('#') == std::string_view::npos;
 }
 
+// Whether the post's text is what a seminar composer sends for the draft under the key: the
+// write screen's recommendation or question is sent as kept; the question tab and the ask
+// screen keep what follows their prefix ("#<seminar title># 提问：" or "观点：", then the host
+// chosen), which the post ends with.
+bool sentFromSeminarDraft(std::string_view posted, std::string_view key, std::string_view draft) {
+  std::string_view rest = key.substr(kSeminarDraftKeyPrefix.size());
+  if (rest.find('_') != std::string_view::npos) return posted == draft;
+  const std::string prefix = "#" + NSLocalizedString("SeminarTitle") + "# ";
+  return posted.size() > prefix.size() + draft.size() && posted.starts_with(prefix) &&
+         posted.ends_with(draft);
+}
+
+// The reader's own post, made late enough to have been sent from the draft as it is.
+bool madeFrom(const Status& post, const NSWeiBoNet::AskedDraft& draft) {
+  if (draft.sentAt) return double(post.createdAt) + kDraftClockSlack >= *draft.sentAt;
+  // (the platform's stamp is of the whole second the post was made in)
+  return double(post.createdAt) >= std::floor(draft.changedAt);
+}
+
 }  // namespace
 
 void NSWeiBoNet::forgetPublishedDraft() {
   if (!weiboEngine_ || !isLoginedNoPrompt() || !Reachability::isConnectedToNetwork()) return;
+  std::vector<AskedDraft> drafts;
   auto defaults = NSUserDefaults::standardUserDefaults();
-  const std::string draft = defaults->stringForKey(kWriteTextKey).value_or("");
-  const Value savedAt = defaults->objectForKey(kWriteTextTimeKey);
-  if (blankDraft(draft) || !savedAt.isNumber()) return;
+  const std::string post = defaults->stringForKey(kWriteTextKey).value_or("");
+  const Value changed = defaults->objectForKey(kWriteTextTimeKey);
+  if (!blankDraft(post) && changed.isNumber()) {
+    const Value sent = defaults->objectForKey(kWriteTextSentTimeKey);
+    drafts.push_back({"", post, changed.doubleValue(),
+                      sent.isNumber() ? std::optional(sent.doubleValue()) : std::nullopt});
+  }
+  SeminarDrafts::all()->enumerate([&](const std::string& key, const Value& text) {
+    if (auto when = SeminarDrafts::changedAt(key); when && !blankDraft(textOf(text)))
+      drafts.push_back({key, textOf(text), *when, std::nullopt});
+  });
+  if (drafts.empty()) return;
   draftEngine_ = WBEngine::create();
   draftEngine_->takeAccountOf(*weiboEngine_);
   auto self = weakSelf<NSWeiBoNet>();
   draftEngine_->setAction(Selector("publishedDraftAnswered:", self,
-                                   [self, draft, when = savedAt.doubleValue()](const Value& reply) {
+                                   [self, drafts](const Value& reply) {
                                      if (auto net = self.lock())
-                                       net->publishedDraftAnswered(draft, when, reply);
+                                       net->publishedDraftAnswered(drafts, reply);
                                    }),
                           self);
   draftEngine_->getMyStatuses(Value(std::to_string(kPublishedDraftPosts)), Value("1"));
 }
 
-void NSWeiBoNet::publishedDraftAnswered(const std::string& draft, double savedAt,
-                                        const Value& reply) {
+void NSWeiBoNet::publishedDraftAnswered(const std::vector<AskedDraft>& drafts, const Value& reply) {
   // (released once the engine's callback has returned)
   performOnMainThread([keep = std::exchange(draftEngine_, nullptr)] {}, false);
+  auto parsed = ZizaJsonStatusParser::parseDicToStatuses(textOf(reply));
+  if (!parsed) return;
+  // The reader's own posts: a repost of another's words is no post of a draft.
+  const std::string reader = weiboEngine_ ? weiboEngine_->userID() : std::string();
+  std::vector<StatusPtr> posts;
+  for (const auto& post : *parsed)
+    if (post && !post->retweetedStatus &&
+        (!post->user || reader.empty() || std::to_string(post->user->userId) == reader))
+      posts.push_back(post);
   auto defaults = NSUserDefaults::standardUserDefaults();
-  if (defaults->stringForKey(kWriteTextKey).value_or("") != draft ||
-      !(defaults->objectForKey(kWriteTextTimeKey) == Value(savedAt)))
-    return;
-  auto posts = ZizaJsonStatusParser::parseDicToStatuses(textOf(reply));
-  if (!posts) return;
-  // The post the composer sent from this draft: its text, made once the draft was saved (the
-  // composer saves it as it sends).  Its picture went with it only when the post has one.
-  for (const auto& post : *posts) {
-    if (!post || double(post->createdAt) + kDraftClockSlack < savedAt) continue;
-    if (!sentFrom(std::string_view(post->text), draft)) continue;
-    defaults->removeObjectForKey(kWriteTextKey);
-    defaults->removeObjectForKey(kWriteTextTimeKey);
-    if (!post->originalPic.empty() || !post->bmiddlePic.empty() || !post->thumbnailPic.empty())
+  for (const AskedDraft& draft : drafts) {
+    auto sent = [&](const StatusPtr& post) {
+      if (!madeFrom(*post, draft)) return false;
+      return draft.key.empty()
+                 ? sentFrom(std::string_view(post->text), draft.text)
+                 : sentFromSeminarDraft(std::string_view(post->text), draft.key, draft.text);
+    };
+    auto found = std::find_if(posts.begin(), posts.end(), sent);
+    if (found == posts.end()) continue;
+    if (!draft.key.empty()) {
+      // Only as it was asked about: one written since stays.
+      if (SeminarDrafts::text(draft.key) == draft.text &&
+          SeminarDrafts::changedAt(draft.key) == draft.changedAt)
+        SeminarDrafts::keep(draft.key, "");
+      continue;
+    }
+    if (defaults->stringForKey(kWriteTextKey).value_or("") != draft.text ||
+        !(defaults->objectForKey(kWriteTextTimeKey) == Value(draft.changedAt)))
+      continue;
+    // Its picture went with it only when the post has one.
+    const Status& post = **found;
+    for (auto key : {kWriteTextKey, kWriteTextTimeKey, kWriteTextSentTimeKey})
+      defaults->removeObjectForKey(key);
+    if (!post.originalPic.empty() || !post.bmiddlePic.empty() || !post.thumbnailPic.empty())
       defaults->removeObjectForKey(kWriteImageKey);
     PendingWrites::synchronizeDefaults();
-    return;
   }
 }
 
@@ -380,7 +428,7 @@ void NSWeiBoNet::favouritesPageAnswered(uint64_t round, const std::string& chann
     askFavouritesPage(round, channelId, page + 1, info->next_cursor);
 }
 
-void NSWeiBoNet::forgetAccountData(const std::string& account) {
+void NSWeiBoNet::forgetAccountData() {
   favoriteList_.clear();
   ++favouritesRound_;
   // What is not there is not touched: a first start, which logs out too, writes nothing here.
@@ -391,7 +439,7 @@ void NSWeiBoNet::forgetAccountData(const std::string& account) {
   // them.
   if (!goodList_.empty()) {
     goodList_.clear();
-    UIFilePath::removeLikeArray();
+    keepGoodList();
   }
   // The friend picked last, of the account's friends.  Storage that refuses the change now takes
   // it as soon as it can: nothing comes back.
@@ -403,7 +451,14 @@ void NSWeiBoNet::forgetAccountData(const std::string& account) {
     changed = true;
   }
   if (changed) PendingWrites::synchronizeDefaults();
-  AccountDrafts::putAway(account);
+}
+
+void NSWeiBoNet::keepGoodList() {
+  auto write = [] {
+    const auto& likes = getNetEngine()->goodList();
+    return likes.empty() ? UIFilePath::removeLikeArray() : UIFilePath::saveLikeArray(likes);
+  };
+  if (!write()) PendingWrites::keepWriting("likes", write);
 }
 
 void NSWeiBoNet::addGood(const std::string& itemId) {

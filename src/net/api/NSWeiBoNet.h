@@ -54,8 +54,10 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void addFavorite(const std::string& statusId);
   // Removes the id and saves the list; an id that is not there changes and writes nothing.
   void removeFavorite(const std::string& statusId);
-  // Adds the id unless the list holds it; saving (UIFilePath::saveLikeArray) is the caller's.
+  // Adds the id unless the list holds it; saving (keepGoodList) is the caller's.
   void addGood(const std::string& itemId);
+  // The likes written to the disk; storage that refuses them takes them as soon as it can.
+  void keepGoodList();
   // The server's reply to a favourite added or removed (request types 8 and 9), read here after
   // the screen that asked (which may have gone) heard it: a success adds or removes the
   // id, and a removal also takes the status out of the favourites channels' kept first pages and
@@ -68,21 +70,30 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // What a confirmed log-out leaves of the account beside the platform caches: nothing that
   // another account would see.  The favourite list goes with the cached pages of the favourites
   // channels (they would fill it again), the liked list with its file, and so does the friend
-  // picked last; the drafts written as the account (the status, the feedback, the comment, the
-  // seminars' questions and posts) are put away under `account`, the platform user id read
-  // before the log-out, until it binds again (AccountDrafts), and only forgotten without one.
-  void forgetAccountData(const std::string& account = {});
+  // picked last.  (The drafts written as the account went with the log-out itself, put away
+  // under the account until it binds again: AccountDrafts.)
+  void forgetAccountData();
   // The account just bound (its binding taken by the content server): its favourites are read
   // again from the favourites channel's pages, as the server holds them, and each is added to
   // the favourite list, so that an item favourited before a log-out shows so again.  A log-out
   // before the pages come drops what they bring.
   void learnFavourites();
-  // A launch that finds the post composer's draft asks the platform for the bound reader's
-  // latest posts: a post made since the draft was last saved that begins with its text is that
-  // draft sent, in an earlier run whose storage would not take the draft's forgetting before the
-  // app ended; the draft goes.  Asked once per call, online and bound only; the answer of a
-  // draft changed meanwhile leaves it alone.
+  // A launch that finds drafts of posts (the post composer's, and the seminars' questions and
+  // recommendations, which go out as posts too) asks the platform for the bound reader's latest
+  // posts: one of the reader's own (no repost) that is what the composer sends for a draft, made
+  // once the draft was written as it is, is that draft sent, in an earlier run that ended before
+  // the draft's forgetting reached the storage; the draft goes.  A draft saved as it was sent
+  // counts a few seconds of clock difference; one saved while typing or leaving was never sent,
+  // and only a post made since counts.  Asked once per call, online and bound only; the answer
+  // of a draft changed meanwhile leaves it alone.
   void forgetPublishedDraft();
+  // A draft forgetPublishedDraft asked about, as it was then.
+  struct AskedDraft {
+    std::string key;  // the seminar draft's key; empty for the post composer's
+    std::string text;
+    double changedAt = 0;
+    std::optional<double> sentAt;  // the post composer's, saved as it was sent
+  };
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.
   void mainRequest(const Value& notification);
@@ -162,7 +173,7 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void sendCurrentSection(size_t threshold);
   void submitFinished(bool succeeded);
   void startLoginWeiBoSoon();
-  void publishedDraftAnswered(const std::string& draft, double savedAt, const Value& reply);
+  void publishedDraftAnswered(const std::vector<AskedDraft>& drafts, const Value& reply);
   // One page of learnFavourites: page `page` of the channel, asked in the round `round`.
   void askFavouritesPage(uint64_t round, const std::string& channelId, int page, int64_t cursor);
   void favouritesPageAnswered(uint64_t round, const std::string& channelId, int page,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Foundation/NSFileManager.h"
+#include "core/AccountDrafts.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
@@ -92,6 +93,9 @@ void WBEngine::readAuthorizeDataFromKeychain() {
 }
 
 void WBEngine::deleteAuthorizeDataInKeychain() {
+  // Every road that ends the account on the phone comes here: its drafts go with it, kept for its
+  // next binding, before its id is forgotten.
+  if (userID_) AccountDrafts::putAway(*userID_);
   userID_.reset();
   accessToken_.reset();
   user_.reset();
@@ -144,6 +148,12 @@ bool WBEngine::isAccountTimeOut() {
 }
 
 void WBEngine::logOut() {
+  // An engine speaking for the bound account (takeAccountOf) that meets its end logs the account
+  // out, not only itself: the account's keychain items, which this one removes, are that one's.
+  auto account = ClientPlatformAccount::current();
+  if (account && account.get() != static_cast<ClientPlatformAccount*>(this) && userID_ &&
+      account->userID() == *userID_)
+    account->logOut();
   deleteAuthorizeDataInKeychain();
   tellDelegate([this](WBEngineDelegate& d) { d.engineDidLogOut(*this); });
 }

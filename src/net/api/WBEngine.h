@@ -80,7 +80,8 @@ class WBEngine : public NSObject, public ClientPlatformAccount, public WBAuthori
 
   void saveAuthorizeDataToKeychain();
   void readAuthorizeDataFromKeychain();
-  // Clears the account and deletes its keychain items and the profile file.
+  // Clears the account and deletes its keychain items and the profile file; the account's drafts
+  // are put away under it first (AccountDrafts), whatever ended it.
   void deleteAuthorizeDataInKeychain();
   // Loads the profile of the bound account from its file.
   void setUserInfo();
@@ -92,6 +93,8 @@ class WBEngine : public NSObject, public ClientPlatformAccount, public WBAuthori
   // An engine without a token forgets its account data and answers true.
   bool isAuthorizeExpired() override;
   bool isAccountTimeOut() override;
+  // Ends the account on the phone (deleteAuthorizeDataInKeychain).  An engine that took the
+  // bound account from another (takeAccountOf) logs the bound account out with it.
   void logOut() override;
   bool isSSOBindOkFirst() override;
   // With true: remembers that a login by the web page happened and answers false; with false:

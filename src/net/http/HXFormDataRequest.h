@@ -9,7 +9,10 @@
 //   form->startAsynchronous();
 //
 // A form with file parts always writes its body to a temporary file; files named by path are
-// copied into it in pieces, never loaded whole.  Keys and file names are written as given.
+// copied into it in pieces, never loaded whole.  Where the disk will not take that file (a home
+// that cannot be written, or is full) the body is kept in memory instead, up to
+// HXHTTPRequest::kMostPostBodyInMemory; a larger one fails the request as it is built.  Keys and
+// file names are written as given.
 #pragma once
 
 #include <memory>

@@ -19,6 +19,7 @@
 #include "CFNetwork/NSHTTPCookie.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
+#include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
 #include "net/http/HXCacheDelegate.h"
@@ -655,7 +656,13 @@ void HXHTTPRequest::failWithError(NSErrorPtr theError) {
     main->setError(theError);
     reporting = main;
   }
-  reporting->performOnMain(&HXHTTPRequest::reportFailure);
+  if (!isStarted_ && NSThread::isMainThread()) {
+    // Failed while its caller builds it (its body, its file), before anybody was set to hear:
+    // told once the caller's turn is over, when its delegate and queue are in place.
+    ::performOnMainThread([reporting] { reporting->reportFailure(); }, false);
+  } else {
+    reporting->performOnMain(&HXHTTPRequest::reportFailure);
+  }
   if (inProgress_) markAsFinished();
 }
 

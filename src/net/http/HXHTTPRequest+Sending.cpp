@@ -56,20 +56,71 @@ void HXHTTPRequest::setupPostBody() {
     }
     if (!postBodyWriteStream_) {
       postBodyWriteStream_ = CFWriteStream::createWithFile(postBodyFilePath_, false);
-      postBodyWriteStream_->open();
+      postBodyBytesOnDisk_ = 0;
+      // A home that takes no file (read-only, or without room even for a new one): the body
+      // needs none.
+      if (!postBodyWriteStream_->open()) keepPostBodyInMemory();
     }
   } else if (!postBody_) {
     postBody_ = std::string();
   }
 }
 
+void HXHTTPRequest::keepPostBodyInMemory() {
+  std::string kept;
+  bool whole = postBodyBytesOnDisk_ <= kMostPostBodyInMemory;
+  if (postBodyWriteStream_) {
+    postBodyWriteStream_->close();
+    postBodyWriteStream_.reset();
+  }
+  // What the file took whole so far, read back (a write the disk cut short left a first part of
+  // itself after it, which goes on in memory again).
+  if (whole && postBodyBytesOnDisk_ > 0) {
+    kept.resize(size_t(postBodyBytesOnDisk_));
+    size_t have = 0;
+    auto stream = CFReadStream::createWithFile(postBodyFilePath_);
+    if (stream->open()) {
+      while (have < kept.size()) {
+        long n = stream->read(reinterpret_cast<uint8_t*>(kept.data() + have), kept.size() - have);
+        if (n <= 0) break;
+        have += size_t(n);
+      }
+      stream->close();
+    }
+    whole = have == kept.size();
+  }
+  if (didCreateTemporaryPostDataFile_) {
+    NSFileManager::defaultManager().removeItemAtPath(postBodyFilePath_, nullptr);
+    didCreateTemporaryPostDataFile_ = false;
+  }
+  postBodyFilePath_.clear();
+  postBodyBytesOnDisk_ = 0;
+  shouldStreamPostDataFromDisk_ = false;
+  postBodyKeptInMemory_ = true;
+  // No body cut short goes out: one that cannot be kept whole fails the request as it is built.
+  postBodyUnkept_ = !whole;
+  postBody_ = whole ? std::move(kept) : std::string();
+}
+
 void HXHTTPRequest::appendPostData(std::string_view data) {
   setupPostBody();
-  if (data.empty()) return;
-  if (shouldStreamPostDataFromDisk_)
-    postBodyWriteStream_->write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  else
-    postBody_->append(data);
+  if (data.empty() || postBodyUnkept_) return;
+  if (shouldStreamPostDataFromDisk_) {
+    if (postBodyWriteStream_->write(reinterpret_cast<const uint8_t*>(data.data()), data.size()) >=
+        0) {
+      postBodyBytesOnDisk_ += data.size();
+      return;
+    }
+    // The disk ran full under the body: what it took so far and the rest go on in memory.
+    keepPostBodyInMemory();
+    if (postBodyUnkept_) return;
+  }
+  if (postBodyKeptInMemory_ && postBody_->size() + data.size() > kMostPostBodyInMemory) {
+    postBodyUnkept_ = true;
+    postBody_ = std::string();
+    return;
+  }
+  postBody_->append(data);
 }
 
 void HXHTTPRequest::appendPostDataFromFile(const std::string& file) {
@@ -87,6 +138,14 @@ void HXHTTPRequest::appendPostDataFromFile(const std::string& file) {
 
 void HXHTTPRequest::buildPostBody() {
   if (haveBuiltPostBody_) return;
+  if (postBodyUnkept_) {
+    failWithError(NSError::withDescription(
+        kHXHTTPRequestErrorDomain, HXInternalErrorWhileBuildingRequestType,
+        stringWithFormat("The disk took no temporary file for the request body, and the body "
+                         "is larger than the %@ bytes kept in memory in its place",
+                         Value(static_cast<long long>(kMostPostBodyInMemory)))));
+    return;
+  }
   if (!postBodyFilePath_.empty()) {
     if (postBodyWriteStream_) {
       postBodyWriteStream_->close();

@@ -128,6 +128,10 @@ class HXHTTPRequest : public NSOperation {
   void appendPostDataFromFile(const std::string& file);
   void setupPostBody();
   virtual void buildPostBody();
+  // A body meant for a temporary file that the disk will not take (a home that cannot be
+  // written, or is full) is kept in memory instead, up to this size; a larger one fails the
+  // request as it is built, and nothing of it is sent.
+  static constexpr uint64_t kMostPostBodyInMemory = 16 * 1024 * 1024;
   void buildRequestHeaders();
   void applyCookieHeader();
   void updatePartialDownloadSize();
@@ -776,6 +780,9 @@ class HXHTTPRequest : public NSOperation {
   void sendToDelegate(const Selector& selector, const Value& secondArgument,
                       const std::function<void(HXHTTPRequestDelegate&)>& protocolCall);
   NSErrorPtr fileError(std::string text, NSErrorPtr underlying = nullptr);
+  // The body's temporary file could not be made or written: what it took so far is read back
+  // and the body goes on in memory, the file goes.
+  void keepPostBodyInMemory();
   // The download's file could not be written: the body goes on in memory, the files go.  The
   // body so far is what its file took and what it did not take of `piece`, the body's bytes the
   // failed write began at bodyBytesInFile_.  False when the file no longer holds what it took
@@ -850,6 +857,12 @@ class HXHTTPRequest : public NSOperation {
   std::string compressedPostBodyFilePath_;
   bool didCreateTemporaryPostDataFile_ = false;
   std::shared_ptr<CFWriteStream> postBodyWriteStream_;
+  // What the body file took whole so far.
+  uint64_t postBodyBytesOnDisk_ = 0;
+  // The body file was refused: the body is in memory, within kMostPostBodyInMemory.
+  bool postBodyKeptInMemory_ = false;
+  // Neither the file nor memory holds the body whole: building it fails.
+  bool postBodyUnkept_ = false;
   ValueDictionary requestHeaders_;
   bool haveBuiltRequestHeaders_ = false;
   Cookies requestCookies_;

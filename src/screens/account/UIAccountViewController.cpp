@@ -287,13 +287,11 @@ void UIAccountViewController::alertViewClickedButtonAtIndex(const std::shared_pt
                                                             long index) {
   if (index != 0) return;
   auto engine = platformClient();
-  // The account's drafts are kept for it: read whose they are before it goes.
-  const std::string account = engine ? engine->userID() : std::string();
   if (engine) engine->logOut();
   PHProgressHUD::showPrompt("微博帐号已注销!");
   if (accountTableView_) accountTableView_->reloadData();
   UIFilePath::removeFileType(kPlatformCaches);
-  NSWeiBoNet::getNetEngine()->forgetAccountData(account);
+  NSWeiBoNet::getNetEngine()->forgetAccountData();
   // The login name the sign-in page remembered goes too: whoever binds next on this phone is
   // not offered the account that signed out.  (An ended token keeps it: the same reader signs
   // in again.)

@@ -27,6 +27,7 @@
 #include "screens/account/UIChannelModifyView.h"
 #include "ui/framework/NSObject+UIViewBusy.h"
 #include "ui/framework/PHProgressHUD.h"
+#include "ui/framework/UIYBToolBar.h"
 
 namespace {
 
@@ -569,7 +570,7 @@ void UIChannelModifyView::textAction(bool birthday) {
   picker->setDate(NSDate::date());
   addSubview(picker);
 
-  auto bar = std::make_shared<UIToolbar>(
+  auto bar = std::make_shared<UIYBToolBar>(
       CGRectMake(place.origin.x, place.origin.y - kDateBarHeight, 320, kDateBarHeight));
   bar->setTag(kDateBarTag);
   bar->setTintColor(UIColor::blackColor());

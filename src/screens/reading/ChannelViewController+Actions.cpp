@@ -30,6 +30,7 @@
 #include "core/NSObject+UIViewBusy.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
+#include "core/PendingWrites.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/Comment.h"
@@ -209,7 +210,7 @@ void ChannelViewController::goodAction(const NSIndexPath& indexPath) {
   showLikeCount(*status);
   auto net = NSWeiBoNet::getNetEngine();
   net->addGood(std::to_string(statusId));
-  UIFilePath::saveLikeArray(net->goodList());
+  net->keepGoodList();
   if (!NSWeiBoNet::isLoginedNoPrompt()) return;
   setCurPressPath(indexPath);
   bool built = goodCommentView_ != nullptr;
@@ -247,11 +248,17 @@ void ChannelViewController::showLikeCount(const Status& status) {
   std::string cache = UIFilePath::getChannelFilePath(fileKind, getChannelId(), 1, 0);
   // One rewrite of the cached page: the counters set the status's "likes_count" and the page's
   // own counters, which are applied whenever it is read again.
-  if (std::string counters = countersOf(status); !counters.empty())
-    UIFilePath::updateLikeCount(counters, cache);
-  else
+  if (std::string counters = countersOf(status); !counters.empty()) {
+    // Storage that refuses the page takes its count as soon as it can (one pending count per
+    // status and page, the newest).
+    if (!UIFilePath::updateLikeCount(counters, cache))
+      PendingWrites::keepWriting(
+          "likes " + std::to_string(status.statusId) + " " + cache,
+          [counters, cache] { return UIFilePath::updateLikeCount(counters, cache); });
+  } else {
     ZizaJsonStatusParser::updateStatus(status.statusId, "likes_count",
                                        Value(int64_t(status.likeCount)), cache);
+  }
   if (auto detail = contentView(); detail && isInDetail()) {
     auto cell = detail->contentCell();
     auto shown = cell ? std::dynamic_pointer_cast<Status>(cell->weiboitem()) : nullptr;
@@ -272,7 +279,7 @@ void ChannelViewController::goodCallBack(int64_t statusId, int before, const Val
     goodPanelAnswered(statusId, false);
     auto net = NSWeiBoNet::getNetEngine();
     std::erase(net->goodList(), std::to_string(statusId));
-    UIFilePath::saveLikeArray(net->goodList());
+    net->keepGoodList();
     long index = indexOfStatus(*this, statusId);
     auto status = index < 0 ? nullptr : statuses()->objectAtIndex(size_t(index)).object<Status>();
     if (!status) return;
@@ -345,7 +352,9 @@ void ChannelViewController::showGoodCommentView() {
     repostLabel->setBackgroundColor(UIColor::clearColor());
     panel->addSubview(repostLabel);
 
-    countLabel_ = std::make_shared<UILabel>(CGRectMake(220, 110, 30, 20));
+    // Right-aligned, the count ends 5 points before the clear button's cross (its picture stands
+    // in the middle of the button, from x 250): up to it, its last digit would touch the cross.
+    countLabel_ = std::make_shared<UILabel>(CGRectMake(215, 110, 30, 20));
     countLabel_->setTextAlignment(UITextAlignmentRight);
     countLabel_->setText("140");
     countLabel_->setFont(UIFont::systemFontOfSize(12));

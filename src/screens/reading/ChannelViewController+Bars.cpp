@@ -422,7 +422,9 @@ void ChannelViewController::favReadAction(const Value& sender) {
       other->setImage(imageFileNamed("myFavUsel"), UIControlStateNormal);
       other->setImage(imageFileNamed("myFavSel"), UIControlStateHighlighted);
     }
-    // The detail view reads the list kind of the shown tab.
+    // The detail view and the favourite marks read the list kind of the shown tab: read-later's
+    // own here, the favourites' (as the tab strip first set it) on the way back.  Swapped, the
+    // favourites tab would keep open, and listed, an item the reader took out of it.
     setActionType(ListKind::ReadLater);
     globe->setCurChannel("4");
   } else {
@@ -464,7 +466,18 @@ void ChannelViewController::openVEZIUrl(const std::string& address) {
   if (auto navigation = navigationController()) navigation->pushViewController(web, true);
 }
 
+namespace {
+// The page that led the reader here (a search and its query id) is named in every item and
+// advert request while the reader stays; once the screen is left it leads nowhere any more.
+void forgetSearchSource() {
+  auto globe = NSGlobe::getEngine();
+  globe->setSourceInfo("");
+  globe->setSourceIds("");
+}
+}  // namespace
+
 void ChannelViewController::cancelRequest() {
+  forgetSearchSource();
   stopRowRequests();
   stopRequest();
   ClientRequest::engine()->cancel();
@@ -640,6 +653,7 @@ void ChannelViewController::didReceiveMemoryWarning() {
 }
 
 void ChannelViewController::cancelButtonPushed(const Value& sender) {
+  forgetSearchSource();
   if (updateTimer_) updateTimer_->invalidate();
   updateTimer_.reset();
   stopRowRequests();
@@ -651,6 +665,14 @@ void ChannelViewController::cancelButtonPushed(const Value& sender) {
     auto delegate = app ? std::dynamic_pointer_cast<NSObject>(app->delegate()) : nullptr;
     if (delegate && delegate->respondsToSelector("setChannelViewController:"))
       delegate->performSelector("setChannelViewController:", {Value()});
+  }
+  // The pan that leaves the screen goes on over its view: the rest of it must not uncover the
+  // settings panel over the screen the reader went back to.
+  if (isViewLoaded()) {
+    auto root = view();
+    for (const auto& recognizer :
+         std::vector<std::shared_ptr<UIGestureRecognizer>>(root->gestureRecognizers()))
+      root->removeGestureRecognizer(recognizer);
   }
   stopRequest();
   UIViewCtrl::cancelButtonPushed(sender);

@@ -85,13 +85,6 @@ bool isInNavigationStack(ChannelViewController& screen) {
   return false;
 }
 
-// A pan to the left over an open item opens the item's linked article full screen; an item
-// that links none (or whose article has not come yet) opens nothing.
-void openDetailArticle(ChannelViewController& screen) {
-  auto detail = screen.contentView();
-  if (detail && detail->article()) screen.openArticleView(detail->article(), false);
-}
-
 }  // namespace
 
 void ChannelViewController::initView() {
@@ -502,7 +495,7 @@ void ChannelViewController::userPinned(const Value& sender) {
     if (t.x > kDetailPan) {
       returnAction(Value());
     } else if (t.x < -kDetailPan) {
-      openDetailArticle(*this);
+      openDetailArticle();
     }
     return;
   }

@@ -1,7 +1,6 @@
 // The channel screen's table: one section whose rows each hold the feed item view of one item,
 // with the advert row on top, the banner row of the seminar and trade-fair lists, the end row,
 // the two separator lines under each item, taps and the end of a scroll.
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSString.h"
 #include "UIKit/UIActionSheet.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIFont.h"
@@ -30,6 +30,7 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/NSWeiBoNet.h"
+#include "net/api/PlatformShortLink.h"
 #include "net/http/Reachability.h"
 #include "screens/reading/ChannelScreenShared.h"
 #include "screens/reading/ChannelViewController.h"
@@ -57,18 +58,18 @@ constexpr CGFloat kReadLaterRowHeight = 120;
 constexpr int kCommentTab = 3;
 constexpr int kSeminarOpenEvent = 168;
 
-// The first web link of a text ("http://" or "https://" up to the next white space), as the
-// sharing engine finds it; nullopt without one.
-std::optional<std::string> linkInText(std::string_view text) {
-  size_t start = std::string_view::npos;
-  for (std::string_view scheme : {"http://", "https://"}) {
-    size_t at = text.find(scheme);
-    if (at < start) start = at;
-  }
-  if (start == std::string_view::npos) return std::nullopt;
-  size_t end = start;
-  while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-  return std::string(text.substr(start, end - start));
+// The link a video row opens: the platform's short link in its text, as sharing finds it.  A
+// text without one (the clip's own page, as the content server may link it) opens its first
+// address as the row's text marks it for a tap, ending where a link's characters end, so that
+// the words written right after it stay out.
+std::optional<std::string> videoLinkOf(std::string_view text) {
+  if (auto link = firstPlatformShortLink(text)) return link;
+  size_t at = text.find("http://");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(at);
+  NSRange end = UIHomeViewCell::isHttpString(rest);
+  if (end.location != NSNotFound) rest = rest.substr(0, byteOffsetOfUTF16Index(rest, end.location));
+  return std::string(rest);
 }
 
 // The loaded item at the index; nil past the list.
@@ -377,7 +378,7 @@ void ChannelViewController::tableViewDidSelectRowAtIndexPath(
   } else if (kind == ListKind::VideoPlay || kind == ListKind::VideoPlayLocalSub) {
     auto status = std::dynamic_pointer_cast<Status>(itemOf(currentChannel_, row - first));
     if (!status) return;
-    if (auto link = linkInText(status->text); link && !link->empty()) openURL(*link);
+    if (auto link = videoLinkOf(status->text.str()); link && !link->empty()) openURL(*link);
   } else if (isInReadLater()) {
     auto article = std::dynamic_pointer_cast<OriginalArticle>(itemOf(currentChannel_, row));
     if (!article) return;

@@ -15,8 +15,9 @@
 //   and end the list when the server reports no further page.
 // - The list is at most 20 items after a refresh; load-more pages come from the cache file
 //   while it holds whole pages, then from the server (max id `next_cursor`).
-// - cancelButtonPushed (the back action) stops every request and leaves the screen; AppDelegate
-//   and the home screen call it, refreshTableView, isInFavorite and isInReadLater.
+// - cancelButtonPushed (the back action) stops every request, takes the gestures off the view
+//   (the screen takes no pan after it) and leaves the screen; AppDelegate and the home screen
+//   call it, refreshTableView, isInFavorite and isInReadLater.
 // Main thread only.
 #pragma once
 

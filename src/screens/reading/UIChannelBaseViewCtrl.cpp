@@ -321,6 +321,10 @@ void UIChannelBaseViewCtrl::openArticleView(const std::shared_ptr<OriginalArticl
   postNotificationObject(kGlobeRequest, msg);
 }
 
+void UIChannelBaseViewCtrl::openDetailArticle() {
+  if (contentView_ && contentView_->article()) openArticleView(contentView_->article(), false);
+}
+
 void UIChannelBaseViewCtrl::pushArticleReader(const std::shared_ptr<OriginalArticle>& article,
                                               bool fromChannel) {
   openScreen(selfPtr(), OpenArticleReader{.article = article, .readFromChannel = fromChannel});

@@ -120,6 +120,9 @@ class UIChannelBaseViewCtrl : public UIScrollViewCtrl,
   // From the read-later copy (fromChannel YES) or the page cache; a missing page is downloaded
   // first (bus type 34) and the reader opens when a good reply left the page on disk.
   void openArticleView(const OriginalArticlePtr& article, bool fromChannel) override;
+  // A pan to the left over an open item: the item's linked article full screen, from the page
+  // cache; an item that links none (or whose article has not come yet) opens nothing.
+  void openDetailArticle();
   void articleCallback(const Value& reply);
   void channelArticleCallback(const Value& reply);
   // "article_added": the reader saved the open detail view's article for later.

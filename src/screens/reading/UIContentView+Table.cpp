@@ -174,7 +174,7 @@ CGFloat UIContentView::tableViewHeightForHeaderInSection(const std::shared_ptr<U
 
 CGFloat UIContentView::tableViewHeightForFooterInSection(const std::shared_ptr<UITableView>& table,
                                                          long section) {
-  if (section != 0 || !ctableView_ || !toolBar_) return 0;
+  if (section != 0 || !ctableView_ || !toolBar_ || tableDragged_) return 0;
   CGFloat titles = 0;
   for (long row = 0, rows = tableViewNumberOfRowsInSection(table, 0); row < rows; ++row)
     titles += tableViewHeightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0));
@@ -348,6 +348,13 @@ void UIContentView::tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITab
 void UIContentView::scrollViewWillBeginDragging(const std::shared_ptr<UIScrollView>&) {
   if (toolBar_) toolBar_->popAction(Value());
   resetMoveView();
+  if (!tableDragged_ && ctableView_) {
+    const bool restedBelow = tableViewHeightForFooterInSection(ctableView_, 0) > 0;
+    tableDragged_ = true;
+    // The tabs come up under the item, from below the screen where the reader does not see them
+    // move.
+    if (restedBelow) ctableView_->reloadSections({0}, UITableViewRowAnimation::None);
+  }
 }
 
 void UIContentView::scrollViewDidScroll(const std::shared_ptr<UIScrollView>& scrollView) {
@@ -645,6 +652,7 @@ void UIContentView::swipePage(bool previous) {
   UIView::commitAnimations();
 
   contentCell_ = next;
+  tableDragged_ = false;
   commentArray_.reset();
   retweetArray_.reset();
   commentTrouble_ = repostTrouble_ = PageTrouble::None;

@@ -199,7 +199,9 @@ class UIContentView : public UIBaseView,
                                             long section) override;
   // Nothing under section 0, unless the 转发/评论 titles would rest under the tool bar's buttons
   // when the item is shown from its top (a picture pushing them down to the foot of the screen):
-  // then the room that takes them just below the screen, so that no count shows cut.
+  // then the room that takes them just below the screen, so that no count shows cut.  Only
+  // until the reader first drags the item: from then on nothing, so that no paper shows between
+  // the item and its tabs as it goes up.
   CGFloat tableViewHeightForFooterInSection(const std::shared_ptr<UITableView>& tableView,
                                             long section) override;
   void tableViewDidSelectRowAtIndexPath(const std::shared_ptr<UITableView>& tableView,
@@ -347,6 +349,9 @@ class UIContentView : public UIBaseView,
   bool needRefreshRet_ = false;
   bool needRefreshCom_ = false;
   bool isStartChangePage_ = false;
+  // The reader has dragged the table since the item came: the tabs stand under the item as its
+  // rows end, wherever that is (see tableViewHeightForFooterInSection).
+  bool tableDragged_ = false;
   PageTrouble commentTrouble_ = PageTrouble::None;
   PageTrouble repostTrouble_ = PageTrouble::None;
   NSAdInfoPtr adInfo_;

@@ -23,14 +23,12 @@ void UISTalkView::initLoadData() {
 }
 
 void UISTalkView::saveStatus() {
-  auto write = writeView();
   // Told once while the tab shows: leaving it holds nothing back, the text waits in memory.
-  if (write && !write->saveStatus(seminar() ? seminar()->seminarId : 0))
-    write->draftNotice().heard();
+  if (auto write = writeView()) write->draftNotice().keep();
 }
 
 void UISTalkView::sendText() {
-  if (auto write = writeView()) write->keepAndSend(seminar() ? seminar()->seminarId : 0);
+  if (auto write = writeView()) write->keepAndSend();
 }
 
 void UISTalkView::cancelViewCtrl() {

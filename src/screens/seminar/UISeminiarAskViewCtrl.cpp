@@ -11,6 +11,7 @@
 #include "core/NSGlobe.h"
 #include "core/UIBkImageView.h"
 #include "screens/seminar/UIWriteView.h"
+#include "ui/widgets/UIZMTextView.h"
 
 NS_CLASS_IMPLEMENTATION(UISeminiarAskViewCtrl) {}
 
@@ -65,6 +66,9 @@ void UISeminiarAskViewCtrl::viewDidLoad() {
   writeView_->setEventId(eventId_);
   writeView_->initBodyText(askPrefix());
   view()->addSubview(writeView_);
+  // The screen is there to type on: its text takes the keyboard at once (the composer, made for
+  // the question tab too, puts the keyboard down as it takes its prefix).
+  writeView_->bodyTextView()->becomeFirstResponder();
 }
 
 void UISeminiarAskViewCtrl::setEventId(int64_t id) {
@@ -103,19 +107,15 @@ void UISeminiarAskViewCtrl::navigationSelect(const Value& sender) {
   }
 }
 
-bool UISeminiarAskViewCtrl::saveStatus() {
-  return !writeView_ || writeView_->saveStatus(eventId_);
-}
-
 void UISeminiarAskViewCtrl::cancel() {
   auto keep = shared_from_this();
-  if (writeView_ && !writeView_->draftNotice().mayLeave(saveStatus())) return;
+  if (writeView_ && !writeView_->draftNotice().leave()) return;
   UINavibarBaseViewCtrl::cancel();
 }
 
 void UISeminiarAskViewCtrl::sendAction(const Value&) {
   // A refused text stays to be mended, and an unbound reader's text goes out once bound: the
   // screen leaves only when the post went out.
-  if (!writeView_ || !writeView_->keepAndSend(eventId_)) return;
+  if (!writeView_ || !writeView_->keepAndSend()) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -29,8 +29,6 @@ class UISeminiarAskViewCtrl : public UINavibarBaseViewCtrl {
   void setHostList(const std::vector<NSSHostPtr>& hosts);
   void setLastStr();
   void navigationSelect(const Value& button);
-  // False when the storage would not take the text.
-  bool saveStatus();
   void sendAction(const Value& button);
   // 返回: the text kept first.
   void cancel() override;

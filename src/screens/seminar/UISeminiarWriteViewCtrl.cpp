@@ -25,11 +25,13 @@
 #include "core/NotificationNames.h"
 #include "core/PendingWrites.h"
 #include "core/RequestType.h"
+#include "core/SeminarDrafts.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/User.h"
 #include "model/ZizaJsonStatusParser.h"
+#include "net/api/ClientRequest.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
 #include "net/api/WBEngine.h"
@@ -119,7 +121,9 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
   root->addSubview(bodyTextView_);
   bodyTextView_->becomeFirstResponder();
 
-  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 300, 20));
+  // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+  // would touch the button's cross.
+  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, 170, 295, 20));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
@@ -166,7 +170,19 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
       bar->addSubview(label);
       followBox_ = box;
       followLabel_ = label;
-      askWhetherFollowing();
+      // A binding that just came may be following the account for the reader (同时关注官方微博):
+      // the platform is asked once that has ended, or it would say "not yet".
+      if (ClientRequest::engine()->isFollowingServiceAccount()) {
+        auto self = weakSelf<UISeminiarWriteViewCtrl>();
+        NSNotificationCenter::defaultCenter()->addObserver(
+            weak_from_this(),
+            [self](const NSNotificationPtr&) {
+              if (auto screen = self.lock()) screen->officialFollowEnded();
+            },
+            kOfficialFollowEnded);
+      } else {
+        askWhetherFollowing();
+      }
     }
     if (sendType_ == 0) {
       auto at = UIButton::buttonWithType(UIButtonType::Custom);
@@ -192,11 +208,15 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
             screen->keyboardWillShow(Value(std::static_pointer_cast<NSObject>(n)));
         },
         name);
-  // Open as the app leaves or ends: what 返回 would keep is kept.
-  draftNotice_.keepAsTheAppLeaves([self] {
-    if (auto composer = self.lock(); composer && composer->parentViewController())
-      composer->keepDraft();
-  });
+  draftNotice_.keepWith(
+      [self](bool, NSErrorPtr* refused) {
+        auto composer = self.lock();
+        return !composer || composer->keepDraft(refused);
+      },
+      [self] {
+        auto composer = self.lock();
+        return composer && composer->parentViewController();
+      });
 }
 
 std::string UISeminiarWriteViewCtrl::draftKey() const {
@@ -212,8 +232,7 @@ std::string UISeminiarWriteViewCtrl::sharedQuestionKey() const {
 }
 
 void UISeminiarWriteViewCtrl::setLastStr() {
-  Value saved = NSConfig::readCacheValueWithKey(draftKey());
-  std::string text = saved.isString() ? std::string(saved.string()) : std::string();
+  std::string text = SeminarDrafts::text(draftKey());
   const bool shared = text.empty() && sendType_ == 1 && draftKey() != sharedQuestionKey();
   if (shared) {
     // A question an earlier version kept for the whole seminar is the host's it names.
@@ -224,7 +243,7 @@ void UISeminiarWriteViewCtrl::setLastStr() {
   if (!defaultString_.empty() && !text.starts_with(defaultString_)) return;
   if (shared) {
     // Moved under its host: the seminar's single key then holds no other host's question.
-    NSConfig::setCacheValue(Value(text), draftKey());
+    SeminarDrafts::keep(draftKey(), text);
     NSConfig::setCacheValue(Value(""), sharedQuestionKey());
   }
   restoring_ = true;
@@ -289,6 +308,7 @@ void UISeminiarWriteViewCtrl::textViewDidChange(const std::shared_ptr<UITextView
     }
   }
   checkText();
+  draftNotice_.changed();
 }
 
 void UISeminiarWriteViewCtrl::sendAction(const Value&) {
@@ -307,30 +327,28 @@ void UISeminiarWriteViewCtrl::sendAction(const Value&) {
   }
   // The text goes out either way.  A draft the storage would not take waits in memory, and is
   // said only if the post does not go out (the content-server client).
-  NSConfig::setCacheValue(Value(text), draftKey());
-  post(RequestType::SeminarPost,
-       {Value(text), Value(sendType_ == 0 ? "3" : "1"), Value(std::to_string(eventId_))});
+  draftNotice_.keepAndSend([&] {
+    post(RequestType::SeminarPost,
+         {Value(text), Value(sendType_ == 0 ? "3" : "1"), Value(std::to_string(eventId_))});
+    return true;
+  });
   if (bAttendtion_) followOfficialAccount();
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
-bool UISeminiarWriteViewCtrl::keepDraft() {
+bool UISeminiarWriteViewCtrl::keepDraft(NSErrorPtr* refused) {
   if (!bodyTextView_) return true;
   std::string text = bodyTextView_->text();
   std::string own = !defaultString_.empty() && text.starts_with(defaultString_)
                         ? text.substr(defaultString_.size())
                         : text;
-  const bool blank = trimmedPost(own).empty();
-  // A blank text forgets this draft; where there is none, nothing is written.
-  if (blank && textOf(NSConfig::readCacheValueWithKey(draftKey())).empty()) return true;
-  NSErrorPtr refused;
-  bool written = NSConfig::setCacheValue(Value(blank ? std::string() : text), draftKey(), &refused);
-  return draftNotice_.saved(written, refused);
+  // A blank text forgets this draft.
+  return SeminarDrafts::keep(draftKey(), trimmedPost(own).empty() ? std::string() : text, refused);
 }
 
 void UISeminiarWriteViewCtrl::cancel() {
   auto keep = shared_from_this();
-  if (!draftNotice_.mayLeave(keepDraft())) return;
+  if (!draftNotice_.leave()) return;
   UINavibarBaseViewCtrl::cancel();
 }
 
@@ -355,6 +373,18 @@ void UISeminiarWriteViewCtrl::followingAnswered(const Value& reply) {
   Value relation = objectFromJSONString(textOf(reply));
   if (!relation.isDictionary() || !relation["target"]["followed_by"].boolValue()) return;
   rememberFollowing(writerUserID());
+  dropFollowBox();
+}
+
+void UISeminiarWriteViewCtrl::officialFollowEnded() {
+  if (followBox_.expired() || hasAttended_) return;
+  if (isInAttendList())
+    dropFollowBox();
+  else
+    askWhetherFollowing();
+}
+
+void UISeminiarWriteViewCtrl::dropFollowBox() {
   // Following already: the box goes, and nothing is followed with the send.
   hasAttended_ = true;
   bAttendtion_ = false;
@@ -392,6 +422,7 @@ void UISeminiarWriteViewCtrl::alertViewDidDismissWithButtonIndex(
   bodyTextView_->setText(defaultString_);
   restoring_ = false;
   checkText();
+  draftNotice_.changed();
 }
 
 void UISeminiarWriteViewCtrl::selectAt(const Value&) {
@@ -406,6 +437,7 @@ void UISeminiarWriteViewCtrl::selectTopic(const std::string& text) {
   bodyTextView_->setText(bodyTextView_->text() + text);
   restoring_ = false;
   checkText();
+  draftNotice_.changed();
 }
 
 void UISeminiarWriteViewCtrl::attendtionAction(const Value& sender) {

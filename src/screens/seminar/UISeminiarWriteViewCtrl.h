@@ -79,9 +79,9 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   void keyboardWillShow(const Value& notification);
   // 返回: the text typed is kept as the draft first.
   void cancel() override;
-  // Keeps the text as this seminar's draft (a blank text forgets it); false when the storage
-  // would not take it (it waits in memory then).
-  bool keepDraft();
+  // Keeps the text as this seminar's draft (a blank text forgets it); false, and why, when the
+  // storage would not take it (it waits in memory then).
+  bool keepDraft(NSErrorPtr* refused = nullptr);
 
   bool textViewShouldBeginEditing(const std::shared_ptr<UITextView>&) override { return true; }
   bool textViewShouldEndEditing(const std::shared_ptr<UITextView>&) override { return true; }
@@ -101,6 +101,11 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   // the follow box away when so.
   void askWhetherFollowing();
   void followingAnswered(const Value& reply);
+  // The follow a binding asked of the content server has ended: followed, the box goes;
+  // otherwise the platform is asked.
+  void officialFollowEnded();
+  // The reader follows the official account: no box, and nothing followed with the send.
+  void dropFollowBox();
 
   int sendType_ = 0;
   int64_t eventId_ = 0;

@@ -22,6 +22,7 @@
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/RequestType.h"
+#include "core/SeminarDrafts.h"
 #include "core/StoredKeys.h"
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
@@ -46,12 +47,17 @@ CGFloat areaHeight() {
 std::shared_ptr<UIWriteView> UIWriteView::initWithFrame(CGRect frame) {
   auto view = UIRecordBaseView::initWithFrame<UIWriteView>(frame);
   view->build();
-  // On screen as the app leaves or ends: what leaving its screen would keep is kept.
+  // Open while on screen.
   std::weak_ptr<UIWriteView> weak = view;
-  view->draftNotice_.keepAsTheAppLeaves([weak] {
-    if (auto composer = weak.lock(); composer && composer->window())
-      composer->saveStatus(composer->eventId());
-  });
+  view->draftNotice_.keepWith(
+      [weak](bool, NSErrorPtr* refused) {
+        auto composer = weak.lock();
+        return !composer || composer->saveStatus(composer->eventId(), refused);
+      },
+      [weak] {
+        auto composer = weak.lock();
+        return composer && composer->window();
+      });
   return view;
 }
 
@@ -73,7 +79,9 @@ void UIWriteView::build() {
   addSubview(bodyTextView_);
   bodyTextView_->becomeFirstResponder();
 
-  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, h - 64, 300, 20));
+  // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+  // would touch the button's cross.
+  restCountLabel_ = std::make_shared<UILabel>(CGRectMake(0, h - 64, 295, 20));
   restCountLabel_->setBackgroundColor(UIColor::clearColor());
   restCountLabel_->setTextAlignment(UITextAlignmentRight);
   restCountLabel_->setFont(UIFont::systemFontOfSize(12));
@@ -236,10 +244,9 @@ void UIWriteView::selectAction(const Value& sender) {
 }
 
 void UIWriteView::setLastStr(const Value&) {
-  Value saved = NSConfig::readCacheValueWithKey(std::string(kSeminarDraftKeyPrefix) +
-                                                std::to_string(eventId_));
-  if (!saved.isString() || saved.string().empty()) return;
-  std::string text(saved.string());
+  std::string text =
+      SeminarDrafts::text(std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId_));
+  if (text.empty()) return;
   // The saved text kept the blank after the host's name; the prefix brings its own.
   if (userString_ && text.starts_with(" ")) text.erase(0, 1);
   inputString_ = text;
@@ -247,21 +254,16 @@ void UIWriteView::setLastStr(const Value&) {
   checkText();
 }
 
-bool UIWriteView::saveStatus(int64_t eventId) {
+bool UIWriteView::saveStatus(int64_t eventId, NSErrorPtr* refused) {
   std::string text = bodyTextView_->text();
   size_t fixed = utf16Length(fixedPart());
   inputString_ = utf16Length(text) >= fixed ? substringFromIndex(text, fixed) : std::string();
-  NSErrorPtr refused;
-  bool written = NSConfig::setCacheValue(
-      Value(inputString_), std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId), &refused);
-  return draftNotice_.saved(written, refused);
+  return SeminarDrafts::keep(std::string(kSeminarDraftKeyPrefix) + std::to_string(eventId),
+                             inputString_, refused);
 }
 
-bool UIWriteView::keepAndSend(int64_t eventId) {
-  const bool kept = draftNotice_.unsaid([&] { return saveStatus(eventId); });
-  const bool sent = sendText();
-  if (sent && !kept) draftNotice_.heard();
-  return sent;
+bool UIWriteView::keepAndSend() {
+  return draftNotice_.keepAndSend([this] { return sendText(); });
 }
 
 bool UIWriteView::sendText() {
@@ -334,6 +336,7 @@ void UIWriteView::alertViewDidDismissWithButtonIndex(const std::shared_ptr<UIAle
   inputString_.clear();
   showText(userString_ ? fixedPart() + " " : fixedPart());
   checkText();
+  draftNotice_.changed();
 }
 
 void UIWriteView::textViewDidChangeSelection(const std::shared_ptr<UITextView>& textView) {
@@ -359,6 +362,7 @@ void UIWriteView::textViewDidChange(const std::shared_ptr<UITextView>& textView)
     restoring_ = false;
   }
   checkText();
+  draftNotice_.changed();
 }
 
 void UIWriteView::keyboardWillShow(const Value& notificationValue) {

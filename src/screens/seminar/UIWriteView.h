@@ -13,7 +13,8 @@
 //   it back (its kept leading blank dropped).  A text the storage will not take waits in the
 //   store's memory (setLastStr finds it) and is written once the storage takes it; the reader
 //   is told, once while the composer lives (draftNotice, which its screen asks before leaving).
-//   On screen as the app goes to the background or ends, it keeps the text so, without a word.
+//   On screen, it keeps the text so, without a word, a second after the reader stops typing and
+//   as the app goes to the background or ends.
 // - An edit inside the prefix puts the prefix back, keeping what was typed after it.
 // Units: the weighted length every composer counts (NSGlobe::convertToInt).
 // Main thread only.
@@ -54,15 +55,17 @@ class UIWriteView : public UIRecordBaseView, public UITextViewDelegate, public U
   void setHostList(std::vector<NSSHostPtr> hosts);
   void selectAction(const Value& button);
   void setLastStr(const Value& ignored = Value());
-  // False when the storage would not take the text (it waits in memory, the reader is told).
-  bool saveStatus(int64_t eventId);
+  // Keeps the text after the prefix as the seminar's draft; false, and why, when the storage
+  // would not take it (it waits in memory).
+  bool saveStatus(int64_t eventId, NSErrorPtr* refused = nullptr);
+  // How the screens that hold the composer keep its text as the reader leaves them.
   DraftNotice& draftNotice() { return draftNotice_; }
   // True when the post went out.
   bool sendText();
   // Keeps the text as the seminar's draft, then sends it; true when the post went out.  A text
   // the storage would not take waits in memory, and is said only if the post does not go out
   // (the content-server client) or, not sent, as the reader leaves the composer.
-  bool keepAndSend(int64_t eventId);
+  bool keepAndSend();
   void hideKeyboard();
   void checkText();
   void clearAction(const Value& button);

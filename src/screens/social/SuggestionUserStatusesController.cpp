@@ -606,8 +606,8 @@ void SuggestionUserStatusesController::userPinned(const Value& recognizer) {
       returnAction(Value());
     else
       backAction(Value());
-  } else if (travel < -kSwipe && isInDetail() && contentView()) {
-    // The detail view names its article once it is built; until then there is none to open.
+  } else if (travel < -kSwipe && isInDetail()) {
+    openDetailArticle();
   }
 }
 

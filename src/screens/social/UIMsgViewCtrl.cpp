@@ -213,12 +213,16 @@ void UIMsgViewCtrl::viewDidLoad() {
   textV_->setPlaceholderText(NSLocalizedString("InputDefault"));
   textV_->setDelegate(std::weak_ptr<UITextViewDelegate>(me));
   textV_->setUserInteractionEnabled(true);
-  // Open as the app leaves or ends: what 返回 would keep is kept.
   std::weak_ptr<UIMsgViewCtrl> weak = me;
-  draftNotice_.keepAsTheAppLeaves([weak] {
-    if (auto composer = weak.lock(); composer && composer->parentViewController())
-      composer->keepDraft();
-  });
+  draftNotice_.keepWith(
+      [weak](bool sending, NSErrorPtr* refused) {
+        auto composer = weak.lock();
+        return !composer || composer->keepDraft(sending, refused);
+      },
+      [weak] {
+        auto composer = weak.lock();
+        return composer && composer->parentViewController();
+      });
   UIViewController::setTitle(title ? title->text() : title_);
   view()->addSubview(emojiView_);
   view()->sendSubviewToBack(emojiView_);
@@ -285,6 +289,7 @@ void UIMsgViewCtrl::textViewDidChange(const std::shared_ptr<UITextView>& textVie
   edited_ = true;
   rang_ = textView->selectedRange();
   checkText();
+  draftNotice_.changed();
 }
 
 void UIMsgViewCtrl::selectTopic(const std::string& text) {
@@ -297,6 +302,7 @@ void UIMsgViewCtrl::selectText(const std::string& insert) {
   textV()->setText(composer::insertAt(textV_->text(), insert, at));
   setSelectRang(NSMakeRange(at, 0));
   checkText();
+  draftNotice_.changed();
 }
 
 void UIMsgViewCtrl::delectEmoji() {
@@ -306,6 +312,7 @@ void UIMsgViewCtrl::delectEmoji() {
   textV()->setText(composer::deleteBefore(textV_->text(), at));
   setSelectRang(NSMakeRange(at, 0));
   checkText();
+  draftNotice_.changed();
 }
 
 void UIMsgViewCtrl::viewDidAppear(bool animated) {
@@ -350,6 +357,9 @@ void UIMsgViewCtrl::showSametime() {
 void UIMsgViewCtrl::sametimeChange() {
   bCommentAndRepost_ = !bCommentAndRepost_;
   showSametime();
+  // The switch is the draft's as much as the text.
+  edited_ = true;
+  draftNotice_.changed();
 }
 
 void UIMsgViewCtrl::cleanText(const Value&) {
@@ -362,6 +372,7 @@ void UIMsgViewCtrl::cleanText(const Value&) {
       s->edited_ = true;
       s->rang_ = NSMakeRange(0, 0);
       s->checkText();
+      s->draftNotice_.changed();
     }
     answer->onConfirm = nullptr;  // the alert's answer goes with the alert
   };
@@ -375,7 +386,7 @@ void UIMsgViewCtrl::cancel(const Value&) {
   // What the reader typed is kept as the post's draft, as a send keeps it.  Leaving without a
   // word while it could not be kept would lose it: the first time the composer stays, and says
   // why.
-  if (!draftNotice_.mayLeave(keepDraft())) return;
+  if (!draftNotice_.leave()) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
@@ -430,6 +441,22 @@ void UIMsgViewCtrl::send(const Value&) {
     showPrompt("请输入内容！");
     return;
   }
+  // The draft of this post stays until the server takes it.  One the storage will not take waits
+  // in the store's memory (reopened for the post, the composer shows it) and is written once the
+  // storage takes it; the reader is told if the send does not go out, when the draft is the one
+  // copy of the text (the content-server client), and not while it goes.
+  draftNotice_.keepAndSend([&] {
+    sendMessages(text);
+    return true;
+  });
+  if (auto d = msgDelegate_.lock()) d->msgSendOk();
+  postNotification(kCommentCallback);
+  stopActivityIndicatorViewAnimation();
+  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+  if (presentingViewController()) dismissModalViewControllerAnimated(true);
+}
+
+void UIMsgViewCtrl::sendMessages(const std::string& text) {
   const std::string id = std::to_string(weiboId_);
   const std::string on = bCommentAndRepost_ ? "1" : "0";
   switch (type_) {
@@ -468,43 +495,25 @@ void UIMsgViewCtrl::send(const Value&) {
     else
       post(RequestType::RepostStatus, {Value(id), Value(repost), Value("0")});
   }
-  if (auto d = msgDelegate_.lock()) d->msgSendOk();
-  postNotification(kCommentCallback);
-  stopActivityIndicatorViewAnimation();
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-  if (presentingViewController()) dismissModalViewControllerAnimated(true);
-  // The draft of this post until the server takes it.  One the storage will not take waits in
-  // the store's memory (reopened for the post, the composer shows it) and is written once the
-  // storage takes it; the reader is told if the send does not go out, when the draft is the one
-  // copy of the text (the content-server client), and not while it goes.
-  writeDraft(text, nullptr);
 }
 
-bool UIMsgViewCtrl::writeDraft(const std::string& text, NSErrorPtr* refused) {
-  return CommentDrafts::keep(weiboId_, {text, bCommentAndRepost_ ? "1" : "0"}, refused);
-}
-
-bool UIMsgViewCtrl::keepDraft() {
+bool UIMsgViewCtrl::keepDraft(bool sending, NSErrorPtr* refused) {
   // Untouched, the composer shows what its opener or the draft put there: the draft there is
-  // stays.
-  if (!edited_ || !textV_) return true;
-  const std::string text = textV_->text();
-  if (composer::isBlank(text)) {
-    // Emptied by the reader: nothing is left to keep, and this post's draft goes (one the
-    // storage will not forget yet waits in memory, which the composer reads).
-    CommentDrafts::forget(weiboId_);
-    return true;
-  }
-  NSErrorPtr refused;
-  bool written = writeDraft(text, &refused);
-  return draftNotice_.saved(written, refused);
+  // stays.  What goes out is kept whatever it is, until the server takes it.
+  if (!textV_ || (!edited_ && !sending)) return true;
+  // A blank text with the switch off leaves nothing to keep, and this post's draft goes (one the
+  // storage will not forget yet waits in memory, which the composer reads).
+  return CommentDrafts::keep(weiboId_, {textV_->text(), bCommentAndRepost_ ? "1" : "0"}, refused);
 }
 
 void UIMsgViewCtrl::loadLocalData() {
   auto draft = CommentDrafts::of(weiboId_);
   if (!draft) return;
-  textV()->setText(draft->text);
-  rang_ = NSMakeRange(utf16Length(draft->text), 0);
+  // A draft's text replaces what the opener put there; one with no text brings its switch back.
+  if (!draft->text.empty()) {
+    textV()->setText(draft->text);
+    rang_ = NSMakeRange(utf16Length(draft->text), 0);
+  }
   if (!draft->selectAll.empty()) {
     bCommentAndRepost_ = draft->selectAll != "0";
     showSametime();

@@ -119,11 +119,11 @@ class UIMsgViewCtrl : public UIViewCtrl,
   }
   void showSametime();
   void post(RequestType type, std::vector<Value> data);
-  // Writes the text and the switch as the post's draft; false, with the refusal, when the
-  // storage would not take it.
-  bool writeDraft(const std::string& text, NSErrorPtr* refused);
-  // 返回's keeping of what the reader changed; false when the storage refused it.
-  bool keepDraft();
+  // The messages of a send: the comment, reply or repost, and the repost the switch asks for.
+  void sendMessages(const std::string& text);
+  // Keeps the text and the switch as the post's draft, when the reader changed them or they go
+  // out; false, with the refusal, when the storage would not take it.
+  bool keepDraft(bool sending, NSErrorPtr* refused);
 
   int type_ = kCommentType;
   int weibotype_ = 0;
@@ -137,9 +137,9 @@ class UIMsgViewCtrl : public UIViewCtrl,
   // The text view takes the keyboard once the screen has appeared (its view was loaded before
   // it was in a window, as when a screen fills in the text before pushing it).
   bool keyboardOnAppear_ = false;
-  // Whether the reader changed the text this visit (typed, inserted, deleted or cleared).
+  // Whether the reader changed the draft this visit (typed, inserted, deleted or cleared the
+  // text, or turned the switch).
   bool edited_ = false;
-  // Whether the reader was told that the draft could not be saved, this visit.
   DraftNotice draftNotice_;
   std::weak_ptr<UIMsgViewCtrlDelegate> msgDelegate_;
   NSRange rang_{0, 0};

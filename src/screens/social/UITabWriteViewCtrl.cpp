@@ -263,7 +263,9 @@ void UITabWriteViewCtrl::addToolBar(CGFloat K) {
       UIControlEventTouchUpInside);
 
   if (standard()) {
-    restCountLabel_->setFrame(CGRectMake(0, K - 26, 300, 20));
+    // Right-aligned, the count ends 5 points before the clear button: up to it, its last digit
+    // would touch the button's cross.
+    restCountLabel_->setFrame(CGRectMake(0, K - 26, 295, 20));
     restCountLabel_->setTextAlignment(UITextAlignmentRight);
     clear->setFrame(CGRectMake(300, K - 19, 15, 15));
     photoView_->setFrame(CGRectMake(5, K - 56, 30, 30));
@@ -315,12 +317,16 @@ void UITabWriteViewCtrl::viewDidLoad() {
   setSendEnabled(false);
   needToSave_ = true;
   restoreStatus();
-  // Open as the app leaves or ends: what 返回 would keep is kept.
   std::weak_ptr<UITabWriteViewCtrl> weak = self<UITabWriteViewCtrl>();
-  draftNotice_.keepAsTheAppLeaves([weak] {
-    if (auto composer = weak.lock(); composer && composer->parentViewController())
-      composer->saveStatus();
-  });
+  draftNotice_.keepWith(
+      [weak](bool sending, NSErrorPtr* refused) {
+        auto composer = weak.lock();
+        return !composer || composer->saveStatus(sending, refused);
+      },
+      [weak] {
+        auto composer = weak.lock();
+        return composer && composer->parentViewController();
+      });
 }
 
 void UITabWriteViewCtrl::viewWillAppear(bool animated) {
@@ -338,7 +344,7 @@ void UITabWriteViewCtrl::viewDidAppear(bool animated) {
 void UITabWriteViewCtrl::viewWillDisappear(bool animated) {
   UIViewCtrl::viewWillDisappear(animated);
   // A modal picker or preview over the composer is no leaving.
-  if (!modalViewController()) saveStatus();
+  if (!modalViewController()) draftNotice_.keep();
 }
 
 void UITabWriteViewCtrl::setSendEnabled(bool enabled) {
@@ -412,6 +418,7 @@ void UITabWriteViewCtrl::textViewDidChange(const std::shared_ptr<UITextView>& te
   keepPrefix();
   rang_ = textView->selectedRange();
   checkText();
+  draftNotice_.changed();
 }
 
 void UITabWriteViewCtrl::selectTopic(const std::string& text) {
@@ -425,6 +432,7 @@ void UITabWriteViewCtrl::selectText(const std::string& insert) {
   rang_ = NSMakeRange(at, 0);
   bodyTextView_->setSelectedRange(rang_);
   checkText();
+  draftNotice_.changed();
 }
 
 void UITabWriteViewCtrl::delectEmoji() {
@@ -434,6 +442,7 @@ void UITabWriteViewCtrl::delectEmoji() {
   rang_ = NSMakeRange(at, 0);
   bodyTextView_->setSelectedRange(rang_);
   checkText();
+  draftNotice_.changed();
 }
 
 void UITabWriteViewCtrl::touchMoved() {
@@ -461,6 +470,7 @@ void UITabWriteViewCtrl::btnClear(const Value&) {
     }
     s->bodyTextView_->textChanged({});
     s->checkText();
+    s->draftNotice_.changed();
     answer->onConfirm = nullptr;  // the alert's answer goes with the alert
   };
   auto alert = std::make_shared<UIAlertView>("删除文字", "确定要删除输入框的文字吗？", answer,
@@ -629,6 +639,7 @@ void UITabWriteViewCtrl::imagePickerControllerDidFinishPickingMediaWithInfo(
   bodyTextView_->setText(textString_);
   checkText();
   needToSave_ = true;
+  draftNotice_.changed();
 }
 
 void UITabWriteViewCtrl::imagePickerControllerDidCancel(
@@ -653,6 +664,7 @@ void UITabWriteViewCtrl::imageDidDeleted(const std::shared_ptr<UIImage>&) {
   setSendEnabled(!blank(bodyTextView_->text()));
   needToSave_ = true;
   checkText();
+  draftNotice_.changed();
 }
 
 // ---- sending and drafts ----------------------------------------------------------------------
@@ -673,10 +685,6 @@ void UITabWriteViewCtrl::sendStatus() {
     auto field = std::dynamic_pointer_cast<UITextField>(view()->viewWithTag(kContactFieldTag));
     text = (field ? field->text() : std::string()) + " " + text;
   }
-  // The text goes out either way, and its draft is kept until the post went out.  Storage that
-  // will not keep the draft puts nothing at risk while the post goes: the post's reply says it
-  // only if the post did not go out (ClientPostRequest), and the composer leaves without a word.
-  if (!draftNotice_.unsaid([this] { return saveStatus(); })) draftNotice_.heard();
   auto msg = std::make_shared<NSMsgSend>();
   if (postImage_) {
     msg->type = toInt(RequestType::PostImageStatus);
@@ -690,7 +698,13 @@ void UITabWriteViewCtrl::sendStatus() {
   // No sender: the reply outlives the composer, and the content-server client knows the post's
   // reply by this name (it clears the draft when the post went out).
   msg->action = freeSelector("postStatusCallback:", [](const Value&) {});
-  postNotificationObject(kGlobeRequest, msg);
+  // The text goes out either way, and its draft is kept until the post went out.  Storage that
+  // will not keep the draft puts nothing at risk while the post goes: the post's reply says it
+  // only if the post did not go out (ClientPostRequest), and the composer leaves without a word.
+  draftNotice_.keepAndSend([&] {
+    postNotificationObject(kGlobeRequest, msg);
+    return true;
+  });
   cancelSend();
 }
 
@@ -698,22 +712,30 @@ void UITabWriteViewCtrl::cancelSend() {
   auto keep = shared_from_this();
   // Leaving without a word while what the reader typed could not be kept would lose it: the
   // first time the composer stays, and says why.
-  if (!draftNotice_.mayLeave(saveStatus())) return;
+  if (!draftNotice_.leave()) return;
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
-bool UITabWriteViewCtrl::saveStatus() {
+bool UITabWriteViewCtrl::saveStatus(bool sending, NSErrorPtr* refused) {
   if (!bodyTextView_) return true;
   auto defaults = NSUserDefaults::standardUserDefaults();
   std::string text = bodyTextView_->text();
   if (type_ < kPrefilled) {
     if (!needToSave_) return true;
     if (blank(text)) {
-      defaults->removeObjectForKey(kWriteTextKey);
-      defaults->removeObjectForKey(kWriteTextTimeKey);
+      for (auto key : {kWriteTextKey, kWriteTextTimeKey, kWriteTextSentTimeKey})
+        defaults->removeObjectForKey(key);
     } else {
-      defaults->setObject(Value(text), kWriteTextKey);
-      defaults->setObject(Value(NSDate::timeIntervalSince1970(NSDate::date())), kWriteTextTimeKey);
+      // The time is the text's: when it was written as it is.  A text saved as it goes out says
+      // so; another text never went out.
+      const Value now(NSDate::timeIntervalSince1970(NSDate::date()));
+      if (defaults->stringForKey(kWriteTextKey) != text ||
+          !defaults->objectForKey(kWriteTextTimeKey).isNumber()) {
+        defaults->setObject(Value(text), kWriteTextKey);
+        defaults->setObject(now, kWriteTextTimeKey);
+        defaults->removeObjectForKey(kWriteTextSentTimeKey);
+      }
+      if (sending) defaults->setObject(now, kWriteTextSentTimeKey);
     }
     std::optional<std::string> jpeg;
     if (postImage_) jpeg = UIImageJPEGRepresentation(postImage_, uploadQuality());
@@ -730,9 +752,7 @@ bool UITabWriteViewCtrl::saveStatus() {
     return true;
   }
   needToSave_ = true;
-  NSErrorPtr error;
-  bool written = PendingWrites::synchronizeDefaults(&error);
-  return draftNotice_.saved(written, error);
+  return PendingWrites::synchronizeDefaults(refused);
 }
 
 void UITabWriteViewCtrl::restoreStatus() {

@@ -105,8 +105,9 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   void textViewDidChangeSelection(const std::shared_ptr<UITextView>&) override;
 
   void keyboardWillShow(const Value& notification);
-  // Saves the draft; false when the storage would not take it (it waits in memory then).
-  bool saveStatus();
+  // Saves the draft (as it goes out, when sending); false, and why, when the storage would not
+  // take it (it waits in memory then).
+  bool saveStatus(bool sending = false, NSErrorPtr* refused = nullptr);
   void restoreStatus();
 
   void loadView() override;
@@ -148,7 +149,6 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   NSRange rang_{0, 0};
   std::string textString_;
   bool needToSave_ = false;
-  // Whether the reader was told that the draft could not be saved, this visit.
   DraftNotice draftNotice_;
   std::shared_ptr<UIButton> rightBtn_;
   std::string defaultString_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/NSClass.h"
+#include "Foundation/NSString.h"
 #include "UIKit/NSString+UIKit.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UITouch.h"
@@ -212,12 +213,12 @@ CGRect ATAttributedLabel::textRectForBounds(CGRect bounds, long lines) const {
   return textRectWith(*makeFramesetter(attributedText_), bounds, lines);
 }
 
-CGRect ATAttributedLabel::textRectWith(const CTFramesetter& setter, CGRect bounds,
-                                       long lines) const {
+CGRect ATAttributedLabel::textRectWith(const CTFramesetter& setter, CGRect bounds, long) const {
   CGRect rect = UIEdgeInsetsInsetRect(bounds, textInsets_);
+  // The whole text's height, whatever the line limit: the lines drawn stand where they stand in
+  // the whole text.
   CGSize size = setter.suggestFrameSize(CGSizeMake(rect.size.width, 0));
   CGFloat height = std::ceil(size.height);
-  if (lines > 0) height = std::min(height, setter.heightOfLines(static_cast<size_t>(lines)));
   if (height < rect.size.height) {
     if (verticalAlignment_ == 0) {
       rect.origin.y += std::floor((rect.size.height - height) / 2);
@@ -302,22 +303,14 @@ void ATAttributedLabel::drawTextInRect(CGRect) {
                       lineBreakMode() == UILineBreakModeTailTruncation ||
                       lineBreakMode() == UILineBreakModeMiddleTruncation;
     if (truncating && k + 1 == count && end < text.length()) {
-      // The last line shows the rest of the text, cut with "…" to the width.
       CTLineBreakMode mode = kCTLineBreakByTruncatingTail;
       if (numberOfLines() == 1 && lineBreakMode() == UILineBreakModeHeadTruncation) {
         mode = kCTLineBreakByTruncatingHead;
       } else if (numberOfLines() == 1 && lineBreakMode() == UILineBreakModeMiddleTruncation) {
         mode = kCTLineBreakByTruncatingMiddle;
       }
-      std::string rest = text.substring(NSMakeRange(line.stringRange.location, NSNotFound));
-      for (char& c : rest) {
-        if (c == '\n' || c == '\r') c = ' ';
-      }
-      CTLine cut = setter->truncatedLine(rest, rect.size.width - line.headIndent, mode);
-      std::string shown = cut.text.empty() ? std::string("\u2026") : cut.text;
-      auto color = colorOf(text.attributesAtIndex(end > 0 ? end - 1 : 0));
-      (color ? color : fallbackColor)->setFill();
-      ::drawAtPoint(shown, CGPointMake(left, top), fontOfLines);
+      drawTruncatedLine(*setter, line, mode, rect.size.width - line.headIndent,
+                        CGPointMake(left, top), fontOfLines, fallbackColor);
       continue;
     }
     // Each run of the line in its own colour.
@@ -334,6 +327,64 @@ void ATAttributedLabel::drawTextInRect(CGRect) {
   }
   ctx->restoreGState();
   drawStrike(frame, rect);
+}
+
+void ATAttributedLabel::drawTruncatedLine(const CTFramesetter& setter, const CTLine& line,
+                                          CTLineBreakMode mode, CGFloat width, CGPoint at,
+                                          const std::shared_ptr<UIFont>& font,
+                                          const std::shared_ptr<UIColor>& fallbackColor) const {
+  const NSAttributedString& text = setter.attributedString();
+  const size_t from = line.stringRange.location;
+  const size_t cutAt = from + line.stringRange.length;
+  // At the end: the line's own text, without its line break, and the token "…" in the
+  // attributes of the text where the line ends, cut at the end.  Cut at the start or in the
+  // middle (a one-line label), that would show the line's own end and a second "…" rather than
+  // the text's: there the rest of the text is cut instead, its line breaks read as spaces.
+  const bool ownLine = mode == kCTLineBreakByTruncatingTail;
+  std::string own = text.substring(ownLine ? line.stringRange : NSMakeRange(from, NSNotFound));
+  if (ownLine) {
+    if (!own.empty() && (own.back() == '\n' || own.back() == '\r')) own.pop_back();
+  } else {
+    for (char& c : own)
+      if (c == '\n' || c == '\r') c = ' ';
+  }
+  const std::string token = "\u2026";
+  const std::string whole = ownLine ? own + token : own;
+  CTLine cut = setter.truncatedLine(whole, width, mode);
+  const std::string shown = cut.text.empty() ? token : cut.text;
+  // The shown text is the whole one with one stretch taken out and "…" put in its place: what
+  // both share at their start and at their end keeps its own colour; the "…" put in takes the
+  // colour of the text where it cuts (the token's, at the end).
+  auto isStart = [](const std::string& s, size_t i) {
+    return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+  };
+  size_t head = 0;
+  while (head < shown.size() && head < whole.size() && shown[head] == whole[head]) ++head;
+  while (head > 0 && !isStart(shown, head)) --head;
+  size_t tail = 0;
+  while (tail < shown.size() - head && tail < whole.size() - head &&
+         shown[shown.size() - 1 - tail] == whole[whole.size() - 1 - tail])
+    ++tail;
+  while (tail > 0 && !isStart(shown, shown.size() - tail)) --tail;
+  auto colorOfWhole = [&](size_t i) {
+    if (i >= own.size()) return colorOf(text.attributesAtIndex(cutAt > 0 ? cutAt - 1 : 0));
+    return colorOf(text.attributesAtIndex(from + utf16IndexOfByteOffset(own, i)));
+  };
+  auto colorAt = [&](size_t i) {
+    if (i < head) return colorOfWhole(i);
+    if (i >= shown.size() - tail) return colorOfWhole(whole.size() - (shown.size() - i));
+    return colorOfWhole(ownLine ? whole.size() : head);
+  };
+  // Each stretch of one colour where the text before it ends.
+  for (size_t start = 0; start < shown.size();) {
+    auto color = colorAt(start);
+    size_t stop = start + 1;
+    while (stop < shown.size() && (!isStart(shown, stop) || colorAt(stop) == color)) ++stop;
+    (color ? color : fallbackColor)->setFill();
+    CGFloat x = start == 0 ? 0 : sizeWithFont(std::string_view(shown).substr(0, start), font).width;
+    ::drawAtPoint(shown.substr(start, stop - start), CGPointMake(at.x + x, at.y), font);
+    start = stop;
+  }
 }
 
 void ATAttributedLabel::drawStrike(const CTFrame& frame, CGRect rect) {

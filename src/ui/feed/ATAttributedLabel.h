@@ -142,6 +142,11 @@ class ATAttributedLabel : public UILabel {
   void paragraphChanged();
   void setActiveLink(std::optional<NSTextCheckingResult> link);
   void drawStrike(const CTFrame& frame, CGRect rect);
+  // The last line drawn of a text that goes on: its own text and "…", cut to the width as the
+  // mode says, each part in its own colour.
+  void drawTruncatedLine(const CTFramesetter& setter, const CTLine& line, CTLineBreakMode mode,
+                         CGFloat width, CGPoint at, const std::shared_ptr<UIFont>& font,
+                         const std::shared_ptr<UIColor>& fallbackColor) const;
   void notifyDelegate(const NSTextCheckingResult& link);
 
   NSAttributedString attributedText_;

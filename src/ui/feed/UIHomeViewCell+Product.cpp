@@ -342,10 +342,10 @@ void UIHomeViewCell::addActivityName(const StatusLayout& in, CGFloat x, CGFloat 
   }
 }
 
-void UIHomeViewCell::addPictureMark(const std::shared_ptr<UILabel>& time) {
+void UIHomeViewCell::addPictureMark(const std::shared_ptr<UILabel>& time,
+                                    const std::shared_ptr<UIView>& name,
+                                    const std::shared_ptr<UIView>& verified) {
   CGRect t = time->frame();
-  auto name = viewWithTag(kNameTag);
-  auto verified = viewWithTag(kVerifiedTag);
   CGFloat K = CGRectGetMaxX(verified ? verified->frame() : name ? name->frame() : CGRectZero) + 20;
   if (t.origin.x < K) {
     for (const auto& v : {name, verified}) {
@@ -427,7 +427,7 @@ void UIHomeViewCell::initWithZiViImagePath(const StatusLayout& in) {
     card->addSubview(picBtn_);
     B += f.size.height;
   } else if (ownPicture || (!PM && !in.retweets.empty())) {
-    addPictureMark(time);
+    addPictureMark(time, viewWithTag(kNameTag), viewWithTag(kVerifiedTag));
   }
 
   auto signUp = plainLabel(CGRectMake(80, B + 10, 170, 30), "已报名：10人");
@@ -538,7 +538,7 @@ void UIHomeViewCell::layoutQuanText(QuanRun& run, const std::shared_ptr<UILabel>
     picBtn_->layer()->setBorderWidth(1);
     picBtn_->layer()->setBorderColor(UIColor::whiteColor()->CGColor());
   } else if (ownPicture || (!run.PM && !in.retweets.empty())) {
-    addPictureMark(time);
+    addPictureMark(time, viewWithTag(kNameTag), viewWithTag(kVerifiedTag));
   }
   auto text = makeStatusText(CGRectMake(20, 10, S, 100), in.content, run.textFont, run.day);
   CGFloat H;

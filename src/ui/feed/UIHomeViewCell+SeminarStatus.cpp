@@ -138,8 +138,9 @@ void UIHomeViewCell::initWithSeminarImagePath(const StatusLayout& in) {
       std::max<CGFloat>(std::min(widthOf(in.name, globe->nameFont(), kWidth - F), cap), 0);
   name->setFrame(CGRectMake(P, 0, nameWidth, 20));
   addSubview(name);
+  std::shared_ptr<UIImageView> verified;
   if (in.verification) {
-    auto verified = icon(CGRectMake(std::trunc(P + nameWidth), 5, 15, 12), "zizaVarify.png");
+    verified = icon(CGRectMake(std::trunc(P + nameWidth), 5, 15, 12), "zizaVarify.png");
     verified->setTag(kVerifiedTag);
     addSubview(verified);
   }
@@ -152,10 +153,7 @@ void UIHomeViewCell::initWithSeminarImagePath(const StatusLayout& in) {
     picBtn_->layer()->setBorderColor(UIColor::colorWithWhite(0.71, 1)->CGColor());
     addSubview(picBtn_);
   } else if (ownPicture || (!PM && !in.retweets.empty())) {
-    CGRect t = time->frame();
-    auto mark = icon(CGRectMake(t.origin.x - 20, t.origin.y + 5, 17, 12), "pic");
-    mark->setTag(kPictureMarkTag);
-    addSubview(mark);
+    addPictureMark(time, name, verified);
   }
 
   auto text = std::make_shared<UIDrawLabel>(CGRectMake(P, 30, W, 100));

@@ -318,22 +318,7 @@ void UIHomeViewCell::placeRowPicture(RowRun& run) {
     return;
   }
   run.W = kWidth - P;
-  if (!markPicture) return;
-  CGRect t = run.time->frame();
-  CGFloat K = CGRectGetMaxX(run.verified ? run.verified->frame() : run.name->frame()) + 20;
-  if (t.origin.x < K) {
-    CGFloat shift = K - t.origin.x;
-    for (const auto& v : {std::static_pointer_cast<UIView>(run.name),
-                          std::static_pointer_cast<UIView>(run.verified)}) {
-      if (!v) continue;
-      CGRect f = v->frame();
-      f.origin.x -= shift;
-      v->setFrame(f);
-    }
-  }
-  auto mark = iconView(CGRectMake(t.origin.x - 20, t.origin.y + 5, 17, 12), "pic");
-  mark->setTag(kPictureMarkTag);
-  addSubview(mark);
+  if (markPicture) addPictureMark(run.time, run.name, run.verified);
 }
 
 // The status's text beside its picture; the bottom of the two.

@@ -466,7 +466,10 @@ class UIHomeViewCell : public UIView, public MyLabelDelegate {
   void addRoundHead(CGRect frame, const std::string& address, bool downloadNow);
   std::shared_ptr<UILabel> addActivityTime(const std::string& time, CGFloat reserve);
   void addActivityName(const StatusLayout& in, CGFloat x, CGFloat t);
-  void addPictureMark(const std::shared_ptr<UILabel>& time);
+  // The picture mark before the time (pictures not shown, or only the repost's), the name and
+  // its verified mark moved left when they would come closer than 20 points to the time.
+  void addPictureMark(const std::shared_ptr<UILabel>& time, const std::shared_ptr<UIView>& name,
+                      const std::shared_ptr<UIView>& verified);
 
  private:
   // The status row's steps (initWithImagePath), in their order; RowRun carries what they share.

@@ -1,7 +1,8 @@
-// The app's tool bar (the one its navigation controller builds, and the bottom bar of the web
-// page screens): the settings store's tool-bar image of the current theme lies under its items
-// in a layer of its own, made at the first drawing pass and given the image and the bar's size
-// again at each later one.
+// Every tool bar of the app (the one its navigation controller builds, the bottom bars of the web
+// page screens, of the library's browser and photo viewer, the set-up screen's date-picker bar):
+// the settings store's tool-bar image of the current theme lies under its items in a layer of its
+// own, made at the first drawing pass and given the image and the bar's size again at each later
+// one.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIWindow.h"
+#include "ui/framework/UIYBToolBar.h"
 #include "uilib/core/ULGlobal.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/screen/ULOrientation.h"
@@ -120,7 +121,7 @@ void ULWebController::loadView() {
 void ULWebController::loadToolBar() {
   CGFloat h = ULCurrentToolbarHeight();
   CGRect b = view()->bounds();
-  toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, b.size.height - h, b.size.width, h));
+  toolbar_ = std::make_shared<UIYBToolBar>(CGRectMake(0, b.size.height - h, b.size.width, h));
 }
 
 void ULWebController::updateToolbarWithOrientation(UIInterfaceOrientation) {

@@ -10,6 +10,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
+#include "ui/framework/UIYBToolBar.h"
 #include "uilib/core/ULGlobal.h"
 #include "uilib/navigator/ULNavigationController.h"
 #include "uilib/navigator/ULNavigator.h"
@@ -136,7 +137,7 @@ void ULPhotoViewController::loadView() {
     return std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemFlexibleSpace, Selector());
   };
   toolbar_ =
-      std::make_shared<UIToolbar>(CGRect{{0, screen.size.height - 44}, {screen.size.width, 44}});
+      std::make_shared<UIYBToolBar>(CGRect{{0, screen.size.height - 44}, {screen.size.width, 44}});
   // In the navigation bar's style: the sheet's toolbar tint only for the default style.
   auto sheet = std::dynamic_pointer_cast<ULDefaultStyleSheet>(ULStyleSheet::globalStyleSheet());
   if (navigationBarStyle() == 0 && sheet) toolbar_->setTintColor(sheet->toolbarTintColor());

@@ -1,14 +1,19 @@
-// A launch that finds the post composer's draft asks the platform for the reader's own latest
-// posts, and the draft goes only when one of them is what the composer sent from it: its text as
-// sent (the draft itself, or after a topic composer's "#topic# "), made once the draft was saved
-// (a few seconds' difference of clocks allowed); its picture goes only when that post has one.
-// An earlier post, one that only begins with the draft, or a draft the reader changed while the
-// answer was on its way leave the draft as it is.
+// A launch that finds drafts of posts asks the platform for the reader's own latest posts, and
+// a draft goes only when one of them is what its composer sent from it: the post composer's text
+// as sent (the draft itself, or after a topic composer's "#topic# "), a seminar composer's as it
+// sends it, made once the draft was written as it is.  A draft saved as it was sent allows a few
+// seconds' difference of clocks; one saved while the reader typed or left was never sent, and
+// only a post made since takes it.  A repost of the same words is no post of the draft; the
+// post's picture takes the draft's only when it has one.  An earlier post, one that only begins
+// with the draft, or a draft the reader changed while the answer was on its way leave the draft
+// as it is.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Foundation/NSUserDefaults.h"
+#include "core/NSConfig.h"
+#include "core/SeminarDrafts.h"
 #include "core/StoredKeys.h"
 #include "net/api/PlatformTestSupport.h"
 
@@ -21,21 +26,31 @@ constexpr double kDraftSaved = 1370221200;
 
 class PublishedDraftTest : public platformtest::PlatformTest {
  protected:
-  static void keepDraft(const std::string& text) {
+  // The post composer's draft, saved as it was sent, or (sent false) while the reader typed.
+  static void keepDraft(const std::string& text, bool sent = true, double saved = kDraftSaved) {
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setObject(Value(text), kWriteTextKey);
     defaults->setObject(Value::data("jpeg"), kWriteImageKey);
-    defaults->setObject(Value(kDraftSaved), kWriteTextTimeKey);
+    defaults->setObject(Value(saved), kWriteTextTimeKey);
+    if (sent)
+      defaults->setObject(Value(saved), kWriteTextSentTimeKey);
+    else
+      defaults->removeObjectForKey(kWriteTextSentTimeKey);
   }
   // The reader's timeline as the platform answers it: one post of the text made then, with a
-  // picture or without.
-  void answerWithPost(const std::string& text, const std::string& createdAt, bool picture = false) {
+  // picture or without, reposting another's or not.
+  void answerWithPost(const std::string& text, const std::string& createdAt, bool picture = false,
+                      bool repost = false) {
     const std::string pictures =
         picture ? R"("thumbnail_pic":"http://pic.zept.example/thumbnail/a.jpg",)"
                   R"("original_pic":"http://pic.zept.example/large/a.jpg",)"
                 : "";
+    const std::string reposted =
+        repost ? R"("retweeted_status":{"id":3600000000000001,"created_at":")" + createdAt +
+                     R"(","text":"原帖","user":{"id":3100000002,"screen_name":"行业编辑部"}},)"
+               : "";
     const std::string reply = R"({"statuses":[{"id":3600000000000099,"created_at":")" + createdAt +
-                              R"(","text":")" + text + R"(",)" + pictures +
+                              R"(","text":")" + text + R"(",)" + pictures + reposted +
                               R"("user":{"id":3100000001,"screen_name":"阅读者小周"}}]})";
     platform->clearScripts();
     platform->script("/2/statuses/user_timeline.json",
@@ -58,8 +73,10 @@ TEST_F(PublishedDraftTest, OnlyThePostSentFromTheDraftTakesIt) {
     const char* post;
     const char* createdAt;
     bool picture;           // the post has one
-    bool textForgotten;     // the draft's text and its time
+    bool textForgotten;     // the draft's text and its times
     bool pictureForgotten;  // the draft's picture
+    bool repost = false;    // the post reposts another's
+    bool savedAsSent = true;
   } cases[] = {
       {"the draft as sent, with its picture", "展会第一天", "Mon Jun 03 09:00:03 +0800 2013", true,
        true, true},
@@ -77,17 +94,75 @@ TEST_F(PublishedDraftTest, OnlyThePostSentFromTheDraftTakesIt) {
        true, false, false},
       {"made since, after a mark that is no topic's", "#展会#展会第一天",
        "Mon Jun 03 09:05:00 +0800 2013", true, false, false},
+      {"a repost of another's post in the same words", "展会第一天",
+       "Mon Jun 03 09:00:03 +0800 2013", false, false, false, true},
+      // Saved while the reader typed, never sent: only a post made since is it.
+      {"typed: made a few seconds before", "展会第一天", "Mon Jun 03 08:59:57 +0800 2013", true,
+       false, false, false, false},
+      {"typed: made in the second it was saved", "展会第一天", "Mon Jun 03 09:00:00 +0800 2013",
+       true, true, true, false, false},
+      {"typed: sent since, with the storage refusing the send's save", "展会第一天",
+       "Mon Jun 03 09:03:00 +0800 2013", true, true, true, false, false},
+      {"typed: a repost made since in the same words", "展会第一天",
+       "Mon Jun 03 09:03:00 +0800 2013", false, false, false, true, false},
   };
   auto defaults = NSUserDefaults::standardUserDefaults();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    keepDraft("展会第一天");
-    answerWithPost(c.post, c.createdAt, c.picture);
+    keepDraft("展会第一天", c.savedAsSent);
+    answerWithPost(c.post, c.createdAt, c.picture, c.repost);
     ASSERT_NO_FATAL_FAILURE(askAndWait());
-    for (auto key : {kWriteTextKey, kWriteTextTimeKey})
-      EXPECT_EQ(defaults->objectForKey(key).isNil(), c.textForgotten) << key;
+    for (auto key : {kWriteTextKey, kWriteTextTimeKey, kWriteTextSentTimeKey})
+      EXPECT_EQ(defaults->objectForKey(key).isNil(),
+                c.textForgotten || (key == kWriteTextSentTimeKey && !c.savedAsSent))
+          << key;
     EXPECT_EQ(defaults->objectForKey(kWriteImageKey).isNil(), c.pictureForgotten);
   }
+}
+
+// The seminars' drafts go out as the reader's posts too: the write screen's question to a host
+// as it is kept, the question tab's after its prefix and the host chosen.  Each goes when a post
+// of it was made since it was written, and no other draft goes with it.
+TEST_F(PublishedDraftTest, ASeminarDraftGoesWhenItsPostWasMadeSinceItWasWritten) {
+  bindReader();
+  const std::string question = "#在线研讨会#提问：@童品渠道研究 会后有回放吗";
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string draft;
+    const char* posted;
+    const char* createdAt;
+    bool forgotten;
+  } cases[] = {
+      {"a question to a host, posted since", "write_seminar_id_is_1_ask_2010000005", question,
+       "#在线研讨会#提问：@童品渠道研究 会后有回放吗", "Mon Jun 03 09:01:00 +0800 2013", true},
+      {"a question to a host, posted before", "write_seminar_id_is_1_ask_2010000005", question,
+       "#在线研讨会#提问：@童品渠道研究 会后有回放吗", "Mon Jun 03 08:59:58 +0800 2013", false},
+      {"the question tab's, posted since", "write_seminar_id_is_1", " 会后有回放吗",
+       "#在线研讨会# 提问：@童品渠道研究 会后有回放吗", "Mon Jun 03 09:01:00 +0800 2013", true},
+      {"the question tab's, another post ending alike", "write_seminar_id_is_1", " 会后有回放吗",
+       "昨天有人问：会后有回放吗", "Mon Jun 03 09:01:00 +0800 2013", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keepDraft("展会第一天", false);
+    NSConfig::setCacheValue(Value(c.draft), c.key);
+    NSConfig::setCacheValue(Value(kDraftSaved), c.key, kSeminarDraftTimesStoreName);
+    answerWithPost(c.posted, c.createdAt);
+    ASSERT_NO_FATAL_FAILURE(askAndWait());
+    EXPECT_EQ(SeminarDrafts::text(c.key), c.forgotten ? "" : c.draft);
+    EXPECT_EQ(SeminarDrafts::changedAt(c.key).has_value(), !c.forgotten);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kWriteTextKey), "展会第一天");
+    SeminarDrafts::keep(c.key, "");
+  }
+  // One kept by an earlier version, with no time, asks nothing and stays.
+  NSUserDefaults::standardUserDefaults()->removeObjectForKey(kWriteTextKey);
+  NSConfig::setCacheValue(Value(question), "write_seminar_id_is_1_ask_2010000005");
+  const size_t asked = platform->requests("/2/statuses/user_timeline.json").size();
+  net->forgetPublishedDraft();
+  waitFor([] { return false; }, 0.5);
+  EXPECT_EQ(platform->requests("/2/statuses/user_timeline.json").size(), asked);
+  EXPECT_EQ(SeminarDrafts::text("write_seminar_id_is_1_ask_2010000005"), question);
 }
 
 // A one-character draft is no beginning of every post that starts with that character.

@@ -695,11 +695,25 @@ TEST_F(LoginTest, TheUpdateCheckComparesVersionsComponentByComponent) {
   struct Case {
     const char* store;
     bool newer;
+    // Whether reading the version as one integer (below) answers the same.
+    bool integersAgree;
+  };
+  // The store's digits as one integer, every "V" and "." taken out, over the installed 201.
+  auto integersSayNewer = [](std::string_view store) {
+    std::string digits;
+    for (char ch : store)
+      if (ch != 'V' && ch != '.') digits += ch;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    return digits.size() > 18 || std::stoll(digits) > 201;
   };
   // The installed version is 2.0.1.
-  for (Case c : {Case{"2.0.2", true}, Case{"10.0", true}, Case{"2.1", true}, Case{"2.0.1", false},
-                 Case{"2.0", false}, Case{"1.9.9", false}}) {
+  for (Case c : {Case{"2.0.2", true, true}, Case{"10.0", true, false}, Case{"2.1", true, false},
+                 Case{"V2.1", true, false}, Case{"2.0.1", false, true}, Case{"V2.0.1", false, true},
+                 Case{"2.0", false, true}, Case{"1.9.9", false, true}, Case{"1.10.0", false, false},
+                 Case{"1.9.9.9", false, false}, Case{"99999999999999999999999", true, true},
+                 Case{"", false, true}, Case{"beta", false, true}}) {
     SCOPED_TRACE(c.store);
+    EXPECT_EQ(integersSayNewer(c.store) == c.newer, c.integersAgree);
     UIAlertView::removeAllVisibleAlerts();
     server.setAppStoreVersion(c.store);
     client->setupCheckForUpdate();

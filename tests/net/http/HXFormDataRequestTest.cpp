@@ -2,12 +2,17 @@
 // request exactly as it came.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 
 #include "EngineTestSupport.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "net/http/HXFormDataRequest.h"
+#include "support/FileSizeLimit.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestHTTPServer.h"
 
 using enginetest::RecordingDelegate;
@@ -251,6 +256,105 @@ TEST(HXFormDataRequest, AFileThatDoesNotExistFailsTheRequestAtOnce) {
     EXPECT_TRUE(runMainLoopUntil([&] { return f->isFinished(); }));
   }
   EXPECT_EQ(server.count(), 0u);
+}
+
+// The files in the temporary folder.
+size_t temporaryFiles() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(NSTemporaryDirectory()))
+    n += entry.is_regular_file();
+  return n;
+}
+
+// A home that will not take the body's temporary file, or not all of it, while the returned
+// object lives; null when this machine cannot make it.
+struct RefusingTemporaryFolder {
+  const char* name;
+  std::function<std::shared_ptr<void>()> refuse;
+};
+
+const RefusingTemporaryFolder kRefusingFolders[] = {
+    {"a read-only temporary folder",
+     [] {
+       auto folder = std::make_shared<testsupport::ReadOnlyFolder>(NSTemporaryDirectory());
+       return folder->applied() ? std::static_pointer_cast<void>(folder) : nullptr;
+     }},
+    {"a full disk",
+     [] {
+       auto full = std::make_shared<testsupport::FileSizeLimit>(0);
+       return full->applied() ? std::static_pointer_cast<void>(full) : nullptr;
+     }},
+    // The disk runs full in the middle of the file part, and in the middle of a write.
+    {"a disk that runs full under the body", [] {
+       auto full = std::make_shared<testsupport::FileSizeLimit>(300);
+       return full->applied() ? std::static_pointer_cast<void>(full) : nullptr;
+     }}};
+
+// A picture post as the app's post sender makes it: built before its delegate is set.
+std::shared_ptr<HXFormDataRequest> builtPicturePost(const std::string& url,
+                                                    const std::string& picture) {
+  auto f = form(url);
+  f->setPostValue(Value("一张照片"), "content");
+  f->setData(Value::data(picture), "imgfile");
+  f->buildPostBody();
+  return f;
+}
+
+// A picture post on a home that will not take the body's temporary file goes all the same,
+// whole: the body is kept in memory instead, and no file is left behind.
+TEST(HXFormDataRequest, AFilePartOnAHomeThatTakesNoFileIsSentWholeFromMemory) {
+  std::string picture;
+  for (int i = 0; i < 4000; ++i) picture += char(i * 7 % 251);
+  for (const auto& folder : kRefusingFolders) {
+    SCOPED_TRACE(folder.name);
+    FormServer server;
+    const size_t before = temporaryFiles();
+    std::shared_ptr<RecordingDelegate> d;
+    {
+      auto refusal = folder.refuse();
+      if (!refusal) {
+        ADD_FAILURE() << "this machine cannot make " << folder.name;
+        continue;
+      }
+      auto f = builtPicturePost(server.url(), picture);
+      ASSERT_FALSE(f->error()) << f->error()->localizedDescription();
+      d = send(f);
+    }
+    ASSERT_TRUE(d->finished);
+    auto got = server.last();
+    std::string b = boundaryOf(got.header("Content-Type"));
+    ASSERT_FALSE(b.empty()) << got.header("Content-Type");
+    EXPECT_EQ(got.body,
+              "--" + b + "\r\n" + "Content-Disposition: form-data; name=\"content\"\r\n" + "\r\n" +
+                  "一张照片\r\n" + "--" + b + "\r\n" +
+                  "Content-Disposition: form-data; name=\"imgfile\"; filename=\"file\"\r\n" +
+                  "Content-Type: application/octet-stream\r\n" + "\r\n" + picture + "\r\n--" + b +
+                  "--\r\n");
+    EXPECT_EQ(got.header("Content-Length"), std::to_string(got.body.size()));
+    EXPECT_EQ(temporaryFiles(), before);
+  }
+}
+
+// A body larger than memory keeps in place of the file fails as it is built, told to the
+// delegate set after the build, and nothing of it is sent: never a body cut short.
+TEST(HXFormDataRequest, ABodyTooLargeToKeepInMemoryInPlaceOfItsFileFailsAndNothingIsSent) {
+  const std::string picture(size_t(HXHTTPRequest::kMostPostBodyInMemory), 'x');
+  for (const auto& folder : kRefusingFolders) {
+    SCOPED_TRACE(folder.name);
+    FormServer server;
+    auto refusal = folder.refuse();
+    if (!refusal) {
+      ADD_FAILURE() << "this machine cannot make " << folder.name;
+      continue;
+    }
+    auto f = builtPicturePost(server.url(), picture);
+    ASSERT_TRUE(f->error());
+    EXPECT_EQ(f->error()->code(), HXInternalErrorWhileBuildingRequestType);
+    auto d = send(f);
+    EXPECT_TRUE(d->failed);
+    EXPECT_FALSE(d->finished);
+    EXPECT_EQ(server.count(), 0u);
+  }
 }
 
 TEST(HXFormDataRequest, ACopyCarriesTheFormAndSendsTheSameBody) {

@@ -9,6 +9,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIDatePicker.h"
 #include "UIKit/UIImage.h"
@@ -16,10 +17,12 @@
 #include "UIKit/UILabel.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
+#include "core/UIBkImageView.h"
 #include "model/NSLoginData.h"
 #include "screens/account/ProfileTestSupport.h"
 #include "screens/account/UIChannelModifyView.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/framework/UIYBToolBar.h"
 #include "ui/widgets/UISwitchView.h"
 
 namespace {
@@ -137,6 +140,13 @@ TEST_F(BabyInformationFormTest, ABornBabysFormSendsTheBirthdayTheGenderAndUpToFo
   EXPECT_EQ(day.stringFromDate(picker->date()), "2012-05-01");
   window->layoutIfNeeded();
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "baby-form-date")) << form->dump();
+  // Its bar is the app's tool bar: the theme's tool-bar picture under its buttons.
+  auto bar =
+      std::dynamic_pointer_cast<UIYBToolBar>(form->viewWithTag(UIChannelModifyView::kDateBarTag));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->themeLayer());
+  EXPECT_EQ(bar->themeLayer()->contents(),
+            UIImage::imageNamed(UIBkImageView::tabBarThemeImage())->CGImage());
   // A second tap on the date while the picker shows does nothing.
   ASSERT_TRUE(ScreenDriver::tapIdentifier("birthday"));
   EXPECT_EQ(form->datePicker(), picker);

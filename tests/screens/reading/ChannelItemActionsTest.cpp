@@ -40,6 +40,7 @@
 #include "screens/reading/ChannelViewController.h"
 #include "support/BusRecorder.h"
 #include "support/ContentServerBinding.h"
+#include "support/ui/CountBesideClear.h"
 #include "support/ui/GoldenImage.h"
 #include "support/ui/ScreenDriver.h"
 #include "ui/feed/UIHomeViewCell.h"
@@ -135,7 +136,7 @@ class ChannelItemActionsTest : public apitest::ServerClientTest {
   std::string count() {
     for (const auto& sub : screen->goodCommentView()->subviews()) {
       auto label = std::dynamic_pointer_cast<UILabel>(sub);
-      if (label && label->frame().origin.x == 220) return label->text();
+      if (label && label->frame().origin.x == 215) return label->text();
     }
     return "(none)";
   }
@@ -166,6 +167,19 @@ TEST_F(ChannelItemActionsTest, Golden_ThePanelsThumbsUpIsDrawnFromTheColourEmoji
   ASSERT_TRUE(waitFor([&] { return screen->goodCommentView() != nullptr; }));
   ASSERT_EQ(input()->text(), "👍");
   window->layoutIfNeeded();
+  // The count ends clear of the clear button's cross.
+  std::shared_ptr<UILabel> counter;
+  std::shared_ptr<UIButton> clear;
+  for (const auto& sub : screen->goodCommentView()->subviews()) {
+    if (auto label = std::dynamic_pointer_cast<UILabel>(sub);
+        label && label->textAlignment() == UITextAlignmentRight)
+      counter = label;
+    if (auto button = std::dynamic_pointer_cast<UIButton>(sub);
+        button && button->currentImage() && button->currentImage()->name() == "repostClose")
+      clear = button;
+  }
+  ASSERT_TRUE(counter && clear) << screen->goodCommentView()->dump();
+  EXPECT_GE(roomBeforeCross(counter, clear), 5) << screen->goodCommentView()->dump();
   auto frame = window->compositeFrame();
   // The panel alone: the rows' thumbnails behind it come down at their own pace.
   const CGFloat scale = CGFloat(frame->width()) / window->bounds().size.width;

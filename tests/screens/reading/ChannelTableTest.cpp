@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "model/OriginalArticle.h"
 #include "model/Status.h"
 #include "model/User.h"
+#include "net/api/ClientRequest.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/ReadingTestSupport.h"
 #include "support/MainLoop.h"
@@ -46,6 +48,7 @@
 #include "ui/feed/UIHomeViewCell.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
+#include "ui/framework/WebViewCtrl.h"
 #include "ui/web/UIComWebViewCtrl.h"
 #include "ui/widgets/CaptureView.h"
 #include "ui/widgets/UINaviComView.h"
@@ -186,6 +189,55 @@ TEST(ChannelTallScreenTest, BarsSitAboveTheBottomOfA568PointScreen) {
   EXPECT_EQ(tabbed->naviTapView()->frame().origin.y, 504);
   EXPECT_EQ(tabbed->dataTableView()->frame().size.height, tabbed->view()->frame().size.height - 44);
   UIDevice::resetProfile();
+}
+
+// A video row opens its clip in the browser for media: the platform's short link of its text, as
+// sharing finds it (before any other address), without the words written right after it; a text
+// with no short link its first address, cut where the row's text marks the link's end.
+TEST_F(ChannelTableTest, AVideoRowOpensTheShortLinkOfItsTextWithoutTheWordsAfterIt) {
+  const std::string shortLink = "http://t.ziza.example/Vd9x2K";
+  struct Case {
+    ListKind kind;
+    std::string text;
+    std::optional<std::string> opened;  // before the wrapping of a short link
+  };
+  const Case cases[] = {
+      {ListKind::VideoPlay, "【视频】发布会回放 " + shortLink + "精彩片段抢先看", shortLink},
+      {ListKind::VideoPlayLocalSub, "发布会回放" + shortLink + "。", shortLink},
+      {ListKind::VideoPlay,
+       "先看 http://clips.zept.example/v_tour.html 再看 " + shortLink + " 完整版", shortLink},
+      {ListKind::VideoPlay, "观看：http://clips.zept.example/v_tour.html本周上线",
+       "http://clips.zept.example/v_tour.html"},
+      {ListKind::VideoPlay, "这条视频没有链接", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto screen = open(10, c.kind);
+    auto videos = makeArray();
+    videos->addObject(
+        Value(std::static_pointer_cast<NSObject>(readingtest::newsStatus(1, c.text))));
+    screen->currentChannel()->setChannelStatuses(videos);
+    screen->dataTableView()->reloadData();
+    ASSERT_TRUE(ScreenDriver::tap(row(screen, 0)));
+    MainLoop::advance(0.5);
+    auto web = std::dynamic_pointer_cast<WebViewCtrl>(top());
+    if (!c.opened) {
+      EXPECT_EQ(top(), screen);
+      continue;
+    }
+    ASSERT_NE(web, nullptr) << navigation->view()->dump();
+    EXPECT_TRUE(web->isMediaPlay());
+    const Value expected = ClientRequest::getWebHttp(
+        Value(*c.opened), Value(screen->getCurrentItemEid()), Value(screen->getChannelId()));
+    ASSERT_TRUE(web->myWebView() && web->myWebView()->request());
+    EXPECT_EQ(web->myWebView()->request()->URL()->absoluteString(), expected.string());
+    if (c.opened == shortLink) EXPECT_NE(expected.string(), shortLink) << "the link is wrapped";
+    navigation->popToRootViewControllerAnimated(false);
+    // The browser showed the bar, which the list screens hide again as the app's root does; the
+    // next tap comes later than a second tap of this one would.
+    navigation->setNavigationBarHidden(true);
+    MainLoop::advance(2);
+  }
 }
 
 TEST_F(ChannelTableTest, SearchHasATopBarAndNoBottomBarTimelinesHaveBoth) {

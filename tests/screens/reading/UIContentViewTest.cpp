@@ -386,6 +386,36 @@ TEST_F(UIContentViewTest, TheLinkedArticleAddsItsRowAndAFailedLinkTriesTheNext) 
             std::vector<std::string>{"openArticleView " + view->article()->title + " NO"});
 }
 
+// The article pages kept on disk stay bounded: a page the detail fetches comes into a store
+// trimmed first to its 99 newest pages.
+TEST_F(UIContentViewTest, AFetchedArticlePageJoinsTheNewest99PagesKept) {
+  const std::string link = "http://t.ziza.example/Rt3xP9";
+  const std::filesystem::path fetched = *UIFilePath::localHTMLFilePath(link);
+  const std::filesystem::path folder = fetched.parent_path();
+  std::filesystem::create_directories(folder);
+  auto stored = [&](int i) { return folder / ("stored" + std::to_string(i) + ".html"); };
+  // 150 pages from earlier reading, page i i minutes old.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (int i = 0; i < 150; ++i) {
+    std::ofstream(stored(i)) << "<html><head><title>" << i << "</title></head></html>";
+    std::filesystem::last_write_time(stored(i), now - std::chrono::minutes(i + 1));
+  }
+  auto count = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder),
+                         std::filesystem::directory_iterator{});
+  };
+  ASSERT_EQ(count(), 150);
+
+  open(demoStatus(kLinking, kLinkingText, 4, 71));
+  ASSERT_TRUE(waitFor([&] { return view->article() != nullptr; }));
+  EXPECT_TRUE(std::filesystem::exists(fetched));
+  EXPECT_EQ(count(), 100) << "the 99 newest and the page just fetched";
+  EXPECT_TRUE(std::filesystem::exists(stored(0)));
+  EXPECT_TRUE(std::filesystem::exists(stored(98)));
+  EXPECT_FALSE(std::filesystem::exists(stored(99)));
+  EXPECT_FALSE(std::filesystem::exists(stored(149)));
+}
+
 TEST_F(UIContentViewTest, ASavedPageShowsItsSavedArticleOrElseItsTextBeforeTheServerIsAsked) {
   // The server keeps its reader page to itself, so that no answer rewrites the saved page.
   server.script("/News/NewsReader.aspx", zept::server::EndpointScript::goSilent());

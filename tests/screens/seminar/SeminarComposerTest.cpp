@@ -28,6 +28,8 @@
 #include "screens/seminar/UIWriteView.h"
 #include "support/BusRecorder.h"
 #include "support/FileSizeLimit.h"
+#include "support/ui/CountBesideClear.h"
+#include "support/ui/GoldenImage.h"
 #include "ui/widgets/UIZMTextView.h"
 
 namespace {
@@ -334,6 +336,42 @@ TEST_F(SeminarComposerTest, TheUpcomingSeminarsQuestionTabHoldsTheComposer) {
                 {"#在线研讨会# 提问：@童品渠道研究 几点开始", "1", "42"}}));
 }
 
+// Every seminar composer's count stands clear of its clear button's cross, also once the
+// keyboard has moved them: the question tab's, 我要发言's and 向TA提问's.
+TEST_F(SeminarComposerTest, TheCountStandsClearOfTheClearButtonInEveryComposer) {
+  seminartest::bindReader("2010000007");
+  auto check = [&](const std::shared_ptr<UILabel>& count, const std::shared_ptr<UIView>& clear) {
+    auto button = std::dynamic_pointer_cast<UIButton>(clear);
+    ASSERT_TRUE(count && button) << window->dump();
+    window->layoutIfNeeded();
+    EXPECT_GE(roomBeforeCross(count, button), 5) << window->dump();
+  };
+  auto screen = open(seminar(kSeminarUpcoming));
+  ASSERT_TRUE(tapTab("我要提问"));
+  auto talk = std::dynamic_pointer_cast<UISTalkView>(screen->seminarView());
+  ASSERT_TRUE(talk && talk->writeView());
+  check(talk->writeView()->restCountLabel(),
+        talk->writeView()->viewWithTag(UIWriteView::kClearTag));
+  ASSERT_TRUE(talk->writeView()->bodyTextView()->becomeFirstResponder());
+  MainLoop::advance(1);
+  check(talk->writeView()->restCountLabel(),
+        talk->writeView()->viewWithTag(UIWriteView::kClearTag));
+
+  auto ask = std::make_shared<UISeminiarAskViewCtrl>();
+  ask->setEventId(1);
+  show(ask);
+  MainLoop::advance(1);
+  check(ask->writeView()->restCountLabel(), ask->writeView()->viewWithTag(UIWriteView::kClearTag));
+
+  auto question = std::make_shared<UISeminiarWriteViewCtrl>();
+  question->setSendType(1);
+  question->setEventId(42);
+  show(question);
+  MainLoop::advance(1);
+  check(question->restCountLabel(),
+        question->view()->viewWithTag(UISeminiarWriteViewCtrl::kClearTag));
+}
+
 // The composers with the content server behind them (stopped by the tests that need it).
 class SeminarDraftTest : public SeminarComposerTest {
  protected:
@@ -448,6 +486,31 @@ TEST_F(SeminarDraftTest, BackFromTheAskScreenKeepsTheQuestion) {
   }
   MainLoop::advance(PendingWrites::kRetryInterval + 0.5);
   EXPECT_EQ(storedDraft("write_seminar_id_is_42"), Value(" 现场有回放吗，几点"));
+}
+
+// 我要发言 opens with the keyboard up under the question: what the reader types goes after the
+// prefix at once, no tap on the text first (golden looked at).
+TEST_F(SeminarDraftTest, Golden_TheAskScreenOpensWithTheKeyboardUpAndTakesWhatIsTyped) {
+  seminartest::bindReader("2010000007");
+  open(seminar(kSeminarLive));
+  ASSERT_TRUE(ScreenDriver::tapText("我要发言"));
+  MainLoop::advance(1);
+  window->layoutIfNeeded();
+  auto ask = std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(top());
+  ASSERT_TRUE(ask) << window->dump();
+  auto text = ask->writeView()->bodyTextView();
+  EXPECT_TRUE(text->isFirstResponder());
+  EXPECT_TRUE(UIKeyboard::isVisible());
+  ASSERT_TRUE(UIKeyboard::window());
+  const std::string keyboard = UIKeyboard::window()->dump();
+  EXPECT_NE(keyboard.find("UIKeyboard"), std::string::npos) << keyboard;
+  EXPECT_EQ(UIKeyboard::frameOnScreen(), CGRectMake(0, 264, 320, 216));
+  // The host strip stands on the keyboard, the text and its count above it.
+  EXPECT_EQ(ask->writeView()->viewWithTag(UIWriteView::kStripTag)->frame().origin.y, 200 - 44);
+  EXPECT_TRUE(matchesGolden(window->compositeFrame(), "seminar-ask-keyboard"));
+  ASSERT_TRUE(ScreenDriver::typeText("现场有回放吗"));
+  EXPECT_EQ(text->text(), "#在线研讨会# 提问：@童品渠道研究 现场有回放吗");
+  EXPECT_EQ(ask->writeView()->restCountLabel()->text(), "117");
 }
 
 // 我要发言 sent to a server that has stopped: the screen leaves as after any send, so the status

@@ -1,12 +1,15 @@
 // A user's timeline against the in-process platform server with the reader bound: the header,
 // the relationship and the first page, following by name, recommending the user, the end of
-// the list, the delete reply and an author's profile opened from the detail.
+// the list, the delete reply, an author's profile opened from the detail and a pan to the left
+// that opens the article an open post links.
 #include "Foundation/NSUserDefaults.h"
 #include "SocialScreenTest.h"
 #include "UIKit/UIButton.h"
 #include "core/RequestType.h"
+#include "model/OriginalArticle.h"
 #include "model/Status.h"
 #include "model/User.h"
+#include "screens/reading/UIContentView.h"
 #include "screens/social/SocialScreenOpeners.h"
 #include "screens/social/SuggestionUserStatusesController.h"
 #include "screens/social/UIInfoViewCtrl.h"
@@ -271,6 +274,67 @@ TEST_F(SuggestionUserStatusesControllerTest, TheAuthorsNameInAnOpenDetailOpensTh
   ASSERT_TRUE(profile) << nav->topViewController()->className();
   ASSERT_TRUE(profile->item());
   EXPECT_EQ(profile->item()->userId, kAuthor);
+}
+
+// A pan to the left over an open post opens the article the post links full screen, as on the
+// channel screen; a post that links none opens nothing.
+TEST_F(SuggestionUserStatusesControllerTest, APanToTheLeftOverAPostWithAnArticleOpensTheArticle) {
+  bindReader(platformData());
+  NSUserDefaults::standardUserDefaults()->setBool(true, "showDetailsHelp");  // seen before
+  NSGlobe::getEngine()->setCurNetStatus(1);  // on Wi-Fi, as start-up finds the device
+  std::vector<OpenArticleReader> readers;
+  setScreenOpener<OpenArticleReader>([&](const auto&, const OpenArticleReader& r) {
+    readers.push_back(r);
+    return std::shared_ptr<UIViewController>();
+  });
+  // "母婴行业观察", whose posts include one that links the article "Lq5vZ1".
+  auto screen = open(2010000001, "母婴行业观察");
+  ASSERT_TRUE(pageCame(screen));
+  auto rowOf = [&](const std::function<bool(const Status&)>& wanted) {
+    const auto& records = screen->lastdataArray();
+    for (size_t i = 0; i < records.size(); ++i)
+      if (auto s = std::dynamic_pointer_cast<Status>(records[i]); s && wanted(*s)) return long(i);
+    return -1L;
+  };
+  auto panOver = [&](long row) {
+    screen->tableViewDidSelectRowAtIndexPath(screen->dataTableView(), NSIndexPath{0, row});
+    MainLoop::advance(1);
+    ASSERT_TRUE(screen->isInDetail());
+  };
+  auto panLeft = [] {
+    ASSERT_TRUE(ScreenDriver::drag(CGPointMake(270, 300), CGPointMake(90, 305), 0.4));
+    MainLoop::advance(1);
+  };
+
+  long plain =
+      rowOf([](const Status& s) { return s.text.str().find("http") == std::string::npos; });
+  ASSERT_GE(plain, 0);
+  panOver(plain);
+  panLeft();
+  MainLoop::advance(2);
+  EXPECT_TRUE(readers.empty());
+  EXPECT_TRUE(screen->isInDetail()) << "the pan went nowhere else";
+  screen->returnAction(Value());
+  MainLoop::advance(1);
+
+  long linking = rowOf([](const Status& s) {
+    return s.text.str().find("http://t.ziza.example/Lq5vZ1") != std::string::npos;
+  });
+  ASSERT_GE(linking, 0);
+  panOver(linking);
+  // The detail asks the content server for the article its text links.
+  ASSERT_TRUE(waitFor([&] { return screen->contentView() && screen->contentView()->article(); }));
+  panLeft();
+  ASSERT_TRUE(waitFor([&] {
+    MainLoop::advance(0.05);
+    return !readers.empty();
+  }));
+  ASSERT_EQ(readers.size(), 1u);
+  ASSERT_TRUE(readers[0].article);
+  EXPECT_EQ(readers[0].article->originalURL, "http://t.ziza.example/Lq5vZ1");
+  EXPECT_FALSE(readers[0].readFromChannel) << "the page cache's copy, not the read-later one";
+  EXPECT_EQ(nav->topViewController(), screen);
+  EXPECT_EQ(nav->view()->frame().origin.x, 0) << "the screen itself stays put";
 }
 
 TEST_F(SuggestionUserStatusesControllerTest, TheReturnButtonCancelsAndPops) {

@@ -301,10 +301,20 @@ TEST_F(UIMsgViewCtrlBackTest, BackKeepsWhatWasTypedForThePostUntilASendSucceeds)
   repost = openRepost(kCommented);
   EXPECT_EQ(repost->textV()->text(), "值得一看//@原作者:原帖");
   EXPECT_TRUE(repost->bCommentAndRepost());
-  // All of it deleted: nothing is kept, and the opener's text is back next time.
+  // All of it deleted: the opener's text is back next time, and the switch, still on, with it
+  // (a repost may go without a word of its own).
   repost->textV()->setSelectedRange(NSMakeRange(repost->textV()->textLength(), 0));
   ASSERT_TRUE(ScreenDriver::deleteBackward(utf16Length("值得一看//@原作者:原帖")));
   back();
+  EXPECT_EQ(draftOnDisk(kCommented), Value(""));
+  repost = openRepost(kCommented);
+  EXPECT_EQ(repost->textV()->text(), "//@原作者:原帖");
+  EXPECT_TRUE(repost->bCommentAndRepost());
+  // The switch turned off as well: nothing is left to keep.
+  repost->textV()->setText("");
+  repost->sametimeChange();
+  back();
+  EXPECT_TRUE(draftOnDisk(kCommented).isNil());
   repost = openRepost(kCommented);
   EXPECT_EQ(repost->textV()->text(), "//@原作者:原帖");
   EXPECT_FALSE(repost->bCommentAndRepost());
@@ -359,6 +369,8 @@ TEST_F(UIMsgViewCtrlBackTest, ADraftKeptForOnePostIsNeverReplacedByAnothers) {
   NSConfig::setValue(Value("旧版本留下的"), kMsgTextKey);
   NSConfig::setValue(Value(std::to_string(kEarlier)), kMsgWeiboIdKey);
   NSConfig::setValue(Value("1"), kMsgSelectAllKey);
+  // (as the app's start brings what an earlier version kept up to date)
+  CommentDrafts::bringUp();
   comment = openComment(kCommented);
   EXPECT_EQ(comment->textV()->text(), "第一条的评论");
   back();
@@ -372,8 +384,8 @@ TEST_F(UIMsgViewCtrlBackTest, ADraftKeptForOnePostIsNeverReplacedByAnothers) {
 }
 
 // The drafts are the account's, each post's: put away when it logs out, back when it is bound
-// again; another account's draft of the same post, there when it comes back, stays, and the
-// account's own of that post waits under it.
+// again; a draft of the same post there when it comes back stays, and the account's own of that
+// post waits under it.
 TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
   constexpr int64_t kOther = 10088;
   const std::string reader = std::to_string(kReader), editor = "3100000002";
@@ -389,6 +401,8 @@ TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
     type(comment, words);
     back();
   };
+  // (the reader's binding brings the reader's drafts, none yet, to the composers)
+  AccountDrafts::bringBack(reader);
   typeOn(kCommented, "等我回来");
   typeOn(kOther, "第二条也等");
   AccountDrafts::putAway(reader);
@@ -396,17 +410,24 @@ TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
   EXPECT_EQ(shownFor(kOther), "");
   EXPECT_TRUE(draftOnDisk(kCommented).isNil());
 
+  AccountDrafts::bringBack(editor);
   typeOn(kOther, "编辑部的话");
   AccountDrafts::putAway(editor);
+  EXPECT_EQ(shownFor(kOther), "");
   AccountDrafts::bringBack(reader);
   EXPECT_EQ(shownFor(kCommented), "等我回来");
-  EXPECT_EQ(shownFor(kOther), "第二条也等");
-  AccountDrafts::bringBack(editor);
   EXPECT_EQ(shownFor(kOther), "第二条也等");
   AccountDrafts::putAway(reader);
   AccountDrafts::bringBack(editor);
   EXPECT_EQ(shownFor(kCommented), "");
   EXPECT_EQ(shownFor(kOther), "编辑部的话");
+
+  // A binding that finds a draft of a post there leaves it, and its own of that post waits.
+  AccountDrafts::putAway(editor);
+  typeOn(kOther, "无帐号时写的");
+  AccountDrafts::bringBack(reader);
+  EXPECT_EQ(shownFor(kCommented), "等我回来");
+  EXPECT_EQ(shownFor(kOther), "无帐号时写的");
 }
 
 // On a full disk the first 返回 stays, saying why, with the words; the second leaves, and the

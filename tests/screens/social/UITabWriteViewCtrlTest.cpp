@@ -23,6 +23,7 @@
 #include "screens/social/UITabWriteViewCtrl.h"
 #include "server/ServiceReplies.h"
 #include "support/SmallDisk.h"
+#include "support/ui/CountBesideClear.h"
 #include "support/ui/GoldenImage.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UIViewController+Custom.h"
@@ -108,7 +109,12 @@ TEST_F(UITabWriteViewCtrlTest, TheMainRoadWritesATopicAndAFriendAndPosts) {
   // count above the bar.
   EXPECT_TRUE(writer->bodyTextView()->isFirstResponder());
   EXPECT_TRUE(UIKeyboard::isVisible());
-  EXPECT_EQ(frameOf(writer->restCountLabel()), "(0, 170, 300, 20)");
+  // The count ends clear of the clear button's cross.
+  EXPECT_EQ(frameOf(writer->restCountLabel()), "(0, 170, 295, 20)");
+  EXPECT_GE(roomBeforeCross(writer->restCountLabel(),
+                            std::dynamic_pointer_cast<UIButton>(
+                                writer->view()->viewWithTag(UITabWriteViewCtrl::kClearTag))),
+            5);
   auto tools = writer->view()->viewWithTag(UITabWriteViewCtrl::kToolBarTag);
   EXPECT_EQ(frameOf(tools), "(0, 200, 320, 44)");
   Strings xs;

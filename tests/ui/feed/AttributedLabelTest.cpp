@@ -1,7 +1,8 @@
 // The attributed label: links found at their last character and not past it, the first of
 // overlapping links winning, a tap reported to the delegate by the link's kind, the pressed
-// link's highlight, middle truncation, strike-out, a text set twice rebuilding nothing, line
-// spacing and the first-line indent, and a text shrunk to fit the label.
+// link's highlight, middle truncation, a cut last line in its colours, strike-out, a text set
+// twice rebuilding nothing, line spacing, the first-line indent and the text rectangle under a
+// line limit, and a text shrunk to fit the label.
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/CGContext.h"
@@ -170,8 +171,10 @@ std::vector<std::string> drawnTexts(const std::vector<CGDrawingRecord>& records)
     std::string text = r.detail.substr(1, font - 1);
     size_t name = font + 7, size = r.detail.find(' ', name) + 1;
     std::string points = r.detail.substr(size, r.detail.find(' ', size) - size);
+    // Whole thousandths: a sum's last bit of rounding is no place of its own.
+    auto shown = [](CGFloat v) { return std::round(v * 1000) / 1000 + 0.0; };
     char at[32];
-    std::snprintf(at, sizeof at, "%g,%g ", r.rect.origin.x, r.rect.origin.y);
+    std::snprintf(at, sizeof at, "%g,%g ", shown(r.rect.origin.x), shown(r.rect.origin.y));
     out.push_back(at + points + " " + text);
   }
   return out;
@@ -193,9 +196,49 @@ TEST_F(AttributedLabelTest, LinesAreSpacedAndEachParagraphsFirstLineIsIndented) 
   EXPECT_EQ(label->characterIndexAtPoint(CGPointMake(34, 20)), 0u);
   EXPECT_EQ(label->characterIndexAtPoint(CGPointMake(4, 20)), NSNotFound);
   EXPECT_EQ(label->characterIndexAtPoint(CGPointMake(4, 62)), 15u);
-  // Two lines at most: the text rectangle is as high as they are.
+  // Two lines at most: the text rectangle is still the whole text's, and the two lines stand
+  // where they stand in it, centred or not.
   label->setNumberOfLines(2);
-  EXPECT_EQ(label->textRectForBounds(label->bounds(), 2).size.height, 2 * 36 + 6);
+  EXPECT_EQ(label->textRectForBounds(label->bounds(), 2).size.height, 3 * 36 + 2 * 6);
+  EXPECT_EQ(drawnTexts(drawn()),
+            (std::vector<std::string>{"30,12 20 aaaa bbbb cccc ", "0,54 20 dddd…"}));
+  label->setVerticalAlignment(0);
+  EXPECT_EQ(label->textRectForBounds(label->bounds(), 2).origin.y, (200 - 120) / 2);
+  EXPECT_EQ(drawnTexts(drawn()),
+            (std::vector<std::string>{"30,52 20 aaaa bbbb cccc ", "0,94 20 dddd…"}));
+}
+
+// A text cut at its last drawn line: at the end, that line's own text with "…" after it, each
+// part in its own colour and the "…" in the colour where the line ends; a one-line label cut at
+// the start or in the middle shows the text's own end, not the line's.
+TEST_F(AttributedLabelTest, ACutLastLineKeepsItsColoursAndATokenInTheColourWhereItEnds) {
+  auto red = UIColor::redColor(), blue = UIColor::blueColor();
+  label->setNumberOfLines(2);
+  label->setLineBreakMode(UILineBreakModeTailTruncation);
+  // Lines of 20 characters, 10 points each: the second line "eeee ffff gggg hhhh " with "ffff"
+  // red and "hhhh " blue; more text after it.
+  label->setText("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj", [&](NSAttributedString t) {
+    t.addAttribute(kCTForegroundColorAttributeName, Value(red), NSMakeRange(25, 4));
+    t.addAttribute(kCTForegroundColorAttributeName, Value(blue), NSMakeRange(35, 5));
+    return t;
+  });
+  EXPECT_EQ(drawnTexts(drawn()),
+            (std::vector<std::string>{"0,0 20 aaaa bbbb cccc dddd ", "0,24 20 eeee ",
+                                      "50,24 20 ffff", "90,24 20  gggg ", "150,24 20 hhhh…"}));
+  std::vector<std::string> colours;
+  for (const auto& r : drawn())
+    if (r.op == "drawText") colours.push_back(r.detail.substr(r.detail.rfind(" rgba")));
+  const std::string black = " rgba(0 0 0 1)", redText = " rgba(1 0 0 1)",
+                    blueText = " rgba(0 0 1 1)";
+  EXPECT_EQ(colours, (std::vector<std::string>{black, black, redText, black, blueText}));
+
+  // One line cut at the start: the end of the whole text.
+  label->setNumberOfLines(1);
+  label->setLineBreakMode(UILineBreakModeHeadTruncation);
+  label->setText("abcdefghijklmnopqrstuvwxyz0123456789");
+  auto texts = drawnTexts(drawn());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "0,0 20 …rstuvwxyz0123456789");
 }
 
 TEST_F(AttributedLabelTest, ALabelTooNarrowShrinksItsTextToFitAsItDraws) {

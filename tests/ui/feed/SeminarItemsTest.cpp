@@ -356,6 +356,46 @@ TEST_F(SeminarStatusItemTest, AVerifiedNameThatFitsIsShownWholeWithItsBadgeBehin
             290 - std::trunc(time + 25 + 62) - 20);
 }
 
+// With pictures not shown, a post with a picture shows the picture mark before the time: the
+// name (and its badge) give it room, moved left when they would come closer than 20 points to the
+// time, whatever the row holds beside.
+TEST_F(SeminarStatusItemTest, ThePictureMarkBeforeTheTimeMovesTheNameLeftOfIt) {
+  NSGlobe::getEngine()->setShowStatusPicture(false);
+  struct Case {
+    bool head;
+    int attend;
+    bool verified;
+    int nameLength;
+  };
+  const Case cases[] = {
+      {true, -1, true, 20}, {true, 0, true, 20},   {false, -1, true, 20}, {false, 0, true, 20},
+      {true, 0, false, 20}, {false, 0, false, 20}, {true, 0, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.head ? "head" : "no head") + " follow " + std::to_string(c.attend) +
+                 (c.verified ? " verified " : " ") + std::to_string(c.nameLength));
+    NSGlobe::getEngine()->setShowUserHead(c.head);
+    auto s = post("有图的提问");
+    s->thumbnailPic = "http://pic.zept.example/thumbnail/q.jpg";
+    s->user->verified = c.verified;
+    s->user->screenName = repeat("童", c.nameLength);
+    auto view = item(s, c.attend);
+    auto time = view->viewWithTag(UIHomeViewCell::kTimeTag)->frame();
+    auto mark = view->viewWithTag(UIHomeViewCell::kPictureMarkTag);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->frame(), CGRectMake(time.origin.x - 20, time.origin.y + 5, 17, 12));
+    auto name = view->viewWithTag(UIHomeViewCell::kNameTag)->frame();
+    auto end = c.verified ? view->viewWithTag(UIHomeViewCell::kVerifiedTag)->frame() : name;
+    // Not closer than 20 points to the time: left of the mark.
+    EXPECT_LE(CGRectGetMaxX(end), mark->frame().origin.x) << view->dump();
+    // Moved only as far as that takes, a short name not at all.
+    const CGFloat P = c.head ? 35 : 0;
+    if (name.origin.x != P) EXPECT_EQ(CGRectGetMaxX(end), mark->frame().origin.x);
+    if (c.nameLength == 2) EXPECT_EQ(name.origin.x, P);
+    if (c.verified) EXPECT_EQ(end.origin.x, std::trunc(CGRectGetMaxX(name)));
+  }
+}
+
 TEST_F(SeminarStatusItemTest, CountsAreRightAlignedInEveryList) {
   auto s = post("问");
   s->retweetsCount = 5;

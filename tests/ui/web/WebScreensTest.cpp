@@ -6,11 +6,14 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSURL.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
+#include "core/UIBkImageView.h"
 #include "support/MainLoop.h"
 #include "support/OpenedURLs.h"
 #include "support/ui/GoldenImage.h"
@@ -275,6 +278,29 @@ TEST_F(WebScreensTest, BothScreensShowTheSpinnerWhileBusyTheTitleInTheirBarAndPo
     back->sendActionsForControlEvents(UIControlEventTouchUpInside);
     MainLoop::advance(1);
     EXPECT_EQ(nav->topViewController(), root);
+  }
+}
+
+// The library's own browser, as the navigator opens it, takes the app's tool bar like every tool
+// bar: the theme's picture drawn under its items, by day and at night.
+TEST_F(WebScreensTest, TheLibrarysBrowserDrawsTheThemesToolBarPicture) {
+  for (int theme : {1, 2}) {
+    SCOPED_TRACE(theme);
+    UIBkImageView::setThemeBarImage(theme);
+    auto screen = show<ULWebController>([&](ULWebController& s) {
+      s.openURL(NSURL::URLWithString(server.url("/about/terms.html")));
+    });
+    ASSERT_TRUE(loaded(screen));
+    auto bar = std::dynamic_pointer_cast<UIYBToolBar>(screen->toolbar());
+    ASSERT_NE(bar, nullptr) << screen->view()->dump();
+    window->compositeFrame();
+    ASSERT_TRUE(bar->themeLayer());
+    auto picture = UIImage::imageNamed(UIBkImageView::tabBarThemeImage());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(bar->themeLayer()->contents(), picture->CGImage());
+    EXPECT_EQ(bar->themeLayer()->bounds().size, bar->bounds().size);
+    nav->popToRootViewControllerAnimated(false);
+    MainLoop::advance(0.5);
   }
 }
 

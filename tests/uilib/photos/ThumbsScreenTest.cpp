@@ -8,9 +8,13 @@
 #include <algorithm>
 
 #include "PhotoTestSupport.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UINavigationBar.h"
+#include "core/UIBkImageView.h"
 #include "support/ui/GoldenImage.h"
+#include "ui/framework/UIYBToolBar.h"
 #include "uilib/navigator/ULNavigationController.h"
 #include "uilib/navigator/ULNavigator.h"
 #include "uilib/network/ULURLRequestQueue.h"
@@ -129,6 +133,13 @@ TEST_F(ThumbsScreenTest, TheBrowsersBarsAreBlackTranslucentAndAScreenAboveLeadsB
   auto browser = browse(album());
   EXPECT_EQ(stack->navigationBar()->barStyle(), 2);
   EXPECT_EQ(browser->toolbar()->barStyle(), 2);
+  // Like every tool bar of the app, it draws the theme's tool-bar picture under its items.
+  auto bar = std::dynamic_pointer_cast<UIYBToolBar>(browser->toolbar());
+  ASSERT_NE(bar, nullptr);
+  window->compositeFrame();
+  ASSERT_TRUE(bar->themeLayer());
+  EXPECT_EQ(bar->themeLayer()->contents(),
+            UIImage::imageNamed(UIBkImageView::tabBarThemeImage())->CGImage());
   auto above = std::make_shared<UIViewController>();
   stack->pushViewController(above, false);
   settle(0.5);

@@ -1,5 +1,7 @@
 #include "screens/social/lumi/AppCommunicate.h"
 
+#include <cstdint>
+
 #include "UIKit/UIPasteboard.h"
 #include "screens/social/lumi/AppCommunicateData.h"
 #include "screens/social/lumi/LumiApiUtil.h"
@@ -8,8 +10,9 @@ namespace {
 
 constexpr std::string_view kContentType = "content";
 
-std::shared_ptr<UIPasteboard> persistentBoard(std::string_view name) {
-  auto board = UIPasteboard::pasteboardWithName(name, true);
+std::shared_ptr<UIPasteboard> persistentBoard(std::string_view name,
+                                              size_t maxStoredBytes = SIZE_MAX) {
+  auto board = UIPasteboard::pasteboardWithName(name, true, maxStoredBytes);
   if (board) board->setPersistent(true);
   return board;
 }
@@ -17,7 +20,7 @@ std::shared_ptr<UIPasteboard> persistentBoard(std::string_view name) {
 }  // namespace
 
 std::shared_ptr<UIPasteboard> AppCommunicate::getDataPasteboard() {
-  return persistentBoard(getDataPasteboardName());
+  return persistentBoard(getDataPasteboardName(), kMostDataBytes);
 }
 
 std::shared_ptr<UIPasteboard> AppCommunicate::getFilePasteboard() {
@@ -29,6 +32,12 @@ Value AppCommunicate::propertyListForAllApp() {
   if (!board) return {};
   auto data = board->dataForPasteboardType(kContentType);
   if (!data) return {};
+  // Its file is not read beyond the bound, nor is what a writer in this process left there: it is
+  // emptied, as a read empties it.
+  if (data->size() > kMostDataBytes) {
+    board->setData("", kContentType);
+    return {};
+  }
   Value plist = LumiApiUtil::propertyListFromData(data);
   if (plist.isNil()) return {};
   board->setData("", kContentType);

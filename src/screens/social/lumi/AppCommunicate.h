@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,11 +19,18 @@ class UIPasteboard;
 class AppCommunicate {
  public:
   static std::string_view getDataPasteboardName() { return "lumi_data"; }
+  // The most "lumi_data" may take to be read.  Every app of the device writes there, and this
+  // app reads it whole at each share and each answer from Lumi: an app's message takes well under
+  // 100 KB (a 32 KB thumbnail and short texts), while a board of 10 MB took two seconds and half
+  // a gigabyte to read and write again.  A larger board is not read: a share writes its entry
+  // alone in its place, and Lumi's answer on it is not taken.
+  static constexpr size_t kMostDataBytes = 1 << 20;
   static std::string_view getFilePasteboardName() { return "lumi_file"; }
   static std::shared_ptr<UIPasteboard> getDataPasteboard();
   static std::shared_ptr<UIPasteboard> getFilePasteboard();
 
-  // The whole dictionary of "lumi_data" (which is then emptied); nil when absent or unreadable.
+  // The whole dictionary of "lumi_data" (which is then emptied); nil when absent, unreadable or
+  // larger than its bound.
   static Value propertyListForAllApp();
   static bool setPropertyList(const Value& plist, std::string_view appId);
   static Value propertyListForAppID(std::string_view appId);

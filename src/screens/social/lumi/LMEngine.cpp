@@ -13,6 +13,7 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/ClientRequest.h"
+#include "net/api/PlatformShortLink.h"
 #include "ui/framework/PHProgressHUD.h"
 
 namespace {
@@ -78,10 +79,6 @@ std::string unescapeLineBreaks(std::string text) {
   replaceAll(text, "\\r", "\r");
   replaceAll(text, "\\n", "\n");
   return text;
-}
-
-bool isLinkCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -195,12 +192,7 @@ void LMEngine::sendXinPinShiYong(const std::string& text, const std::string& ima
 }
 
 std::optional<std::string> LMEngine::getLinkByContent(std::string_view text) {
-  std::string prefix = "http://" + std::string(ClientRequest::kPlatformShortLinkHost) + "/";
-  size_t at = text.find(prefix);
-  if (at == std::string_view::npos) return std::nullopt;
-  size_t end = at + prefix.size();
-  while (end < text.size() && isLinkCharacter(text[end])) ++end;
-  return std::string(text.substr(at, end - at));
+  return firstPlatformShortLink(text);
 }
 
 std::optional<std::string> LMEngine::thumbnailOfImageURL(std::string_view url) {

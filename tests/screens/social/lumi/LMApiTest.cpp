@@ -9,6 +9,7 @@
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "peers/LumiPeer.h"
+#include "screens/social/lumi/AppCommunicate.h"
 #include "screens/social/lumi/AppCommunicateData.h"
 #include "screens/social/lumi/LMApiRegister.h"
 #include "screens/social/lumi/LumiTestSupport.h"
@@ -316,5 +317,77 @@ TEST(LMApiRegisterTest, ABoardBeyondItsBoundIsNotReadAndTheEntryStandsInItsPlace
     EXPECT_EQ(all.count(), within ? size_t(apps) + 1 : 1u);
     // The next case starts from its file alone.
     UIPasteboard::removePasteboardWithName("lumi_register");
+  }
+}
+
+namespace {
+
+// A "lumi_data" dictionary holding another application's message (its thumbnail of `bytes`)
+// and, when given, this application's entry, as binary property list bytes.
+std::string dataBoardBytes(size_t bytes, const Value& ownEntry = {}) {
+  auto all = makeDictionary(
+      {{"other", Value(makeDictionary({{"command", Value("1010")},
+                                       {"thumbData", Value::data(std::string(bytes, 't'))}}))}});
+  if (!ownEntry.isNil()) all->setObject(ownEntry, kAppId);
+  return NSPropertyListSerialization::dataWithPropertyList(Value(all), NSPropertyListFormat::Binary)
+      .value_or("");
+}
+
+}  // namespace
+
+// Every app of the device writes "lumi_data", and this app reads it whole at each share: a board
+// within its bound keeps another app's waiting message beside the share, one beyond it (2 MB,
+// whether its file was written by another program or its bytes by a writer of this process) is
+// not read, and the share stands alone in its place.
+TEST_F(LMApiTest, AShareReadsTheDataBoardOnlyWithinItsBound) {
+  struct Case {
+    const char* name;
+    size_t otherBytes;
+    bool fromFile;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a board within its bound, from its file", 20000, true, true},
+      {"a board within its bound, in memory", 20000, false, true},
+      {"a board beyond its bound, from its file", 2 << 20, true, false},
+      {"a board beyond its bound, in memory", 2 << 20, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UIPasteboard::removePasteboardWithName("lumi_data");
+    const std::string bytes = dataBoardBytes(c.otherBytes);
+    if (c.fromFile) {
+      // The board's file, as another program writes it.
+      const std::string file = UIPasteboard::pasteboardDirectory() + "/lumi_5Fdata.pasteboard";
+      std::filesystem::create_directories(UIPasteboard::pasteboardDirectory());
+      ASSERT_TRUE(writePropertyListToFile(Value::dictionaryOf({{"content", Value::data(bytes)}}),
+                                          file, true, NSPropertyListFormat::Binary));
+      EXPECT_EQ(std::filesystem::file_size(file) <= AppCommunicate::kMostDataBytes, c.kept);
+    } else {
+      UIPasteboard::pasteboardWithName("lumi_data", true)->setData(bytes, "content");
+    }
+    const size_t before = peer->received().size();
+    ASSERT_TRUE(sent(textRequest("分享一条")));
+    ASSERT_EQ(peer->received().size(), before + 1);
+    const auto& got = peer->received().back();
+    EXPECT_TRUE(got.faults.empty()) << got.faults.front();
+    EXPECT_EQ(got.message["command"].string(), "1020");
+    EXPECT_EQ(got.message["title"].string(), "分享一条");
+    EXPECT_EQ(got.others, c.kept ? std::vector<std::string>{"other"} : std::vector<std::string>{});
+  }
+}
+
+// Lumi's answer is read from the same board: beside another app's message within the bound it
+// is delivered; on a board beyond the bound it is not read, and the board is emptied as a read
+// empties it.
+TEST_F(LMApiTest, LumisAnswerIsReadOnlyFromADataBoardWithinItsBound) {
+  const Value answer(makeDictionary({{"command", Value("2020")}, {"result", Value("0")}}));
+  for (size_t otherBytes : {size_t(20000), size_t(2 << 20)}) {
+    SCOPED_TRACE(otherBytes);
+    const bool within = otherBytes < AppCommunicate::kMostDataBytes;
+    const size_t before = app->lumi->responses.size();
+    EXPECT_EQ(peer->sendRaw(kAppId, dataBoardBytes(otherBytes, answer)), within);
+    EXPECT_EQ(app->lumi->responses.size(), before + (within ? 1 : 0));
+    EXPECT_EQ(pasteboardBytes("lumi_data"), "");
   }
 }
