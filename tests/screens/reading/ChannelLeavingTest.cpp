@@ -59,9 +59,16 @@ class ChannelLeavingTest : public ScreenTest {
   }
 
   // Opens the screen's first item in place (below the list's advert, when one heads it) and
-  // waits for the request of the open item.
+  // waits for the request of the open item.  The tap waits for the list as the server gives it:
+  // a channel's list the app kept shows at once and its first page is asked again (isRefreshBar
+  // until the reply is in), and that reply rebuilds every row, taking a tap it comes under, a
+  // reader's too.  A search's list shows only with its reply.
   void openFirstItem(const std::shared_ptr<ChannelViewController>& screen) {
-    ASSERT_TRUE(MainLoop::runUntil([&] { return screen->statusCount() > 0; }));
+    ASSERT_TRUE(MainLoop::runUntil([&] {
+      return screen->statusCount() > 0 &&
+             (screen->currentChannel()->actionType() == ListKind::SearchResults ||
+              !screen->isRefreshBar());
+    }));
     MainLoop::advance(1);
     auto table = screen->dataTableView();
     table->layoutIfNeeded();

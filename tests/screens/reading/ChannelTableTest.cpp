@@ -39,6 +39,7 @@
 #include "model/Status.h"
 #include "model/User.h"
 #include "net/api/ClientRequest.h"
+#include "net/api/NSWeiBoNet.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/ReadingTestSupport.h"
 #include "support/MainLoop.h"
@@ -46,6 +47,7 @@
 #include "support/ui/ScreenDriver.h"
 #include "support/ui/ScreenTest.h"
 #include "ui/feed/UIHomeViewCell.h"
+#include "ui/framework/PHProgressHUD.h"
 #include "ui/framework/ScreenOpeners.h"
 #include "ui/framework/UILeastScreen.h"
 #include "ui/framework/WebViewCtrl.h"
@@ -87,8 +89,14 @@ class ChannelTableTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     NSGlobe::getEngine()->setThemeNum(1);
+    auto defaults = NSUserDefaults::standardUserDefaults();
     // The help overlay is tested on its own.
-    NSUserDefaults::standardUserDefaults()->setBool(true, kShowListHelpKey);
+    defaults->setBool(true, kShowListHelpKey);
+    // The app has its client key, as after its first start.  Without one it registers the moment
+    // anything asks for the key (a link it wraps, a list it asks for); with no server to answer,
+    // each failure comes at a moment of its own and puts a prompt over the window, which takes
+    // the next tap, and the registration is tried again a second later.
+    defaults->setObject(Value("K3Y"), kRegisterClientKey);
     MainLoop::advance(0.1);
   }
   std::shared_ptr<ChannelViewController> open(int channelType, ListKind kind) {
@@ -106,6 +114,17 @@ class ChannelTableTest : public ScreenTest {
     screen->dataTableView()->scrollToRowAtIndexPath(path, UITableViewScrollPosition::Top, false);
     screen->dataTableView()->layoutIfNeeded();
     return screen->dataTableView()->cellForRowAtIndexPath(path);
+  }
+  // What a reader waits for before touching the screen: no screens moving and no prompt over
+  // the window (a prompt takes the touches under it for its second).  The clock runs a frame at
+  // a time meanwhile.
+  void waitUntilStill() {
+    for (double waited = 0;
+         navigation->isMovingScreens() || window->viewWithTag(PHProgressHUD::kPromptTag);
+         waited += ScreenDriver::kFrame) {
+      ASSERT_LT(waited, 10) << "the screen never came to rest\n" << window->dump();
+      MainLoop::advance(ScreenDriver::kFrame);
+    }
   }
   CGFloat height(const std::shared_ptr<ChannelViewController>& screen, long r) {
     return screen->tableViewHeightForRowAtIndexPath(screen->dataTableView(),
@@ -213,6 +232,7 @@ TEST_F(ChannelTableTest, AVideoRowOpensTheShortLinkOfItsTextWithoutTheWordsAfter
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto screen = open(10, c.kind);
+    waitUntilStill();
     auto videos = makeArray();
     videos->addObject(
         Value(std::static_pointer_cast<NSObject>(readingtest::newsStatus(1, c.text))));
@@ -233,10 +253,11 @@ TEST_F(ChannelTableTest, AVideoRowOpensTheShortLinkOfItsTextWithoutTheWordsAfter
     EXPECT_EQ(web->myWebView()->request()->URL()->absoluteString(), expected.string());
     if (c.opened == shortLink) EXPECT_NE(expected.string(), shortLink) << "the link is wrapped";
     navigation->popToRootViewControllerAnimated(false);
-    // The browser showed the bar, which the list screens hide again as the app's root does; the
-    // next tap comes later than a second tap of this one would.
+    // The browser showed the bar, which the list screens hide again as the app's root does.
     navigation->setNavigationBarHidden(true);
-    MainLoop::advance(2);
+    // The browser is gone; its prompt (the page is on no server of this machine) goes with its
+    // second, before the next screen is touched.
+    waitUntilStill();
   }
 }
 
@@ -685,9 +706,16 @@ TEST_F(ChannelTableTest, APanOfMoreThan100ToTheRightClosesTheOpenRowAndTheRowsGe
   } cases[] = {{80, false}, {160, true}};
   // The detail view's own one-time help is not what this is about.
   NSUserDefaults::standardUserDefaults()->setBool(true, "showDetailsHelp");
+  // The requests' dispatcher, as the app has it from its start: each list's first page is asked
+  // of it, and answered.
+  NSWeiBoNet::getNetEngine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     auto screen = open(1, ListKind::FansStatusWall);
+    // Its first page fails, with no server to answer, at a moment of its own: it comes, with
+    // its prompt, before the rows are filled and touched.
+    ASSERT_TRUE(MainLoop::runUntil([&] { return !screen->isRefreshBar(); }));
+    waitUntilStill();
     fill(screen, 20);
     auto table = screen->dataTableView();
     table->setContentOffset(CGPointMake(0, 100), false);
@@ -699,12 +727,8 @@ TEST_F(ChannelTableTest, APanOfMoreThan100ToTheRightClosesTheOpenRowAndTheRowsGe
     long tapped = std::next(before.begin())->first;
     screen->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(tapped, 0));
     ASSERT_TRUE(screen->isInDetail());
-    MainLoop::advance(3);  // open, loading its comments, and any prompt gone
-    // The failed loads answer from another thread: one that comes late puts up its one-second
-    // prompt only now.  Let it come, and go.
-    MainLoop::runUntil([] { return false; }, 0.2);
-    MainLoop::advance(1.5);
-    ASSERT_FALSE(window->viewWithTag(2345));
+    MainLoop::advance(3);  // open, loading its comments
+    waitUntilStill();
     ASSERT_TRUE(screen->contentView());
     ASSERT_NE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(tapped, 0))->frame(),
               before.at(tapped));
