@@ -100,9 +100,13 @@ class ContentServer::Impl {
     size_t index;
     int servedPort;
     std::optional<EndpointScript> script;
+    // The releases before the request was logged: one that comes once a test has seen it in the
+    // log counts for it, however late the reply gets to its wait.
+    unsigned long long released;
     {
       locks::MutexLock lock(mutex);
       servedPort = port;
+      released = releaseGeneration;
       index = firstIndex + log.size();
       log.push_back(logged(rec));
       while (log.size() > std::max<size_t>(requestLogLimit, 1)) {
@@ -123,7 +127,7 @@ class ContentServer::Impl {
     } else if (script && script->delay.count() > 0 && !pause(script->delay)) {
       dropConnection(servedPort, req.remote_port, res);
     } else if (script && script->action == EndpointScript::Action::Silent) {
-      pauseUntilReleased();
+      waitForReleases(released + 1);
       dropConnection(servedPort, req.remote_port, res);
     } else if (script && (script->action == EndpointScript::Action::Fail ||
                           script->action == EndpointScript::Action::Reply)) {
@@ -155,7 +159,7 @@ class ContentServer::Impl {
         res.status = status = reply.status;
         for (auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
         if (script && script->parts > 1 && !reply.body.empty())
-          sendPaced(res, std::move(reply), script->parts, script->partPause);
+          sendPaced(res, std::move(reply), script->parts, script->partPause, released);
         else if (!reply.body.empty() || !reply.contentType.empty())
           res.set_content(reply.body, reply.contentType.c_str());
       }
@@ -169,21 +173,18 @@ class ContentServer::Impl {
   }
 
   // The body in `parts` parts, each after the first once the pause has passed (or, for no
-  // pause, once releaseSilent() was called); a server that stops meanwhile ends the body.
+  // pause, once releaseSilent() was called since the request was logged, when `base` releases
+  // had been); a server that stops meanwhile ends the body.
   void sendPaced(httplib::Response& res, ServerReply reply, int parts,
-                 std::chrono::milliseconds pause) {
+                 std::chrono::milliseconds pause, unsigned long long base) {
     auto body = std::make_shared<std::string>(std::move(reply.body));
     auto sent = std::make_shared<int>(0);
-    unsigned long long base;
-    {
-      locks::MutexLock lock(mutex);
-      base = releaseGeneration;
-    }
     res.set_content_provider(
         body->size(), reply.contentType.c_str(),
         [this, body, sent, parts, pause, base](size_t offset, size_t, httplib::DataSink& sink) {
           if (*sent > 0) {
-            // Part k goes after the k-th release since the reply began, however early it came.
+            // Part k goes after the k-th release since the request was logged, however early
+            // it came.
             bool going = pause.count() > 0 ? this->pause(pause) : waitForReleases(base + *sent);
             if (!going) return false;
           }
@@ -212,12 +213,6 @@ class ContentServer::Impl {
     while (!stopping && cv.waitUntil(lock, until)) {
     }
     return !stopping;
-  }
-
-  void pauseUntilReleased() EXCLUDES(mutex) {
-    locks::MutexLock lock(mutex);
-    unsigned long long generation = releaseGeneration;
-    while (!stopping && releaseGeneration == generation) cv.wait(lock);
   }
 
   // Waits until releaseSilent() has been called `generation` times in all; false when the

@@ -130,7 +130,10 @@ class ContentServer {
   // for the next, and the normal reply follows the last.
   void script(std::string_view path, EndpointScript script);
   void clearScripts();
-  // Ends the waits of silent replies; their connections are dropped.
+  // Ends the waits of silent replies (their connections are dropped) and lets the next part of
+  // paced ones go.  It counts for every request already in the log, also one whose reply has not
+  // begun to wait yet: a test that saw its request (waitForRequests) and released it is not
+  // overtaken by the server's thread.
   void releaseSilent();
 
   std::vector<RegisteredClient> clients() const;

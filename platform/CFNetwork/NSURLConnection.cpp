@@ -1,5 +1,10 @@
 #include "CFNetwork/NSURLConnection.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 #include "CFNetwork/CFHTTPAuthentication.h"
 #include "CFNetwork/CFHTTPMessage.h"
 #include "CFNetwork/CFHTTPReadStream.h"
@@ -12,6 +17,8 @@
 #include "Foundation/NSTimer.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
+#include "Foundation/ProcessState.h"
+#include "Foundation/WorkInFlight.h"
 #include "SystemConfiguration/SCNetworkReachability.h"
 
 namespace {
@@ -108,13 +115,17 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer>,
   long long bodyReported = 0;  // to the delegate
   bool progressQueued = false;
   bool responseDelivered = false;
-  bool ended = false;
+  // Read by the probe of work in flight from its own thread.
+  std::atomic<bool> ended{false};
   // Authentication: the challenge waiting for its answer and what it answers (the 401's offer);
   // whether the stream's response was looked at for one, and whether it had ended when the
   // stream was held; the credentials sent so far.
   std::shared_ptr<NSURLAuthenticationChallenge> challenge;
   std::shared_ptr<CFHTTPAuthentication> offered;
   bool answered = false;
+  // The delegate took the challenge and has not answered yet: the transfer waits for it, not
+  // for the server (read by the probe of work in flight).
+  std::atomic<bool> askingDelegate{false};
   bool challengeChecked = false;
   bool heldEnd = false;
   long credentialsSent = 0;
@@ -305,6 +316,7 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer>,
       return false;
     }
     if (ended) return true;
+    if (challenge == raised && !answered) askingDelegate = true;
     for (auto& [loop, mode] : schedules) stream->unscheduleFromRunLoop(loop, mode);
     return true;
   }
@@ -315,6 +327,7 @@ struct NSURLConnection::Transfer : std::enable_shared_from_this<Transfer>,
               std::function<void(Transfer&)> act) {
     if (ended || !raised || raised != challenge || answered) return;
     answered = true;
+    askingDelegate = false;
     std::weak_ptr<Transfer> weak = weak_from_this();
     later([weak, raised, act = std::move(act)] {
       auto self = weak.lock();
@@ -479,11 +492,46 @@ void NSURLConnection::scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& loop,
   schedules_.emplace_back(loop, std::string(mode));
 }
 
+namespace {
+
+// The transfers begun since the process's state last restarted (those of an earlier start are
+// no work of this one), listed while they run for whoever holds a virtual clock
+// (Foundation/WorkInFlight.h).
+struct Begun {
+  std::mutex lock;
+  ProcessState::Slot<std::vector<std::weak_ptr<NSURLConnection::Transfer>>> transfers;
+};
+
+Begun& begun() {
+  static Begun* made = [] {
+    auto* b = new Begun;
+    WorkInFlight::addProbe([b](std::vector<WorkInFlight::Piece>& out, bool describe) {
+      std::lock_guard<std::mutex> lock(b->lock);
+      for (const auto& weak : *b->transfers)
+        if (auto t = weak.lock(); t && !t->ended && !t->askingDelegate)
+          out.push_back({t, describe ? t->urlText : ""});
+    });
+    return b;
+  }();
+  return *made;
+}
+
+}  // namespace
+
 void NSURLConnection::start() {
   if (started_) return;
   started_ = true;
   auto t = std::make_shared<Transfer>();
   transfer_ = t;
+  {
+    Begun& b = begun();
+    std::lock_guard<std::mutex> lock(b.lock);
+    std::erase_if(*b.transfers, [](const auto& weak) {
+      auto other = weak.lock();
+      return !other || other->ended;
+    });
+    b.transfers->push_back(t);
+  }
   t->owner = self<NSURLConnection>();
   t->keepAlive = self<NSURLConnection>();
   for (auto& [weakLoop, mode] : schedules_)

@@ -26,6 +26,10 @@
 // response.  A delegate that does not take challenges, a synchronous send, a 401 with any other
 // scheme and a proxy's 407 get the 401 (407) as the response.  Credentials are neither looked
 // up in nor kept in the credential storage.
+//
+// A transfer running (from start to its end or cancel, but for a wait for its delegate to
+// answer a challenge) is work in flight for whoever holds a virtual clock
+// (Foundation/WorkInFlight.h); those of an earlier start of the process's state are not.
 #pragma once
 
 #include <cstdint>

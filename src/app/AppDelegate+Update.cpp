@@ -390,6 +390,10 @@ void AppDelegate::showMessage(const Value& newMessage) {
   defaults->setInteger(getIntValueForKey(message, "id", 0), kLoginMessageIdKey);
   defaults->synchronize();
   closeKeyBoard();
+  // A new message that came with this chance to show the stored one is kept for the next: its
+  // stamp is taken already, so it would not be fetched again.  Whether the re-opened session or
+  // the message's own reply comes first, the reader sees both.
+  keepNew();
 }
 
 void AppDelegate::saveMessage(const Value& text) {

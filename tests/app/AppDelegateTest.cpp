@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppTest, SplashGoesAfterTenSecondsWhenTheServerNeverAnswers) {
   server.script("*", zept::server::EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   launch();
   ASSERT_TRUE(server.waitForRequests("/Accounts/Register.aspx", 1));
   advance(9.9);

@@ -149,8 +149,10 @@ class AppTest : public ::testing::Test {
     return MainLoop::runUntil(done, seconds);
   }
   static void advance(double seconds) { MainLoop::advance(seconds); }
-  // Lets virtual time pass in steps, with real time in between for server replies, until the
-  // predicate holds (for app delays that start when a reply has been read).
+  // Lets virtual time pass in steps until the predicate holds (for app delays that start when a
+  // reply has been read).  Each step waits for the replies on their way before the clock moves
+  // (MainLoop.h), with a little real time in between for the app's other threads (pictures
+  // decoded, lists staged).
   static bool advanceUntil(const std::function<bool()>& done, double step = 0.5, int steps = 400) {
     for (int i = 0; i < steps; ++i) {
       if (MainLoop::runUntil(done, 0.02)) return true;

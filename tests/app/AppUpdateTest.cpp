@@ -575,15 +575,62 @@ TEST_F(AppUpdateTest, StoredProfileIsSentToTheServerWithAnEmptyBusinessType) {
 }
 
 TEST_F(AppUpdateTest, MessageDueLaterShowsAtTheFirstReturnAfterItsStart) {
-  storeMessage(R"({"id":14,"startdt":"2013-01-01 12:00","type":0,"msg":"午间"})");
+  const std::string noon = R"({"id":14,"startdt":"2013-01-01 12:00","type":0,"msg":"午间"})";
+  storeMessage(noon);
+  // The server's message is still the one the app keeps: the poll that goes out while the
+  // reader is away fetches it again.
+  server.script(kMessagePath, EndpointScript::replyWith(noon));
   start();
   EXPECT_EQ(popup(), nullptr);
   ASSERT_TRUE(UIApplicationDriver::enterBackground());
   MainLoop::jump(13 * 3600);
+  // What the polls due meanwhile brought arrives while the reader is still away.
+  MainLoop::settle();
+  ASSERT_FALSE(server.requests(kMessagePath).empty());
+  EXPECT_EQ(popup(), nullptr);
   ASSERT_TRUE(UIApplicationDriver::enterForeground());
   ASSERT_TRUE(server.waitForRequests("/Accounts/Session.aspx", 1));
   ASSERT_TRUE(waitFor([&] { return popup() != nullptr; }));
   EXPECT_EQ(shownMessageId(), 14);
+}
+
+// Back after a while, the stored message is due, and a new one comes from the poll before the
+// re-opened session answers: the stored one shows, and the new one is kept for the next return
+// (the poll's stamp is taken with it, so it is not fetched again).
+TEST_F(AppUpdateTest, AMessageThatComesWhileTheStoredOneShowsIsKeptForTheNextReturn) {
+  const std::string evening = R"({"id":15,"startdt":"2013-01-01 00:00","type":0,"msg":"晚间"})";
+  storeMessage(R"({"id":14,"startdt":"2013-01-01 12:00","type":0,"msg":"午间"})");
+  // While the reader is away no poll announces a message.
+  server.script(kPollPath, EndpointScript::replyWith(updateReply("")));
+  start();
+  ASSERT_TRUE(UIApplicationDriver::enterBackground());
+  MainLoop::jump(13 * 3600);
+  MainLoop::settle();
+  server.clearScripts();
+  server.script("/Accounts/Session.aspx", EndpointScript::paced(2).forRequests(1));
+  server.script(kMessagePath, EndpointScript::replyWith(evening));
+  ASSERT_TRUE(UIApplicationDriver::enterForeground());
+  {
+    // The session's answer is held back while the poll 40 s in fetches the new message.
+    MainLoop::ClockRunsOn sessionHeld;
+    advance(40);
+    ASSERT_TRUE(waitFor([&] { return popup() != nullptr; }));
+  }
+  EXPECT_EQ(shownMessageId(), 14);
+  EXPECT_EQ(server.requests(kMessagePath).size(), 1u);
+  ASSERT_TRUE(server.waitForRequests("/Accounts/Session.aspx", 1));
+  server.releaseSilent();
+  MainLoop::settle();
+  EXPECT_EQ(fileText(UIFilePath::messageStringPath()), evening);
+
+  ASSERT_TRUE(ScreenDriver::tapText("知道了"));
+  EXPECT_EQ(popup(), nullptr);
+  ASSERT_TRUE(UIApplicationDriver::enterBackground());
+  MainLoop::jump(3600);
+  MainLoop::settle();
+  ASSERT_TRUE(UIApplicationDriver::enterForeground());
+  ASSERT_TRUE(waitFor([&] { return popup() != nullptr; }));
+  EXPECT_EQ(shownMessageId(), 15);
 }
 
 // ---- the start-up advert ------------------------------------------------------------------------

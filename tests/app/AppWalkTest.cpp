@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -393,6 +394,7 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
   // The server stops answering: the list pulled for a refresh comes back as it was, with a
   // word for the reader, and every screen still leads back.
   server.script("*", zept::server::EndpointScript::goSilent());
+  std::optional<MainLoop::ClockRunsOn> unanswered{std::in_place};
   ClientRequest::engine()->setTimeOutSec(2);
   auto news = tileButton("要闻");
   ASSERT_TRUE(news);
@@ -419,6 +421,7 @@ TEST_F(AppWalkTest, AReaderReachesEveryScreenFromTheThirdLaunchAndGetsBackFromEa
   }
   server.clearScripts();
   server.releaseSilent();
+  unanswered.reset();
 
   std::cout << "The walk reached " << walker.reached().size() << " screens in "
             << int(steadySeconds() - started) << " s:\n"

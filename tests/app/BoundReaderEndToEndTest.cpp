@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -628,6 +629,7 @@ class FavouriteLeftTest : public BoundReaderTest {
     tapAwayHelp();
     server.script("/Operates/FavoritesDestroy.aspx",
                   zept::server::EndpointScript::paced(2).forRequests(1));
+    answerHeld.emplace();
     ASSERT_TRUE(ScreenDriver::tap(actionButton(out.list->contentView(), "conFavS"))) << shown();
     ASSERT_TRUE(settleUntil([&] {
       auto removals = server.requests("/Operates/FavoritesDestroy.aspx");
@@ -635,6 +637,12 @@ class FavouriteLeftTest : public BoundReaderTest {
     })) << shown();
     ASSERT_TRUE(stillAFavourite(out.item));
   }
+  // The rest of the removal's answer, which the reader's time ran on without.
+  void releaseTheAnswer() {
+    answerHeld.reset();
+    server.releaseSilent();
+  }
+  std::optional<MainLoop::ClockRunsOn> answerHeld;
 };
 
 // Closing the detail does not give the removal up: the answer, when it comes, takes the row out
@@ -647,7 +655,7 @@ TEST_F(FavouriteLeftTest, AFavouriteTakenOutJustBeforeClosingItsDetailLeavesTheL
   ASSERT_TRUE(settleUntil([&] { return !out.list->contentView(); })) << shown();
   EXPECT_TRUE(shows(out.words)) << shown();
 
-  server.releaseSilent();
+  releaseTheAnswer();
   EXPECT_TRUE(settleUntil([&] { return !shows(out.words); })) << shown();
   EXPECT_FALSE(stillAFavourite(out.item));
 
@@ -668,7 +676,7 @@ TEST_F(FavouriteLeftTest, AFavouriteTakenOutJustBeforeGoingHomeStaysOutOfTheFavo
   goHome();
   ASSERT_TRUE(settleUntil([&] { return left.expired(); }));
 
-  server.releaseSilent();
+  releaseTheAnswer();
   ASSERT_TRUE(settleUntil([&] { return !stillAFavourite(out.item); }));
   openFavourites();
   EXPECT_FALSE(shows(out.words)) << shown();

@@ -202,11 +202,14 @@ TEST_F(ChannelRefreshEndToEndTest, TheStripSaysLoadingUntilTheReplyIsInThenClose
   size_t pagesBefore = server.requests("/Channels/Channel.aspx").size();
   // The reply's first half comes at once, the rest only when the test lets it.
   server.script("/Channels/Channel.aspx", EndpointScript::paced(2).forRequests(1));
-  pullDown();
-  // Well past the strip's least showing time, the reply still on its way.
-  frames(1.0);
-  ASSERT_TRUE(server.waitForRequests("/Channels/Channel.aspx", pagesBefore + 1));
-  expectLoading(*screen);
+  {
+    MainLoop::ClockRunsOn held;
+    pullDown();
+    // Well past the strip's least showing time, the reply still on its way.
+    frames(1.0);
+    ASSERT_TRUE(server.waitForRequests("/Channels/Channel.aspx", pagesBefore + 1));
+    expectLoading(*screen);
+  }
 
   server.releaseSilent();
   ASSERT_TRUE(untilStripIdle(*screen));
@@ -219,6 +222,7 @@ TEST_F(ChannelRefreshEndToEndTest, ARequestTheServerNeverAnswersEndsAtItsTimeout
   auto screen = openByItsTile("要闻");
   ASSERT_TRUE(screen);
   server.script("/Channels/Channel.aspx", EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   pullDown();
   frames(2.0);
   expectLoading(*screen);

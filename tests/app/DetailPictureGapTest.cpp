@@ -73,10 +73,12 @@ class DetailPictureGapTest : public AppTest, public ::testing::WithParamInterfac
     CGRect p = picture->convertRectToView(picture->bounds(), table);
     return CGRectGetMinY(table->rectForHeaderInSection(1)) - CGRectGetMaxY(p);
   }
-  // How much of the comment tab's title shows.
+  // How much of the comment tab's title shows (none while the table has not made the tabs: it
+  // makes them when they first come into sight, which the picture may have kept them from).
   static double commentTitleShown(const std::shared_ptr<UIContentView>& detail) {
     auto tabs = detail->headContentView();
-    auto comments = tabs ? std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(3)) : nullptr;
+    if (!tabs) return 0;
+    auto comments = std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(3));
     return comments ? shownShareOfText(comments->titleLabel()) : -1;
   }
   // The detail as the reader sees it: at rest, the tabs below the screen's foot (their count never

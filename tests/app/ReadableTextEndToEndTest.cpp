@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "AppTestSupport.h"
 #include "ArticleReaderSteps.h"
@@ -69,15 +70,20 @@ using namespace apptest;
 
 namespace {
 
-class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamInterface<int> {
+// The app launched in a theme with the platform beside the content server, and the ways to the
+// screens read.
+class ReadableScreens : public ArticleReaderSteps {
  protected:
+  // 1 the day theme, 2 the night theme.
+  virtual int themeNumber() const = 0;
+
   void SetUp() override {
     ArticleReaderSteps::SetUp();
     // The platform's sign-in and registration site beside the content server.
     platform = std::make_unique<PlatformBeside>(server);
     ASSERT_TRUE(platform->trusted);
     // The reader chose the theme before this launch: every screen opens in it.
-    UIBkImageView::setThemeBarImage(GetParam());
+    UIBkImageView::setThemeBarImage(themeNumber());
     storeClientKey();
     launch();
     ASSERT_TRUE(waitFor([&] { return startedUp(); }));
@@ -91,7 +97,7 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
 
   std::unique_ptr<PlatformBeside> platform;
 
-  std::string theme() const { return GetParam() == 1 ? "day" : "night"; }
+  std::string theme() const { return themeNumber() == 1 ? "day" : "night"; }
 
   // The top bar as the reader sees it now, below the status bar (whose clock changes).
   CGImageRef topBar() const {
@@ -296,31 +302,66 @@ class ReadableTextTest : public ArticleReaderSteps, public ::testing::WithParamI
     // Its list came back: the busy box is gone.
     EXPECT_TRUE(advanceUntil([] { return ShownFeedback::shownBusyBox().empty(); }, 0.2, 100));
     advance(2);
-    // The demo reader's token is no platform's: the bind prompt a tab's request brings is
-    // answered 取消, as a reader reading would.
+    answerBindPrompt();
+    return true;
+  }
+  // The demo reader's token is no platform's: the bind prompt a request of the screen brings
+  // (a tab's list, a composer's look at whom the reader follows) is answered 取消, as a reader
+  // reading would.
+  static void answerBindPrompt() {
     ShownFeedback::dismissPrompt();
     UIAlertView::removeAllVisibleAlerts();
     advance(1);
-    return true;
-  }
-  // Each of the seminar's tabs, in turn, read.
-  void expectEveryTabReadable(const std::string& seminar,
-                              std::initializer_list<std::string_view> tabs) {
-    for (auto tab : tabs) {
-      ASSERT_TRUE(tapTab(tab)) << app->window()->dump();
-      expectReadable(seminar + " " + std::string(tab));
-    }
   }
   // Back to the home screen, as the reader's way back would go.
   void home() {
     app->navigationController()->popToRootViewControllerAnimated(false);
     advance(1);
   }
+
+  // The seminars' list as its tile opens it, at the reader's medium text size (15 points), where
+  // a list's tip line is no large text.
+  std::shared_ptr<ChannelViewController> openSeminarList() {
+    UIBkImageView::changeCurIntSelect(1, 6);
+    NSGlobe::getEngine()->changeFontSize();
+    return openList("在线研讨会", 3);
+  }
+  // The live seminar, or the ended one, opened from the list by a bound reader, whose follow
+  // list and follow buttons show.
+  std::shared_ptr<UISeminarToolViewCtrl> openSeminar(bool live) {
+    auto list = openSeminarList();
+    if (!list) return nullptr;
+    seminartest::bindReader(kSeminarReader);
+    if (!live) {
+      list->dataTableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0),
+                                                    UITableViewScrollPosition::Top, false);
+      advance(1);
+    }
+    if (!openRow(list, live ? "母婴门店会员运营实战" : "童装换季备货复盘")) {
+      ADD_FAILURE() << "the seminar did not open: " << app->window()->dump();
+      return nullptr;
+    }
+    return frontAs<UISeminarToolViewCtrl>();
+  }
+  // The live seminar's 活动介绍 tab, the reader bound again (the tab's prompt let the demo token
+  // go), where its two composers open.
+  std::shared_ptr<UISeminarToolViewCtrl> openLiveSeminarsIntroduction() {
+    auto seminar = openSeminar(true);
+    if (!seminar || !tapTab("活动介绍")) return nullptr;
+    seminartest::bindReader(kSeminarReader);
+    return seminar;
+  }
+  static constexpr const char* kSeminarReader = "2010000007";
+};
+
+class ReadableTextTest : public ReadableScreens, public ::testing::WithParamInterface<int> {
+ protected:
+  int themeNumber() const override { return GetParam(); }
 };
 
 // The general web page screen has shown its first page.
 bool pageShown(UIComWebViewCtrl& screen) {
-  return ReadableTextTest::loaded(screen.webView()) && screen.isFirstFinish() > 0;
+  return ReadableScreens::loaded(screen.webView()) && screen.isFirstFinish() > 0;
 }
 
 std::string themeName(const ::testing::TestParamInfo<int>& info) {
@@ -347,16 +388,24 @@ TEST_P(ReadableTextTest, TheHomeScreenTheSettingsTheNewsListAndADetailWithAPictu
   // The floating buttons leave the comment count whole ("评论:25" never reads "评论:2"): it rests
   // below the screen rather than under them, and comes up whole above them as the reader drags
   // the item up.
-  auto tabs = detail->headContentView();
-  ASSERT_TRUE(tabs);
-  auto comments = std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(3));
-  ASSERT_TRUE(comments);
-  const std::string count = comments->titleForState(UIControlStateNormal).value_or("");
-  double shown = shownShareOfText(comments->titleLabel());
-  EXPECT_TRUE(shown == 0 || shown >= 0.99) << count << " shows " << shown << " of its glyphs";
+  // (The table makes the strip when it first comes into sight: when the picture came before the
+  // detail was first laid out, it has not.)
+  auto commentCount = [&]() -> std::shared_ptr<UIButton> {
+    auto tabs = detail->headContentView();
+    return tabs ? std::dynamic_pointer_cast<UIButton>(tabs->viewWithTag(3)) : nullptr;
+  };
+  if (auto comments = commentCount()) {
+    double shown = shownShareOfText(comments->titleLabel());
+    EXPECT_TRUE(shown == 0 || shown >= 0.99)
+        << comments->titleForState(UIControlStateNormal).value_or("") << " shows " << shown
+        << " of its glyphs";
+  }
   ASSERT_TRUE(ScreenDriver::drag(CGPointMake(60, 190), CGPointMake(60, 90), 1.0));
   advance(1);
-  EXPECT_GE(shownShareOfText(comments->titleLabel()), 0.99) << count;
+  auto comments = commentCount();
+  ASSERT_TRUE(comments) << app->window()->dump();
+  EXPECT_GE(shownShareOfText(comments->titleLabel()), 0.99)
+      << comments->titleForState(UIControlStateNormal).value_or("");
 }
 
 TEST_P(ReadableTextTest, TheArticleReaderAndTheArticlesOwnPageCanBeRead) {
@@ -497,22 +546,28 @@ TEST_P(ReadableTextTest, TheTradeFairItsCatalogueAndItsRegistrationPageCanBeRead
   expectReadable("观众登记, a page on");
 }
 
-TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
-  // The reader's medium text size (15 points), where a list's tip line is no large text.
-  UIBkImageView::changeCurIntSelect(1, 6);
-  NSGlobe::getEngine()->changeFontSize();
-  auto list = openList("在线研讨会", 3);
-  ASSERT_TRUE(list);
-  expectReadable("在线研讨会");
-  // A bound reader, whose follow list and follow buttons show.
-  seminartest::bindReader("2010000007");
-  ASSERT_TRUE(openRow(list, "母婴门店会员运营实战"));
-  expectReadable("研讨会");
-  auto seminar = frontAs<UISeminarToolViewCtrl>();
-  ASSERT_TRUE(seminar);
-  expectEveryTabReadable("研讨会", {"嘉宾发言", "热门讨论", "我的关注", "预订资料", "活动介绍"});
+// ---- the seminars, screen by screen
+// --------------------------------------------------------------
 
-  // A post's detail, opened in place over the guests' speeches, with its repost and comment tabs.
+TEST_P(ReadableTextTest, TheSeminarListCanBeRead) {
+  ASSERT_TRUE(openSeminarList());
+  expectReadable("在线研讨会");
+}
+
+TEST_P(ReadableTextTest, ALiveSeminarAsItOpensCanBeRead) {
+  ASSERT_TRUE(openSeminar(true));
+  expectReadable("研讨会");
+}
+
+TEST_P(ReadableTextTest, AnEndedSeminarAsItOpensCanBeRead) {
+  ASSERT_TRUE(openSeminar(false));
+  expectReadable("往期研讨会");
+}
+
+// A post's detail, opened in place over the guests' speeches, with its repost and comment tabs.
+TEST_P(ReadableTextTest, ASeminarPostsDetailCanBeRead) {
+  auto seminar = openSeminar(true);
+  ASSERT_TRUE(seminar);
   ASSERT_TRUE(tapTab("嘉宾发言"));
   auto posts = seminar->seminarView();
   ASSERT_TRUE(
@@ -537,42 +592,70 @@ TEST_P(ReadableTextTest, TheSeminarsCanBeRead) {
   advance(2);
   ASSERT_NE(app->window()->dump().find("转发:"), std::string::npos) << app->window()->dump();
   expectReadable("研讨会发言");
-  posts->returnAction(Value());
-  advance(2);
-  ASSERT_TRUE(tapTab("活动介绍"));
-  advance(1);
+}
 
-  // Its two composers, each with the count of what is left to type, for a reader bound again
-  // (the prompts above let the demo token go).
-  seminartest::bindReader("2010000007");
-  ASSERT_TRUE(ScreenDriver::tapText("我要发言"));
+// The composer of a speech, with the count of what is left to type.
+TEST_P(ReadableTextTest, ASeminarsSpeechComposerCanBeRead) {
+  auto seminar = openLiveSeminarsIntroduction();
+  ASSERT_TRUE(seminar);
+  ASSERT_TRUE(ScreenDriver::tapText("我要发言")) << app->window()->dump();
   ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
   advance(1);
+  answerBindPrompt();
   expectReadable("我要发言");
-  app->navigationController()->popToViewController(seminar, false);
-  advance(1);
-  // The hosts' rows, each with its 向TA提问, once the tab is in front again; when they do not
-  // come, the window's dump says what stood in their place.
+}
+
+// The composer of a question to one of the hosts, from the host's row.
+TEST_P(ReadableTextTest, ASeminarsQuestionComposerCanBeRead) {
+  auto seminar = openLiveSeminarsIntroduction();
+  ASSERT_TRUE(seminar);
+  // The hosts' rows, each with its 向TA提问; when they do not come, the window's dump says what
+  // stood in their place.
   ASSERT_TRUE(advanceUntil([] { return ScreenDriver::findText("向TA提问") != nullptr; }, 0.2))
       << app->window()->dump();
   ASSERT_TRUE(ScreenDriver::tapText("向TA提问")) << app->window()->dump();
   ASSERT_TRUE(advanceUntil([&] { return front() != seminar; }, 0.2)) << app->window()->dump();
   advance(1);
+  answerBindPrompt();
   expectReadable("向TA提问");
-  app->navigationController()->popToViewController(seminar, false);
-  advance(1);
-
-  // The ended seminar, with its subscription tab in place of the booking.
-  app->navigationController()->popToViewController(list, false);
-  advance(1);
-  list->dataTableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0),
-                                                UITableViewScrollPosition::Top, false);
-  advance(1);
-  ASSERT_TRUE(openRow(list, "童装换季备货复盘")) << app->window()->dump();
-  ASSERT_TRUE(frontAs<UISeminarToolViewCtrl>());
-  expectReadable("往期研讨会");
-  expectEveryTabReadable("往期研讨会", {"嘉宾发言", "热门讨论", "我的关注", "信息订阅"});
 }
+
+// One tab of a seminar, the live one's or the ended one's (which has a subscription tab in place
+// of the booking), in a theme.
+struct SeminarTab {
+  bool live;
+  const char* tab;
+  const char* name;
+};
+
+class ReadableSeminarTabTest : public ReadableScreens,
+                               public ::testing::WithParamInterface<std::tuple<int, SeminarTab>> {
+ protected:
+  int themeNumber() const override { return std::get<0>(GetParam()); }
+};
+
+TEST_P(ReadableSeminarTabTest, TheTabCanBeRead) {
+  const SeminarTab& tab = std::get<1>(GetParam());
+  ASSERT_TRUE(openSeminar(tab.live));
+  ASSERT_TRUE(tapTab(tab.tab)) << app->window()->dump();
+  expectReadable((tab.live ? "研讨会 " : "往期研讨会 ") + std::string(tab.tab));
+}
+
+const SeminarTab kSeminarTabs[] = {
+    {true, "嘉宾发言", "LiveGuestSpeeches"},   {true, "热门讨论", "LiveHotDiscussion"},
+    {true, "我的关注", "LiveFollowed"},        {true, "预订资料", "LiveBooking"},
+    {true, "活动介绍", "LiveIntroduction"},    {false, "嘉宾发言", "EndedGuestSpeeches"},
+    {false, "热门讨论", "EndedHotDiscussion"}, {false, "我的关注", "EndedFollowed"},
+    {false, "信息订阅", "EndedSubscription"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Seminars, ReadableSeminarTabTest,
+                         ::testing::Combine(::testing::Values(1, 2),
+                                            ::testing::ValuesIn(kSeminarTabs)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, SeminarTab>>& info) {
+                           return std::string(std::get<0>(info.param) == 1 ? "Day" : "Night") +
+                                  "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_P(ReadableTextTest, TheComposersAndAProfileCardCanBeRead) {
   auto list = openNewsList();

@@ -143,16 +143,22 @@ TEST_F(StartUpAdvertTest, ACachedPictureLetsStartUpGoOnBeforeTheAdvertIsOnTheWin
 
 TEST_F(StartUpAdvertTest, TheAdvertEndsTheEditingInTheWindowAndTakesTheKeyboardAway) {
   serveAdvert(true);
-  server.script("/Accounts/Login.aspx", EndpointScript::delayed(std::chrono::seconds(1)));
+  // The login's reply comes in part, the rest when the test lets it.
+  server.script("/Accounts/Login.aspx", EndpointScript::paced(2).forRequests(1));
   launch();
   // While the login reply is on its way, a field in the window is being edited.
   auto field = std::make_shared<UITextField>(CGRectMake(20, 100, 280, 31));
   app->window()->addSubview(field);
   ASSERT_TRUE(field->becomeFirstResponder());
-  advance(0.5);
+  {
+    MainLoop::ClockRunsOn replyHeld;
+    advance(0.5);
+  }
   ASSERT_TRUE(UIKeyboard::isVisible());
   ASSERT_FALSE(advert());
 
+  ASSERT_TRUE(server.waitForRequests("/Accounts/Login.aspx", 1));
+  server.releaseSilent();
   ASSERT_TRUE(waitFor([&] { return advert() != nullptr; }));
   EXPECT_FALSE(field->isFirstResponder());
   EXPECT_FALSE(field->isEditing());
@@ -167,6 +173,7 @@ class GivenUpAdvert : public StartUpAdvertTest, public ::testing::WithParamInter
 TEST_P(GivenUpAdvert, StartUpGoesOnOnce) {
   const bool tap = GetParam();
   server.script(kPicturePath, EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   serveAdvert(true);
   launch();
   bool downloading = waitFor([&] { return advert() && server.requests(kPicturePath).size() == 1; });

@@ -157,6 +157,34 @@ TEST_F(ServerControlTest, SilentEndpointsHoldTheConnectionUntilReleasedThenDropI
   EXPECT_FALSE(second.get());
 }
 
+// A release that comes once the request is in the log counts for it, though its reply has not
+// reached its wait yet (here it waits out a delay first): the silent one is dropped, the paced
+// one sends its rest.
+TEST_F(ServerControlTest, AReleaseAfterTheRequestIsLoggedCountsThoughItsReplyWaitsLater) {
+  auto fetch = [&](const std::string& target) {
+    return std::async(std::launch::async, [this, target] {
+      httplib::Client c("127.0.0.1", server.port());
+      c.set_read_timeout(60);
+      return c.Get(target);
+    });
+  };
+  server.script("/Accounts/Login.aspx", EndpointScript::goSilent().after(500ms).forRequests(1));
+  auto silent = fetch("/Accounts/Login.aspx?std=2.0");
+  ASSERT_TRUE(server.waitForRequests("/accounts/login.aspx", 1));
+  server.releaseSilent();
+  ASSERT_EQ(std::future_status::ready, silent.wait_for(20s));
+  EXPECT_FALSE(silent.get()) << "the connection closes without a reply";
+
+  server.script("/lookup", EndpointScript::paced(2).after(500ms).forRequests(1));
+  auto paced = fetch("/lookup?id=586471234");
+  ASSERT_TRUE(server.waitForRequests("/lookup", 1));
+  server.releaseSilent();
+  ASSERT_EQ(std::future_status::ready, paced.wait_for(20s));
+  auto r = paced.get();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(1, Json::parse(r->body)["resultCount"]);
+}
+
 TEST_F(ServerControlTest, TheRequestLogRecordsQueryFormHeadersFilesAndStatus) {
   std::string key = registerClient();
   server.clearRequests();

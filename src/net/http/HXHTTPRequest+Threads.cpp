@@ -2,6 +2,7 @@
 // hand-over to the main thread, the shared queue and the activity indicator.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
 #include "Foundation/ProcessState.h"
+#include "Foundation/WorkInFlight.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
 #include "net/http/HXHTTPRequest.h"
@@ -26,6 +28,8 @@
 #include "net/http/HXHTTPRequestInternal.h"
 
 namespace hxrequest {
+
+void listRequestsInFlight(std::vector<WorkInFlight::Piece>& out, bool describe);
 
 ClassState::ClassState() {
   sharedQueue = std::make_shared<NSOperationQueue>();
@@ -40,6 +44,43 @@ ClassState::ClassState() {
       error(HXUnableToCreateRequestErrorType, "Unable to create request (bad url?)");
   tooMuchRedirectionError = error(HXTooMuchRedirectionErrorType,
                                   "The request failed because it redirected too many times");
+  WorkInFlight::addProbe(listRequestsInFlight);
+}
+
+// The asynchronous requests on their way: those started and not finished, and those waiting
+// for a place in a queue that runs (the shared one, or a network queue that ran one of them).
+// A finished request's callbacks are on the main loop's queue already.
+void listRequestsInFlight(std::vector<WorkInFlight::Piece>& out, bool describe) {
+  std::vector<std::shared_ptr<HXHTTPRequest>> alive;
+  {
+    std::lock_guard<std::mutex> lock(cls().startedLock);
+    for (const auto& weak : cls().started)
+      if (auto request = weak.lock()) alive.push_back(std::move(request));
+  }
+  std::vector<const HXHTTPRequest*> listed;
+  auto add = [&](const std::shared_ptr<HXHTTPRequest>& request) {
+    if (!request || request->isFinished() ||
+        std::find(listed.begin(), listed.end(), request.get()) != listed.end())
+      return;
+    listed.push_back(request.get());
+    std::string what;
+    if (describe) {
+      auto url = request->url();
+      what = request->requestMethod() + " " + (url ? url->absoluteString() : std::string("?"));
+    }
+    out.push_back({request, std::move(what)});
+  };
+  std::vector<std::shared_ptr<NSOperationQueue>> queues{cls().sharedQueue};
+  for (const auto& request : alive) {
+    add(request);
+    auto queue = std::dynamic_pointer_cast<NSOperationQueue>(request->queue());
+    if (queue && !queue->isSuspended() &&
+        std::find(queues.begin(), queues.end(), queue) == queues.end())
+      queues.push_back(std::move(queue));
+  }
+  for (const auto& queue : queues)
+    for (const auto& operation : queue->operations())
+      add(std::dynamic_pointer_cast<HXHTTPRequest>(operation));
 }
 
 ClassState& cls() {

@@ -207,6 +207,7 @@ TEST_F(PostSenderTest, AnOverTheLimitReplyIsDeliveredAsTheServerWroteIt) {
 
 TEST_F(PostSenderTest, SendingShowsAgainWhileAnotherPostWaits) {
   server.script("/Operates/StatusesUpload.aspx", EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   post->reQuestUrl("/Operates/StatusesUpdate.aspx", statusParams());
   auto picture = statusParams("图");
   picture->setObject(Value::data("\xff\xd8\xff\xe0picture"), "imgfile");

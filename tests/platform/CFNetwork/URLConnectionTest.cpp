@@ -9,8 +9,11 @@
 #include "CFNetwork/NSHTTPCookie.h"
 #include "CFNetwork/NSURLAuthenticationChallenge.h"
 #include "CFNetwork/NSURLConnection.h"
+#include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLError.h"
+#include "Foundation/ProcessState.h"
+#include "Foundation/WorkInFlight.h"
 #include "SystemConfiguration/SCNetworkReachability.h"
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
@@ -142,6 +145,8 @@ TEST_F(URLConnectionTest, FailuresAreErrorsOfTheURLDomain) {
       {refused, NSURLErrorCannotConnectToHost},
       {server.url("/silent"), NSURLErrorTimedOut},
   };
+  // The silent server's wait runs on the loop's clock, which runs on over it.
+  MainLoop::ClockRunsOn silentServer;
   for (auto& [url, code] : cases) {
     auto request = requestFor(url, 0.5);
     auto listener = std::make_shared<Listener>();
@@ -167,6 +172,36 @@ TEST_F(URLConnectionTest, FailuresAreErrorsOfTheURLDomain) {
             (std::vector<std::string>{"fail -1009"}));
   SCNetworkReachabilitySetTestFlags(std::nullopt);
   EXPECT_EQ(server.requestCount(), before);
+}
+
+// The test clock stands while a transfer is on its way (tests/support/MainLoop.h): a server
+// slower in real time than the request's timeout on that clock still answers it, and a timer
+// of the app comes after the answer; one of an earlier start of the process holds nothing.
+TEST_F(URLConnectionTest, TheTestClockWaitsForATransferOnItsWay) {
+  TestHTTPReply slow = TestHTTPReply::text("late");
+  slow.delaySeconds = 0.3;
+  server.on("/slow", slow);
+  auto listener = std::make_shared<Listener>();
+  auto connection =
+      NSURLConnection::connectionWithRequest(*requestFor(server.url("/slow"), 1), listener);
+  bool timerAfterAnswer = false;
+  performAfterDelay([&] { timerAfterAnswer = listener->done; }, 0.1);
+  MainLoop::advance(5);
+  EXPECT_EQ(listener->events, (std::vector<std::string>{"response 200", "data", "finish"}));
+  EXPECT_EQ(listener->body, "late");
+  EXPECT_TRUE(timerAfterAnswer);
+
+  TestHTTPReply silent;
+  silent.silent = true;
+  server.on("/silent", silent);
+  auto left = NSURLConnection::connectionWithRequest(*requestFor(server.url("/silent")),
+                                                     std::make_shared<Listener>());
+  ASSERT_TRUE(server.waitForRequests(2));
+  EXPECT_EQ(WorkInFlight::list().size(), 1u);
+  ProcessState::restart();
+  EXPECT_TRUE(WorkInFlight::list().empty());
+  left->cancel();
+  server.releaseSilent();
 }
 
 TEST_F(URLConnectionTest, AHostCanBeMadeNotFoundForSomeLookups) {

@@ -336,6 +336,7 @@ TEST_F(ProfileWizardTest, AnUnreadableListIsAskedOnceMoreThenTheAppEnds) {
 
 TEST_F(ProfileWizardTest, TheRequestLayersFailureLeavesOnlyTheStartButton) {
   content.script("/Profile/UserProfileOption.aspx", EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   host(false);
   // What the request layer hands over when a request fails.
   wizard->setupCallBack(Value(ServerResult::getErrorJsonString()));

@@ -193,12 +193,16 @@ TEST_F(UIAccountViewControllerTest, TheBoundAccountsPictureSitsSquareBesideItsNa
 
 TEST_F(UIAccountViewControllerTest, ABoundAccountWithoutItsRecordAsksForItAndShowsTheName) {
   bindReader(false);
+  // A reply that is the platform's error changes nothing, from the platform or handed to the
+  // screen; one whose description holds "error" is a record all the same.
+  const std::string error = R"({"error":"bad","error_code":21301})";
+  platform().script("/2/users/show.json", zept::server::EndpointScript::replyWith(error, 400));
   auto screen = open();
   ASSERT_TRUE(screen);
   EXPECT_GE(bus->count(kGlobeRequest, RequestType::PlatformUserById), 1);
-  // A reply that is the platform's error changes nothing; one whose description holds "error"
-  // is a record all the same.
-  screen->requestUserInfoOk(Value(R"({"error":"bad","error_code":21301})"));
+  EXPECT_EQ(platform().requests("/2/users/show.json").size(), 1u);
+  EXPECT_FALSE(engine->user());
+  screen->requestUserInfoOk(Value(error));
   EXPECT_FALSE(engine->user());
   screen->requestUserInfoOk(
       Value(R"({"id":3100000001,"screen_name":"阅读者小周","name":"阅读者小周",)"

@@ -3,7 +3,6 @@
 // every way it ends lets start-up go on exactly once.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,13 +174,18 @@ TEST_F(LoginAdViewTest, ACachedPictureShowsAtOnceAndStartUpGoesOnDuringCreation)
 }
 
 TEST_F(LoginAdViewTest, ADownloadEndingAt3SecondsShowsThePictureAndStopsTheTimer) {
-  // The picture comes 2 s later in real time; meanwhile 3 s pass on the app's clock.
-  content.script(kPicturePath, EndpointScript::delayed(std::chrono::seconds(2)));
+  // The picture's first half comes at once, the rest only when the test lets it: meanwhile 3 s
+  // pass on the app's clock.
+  content.script(kPicturePath, EndpointScript::paced(2).forRequests(1));
   show(servedAdvert());
   ASSERT_TRUE(content.waitForRequests(kPicturePath, 1));
-  MainLoop::advance(3);
+  {
+    MainLoop::ClockRunsOn slowLink;
+    MainLoop::advance(3);
+  }
   EXPECT_FALSE(pictureShown());
   EXPECT_EQ(posted(), 0);
+  content.releaseSilent();
   ASSERT_TRUE(MainLoop::runUntil([&] { return pictureShown(); }));
   EXPECT_EQ(posted(), 1);
   EXPECT_FALSE(view->timer());
@@ -210,6 +214,7 @@ TEST_F(LoginAdViewTest, AnAdvertThatGoesWithoutItsPictureLetsStartUpGoOnOnce) {
       {"no picture within 5 s: the timer gives up", scripted(EndpointScript::goSilent()),
        [&] {
          downloading();
+         MainLoop::ClockRunsOn silent;
          MainLoop::advance(UILoginAdView::kDownloadSeconds - 0.1);
          EXPECT_TRUE(onWindow());
          MainLoop::advance(0.1);
@@ -229,6 +234,7 @@ TEST_F(LoginAdViewTest, AnAdvertThatGoesWithoutItsPictureLetsStartUpGoOnOnce) {
       {"a tap during the download", scripted(EndpointScript::goSilent()),
        [&] {
          downloading();
+         MainLoop::ClockRunsOn silent;
          ASSERT_TRUE(ScreenDriver::tap(CGPointMake(160, 300)));
          EXPECT_FALSE(onWindow());
          EXPECT_FALSE(view->request());

@@ -297,6 +297,7 @@ TEST_F(UIRegViewCtrlTest, TheButtonSaysWhetherAStepFollowsAndBackCancels) {
   }
   // Back: the client's pending requests go, the screen closes.
   content.script("/Profile/UserGuide.aspx", EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   screen->refresh();
   ASSERT_TRUE(content.waitForRequests("/Profile/UserGuide.aspx", 2));
   ASSERT_TRUE(ScreenDriver::tapText("返回"));

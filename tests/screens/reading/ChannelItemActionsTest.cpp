@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -417,13 +416,19 @@ TEST_F(ChannelItemActionsTest, ALikeTakenAfterThePanelsDelayOpensItWhenTheYesArr
   open();
   ASSERT_TRUE(loaded());
   auto panelShown = [&] { return window->dump().find("\"同时转发此微博\"") != std::string::npos; };
-  server.script("/Operates/Like.aspx",
-                zept::server::EndpointScript::delayed(std::chrono::milliseconds(600)));
+  // The yes comes in part at once, the rest when the test lets it.
+  server.script("/Operates/Like.aspx", zept::server::EndpointScript::paced(2).forRequests(1));
   auto liked = item(2);
   const int before = liked->likeCount;
+  const size_t likes = server.requests("/Operates/Like.aspx").size();
   screen->goodAction(NSIndexPath{0, 2});
-  advance(0.1);
+  {
+    MainLoop::ClockRunsOn yesOnItsWay;
+    advance(0.1);
+  }
   EXPECT_FALSE(panelShown()) << window->dump();
+  ASSERT_TRUE(server.waitForRequests("/Operates/Like.aspx", likes + 1));
+  server.releaseSilent();
   ASSERT_TRUE(waitFor(panelShown, 10)) << window->dump();
   EXPECT_EQ(liked->likeCount, before + 1);
   EXPECT_EQ(input()->text(), "👍");

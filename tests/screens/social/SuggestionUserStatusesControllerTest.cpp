@@ -34,9 +34,11 @@ class SuggestionUserStatusesControllerTest : public SocialScreenTest {
     nav->setNavigationBarHidden(true);
   }
 
-  // As the friend picker opens it from a recommended account's row.
+  // As the friend picker opens it from a recommended account's row, letting `seconds` pass for
+  // the push.
   std::shared_ptr<SuggestionUserStatusesController> open(int64_t id = kAuthor,
-                                                         std::string name = "贝乐宝官方") {
+                                                         std::string name = "贝乐宝官方",
+                                                         double seconds = 1) {
     auto user = std::make_shared<User>();
     user->userId = id;
     user->screenName = std::move(name);
@@ -45,7 +47,7 @@ class SuggestionUserStatusesControllerTest : public SocialScreenTest {
     user->verified = true;
     auto screen = std::dynamic_pointer_cast<SuggestionUserStatusesController>(
         openScreen(composer, OpenUserTimeline{.user = user}));
-    MainLoop::advance(1);
+    MainLoop::advance(seconds);
     return screen;
   }
   static std::string title(const std::shared_ptr<UIButton>& b) {
@@ -67,8 +69,19 @@ class SuggestionUserStatusesControllerTest : public SocialScreenTest {
 
 TEST_F(SuggestionUserStatusesControllerTest, TheHeaderShowsThenTheRelationshipAndThePostsCome) {
   bindReader(platformData());
-  auto screen = open();
+  // At once, before the main loop has run and so before any reply can have been taken: the
+  // relationship asked for, the follow button waiting for it.
+  auto screen = open(kAuthor, "贝乐宝官方", 0);
   ASSERT_TRUE(screen);
+  auto follow = screen->attendButton();
+  ASSERT_TRUE(follow);
+  EXPECT_FALSE(follow->isEnabled());
+  EXPECT_EQ(title(follow), "");
+  auto asked = requests(toInt(RequestType::PlatformRelationshipById));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(BusRecorder::texts(asked[0].data), Strings{"2010000003"});
+
+  MainLoop::advance(1);
   auto header = ScreenDriver::findIdentifier("userHeader");
   ASSERT_TRUE(header);
   EXPECT_EQ(header->frame(), CGRectMake(0, 0, 320, 100));
@@ -81,13 +94,7 @@ TEST_F(SuggestionUserStatusesControllerTest, TheHeaderShowsThenTheRelationshipAn
   auto suggest = ScreenDriver::findText("推荐给好友");
   ASSERT_TRUE(suggest);
   EXPECT_EQ(suggest->frame(), CGRectMake(180, 70, 68, 28));
-  auto follow = screen->attendButton();
   EXPECT_EQ(follow->frame(), CGRectMake(250, 70, 54, 28));
-  EXPECT_FALSE(follow->isEnabled());
-  EXPECT_EQ(title(follow), "");
-  auto asked = requests(toInt(RequestType::PlatformRelationshipById));
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(BusRecorder::texts(asked[0].data), Strings{"2010000003"});
 
   ASSERT_TRUE(pageCame(screen));
   EXPECT_EQ(title(follow), "添加关注");

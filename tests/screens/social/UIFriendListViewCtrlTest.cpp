@@ -29,12 +29,12 @@ class UIFriendListViewCtrlTest : public SocialScreenTest {
       defaults->removeObjectForKey(k);
   }
 
-  // Opens the picker in friend mode as a composer does.
-  std::shared_ptr<UIFriendListViewCtrl> open() {
+  // Opens the picker in friend mode as a composer does, letting `seconds` pass for the push.
+  std::shared_ptr<UIFriendListViewCtrl> open(double seconds = 1) {
     auto picker = UIFriendListViewCtrl::initWithNibName("UIFriendListViewCtrl");
     picker->setSelDelegate(std::weak_ptr<SelectFriendDelegate>(composer));
     nav->pushViewController(picker, true);
-    MainLoop::advance(1);
+    MainLoop::advance(seconds);
     return picker;
   }
 
@@ -97,7 +97,9 @@ TEST_F(UIFriendListViewCtrlTest, TheFriendsComeInPagesOf200AndAreCachedOnceAtThe
     data["friendships"].push_back({kReader, id});
   }
   bindReader(data);
-  auto picker = open();
+  // The clock stands while a page is on its way: the three come as the picker is pushed, and the
+  // load ends a second after the last.
+  auto picker = open(0.9);
   const std::string uid = std::to_string(kReader);
   ASSERT_TRUE(waitFor([&] {
     return requests(toInt(RequestType::PlatformFriends)).size() == 3 && picker->pageNo() == 3;
@@ -121,9 +123,8 @@ TEST_F(UIFriendListViewCtrlTest, TheFriendsComeInPagesOf200AndAreCachedOnceAtThe
   size_t placed = 0;
   for (const auto& rows : picker->sectionArray()) placed += rows.size();
   EXPECT_EQ(placed, 452u);
-  // The load ends a second after the last page.
   EXPECT_TRUE(picker->isInRefresh());
-  MainLoop::advance(1.1);
+  MainLoop::advance(0.2);
   EXPECT_FALSE(picker->isInRefresh());
 }
 

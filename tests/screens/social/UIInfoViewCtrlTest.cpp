@@ -94,8 +94,11 @@ TEST_F(UIInfoViewCtrlTest, TheRecordShowsAtOnceThenThePlatformsProfileFillsItAnd
   EXPECT_TRUE(matchesGolden(window->compositeFrame(), "profile")) << screen->view()->dump();
 
   ASSERT_TRUE(ScreenDriver::tap(screen->attendBtn()));
-  // A second tap while the follow runs sends nothing.
-  ASSERT_TRUE(ScreenDriver::tap(screen->attendBtn()));
+  // A second tap while the follow runs (at once, before its reply can have been taken) sends
+  // nothing.
+  CGPoint button;
+  ASSERT_TRUE(ScreenDriver::visiblePoint(screen->attendBtn(), button));
+  ASSERT_TRUE(ScreenDriver::touchDown(button) && ScreenDriver::touchUp(button));
   auto follows = requests(toInt(RequestType::PlatformFollowById));
   ASSERT_EQ(follows.size(), 1u);
   EXPECT_EQ(BusRecorder::texts(follows[0].data), (Strings{"2010000003", "1"}));  // YES: follow
@@ -127,12 +130,16 @@ TEST_F(UIInfoViewCtrlTest, AnAtNameIsLookedUpByNameAndAnEmptyDescriptionSaysNone
   bindReader(data);
   auto named = std::make_shared<User>();
   named->username = "无话可说";
-  auto screen = open(named);
+  auto screen = std::dynamic_pointer_cast<UIInfoViewCtrl>(
+      openScreen(composer, OpenUserProfile{.user = named}));
   ASSERT_TRUE(screen);
-  // The name-only record: empty name and place, sex undisclosed.
+  // At once, before any reply can have been taken, the name-only record: empty name and place,
+  // sex undisclosed.
+  window->layoutIfNeeded();
   EXPECT_EQ(screen->name()->text(), "");
   EXPECT_EQ(screen->address()->text(), "");
   EXPECT_EQ(screen->sex()->text(), "保密");
+  MainLoop::advance(1);
   auto asked = requests(toInt(RequestType::PlatformUserByName));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].data.string(), "无话可说");

@@ -198,6 +198,7 @@ TEST_F(UIMsgViewCtrlTest, AReplyStartsDisabledAndTooLongATextStaysOnScreen) {
 TEST_F(UIMsgViewCtrlTest, TheDraftOfAPostComesBackHalfASecondAfterOpening) {
   // A send whose reply never clears the draft (no server answers in time): the draft stays.
   server.script("/Operates/StatusesComment.aspx", zept::server::EndpointScript::goSilent());
+  MainLoop::ClockRunsOn silent;
   auto first = open({.type = OpenMessageComposer::kComment, .weiboId = 42, .text = ""});
   first->sametimeChange();
   first->textV()->setText("没发出去");

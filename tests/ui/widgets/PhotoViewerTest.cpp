@@ -135,6 +135,8 @@ class PhotoViewerTest : public widgettest::WindowTest {
 
 TEST_F(PhotoViewerTest, ADownloadShowsTheFurnitureAndCountsUpPartByPartThenThePictureFits) {
   server.script("/pic/bmiddle/o_funding_day.gif", EndpointScript::paced(5).forRequests(1));
+  // The parts come as the test lets them: the clock runs on meanwhile.
+  MainLoop::ClockRunsOn paced;
   auto ctrl = present(gifURL());
   auto photo = ctrl->photoView();
   ASSERT_NE(photo, nullptr);
@@ -243,6 +245,7 @@ TEST_F(PhotoViewerTest, AStillTapClosesTheScreenAndCancelsTheDownloadButADragDoe
   // A tap during a download cancels it: nothing is cached.
   std::string slow = gifURL("o_slow");
   server.script("/pic/bmiddle/o_slow.gif", EndpointScript::paced(4).forRequests(1));
+  MainLoop::ClockRunsOn paced;
   auto downloading = present(slow)->photoView();
   ASSERT_TRUE(MainLoop::runUntil([&] { return downloading->progressView()->progress() > 0.1f; }));
   ASSERT_NE(downloading->request(), nullptr);
@@ -374,6 +377,7 @@ TEST_F(PhotoViewerTest, SavingAlertsOnlyWhenTheAlbumTookThePicture) {
 
   // No picture yet: the same prompt.
   server.script("/pic/bmiddle/o_wait.gif", EndpointScript::paced(2).forRequests(1));
+  MainLoop::ClockRunsOn paced;
   present(gifURL("o_wait"));
   ASSERT_TRUE(tapButton(UIPhotoViewCtrl::kSaveTag));
   EXPECT_EQ(ShownFeedback::shownPrompt(), UIPhotoViewCtrl::kSaveFailedText);

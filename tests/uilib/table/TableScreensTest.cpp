@@ -359,15 +359,23 @@ TEST_F(TableScreensTest, APullWhileLoadingStartsNothing) {
   int reloads = 0;
   auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
       "DragRefreshTableReload", Value(), [&](const NSNotificationPtr&) { ++reloads; });
-  server.script(kChannelPath, EndpointScript::delayed(std::chrono::milliseconds(500)));
+  // The page comes in part at once, the rest when the test lets it.
+  server.script(kChannelPath, EndpointScript::paced(2).forRequests(1));
+  const size_t asked = server.requests(kChannelPath).size();
   pullTo(table, -70);
   lift();
   ASSERT_TRUE(screen->statuses()->isLoading());
-  MainLoop::advance(0.5);
-  pullTo(table, -90);
-  EXPECT_EQ(header->statusLabel()->text(), L("Updating..."));
-  lift();
+  {
+    MainLoop::ClockRunsOn pageOnItsWay;
+    MainLoop::advance(0.5);
+    // The request queue sends it as the loop runs on.
+    ASSERT_TRUE(MainLoop::runUntil([&] { return server.requests(kChannelPath).size() > asked; }));
+    pullTo(table, -90);
+    EXPECT_EQ(header->statusLabel()->text(), L("Updating..."));
+    lift();
+  }
   EXPECT_EQ(reloads, 1);
+  server.releaseSilent();
   ASSERT_TRUE(settle(screen));
   EXPECT_EQ(pageRequests(1), 2u);
   EXPECT_EQ(screen->statuses()->policies.size(), 2u);
