@@ -33,16 +33,17 @@ enum class Refusal { ReadOnlyHome, FullHome };
 
 class PicturePostStorageTest : public AppTest, public ::testing::WithParamInterface<Refusal> {
  protected:
-  // The status bar's texts from now until it is empty again after showing something other than
-  // "正在发送…", or the virtual seconds are over.
+  // The status bar's texts other than "正在发送…" from now until it is empty again after showing
+  // one, or the virtual seconds are over.  "正在发送…" shows while the post is on its way, which
+  // may be over before the first look (the clock is held while the request is in flight).
   std::vector<std::string> barsUntilTold(double seconds) {
     std::vector<std::string> bars;
     advanceUntil(
         [&] {
           for (const auto& bar : ShownFeedback::shownStatusBars())
-            if (bars.empty() || bars.back() != bar) bars.push_back(bar);
-          return !bars.empty() && bars.back() != "message:正在发送…" &&
-                 ShownFeedback::shownStatusBars().empty();
+            if (bar != "message:正在发送…" && (bars.empty() || bars.back() != bar))
+              bars.push_back(bar);
+          return !bars.empty() && ShownFeedback::shownStatusBars().empty();
         },
         0.1, int(seconds * 10));
     return bars;
@@ -101,7 +102,7 @@ TEST_P(PicturePostStorageTest, APicturePostGoesWholeAndSaysSo) {
   }
   ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
   // Within the post's own time (it waits 60 seconds for the server at most).
-  EXPECT_EQ(barsUntilTold(90), (std::vector<std::string>{"message:正在发送…", "ok:发布成功"}));
+  EXPECT_EQ(barsUntilTold(90), std::vector<std::string>{"ok:发布成功"});
   auto posted = server.postedStatuses();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].content, words);
