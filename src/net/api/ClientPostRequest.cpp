@@ -57,6 +57,22 @@ void forgetDefaults(std::initializer_list<std::string_view> keys) {
   PendingWrites::synchronizeDefaults();
 }
 
+// Whether the saved post draft is the one this status was sent from: a draft with no text (a
+// picture alone), or one saved as it went out and unchanged since (a changed text loses the
+// sent mark) whose text ends the sent content (the topic composer puts its topic before it).
+bool isStillTheSentDraft(const std::shared_ptr<HXHTTPRequest>& request) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  const std::string draft = defaults->stringForKey(kWriteTextKey).value_or("");
+  if (draft.empty()) return true;
+  if (!defaults->objectForKey(kWriteTextSentTimeKey).isNumber()) return false;
+  auto form = std::dynamic_pointer_cast<HXFormDataRequest>(request);
+  const auto fields = form ? form->postData() : std::nullopt;
+  if (!fields) return false;
+  for (const auto& field : *fields)
+    if (field.key == "content") return field.value.ends_with(draft);
+  return false;
+}
+
 // A post or feedback that did not go out leaves its draft as the one copy of the text: storage
 // that will not keep it yet is said now (the draft waits in memory and is written once the
 // storage takes it).
@@ -273,10 +289,12 @@ void ClientPostRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& re
   }
   postFinish(text);
   if (route.action.name() == "postStatusCallback:") {
-    // The composer has closed by now: a status that went out takes its saved draft with it.
-    if (replySucceeded(text))
-      forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextSentTimeKey});
-    else
+    // The composer has closed by now: a status that went out takes its saved draft with it,
+    // unless the reader has written another since (in a composer opened while it went).
+    if (replySucceeded(text)) {
+      if (isStillTheSentDraft(request))
+        forgetDefaults({kWriteTextKey, kWriteImageKey, kWriteTextTimeKey, kWriteTextSentTimeKey});
+    } else
       tellUnkeptDraft();
     return;
   }

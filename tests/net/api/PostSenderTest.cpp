@@ -146,7 +146,9 @@ TEST_F(PostSenderTest, ComposerStatusPostTakesItsDraftAlongOnlyWhenItWentOut) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   for (bool succeeds : {false, true}) {
     SCOPED_TRACE(succeeds);
-    defaults->setObject(Value("未发出的草稿"), kWriteTextKey);
+    // The draft as the composer keeps it when it sends: the text sent, marked as sent.
+    defaults->setObject(Value("今日钢材现货价格小幅上涨"), kWriteTextKey);
+    defaults->setObject(Value(1.0e9), kWriteTextSentTimeKey);
     defaults->setObject(Value::data("\xff\xd8jpeg"), kWriteImageKey);
     server.clearScripts();
     if (!succeeds)
