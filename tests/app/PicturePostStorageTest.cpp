@@ -48,58 +48,80 @@ class PicturePostStorageTest : public AppTest, public ::testing::WithParamInterf
         0.1, int(seconds * 10));
     return bars;
   }
+  // The bound reader's ✎ with the words typed and a photo of the album attached, the home then
+  // made to refuse writes (on a disk of its own for the full home); null when this machine
+  // cannot make the refusal (the test is then skipped).
+  std::shared_ptr<UITabWriteViewCtrl> composeOnARefusingHome(const std::string& words) {
+    if (GetParam() == Refusal::FullHome) {
+      disk.emplace(64 * 1024 * 1024);
+      if (disk->ranElsewhere()) return nullptr;
+      if (!disk->isTmpfs()) {
+        skipWhy = "this machine gives the test no disk of its own";
+        return nullptr;
+      }
+      setenv("ZEPT_HOME", (disk->folder() / "home").c_str(), 1);
+      NSUserDefaults::resetStandardUserDefaults();
+    }
+    // A photo the reader took, in the album: stripes of many colours, a picture of some size.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(640, 480), true, 1);
+    for (int x = 0; x < 640; x += 4) {
+      UIColor::colorWithRed(x / 640.0, (x * 7 % 640) / 640.0, 0.5, 1)->setFill();
+      UIRectFill(CGRectMake(x, 0, 4, 480));
+    }
+    EXPECT_TRUE(UIImageWriteToSavedPhotosAlbum(UIGraphicsGetImageFromCurrentImageContext()));
+    UIGraphicsEndImageContext();
+    bindAtContentServer(server, storeClientKey(), "3100000001");
+    launch();
+    if (!waitFor([&] { return startedUp(); })) return nullptr;
+    advance(3);
+    auto writer = openWriter();
+    if (!writer) return nullptr;
+    if (!writer->bodyTextView()->isFirstResponder()) ScreenDriver::tap(writer->bodyTextView());
+    ScreenDriver::typeText(words);
+    // The picture button opens the album; the photo tapped comes back to the composer.
+    ScreenDriver::tap(buttonShowing(writer->view(), "piclib"));
+    std::shared_ptr<UIImagePickerController> picker;
+    advanceUntil([&] {
+      picker = std::dynamic_pointer_cast<UIImagePickerController>(writer->modalViewController());
+      return picker != nullptr;
+    });
+    if (!picker || picker->files().empty()) return nullptr;
+    ScreenDriver::tapLabel(lastPathComponent(picker->files()[0]));
+    advanceUntil([&] { return !writer->modalViewController(); });
+    if (!writer->postImage()) return nullptr;
+
+    if (disk) {
+      disk->leaveFree(0);
+    } else {
+      refusal = testsupport::readOnlyHome();
+      if (!refusal) {
+        skipWhy = "this machine cannot make a read-only home";
+        return nullptr;
+      }
+    }
+    return writer;
+  }
+  std::shared_ptr<UITabWriteViewCtrl> openWriter() {
+    openScreen(app->navigationController()->topViewController(), OpenStatusComposer{.type = 0});
+    return frontWhenStill<UITabWriteViewCtrl>();
+  }
+  void TearDown() override {
+    refusal.reset();
+    if (disk) disk->freeAll();
+    AppTest::TearDown();
+  }
+
+  std::optional<testsupport::SmallDisk> disk;
+  std::shared_ptr<void> refusal;
+  std::string skipWhy;
 };
 
 TEST_P(PicturePostStorageTest, APicturePostGoesWholeAndSaysSo) {
-  // The whole home on a disk of its own, for the full home: the disk fills under the app and
-  // nothing else.
-  std::optional<testsupport::SmallDisk> disk;
-  if (GetParam() == Refusal::FullHome) {
-    disk.emplace(64 * 1024 * 1024);
-    if (disk->ranElsewhere()) return;
-    if (!disk->isTmpfs()) GTEST_SKIP() << "this machine gives the test no disk of its own";
-    setenv("ZEPT_HOME", (disk->folder() / "home").c_str(), 1);
-    NSUserDefaults::resetStandardUserDefaults();
-  }
-  // A photo the reader took, in the album: stripes of many colours, a picture of some size.
-  UIGraphicsBeginImageContextWithOptions(CGSizeMake(640, 480), true, 1);
-  for (int x = 0; x < 640; x += 4) {
-    UIColor::colorWithRed(x / 640.0, (x * 7 % 640) / 640.0, 0.5, 1)->setFill();
-    UIRectFill(CGRectMake(x, 0, 4, 480));
-  }
-  ASSERT_TRUE(UIImageWriteToSavedPhotosAlbum(UIGraphicsGetImageFromCurrentImageContext()));
-  UIGraphicsEndImageContext();
-  bindAtContentServer(server, storeClientKey(), "3100000001");
-  launch();
-  ASSERT_TRUE(waitFor([&] { return startedUp(); }));
-  advance(3);
-  auto home = app->navigationController()->topViewController();
-  openScreen(home, OpenStatusComposer{.type = 0});
-  auto writer = frontWhenStill<UITabWriteViewCtrl>();
-  ASSERT_TRUE(writer);
   const std::string words = "展会现场随手拍";
-  if (!writer->bodyTextView()->isFirstResponder())
-    ASSERT_TRUE(ScreenDriver::tap(writer->bodyTextView()));
-  ASSERT_TRUE(ScreenDriver::typeText(words));
-  // The picture button opens the album; the photo tapped comes back to the composer.
-  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(writer->view(), "piclib")));
-  std::shared_ptr<UIImagePickerController> picker;
-  ASSERT_TRUE(advanceUntil([&] {
-    picker = std::dynamic_pointer_cast<UIImagePickerController>(writer->modalViewController());
-    return picker != nullptr;
-  }));
-  ASSERT_FALSE(picker->files().empty());
-  ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files()[0])));
-  ASSERT_TRUE(advanceUntil([&] { return !writer->modalViewController(); }));
-  ASSERT_TRUE(writer->postImage());
-
-  std::shared_ptr<void> refusal;
-  if (disk) {
-    disk->leaveFree(0);
-  } else {
-    refusal = testsupport::readOnlyHome();
-    if (!refusal) GTEST_SKIP() << "this machine cannot make a read-only home";
-  }
+  auto writer = composeOnARefusingHome(words);
+  if (disk && disk->ranElsewhere()) return;
+  if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
+  ASSERT_TRUE(writer);
   ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
   // Within the post's own time (it waits 60 seconds for the server at most).
   EXPECT_EQ(barsUntilTold(90), std::vector<std::string>{"ok:发布成功"});
@@ -116,7 +138,24 @@ TEST_P(PicturePostStorageTest, APicturePostGoesWholeAndSaysSo) {
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].status, 200);
   EXPECT_EQ(uploads[0].paramOr("content"), words);
-  if (disk) disk->freeAll();
+}
+
+TEST_P(PicturePostStorageTest, APicturePostThatCannotGoSaysSoAndKeepsItsTextAndPicture) {
+  const std::string words = "展会现场随手拍";
+  auto writer = composeOnARefusingHome(words);
+  if (disk && disk->ranElsewhere()) return;
+  if (!skipWhy.empty()) GTEST_SKIP() << skipWhy;
+  ASSERT_TRUE(writer);
+  server.stop();
+  ASSERT_TRUE(ScreenDriver::tap(writer->rightBtn()));
+  EXPECT_EQ(barsUntilTold(90), std::vector<std::string>{"message:发送失败"});
+  writer.reset();
+  // ✎ again: the words and the picture are there to send again.
+  ASSERT_TRUE(advanceUntil([&] { return !app->navigationController()->isMovingScreens(); }));
+  writer = openWriter();
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(writer->bodyTextView()->text(), words);
+  EXPECT_TRUE(writer->postImage());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, PicturePostStorageTest,
