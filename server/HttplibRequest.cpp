@@ -153,8 +153,14 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
             return false;
           }
         }
+        if (!form) {
+          rec.body.append(data,
+                          std::min(length, limits.keptOtherBody -
+                                               std::min(limits.keptOtherBody, rec.body.size())));
+          return true;
+        }
         // The body announced (within the bound) is kept in one block, not grown by doubling.
-        if (rec.body.empty() && form) rec.body.reserve(announcedBody(req, mostBytes));
+        if (rec.body.empty()) rec.body.reserve(announcedBody(req, mostBytes));
         rec.body.append(data, length);
         return true;
       });

@@ -35,6 +35,10 @@ struct BodyLimits {
   // write holds at most 16 KB of fields, 48 KB %-encoded.  A form over it is not read on, so
   // that many at once cost no more than the bound each.
   size_t mostFormBytes = 1 << 20;
+  // Of a body that is neither a form nor multipart, the first bytes kept (the rest is read and
+  // counted in `bodySize`): no route reads one, and the request logs keep no more, so that many
+  // bodies of tens of megabytes at once cost the server no more than these bytes each.
+  size_t keptOtherBody = 4096;
 };
 
 // With a reader the body is read through it (forms and multipart uploads); without, the body

@@ -260,7 +260,7 @@ PlatformReading::Json PlatformReading::commentList(const std::vector<Json>& comm
 
 size_t PlatformReading::skippedBy(const RecordedRequest& r) {
   const size_t count = size_t(countOf(r));
-  const size_t before = size_t(std::max<int64_t>(1, idOf(r.param("page"))) - 1);
+  const size_t before = size_t(pageOf(r.param("page")) - 1);
   return before > std::numeric_limits<size_t>::max() / count ? std::numeric_limits<size_t>::max()
                                                              : before * count;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -86,6 +87,16 @@ inline int64_t idOf(const std::optional<std::string>& text) {
   } catch (...) {
     return 0;
   }
+}
+
+// A page number (from 1): 1 when the text is none or no number, the largest when it is a number
+// too large to read (a page past every list, never the first).
+inline int64_t pageOf(const std::optional<std::string>& text) {
+  if (text && !text->empty() &&
+      std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+      idOf(text) == 0 && text->find_first_not_of('0') != std::string::npos)
+    return std::numeric_limits<int64_t>::max();
+  return std::max<int64_t>(1, idOf(text));
 }
 
 inline int countOf(const RecordedRequest& r) {

@@ -188,10 +188,11 @@ int main(int argc, char** argv) {
     for (const std::string& path : limited)
       server.script(path, zept::server::EndpointScript::overLimit());
     int bound = server.start(port);
-    std::printf("port %d\n", bound);
-    std::printf("serving %s from %s\n", server.baseURL().c_str(), options.dataDir.c_str());
 
+    // The ready lines are said once every port listens: a server that cannot start its platform
+    // ends having said none of them.
     std::unique_ptr<zept::server::PlatformServer> platform;
+    std::vector<std::string> platformLines;
     if (platformHome) {
       if (platformHosts.empty()) platformHosts = {"api.ziza.example", "m.ziza.example"};
       auto authority = zept::server::LocalAuthority::open(*platformHome, platformHosts);
@@ -210,12 +211,16 @@ int main(int argc, char** argv) {
       server.checkBindingsWith([p = platform.get()](int64_t user, const std::string& token) {
         return p->tokenBelongsTo(user, token);
       });
-      std::printf("platform port %d\n", platform->start(platformPort));
-      std::printf("platform site port %d\n", platform->startSite(platformSitePort));
-      std::printf("platform authority %s\n", authority.certificateFile().c_str());
+      platformLines.push_back("platform port " + std::to_string(platform->start(platformPort)));
+      platformLines.push_back("platform site port " +
+                              std::to_string(platform->startSite(platformSitePort)));
+      platformLines.push_back("platform authority " + authority.certificateFile().string());
       auto [login, password] = demoAccount(platformOptions.dataFile);
-      std::printf("platform account %s %s\n", login.c_str(), password.c_str());
+      platformLines.push_back("platform account " + login + " " + password);
     }
+    std::printf("port %d\n", bound);
+    std::printf("serving %s from %s\n", server.baseURL().c_str(), options.dataDir.c_str());
+    for (const std::string& line : platformLines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     int sig = 0;
     for (;;) {

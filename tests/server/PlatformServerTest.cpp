@@ -180,7 +180,10 @@ TEST_F(PlatformServerTest, ItsOwnCommentsArePagedByEveryParameterAndGoWithTheirS
   for (const Case& c :
        {Case{"count=20", {3700000000000003, 3700000000000002}},
         Case{"count=1&page=1", {3700000000000003}}, Case{"count=1&page=2", {3700000000000002}},
-        Case{"count=1&page=3", {}}, Case{"count=5&page=99999999999999", {}}}) {
+        Case{"count=1&page=3", {}}, Case{"count=5&page=99999999999999", {}},
+        // Too large to read as a number: past every page, not the first.
+        Case{"count=5&page=99999999999999999999", {}}, Case{"count=1&page=000", {3700000000000003}},
+        Case{"count=1&page=x", {3700000000000003}}}) {
     SCOPED_TRACE(c.query);
     Json page = get("/2/comments/to_me.json?" + std::string(c.query) + "&" + t);
     EXPECT_EQ(idsOf(page), c.ids);

@@ -342,6 +342,33 @@ TEST(RequestBoundsTest, ThirtyTwoFormsOfAMegabyteAtOnceCostAboutTheirBytes) {
   EXPECT_LT(after.now - before.now, 2 * 32 * 1024);
 }
 
+// A body that is neither a form nor multipart was kept whole up to the content server's 20 MB
+// body bound, grown by doubling (32 of 19 MB at once: 966 MB at the peak, 227 MB kept after).  No
+// route reads one: it is read to its end and only its first bytes kept, so that many at once
+// cost the server about nothing.  (The platform's ports take no body over 1 MB.)
+TEST(RequestBoundsTest, ThirtyTwoBodiesOfEightMegabytesThatAreNoFormCostAboutNothing) {
+  ServerRun run("zept-bounds-other-body");
+  ASSERT_TRUE(run.started());
+  const Door content = run.doors("/Operates/StatusesUpdate.aspx?std=2.0", "", "")[0];
+  ResidentMemory before = run.memory();
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<PiecewiseResult>> sent;
+  for (int i = 0; i < 32; ++i)
+    sent.push_back(std::async(std::launch::async, [&, i] {
+      FormBody body = formBody(content.target, 8 << 20, "x");
+      const std::string form = "application/x-www-form-urlencoded";
+      body.start.replace(body.start.find(form), form.size(),
+                         i % 2 ? "application/json" : "text/plain");
+      return sendForm(content, body);
+    }));
+  for (auto& s : sent) EXPECT_EQ(200, s.get().status);
+  ResidentMemory after = run.memory();
+  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
+              after.now, after.peak);
+  EXPECT_LT(after.peak - std::max(before.peak, before.now), 32 * 1024);
+  EXPECT_LT(after.now - before.now, 24 * 1024);
+}
+
 // The request log keeps the last ten thousand requests, and kept every one of a request's four
 // thousand one-byte query parameters (an 8 KB address, within the bound), each with its strings'
 // room: 256 KB a request.  Three hundred such requests to each port leave the servers' memory

@@ -564,6 +564,10 @@ TEST(ServerProcessTest, ASecondServerOnAPortInUseRefusesToStartAndTheFirstAnswer
     EXPECT_NE(outcome.said.find("cannot listen on 127.0.0.1:" + said[taken] + ": in use"),
               std::string::npos)
         << outcome.said;
+    // No ready line: a script waiting for "port N" never takes it for started.
+    EXPECT_FALSE(outcome.said.starts_with("port ") ||
+                 outcome.said.find("\nport ") != std::string::npos)
+        << outcome.said;
   }
   // Every connection to the first's ports is the first's: its clients, its certificate.
   httplib::Client content("127.0.0.1", std::stoi(said["port"]));
