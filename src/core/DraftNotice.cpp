@@ -59,6 +59,7 @@ bool DraftNotice::keepNow(NSErrorPtr* refused) {
 }
 
 void DraftNotice::changed() {
+  owner_.typed();
   cancelPause();
   pause_ =
       NSTimer::timerWithTimeInterval(kTypingPause, false, [this](const std::shared_ptr<NSTimer>&) {
@@ -66,6 +67,17 @@ void DraftNotice::changed() {
         if (open_ && open_()) keepQuietly(false);
       });
   NSRunLoop::mainRunLoop()->addTimer(pause_, NSRunLoopCommonModes);
+}
+
+void DraftNotice::showsDraftOf(std::function<std::string()> slot, std::function<void()> show) {
+  owner_.open(
+      std::move(slot),
+      [this] {
+        if (!open_ || !open_()) return;
+        cancelPause();
+        keepQuietly(false);
+      },
+      std::move(show));
 }
 
 void DraftNotice::cancelPause() {

@@ -22,6 +22,10 @@
 //
 // Told holds while the refusals last: once the storage took everything that waited (a keep of
 // the composer's own, or the retries), the next refusal is told, and holds a leaving back, again.
+// Whose the draft is: a composer that names the draft it shows (showsDraftOf) keeps it before
+// every switch of owner and shows the new owner's after it (AccountDrafts::OpenComposer); a send
+// asked for before a switch goes on only when sendMayGoOn.
+//
 // One DraftNotice per visit to a composer.  Main thread.
 #pragma once
 
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "Foundation/NSError.h"
+#include "core/AccountDrafts.h"
 
 class NSObject;
 class NSTimer;
@@ -66,6 +71,10 @@ class DraftNotice {
   void keep();
   // True when the send went out.
   bool keepAndSend(const std::function<bool()>& send);
+  // After keepWith: `slot` names the draft shown (AccountDrafts), `show` shows the current
+  // owner's draft of it in place of what is shown.
+  void showsDraftOf(std::function<std::string()> slot, std::function<void()> show);
+  bool sendMayGoOn() const { return owner_.sendMayGoOn(); }
 
  private:
   // The keep as the reader asks for it; true when kept.
@@ -82,4 +91,5 @@ class DraftNotice {
   // The run of refusals (PendingWrites::refusalRun) the reader was told of.
   std::optional<unsigned long> toldOf_;
   std::vector<std::shared_ptr<NSObject>> leaving_;
+  AccountDrafts::OpenComposer owner_;
 };

@@ -50,8 +50,8 @@ inline constexpr std::string_view kWriteTextTimeKey = "write_text_time";
 // save of another text.  A save while typing or leaving is no send: a draft without it was
 // never sent, and goes at a launch only for a post made after it was saved.
 inline constexpr std::string_view kWriteTextSentTimeKey = "write_text_sent_time";
-// Whose drafts the composers hold: the platform user id of the account whose binding brought
-// them back last; "" for a reader with no account (AccountDrafts).
+// Whose drafts the composers hold: the platform user id of the account the last switch of owner
+// made theirs; "" for a reader with no account (AccountDrafts).
 inline constexpr std::string_view kDraftsAccountKey = "drafts_account";
 // The friend picked last.
 inline constexpr std::string_view kRecentFriendKey = "ZUIJING_USER_FRIEND_ZIZA";
@@ -146,8 +146,10 @@ inline constexpr std::string_view kEmailKey = "email_key";
 
 // ---- named stores
 
-// The drafts of accounts that logged out, by platform user id: for each, the values it had under
-// the draft keys of the user defaults ("defaults"), of "config" and of "cache_config".
+// The drafts of every owner but the current one, by platform user id ("no_account" for the reader
+// with no account): for each, the values it had under the draft keys of the user defaults
+// ("defaults"), of "cache_config" and of "comment_drafts", an earlier version's "config", and the
+// drafts kept aside where two of one composer met ("kept_aside") (AccountDrafts).
 inline constexpr std::string_view kAccountDraftsStoreName = "account_drafts";
 // The comment and repost composer's drafts, by post id ("%lld"): for each, its "msg_text_key"
 // and "msg_select_all_key" (CommentDrafts).

@@ -508,10 +508,11 @@ void ClientRequest::bindCallBack(const Value& reply) {
     return;
   }
   postQueue_->showFinishStatusBar("绑定成功!");
-  // The account's favourites are the server's: a log-out forgot them on the phone.  Its drafts,
-  // put away at the log-out, come back.
+  // The account's favourites are the server's: a log-out forgot them on the phone.  The drafts
+  // become its own: whoever's the composers held go away under their owner, and its own, put away
+  // at its log-out, come back.
   NSWeiBoNet::getNetEngine()->learnFavourites();
-  if (auto account = ClientPlatformAccount::current()) AccountDrafts::bringBack(account->userID());
+  if (auto account = ClientPlatformAccount::current()) AccountDrafts::switchTo(account->userID());
   defaults()->setObject(Value(""), kAttendUserIdKey);
   defaults()->synchronize();
   // The follow the binding asked for goes first: a screen the binding opens next (向TA提问)

@@ -93,9 +93,9 @@ void WBEngine::readAuthorizeDataFromKeychain() {
 }
 
 void WBEngine::deleteAuthorizeDataInKeychain() {
-  // Every road that ends the account on the phone comes here: its drafts go with it, kept for its
-  // next binding, before its id is forgotten.
-  if (userID_) AccountDrafts::putAway(*userID_);
+  // Every road that ends the account on the phone comes here: the drafts become the reader with
+  // no account's, the account's kept for its next binding, before its id is forgotten.
+  if (userID_) AccountDrafts::switchTo("");
   userID_.reset();
   accessToken_.reset();
   user_.reset();

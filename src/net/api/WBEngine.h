@@ -80,8 +80,9 @@ class WBEngine : public NSObject, public ClientPlatformAccount, public WBAuthori
 
   void saveAuthorizeDataToKeychain();
   void readAuthorizeDataFromKeychain();
-  // Clears the account and deletes its keychain items and the profile file; the account's drafts
-  // are put away under it first (AccountDrafts), whatever ended it.
+  // Clears the account and deletes its keychain items and the profile file; the drafts become the
+  // reader with no account's first (AccountDrafts::switchTo), the account's put away under it,
+  // whatever ended it.
   void deleteAuthorizeDataInKeychain();
   // Loads the profile of the bound account from its file.
   void setUserInfo();

@@ -217,6 +217,18 @@ void UISeminiarWriteViewCtrl::viewDidLoad() {
         auto composer = self.lock();
         return composer && composer->parentViewController();
       });
+  draftNotice_.showsDraftOf([this] { return AccountDrafts::seminarSlot(draftKey()); },
+                            [self] {
+                              if (auto composer = self.lock()) composer->showOwnersDraft();
+                            });
+}
+
+void UISeminiarWriteViewCtrl::showOwnersDraft() {
+  restoring_ = true;
+  bodyTextView()->setText(openedWith_.value_or(defaultString_));
+  restoring_ = false;
+  checkText();
+  setLastStr();
 }
 
 std::string UISeminiarWriteViewCtrl::draftKey() const {
@@ -232,6 +244,8 @@ std::string UISeminiarWriteViewCtrl::sharedQuestionKey() const {
 }
 
 void UISeminiarWriteViewCtrl::setLastStr() {
+  // (what the opener put there comes back where an owner has no draft)
+  if (!openedWith_) openedWith_ = bodyTextView()->text();
   std::string text = SeminarDrafts::text(draftKey());
   const bool shared = text.empty() && sendType_ == 1 && draftKey() != sharedQuestionKey();
   if (shared) {

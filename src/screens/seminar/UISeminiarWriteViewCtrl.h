@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UIKit/UIAlertView.h"
@@ -69,6 +70,8 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
 
   bool isInAttendList() const;
   void setLastStr();
+  // The current owner's draft in place of what is shown (a switch of owner).
+  void showOwnersDraft();
   void checkText();
   void sendAction(const Value& button);
   void clearAction(const Value& button);
@@ -122,4 +125,6 @@ class UISeminiarWriteViewCtrl : public UINavibarBaseViewCtrl,
   std::string defaultString_;
   bool restoring_ = false;
   DraftNotice draftNotice_;
+  // The text the opener put in, before a draft replaced it.
+  std::optional<std::string> openedWith_;
 };

@@ -58,6 +58,16 @@ std::shared_ptr<UIWriteView> UIWriteView::initWithFrame(CGRect frame) {
         auto composer = weak.lock();
         return composer && composer->window();
       });
+  view->draftNotice_.showsDraftOf(
+      [weak] {
+        auto composer = weak.lock();
+        return composer ? AccountDrafts::seminarSlot(std::string(kSeminarDraftKeyPrefix) +
+                                                     std::to_string(composer->eventId()))
+                        : std::string();
+      },
+      [weak] {
+        if (auto composer = weak.lock()) composer->showOwnersDraft();
+      });
   return view;
 }
 
@@ -254,6 +264,13 @@ void UIWriteView::setLastStr(const Value&) {
   checkText();
 }
 
+void UIWriteView::showOwnersDraft() {
+  inputString_.clear();
+  showText(userString_ ? fixedPart() + " " : fixedPart());
+  checkText();
+  setLastStr();
+}
+
 bool UIWriteView::saveStatus(int64_t eventId, NSErrorPtr* refused) {
   std::string text = bodyTextView_->text();
   size_t fixed = utf16Length(fixedPart());
@@ -300,7 +317,8 @@ void UIWriteView::updateEditView(const Value& notification) {
 
 void UIWriteView::bindAccountOk(const Value& notification) {
   auto msg = NSMsgSend::fromNotification(notification);
-  if (msg && msg->type == kBindSend) sendText();
+  // A text typed under another account than the one that bound is not that account's to send.
+  if (msg && msg->type == kBindSend && draftNotice_.sendMayGoOn()) sendText();
 }
 
 void UIWriteView::hideKeyboard() {

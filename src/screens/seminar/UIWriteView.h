@@ -55,6 +55,8 @@ class UIWriteView : public UIRecordBaseView, public UITextViewDelegate, public U
   void setHostList(std::vector<NSSHostPtr> hosts);
   void selectAction(const Value& button);
   void setLastStr(const Value& ignored = Value());
+  // The current owner's draft in place of what is shown (a switch of owner).
+  void showOwnersDraft();
   // Keeps the text after the prefix as the seminar's draft; false, and why, when the storage
   // would not take it (it waits in memory).
   bool saveStatus(int64_t eventId, NSErrorPtr* refused = nullptr);

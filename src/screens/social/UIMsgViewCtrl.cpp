@@ -223,6 +223,10 @@ void UIMsgViewCtrl::viewDidLoad() {
         auto composer = weak.lock();
         return composer && composer->parentViewController();
       });
+  draftNotice_.showsDraftOf([this] { return AccountDrafts::commentSlot(weiboId_); },
+                            [weak] {
+                              if (auto composer = weak.lock()) composer->showOwnersDraft();
+                            });
   UIViewController::setTitle(title ? title->text() : title_);
   view()->addSubview(emojiView_);
   view()->sendSubviewToBack(emojiView_);
@@ -504,6 +508,16 @@ bool UIMsgViewCtrl::keepDraft(bool sending, NSErrorPtr* refused) {
   // A blank text with the switch off leaves nothing to keep, and this post's draft goes (one the
   // storage will not forget yet waits in memory, which the composer reads).
   return CommentDrafts::keep(weiboId_, {textV_->text(), bCommentAndRepost_ ? "1" : "0"}, refused);
+}
+
+void UIMsgViewCtrl::showOwnersDraft() {
+  textV()->setText("");
+  rang_ = NSMakeRange(0, 0);
+  edited_ = false;
+  bCommentAndRepost_ = false;
+  showSametime();
+  loadLocalData();
+  checkText();
 }
 
 void UIMsgViewCtrl::loadLocalData() {

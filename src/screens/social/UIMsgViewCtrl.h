@@ -102,6 +102,8 @@ class UIMsgViewCtrl : public UIViewCtrl,
   void cancel(const Value& sender);
   void swipeAction(const Value& sender);
   void loadLocalData();
+  // The current owner's draft of the post in place of what is shown (a switch of owner).
+  void showOwnersDraft();
   void keyboardWillShow(const Value& notification);
 
   void textViewDidBeginEditing(const std::shared_ptr<UITextView>&) override;

@@ -327,6 +327,20 @@ void UITabWriteViewCtrl::viewDidLoad() {
         auto composer = weak.lock();
         return composer && composer->parentViewController();
       });
+  if (type_ < kPrefilled || feedback())
+    draftNotice_.showsDraftOf(
+        [this] {
+          return type_ < kPrefilled ? AccountDrafts::postSlot() : AccountDrafts::feedbackSlot();
+        },
+        [weak] {
+          if (auto composer = weak.lock()) composer->showOwnersDraft();
+        });
+}
+
+void UITabWriteViewCtrl::showOwnersDraft() {
+  bodyTextView_->setText("");
+  attach(nullptr);
+  restoreStatus();
 }
 
 void UITabWriteViewCtrl::viewWillAppear(bool animated) {

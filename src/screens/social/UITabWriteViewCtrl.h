@@ -109,6 +109,8 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   // take it (it waits in memory then).
   bool saveStatus(bool sending = false, NSErrorPtr* refused = nullptr);
   void restoreStatus();
+  // The current owner's draft in place of what is shown (a switch of owner).
+  void showOwnersDraft();
 
   void loadView() override;
   void viewDidLoad() override;

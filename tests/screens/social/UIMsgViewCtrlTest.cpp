@@ -383,10 +383,10 @@ TEST_F(UIMsgViewCtrlBackTest, ADraftKeptForOnePostIsNeverReplacedByAnothers) {
   EXPECT_EQ(draftOnDisk(kCommented), Value("第一条的评论"));
 }
 
-// The drafts are the account's, each post's: put away when it logs out, back when it is bound
-// again; a draft of the same post there when it comes back stays, and the account's own of that
-// post waits under it.
-TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
+// The drafts are their owner's, each post's: put away as the owner changes, back when it is the
+// owner again.  A binding after the reader with no account takes the reader's draft of a post
+// where it has none of its own; where it has one, the reader's waits for the reader.
+TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheOwnerThatTypedIt) {
   constexpr int64_t kOther = 10088;
   const std::string reader = std::to_string(kReader), editor = "3100000002";
   auto shownFor = [&](int64_t post) {
@@ -401,33 +401,37 @@ TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheAccountThatTypedIt) {
     type(comment, words);
     back();
   };
-  // (the reader's binding brings the reader's drafts, none yet, to the composers)
-  AccountDrafts::bringBack(reader);
+  AccountDrafts::switchTo(reader);
   typeOn(kCommented, "等我回来");
   typeOn(kOther, "第二条也等");
-  AccountDrafts::putAway(reader);
+  AccountDrafts::switchTo("");
   EXPECT_EQ(shownFor(kCommented), "");
   EXPECT_EQ(shownFor(kOther), "");
   EXPECT_TRUE(draftOnDisk(kCommented).isNil());
 
-  AccountDrafts::bringBack(editor);
+  AccountDrafts::switchTo(editor);
   typeOn(kOther, "编辑部的话");
-  AccountDrafts::putAway(editor);
+  AccountDrafts::switchTo("");
   EXPECT_EQ(shownFor(kOther), "");
-  AccountDrafts::bringBack(reader);
+  AccountDrafts::switchTo(reader);
   EXPECT_EQ(shownFor(kCommented), "等我回来");
   EXPECT_EQ(shownFor(kOther), "第二条也等");
-  AccountDrafts::putAway(reader);
-  AccountDrafts::bringBack(editor);
+  AccountDrafts::switchTo(editor);
   EXPECT_EQ(shownFor(kCommented), "");
   EXPECT_EQ(shownFor(kOther), "编辑部的话");
 
-  // A binding that finds a draft of a post there leaves it, and its own of that post waits.
-  AccountDrafts::putAway(editor);
+  // With no account: a draft on each post.  The reader binds: its own of one post comes back,
+  // the one it has none of is taken; the other waits for the reader with no account.
+  AccountDrafts::switchTo("");
   typeOn(kOther, "无帐号时写的");
-  AccountDrafts::bringBack(reader);
+  typeOn(10089, "无帐号的另一条");
+  AccountDrafts::switchTo(reader);
   EXPECT_EQ(shownFor(kCommented), "等我回来");
+  EXPECT_EQ(shownFor(kOther), "第二条也等");
+  EXPECT_EQ(shownFor(10089), "无帐号的另一条");
+  AccountDrafts::switchTo("");
   EXPECT_EQ(shownFor(kOther), "无帐号时写的");
+  EXPECT_EQ(shownFor(10089), "");
 }
 
 // On a full disk the first 返回 stays, saying why, with the words; the second leaves, and the
