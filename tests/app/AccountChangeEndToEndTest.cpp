@@ -26,6 +26,7 @@
 #include "core/StoredKeys.h"
 #include "core/UIFilePath.h"
 #include "model/Status.h"
+#include "net/api/KeychainUtils.h"
 #include "net/api/NSWeiBoNet.h"
 #include "net/api/ServerResult.h"
 #include "net/api/WBEngine.h"
@@ -108,6 +109,69 @@ class AccountChangeTest : public BoundReaderTest {
       return write != nullptr;
     });
     return write;
+  }
+
+  // 帐号管理 with no account bound: an account signs in from its row and is bound; back home.
+  void bindFromTheAccountScreen(const std::string& email, const std::string& password,
+                                const std::string& name) {
+    goHome();
+    ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
+    ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
+    ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
+    ASSERT_TRUE(settleUntil([&] {
+      return front()->className() == "UIAccountViewController" && shows("绑定紫扎微博帐号");
+    })) << shown();
+    ASSERT_NO_FATAL_FAILURE(bindFromTheAccountRow(email, password, name));
+  }
+  void logOutAndGoHome() {
+    ASSERT_NO_FATAL_FAILURE(logOut());
+    // (the log-out's message takes the taps while it shows)
+    settle(3);
+    goHome();
+  }
+  void bindTheReaderAgain() {
+    bindFromTheAccountScreen("reader@zept.example", "reader-pass", "阅读者小周");
+  }
+  void bindTheEditorNow() {
+    bindFromTheAccountScreen("editor@zept.example", "editor-pass", "行业编辑部");
+  }
+  std::shared_ptr<UITabWriteViewCtrl> openPost() {
+    openScreen(front(), OpenStatusComposer{.type = UITabWriteViewCtrl::kNewStatus});
+    return frontAs<UITabWriteViewCtrl>();
+  }
+  void typeInto(const std::shared_ptr<UIZMTextView>& text, const std::string& words) {
+    ASSERT_TRUE(text) << shown();
+    ASSERT_TRUE(ScreenDriver::tap(text));
+    text->setSelectedRange(NSMakeRange(text->textLength(), 0));
+    ASSERT_TRUE(ScreenDriver::typeText(words));
+  }
+  // 返回 from a composer; back home.
+  void leaveComposer(std::shared_ptr<UITabWriteViewCtrl> composer) {
+    // (a message the composer shows takes the taps while it is up)
+    for (int tries = 0; tries < 3 && front() == composer; ++tries) {
+      ASSERT_TRUE(ScreenDriver::tapText("返回")) << shown();
+      settleUntil([&] { return front() != composer; }, 40);
+    }
+    ASSERT_NE(front(), composer) << shown();
+    composer.reset();
+    goHome();
+  }
+  // What the post composer and the feedback composer open with (the text, and whether a
+  // picture), each left again.
+  struct Shown {
+    std::string post, feedback;
+  };
+  Shown composersShow() {
+    Shown seen;
+    if (auto post = openPost()) {
+      seen.post = post->bodyTextView()->text();
+      leaveComposer(post);
+    }
+    if (auto feedback = openFeedback()) {
+      seen.feedback = feedback->bodyTextView()->text();
+      leaveComposer(feedback);
+    }
+    return seen;
   }
 
   // The like count the row shows (the label on its like picture); "" without one.
@@ -716,6 +780,152 @@ TEST_F(AccountChangeTest, ABindingAfterAnEndedTokenRepeatsNoActionOfAnEarlierBin
   EXPECT_TRUE(server.requests("/Operates/FavoritesDestroy.aspx").empty());
   EXPECT_EQ(server.requests("/Operates/FavoritesCreate.aspx").size(), 1u);
   EXPECT_TRUE(actionButton(detail, "conFavS")) << shown();
+}
+
+// The token ends while the seminar's 我要提问 tab shows the reader's question; its 发送 meets
+// the ended token, and the prompt's 绑定 signs the editor in.  The tab shows none of the
+// reader's question to the editor, and nothing of it goes out as the editor's; the reader's
+// account bound again finds its question in the tab.
+TEST_F(AccountChangeTest, AQuestionTypedAsOneAccountNeverShowsToTheAccountBoundFromThePrompt) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  const std::string words = "会后有回放吗";
+  auto question = openQuestionComposer();
+  ASSERT_TRUE(question) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(question->bodyTextView(), words));
+
+  EXPECT_EQ(platform->server->expireAllTokens(), 1);
+  ASSERT_TRUE(ScreenDriver::tapText("发送")) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shows("微博授权已失效，请重新绑定"); }, 60)) << shown();
+  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  // The prompt is over the tab: its words went with the reader's account.
+  EXPECT_EQ(question->bodyTextView()->text().find(words), std::string::npos)
+      << question->bodyTextView()->text();
+
+  const size_t binds = server.requests("/Accounts/Bind.aspx").size();
+  ASSERT_TRUE(ScreenDriver::tapText("绑定")) << shown();
+  ASSERT_TRUE(settleUntil([&] { return PlatformBeside::dialog() != nullptr; }, 40)) << shown();
+  ASSERT_TRUE(PlatformBeside::pageShown(settle));
+  auto user = std::dynamic_pointer_cast<UITextField>(
+      PlatformBeside::dialog()->webView()->controlView("userId"));
+  ASSERT_TRUE(user);
+  user->setText("");
+  PlatformBeside::signIn("editor@zept.example", "editor-pass");
+  ASSERT_TRUE(settleUntil([&] {
+    return NSWeiBoNet::isLoginedNoPrompt() &&
+           server.requests("/Accounts/Bind.aspx").size() == binds + 1;
+  })) << shown();
+  settle(2);
+  EXPECT_EQ(question->bodyTextView()->text().find(words), std::string::npos)
+      << question->bodyTextView()->text();
+  EXPECT_FALSE(shows(words)) << shown();
+  // The editor's 发送 sends nothing of it.
+  const size_t posts = server.requests("/Dialog/DialogPost.aspx").size();
+  if (ScreenDriver::tapText("发送")) settle(3);
+  const auto sent = server.requests("/Dialog/DialogPost.aspx");
+  for (size_t i = posts; i < sent.size(); ++i)
+    for (const auto& [name, value] : sent[i].formParams)
+      EXPECT_EQ(value.find(words), std::string::npos) << name;
+  question.reset();
+  goHome();
+
+  ASSERT_NO_FATAL_FAILURE(logOut("行业编辑部"));
+  ASSERT_NO_FATAL_FAILURE(bindTheReaderAgain());
+  question = openQuestionComposer();
+  ASSERT_TRUE(question) << shown();
+  EXPECT_NE(question->bodyTextView()->text().find(words), std::string::npos)
+      << question->bodyTextView()->text();
+}
+
+// ✎ with the reader's words open; its @ picker meets the token the platform ended, and the
+// reader declines to bind again and leaves the picker and the composer.  The editor bound next
+// finds none of the reader's words in ✎; the reader's account bound again finds them.
+TEST_F(AccountChangeTest, ComposerWordsLeftAfterAnEndedTokenGoWithTheirAccount) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  const std::string words = "展会第一天的见闻";
+  auto post = openPost();
+  ASSERT_TRUE(post) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(post->bodyTextView(), words));
+
+  EXPECT_EQ(platform->server->expireAllTokens(), 1);
+  ASSERT_TRUE(ScreenDriver::tap(buttonShowing(app->window(), "btn_insert_at"))) << shown();
+  ASSERT_TRUE(settleUntil([&] { return shows("微博授权已失效，请重新绑定"); }, 60)) << shown();
+  ASSERT_TRUE(ScreenDriver::tapText("取消"));
+  settle(1);
+  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+  // Back from the picker to the composer, and out of it.
+  while (front() != post && ScreenDriver::tapText("返回")) settle(1);
+  ASSERT_EQ(front(), post) << shown();
+  EXPECT_EQ(post->bodyTextView()->text().find(words), std::string::npos)
+      << post->bodyTextView()->text();
+  ASSERT_NO_FATAL_FAILURE(leaveComposer(post));
+
+  ASSERT_NO_FATAL_FAILURE(bindTheEditorNow());
+  EXPECT_EQ(composersShow().post, "");
+  ASSERT_NO_FATAL_FAILURE(logOut("行业编辑部"));
+  ASSERT_NO_FATAL_FAILURE(bindTheReaderAgain());
+  EXPECT_EQ(composersShow().post, words);
+}
+
+// An account's drafts meet the drafts of the reader with no account at its binding: the
+// account's own come back, the reader's wait for the reader, and the account's next log-out
+// loses none of its own.
+TEST_F(AccountChangeTest, AnAccountsDraftsOutliveABindingThatFoundTheReadersDrafts) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  auto feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(feedback->bodyTextView(), "帐号的意见"));
+  ASSERT_NO_FATAL_FAILURE(leaveComposer(feedback));
+  ASSERT_NO_FATAL_FAILURE(logOutAndGoHome());
+
+  // With no account: a feedback and a post.
+  feedback = openFeedback();
+  ASSERT_TRUE(feedback) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(feedback->bodyTextView(), "无帐号的意见"));
+  ASSERT_NO_FATAL_FAILURE(leaveComposer(feedback));
+  auto post = openPost();
+  ASSERT_TRUE(post) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(post->bodyTextView(), "无帐号的稿子"));
+  ASSERT_NO_FATAL_FAILURE(leaveComposer(post));
+
+  // The account binds: its own feedback; the post, which it had none of, taken from the reader.
+  ASSERT_NO_FATAL_FAILURE(bindTheReaderAgain());
+  Shown seen = composersShow();
+  EXPECT_EQ(seen.feedback, "帐号的意见");
+  EXPECT_EQ(seen.post, "无帐号的稿子");
+  ASSERT_NO_FATAL_FAILURE(logOutAndGoHome());
+  seen = composersShow();
+  EXPECT_EQ(seen.feedback, "无帐号的意见");
+  EXPECT_EQ(seen.post, "");
+  ASSERT_NO_FATAL_FAILURE(bindTheReaderAgain());
+  seen = composersShow();
+  EXPECT_EQ(seen.feedback, "帐号的意见");
+  EXPECT_EQ(seen.post, "无帐号的稿子");
+}
+
+// The keychain lost the account's token but kept its id; with nothing logging it out, the
+// editor signs in and is bound over it.  The editor finds none of the reader's drafts; the
+// reader's account bound again finds them.
+TEST_F(AccountChangeTest, ABindingOverAnAccountWhoseTokenWasLostTakesNoneOfItsDrafts) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  auto post = openPost();
+  ASSERT_TRUE(post) << shown();
+  ASSERT_NO_FATAL_FAILURE(typeInto(post->bodyTextView(), "读者的稿子"));
+  ASSERT_NO_FATAL_FAILURE(leaveComposer(post));
+  ASSERT_NO_FATAL_FAILURE(relaunch([] {
+    KeychainUtils::deleteItemForUsername(
+        "WeiBoAccessToken", "WB_" + std::string(WBEngine::kAppKey) + "_WeiBoServiceName");
+  }));
+  ASSERT_FALSE(NSWeiBoNet::isLoginedNoPrompt());
+
+  ASSERT_NO_FATAL_FAILURE(bindTheEditorNow());
+  EXPECT_EQ(composersShow().post, "");
+  ASSERT_NO_FATAL_FAILURE(logOut("行业编辑部"));
+  ASSERT_NO_FATAL_FAILURE(bindTheReaderAgain());
+  EXPECT_EQ(composersShow().post, "读者的稿子");
 }
 
 }  // namespace
