@@ -73,7 +73,9 @@ void DraftNotice::showsDraftOf(std::function<std::string()> slot, std::function<
   owner_.open(
       std::move(slot),
       [this] {
-        if (!open_ || !open_()) return;
+        // Only what was changed since the last keep: the stores hold the rest already (and a
+        // draft taken for sent meanwhile is not written back).
+        if (!pause_ || !open_ || !open_()) return;
         cancelPause();
         keepQuietly(false);
       },

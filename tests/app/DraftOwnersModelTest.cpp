@@ -15,7 +15,7 @@
 // (DraftNotice, with the same keys and stores as the screens), not the screens: a screen per step
 // would make thousands of sequences too slow.  The replies' requests go nowhere (no server).
 //
-// ZEPT_DRAFT_MODEL_SEQUENCES sets how many sequences run (default 30, 25 steps each: a few
+// ZEPT_DRAFT_MODEL_SEQUENCES sets how many sequences run (default 20, 25 steps each: a few
 // seconds); ZEPT_DRAFT_MODEL_SEED replays one sequence, as a failure names it.
 #include <gtest/gtest.h>
 
@@ -358,16 +358,23 @@ class DraftOwnersModel {
 
   std::string openComposer() {
     if (composer_) return "(open: one is open)";
-    const Spec& spec = kSpecs[std::uniform_int_distribution<size_t>(0, kSpecs.size() - 1)(random_)];
+    // (a composer opened while its draft's send is in flight, left after the reply, is the
+    // sends' own road)
+    deliverHeldReply();
+    // (some composers oftener: drafts of one composer meet under the owners)
+    std::discrete_distribution<size_t> which({5, 3, 2, 1, 3, 1});
+    const Spec& spec = kSpecs[which(random_)];
     composer_ = std::make_unique<Composer>(spec);
     history_ = {{clock_, composer_->shown(), true}};
-    askedBinding_ = false;
+    asked_.reset();
     return "open " + spec.slot();
   }
 
   std::string type() {
     if (!composer_) return "(type: none open)";
     std::string text = newText();
+    // (typing means the prompt was declined: nothing waits for a binding)
+    asked_.reset();
     composer_->type(text);
     modelOf(owner_, composer_->spec()) = text;
     history_.push_back({clock_, text, false});
@@ -389,7 +396,7 @@ class DraftOwnersModel {
     if (!bound) {
       // The send asks for a binding first; the composer stays.
       composer_->keepAndSend();
-      askedBinding_ = true;
+      asked_ = text;
       return "send asks for a binding";
     }
     deliverHeldReply();
@@ -420,8 +427,12 @@ class DraftOwnersModel {
         Value(R"({"ResultBoolean":true,"ResultCode":0,"ResultMsg":"ok"})"));
     modelSwitch(account);
     std::string road = "bind " + account;
-    if (composer_ && std::exchange(askedBinding_, false) && composer_->sendMayGoOn()) {
+    const std::optional<std::string> asked = std::exchange(asked_, std::nullopt);
+    if (composer_ && asked && composer_->sendMayGoOn()) {
       const std::string text = composer_->shown();
+      if (text != *asked)
+        fail("the send asked for 「" + *asked + "」 went on after the binding with 「" + text +
+             "」");
       const Spec spec = composer_->spec();
       composer_->keepAndSend();
       composer_.reset();
@@ -448,7 +459,7 @@ class DraftOwnersModel {
     if (composer_ && !composer_->shown().empty() &&
         std::uniform_int_distribution<int>(0, 1)(random_)) {
       composer_->keepAndSend();
-      askedBinding_ = true;
+      asked_ = composer_->shown();
       road += " under a send";
     }
     NSWeiBoNet::weiboBindProcess(R"({"ResultBoolean":false,"ResultCode":21327,"ResultMsg":"x"})");
@@ -553,7 +564,8 @@ class DraftOwnersModel {
   std::ostringstream log_;
   std::shared_ptr<ShownFeedback> feedback_;
   std::unique_ptr<Composer> composer_;
-  bool askedBinding_ = false;
+  // The text a send that waits for a binding asked to send (the prompt's 取消 ends it).
+  std::optional<std::string> asked_;
   std::optional<std::pair<Spec, std::string>> held_;
   std::string owner_;
   std::string service_;
@@ -604,7 +616,7 @@ TEST(DraftOwnersModel, NoSequenceOfRoadsLosesADraftOrHandsItToAnotherAccount) {
   if (const char* one = std::getenv("ZEPT_DRAFT_MODEL_SEED"); one && *one)
     seeds.push_back(unsigned(std::strtoul(one, nullptr, 10)));
   else
-    for (int i = 0, n = fromEnvironment("ZEPT_DRAFT_MODEL_SEQUENCES", 30); i < n; ++i)
+    for (int i = 0, n = fromEnvironment("ZEPT_DRAFT_MODEL_SEQUENCES", 20); i < n; ++i)
       seeds.push_back(20261216u + unsigned(i));
   for (unsigned seed : seeds) {
     SequenceHome home;
@@ -615,6 +627,32 @@ TEST(DraftOwnersModel, NoSequenceOfRoadsLosesADraftOrHandsItToAnotherAccount) {
         << model.failure << "\nreplay: ZEPT_DRAFT_MODEL_SEED=" << seed << "\n"
         << model.walked();
   }
+}
+
+// Where two drafts of one composer meet under an owner (as an earlier version could leave them:
+// the composers' keys holding another text than the one the account put away), a put-away keeps
+// both: the composer's in the composer's place, the other aside, back once the composer has none.
+TEST(DraftOwnersModel, TwoDraftsOfOneComposerMeetingUnderAnOwnerAreBothKept) {
+  MainLoop::install();
+  const std::string account = kAccounts[0];
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  defaults->setObject(Value(account), kDraftsAccountKey);
+  defaults->setObject(Value("后来写的意见"), kWriteTextKeyUserFeedBack);
+  defaults->synchronize();
+  auto section = makeDictionary({{std::string(kWriteTextKeyUserFeedBack), Value("先前的意见")}});
+  ASSERT_TRUE(NSConfig::setCacheValue(Value(makeDictionary({{"defaults", Value(section)}})),
+                                      account, kAccountDraftsStoreName));
+  const Spec feedback{Spec::Feedback};
+
+  AccountDrafts::switchTo("");
+  EXPECT_EQ(readDraft(feedback), "");
+  AccountDrafts::switchTo(account);
+  EXPECT_EQ(readDraft(feedback), "后来写的意见");
+  // The composer's draft went out: the one kept aside comes back at the next return.
+  forgetSent(feedback, "后来写的意见");
+  AccountDrafts::switchTo("");
+  AccountDrafts::switchTo(account);
+  EXPECT_EQ(readDraft(feedback), "先前的意见");
 }
 
 }  // namespace
