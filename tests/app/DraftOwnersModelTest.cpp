@@ -428,6 +428,10 @@ class DraftOwnersModel {
     modelSwitch(account);
     std::string road = "bind " + account;
     const std::optional<std::string> asked = std::exchange(asked_, std::nullopt);
+    // The asked text is the account's (its own again, or the reader's it took): the send goes on.
+    if (composer_ && asked && composer_->shown() == *asked && writer_[*asked] == account &&
+        !composer_->sendMayGoOn())
+      fail("the send asked for 「" + *asked + "」 did not go on once its account bound");
     if (composer_ && asked && composer_->sendMayGoOn()) {
       const std::string text = composer_->shown();
       if (text != *asked)

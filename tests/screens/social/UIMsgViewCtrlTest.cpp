@@ -434,6 +434,25 @@ TEST_F(UIMsgViewCtrlBackTest, WhatWasTypedWaitsForTheOwnerThatTypedIt) {
   EXPECT_EQ(shownFor(10089), "");
 }
 
+// The reader's account ends while the comment composer is open with words typed less than a
+// second before: the composer shows none of them from then on, and they wait under the account;
+// the same account bound again finds them in the composer still open.
+TEST_F(UIMsgViewCtrlBackTest, AnOpenComposerShowsOnlyTheDraftOfTheOwnerNow) {
+  const std::string reader = std::to_string(kReader);
+  AccountDrafts::switchTo(reader);
+  auto comment = openComment(kCommented);
+  ASSERT_TRUE(comment);
+  type(comment, "写到一半");
+  AccountDrafts::switchTo("");
+  EXPECT_EQ(comment->textV()->text(), "");
+  EXPECT_FALSE(shows("写到一半"));
+  EXPECT_TRUE(draftOnDisk().isNil());
+  AccountDrafts::switchTo(reader);
+  EXPECT_EQ(comment->textV()->text(), "写到一半");
+  back();
+  EXPECT_EQ(draftOnDisk(), Value("写到一半"));
+}
+
 // On a full disk the first 返回 stays, saying why, with the words; the second leaves, and the
 // composer reopened still shows them; they reach the disk once it takes them.
 TEST_F(UIMsgViewCtrlBackTest, BackOnAFullDiskSaysTheDraftWasNotSavedAndKeepsIt) {
