@@ -335,6 +335,22 @@ class DraftOwnersModel {
     const int r = pick(random_);
     const std::string account = kAccounts[std::uniform_int_distribution<size_t>(0, 2)(random_)];
     const bool bound = platform()->isLoggedIn() && AccountDrafts::owner() == owner_;
+    // A prompt asking for a binding is answered first: 绑定 (any account) or 取消.
+    if (asked_ && composer_) {
+      if (r < 60) {
+        // (oftener an account with a draft of its own in this composer: the asked text is not
+        // its to send)
+        std::string to = account;
+        for (const std::string& other : kAccounts)
+          if (r % 2 == 0 && other != owner_ && !modelOf(other, composer_->spec()).empty())
+            to = other;
+        return bind(to) + " (from the prompt)";
+      }
+      if (r < 75) {
+        asked_.reset();
+        return "取消 at the prompt";
+      }
+    }
     if (r < 14) return openComposer();
     if (r < 34) return type();
     if (r < 40) return leave();
@@ -461,7 +477,7 @@ class DraftOwnersModel {
     deliverHeldReply();
     std::string road = "token ends";
     if (composer_ && !composer_->shown().empty() &&
-        std::uniform_int_distribution<int>(0, 1)(random_)) {
+        std::uniform_int_distribution<int>(0, 3)(random_)) {
       composer_->keepAndSend();
       asked_ = composer_->shown();
       road += " under a send";
