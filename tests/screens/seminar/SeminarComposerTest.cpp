@@ -13,6 +13,7 @@
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "core/AccountDrafts.h"
 #include "core/NSConfig.h"
 #include "core/NSGlobe.h"
 #include "core/NotificationNames.h"
@@ -193,6 +194,46 @@ TEST_F(SeminarComposerTest, SendingRefusesBlankAndLongTextsAndWaitsForABinding) 
   EXPECT_EQ(write->bodyTextView()->text(), "#在线研讨会# 提问：@童品渠道研究 ");
   EXPECT_EQ(write->restCountLabel()->text(),
             std::to_string(140 - NSGlobe::convertToInt("#在线研讨会# 提问：@童品渠道研究 ")));
+}
+
+// A question asked with no account waits for a binding.  An account that binds with a question
+// of its own waiting for the seminar finds that one in the composer, and nothing goes out that it
+// did not ask for; an account with none takes the reader's question, and it goes out.
+TEST_F(SeminarComposerTest, AQuestionWaitingForABindingGoesOutOnlyAsTheAccountThatTookIt) {
+  const std::string withOwn = "2010000008", withNone = "2010000007";
+  const std::string prefix = "#在线研讨会# 提问：@童品渠道研究 ";
+  auto bound = [&](const std::string& account) {
+    seminartest::bindReader(account);
+    AccountDrafts::switchTo(account);
+    auto msg = std::make_shared<NSMsgSend>();
+    msg->type = UIWriteView::kBindSend;
+    postNotificationObject(kBindAccountOk, msg);
+  };
+  AccountDrafts::switchTo(withOwn);
+  {
+    auto earlier = composer(1);
+    earlier->bodyTextView()->setText(prefix + "我自己的问题");
+    ASSERT_TRUE(earlier->saveStatus(42));
+    earlier->removeFromSuperview();
+  }
+  AccountDrafts::switchTo("");
+  auto write = composer(1);
+  write->bodyTextView()->setText(prefix + "多少钱");
+  EXPECT_FALSE(write->keepAndSend());
+  UIAlertView::removeAllVisibleAlerts();
+
+  bound(withOwn);
+  EXPECT_EQ(write->bodyTextView()->text(), prefix + "我自己的问题");
+  EXPECT_TRUE(sent(RequestType::SeminarPost).empty());
+
+  // 注销: the reader with no account's question is back.
+  NSWeiBoNet::getNetEngine()->weiboEngine()->logOut();
+  EXPECT_EQ(write->bodyTextView()->text(), prefix + "多少钱");
+  EXPECT_FALSE(write->keepAndSend());
+  UIAlertView::removeAllVisibleAlerts();
+  bound(withNone);
+  EXPECT_EQ(sent(RequestType::SeminarPost),
+            (std::vector<std::vector<std::string>>{{prefix + "多少钱", "1", "42"}}));
 }
 
 TEST_F(SeminarComposerTest, TheUnsentTextIsKeptPerSeminarAndPutBackOnce) {
