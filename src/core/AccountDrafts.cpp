@@ -350,11 +350,13 @@ OpenComposer::~OpenComposer() {
 }
 
 void OpenComposer::open(std::function<std::string()> slot, std::function<void()> keep,
-                        std::function<void()> show) {
+                        std::function<void()> show, std::function<bool()> isOpen) {
+  isOpen_ = std::move(isOpen);
   slot_ = std::move(slot);
   keep_ = std::move(keep);
   show_ = std::move(show);
-  typedUnder_ = owner();
+  shownOwner_ = owner();
+  askedAs_.reset();
   watch(this);
 }
 
@@ -363,11 +365,16 @@ void OpenComposer::close() {
 }
 
 void OpenComposer::typed() {
-  typedUnder_ = owner();
+  shownOwner_ = owner();
+}
+
+void OpenComposer::asked() {
+  askedAs_ = owner();
 }
 
 bool OpenComposer::sendMayGoOn() const {
-  return typedUnder_ == owner();
+  // (a send asked without the keeping, straight, is the shown text's owner's)
+  return askedAs_.value_or(shownOwner_) == owner() && shownOwner_ == owner();
 }
 
 std::string OpenComposer::draftSlot() const {
@@ -381,13 +388,16 @@ void OpenComposer::keepBeforeSwitch() {
 
 void OpenComposer::ownerChanged(const std::string& to, bool taken) {
   if (taken) {
-    typedUnder_ = to;
+    // The text stays, the account's now; so does a send asked for it.
+    if (askedAs_ == shownOwner_) askedAs_ = to;
+    shownOwner_ = to;
     return;
   }
   if (show_) show_();
   // (said as the text goes, not again at each switch while it is away)
-  if (leaving_ == typedUnder_ && to != typedUnder_)
+  if (leaving_ == shownOwner_ && to != shownOwner_ && (!isOpen_ || isOpen_()))
     tellFailure(NSLocalizedString("DraftWentWithAccount"));
+  shownOwner_ = to;
 }
 
 }  // namespace AccountDrafts

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,13 +88,17 @@ class OpenComposer final : public Watcher {
   // Starts watching, the text shown being the current owner's.  `slot` names the draft shown
   // (read at each switch), `keep` writes what it shows as the current owner's draft, `show`
   // shows the current owner's draft in place of what it shows.
+  // `isOpen` says whether it is on screen: only then is the reader told.
   void open(std::function<std::string()> slot, std::function<void()> keep,
-            std::function<void()> show);
+            std::function<void()> show, std::function<bool()> isOpen = {});
   void close();
   // The reader changed the text: it is the current owner's from now on.
   void typed();
-  // Whether a send asked for earlier may go on now: the text shown was typed under the account
-  // now bound (its own again, or the reader's with no account, taken by it at the binding).
+  // A send of the text shown is asked for (it may wait for a binding).
+  void asked();
+  // Whether the send asked for earlier may go on now: it was asked as the account now bound and
+  // the composer shows that account's text (its own again, or the reader's with no account,
+  // taken by it at the binding, with the send).
   bool sendMayGoOn() const;
 
   std::string draftSlot() const override;
@@ -104,8 +109,11 @@ class OpenComposer final : public Watcher {
   std::function<std::string()> slot_;
   std::function<void()> keep_;
   std::function<void()> show_;
-  // The owner the text shown was typed under, and the one a switch under way leaves.
-  std::string typedUnder_;
+  std::function<bool()> isOpen_;
+  // Whose the text shown is, the owner a send was asked as, and the one a switch under way
+  // leaves.
+  std::string shownOwner_;
+  std::optional<std::string> askedAs_;
   std::string leaving_;
 };
 

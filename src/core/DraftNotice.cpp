@@ -79,7 +79,7 @@ void DraftNotice::showsDraftOf(std::function<std::string()> slot, std::function<
         cancelPause();
         keepQuietly(false);
       },
-      std::move(show));
+      std::move(show), [this] { return open_ && open_(); });
 }
 
 void DraftNotice::cancelPause() {
@@ -103,6 +103,7 @@ void DraftNotice::keep() {
 }
 
 bool DraftNotice::keepAndSend(const std::function<bool()>& send) {
+  owner_.asked();
   cancelPause();
   const bool kept = keepQuietly(true);
   const bool sent = send();

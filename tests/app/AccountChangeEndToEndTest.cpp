@@ -114,7 +114,7 @@ class AccountChangeTest : public BoundReaderTest {
   // 帐号管理 with no account bound: an account signs in from its row and is bound; back home.
   void bindFromTheAccountScreen(const std::string& email, const std::string& password,
                                 const std::string& name) {
-    goHome();
+    ASSERT_NO_FATAL_FAILURE(backHome());
     ASSERT_TRUE(ScreenDriver::tapIdentifier("setup"));
     ASSERT_TRUE(settleUntil([&] { return shows("帐号管理"); })) << shown();
     ASSERT_TRUE(ScreenDriver::tapText("帐号管理"));
@@ -125,9 +125,20 @@ class AccountChangeTest : public BoundReaderTest {
   }
   void logOutAndGoHome() {
     ASSERT_NO_FATAL_FAILURE(logOut());
-    // (the log-out's message takes the taps while it shows)
-    settle(3);
-    goHome();
+    ASSERT_NO_FATAL_FAILURE(backHome());
+  }
+  // Back home, as goHome, tapping again where a message still up (a log-out's) took a tap.
+  void backHome() {
+    auto nav = app->navigationController();
+    for (int i = 0; i < 10 && front() != nav->viewControllers().front(); ++i) {
+      auto back = buttonShowing(app->window(), "returnBtn");
+      if (back)
+        ScreenDriver::tap(back);
+      else
+        ScreenDriver::tapText("返回");
+      settle(1.5);
+    }
+    ASSERT_EQ(front(), nav->viewControllers().front()) << shown();
   }
   void bindTheReaderAgain() {
     bindFromTheAccountScreen("reader@zept.example", "reader-pass", "阅读者小周");

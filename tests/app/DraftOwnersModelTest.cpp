@@ -483,7 +483,9 @@ class DraftOwnersModel {
       road += " under a send";
     }
     NSWeiBoNet::weiboBindProcess(R"({"ResultBoolean":false,"ResultCode":21327,"ResultMsg":"x"})");
-    for (auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    // (the prompt's 绑定 is the bind road's own step; its 取消 here, so that no login starts)
+    for (auto& alert : UIAlertView::visibleAlerts())
+      alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     if (keychainAccount().empty()) modelSwitch("");
     return road;
   }
