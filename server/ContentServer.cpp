@@ -440,6 +440,10 @@ ReaderRecords& ContentServer::records() {
   return impl_->service;
 }
 
+std::vector<RouteEntry> ContentServer::routeTable() const {
+  return impl_->service.routeTable();
+}
+
 void ContentServer::followOnPlatformWith(PlatformFollow follow) {
   impl_->service.followOnPlatformWith(std::move(follow));
 }

@@ -14,11 +14,7 @@ namespace zept::server {
 // Pictures, stylesheet and web pages.
 
 const DemoStatus* ContentService::videoStatus(const std::string& name) const {
-  const std::string link = std::string(kBase) + "/video/" + name + ".html";
-  for (const DemoStatus* s : data_.everyStatus()) {
-    if (s->text.find(link) != std::string::npos) return s;
-  }
-  return nullptr;
+  return data_.lists().video(name);
 }
 
 namespace {

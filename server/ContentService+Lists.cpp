@@ -1,6 +1,7 @@
 // What readers read: the status lists of channels, feeds, topics and searches, the channel
 // catalogue and its update check, comments, single statuses and the article reader.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -85,6 +86,11 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
     for (; !older && !selected.empty() && i > 0; --i) older = shown(*list[i - 1]);
   }
 
+  return pageJSON(selected, maxId, older, total);
+}
+
+Json ContentService::pageJSON(const std::vector<const DemoStatus*>& selected, int64_t maxId,
+                              bool older, size_t total) const {
   Json j = envelope(true, "");
   Json statuses = Json::array(), counts = Json::array();
   for (auto* s : selected) {
@@ -98,6 +104,93 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
   j["query_id"] = 0;
   j["CountInfo"] = counts;
   return j;
+}
+
+namespace {
+
+// The statuses of several lists (each oldest first by eid), newest first and each once, from the
+// newest below `below` on: the lists' heads merged one status at a time, so that a walk costs
+// the statuses it takes (and a halving per list at its start), however long the lists are.
+class NewestOfAll {
+ public:
+  NewestOfAll(const std::vector<const StatusList*>& lists, int64_t below) {
+    for (const StatusList* list : lists) {
+      const auto& statuses = list->statuses;
+      const size_t end =
+          size_t(std::lower_bound(statuses.begin(), statuses.end(), below,
+                                  [](const DemoStatus* s, int64_t eid) { return s->eid < eid; }) -
+                 statuses.begin());
+      if (end > 0) heads_.push_back({&statuses, end});
+    }
+    std::make_heap(heads_.begin(), heads_.end(), olderHead);
+  }
+
+  // The next status, null once every list is walked.
+  const DemoStatus* next() {
+    if (heads_.empty()) return nullptr;
+    const DemoStatus* newest = heads_.front().status();
+    // A status on several of the lists is taken once: each list's head that is it moves on.
+    while (!heads_.empty() && heads_.front().status() == newest) {
+      std::pop_heap(heads_.begin(), heads_.end(), olderHead);
+      if (--heads_.back().end == 0)
+        heads_.pop_back();
+      else
+        std::push_heap(heads_.begin(), heads_.end(), olderHead);
+    }
+    return newest;
+  }
+
+ private:
+  struct Head {
+    const std::vector<const DemoStatus*>* statuses;
+    size_t end;  // the head is the one before it
+    const DemoStatus* status() const { return (*statuses)[end - 1]; }
+  };
+  static bool olderHead(const Head& a, const Head& b) { return a.status()->eid < b.status()->eid; }
+  std::vector<Head> heads_;
+};
+
+// The lists a request's channel ids name, each once however often it is named; none for an id
+// that names nothing.
+std::vector<const StatusList*> listsNamed(const DemoData& data,
+                                          const std::vector<std::string>& ids) {
+  std::vector<const StatusList*> lists;
+  for (const std::string& id : ids) {
+    if (const StatusList* list = data.channelList(id);
+        list && std::find(lists.begin(), lists.end(), list) == lists.end())
+      lists.push_back(list);
+  }
+  return lists;
+}
+
+}  // namespace
+
+std::optional<Json> ContentService::joinedPage(const std::vector<const StatusList*>& lists,
+                                               const RecordedRequest& r) {
+  // The statuses the cursor leaves: below `below`, above `maxId`, after the newest `skip`.
+  int64_t below = std::numeric_limits<int64_t>::max(), maxId = 0;
+  size_t skip = 0;
+  if (auto since = r.param("since_id")) {
+    const int64_t sinceId = integerOf(*since);
+    below = sinceId < std::numeric_limits<int64_t>::max() ? sinceId + 1 : sinceId;
+  } else if (auto max = r.param("max_id")) {
+    maxId = integerOf(*max);
+  } else {
+    const int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
+    if (uint64_t(page - 1) > kMostJoinedCounted / kPageSize) return std::nullopt;
+    skip = size_t(page - 1) * kPageSize;
+  }
+  NewestOfAll walk(lists, below);
+  const DemoStatus* s = walk.next();
+  for (; s && skip > 0; --skip) s = walk.next();
+  std::vector<const DemoStatus*> selected;
+  size_t total = 0;
+  for (; s && s->eid > maxId && selected.size() < kPageSize; s = walk.next(), ++total)
+    selected.push_back(s);
+  const bool older = !selected.empty() && s;
+  // The rest is counted as far as kMostJoinedCounted.
+  for (; s && s->eid > maxId && total < kMostJoinedCounted; s = walk.next()) ++total;
+  return pageJSON(selected, maxId, older, total);
 }
 
 namespace {
@@ -150,18 +243,12 @@ ServerReply ContentService::feed(const RecordedRequest& r) {
   // The subscribed feed joins its channels with "-", other callers with ",".
   auto listed = listOf(ids, "-,");
   if (!listed) return tooLongAList("channel_ids");
-  std::vector<const StatusList*> lists;
-  for (auto& id : *listed) {
-    if (const StatusList* list = data_.channelList(id);
-        list && std::find(lists.begin(), lists.end(), list) == lists.end())
-      lists.push_back(list);
-  }
-  // One channel's list is kept as it is; several are joined.
+  const std::vector<const StatusList*> lists = listsNamed(data_, *listed);
+  // One channel's list is kept as it is; several are joined a page at a time.
   if (lists.size() == 1) return jsonReply(statusPage(lists.front()->statuses, r));
-  std::vector<const DemoStatus*> merged;
-  for (const StatusList* list : lists)
-    merged.insert(merged.end(), list->statuses.begin(), list->statuses.end());
-  return jsonReply(statusPage(byEid(std::move(merged)), r));
+  std::optional<Json> page = joinedPage(lists, r);
+  if (!page) return failure(kPageTooDeep);
+  return jsonReply(*page);
 }
 
 ServerReply ContentService::areaTimeline(const RecordedRequest& r) {
@@ -356,23 +443,28 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
 ServerReply ContentService::countInfo(const RecordedRequest& r) {
   std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
-  int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
+  const int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
   auto listed = listOf(ids, ",-");
   if (!listed) return tooLongAList("channel_ids");
+  // The counts of the newest kCountsAPage statuses from max_Id down to since_Id (both included);
+  // "next_cursor" is the max_Id of the page after, null when none follows.
+  NewestOfAll walk(listsNamed(data_, *listed),
+                   maxId > 0 && maxId < std::numeric_limits<int64_t>::max()
+                       ? maxId + 1
+                       : std::numeric_limits<int64_t>::max());
   Json counts = Json::array();
-  std::vector<const DemoStatus*> merged;
-  for (auto& id : *listed) {
-    if (const StatusList* list = data_.channelList(id))
-      merged.insert(merged.end(), list->statuses.begin(), list->statuses.end());
-  }
-  merged = byEid(std::move(merged));
-  for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-    const DemoStatus* s = *it;
-    if ((maxId > 0 && s->eid > maxId) || (sinceId > 0 && s->eid < sinceId)) continue;
+  Json next = nullptr;
+  for (const DemoStatus* s = walk.next(); s && (sinceId <= 0 || s->eid >= sinceId);
+       s = walk.next()) {
+    if (counts.size() == kCountsAPage) {
+      next = counts.back()["id"].get<int64_t>() - 1;
+      break;
+    }
     counts.push_back(countInfoOf(data_, *s));
   }
   Json j = envelope(true, "");
   j["CountInfo"] = counts;
+  j["next_cursor"] = next;
   return jsonReply(j);
 }
 

@@ -25,6 +25,7 @@
 #include "server/PictureFactory.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
+#include "server/RouteTable.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
 #include "server/locks/Locks.h"
@@ -87,6 +88,11 @@ class ContentService : public ReaderRecords {
   // many" code (40302) and a Retry-After.
   static constexpr RateBound::Rate kRegistrationsFromOneNetwork{100, 60};
   static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
+
+  // Every route: those of the table and the pictures and pages of the demo data
+  // (RouteTable.h).  A route's work and the memory it takes are bounded by what it answers,
+  // however many statuses and comments the service holds, but where its entry says why not.
+  std::vector<RouteEntry> routeTable() const;
 
   ClientRegistry& clients() { return clients_; }
   // The demo data, for tests between requests: read without content_ (a reference the
@@ -170,6 +176,10 @@ class ContentService : public ReaderRecords {
     Dialect dialect;
     Handler handler;
     Effect effect = Effect::Reads;
+    // What it reads of the request beside "std", "keys" and "u_id" (routeInputs' form), and why
+    // its work grows with the store where it does by design: see routeTable.
+    std::string_view inputs = {};
+    std::string_view walksTheStore = {};
   };
 
   // Pictures, the stylesheet and the demo site's pages (ContentService+Files.cpp), in steps:
@@ -201,7 +211,8 @@ class ContentService : public ReaderRecords {
       REQUIRES_SHARED(content_);
   // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
   ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
-  // The status whose text links the video page of that name; null when none does.
+  // The first status (by eid) whose text links the video page of that name, from the index the
+  // lists keep (StatusLists::video); null when none does.
   const DemoStatus* videoStatus(const std::string& name) const REQUIRES_SHARED(content_);
 
   // Account host.
@@ -340,6 +351,21 @@ class ContentService : public ReaderRecords {
   Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r,
                   const std::function<bool(const DemoStatus&)>& shown = {})
       REQUIRES_SHARED(content_);
+  // The page of statuses `selected` (newest first) as a list's reply gives it.
+  Json pageJSON(const std::vector<const DemoStatus*>& selected, int64_t maxId, bool older,
+                size_t total) const REQUIRES_SHARED(content_);
+  // A page of several channels' lists joined (a subscribed feed), by the same cursors as
+  // statusPage, merged from the lists' heads: it costs its page and the statuses its cursor passes
+  // over, however long the lists are.  So a page number goes no deeper than kMostJoinedCounted
+  // statuses (none past it: the page is refused) and "total_number" counts no further than that.
+  static constexpr size_t kMostJoinedCounted = 1000;
+  // The most counts a "CountInfo" reply gives: those of the statuses a list's reply shows come
+  // with it, so a page of counts is for a client's cached list of several pages, as many as
+  // the platform's counts take at once.
+  static constexpr size_t kCountsAPage = 200;
+  static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
+  std::optional<Json> joinedPage(const std::vector<const StatusList*>& lists,
+                                 const RecordedRequest& r) REQUIRES_SHARED(content_);
   std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // The picture of one channel image as served now.
   const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale)

@@ -267,6 +267,10 @@ void PlatformServer::shareWorldWith(ContentServer& content) {
   impl_->content = &content;
 }
 
+std::vector<RouteEntry> PlatformServer::routeTable() const {
+  return impl_->service.routeTable();
+}
+
 std::string PlatformServer::issueToken(int64_t userId) {
   return impl_->service.issueToken(userId);
 }

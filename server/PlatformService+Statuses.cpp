@@ -91,14 +91,21 @@ ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t vi
 }
 
 ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
+  // A page's statuses at most, each read once however often it is named: more is refused before
+  // any is looked up.
   std::vector<int64_t> ids;
-  std::string listed = r.paramOr("ids");
-  size_t start = 0;
-  while (start <= listed.size() && !listed.empty()) {
+  std::set<int64_t> named;
+  const std::string listed = r.paramOr("ids");
+  for (size_t start = 0; start < listed.size();) {
     size_t comma = listed.find(',', start);
-    ids.push_back(
-        idOf(listed.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) break;
+    if (comma == std::string::npos) comma = listed.size();
+    const int64_t id = idOf(listed.substr(start, comma - start));
+    if (named.insert(id).second) {
+      if (ids.size() == size_t(kMostCount))
+        return error(r, kErrInvalidParameter,
+                     "ids: at most " + std::to_string(kMostCount) + " statuses");
+      ids.push_back(id);
+    }
     start = comma + 1;
   }
   return later(viewer, [ids](PlatformReading& reading) {

@@ -70,23 +70,45 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
   }
   using S = PlatformService;
   routes_ = {
-      {"/2/statuses/user_timeline.json", {.handler = &S::userTimeline}},
-      {"/2/statuses/mentions.json", {.handler = &S::mentions}},
-      {"/2/statuses/friends_timeline.json", {.handler = &S::friendsTimeline}},
-      {"/2/comments/to_me.json", {.handler = &S::commentsToMe}},
-      {"/2/comments/show.json", {.handler = &S::commentsShow}},
-      {"/2/statuses/repost_timeline.json", {.handler = &S::repostTimeline}},
-      {"/2/statuses/count.json", {.handler = &S::counts}},
-      {"/2/friendships/friends.json", {.handler = &S::friends}},
-      {"/2/users/show.json", {.handler = &S::userShow}},
-      {"/2/friendships/show.json", {.handler = &S::friendshipShow}},
-      {"/2/friendships/create.json", {.writer = &S::friendshipCreate}},
-      {"/2/friendships/destroy.json", {.writer = &S::friendshipDestroy}},
-      {"/2/statuses/show.json", {.handler = &S::statusShow}},
-      {"/2/statuses/destroy.json", {.writer = &S::statusDestroy}},
-      {"/2/remind/unread_count.json", {.handler = &S::unreadCount}},
-      {"/2/remind/set_count.json", {.writer = &S::setCount}},
+      {"/2/statuses/user_timeline.json",
+       {.handler = &S::userTimeline, .inputs = "uid:account count:count=200 page:page"}},
+      {"/2/statuses/mentions.json",
+       {.handler = &S::mentions, .inputs = "count:count=200 page:page"}},
+      {"/2/statuses/friends_timeline.json",
+       {.handler = &S::friendsTimeline, .inputs = "count:count=200 max_id:cursor"}},
+      {"/2/comments/to_me.json",
+       {.handler = &S::commentsToMe, .inputs = "count:count=200 page:page"}},
+      {"/2/comments/show.json",
+       {.handler = &S::commentsShow,
+        .inputs = "id:status count:count=200 max_id:cursor page:page"}},
+      {"/2/statuses/repost_timeline.json",
+       {.handler = &S::repostTimeline, .inputs = "id:status count:count=200 max_id:cursor"}},
+      {"/2/statuses/count.json", {.handler = &S::counts, .inputs = "ids:statuses=200"}},
+      {"/2/friendships/friends.json",
+       {.handler = &S::friends, .inputs = "uid:account count:count=200"}},
+      {"/2/users/show.json", {.handler = &S::userShow, .inputs = "uid:account"}},
+      {"/2/friendships/show.json",
+       {.handler = &S::friendshipShow, .inputs = "source_id:account target_id:account"}},
+      {"/2/friendships/create.json", {.writer = &S::friendshipCreate, .inputs = "uid:account"}},
+      {"/2/friendships/destroy.json", {.writer = &S::friendshipDestroy, .inputs = "uid:account"}},
+      {"/2/statuses/show.json", {.handler = &S::statusShow, .inputs = "id:status"}},
+      {"/2/statuses/destroy.json", {.writer = &S::statusDestroy, .inputs = "id:status"}},
+      {"/2/remind/unread_count.json", {.handler = &S::unreadCount, .inputs = ""}},
+      {"/2/remind/set_count.json", {.writer = &S::setCount, .inputs = "type:text=16"}},
   };
+}
+
+std::vector<RouteEntry> PlatformService::routeTable() const {
+  std::vector<RouteEntry> table;
+  for (const auto& [path, route] : routes_)
+    table.push_back({route.writer ? "POST" : "GET", path, routeInputs(route.inputs), {}});
+  // The sign-in, the token exchange, the registration page and the pictures (readAnswer).
+  table.push_back({"GET", "/oauth2/authorize", {}, {}});
+  table.push_back({"POST", "/oauth2/access_token", {}, {}});
+  table.push_back({"GET", kRegisterPath, {}, {}});
+  table.push_back({"GET", "/avatar/{account}.png", {}, {}});
+  table.push_back({"GET", "/pic/large/{status}.jpg", {}, {}});
+  return table;
 }
 
 void PlatformService::setPostedStatuses(

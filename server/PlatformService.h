@@ -68,6 +68,7 @@
 #include "server/PlatformReading.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
+#include "server/RouteTable.h"
 #include "server/ServerRequest.h"
 #include "server/StatusIndex.h"
 #include "server/locks/Locks.h"
@@ -96,6 +97,11 @@ class PlatformService {
   ~PlatformService();
 
   ServerReply handle(const RecordedRequest& request) EXCLUDES(changeMutex_, mutex_, besideMutex_);
+
+  // Every route: the "/2/" methods, the sign-in and registration pages and the pictures
+  // (RouteTable.h).  Each one's work and the memory it takes are bounded by what it answers,
+  // however many statuses and comments the platform and the content server beside it hold.
+  std::vector<RouteEntry> routeTable() const;
 
   // The address clients reach the platform's API at ("https://api.ziza.example"), which the
   // addresses of avatars and photos begin with.
@@ -164,6 +170,8 @@ class PlatformService {
   struct Route {
     Handler handler = nullptr;
     Writer writer = nullptr;
+    // What it reads of the request beside "access_token" (routeInputs' form): see routeTable.
+    std::string_view inputs = {};
   };
   struct Token {
     int64_t userId = 0;
