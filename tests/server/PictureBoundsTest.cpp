@@ -79,37 +79,38 @@ TEST_F(PictureBoundsTest, PicturesOfMadeUpNamesAreNotKeptPastTheBound) {
   EXPECT_LT(after, before + PictureFactory::kKeptBytes + (size_t(8) << 20));
 }
 
-// The pictures kept for the longest were let go first: one asked again is the same picture.
-TEST(PictureFactoryTest, APictureDrawnAgainAfterItWentIsTheSamePicture) {
-  PictureFactory pictures;
-  const std::string first = pictures.photoGIF("again", 160, 120);
-  for (int i = 0; size_t(i) * 7000 < 2 * PictureFactory::kKeptBytes; ++i)
-    pictures.photoGIF("other-" + std::to_string(i), 160, 120);
-  EXPECT_TRUE(first == pictures.photoGIF("again", 160, 120));
+// A picture let go is drawn again when it is asked again, and must be the same bytes (the
+// channel list announces their MD5 sums): each kind drawn anew, by another factory, is the same.
+TEST(PictureFactoryTest, EveryKindOfPictureDrawnAnewIsTheSameBytes) {
+  PictureFactory one, other;
+  EXPECT_TRUE(one.photoJPEG("again", 160, 120) == other.photoJPEG("again", 160, 120));
+  EXPECT_TRUE(one.photoGIF("again", 160, 120) == other.photoGIF("again", 160, 120));
+  EXPECT_TRUE(one.bannerJPEG("again", 290, 60) == other.bannerJPEG("again", 290, 60));
+  EXPECT_TRUE(one.avatarPNG("again", "再") == other.avatarPNG("again", "再"));
+  EXPECT_TRUE(one.channelPNG("navigation", 120, "再来", 2, 1) ==
+              other.channelPNG("navigation", 120, "再来", 2, 1));
 }
 
 // Four clients asking made-up animated pictures held a write 1.2 to 2.2 s, and every read behind
-// it as long: each was drawn under the lock reads share, one at a time.  A write beside them now
-// waits for no drawing: its time is a fraction of one drawing's, measured in the same run.
+// it as long: each was drawn under the lock reads share.  A write beside them now waits for no
+// drawing: it takes a fraction of the time a drawing beside it takes, in the same run.
 TEST_F(PictureBoundsTest, AWriteIsNotHeldBehindPicturesBeingDrawn) {
   bindReader();
-  std::vector<double> drawings;
-  for (int i = 0; i < 3; ++i) {
-    const Clock::time_point start = Clock::now();
-    ASSERT_EQ(200, get("/pic/large/alone-" + std::to_string(i) + ".gif")->status);
-    drawings.push_back(millisecondsSinceStart(start));
-  }
   std::atomic<bool> done = false;
   std::atomic<int> drawn = 0;
-  std::vector<std::future<void>> askers;
+  std::vector<std::future<std::vector<double>>> askers;
   for (int a = 0; a < 4; ++a)
     askers.push_back(std::async(std::launch::async, [&, a] {
       httplib::Client c = newClient();
+      std::vector<double> times;
       for (int i = 0; !done; ++i) {
+        const Clock::time_point start = Clock::now();
         auto r = c.Get(("/pic/large/beside-" + std::to_string(a) + "-" + std::to_string(i) + ".gif")
                            .c_str());
-        if (r && r->status == 200) ++drawn;
+        if (r && r->status == 200) times.push_back(millisecondsSinceStart(start));
+        ++drawn;
       }
+      return times;
     }));
   // The drawings are under way before the first write.
   while (drawn < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -122,10 +123,15 @@ TEST_F(PictureBoundsTest, AWriteIsNotHeldBehindPicturesBeingDrawn) {
     EXPECT_TRUE(reply.contains("id")) << reply;
   }
   done = true;
-  for (auto& a : askers) a.get();
-  std::printf("a drawing alone: %.1f ms; a write beside four clients drawing: %.1f ms (median)\n",
+  std::vector<double> drawings;
+  for (auto& a : askers) {
+    std::vector<double> times = a.get();
+    drawings.insert(drawings.end(), times.begin(), times.end());
+  }
+  ASSERT_FALSE(drawings.empty());
+  std::printf("beside four clients drawing: a drawing %.1f ms, a write %.1f ms (medians)\n",
               medianOf(drawings), medianOf(writes));
-  EXPECT_LT(medianOf(writes), medianOf(drawings) / 2);
+  EXPECT_LT(medianOf(writes), medianOf(drawings) / 4);
 }
 
 // A picture post's bytes were read under the lock every read shares, taken alone.  They are read
