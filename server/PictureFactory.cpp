@@ -324,65 +324,92 @@ bool PictureFactory::isChannelImageKind(std::string_view kind) {
          kind == "tuijian_theme1";
 }
 
-const std::string& PictureFactory::photoJPEG(std::string_view name, int width, int height) {
-  std::string key =
-      "photo:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
+std::string PictureFactory::picture(std::string key, bool forGood,
+                                    const std::function<std::string()>& draw) {
+  std::shared_ptr<Picture> picture;
+  {
+    locks::MutexLock lock(mutex_);
+    if (forGood) {
+      auto& kept = forGood_[key];
+      if (!kept) kept = std::make_shared<Picture>();
+      picture = kept;
+    } else if (auto it = byKey_.find(key); it != byKey_.end()) {
+      recent_.splice(recent_.begin(), recent_, it->second);
+      picture = it->second->picture;
+    } else {
+      picture = std::make_shared<Picture>();
+      recent_.push_front({key, picture, 0});
+      byKey_.emplace(key, recent_.begin());
+    }
+  }
+  std::string bytes;
+  bool drawn = false;
+  {
+    locks::MutexLock drawing(picture->drawing);
+    if (!picture->bytes) {
+      picture->bytes = draw();
+      drawn = true;
+    }
+    bytes = *picture->bytes;
+  }
+  if (!drawn || forGood) return bytes;
+  // Counted once drawn, while it is still kept; the least recently asked go past the bound.
   locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
-  return it->second;
+  auto it = byKey_.find(key);
+  if (it == byKey_.end() || it->second->picture != picture) return bytes;
+  it->second->counted = bytes.size() + key.size() + sizeof(Recent) + sizeof(Picture);
+  keptBytes_ += it->second->counted;
+  while (keptBytes_ > kKeptBytes && recent_.size() > 1) {
+    keptBytes_ -= recent_.back().counted;
+    byKey_.erase(recent_.back().key);
+    recent_.pop_back();
+  }
+  return bytes;
 }
 
-const std::string& PictureFactory::photoGIF(std::string_view name, int width, int height) {
+std::string PictureFactory::photoJPEG(std::string_view name, int width, int height) {
+  return picture(
+      "photo:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height),
+      false, [&] { return drawPhoto(name, width, height); });
+}
+
+std::string PictureFactory::photoGIF(std::string_view name, int width, int height) {
   return animated("gif:", name, width, height, kGifFrames);
 }
 
-const std::string& PictureFactory::videoClipGIF(std::string_view name, int width, int height) {
+std::string PictureFactory::videoClipGIF(std::string_view name, int width, int height) {
   return animated("clip:", name, width, height, kClipFrames);
 }
 
-const std::string& PictureFactory::animated(std::string_view kind, std::string_view name, int width,
-                                            int height, int frames) {
-  std::string key = std::string(kind) + std::string(name) + ":" + std::to_string(width) + "x" +
-                    std::to_string(height);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end())
-    it = cache_.emplace(key, drawAnimatedPhoto(name, width, height, frames)).first;
-  return it->second;
+std::string PictureFactory::animated(std::string_view kind, std::string_view name, int width,
+                                     int height, int frames) {
+  return picture(std::string(kind) + std::string(name) + ":" + std::to_string(width) + "x" +
+                     std::to_string(height),
+                 false, [&] { return drawAnimatedPhoto(name, width, height, frames); });
 }
 
-const std::string& PictureFactory::bannerJPEG(std::string_view name, int width, int height) {
-  std::string key =
-      "banner:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
-  return it->second;
+std::string PictureFactory::bannerJPEG(std::string_view name, int width, int height) {
+  return picture(
+      "banner:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height),
+      false, [&] { return drawPhoto(name, width, height); });
 }
 
-const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_view label,
-                                             int size) {
-  std::string key = "avatar:" + std::string(name) + ":" + std::to_string(size);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawAvatar(name, label, size)).first;
-  return it->second;
+std::string PictureFactory::avatarPNG(std::string_view name, std::string_view label, int size) {
+  return picture("avatar:" + std::string(name) + ":" + std::to_string(size), false,
+                 [&] { return drawAvatar(name, label, size); });
 }
 
-const std::string& PictureFactory::accountAvatarPNG(int64_t id, std::string_view screenName) {
-  return avatarPNG(std::to_string(id), screenName, kAccountAvatarSize);
+std::string PictureFactory::accountAvatarPNG(int64_t id, std::string_view screenName) {
+  const std::string name = std::to_string(id);
+  return picture("avatar:" + name + ":" + std::to_string(kAccountAvatarSize), true,
+                 [&] { return drawAvatar(name, screenName, kAccountAvatarSize); });
 }
 
-const std::string& PictureFactory::channelPNG(std::string_view kind, int channelId,
-                                              std::string_view label, int scale, int edition) {
-  std::string key = "channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +
-                    std::to_string(scale) + ":" + std::to_string(edition);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end())
-    it = cache_.emplace(key, drawChannel(kind, channelId, label, scale, edition)).first;
-  return it->second;
+std::string PictureFactory::channelPNG(std::string_view kind, int channelId,
+                                       std::string_view label, int scale, int edition) {
+  return picture("channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +
+                     std::to_string(scale) + ":" + std::to_string(edition),
+                 true, [&] { return drawChannel(kind, channelId, label, scale, edition); });
 }
 
 }  // namespace zept::server
