@@ -436,7 +436,8 @@ class ContentService : public ReaderRecords {
   // the ids number their records in order, as they always did.  An upload a line names that is
   // gone is said on stderr, and its write replayed without it: a picture post keeps its text and
   // its id, so that what other lines say of it still finds it.
-  enum class Replayed { Made, Unreadable, Refused };
+  // Held: the line's ids name records there are (a line repeated or damaged), so it is skipped.
+  enum class Replayed { Made, Unreadable, Refused, Held };
   Replayed replayLine(const std::string& line, size_t number) REQUIRES(changeMutex_, content_);
   void openHome(std::filesystem::path home) EXCLUDES(changeMutex_, content_);
 
