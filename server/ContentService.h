@@ -21,6 +21,7 @@
 #include "server/ClientRegistry.h"
 #include "server/DemoData.h"
 #include "server/FairSharedMutex.h"
+#include "server/HomeLock.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/RateBound.h"
@@ -345,6 +346,9 @@ class ContentService : public ReaderRecords {
   const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale)
       EXCLUDES(mutex_);
 
+  // The home held (HomeLock's "writes.lock") before anything in it is read or written, the
+  // clients file there too; none without a home.  First of the members, so taken first.
+  std::optional<HomeLock> homeHeld_;
   DemoData data_ GUARDED_BY(content_);
   // The demo's own account on the platform ("serviceAccount" of misc.json), fixed with the data.
   int64_t serviceAccount_ = 0;
