@@ -191,9 +191,22 @@ std::string LogUpload::field(std::string_view name) const {
   return {};
 }
 
+namespace {
+
+// The home held for the service's life; none without one.
+std::optional<HomeLock> heldHome(const std::filesystem::path& home) {
+  if (home.empty()) return std::nullopt;
+  return std::optional<HomeLock>(std::in_place, home, "writes.lock");
+}
+
+}  // namespace
+
 ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::path clientsFile,
                                std::filesystem::path home)
-    : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
+    : homeHeld_(heldHome(home)),
+      data_(dataDir),
+      pages_(dataDir / "pages"),
+      clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
   const Effect reads = Effect::Reads, writes = Effect::Writes, beside = Effect::Beside,

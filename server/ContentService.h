@@ -21,6 +21,7 @@
 #include "server/ClientRegistry.h"
 #include "server/DemoData.h"
 #include "server/FairSharedMutex.h"
+#include "server/HomeLock.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/RateBound.h"
@@ -380,6 +381,9 @@ class ContentService : public ReaderRecords {
   std::string channelImage(const std::string& kind, int channelId, const std::string& name,
                            int scale) EXCLUDES(mutex_);
 
+  // The home held (HomeLock's "writes.lock") before anything in it is read or written, the
+  // clients file there too; none without a home.  First of the members, so taken first.
+  std::optional<HomeLock> homeHeld_;
   DemoData data_ GUARDED_BY(content_);
   // The demo's own account on the platform ("serviceAccount" of misc.json), fixed with the data.
   int64_t serviceAccount_ = 0;
@@ -471,7 +475,8 @@ class ContentService : public ReaderRecords {
   // the ids number their records in order, as they always did.  An upload a line names that is
   // gone is said on stderr, and its write replayed without it: a picture post keeps its text and
   // its id, so that what other lines say of it still finds it.
-  enum class Replayed { Made, Unreadable, Refused };
+  // Held: the line's ids name records there are (a line repeated or damaged), so it is skipped.
+  enum class Replayed { Made, Unreadable, Refused, Held };
   Replayed replayLine(const std::string& line, size_t number) REQUIRES(changeMutex_, content_);
   void openHome(std::filesystem::path home) EXCLUDES(changeMutex_, content_);
 
