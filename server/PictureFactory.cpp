@@ -276,27 +276,63 @@ std::string drawAvatar(std::string_view name, std::string_view label, int size) 
   return encodePNG(surface.get());
 }
 
+// Relative luminance of a colour, as the accessibility guidelines define it.
+double luminanceOf(RGB c) {
+  auto linear = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// A channel screen's title: the name in white on a rounded tab of the channel's hue, as the
+// bundle's own channels have it (24 points high, the height the title bar shows it at; as wide
+// as the name needs and at least 100 points).  The tab is opaque and dark enough for white to
+// read at 4.5 : 1 (a luminance of 0.16 at most), so the title reads on the day bar and on the
+// night one alike; the bar shows through only beyond its rounded corners.
+std::string drawTitleTab(std::string_view label, int hue, int scale) {
+  constexpr double kMostLuminance = 0.16;
+  RGB tab = hsv(hue, 0.62, 0.66);
+  for (double v = 0.66; luminanceOf(tab) > kMostLuminance && v > 0; v -= 0.01)
+    tab = hsv(hue, 0.62, v);
+  const double fontSize = 15.0 * scale;
+  double textWidth = 0;
+  if (cairo_font_face_t* face = cjkFontFace(); face && !label.empty()) {
+    Surface probe(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    Context measure(cairo_create(probe.get()));
+    cairo_set_font_face(measure.get(), face);
+    cairo_set_font_size(measure.get(), fontSize);
+    cairo_text_extents_t ext;
+    cairo_text_extents(measure.get(), std::string(label).c_str(), &ext);
+    textWidth = ext.x_advance;
+  }
+  // Whole points: the app scales the picture to the bar's height.
+  int points = std::max(100, static_cast<int>(std::ceil(textWidth / scale)) + 32);
+  points += points % 2;
+  int w = points * scale, h = 24 * scale;
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  Context cr(cairo_create(surface.get()));
+  roundedRect(cr.get(), 0, 0, w, h, 6.0 * scale);
+  cairo_set_source_rgb(cr.get(), tab.r, tab.g, tab.b);
+  cairo_fill(cr.get());
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  centredText(cr.get(), label, w / 2.0, h / 2.0, fontSize);
+  return encodePNG(surface.get());
+}
+
 std::string drawChannel(std::string_view kind, int channelId, std::string_view label, int scale,
                         int edition) {
   const int hue = (channelId * 47 + edition * 120) % 360;
   RGB base = hsv(hue, 0.6, 0.85);
   bool night = kind == "tuijian_theme1";
   if (night) base = hsv(hue, 0.5, 0.45);
+  if (kind == "navigation") return drawTitleTab(label, hue, scale);
   int w = 57, h = 57;
   if (kind == "background") w = h = 145;
-  if (kind == "navigation") w = 160, h = 44;
   if (kind == "tuijian" || night) w = h = 60;
   w *= scale;
   h *= scale;
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
   Context cr(cairo_create(surface.get()));
-  if (kind == "navigation") {
-    // A later edition tints the title.
-    RGB ink = edition == 0 ? RGB{1, 1, 1} : hsv(hue, 0.3, 1.0);
-    cairo_set_source_rgb(cr.get(), ink.r, ink.g, ink.b);
-    centredText(cr.get(), label, w / 2.0, h / 2.0, 20.0 * scale);
-    return encodePNG(surface.get());
-  }
   if (kind == "background") {
     cairo_set_source_rgb(cr.get(), base.r, base.g, base.b);
     cairo_paint(cr.get());
