@@ -248,7 +248,8 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/shop/vendorlist.aspx", {Access::Keyed, content, &C::vendors}},
       // Post host.  Posting is state of a registered client.
       {"/operates/statusesupdate.aspx", {Access::Client, content, &C::postStatus, writes}},
-      {"/operates/statusesupload.aspx", {Access::Client, content, &C::postImageStatus, writes, "imgfile"}},
+      {"/operates/statusesupload.aspx",
+       {Access::Client, content, &C::postImageStatus, writes, "imgfile"}},
       {"/operates/channelssubscription.aspx", {Access::Client, content, &C::subscribe}},
       {"/operates/favoritescreate.aspx", {Access::Client, content, &C::addFavourite, writes}},
       {"/operates/favoritesdestroy.aspx", {Access::Client, content, &C::removeFavourite, writes}},
@@ -662,7 +663,7 @@ void ContentService::setChannelImageEdition(int channelId, const std::string& ki
 }
 
 std::string ContentService::channelImage(const std::string& kind, int channelId,
-                                        const std::string& name, int scale) {
+                                         const std::string& name, int scale) {
   int edition = 0;
   {
     locks::MutexLock lock(mutex_);
