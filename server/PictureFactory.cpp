@@ -347,7 +347,9 @@ std::string PictureFactory::picture(std::string key, bool forGood,
   {
     locks::MutexLock drawing(picture->drawing);
     if (!picture->bytes) {
+      // Kept in no more room than its bytes: an encoder's output grows by doubling.
       picture->bytes = draw();
+      picture->bytes->shrink_to_fit();
       drawn = true;
     }
     bytes = *picture->bytes;
