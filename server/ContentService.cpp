@@ -737,7 +737,7 @@ void ContentService::setChannelImageEdition(int channelId, const std::string& ki
 }
 
 std::string ContentService::channelImage(const std::string& kind, int channelId,
-                                        const std::string& name, int scale) {
+                                         const std::string& name, int scale) {
   int edition = 0;
   {
     locks::MutexLock lock(mutex_);

@@ -383,7 +383,9 @@ std::string PictureFactory::picture(std::string key, bool forGood,
   {
     locks::MutexLock drawing(picture->drawing);
     if (!picture->bytes) {
+      // Kept in no more room than its bytes: an encoder's output grows by doubling.
       picture->bytes = draw();
+      picture->bytes->shrink_to_fit();
       drawn = true;
     }
     bytes = *picture->bytes;
@@ -441,8 +443,8 @@ std::string PictureFactory::accountAvatarPNG(int64_t id, std::string_view screen
                  [&] { return drawAvatar(name, screenName, kAccountAvatarSize); });
 }
 
-std::string PictureFactory::channelPNG(std::string_view kind, int channelId,
-                                       std::string_view label, int scale, int edition) {
+std::string PictureFactory::channelPNG(std::string_view kind, int channelId, std::string_view label,
+                                       int scale, int edition) {
   return picture("channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +
                      std::to_string(scale) + ":" + std::to_string(edition),
                  true, [&] { return drawChannel(kind, channelId, label, scale, edition); });

@@ -63,9 +63,9 @@ TEST_F(PictureBoundsTest, PicturesOfMadeUpNamesAreNotKeptPastTheBound) {
       httplib::Client c = newClient();
       size_t drawn = 0;
       for (int i = 0; i < 600; ++i) {
-        auto r = c.Get(("/img/startup/made-up-" + std::to_string(a) + "-" + std::to_string(i) +
-                        ".jpg")
-                           .c_str());
+        auto r =
+            c.Get(("/img/startup/made-up-" + std::to_string(a) + "-" + std::to_string(i) + ".jpg")
+                      .c_str());
         if (r && r->status == 200) drawn += r->body.size();
       }
       return drawn;
@@ -105,8 +105,8 @@ TEST_F(PictureBoundsTest, AWriteIsNotHeldBehindPicturesBeingDrawn) {
       std::vector<double> times;
       for (int i = 0; !done; ++i) {
         const Clock::time_point start = Clock::now();
-        auto r = c.Get(("/pic/large/beside-" + std::to_string(a) + "-" + std::to_string(i) + ".gif")
-                           .c_str());
+        auto r = c.Get(
+            ("/pic/large/beside-" + std::to_string(a) + "-" + std::to_string(i) + ".gif").c_str());
         if (r && r->status == 200) times.push_back(millisecondsSinceStart(start));
         ++drawn;
       }
@@ -148,8 +148,8 @@ TEST_F(PictureBoundsTest, AnUploadThatIsNoPictureIsRefusedWithoutTheServicesLock
     });
   });
   held.get_future().wait();
-  const std::string page = "<html><body><script>alert(1)</script></body></html>" +
-                           std::string(200000, ' ');
+  const std::string page =
+      "<html><body><script>alert(1)</script></body></html>" + std::string(200000, ' ');
   httplib::MultipartFormDataItems upload = {{"content", "新品到店", "", ""},
                                             {"imgfile", page, "a.jpg", "image/jpeg"}};
   httplib::Client c = newClient();

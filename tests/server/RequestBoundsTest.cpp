@@ -267,10 +267,11 @@ OnePartBody onePartBody(const std::string& target, size_t fill, const std::strin
                             "\"" + (filename.empty() ? "" : "; filename=\"" + filename + "\"") +
                             "\r\n\r\n";
   b.end = "\r\n--" + boundary + "--\r\n";
-  b.start = "POST " + target +
-            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
-            boundary + "\r\nContent-Length: " + std::to_string(first.size() + fill + b.end.size()) +
-            "\r\n\r\n" + first;
+  b.start =
+      "POST " + target +
+      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" + boundary +
+      "\r\nContent-Length: " + std::to_string(first.size() + fill + b.end.size()) + "\r\n\r\n" +
+      first;
   return b;
 }
 
@@ -296,9 +297,9 @@ TEST(RequestBoundsTest, AMultipartBodysTextFieldsAreHeldToAMegabyteAsAFormsAreOn
       PartsBody body;
     };
     const OnePartBody one = onePartBody(door.target, 19u << 20, "content");
-    for (const Case& c :
-         {Case{"one text part of 19 MB", {one.start, one.unit, one.end, one.fill}},
-          Case{"sixteen text parts of 100 KB", partsBody(door.target, 16, std::string(100 << 10, 'x'))}}) {
+    for (const Case& c : {Case{"one text part of 19 MB", {one.start, one.unit, one.end, one.fill}},
+                          Case{"sixteen text parts of 100 KB",
+                               partsBody(door.target, 16, std::string(100 << 10, 'x'))}}) {
       SCOPED_TRACE(c.what);
       PiecewiseResult r =
           sendInPieces(door.port, door.tls, c.body.start, c.body.fill, c.body.end, c.body.part);
@@ -344,9 +345,11 @@ TEST(RequestBoundsTest, AnUploadGoesToTheSpoolFolderPastSixtyFourKilobytesAndNot
     options.homeDir = home;
     ContentServer content(options);
     const Door door{"content", content.start(), nullptr, "/upLoad.aspx?std=2.0"};
-    for (const auto& [size, spooled] :
-         {std::pair{size_t(5000), false}, {size_t(60) << 10, false}, {size_t(64) << 10, false},
-          {(size_t(64) << 10) + 1, true}, {size_t(200) << 10, true}}) {
+    for (const auto& [size, spooled] : {std::pair{size_t(5000), false},
+                                        {size_t(60) << 10, false},
+                                        {size_t(64) << 10, false},
+                                        {(size_t(64) << 10) + 1, true},
+                                        {size_t(200) << 10, true}}) {
       SCOPED_TRACE(size);
       const size_t bytes = size;
       content.script("/upLoad.aspx", EndpointScript::goSilent());
