@@ -454,7 +454,7 @@ void PlatformService::addUser(Json user) {
   index_.addName(user.value("screen_name", ""));
   if (std::string login = user.value("login", ""); !login.empty()) {
     loginIndex_.emplace(login, index);
-    loginKeyIndex_[loginKey(login)].push_back(index);
+    loginKeyIndex_[accountKey(login)].push_back(index);
   }
   users.push_back(std::move(user));
 }
@@ -469,14 +469,14 @@ const PlatformService::Json* PlatformService::userByName(const std::string& scre
   return it == nameIndex_.end() ? nullptr : &data_["users"][it->second];
 }
 
-// The account registered under the login as typed, else the one account whose login differs
-// from it in case alone (accounts registered before logins were told apart so may share a key:
+// The account registered under the login as typed, else the one account whose login is the
+// same to accountKey (accounts registered before logins were told apart so may share a key:
 // then none of them is meant).
 const PlatformService::Json* PlatformService::userByLogin(const std::string& login) const {
   if (login.empty()) return nullptr;
   if (auto it = loginIndex_.find(login); it != loginIndex_.end())
     return &data_["users"][it->second];
-  auto same = loginKeyIndex_.find(loginKey(login));
+  auto same = loginKeyIndex_.find(accountKey(login));
   if (same == loginKeyIndex_.end() || same->second.size() != 1) return nullptr;
   return &data_["users"][same->second.front()];
 }

@@ -222,6 +222,11 @@ class PlatformService {
   // domain and in the local part, so that neither case nor a letter's width, style or
   // composition makes another account.
   static std::string loginKey(std::string_view login);
+  // What tells accounts apart: the loginKey with letters of other scripts that look like Latin
+  // ones ("аре" in Cyrillic for "ape") read as those, and each label of the domain in its ASCII
+  // form (Punycode, "例子" as "xn--fsqu00a"), so that neither a lookalike nor the other spelling
+  // of a domain makes a second account of an address.
+  static std::string accountKey(std::string_view login);
   // Adds an account of the data or a registered one, and indexes it.
   void addUser(Json user) REQUIRES(mutex_);
   // OAuth2.
@@ -439,7 +444,7 @@ class PlatformService {
   std::map<int64_t, size_t> userIndex_ GUARDED_BY(mutex_);
   // By login as registered.
   std::map<std::string, size_t> loginIndex_ GUARDED_BY(mutex_);
-  std::map<std::string, std::vector<size_t>> loginKeyIndex_ GUARDED_BY(mutex_);  // by loginKey
+  std::map<std::string, std::vector<size_t>> loginKeyIndex_ GUARDED_BY(mutex_);  // by accountKey
   // The first of each screen name.
   std::map<std::string, size_t> nameIndex_ GUARDED_BY(mutex_);
   int64_t newestUserId_ GUARDED_BY(mutex_) = 0;
