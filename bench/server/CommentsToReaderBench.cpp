@@ -41,7 +41,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,6 +52,7 @@
 #include <vector>
 
 #include "PlatformSignIn.h"
+#include "PlatformTime.h"
 #include "TimedGets.h"
 #include "server/ContentServer.h"
 #include "server/DemoDataFolder.h"
@@ -90,20 +90,6 @@ constexpr int64_t kFirstAuthor = 2010000005;
 constexpr int64_t kSecondAuthor = 2010000006;
 const char* screenNameOf(int64_t author) {
   return author == kFirstAuthor ? "童品渠道研究" : "小鹿优选";
-}
-
-// The platform's time of a second since 1970: "Tue Nov 14 22:13:20 +0800 2023" in Beijing.
-std::string platformTime(int64_t seconds) {
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const time_t local = time_t(seconds + 8 * 3600);
-  tm t{};
-  gmtime_r(&local, &t);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d +0800 %04d", kDays[t.tm_wday],
-                kMonths[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
-  return text;
 }
 
 // A status or a comment as a reader sees it: its text, author and time, and for a comment the
@@ -193,7 +179,7 @@ World::World() {
       if (k >= ids.size()) continue;
       const int64_t i = int64_t(2 * k) + (author == kSecondAuthor);
       statusesById[ids[k]] = {"第" + std::to_string(i) + "条状态", author,
-                              platformTime(1600000000 + i)};
+                              zeptbench::platformTime(1600000000 + i)};
     }
   for (int64_t id : first) firstTimeline.push_back(statusesById[id]);
   {
@@ -214,7 +200,7 @@ World::World() {
       journal << line(time, "/Operates/StatusesComment.aspx", author, std::move(form)).dump()
               << "\n";
       const Shown& onStatus = statusesById[status];
-      Shown shown{std::move(text), author,        platformTime(time++),
+      Shown shown{std::move(text), author,        zeptbench::platformTime(time++),
                   status,          onStatus.text, onStatus.author};
       to.push_back(shown);
       if (on) on->push_back(std::move(shown));
