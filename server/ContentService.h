@@ -79,6 +79,15 @@ class ContentService : public ReaderRecords {
   ServerReply handle(RecordedRequest& request, const std::string& base)
       EXCLUDES(changeMutex_, content_, mutex_);
 
+  // The most counts a "CountInfo" reply gives: those of the statuses a list's reply shows come
+  // with it, so a page of counts is for a client's cached list of several pages, as many as
+  // the platform's counts take at once.
+  static constexpr size_t kCountsAPage = 200;
+  // A subscribed feed's page joins its channels' lists (joinedPage): a page number goes no
+  // deeper than this many statuses (a deeper one is refused, saying so) and "total_number"
+  // counts no further.
+  static constexpr size_t kMostJoinedCounted = 1000;
+  static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
   // The registrations taken (RateBound): a device registers once, and again only when its key
@@ -358,12 +367,6 @@ class ContentService : public ReaderRecords {
   // statusPage, merged from the lists' heads: it costs its page and the statuses its cursor passes
   // over, however long the lists are.  So a page number goes no deeper than kMostJoinedCounted
   // statuses (none past it: the page is refused) and "total_number" counts no further than that.
-  static constexpr size_t kMostJoinedCounted = 1000;
-  // The most counts a "CountInfo" reply gives: those of the statuses a list's reply shows come
-  // with it, so a page of counts is for a client's cached list of several pages, as many as
-  // the platform's counts take at once.
-  static constexpr size_t kCountsAPage = 200;
-  static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
   std::optional<Json> joinedPage(const std::vector<const StatusList*>& lists,
                                  const RecordedRequest& r) REQUIRES_SHARED(content_);
   std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
