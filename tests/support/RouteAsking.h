@@ -69,6 +69,8 @@ class RouteWorld {
     platformClient_ = std::make_unique<httplib::Client>("127.0.0.1", platform_->port());
     for (httplib::Client* c : {contentClient_.get(), platformClient_.get()}) {
       c->set_keep_alive(true);
+      // A form's body goes out beside its head, not a delayed acknowledgement after it.
+      c->set_tcp_nodelay(true);
       c->set_read_timeout(120);
     }
     token_ = platform_->issueToken(kWorldPoster);
