@@ -353,7 +353,7 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
       for (const char* kind : {"icon", "background", "navigation", "tuijian", "tuijian_theme1"}) {
         std::string url = std::string(kBase) + "/img/channel/" + std::to_string(ch.id) + "/" +
                           kind + (retina ? "@2x.png" : ".png");
-        std::string md5 = md5Hex(channelImage(kind, ch, scale));
+        std::string md5 = md5Hex(channelImage(kind, ch.id, ch.name, scale));
         for (char& x : md5) x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
         images[kind] = {url, md5};
       }

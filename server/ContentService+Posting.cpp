@@ -214,12 +214,8 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   // A photo may go with blanks alone: its composer counts them nothing.
   if (auto refused = checkedText(content, picture == nullptr)) return *refused;
   if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
-  // A picture is what its bytes are, whatever name and type it came with; a replayed one was
-  // taken once.
-  if (picture && !replaying_) {
-    if (auto refusal = pictureRefusal(checkPicture(*picture)); !refusal.empty())
-      return failure(std::string(refusal));
-  }
+  // The picture was checked before the write took its locks (the route's `picture`); a replayed
+  // one was taken once.
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;

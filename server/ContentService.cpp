@@ -11,6 +11,7 @@
 #include "server/ContentServer.h"
 #include "server/ServerCipher.h"
 #include "server/ServiceReplies.h"
+#include "server/UploadedPicture.h"
 
 namespace zept::server {
 
@@ -190,9 +191,22 @@ std::string LogUpload::field(std::string_view name) const {
   return {};
 }
 
+namespace {
+
+// The home held for the service's life; none without one.
+std::optional<HomeLock> heldHome(const std::filesystem::path& home) {
+  if (home.empty()) return std::nullopt;
+  return std::optional<HomeLock>(std::in_place, home, "writes.lock");
+}
+
+}  // namespace
+
 ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::path clientsFile,
                                std::filesystem::path home)
-    : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
+    : homeHeld_(heldHome(home)),
+      data_(dataDir),
+      pages_(dataDir / "pages"),
+      clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
   const Effect reads = Effect::Reads, writes = Effect::Writes, beside = Effect::Beside,
@@ -281,7 +295,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
         "u_id:account content:text group_id:area"}},
       {"/operates/statusesupload.aspx",
        {Access::Client, content, &C::postImageStatus, writes,
-        "u_id:account content:text group_id:area"}},
+        "u_id:account content:text group_id:area", {}, "imgfile"}},
       {"/operates/channelssubscription.aspx",
        {Access::Client, content, &C::subscribe, reads, "channel_ids:ids"}},
       {"/operates/favoritescreate.aspx",
@@ -414,14 +428,14 @@ ServerReply ContentService::refusal(const Route& route, const RecordedRequest& r
 }
 
 ServerReply ContentService::fileReply(const RecordedRequest& r, const std::string& lowerPath) {
-  std::filesystem::path upload;
+  Later later;
   ServerReply reply;
   {
     locks::SharedLock<FairSharedMutex> reading(content_);
-    reply = staticFile(r, lowerPath, upload);
+    reply = staticFile(r, lowerPath, later);
   }
-  // An uploaded picture, however large, is read from its file with the lock let go.
-  if (!upload.empty()) reply = uploadedPhoto(upload);
+  // A picture, read from its file however large or drawn however long, keeps no write waiting.
+  if (later) reply = later();
   return reply;
 }
 
@@ -461,6 +475,13 @@ ServerReply ContentService::routeReply(RecordedRequest& r, const Route& route) {
   if (notYours) return bindAgain(kNotYourAccount);
   if (bindingEnded) return bindAgain("微博授权已失效，请重新绑定");
   if (writes && fieldBytes(r) > kMostWriteFieldBytes) return failure("内容超过字数限制");
+  // A picture is what its bytes are, whatever name and type it came with: read from its file
+  // here, with no lock held, however long that takes.
+  if (const RecordedRequest::FilePart* picture = route.picture ? r.file(route.picture) : nullptr;
+      writes && picture && picture->size > 0 && !r.storageRefused) {
+    if (auto refused = pictureRefusal(checkPicture(*picture)); !refused.empty())
+      return failure(std::string(refused));
+  }
   if (writes) return write(r, route);
   if (r.storageRefused) return refuse(kStorageRefused);
   if (route.effect == Effect::Reads) {
@@ -715,15 +736,15 @@ void ContentService::setChannelImageEdition(int channelId, const std::string& ki
   channelImageEditions_[{channelId, kind}] = edition;
 }
 
-const std::string& ContentService::channelImage(const std::string& kind, const DemoChannel& channel,
-                                                int scale) {
+std::string ContentService::channelImage(const std::string& kind, int channelId,
+                                        const std::string& name, int scale) {
   int edition = 0;
   {
     locks::MutexLock lock(mutex_);
-    auto it = channelImageEditions_.find({channel.id, kind});
+    auto it = channelImageEditions_.find({channelId, kind});
     if (it != channelImageEditions_.end()) edition = it->second;
   }
-  return pictures_.channelPNG(kind, channel.id, channel.name, scale, edition);
+  return pictures_.channelPNG(kind, channelId, name, scale, edition);
 }
 
 ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {

@@ -21,6 +21,7 @@
 #include "server/ClientRegistry.h"
 #include "server/DemoData.h"
 #include "server/FairSharedMutex.h"
+#include "server/HomeLock.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/RateBound.h"
@@ -47,12 +48,15 @@ namespace zept::server {
 // before, under content_ shared, for a moment: no write holds it or waits for it while changeMutex_
 // is held), and only then does it take content_, alone, to make the write in memory: a write is
 // kept before it is made, and a reader waits at most for one write being made, never for its sync.
-// Its uploads' bytes go to disk before it takes either lock (syncUploads), and the client
-// registry's changes (a registration, a login's and a session's count, a push token, a binding),
-// with their syncs and the registry's rewrites, are made without content_.  The platform never
-// waits for it under its own lock either (PlatformService.h), so neither server can wait on the
-// other in a circle.  Under content_ the service takes only locks that are taken last of all: the
-// client registry's, the registration bound's, the pictures' and mutex_.  besideMutex_ is held
+// Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture it takes
+// is read from its file and checked then too (Route::picture).  A picture a read answers is read
+// from its file or drawn with content_ let go (fileReply), and the client registry's changes (a
+// registration, a login's and a session's count, a push token, a binding), with their syncs and
+// the registry's rewrites, are made without content_.  The platform never waits for it under its
+// own lock either (PlatformService.h), so neither server can wait on the other in a circle.  Under
+// content_ the service takes only locks that are taken last of all: the client registry's, the
+// registration bound's, the pictures' (the channel list takes the MD5 sums of its channels'
+// images, each drawn once for good, under it) and mutex_.  besideMutex_ is held
 // while the platform's follow runs, which takes the platform's lock after it; the platform never
 // takes besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says
 // which guards it, each function what it expects held or not held, and content_ that it comes after
@@ -189,24 +193,30 @@ class ContentService : public ReaderRecords {
     // its work grows with the store where it does by design: see routeTable.
     std::string_view inputs = {};
     std::string_view walksTheStore = {};
+    // The file part a write takes as a picture ("imgfile"), none for others: its bytes are read
+    // and refused when they are no picture (UploadedPicture.h) before the write takes any lock,
+    // so that its handler finds it checked and reads no file under content_.
+    const char* picture = nullptr;
   };
 
   // Pictures, the stylesheet and the demo site's pages (ContentService+Files.cpp), in steps:
   // each answers the addresses it serves and none (nullopt) for others.  Under content_, shared.
-  // An uploaded picture is answered by its file alone, in `upload`: the caller reads it with
-  // uploadedPhoto once the lock is let go, since it may be large.
-  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath,
-                         std::filesystem::path& upload) REQUIRES_SHARED(content_);
-  std::optional<ServerReply> photo(const std::vector<std::string>& parts,
-                                   std::filesystem::path& upload) REQUIRES_SHARED(content_);
+  // A picture is answered in `later`, which the caller runs once the lock is let go: an uploaded
+  // one is read from its file, which may be large, and a drawn one drawn (PictureFactory), which
+  // takes long; what it needs of the data is looked up under the lock and taken along.
+  using Later = std::function<ServerReply()>;
+  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath, Later& later)
+      REQUIRES_SHARED(content_);
+  std::optional<ServerReply> photo(const std::vector<std::string>& parts, Later& later)
+      REQUIRES_SHARED(content_);
   // An uploaded picture's reply, read from its file (without the lock).
   static ServerReply uploadedPhoto(const std::filesystem::path& file);
   std::optional<ServerReply> imageFile(const RecordedRequest& r,
-                                       const std::vector<std::string>& parts)
+                                       const std::vector<std::string>& parts, Later& later)
       REQUIRES_SHARED(content_);
-  ServerReply samplePicture(const RecordedRequest& r, const std::string& file)
-      REQUIRES_SHARED(content_);
-  std::optional<ServerReply> avatar(const std::vector<std::string>& parts)
+  // Reads nothing of the data: run as a whole without the lock.
+  ServerReply samplePicture(const RecordedRequest& r, const std::string& file);
+  std::optional<ServerReply> avatar(const std::vector<std::string>& parts, Later& later)
       REQUIRES_SHARED(content_);
   std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath)
       REQUIRES_SHARED(content_);
@@ -216,7 +226,7 @@ class ContentService : public ReaderRecords {
       REQUIRES_SHARED(content_);
   std::optional<ServerReply> articlePage(const std::vector<std::string>& parts)
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts)
+  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts, Later& later)
       REQUIRES_SHARED(content_);
   // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
   ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
@@ -371,9 +381,12 @@ class ContentService : public ReaderRecords {
                                  const RecordedRequest& r) REQUIRES_SHARED(content_);
   std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // The picture of one channel image as served now.
-  const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale)
-      EXCLUDES(mutex_);
+  std::string channelImage(const std::string& kind, int channelId, const std::string& name,
+                           int scale) EXCLUDES(mutex_);
 
+  // The home held (HomeLock's "writes.lock") before anything in it is read or written, the
+  // clients file there too; none without a home.  First of the members, so taken first.
+  std::optional<HomeLock> homeHeld_;
   DemoData data_ GUARDED_BY(content_);
   // The demo's own account on the platform ("serviceAccount" of misc.json), fixed with the data.
   int64_t serviceAccount_ = 0;
@@ -424,7 +437,7 @@ class ContentService : public ReaderRecords {
   ServerReply write(RecordedRequest& r, const Route& route)
       EXCLUDES(changeMutex_, content_, mutex_);
   // A picture, the stylesheet or a page of the demo site (staticFile), under content_ shared;
-  // an uploaded picture is read from its file with the lock let go.
+  // a picture is read from its file or drawn with the lock let go.
   ServerReply fileReply(const RecordedRequest& r, const std::string& lowerPath)
       EXCLUDES(changeMutex_, content_);
   // Puts each of the request's files wholly on disk in the spool folder (one kept in memory as
@@ -465,7 +478,8 @@ class ContentService : public ReaderRecords {
   // the ids number their records in order, as they always did.  An upload a line names that is
   // gone is said on stderr, and its write replayed without it: a picture post keeps its text and
   // its id, so that what other lines say of it still finds it.
-  enum class Replayed { Made, Unreadable, Refused };
+  // Held: the line's ids name records there are (a line repeated or damaged), so it is skipped.
+  enum class Replayed { Made, Unreadable, Refused, Held };
   Replayed replayLine(const std::string& line, size_t number) REQUIRES(changeMutex_, content_);
   void openHome(std::filesystem::path home) EXCLUDES(changeMutex_, content_);
 

@@ -160,15 +160,23 @@ class DemoData {
   // clock's again), as a replay of earlier writes sets it.
   int64_t now() const;
   void setNow(int64_t seconds) { fixedNow_ = seconds; }
-  // The ids the next status, comment and seminar post take.
+  // The ids the next status, comment and seminar post take: one past every id given so far,
+  // so that an id is never given twice (a deleted status's id named by a favourite or a like
+  // must never name another status).
   DemoIds nextIds() const;
+  // The ids an earlier server gave the next records: one past the newest record there is (a
+  // deleted newest status's id given again).  Its journal lines carry no ids and replay so.
+  DemoIds idsAfterNewest() const;
   // Whether each id is 0 or one of its series (nextIds could have given it).
   static bool idsInSeries(const DemoIds& ids);
+  // Later records take ids past these too (a journal line's, whatever becomes of its write).
+  void passIds(const DemoIds& seen);
+  // The first of the ids a record holds (a status, a comment, a seminar post), named for a
+  // message ("status 12"); empty when none does.
+  std::string heldId(const DemoIds& ids) const;
   // Until the next call, the records added take these ids in place of the next in order (a
-  // journal line's replay), each once; none: the next in order again.  A status or comment a
-  // client wrote that holds one is taken over (the delete that made way for the new one was
-  // lost); a status or comment of the demo's own, or a seminar post that holds one, keeps it,
-  // and the new record takes the next in order.
+  // journal line's replay), each once; none: the next in order again.  One a record holds
+  // already (see heldId) is not taken: that record keeps it and the new one takes the next.
   void giveIds(std::optional<DemoIds> ids) { givenIds_ = ids; }
   // A new status with the next eid (or the one given) and its platform id; its time is now when
   // it has none.
@@ -240,9 +248,9 @@ class DemoData {
   Json misc_;
   std::string stylesheet_;
   int64_t fixedNow_ = 0;
-  // The newest status and comment of the demo's own: those after them are clients'.
-  int64_t lastDataStatus_ = 0;
-  int64_t lastDataComment_ = 0;
+  // One past every id given so far (the demo's own and every new record's).
+  int64_t nextStatus_ = 1;
+  int64_t nextComment_ = 1;
   int64_t nextSeminarPost_ = 1;
   std::optional<DemoIds> givenIds_;
 };

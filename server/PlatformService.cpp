@@ -345,9 +345,11 @@ ServerReply PlatformService::readAnswer(const RecordedRequest& r, const std::str
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
-    return pictureReply(
-        pictures_.accountAvatarPNG(user->at("id").get<int64_t>(), user->value("screen_name", "")),
-        "image/png");
+    // Drawn once the lock is let go: a drawing takes long.
+    return later(0, [this, id = user->at("id").get<int64_t>(),
+                     name = user->value("screen_name", "")](PlatformReading&) {
+      return pictureReply(pictures_.accountAvatarPNG(id, name), "image/png");
+    });
   }
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');

@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "server/ContentService.h"
+#include "server/HomeLock.h"
 #include "server/PictureFactory.h"
 #include "server/PlatformComments.h"
 #include "server/PlatformReading.h"
@@ -118,7 +119,8 @@ class PlatformService {
   // from the newest snapshot that reads and the change files after it: a snapshot that does
   // not read is set aside as "state.json.damaged" (".damaged.1" ... beside an earlier one), and a
   // record or change that does not read costs itself alone.  A change the disk refuses is not
-  // made: its request is answered with kStorageRefused.
+  // made: its request is answered with kStorageRefused.  The folder is held first (HomeLock): throws
+  // std::runtime_error when it cannot be held.
   void keepIn(const std::filesystem::path& folder) EXCLUDES(changeMutex_, mutex_);
 
   // Where the statuses readers post through the content server come from (the content server
@@ -444,6 +446,8 @@ class PlatformService {
   // Set by keepIn at start, before any request, and the same from then on; the journal has a
   // lock of its own.
   std::unique_ptr<StateJournal> journal_;
+  // The folder held ("state.lock") from keepIn on: a second server over it is refused.
+  std::optional<HomeLock> folderHeld_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};

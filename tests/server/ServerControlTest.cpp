@@ -25,6 +25,7 @@
 #include "RawConnections.h"
 #include "ServerProcess.h"
 #include "ServerTestFixture.h"
+#include "server/PlatformServer.h"
 #include "server/ServerCipher.h"
 
 namespace zept::server::testing {
@@ -663,6 +664,91 @@ TEST(ServerProcessTest, ASecondServerOverAFolderInUseRefusesToStartUntilTheFirst
     EXPECT_EQ(0, waitExit(shared.pid));
   }
   ::close(shared.out);
+  std::filesystem::remove_all(root);
+}
+
+// A folder whose hold cannot be taken (its lock file's name taken by a folder or a symbolic link)
+// would let a second server in: the run is refused at its start, naming the file and why, says
+// no ready line, and writes nothing there (the platform's certificates neither).
+TEST(ServerProcessTest, AFolderWhoseHoldCannotBeTakenIsRefusedAtTheStart) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("zept-unheld-" + std::to_string(getpid()));
+  struct Case {
+    const char* name;
+    const char* folder;  // "home" or "platform"
+    const char* lock;
+    std::function<void(const std::filesystem::path& lock)> spoil;
+    const char* why;
+  };
+  const auto aFolder = [](const std::filesystem::path& lock) {
+    std::filesystem::create_directories(lock);
+  };
+  const auto aLink = [&](const std::filesystem::path& lock) {
+    std::ofstream(root / "elsewhere") << "";
+    std::filesystem::create_symlink(root / "elsewhere", lock);
+  };
+  const Case cases[] = {
+      {"the home's lock a folder", "home", "writes.lock", aFolder, "it is a folder"},
+      {"the home's lock a symbolic link", "home", "writes.lock", aLink, "it is a symbolic link"},
+      {"the platform's lock a folder", "platform", "state.lock", aFolder, "it is a folder"},
+      {"the platform's lock a symbolic link", "platform", "state.lock", aLink,
+       "it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root);
+    const auto folder = root / c.folder;
+    std::filesystem::create_directories(folder);
+    c.spoil(folder / c.lock);
+    Process p = spawnServer({"--port", "0", "--home", (root / "home").string(), "--platform",
+                             (root / "platform").string()});
+    StartOutcome outcome = startOutcome(p);
+    if (outcome.started) {
+      ADD_FAILURE() << "it started:\n" << outcome.said;
+      ::kill(p.pid, SIGTERM);
+      waitExit(p.pid);
+    }
+    ::close(p.out);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.said.find("cannot hold " + (folder / c.lock).string() + " (" + c.why + ")"),
+              std::string::npos)
+        << outcome.said;
+    EXPECT_NE(outcome.said.find("the folder is refused"), std::string::npos) << outcome.said;
+    std::set<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      there.insert(entry.path().filename().string());
+    EXPECT_EQ(there, std::set<std::string>{c.lock});
+  }
+  std::filesystem::remove_all(root);
+}
+
+// The services hold their folders themselves, however they are started: a second service over
+// a folder a first one holds is refused in the same process too.
+TEST(ServerProcessTest, AServiceOverAFolderAnotherHoldsIsRefusedWhereItOpensTheFiles) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("zept-held-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  auto refusal = [](const std::function<void()>& start) -> std::string {
+    try {
+      start();
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "started";
+  };
+  ContentServer::Options content;
+  content.homeDir = root / "home";
+  content.clientsFile = root / "home" / "clients.json";
+  ContentServer first(content);
+  EXPECT_NE(refusal([&] { ContentServer second(content); })
+                .find("the folder " + content.homeDir.string() + " is in use by another server"),
+            std::string::npos);
+  PlatformServer::Options platform;
+  platform.homeDir = root / "platform";
+  PlatformServer firstPlatform(platform);
+  EXPECT_NE(refusal([&] { PlatformServer second(platform); })
+                .find("the folder " + platform.homeDir.string() + " is in use by another server"),
+            std::string::npos);
   std::filesystem::remove_all(root);
 }
 

@@ -612,6 +612,9 @@ void UITabWriteViewCtrl::presentPicker(UIImagePickerControllerSourceType source)
   if (!UIImagePickerController::isSourceTypeAvailable(source)) return;
   textString_ = bodyTextView_->text();
   needToSave_ = false;
+  // The picker takes the keyboard away; the composer has it back when it shows again, as the
+  // reader left it (or keeps the emoticon panel that was up instead).
+  keyboardOnAppear_ = bodyTextView_->isFirstResponder();
   auto picker = std::make_shared<UIImagePickerController>();
   picker->setAllowsEditing(false);
   picker->setSourceType(source);
