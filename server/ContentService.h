@@ -40,26 +40,27 @@ namespace zept::server {
 // its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
 // while the platform is asked.
 //
-// Disk waits.  None under content_: reads never wait for the disk (the journal is replayed under it
-// at start, before any request).  A write holds changeMutex_, which keeps writes one at a time in
-// the order of their journal lines, from before it looks at what it changes until it has made it:
-// its uploads are moved into the uploads folder (renamed, the folder synced) and its journal line
-// appended and synced under changeMutex_ alone (what the line records of the service is read
-// before, under content_ shared, for a moment: no write holds it or waits for it while changeMutex_
-// is held), and only then does it take content_, alone, to make the write in memory: a write is
-// kept before it is made, and a reader waits at most for one write being made, never for its sync.
-// Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture it takes
-// is read from its file and checked then too (Route::picture).  A picture a read answers is read
-// from its file or drawn with content_ let go (fileReply), and the client registry's changes (a
-// registration, a login's and a session's count, a push token, a binding), with their syncs and
-// the registry's rewrites, are made without content_.  The platform never waits for it under its
-// own lock either (PlatformService.h), so neither server can wait on the other in a circle.  Under
-// content_ the service takes only locks that are taken last of all: the client registry's, the
-// registration bound's, the pictures' (the channel list takes the MD5 sums of its channels'
-// images, each drawn once for good, under it) and mutex_.  besideMutex_ is held
-// while the platform's follow runs, which takes the platform's lock after it; the platform never
-// takes besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says
-// which guards it, each function what it expects held or not held, and content_ that it comes after
+// Disk waits.  None under content_: reads never wait for the disk (the demo data and the demo
+// site's pages, PageTemplates, are read once when the service is made, and the journal is replayed
+// under it at start, before any request).  A write holds changeMutex_, which keeps writes one at a
+// time in the order of their journal lines, from before it looks at what it changes until it has
+// made it: its uploads are moved into the uploads folder (renamed, the folder synced) and its
+// journal line appended and synced under changeMutex_ alone (what the line records of the service
+// is read before, under content_ shared, for a moment: no write holds it or waits for it while
+// changeMutex_ is held), and only then does it take content_, alone, to make the write in memory: a
+// write is kept before it is made, and a reader waits at most for one write being made, never for
+// its sync. Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture
+// it takes is read from its file and checked then too (Route::picture).  A picture a read answers
+// is read from its file or drawn with content_ let go (fileReply), and the client registry's
+// changes (a registration, a login's and a session's count, a push token, a binding), with their
+// syncs and the registry's rewrites, are made without content_.  The platform never waits for it
+// under its own lock either (PlatformService.h), so neither server can wait on the other in a
+// circle.  Under content_ the service takes only locks that are taken last of all: the client
+// registry's, the registration bound's, the pictures' (the channel list takes the MD5 sums of its
+// channels' images, each drawn once for good, under it) and mutex_.  besideMutex_ is held while the
+// platform's follow runs, which takes the platform's lock after it; the platform never takes
+// besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says which
+// guards it, each function what it expects held or not held, and content_ that it comes after
 // changeMutex_, mutex_ after content_.
 class ContentService : public ReaderRecords {
  public:
