@@ -360,8 +360,7 @@ class ContentService : public ReaderRecords {
   ServerReply postLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
-                       const std::function<bool(const Json&)>& keep) const
-      REQUIRES_SHARED(content_);
+                       const std::vector<int64_t>& ids) const REQUIRES_SHARED(content_);
   // The login and session reply; `start` counts the client's logins and sessions with this one
   // (0 for a client not registered).
   Json loginReply(const char* message, int start) REQUIRES_SHARED(content_) EXCLUDES(mutex_);
@@ -412,6 +411,10 @@ class ContentService : public ReaderRecords {
   // and journalTorn_ change under it alone.
   locks::Mutex changeMutex_;
   std::map<std::string, Activity> activity_ GUARDED_BY(content_);
+  // The id the next follow of a seminar post takes ("c_id"): each follow has one of its own,
+  // counted as follows are made (and made again by the journal's replay), never looked for among
+  // every reader's follows.
+  int64_t nextWatch_ GUARDED_BY(content_) = 1;
   // Files by picture name.
   std::map<std::string, std::filesystem::path> uploadedPictures_ GUARDED_BY(content_);
   int nextUpload_ GUARDED_BY(changeMutex_) = 1;

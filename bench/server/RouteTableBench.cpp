@@ -6,7 +6,7 @@
 //
 // BM_Route:<server>_<method>_<path>[_(cursors|page)]: the route asked in the small world and then
 // in the large one, by turns, each request's CPU time in the whole process (the servers' threads
-// and the client's) taken apart: the least of each world's (small_cpu_ms, large_cpu_ms), the
+// and the client's) taken apart: the median of each world's (small_cpu_ms, large_cpu_ms), the
 // large world's beyond twice the small one's (beyond_ms) and the bytes of the large world's
 // answer.  Aims: beyond_ms at most 0.5 for every route but the search, which reads each text its
 // cursor leaves by design (its table entry says so): its figures are for the record.  Writes
@@ -173,19 +173,24 @@ std::string wrongAnswer(RouteWorld& w, const AskedRoute& asked, const std::strin
 // process CPU time taken apart, so that both see the machine alike.
 void BM_Route(benchmark::State& state, AskedRoute asked) {
   RouteWorld* worlds[2] = {&world(false), &world(true)};
-  double least[2] = {1e9, 1e9};
+  std::vector<double> times[2];
   testsupport::Answer answers[2];
   for (auto _ : state) {
     for (int w = 0; w < 2; ++w) {
       const double before = zeptbench::processCpuMs();
       answers[w] = worlds[w]->ask(asked);
-      least[w] = std::min(least[w], zeptbench::processCpuMs() - before);
+      times[w].push_back(zeptbench::processCpuMs() - before);
     }
   }
-  state.counters["small_cpu_ms"] = least[0];
-  state.counters["large_cpu_ms"] = least[1];
+  double median[2];
+  for (int w = 0; w < 2; ++w) {
+    std::sort(times[w].begin(), times[w].end());
+    median[w] = times[w][times[w].size() / 2];
+  }
+  state.counters["small_cpu_ms"] = median[0];
+  state.counters["large_cpu_ms"] = median[1];
   // What the large world costs past twice the small one's (negative when within it).
-  state.counters["beyond_ms"] = least[1] - 2 * least[0];
+  state.counters["beyond_ms"] = median[1] - 2 * median[0];
   state.counters["answer_bytes"] = double(answers[1].body.size());
   for (const testsupport::Answer& answer : answers)
     if (answer.status == 0) {

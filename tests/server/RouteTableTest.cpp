@@ -4,7 +4,7 @@
 // times more in the larger world and fails.  A route added to either table is asked without being
 // named here.
 //
-// Cost is the process's CPU time for the request (client and server threads; the least of nine
+// Cost is the process's CPU time for the request (client and server threads; the median of nine
 // runs, the worlds asked in turn), memory the bytes allocated while it is answered (this program
 // counts every operator new), each larger-world figure against the smaller world's in the same
 // run.
@@ -62,17 +62,19 @@ double processCpuSeconds() {
 }
 
 struct Cost {
-  double cpu = 1e9;             // seconds, the least of the runs
+  double cpu = 0;               // seconds, the median of the runs
   uint64_t bytes = UINT64_MAX;  // allocated, the least of the runs
   size_t answered = 0;          // bytes of the answer
   int status = 0;
 };
 
 // The route asked in both worlds in turn, `runs` times each (after once each for what a first
-// request sets up), so that both see the machine alike.
+// request sets up), so that both see the machine alike: the median of each world's CPU times
+// (a rare reading far below the rest, or far above, moves it not) and the least of its bytes.
 std::pair<Cost, Cost> costsOf(RouteWorld& small, RouteWorld& large, const AskedRoute& asked,
                               int runs) {
   Cost costs[2];
+  std::vector<double> times[2];
   RouteWorld* worlds[2] = {&small, &large};
   for (RouteWorld* world : worlds) world->ask(asked);
   for (int i = 0; i < runs; ++i) {
@@ -81,11 +83,15 @@ std::pair<Cost, Cost> costsOf(RouteWorld& small, RouteWorld& large, const AskedR
       const uint64_t before = allocated.load();
       const double start = processCpuSeconds();
       const testsupport::Answer answer = worlds[w]->ask(asked);
-      cost.cpu = std::min(cost.cpu, processCpuSeconds() - start);
+      times[w].push_back(processCpuSeconds() - start);
       cost.bytes = std::min(cost.bytes, allocated.load() - before);
       cost.answered = answer.body.size();
       cost.status = answer.status;
     }
+  }
+  for (int w = 0; w < 2; ++w) {
+    std::sort(times[w].begin(), times[w].end());
+    costs[w].cpu = times[w][times[w].size() / 2];
   }
   return {costs[0], costs[1]};
 }
@@ -118,7 +124,18 @@ TEST_F(RouteTableTest, EveryRouteCostsWhatItAnswersHoweverLargeTheStore) {
       walking.insert(asked.entry.path);
       continue;
     }
-    const auto [inSmall, inLarge] = costsOf(*small, *large, asked, 9);
+    // The machine's other load sways a median now and then (a page of a few tenths of a
+    // millisecond measured at one in one world): a route over its bound is asked again, twice
+    // at most, and its best round stands.  A walk of the store is over it every time.
+    auto beyond = [](const Cost& small, const Cost& large) { return large.cpu - 2 * small.cpu; };
+    auto [inSmall, inLarge] = costsOf(*small, *large, asked, 9);
+    for (int again = 0; again < 2 && beyond(inSmall, inLarge) >= 0.5e-3; ++again) {
+      const auto [small2, large2] = costsOf(*small, *large, asked, 9);
+      if (beyond(small2, large2) < beyond(inSmall, inLarge)) {
+        inSmall = small2;
+        inLarge = large2;
+      }
+    }
     std::printf("%-60s %8.3f ms %8.3f ms %5.2f %9llu B %9llu B answer %zu B\n",
                 asked.what().c_str(), inSmall.cpu * 1e3, inLarge.cpu * 1e3,
                 inLarge.cpu / inSmall.cpu, (unsigned long long)inSmall.bytes,

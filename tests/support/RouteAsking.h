@@ -200,6 +200,8 @@ class RouteWorld {
         return "2";
       case Kind::Topic:
         return topic_;
+      case Kind::Seminar:
+        return std::to_string(kWorldSeminar);
       case Kind::Text:
         return std::string(size_t(input.largest), 'x');
     }
