@@ -560,10 +560,7 @@ ServerReply ContentService::watchSeminarPost(const RecordedRequest& r) {
       return done("已关注", w);
     }
   }
-  int64_t next = 1;
-  for (auto& [owner, a] : activity_) {
-    for (auto& w : a.watches) next = std::max(next, w.value("c_id", int64_t{0}) + 1);
-  }
+  const int64_t next = nextWatch_++;
   Json entry = {{"c_id", next},
                 {"Id", next},
                 {"c_event_id", integerOf(event)},
@@ -578,11 +575,8 @@ ServerReply ContentService::unwatchSeminarPost(const RecordedRequest& r) {
   if (id.empty()) return failure(missing("id"));
   // The id is the post's, as the follow list shows it ("Id"): the entry is the follow of the
   // post's status.
-  const DemoStatus* status = nullptr;
-  for (auto& p : data_.catalogue().value("seminarPosts", Json::array())) {
-    if (p.value("Id", int64_t{0}) == integerOf(id))
-      status = data_.statusByEid(p.value("status", int64_t{0}));
-  }
+  const Json* post = data_.seminarPost(integerOf(id));
+  const DemoStatus* status = post ? data_.statusByEid(post->value("status", int64_t{0})) : nullptr;
   if (!status) return failure("问题不存在: " + id);
   Json& watches = activityOf(r).watches;
   for (auto it = watches.begin(); it != watches.end(); ++it) {

@@ -40,26 +40,27 @@ namespace zept::server {
 // its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
 // while the platform is asked.
 //
-// Disk waits.  None under content_: reads never wait for the disk (the journal is replayed under it
-// at start, before any request).  A write holds changeMutex_, which keeps writes one at a time in
-// the order of their journal lines, from before it looks at what it changes until it has made it:
-// its uploads are moved into the uploads folder (renamed, the folder synced) and its journal line
-// appended and synced under changeMutex_ alone (what the line records of the service is read
-// before, under content_ shared, for a moment: no write holds it or waits for it while changeMutex_
-// is held), and only then does it take content_, alone, to make the write in memory: a write is
-// kept before it is made, and a reader waits at most for one write being made, never for its sync.
-// Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture it takes
-// is read from its file and checked then too (Route::picture).  A picture a read answers is read
-// from its file or drawn with content_ let go (fileReply), and the client registry's changes (a
-// registration, a login's and a session's count, a push token, a binding), with their syncs and
-// the registry's rewrites, are made without content_.  The platform never waits for it under its
-// own lock either (PlatformService.h), so neither server can wait on the other in a circle.  Under
-// content_ the service takes only locks that are taken last of all: the client registry's, the
-// registration bound's, the pictures' (the channel list takes the MD5 sums of its channels'
-// images, each drawn once for good, under it) and mutex_.  besideMutex_ is held
-// while the platform's follow runs, which takes the platform's lock after it; the platform never
-// takes besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says
-// which guards it, each function what it expects held or not held, and content_ that it comes after
+// Disk waits.  None under content_: reads never wait for the disk (the demo data and the demo
+// site's pages, PageTemplates, are read once when the service is made, and the journal is replayed
+// under it at start, before any request).  A write holds changeMutex_, which keeps writes one at a
+// time in the order of their journal lines, from before it looks at what it changes until it has
+// made it: its uploads are moved into the uploads folder (renamed, the folder synced) and its
+// journal line appended and synced under changeMutex_ alone (what the line records of the service
+// is read before, under content_ shared, for a moment: no write holds it or waits for it while
+// changeMutex_ is held), and only then does it take content_, alone, to make the write in memory: a
+// write is kept before it is made, and a reader waits at most for one write being made, never for
+// its sync. Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture
+// it takes is read from its file and checked then too (Route::picture).  A picture a read answers
+// is read from its file or drawn with content_ let go (fileReply), and the client registry's
+// changes (a registration, a login's and a session's count, a push token, a binding), with their
+// syncs and the registry's rewrites, are made without content_.  The platform never waits for it
+// under its own lock either (PlatformService.h), so neither server can wait on the other in a
+// circle.  Under content_ the service takes only locks that are taken last of all: the client
+// registry's, the registration bound's, the pictures' (the channel list takes the MD5 sums of its
+// channels' images, each drawn once for good, under it) and mutex_.  besideMutex_ is held while the
+// platform's follow runs, which takes the platform's lock after it; the platform never takes
+// besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says which
+// guards it, each function what it expects held or not held, and content_ that it comes after
 // changeMutex_, mutex_ after content_.
 class ContentService : public ReaderRecords {
  public:
@@ -83,6 +84,15 @@ class ContentService : public ReaderRecords {
   ServerReply handle(RecordedRequest& request, const std::string& base)
       EXCLUDES(changeMutex_, content_, mutex_);
 
+  // The most counts a "CountInfo" reply gives: those of the statuses a list's reply shows come
+  // with it, so a page of counts is for a client's cached list of several pages, as many as
+  // the platform's counts take at once.
+  static constexpr size_t kCountsAPage = 200;
+  // A subscribed feed's page joins its channels' lists (joinedPage): a page number goes no
+  // deeper than this many statuses (a deeper one is refused, saying so) and "total_number"
+  // counts no further.
+  static constexpr size_t kMostJoinedCounted = 1000;
+  static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
   // The registrations taken (RateBound): a device registers once, and again only when its key
@@ -350,8 +360,7 @@ class ContentService : public ReaderRecords {
   ServerReply postLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
-                       const std::function<bool(const Json&)>& keep) const
-      REQUIRES_SHARED(content_);
+                       const std::vector<int64_t>& ids) const REQUIRES_SHARED(content_);
   // The login and session reply; `start` counts the client's logins and sessions with this one
   // (0 for a client not registered).
   Json loginReply(const char* message, int start) REQUIRES_SHARED(content_) EXCLUDES(mutex_);
@@ -368,12 +377,6 @@ class ContentService : public ReaderRecords {
   // statusPage, merged from the lists' heads: it costs its page and the statuses its cursor passes
   // over, however long the lists are.  So a page number goes no deeper than kMostJoinedCounted
   // statuses (none past it: the page is refused) and "total_number" counts no further than that.
-  static constexpr size_t kMostJoinedCounted = 1000;
-  // The most counts a "CountInfo" reply gives: those of the statuses a list's reply shows come
-  // with it, so a page of counts is for a client's cached list of several pages, as many as
-  // the platform's counts take at once.
-  static constexpr size_t kCountsAPage = 200;
-  static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
   std::optional<Json> joinedPage(const std::vector<const StatusList*>& lists,
                                  const RecordedRequest& r) REQUIRES_SHARED(content_);
   std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
@@ -408,6 +411,10 @@ class ContentService : public ReaderRecords {
   // and journalTorn_ change under it alone.
   locks::Mutex changeMutex_;
   std::map<std::string, Activity> activity_ GUARDED_BY(content_);
+  // The id the next follow of a seminar post takes ("c_id"): each follow has one of its own,
+  // counted as follows are made (and made again by the journal's replay), never looked for among
+  // every reader's follows.
+  int64_t nextWatch_ GUARDED_BY(content_) = 1;
   // Files by picture name.
   std::map<std::string, std::filesystem::path> uploadedPictures_ GUARDED_BY(content_);
   int nextUpload_ GUARDED_BY(changeMutex_) = 1;

@@ -180,8 +180,14 @@ DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
   if (withPlatform && std::filesystem::exists(dir / "platform.json"))
     joinPlatform(dir / "platform.json");
   readCatalogueAndPages(dir);
-  for (auto& p : catalogue_.value("seminarPosts", Json::array()))
-    nextSeminarPost_ = std::max(nextSeminarPost_, p.value("Id", int64_t{0}) + 1);
+  if (const auto posts = catalogue_.find("seminarPosts");
+      posts != catalogue_.end() && posts->is_array()) {
+    for (size_t place = 0; place < posts->size(); ++place) {
+      const Json& p = (*posts)[place];
+      nextSeminarPost_ = std::max(nextSeminarPost_, p.value("Id", int64_t{0}) + 1);
+      indexSeminarPost(p, place);
+    }
+  }
   const DemoIds after = idsAfterNewest();
   nextStatus_ = after.status;
   nextComment_ = after.comment;
@@ -595,22 +601,10 @@ void DemoData::passIds(const DemoIds& seen) {
   nextSeminarPost_ = std::max(nextSeminarPost_, seen.seminarPost + 1);
 }
 
-namespace {
-
-bool holdsSeminarPost(const Json& catalogue, int64_t id) {
-  auto posts = catalogue.find("seminarPosts");
-  return posts != catalogue.end() && posts->is_array() &&
-         std::any_of(posts->begin(), posts->end(),
-                     [&](const Json& p) { return p.value("Id", int64_t{0}) == id; });
-}
-
-}  // namespace
-
 std::string DemoData::heldId(const DemoIds& ids) const {
   if (ids.status && statusByEid(ids.status)) return "status " + std::to_string(ids.status);
-  if (ids.comment && comments_.count(ids.comment))
-    return "comment " + std::to_string(ids.comment);
-  if (ids.seminarPost && holdsSeminarPost(catalogue_, ids.seminarPost))
+  if (ids.comment && comments_.count(ids.comment)) return "comment " + std::to_string(ids.comment);
+  if (ids.seminarPost && seminarPost(ids.seminarPost))
     return "seminar post " + std::to_string(ids.seminarPost);
   return {};
 }
@@ -699,12 +693,46 @@ Json DemoData::addSeminarPost(Json post) {
   if (!posts.is_array()) posts = Json::array();
   int64_t id = nextSeminarPost_;
   if (const int64_t given = givenIds_ ? std::exchange(givenIds_->seminarPost, 0) : 0;
-      given > 0 && !holdsSeminarPost(catalogue_, given))
+      given > 0 && !seminarPost(given))
     id = given;
   post["Id"] = id;
   nextSeminarPost_ = std::max(nextSeminarPost_, id + 1);
   posts.push_back(post);
+  indexSeminarPost(post, posts.size() - 1);
   return post;
+}
+
+void DemoData::indexSeminarPost(const Json& post, size_t place) {
+  const int64_t id = post.value("Id", int64_t{0});
+  if (!seminarPostPlaces_.emplace(id, place).second) return;  // the first of an id stands
+  const int64_t event = post.value("event", int64_t{0});
+  for (auto* ids : {&seminarPostsOfEvent_[event],
+                    &seminarPostsOfType_[{event, post.value("type", int64_t{0})}]})
+    ids->insert(std::upper_bound(ids->begin(), ids->end(), id), id);
+  if (const int64_t status = post.value("status", int64_t{0}))
+    seminarPostOfStatus_.emplace(status, id);
+}
+
+const Json* DemoData::seminarPost(int64_t id) const {
+  auto found = seminarPostPlaces_.find(id);
+  return found == seminarPostPlaces_.end() ? nullptr
+                                           : &catalogue_.at("seminarPosts").at(found->second);
+}
+
+const std::vector<int64_t>& DemoData::seminarPostIds(int64_t event,
+                                                     std::optional<int64_t> type) const {
+  static const std::vector<int64_t> kNone;
+  if (!type) {
+    auto found = seminarPostsOfEvent_.find(event);
+    return found == seminarPostsOfEvent_.end() ? kNone : found->second;
+  }
+  auto found = seminarPostsOfType_.find({event, *type});
+  return found == seminarPostsOfType_.end() ? kNone : found->second;
+}
+
+int64_t DemoData::seminarPostShowing(int64_t statusEid) const {
+  auto found = seminarPostOfStatus_.find(statusEid);
+  return found == seminarPostOfStatus_.end() ? 0 : found->second;
 }
 
 Json DemoData::userJSON(int64_t id) const {

@@ -197,6 +197,13 @@ class DemoData {
   void addProductFeedback(int64_t productEid, Json entry);
   // A new seminar post ("Id" is given the next number, or the one given).
   Json addSeminarPost(Json post);
+  // The seminar posts (the catalogue's "seminarPosts") by their ids, kept as posts are added, so
+  // that a page of a seminar's posts costs its size however many there are: a post by its id
+  // (null for none), the ids of a seminar's posts, of one type of them (none: every type),
+  // oldest first, and the post that shows a status (by its eid; 0 for none).
+  const Json* seminarPost(int64_t id) const;
+  const std::vector<int64_t>& seminarPostIds(int64_t event, std::optional<int64_t> type) const;
+  int64_t seminarPostShowing(int64_t statusEid) const;
 
   // Wire forms.
   Json userJSON(int64_t id) const;
@@ -253,6 +260,13 @@ class DemoData {
   int64_t nextComment_ = 1;
   int64_t nextSeminarPost_ = 1;
   std::optional<DemoIds> givenIds_;
+  // The seminar posts' index (seminarPost): each post's place in the catalogue's array, by id;
+  // each seminar's post ids, and each seminar's of one type, in order; the post of each status.
+  std::map<int64_t, size_t> seminarPostPlaces_;
+  std::map<int64_t, std::vector<int64_t>> seminarPostsOfEvent_;
+  std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> seminarPostsOfType_;
+  std::map<int64_t, int64_t> seminarPostOfStatus_;
+  void indexSeminarPost(const Json& post, size_t place);
 };
 
 // Time helpers shared by the endpoints.  Demo times are Beijing time (+0800).

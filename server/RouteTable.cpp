@@ -30,6 +30,7 @@ std::vector<RouteInput> routeInputs(std::string_view form) {
       {"account", {Kind::Account, 0}},
       {"area", {Kind::Area, 0}},
       {"topic", {Kind::Topic, 0}},
+      {"seminar", {Kind::Seminar, 0}},
       {"text", {Kind::Text, kLongestComposedText}},
   };
   std::vector<RouteInput> inputs;

@@ -25,6 +25,7 @@ struct RouteInput {
     Account,     // an account's id
     Area,        // an area's id (a status's "group_id")
     Topic,       // a topic's id
+    Seminar,     // a seminar's id
     Text,        // a text of at most `largest` bytes
   };
   std::string name;
@@ -46,10 +47,10 @@ struct RouteEntry {
 
 // The inputs a route's table entry names, in its own short form: "name:kind" or
 // "name:kind=largest", space-separated, the kinds "ids", "statuses", "channel", "cursor",
-// "below", "page", "count", "status", "account", "area", "topic" and "text" (when not given, a
-// list's largest is the list bound, a page's any page, a count a page of 20 and a text's the
-// longest a composer sends).  Throws std::invalid_argument for a form that does not read: a table
-// is the program's own.
+// "below", "page", "count", "status", "account", "area", "topic", "seminar" and "text" (when not
+// given, a list's largest is the list bound, a page's any page, a count a page of 20 and a text's
+// the longest a composer sends).  Throws std::invalid_argument for a form that does not read: a
+// table is the program's own.
 std::vector<RouteInput> routeInputs(std::string_view form);
 
 }  // namespace zept::server

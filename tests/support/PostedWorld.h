@@ -3,7 +3,8 @@
 // one size and at ten times it.  The posts are one author's of the demo, on the status wall, in
 // three areas; every tenth post has a comment of another author's, and as many comments again
 // twice over go to the first post, which so has the most: more than a page of the most a page
-// shows (200) however small the world.
+// shows (200) however small the world.  The author also asks the demo's first seminar a
+// question for every tenth post.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ namespace testsupport {
 
 inline constexpr int64_t kWorldPoster = 2010000007;
 inline constexpr int64_t kWorldCommenter = 2010000004;
+inline constexpr int64_t kWorldSeminar = 1;  // the demo's first seminar
 
 struct PostedWorld {
   int64_t firstPost = 0;  // the content server's id (eid) of the first post, the most commented
@@ -57,6 +59,13 @@ inline PostedWorld writePostedWorld(const std::filesystem::path& home, int posts
       journal << line(time++, "/Operates/StatusesComment.aspx", kWorldCommenter, std::move(form))
               << "\n";
     }
+  }
+  // And a seminar question for every tenth post, all to the demo's first seminar.
+  for (int i = 0; i < posts / 10; ++i) {
+    Json form = Json::array({Json::array({"event_id", std::to_string(kWorldSeminar)}),
+                             Json::array({"type", "1"}),
+                             Json::array({"content", "问题" + std::to_string(i)})});
+    journal << line(time++, "/Dialog/DialogPost.aspx", kWorldPoster, std::move(form)) << "\n";
   }
   return world;
 }

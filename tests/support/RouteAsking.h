@@ -69,6 +69,8 @@ class RouteWorld {
     platformClient_ = std::make_unique<httplib::Client>("127.0.0.1", platform_->port());
     for (httplib::Client* c : {contentClient_.get(), platformClient_.get()}) {
       c->set_keep_alive(true);
+      // A form's body goes out beside its head, not a delayed acknowledgement after it.
+      c->set_tcp_nodelay(true);
       c->set_read_timeout(120);
     }
     token_ = platform_->issueToken(kWorldPoster);
@@ -95,6 +97,23 @@ class RouteWorld {
   RouteWorld& operator=(const RouteWorld&) = delete;
 
   zept::server::ContentServer& content() { return *content_; }
+  // A JSON reply of the content server (a read with the app's fallback key) or of the platform
+  // (with the token of the posts' author); null when it does not read.
+  Json contentJSON(const std::string& pathAndQuery) {
+    auto r = contentClient_->Get((pathAndQuery +
+                                  (pathAndQuery.find('?') == std::string::npos ? "?" : "&") +
+                                  "std=2.0&keys=K37QWP2M9XD4HB8N5")
+                                     .c_str());
+    return r ? Json::parse(r->body, nullptr, false) : Json();
+  }
+  Json platformJSON(const std::string& pathAndQuery, int* status = nullptr) {
+    auto r = platformClient_->Get((pathAndQuery +
+                                   (pathAndQuery.find('?') == std::string::npos ? "?" : "&") +
+                                   "access_token=" + token_)
+                                      .c_str());
+    if (status) *status = r ? r->status : 0;
+    return r ? Json::parse(r->body, nullptr, false) : Json();
+  }
   zept::server::PlatformServer& platform() { return *platform_; }
 
   // Every route of both tables, the reads before the writes (a write may take away what a read
@@ -181,6 +200,8 @@ class RouteWorld {
         return "2";
       case Kind::Topic:
         return topic_;
+      case Kind::Seminar:
+        return std::to_string(kWorldSeminar);
       case Kind::Text:
         return std::string(size_t(input.largest), 'x');
     }
