@@ -6,7 +6,6 @@
 #include "core/AccountDrafts.h"
 #include "core/CommentDrafts.h"
 #include "core/NSConfig.h"
-#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "net/api/ClientPlatformAccount.h"
 
@@ -40,8 +39,9 @@ void runSteps() {
     reached = step.to;
   }
   if (reached == from || !NSConfig::synchronize()) return;
+  // Written with the launch's own write of the defaults (a first start's with the
+  // registration's reply), so that a start writes its preferences once.
   defaults->setObject(Value(reached), kStoredDataVersionKey);
-  PendingWrites::synchronizeDefaults();
 }
 
 }  // namespace
