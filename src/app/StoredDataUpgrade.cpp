@@ -41,7 +41,9 @@ void runSteps() {
   }
   if (reached == from || !NSConfig::synchronize()) return;
   defaults->setObject(Value(reached), kStoredDataVersionKey);
-  PendingWrites::synchronizeDefaults();
+  // A first start writes the defaults with its registration's key, a moment later: the version
+  // goes with them, in one write of the file.
+  if (!defaults->objectForKey(kRegisterClientKey).isNil()) PendingWrites::synchronizeDefaults();
 }
 
 }  // namespace
