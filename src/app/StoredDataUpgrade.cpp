@@ -6,6 +6,7 @@
 #include "core/AccountDrafts.h"
 #include "core/CommentDrafts.h"
 #include "core/NSConfig.h"
+#include "core/PendingWrites.h"
 #include "core/StoredKeys.h"
 #include "net/api/ClientPlatformAccount.h"
 
@@ -39,9 +40,10 @@ void runSteps() {
     reached = step.to;
   }
   if (reached == from || !NSConfig::synchronize()) return;
-  // Written with the launch's own write of the defaults (a first start's with the
-  // registration's reply), so that a start writes its preferences once.
   defaults->setObject(Value(reached), kStoredDataVersionKey);
+  // A first start writes the defaults with its registration's key, a moment later: the version
+  // goes with them, in one write of the file.
+  if (!defaults->objectForKey(kRegisterClientKey).isNil()) PendingWrites::synchronizeDefaults();
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 // 1. the one comment draft an earlier version kept for the whole app goes under its post
 //    (CommentDrafts::bringUp), and so does the one an account's put-away entry holds
 //    (AccountDrafts::bringUpStoredEntries).
-// The version is stored once what the steps wrote is on disk, with the launch's write of the
-// defaults (AppDelegate's launch writes them once as it ends): a start whose writes the storage
-// refused runs them again at the next start (each finds nothing left to do where it had done
-// its part).  A home of a later version runs no step and keeps its version.  At every start,
-// after the steps, the drafts in the composers follow the account the start finds bound
-// (AccountDrafts::settle), which is no upgrade.
+// The version is stored once what the steps wrote is on disk (on a first start, with the
+// defaults' write of the registration): a start whose writes the storage refused, or that ended
+// before the version reached the disk, runs them again at the next start (each finds nothing
+// left to do where it had done its part).  A home of a later version runs no step and keeps its
+// version.  At every start, after the steps, the drafts in the composers follow the account the
+// start finds bound (AccountDrafts::settle), which is no upgrade.
 //
 // A seminar's one question of earlier versions, kept before questions were kept per host, cannot
 // be moved here: its per-host key is made of the host's platform id, which only the seminar's

@@ -295,6 +295,8 @@ class ClientRequest : public NSObject,
   // reply to the receiver.
   void getSeminarPostsQueued(const Value& eventId, std::weak_ptr<NSObject> receiver,
                              Selector action);
+  // The newest page of a post's comments, as getSeminarPostsQueued (nothing cached).
+  void getCommentsQueued(const Value& statusId, std::weak_ptr<NSObject> receiver, Selector action);
   void getAttendList(const Value& eventId, const Value& userId);
   void getGenZongWenTi(const Value& eventId, const Value& userId, const Value& maxId,
                        const Value& pageNo);
