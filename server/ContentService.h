@@ -357,7 +357,8 @@ class ContentService : public ReaderRecords {
   // Held shared by reads and alone by writes while they make their change in memory: the demo
   // data, the activity and the uploaded pictures change under it.  Readers and writers take
   // turns (FairSharedMutex), so that neither clients reading back to back nor clients writing
-  // back to back keep the other side waiting.
+  // back to back keep the other side waiting; writes come to it one at a time, each holding
+  // changeMutex_, which is what keeps a write's wait bounded (FairSharedMutex.h).
   mutable FairSharedMutex content_ ACQUIRED_AFTER(changeMutex_);
   // Held by a write from before it looks at what it changes (its files kept, its journal line)
   // until it has made it, so that writes are kept and made one at a time, in the order of their
