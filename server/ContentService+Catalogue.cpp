@@ -10,7 +10,7 @@
 
 namespace zept::server {
 
-ServerReply ContentService::seminarList(const RecordedRequest& r) {
+ServerReply ContentService::seminarList(const RecordedRequest& r) const {
   // The seminar list is one page.
   if (integerOf(r.paramOr("page", "1")) > 1) return jsonReply(Json::array());
   Json seminars = data_.catalogue().value("seminars", Json::array());
@@ -27,7 +27,7 @@ ServerReply ContentService::seminarList(const RecordedRequest& r) {
   return jsonReply(seminars);
 }
 
-ServerReply ContentService::seminarPosts(const RecordedRequest& r) {
+ServerReply ContentService::seminarPosts(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   std::string type = r.paramOr("type");
@@ -80,7 +80,7 @@ Json ContentService::seminarPostPage(int64_t eventId, const RecordedRequest& r,
   return j;
 }
 
-ServerReply ContentService::watchedPosts(const RecordedRequest& r) {
+ServerReply ContentService::watchedPosts(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   Json list = Json::array();
@@ -94,7 +94,7 @@ ServerReply ContentService::watchedPosts(const RecordedRequest& r) {
 
 // The posts of the seminar the reader follows, from the reader's follows (their own list), not
 // from every post of the seminar.
-ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
+ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   std::vector<int64_t> ids;
@@ -111,7 +111,7 @@ ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
   return jsonReply(seminarPostPage(integerOf(event), r, ids));
 }
 
-ServerReply ContentService::companies(const RecordedRequest& r) {
+ServerReply ContentService::companies(const RecordedRequest& r) const {
   int64_t category = integerOf(r.paramOr("categoryId"));
   std::string_view keyword = paramView(r, "keyword");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
@@ -145,7 +145,7 @@ ServerReply ContentService::companies(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::expo(const RecordedRequest&) {
+ServerReply ContentService::expo(const RecordedRequest&) const {
   Json j = envelope(true, "");
   if (const Json& e = member(data_.catalogue(), "expo"); e.is_object()) {
     for (auto& [k, v] : e.items()) j[k] = v;
@@ -153,11 +153,11 @@ ServerReply ContentService::expo(const RecordedRequest&) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::buzzwords(const RecordedRequest&) {
+ServerReply ContentService::buzzwords(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("buzzwords", Json::array()));
 }
 
-ServerReply ContentService::productFeedback(const RecordedRequest& r) {
+ServerReply ContentService::productFeedback(const RecordedRequest& r) const {
   std::string id = r.paramOr("product_id");
   if (id.empty()) return failure(missing("product_id"));
   const DemoStatus* p = data_.findStatus(integerOf(id));
@@ -165,19 +165,19 @@ ServerReply ContentService::productFeedback(const RecordedRequest& r) {
   return jsonReply(data_.productFeedback(p->eid));
 }
 
-ServerReply ContentService::quotes(const RecordedRequest&) {
+ServerReply ContentService::quotes(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("quotes", Json::array()));
 }
 
-ServerReply ContentService::certificates(const RecordedRequest&) {
+ServerReply ContentService::certificates(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("certificates", Json::array()));
 }
 
-ServerReply ContentService::trends(const RecordedRequest&) {
+ServerReply ContentService::trends(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("trends", Json::array()));
 }
 
-ServerReply ContentService::suggestionList(const RecordedRequest&) {
+ServerReply ContentService::suggestionList(const RecordedRequest&) const {
   Json channels = Json::array();
   for (auto& c : data_.catalogue().value("suggestions", Json::array())) {
     channels.push_back({{"description", c.value("description", "")},
@@ -190,7 +190,7 @@ ServerReply ContentService::suggestionList(const RecordedRequest&) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::suggestions(const RecordedRequest& r) {
+ServerReply ContentService::suggestions(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "suggestid");
   if (ids.empty()) return failure(missing("suggestid"));
   auto listed = listOf(ids, ",");
@@ -225,7 +225,7 @@ ServerReply ContentService::suggestions(const RecordedRequest& r) {
   return jsonReply(groups);
 }
 
-ServerReply ContentService::vendors(const RecordedRequest&) {
+ServerReply ContentService::vendors(const RecordedRequest&) const {
   Json j = envelope(true, "");
   if (const Json& v = member(data_.catalogue(), "vendors"); v.is_object()) {
     for (auto& [k, x] : v.items()) j[k] = x;

@@ -37,7 +37,7 @@ std::optional<std::string> nameBefore(const std::string& file, std::string_view 
 }  // namespace
 
 ServerReply ContentService::staticFile(const RecordedRequest& r, const std::string& path,
-                                       Later& later) {
+                                       Later& later) const {
   auto parts = split(r.path, "/");
   const std::string top = parts.empty() ? std::string() : lowercaseASCII(parts[0]);
   std::optional<ServerReply> reply;
@@ -60,7 +60,7 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
 // /pic/{thumbnail|bmiddle|large}/<name>.{jpg|gif}: the three sizes the app derives from a
 // thumbnail address by replacing "thumbnail"; a GIF is the photo animated.
 std::optional<ServerReply> ContentService::photo(const std::vector<std::string>& parts,
-                                                 Later& later) {
+                                                 Later& later) const {
   if (parts.size() != 3) return std::nullopt;
   static const std::map<std::string, std::pair<int, int>> kSizes = {
       {"thumbnail", {160, 120}}, {"bmiddle", {440, 330}}, {"large", {880, 660}}};
@@ -97,7 +97,7 @@ ServerReply ContentService::uploadedPhoto(const std::filesystem::path& file) {
 // Pictures under /img: start-up adverts, banners, channel pictures and the test sample.
 std::optional<ServerReply> ContentService::imageFile(const RecordedRequest& r,
                                                      const std::vector<std::string>& parts,
-                                                     Later& later) {
+                                                     Later& later) const {
   // A banner of the name and size, drawn once the lock is let go.
   auto banner = [&](std::string name, int width, int height) {
     later = [this, name = std::move(name), width, height] {
@@ -142,7 +142,7 @@ std::optional<ServerReply> ContentService::imageFile(const RecordedRequest& r,
 // the weak ETag W/"<v>" (query "v", default "v1") and answers 304 to a request whose
 // If-None-Match names that tag; "delay" (milliseconds, kMaxSampleDelay at most) holds the answer
 // back and "length" pads the body with zeros or cuts it to that many bytes.
-ServerReply ContentService::samplePicture(const RecordedRequest& r, const std::string& file) {
+ServerReply ContentService::samplePicture(const RecordedRequest& r, const std::string& file) const {
   auto name = nameBefore(file, ".png");
   std::string version = r.paramOr("v", "v1");
   if (!name || !isPlainName(*name) || !isPlainName(version)) return notFound();
@@ -167,7 +167,7 @@ ServerReply ContentService::samplePicture(const RecordedRequest& r, const std::s
 
 // /avatar/<user id>.png
 std::optional<ServerReply> ContentService::avatar(const std::vector<std::string>& parts,
-                                                  Later& later) {
+                                                  Later& later) const {
   if (parts.size() != 2) return std::nullopt;
   auto id = nameBefore(parts[1], ".png");
   const Json* u = id && isPlainName(*id) ? data_.user(integerOf(*id)) : nullptr;
@@ -186,7 +186,7 @@ ServerReply ContentService::page(std::string_view name,
 
 // The stylesheet, the demo site's own files and its pages of fixed addresses.
 std::optional<ServerReply> ContentService::siteFile(const RecordedRequest& r,
-                                                    const std::string& path) {
+                                                    const std::string& path) const {
   if (path == "/css/readability.css") {
     std::string since = r.header("If-Modified-Since");
     int64_t lastModified = parseHTTPDate(kStylesheetDate);
@@ -246,8 +246,8 @@ ServerReply ContentService::searchPage(const std::string& query) const {
 
 // /company/<id>.html: an exhibitor's page at the trade fair, with a form to leave it a message
 // (/company/<id>/message.html).
-std::optional<ServerReply> ContentService::companyPage(const RecordedRequest& r,
-                                                       const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::companyPage(
+    const RecordedRequest& r, const std::vector<std::string>& parts) const {
   bool message = parts.size() == 3 && parts[2] == "message.html";
   auto idText = message             ? std::optional<std::string>(parts[1])
                 : parts.size() == 2 ? nameBefore(parts[1], ".html")
@@ -281,7 +281,8 @@ std::optional<ServerReply> ContentService::companyPage(const RecordedRequest& r,
 }
 
 // /news/<code>.html: the article's original web page.
-std::optional<ServerReply> ContentService::articlePage(const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::articlePage(
+    const std::vector<std::string>& parts) const {
   if (parts.size() != 2) return std::nullopt;
   const DemoArticle* a = data_.article(articleCodeOf(parts[1]));
   if (!a || parts[1].size() < 6 || !parts[1].ends_with(".html")) return notFound();
@@ -309,7 +310,7 @@ std::optional<ServerReply> ContentService::articlePage(const std::vector<std::st
 // /video/<name>.html: the page of a video status's clip; /video/<name>.gif: the clip itself, six
 // seconds of frames drawn here.
 std::optional<ServerReply> ContentService::videoPage(const std::vector<std::string>& parts,
-                                                     Later& later) {
+                                                     Later& later) const {
   if (parts.size() != 2) return std::nullopt;
   auto clip = nameBefore(parts[1], ".gif"), html = nameBefore(parts[1], ".html");
   if (!clip && !html) return notFound();

@@ -46,7 +46,7 @@ size_t placeAfter(const std::vector<const DemoStatus*>& list, int64_t eid) {
 // end; with `shown`, of the statuses it lets through (a search's), which are looked at one by one.
 Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
                                 const RecordedRequest& r,
-                                const std::function<bool(const DemoStatus&)>& shown) {
+                                const std::function<bool(const DemoStatus&)>& shown) const {
   // The statuses the cursor leaves: [begin, end), the newest last, after the newest `skip`.
   size_t begin = 0, end = list.size(), skip = 0;
   int64_t maxId = 0;
@@ -166,7 +166,7 @@ std::vector<const StatusList*> listsNamed(const DemoData& data,
 }  // namespace
 
 std::optional<Json> ContentService::joinedPage(const std::vector<const StatusList*>& lists,
-                                               const RecordedRequest& r) {
+                                               const RecordedRequest& r) const {
   // The statuses the cursor leaves: below `below`, above `maxId`, after the newest `skip`.
   int64_t below = std::numeric_limits<int64_t>::max(), maxId = 0;
   size_t skip = 0;
@@ -204,7 +204,7 @@ std::vector<const DemoStatus*> byEid(std::vector<const DemoStatus*> list) {
 
 }  // namespace
 
-ServerReply ContentService::channelPage(const RecordedRequest& r) {
+ServerReply ContentService::channelPage(const RecordedRequest& r) const {
   std::string id = r.paramOr("channel_id");
   if (id.empty()) return failure(missing("channel_id"));
   const StatusList* list = data_.channelList(id);
@@ -231,13 +231,13 @@ ServerReply ContentService::channelPage(const RecordedRequest& r) {
   return jsonReply(page);
 }
 
-ServerReply ContentService::feedV2(const RecordedRequest& r) {
+ServerReply ContentService::feedV2(const RecordedRequest& r) const {
   std::string id = r.paramOr("channel_id", "0");
   if (id.empty() || id == "0") return jsonReply(statusPage(data_.lists().feed().statuses, r));
   return channelPage(r);
 }
 
-ServerReply ContentService::feed(const RecordedRequest& r) {
+ServerReply ContentService::feed(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   // The subscribed feed joins its channels with "-", other callers with ",".
@@ -251,13 +251,13 @@ ServerReply ContentService::feed(const RecordedRequest& r) {
   return jsonReply(*page);
 }
 
-ServerReply ContentService::areaTimeline(const RecordedRequest& r) {
+ServerReply ContentService::areaTimeline(const RecordedRequest& r) const {
   if (auto group = r.param("group_id"); group && !group->empty())
     return jsonReply(statusPage(data_.lists().area(integerOf(*group)).statuses, r));
   return jsonReply(statusPage(data_.lists().feed().statuses, r));
 }
 
-ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
+ServerReply ContentService::topicTimeline(const RecordedRequest& r) const {
   std::string id = r.paramOr("topicId");
   if (id.empty()) return failure(missing("topicId"));
   int64_t topic = integerOf(id);
@@ -267,15 +267,15 @@ ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
   return jsonReply(statusPage(data_.lists().topic(topic).statuses, r));
 }
 
-ServerReply ContentService::hotItems(const RecordedRequest& r) {
+ServerReply ContentService::hotItems(const RecordedRequest& r) const {
   return jsonReply(statusPage(data_.lists().hot().statuses, r));
 }
 
-ServerReply ContentService::newProducts(const RecordedRequest& r) {
+ServerReply ContentService::newProducts(const RecordedRequest& r) const {
   return jsonReply(statusPage(data_.lists().products().statuses, r));
 }
 
-ServerReply ContentService::likedProducts(const RecordedRequest& r) {
+ServerReply ContentService::likedProducts(const RecordedRequest& r) const {
   std::vector<const DemoStatus*> list;
   if (const Activity* a = findActivity(r)) {
     for (int64_t eid : a->likedProducts) {
@@ -287,7 +287,7 @@ ServerReply ContentService::likedProducts(const RecordedRequest& r) {
 
 // A search reads the text of every status of the feed the cursor leaves (and its author's name),
 // each in time linear in it: no list is kept per keyword.
-ServerReply ContentService::search(const RecordedRequest& r) {
+ServerReply ContentService::search(const RecordedRequest& r) const {
   std::string_view keyword = paramView(r, "keyword");
   if (keyword.empty()) return failure("请输入搜索关键词");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
@@ -310,7 +310,7 @@ ServerReply ContentService::search(const RecordedRequest& r) {
 // ---------------------------------------------------------------------------------------------
 // Other reading endpoints.
 
-ServerReply ContentService::topicList(const RecordedRequest& r) {
+ServerReply ContentService::topicList(const RecordedRequest& r) const {
   Json topics = Json::array();
   // One page holds every topic.
   if (integerOf(r.paramOr("page", "1")) <= 1) {
@@ -337,7 +337,7 @@ ServerReply ContentService::topicList(const RecordedRequest& r) {
 
 // The channel catalogue: channels numbered 100 and above carry pictures served here, with the
 // MD5 sums of exactly the files served; the others use the app's own pictures.
-ServerReply ContentService::channelList(const RecordedRequest& r) {
+ServerReply ContentService::channelList(const RecordedRequest& r) const {
   bool retina = r.paramOr("is2x") == "1";
   int scale = retina ? 2 : 1;
   Json list = Json::array();
@@ -392,7 +392,7 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
   return jsonReply(list);
 }
 
-ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
+ServerReply ContentService::checkUpdate(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "channel_ids", "all");
   // Counted with the channels of subscribed feeds ("120-150") too: each is looked up.
   if (!listOf(ids, ",-")) return tooLongAList("channel_ids");
@@ -440,7 +440,7 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::countInfo(const RecordedRequest& r) {
+ServerReply ContentService::countInfo(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   const int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
@@ -486,7 +486,7 @@ Json commentPage(const DemoData& data, int64_t statusEid, int64_t maxId) {
 
 }  // namespace
 
-ServerReply ContentService::comments(const RecordedRequest& r) {
+ServerReply ContentService::comments(const RecordedRequest& r) const {
   std::string blog = r.paramOr("blog_id");
   if (blog.empty()) return failure(missing("blog_id"));
   const DemoStatus* s = data_.findStatus(integerOf(blog));
@@ -497,7 +497,7 @@ ServerReply ContentService::comments(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::showContent(const RecordedRequest& r) {
+ServerReply ContentService::showContent(const RecordedRequest& r) const {
   std::string blog = r.paramOr("blog_id");
   if (blog.empty()) return failure(missing("blog_id"));
   const DemoStatus* s = data_.findStatus(integerOf(blog));
@@ -512,7 +512,7 @@ ServerReply ContentService::showContent(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::newsReader(const RecordedRequest& r) {
+ServerReply ContentService::newsReader(const RecordedRequest& r) const {
   std::string link = r.paramOr("c_url");
   if (link.empty()) return failure(missing("c_url"));
   const DemoArticle* a = data_.article(articleCodeOf(link));
@@ -542,14 +542,14 @@ ServerReply ContentService::newsReader(const RecordedRequest& r) {
   return textReply(200, "text/html; charset=utf-8", html);
 }
 
-ServerReply ContentService::goZiza(const RecordedRequest& r) {
+ServerReply ContentService::goZiza(const RecordedRequest& r) const {
   std::string link = r.paramOr("c_url");
   const DemoArticle* a = link.empty() ? nullptr : data_.article(articleCodeOf(link));
   if (!a) return notFound();
   return redirect(std::string(kBase) + "/news/" + a->code + ".html");
 }
 
-ServerReply ContentService::serverMessage(const RecordedRequest&) {
+ServerReply ContentService::serverMessage(const RecordedRequest&) const {
   Json message = data_.misc().value("message", Json::object());
   return jsonReply(message);
 }

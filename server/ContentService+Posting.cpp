@@ -249,7 +249,7 @@ std::string PostedStatus::pictureBytes() const {
   return kept.bytes();
 }
 
-ServerReply ContentService::subscribe(const RecordedRequest& r) {
+ServerReply ContentService::subscribe(const RecordedRequest& r) const {
   if (!r.param("channel_ids")) return failure(missing("channel_ids"));
   return done("订阅已保存");
 }
@@ -444,7 +444,7 @@ ServerReply ContentService::unlikeProduct(const RecordedRequest& r) {
   return done("已取消喜欢", {{"id", p->eid}, {"likes", p->likes}});
 }
 
-ServerReply ContentService::trialProduct(const RecordedRequest& r) {
+ServerReply ContentService::trialProduct(const RecordedRequest& r) const {
   if (!productOf(data_, r)) return failure("产品不存在: " + r.paramOr("pro_id"));
   if (r.paramOr("tel").empty()) return failure(missing("tel"));
   return done("申请已提交");
@@ -468,13 +468,13 @@ void ContentService::followOnPlatformWith(PlatformFollow follow) {
   followOnPlatform_ = std::move(follow);
 }
 
-ServerReply ContentService::itemClick(const RecordedRequest& r) {
+ServerReply ContentService::itemClick(const RecordedRequest& r) const {
   if (r.paramOr("id").empty()) return failure(missing("id"));
   return done("");
 }
 
 // The area group nearest to the reader, which the area timeline lists.
-ServerReply ContentService::locate(const RecordedRequest& r) {
+ServerReply ContentService::locate(const RecordedRequest& r) const {
   auto lon = r.param("lon"), lat = r.param("lat");
   if (!lon) return failure(missing("lon"));
   if (!lat) return failure(missing("lat"));
@@ -588,7 +588,7 @@ ServerReply ContentService::unwatchSeminarPost(const RecordedRequest& r) {
   return failure("未关注该问题");
 }
 
-ServerReply ContentService::seminarRegistration(const RecordedRequest& r) {
+ServerReply ContentService::seminarRegistration(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   if (!seminarExists(data_, integerOf(event))) return failure("研讨不存在: " + event);
@@ -596,28 +596,28 @@ ServerReply ContentService::seminarRegistration(const RecordedRequest& r) {
   return done("预约成功");
 }
 
-ServerReply ContentService::seminarBanners(const RecordedRequest&) {
+ServerReply ContentService::seminarBanners(const RecordedRequest&) const {
   return jsonReply(data_.catalogue().value("seminarBanners", Json::array()));
 }
 
 // ---- the profile wizard -----------------------------------------------------------------------
 
 // The choices go with the channel list the app then shows.
-ServerReply ContentService::saveIndustryProfile(const RecordedRequest& r) {
+ServerReply ContentService::saveIndustryProfile(const RecordedRequest& r) const {
   if (r.paramOr("industrySector").empty() && r.paramOr("jobtitle").empty() &&
       r.paramOr("businesstype").empty())
     return failure("请选择您的行业");
   return channelList(r);
 }
 
-ServerReply ContentService::registerProfile(const RecordedRequest& r) {
+ServerReply ContentService::registerProfile(const RecordedRequest& r) const {
   if (r.paramOr("interest").empty()) return failure(missing("interest"));
   return channelList(r);
 }
 
 // A saved industry step answers with the channel list that follows from it, as the wizard's
 // choice does; the other steps with the envelope alone.
-ServerReply ContentService::saveGuideStep(const RecordedRequest& r) {
+ServerReply ContentService::saveGuideStep(const RecordedRequest& r) const {
   if (!r.param("profile")) return failure(missing("profile"));
   std::string type = r.paramOr("type");
   if (type.empty()) return failure(missing("type"));
@@ -625,20 +625,20 @@ ServerReply ContentService::saveGuideStep(const RecordedRequest& r) {
   return done("保存成功");
 }
 
-ServerReply ContentService::saveProfileChoice(const RecordedRequest& r) {
+ServerReply ContentService::saveProfileChoice(const RecordedRequest& r) const {
   if (r.paramOr("profileId").empty() && r.paramOr("interest").empty())
     return failure(missing("profileId"));
   return done("保存成功");
 }
 
-ServerReply ContentService::profileOptions(const RecordedRequest&) {
+ServerReply ContentService::profileOptions(const RecordedRequest&) const {
   Json options = section(data_.misc(), "profile");
   options["enable"] = true;
   return jsonReply(options);
 }
 
 // The questionnaire: the industries first, then the job titles.
-ServerReply ContentService::guideStep(const RecordedRequest& r) {
+ServerReply ContentService::guideStep(const RecordedRequest& r) const {
   const Json& profile = section(data_.misc(), "profile");
   bool job = r.paramOr("type") == "job";
   Json step;
@@ -673,7 +673,7 @@ Json ContentService::itemAdvertOf(const RecordedRequest& r) const {
   return item.empty() ? Json::object() : item.front();
 }
 
-ServerReply ContentService::itemAdvert(const RecordedRequest& r) {
+ServerReply ContentService::itemAdvert(const RecordedRequest& r) const {
   return jsonReply(itemAdvertOf(r));
 }
 
@@ -688,7 +688,7 @@ Json ContentService::channelAdvertOf(const RecordedRequest& r, const std::string
 
 // The channel's adverts the reader has not closed; while list adverts are switched on, the
 // first of them as the list's "adInfo" (none left: no "adInfo").
-ServerReply ContentService::channelAdverts(const RecordedRequest& r) {
+ServerReply ContentService::channelAdverts(const RecordedRequest& r) const {
   std::string channel = r.paramOr("channelid");
   if (channel.empty()) return failure(missing("channelid"));
   if (loginSwitchOn("isShowChannelListAd")) {
@@ -702,7 +702,7 @@ ServerReply ContentService::channelAdverts(const RecordedRequest& r) {
       withoutHidden(channels.value(channel, Json::array()), a ? &a->hiddenAdverts : nullptr));
 }
 
-ServerReply ContentService::bannerList(const RecordedRequest&) {
+ServerReply ContentService::bannerList(const RecordedRequest&) const {
   return jsonReply(section(data_.misc(), "adverts").value("banners", Json::array()));
 }
 
@@ -724,7 +724,7 @@ ServerReply ContentService::hideAdvert(const RecordedRequest& r) {
   return done("");
 }
 
-ServerReply ContentService::showAdvert(const RecordedRequest& r) {
+ServerReply ContentService::showAdvert(const RecordedRequest& r) const {
   // One id, or a list that begins with a comma.
   auto ids = listOf(paramView(r, "id"), ",");
   if (!ids) return tooLongAList("id");

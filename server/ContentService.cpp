@@ -501,7 +501,7 @@ ServerReply ContentService::routeReply(RecordedRequest& r, const Route& route) {
   if (r.storageRefused) return refuse(kStorageRefused);
   if (route.effect == Effect::Reads) {
     locks::SharedLock<FairSharedMutex> reading(content_);
-    return (this->*route.handler)(r);
+    return (this->*route.reader)(r);
   }
   // Beside, Binds, Keeps: without the service's locks (each takes what it reads under).
   return (this->*route.handler)(r);
@@ -588,7 +588,7 @@ std::string ContentService::channelListStamp() const {
   return data_.misc().value("/login/channelListStamp"_json_pointer, std::string());
 }
 
-Json ContentService::loginReply(const char* message, int start) {
+Json ContentService::loginReply(const char* message, int start) const {
   Json j = envelope(true, message);
   Json switches = data_.misc().value("/login/switches"_json_pointer, Json::object());
   {
@@ -705,7 +705,7 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
   return jsonReply(envelope(true, "绑定成功"));
 }
 
-ServerReply ContentService::appUpdate(const RecordedRequest&) {
+ServerReply ContentService::appUpdate(const RecordedRequest&) const {
   return jsonReply(envelope(true, "已记录"));
 }
 
@@ -752,7 +752,7 @@ void ContentService::setChannelImageEdition(int channelId, const std::string& ki
 }
 
 std::string ContentService::channelImage(const std::string& kind, int channelId,
-                                         const std::string& name, int scale) {
+                                         const std::string& name, int scale) const {
   int edition = 0;
   {
     locks::MutexLock lock(mutex_);
@@ -762,7 +762,7 @@ std::string ContentService::channelImage(const std::string& kind, int channelId,
   return pictures_.channelPNG(kind, channelId, name, scale, edition);
 }
 
-ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {
+ServerReply ContentService::appStoreLookup(const RecordedRequest& r) const {
   const Json& store = data_.misc().value("appStore", Json::object());
   std::string version;
   {
@@ -794,7 +794,7 @@ std::vector<LogUpload> ContentService::logUploads() const {
   return {logUploads_.begin(), logUploads_.end()};
 }
 
-void ContentService::keepLogUpload(LogUpload upload) {
+void ContentService::keepLogUpload(LogUpload upload) const {
   // Cut where a character begins, so that what is kept stays text.
   auto cut = [](std::string& text) {
     if (text.size() <= kLongestLogText) return;
@@ -826,13 +826,13 @@ LogUpload collect(const RecordedRequest& r, std::initializer_list<std::string_vi
 
 }  // namespace
 
-ServerReply ContentService::feedback(const RecordedRequest& r) {
+ServerReply ContentService::feedback(const RecordedRequest& r) const {
   if (!r.param("body")) return failure(missing("body"));
   keepLogUpload(collect(r, {"body"}));
   return jsonReply(envelope(true, "感谢您的反馈"));
 }
 
-ServerReply ContentService::uploadLog(const RecordedRequest& r) {
+ServerReply ContentService::uploadLog(const RecordedRequest& r) const {
   const RecordedRequest::FilePart* part = nullptr;
   for (auto& f : r.files) part = part ? part : &f;
   if (!part) return logReply(false, r.path, missing("log"));
@@ -843,7 +843,7 @@ ServerReply ContentService::uploadLog(const RecordedRequest& r) {
   return logReply(true, r.path, "");
 }
 
-ServerReply ContentService::postLog(const RecordedRequest& r) {
+ServerReply ContentService::postLog(const RecordedRequest& r) const {
   if (!r.param("Actionlogs")) return logReply(false, r.path, missing("Actionlogs"));
   keepLogUpload(collect(r, {"Id", "Actionlogs"}));
   return logReply(true, r.path, "");

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,11 +167,11 @@ class ContentService : public ReaderRecords {
   // Whether a route changes what later requests see: such requests run one at a time, and make
   // their change alone (the lock order and disk waits above).  One that asks
   // the platform beside the service runs without the service's lock (the lock order above).
-  // Each handler's declaration says what it runs under: a read's REQUIRES_SHARED(content_), a
-  // write's REQUIRES(changeMutex_, content_), the others' EXCLUDES.  A handler is called through
-  // its route's member pointer, which the analysis does not follow: routeReply and write take
-  // the locks the route's effect names, and the analysis checks each handler's body against
-  // its declaration.
+  // Each handler's declaration says what it runs under: a read's REQUIRES_SHARED(content_) (and
+  // const: Reader, below), a write's REQUIRES(changeMutex_, content_), the others' EXCLUDES.  A
+  // handler is called through its route's member pointer, which the analysis does not follow:
+  // routeReply and write take the locks the route's effect names, and the analysis checks each
+  // handler's body against its declaration.
   // Writes and the follow at binding are refused to a client whose binding's token has ended;
   // a binding is how such a client comes back.
   // A route that keeps a client's record (Keeps) changes it in the client registry, which syncs
@@ -185,10 +186,31 @@ class ContentService : public ReaderRecords {
   };
   enum class Dialect { Content, Log };
   using Handler = ServerReply (ContentService::*)(const RecordedRequest&);
+  // A read's handler is const, as is everything that runs under content_ shared: what a read
+  // holds cannot change the service, so a change made there (a write to a member, a call of a
+  // member's method that changes it) fails the build, where the analysis counts a method's call
+  // as a read.  A member a read may change is mutable and guarded by a lock of its own.
+  using Reader = ServerReply (ContentService::*)(const RecordedRequest&) const;
   struct Route {
+    // A read (Effect::Reads).
+    Route(Access access, Dialect dialect, Reader reader, Effect effect = Effect::Reads,
+          std::string_view inputs = {}, std::string_view walksTheStore = {})
+        : access(access), dialect(dialect), reader(reader), inputs(inputs),
+          walksTheStore(walksTheStore) {
+      if (effect != Effect::Reads) throw std::logic_error("a const handler only reads");
+    }
+    // A route of another effect; a read is made with its const handler above.
+    Route(Access access, Dialect dialect, Handler handler, Effect effect,
+          std::string_view inputs = {}, std::string_view walksTheStore = {},
+          const char* picture = nullptr)
+        : access(access), dialect(dialect), handler(handler), effect(effect), inputs(inputs),
+          walksTheStore(walksTheStore), picture(picture) {
+      if (effect == Effect::Reads) throw std::logic_error("a read's handler is const");
+    }
     Access access;
     Dialect dialect;
-    Handler handler;
+    Reader reader = nullptr;    // a read's
+    Handler handler = nullptr;  // the others'
     Effect effect = Effect::Reads;
     // What it reads of the request beside "std", "keys" and "u_id" (routeInputs' form), and why
     // its work grows with the store where it does by design: see routeTable.
@@ -206,28 +228,28 @@ class ContentService : public ReaderRecords {
   // one is read from its file, which may be large, and a drawn one drawn (PictureFactory), which
   // takes long; what it needs of the data is looked up under the lock and taken along.
   using Later = std::function<ServerReply()>;
-  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath, Later& later)
+  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath, Later& later) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> photo(const std::vector<std::string>& parts, Later& later)
+  std::optional<ServerReply> photo(const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
   // An uploaded picture's reply, read from its file (without the lock).
   static ServerReply uploadedPhoto(const std::filesystem::path& file);
   std::optional<ServerReply> imageFile(const RecordedRequest& r,
-                                       const std::vector<std::string>& parts, Later& later)
+                                       const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
   // Reads nothing of the data: run as a whole without the lock.
-  ServerReply samplePicture(const RecordedRequest& r, const std::string& file);
-  std::optional<ServerReply> avatar(const std::vector<std::string>& parts, Later& later)
+  ServerReply samplePicture(const RecordedRequest& r, const std::string& file) const;
+  std::optional<ServerReply> avatar(const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath)
+  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath) const
       REQUIRES_SHARED(content_);
   ServerReply searchPage(const std::string& query) const REQUIRES_SHARED(content_);
   std::optional<ServerReply> companyPage(const RecordedRequest& r,
-                                         const std::vector<std::string>& parts)
+                                         const std::vector<std::string>& parts) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts)
+  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts, Later& later)
+  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
   // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
   ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
@@ -245,48 +267,48 @@ class ContentService : public ReaderRecords {
   // no longer takes (run out, revoked, ended with all others); false without such a platform.
   // Asks the platform: call without the service's locks.
   bool bindingTokenEnded(const RecordedRequest& r) const EXCLUDES(changeMutex_, content_, mutex_);
-  ServerReply appUpdate(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply appStoreLookup(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply appUpdate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply appStoreLookup(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Lists of statuses.
-  ServerReply channelPage(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply feedV2(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply feed(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply areaTimeline(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply topicTimeline(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply hotItems(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply newProducts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply likedProducts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply search(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply channelPage(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply feedV2(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply feed(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply areaTimeline(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply topicTimeline(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply hotItems(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply newProducts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply likedProducts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply search(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Other reading endpoints.
-  ServerReply topicList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply channelList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply checkUpdate(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply countInfo(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply comments(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply showContent(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply newsReader(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply goZiza(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply serverMessage(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply seminarList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply seminarPosts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply watchedPosts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply watchedPostDetail(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply companies(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply expo(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply buzzwords(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply productFeedback(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply quotes(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply certificates(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply trends(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply suggestionList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply suggestions(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply vendors(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply topicList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply channelList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply checkUpdate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply countInfo(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply comments(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply showContent(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply newsReader(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply goZiza(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply serverMessage(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply seminarList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply seminarPosts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply watchedPosts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply watchedPostDetail(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply companies(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply expo(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply buzzwords(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply productFeedback(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply quotes(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply certificates(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply trends(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply suggestionList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply suggestions(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply vendors(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Post host (ContentService+Posting.cpp).
   ServerReply postStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply postImageStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply acceptPost(const RecordedRequest& r, const RecordedRequest::FilePart* picture)
       REQUIRES(changeMutex_, content_);
-  ServerReply subscribe(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply subscribe(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply addFavourite(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply removeFavourite(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply destroyStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
@@ -298,28 +320,28 @@ class ContentService : public ReaderRecords {
   ServerReply seminarComment(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply watchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply unwatchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
-  ServerReply seminarRegistration(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply saveIndustryProfile(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply saveGuideStep(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply registerProfile(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply saveProfileChoice(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply seminarRegistration(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply saveIndustryProfile(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply saveGuideStep(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply registerProfile(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply saveProfileChoice(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply hideAdvert(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
-  ServerReply showAdvert(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply showAdvert(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Account host (ContentService+Posting.cpp).
   ServerReply like(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply likeProduct(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply unlikeProduct(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
-  ServerReply trialProduct(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply trialProduct(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply followService(const RecordedRequest& r) EXCLUDES(changeMutex_, content_);
-  ServerReply locate(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply locate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Content host: records, adverts and the profile wizard (ContentService+Posting.cpp).
-  ServerReply itemClick(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply seminarBanners(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply itemAdvert(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply channelAdverts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply bannerList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply profileOptions(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply guideStep(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply itemClick(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply seminarBanners(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply itemAdvert(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply channelAdverts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply bannerList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply profileOptions(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply guideStep(const RecordedRequest& r) const REQUIRES_SHARED(content_);
 
   // The platform account a post goes out on: the one the request names, else the one the
   // client bound; empty when neither.  A user the demo does not know is added.
@@ -354,21 +376,21 @@ class ContentService : public ReaderRecords {
   // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
   static constexpr size_t kMostLogUploads = 1000;
   static constexpr size_t kLongestLogText = 64 * 1024;
-  void keepLogUpload(LogUpload upload) EXCLUDES(mutex_);
-  ServerReply feedback(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply uploadLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply postLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  void keepLogUpload(LogUpload upload) const EXCLUDES(mutex_);
+  ServerReply feedback(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply uploadLog(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply postLog(const RecordedRequest& r) const REQUIRES_SHARED(content_);
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
                        const std::vector<int64_t>& ids) const REQUIRES_SHARED(content_);
   // The login and session reply; `start` counts the client's logins and sessions with this one
   // (0 for a client not registered).
-  Json loginReply(const char* message, int start) REQUIRES_SHARED(content_) EXCLUDES(mutex_);
+  Json loginReply(const char* message, int start) const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   bool showsStartUpAdvert(int start) const;
   // A page of a list kept oldest first by eid (StatusLists); with `shown`, of the statuses it
   // lets through.
   Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r,
-                  const std::function<bool(const DemoStatus&)>& shown = {})
+                  const std::function<bool(const DemoStatus&)>& shown = {}) const
       REQUIRES_SHARED(content_);
   // The page of statuses `selected` (newest first) as a list's reply gives it.
   Json pageJSON(const std::vector<const DemoStatus*>& selected, int64_t maxId, bool older,
@@ -378,11 +400,11 @@ class ContentService : public ReaderRecords {
   // over, however long the lists are.  So a page number goes no deeper than kMostJoinedCounted
   // statuses (none past it: the page is refused) and "total_number" counts no further than that.
   std::optional<Json> joinedPage(const std::vector<const StatusList*>& lists,
-                                 const RecordedRequest& r) REQUIRES_SHARED(content_);
+                                 const RecordedRequest& r) const REQUIRES_SHARED(content_);
   std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // The picture of one channel image as served now.
   std::string channelImage(const std::string& kind, int channelId, const std::string& name,
-                           int scale) EXCLUDES(mutex_);
+                           int scale) const EXCLUDES(mutex_);
 
   // The home held (HomeLock's "writes.lock") before anything in it is read or written, the
   // clients file there too; none without a home.  First of the members, so taken first.
@@ -391,7 +413,8 @@ class ContentService : public ReaderRecords {
   // The demo's own account on the platform ("serviceAccount" of misc.json), fixed with the data.
   int64_t serviceAccount_ = 0;
   PageTemplates pages_;  // the demo site's pages (data/pages/)
-  PictureFactory pictures_;
+  // Made as they are first asked for and kept, under its own lock: reads draw them.
+  mutable PictureFactory pictures_;
   ClientRegistry clients_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
@@ -399,7 +422,8 @@ class ContentService : public ReaderRecords {
   // Held shared by reads and alone by writes while they make their change in memory: the demo
   // data, the activity and the uploaded pictures change under it.  Readers and writers take
   // turns (FairSharedMutex), so that neither clients reading back to back nor clients writing
-  // back to back keep the other side waiting.
+  // back to back keep the other side waiting; writes come to it one at a time, each holding
+  // changeMutex_, which is what keeps a write's wait bounded (FairSharedMutex.h).
   mutable FairSharedMutex content_ ACQUIRED_AFTER(changeMutex_);
   // Held by a write from before it looks at what it changes (its files kept, its journal line)
   // until it has made it, so that writes are kept and made one at a time, in the order of their
@@ -497,7 +521,8 @@ class ContentService : public ReaderRecords {
   std::atomic<int> startUpAdvertEvery_{0};
   std::string appStoreVersionOverride_ GUARDED_BY(mutex_);
   std::map<std::pair<int, std::string>, int> channelImageEditions_ GUARDED_BY(mutex_);
-  std::deque<LogUpload> logUploads_ GUARDED_BY(mutex_);
+  // The log host's uploads, kept by its reads (anybody may send them; see kMostLogUploads).
+  mutable std::deque<LogUpload> logUploads_ GUARDED_BY(mutex_);
   std::vector<PostedStatus> postedStatuses_ GUARDED_BY(mutex_);
   // The statuses removed (destroyStatus), with how many had been posted by then.
   std::vector<RemovedStatus> removedStatuses_ GUARDED_BY(mutex_);

@@ -574,7 +574,7 @@ std::optional<UserFacts> PlatformService::userFacts(int64_t id, int64_t viewer) 
 
 ServerReply PlatformService::later(int64_t viewer,
                                    std::function<ServerReply(PlatformReading&)> build,
-                                   PlatformFacts known) {
+                                   PlatformFacts known) const {
   visit_->build = std::move(build);
   visit_->known = std::move(known);
   visit_->viewer = viewer;

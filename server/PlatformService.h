@@ -165,8 +165,10 @@ class PlatformService {
   // held (a change: a writer, which keeps its change through the request's hold of mutex_,
   // keep()).  Called through the route's member pointer, which the analysis does not follow:
   // lockedAnswer takes what the route's kind names, and the analysis checks each handler's
-  // body against its declaration.
-  using Handler = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer);
+  // body against its declaration.  A read's handler is const: reads take mutex_ as changes do,
+  // so only that keeps a change out of a read (it hands the answer to build to the request's
+  // visit, later()).
+  using Handler = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer) const;
   using Writer = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer,
                                                   locks::MutexLock& held);
   struct Route {
@@ -251,26 +253,26 @@ class PlatformService {
   ServerReply accessToken(const RecordedRequest& r, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
   // REST methods; `viewer` is the token's account.
-  ServerReply userTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply mentions(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply friendsTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply commentsToMe(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply commentsShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply repostTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply counts(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply friends(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply userShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply userTimeline(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply mentions(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply friendsTimeline(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply commentsToMe(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply commentsShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply repostTimeline(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply counts(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply friends(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply userShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
   ServerReply friendshipCreate(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
   ServerReply friendshipDestroy(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
   // The answer to a follow or unfollow: the account followed, as the change left it.
   ServerReply followedAccount(int64_t viewer, int64_t account) REQUIRES(mutex_);
-  ServerReply statusShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply statusShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
   ServerReply statusDestroy(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
-  ServerReply unreadCount(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply unreadCount(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
   ServerReply setCount(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
 
@@ -299,7 +301,7 @@ class PlatformService {
   // Has the answer built once the lock is let go (PlatformReading), knowing what the request
   // learnt under the lock already: the request's reply (handle() answers the built one).
   ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build,
-                    PlatformFacts known = {}) REQUIRES(mutex_);
+                    PlatformFacts known = {}) const REQUIRES(mutex_);
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);

@@ -418,7 +418,7 @@ void NSWeiBoNet::forgetSentComments() {
     if (blankDraft(draft.text)) continue;  // (a switch alone: no words to find)
     ClientRequest::engine()->getCommentsQueued(
         Value(std::to_string(post)), self,
-        Selector("sentCommentAnswered:", self, [post, draft, reader](const Value& reply) {
+        Selector("sentCommentListed:", self, [post, draft, reader](const Value& reply) {
           if (!sentCommentListed(reply, reader, draft)) return;
           auto kept = CommentDrafts::of(post);
           if (kept && kept->text == draft.text && kept->changedAt == draft.changedAt &&
