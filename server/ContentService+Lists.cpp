@@ -336,13 +336,20 @@ ServerReply ContentService::topicList(const RecordedRequest& r) const {
 }
 
 // The channel catalogue: channels numbered 100 and above carry pictures served here, with the
-// MD5 sums of exactly the files served; the others use the app's own pictures.
-ServerReply ContentService::channelList(const RecordedRequest& r) const {
+// MD5 sums of exactly the files served; the others use the app's own pictures.  Runs without the
+// service's lock (Effect::LocksItself): the channels are copied under it, and their images, which
+// the first list after a start draws, are drawn once it is let go.
+ServerReply ContentService::channelList(const RecordedRequest& r) {
   bool retina = r.paramOr("is2x") == "1";
   int scale = retina ? 2 : 1;
+  std::vector<DemoChannel> channels;
+  {
+    locks::SharedLock<FairSharedMutex> reading(content_);
+    for (auto& ch : data_.channels())
+      if (ch.listed) channels.push_back(ch);
+  }
   Json list = Json::array();
-  for (auto& ch : data_.channels()) {
-    if (!ch.listed) continue;
+  for (auto& ch : channels) {
     const Json& rec = ch.record;
     Json c;
     c["ID"] = ch.id;

@@ -603,21 +603,21 @@ ServerReply ContentService::seminarBanners(const RecordedRequest&) const {
 // ---- the profile wizard -----------------------------------------------------------------------
 
 // The choices go with the channel list the app then shows.
-ServerReply ContentService::saveIndustryProfile(const RecordedRequest& r) const {
+ServerReply ContentService::saveIndustryProfile(const RecordedRequest& r) {
   if (r.paramOr("industrySector").empty() && r.paramOr("jobtitle").empty() &&
       r.paramOr("businesstype").empty())
     return failure("请选择您的行业");
   return channelList(r);
 }
 
-ServerReply ContentService::registerProfile(const RecordedRequest& r) const {
+ServerReply ContentService::registerProfile(const RecordedRequest& r) {
   if (r.paramOr("interest").empty()) return failure(missing("interest"));
   return channelList(r);
 }
 
 // A saved industry step answers with the channel list that follows from it, as the wizard's
 // choice does; the other steps with the envelope alone.
-ServerReply ContentService::saveGuideStep(const RecordedRequest& r) const {
+ServerReply ContentService::saveGuideStep(const RecordedRequest& r) {
   if (!r.param("profile")) return failure(missing("profile"));
   std::string type = r.paramOr("type");
   if (type.empty()) return failure(missing("type"));

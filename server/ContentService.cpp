@@ -210,7 +210,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
   const Effect reads = Effect::Reads, writes = Effect::Writes, beside = Effect::Beside,
-               binds = Effect::Binds, keeps = Effect::Keeps;
+               binds = Effect::Binds, keeps = Effect::Keeps, locksItself = Effect::LocksItself;
   routes_ = {
       // Account host.
       {"/accounts/register.aspx", {Access::Std, content, &C::registerClient, keeps}},
@@ -254,8 +254,8 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
         "a search reads the text of each status its cursor leaves: no list is kept per keyword"}},
       // Other reading endpoints.
       {"/trend/topiclist.aspx", {Access::Keyed, content, &C::topicList, reads, "page:page"}},
-      {"/channels/channellistv2.aspx", {Access::Keyed, content, &C::channelList}},
-      {"/channels/customchannel.aspx", {Access::Keyed, content, &C::channelList}},
+      {"/channels/channellistv2.aspx", {Access::Keyed, content, &C::channelList, locksItself}},
+      {"/channels/customchannel.aspx", {Access::Keyed, content, &C::channelList, locksItself}},
       {"/unread/checkupdate.aspx",
        {Access::Keyed, content, &C::checkUpdate, reads, "channel_ids:ids"}},
       {"/channels/countinfo.aspx",
@@ -336,9 +336,10 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/dialog/unwatchdialogpost.aspx",
        {Access::Client, content, &C::unwatchSeminarPost, writes, "u_id:account id:count=1"}},
       {"/dialog/dialogeventsubscription.aspx", {Access::Keyed, content, &C::seminarRegistration}},
-      {"/profile/userindustrysectorsavev2.aspx", {Access::Keyed, content, &C::saveIndustryProfile}},
-      {"/profile/userguidesave.aspx", {Access::Keyed, content, &C::saveGuideStep}},
-      {"/profile/profileregister.aspx", {Access::Keyed, content, &C::registerProfile}},
+      {"/profile/userindustrysectorsavev2.aspx",
+       {Access::Keyed, content, &C::saveIndustryProfile, locksItself}},
+      {"/profile/userguidesave.aspx", {Access::Keyed, content, &C::saveGuideStep, locksItself}},
+      {"/profile/profileregister.aspx", {Access::Keyed, content, &C::registerProfile, locksItself}},
       {"/profile/userchannelsave.aspx", {Access::Keyed, content, &C::saveProfileChoice}},
       {"/profile/userprofilesave.aspx", {Access::Keyed, content, &C::saveProfileChoice}},
       {"/ad/ad_hide.aspx", {Access::Keyed, content, &C::hideAdvert, writes}},
@@ -361,7 +362,7 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/profile/userguide.aspx", {Access::Keyed, content, &C::guideStep}},
       // Log host.  Uploads may come before the app has a key of its own, so none is required.
       {"/feedback.aspx", {Access::Std, content, &C::feedback, reads, "body:text"}},
-      {"/upload.aspx", {Access::Std, log, &C::uploadLog}},
+      {"/upload.aspx", {Access::Std, log, &C::uploadLog, locksItself}},
       {"/post.aspx", {Access::Std, log, &C::postLog, reads, "Actionlogs:text=65536"}},
   };
   serviceAccount_ = data_.misc().value("serviceAccount", int64_t{0});
@@ -503,7 +504,8 @@ ServerReply ContentService::routeReply(RecordedRequest& r, const Route& route) {
     locks::SharedLock<FairSharedMutex> reading(content_);
     return (this->*route.reader)(r);
   }
-  // Beside, Binds, Keeps: without the service's locks (each takes what it reads under).
+  // Beside, Binds, Keeps, LocksItself: without the service's locks (each takes what it reads
+  // under).
   return (this->*route.handler)(r);
 }
 
@@ -795,7 +797,8 @@ std::vector<LogUpload> ContentService::logUploads() const {
 }
 
 void ContentService::keepLogUpload(LogUpload upload) const {
-  // Cut where a character begins, so that what is kept stays text.
+  // Cut where a character begins, so that what is kept stays text.  The log file is not cut:
+  // uploadLog refuses one over its bound.
   auto cut = [](std::string& text) {
     if (text.size() <= kLongestLogText) return;
     size_t end = kLongestLogText;
@@ -803,10 +806,19 @@ void ContentService::keepLogUpload(LogUpload upload) const {
     text.resize(end);
   };
   for (auto& [name, value] : upload.fields) cut(value);
-  cut(upload.file);
+  auto bytesOf = [](const LogUpload& u) {
+    size_t n = u.file.size();
+    for (const auto& [name, value] : u.fields) n += name.size() + value.size();
+    return n;
+  };
   locks::MutexLock lock(mutex_);
+  logUploadBytes_ += bytesOf(upload);
   logUploads_.push_back(std::move(upload));
-  while (logUploads_.size() > kMostLogUploads) logUploads_.pop_front();
+  while (logUploads_.size() > kMostLogUploads ||
+         (logUploadBytes_ > kMostLogBytes && logUploads_.size() > 1)) {
+    logUploadBytes_ -= bytesOf(logUploads_.front());
+    logUploads_.pop_front();
+  }
 }
 
 namespace {
@@ -832,13 +844,20 @@ ServerReply ContentService::feedback(const RecordedRequest& r) const {
   return jsonReply(envelope(true, "感谢您的反馈"));
 }
 
-ServerReply ContentService::uploadLog(const RecordedRequest& r) const {
+// Runs without the service's lock (Effect::LocksItself): it reads nothing the lock guards, and a
+// log over BodyLimits::inlinePart is read from the spool file it came to.
+ServerReply ContentService::uploadLog(const RecordedRequest& r) {
   const RecordedRequest::FilePart* part = nullptr;
   for (auto& f : r.files) part = part ? part : &f;
   if (!part) return logReply(false, r.path, missing("log"));
+  // The app drops its log once the upload is answered as taken: what is not kept whole is
+  // refused, never taken in part.
+  if (part->size > kLongestLogFile) return logReply(false, r.path, kLogFileTooLong);
+  std::string uploaded = part->bytes();
+  if (uploaded.size() != part->size) return logReply(false, r.path, kStorageRefused);
   LogUpload u = collect(r, {});
-  auto plain = decipherText(part->content);
-  u.file = plain ? *plain : part->content;
+  auto plain = decipherText(uploaded);
+  u.file = plain ? std::move(*plain) : std::move(uploaded);
   keepLogUpload(std::move(u));
   return logReply(true, r.path, "");
 }

@@ -41,27 +41,27 @@ namespace zept::server {
 // its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
 // while the platform is asked.
 //
-// Disk waits.  None under content_: reads never wait for the disk (the demo data and the demo
-// site's pages, PageTemplates, are read once when the service is made, and the journal is replayed
-// under it at start, before any request).  A write holds changeMutex_, which keeps writes one at a
-// time in the order of their journal lines, from before it looks at what it changes until it has
-// made it: its uploads are moved into the uploads folder (renamed, the folder synced) and its
-// journal line appended and synced under changeMutex_ alone (what the line records of the service
-// is read before, under content_ shared, for a moment: no write holds it or waits for it while
-// changeMutex_ is held), and only then does it take content_, alone, to make the write in memory: a
-// write is kept before it is made, and a reader waits at most for one write being made, never for
-// its sync. Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture
-// it takes is read from its file and checked then too (Route::picture).  A picture a read answers
-// is read from its file or drawn with content_ let go (fileReply), and the client registry's
-// changes (a registration, a login's and a session's count, a push token, a binding), with their
-// syncs and the registry's rewrites, are made without content_.  The platform never waits for it
-// under its own lock either (PlatformService.h), so neither server can wait on the other in a
-// circle.  Under content_ the service takes only locks that are taken last of all: the client
-// registry's, the registration bound's, the pictures' (the channel list takes the MD5 sums of its
-// channels' images, each drawn once for good, under it) and mutex_.  besideMutex_ is held while the
-// platform's follow runs, which takes the platform's lock after it; the platform never takes
-// besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says which
-// guards it, each function what it expects held or not held, and content_ that it comes after
+// Disk waits.  None under content_: reads never wait for the disk (the demo data and the demo site's
+// pages, PageTemplates, are read once when the service is made, and the journal is replayed under
+// it at start, before any request).  A write holds changeMutex_, which keeps writes one at a time in
+// the order of their journal lines, from before it looks at what it changes until it has made it:
+// its uploads are moved into the uploads folder (renamed, the folder synced) and its journal line
+// appended and synced under changeMutex_ alone (what the line records of the service is read
+// before, under content_ shared, for a moment: no write holds it or waits for it while changeMutex_
+// is held), and only then does it take content_, alone, to make the write in memory: a write is
+// kept before it is made, and a reader waits at most for one write being made, never for its sync.
+// Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture it takes
+// is read from its file and checked then too (Route::picture).  A picture a read answers is read
+// from its file or drawn with content_ let go (fileReply), and so are the channel list's images
+// (for their MD5 sums) and an uploaded log (Effect::LocksItself); the client registry's changes (a
+// registration, a login's and a session's count, a push token, a binding), with their syncs and
+// the registry's rewrites, are made without content_.  The platform never waits for it under its
+// own lock either (PlatformService.h), so neither server can wait on the other in a circle.  Under
+// content_ the service takes only locks that are taken last of all: the client registry's, the
+// registration bound's and mutex_ (never the pictures').  besideMutex_ is held
+// while the platform's follow runs, which takes the platform's lock after it; the platform never
+// takes besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says
+// which guards it, each function what it expects held or not held, and content_ that it comes after
 // changeMutex_, mutex_ after content_.
 class ContentService : public ReaderRecords {
  public:
@@ -94,6 +94,16 @@ class ContentService : public ReaderRecords {
   // counts no further.
   static constexpr size_t kMostJoinedCounted = 1000;
   static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
+  // The log host takes uploads from anybody, as often as they like: it keeps the newest
+  // kMostLogUploads, no more than kMostLogBytes of text together (the oldest go first), each
+  // field its first kLongestLogText bytes and an uploaded log file whole.  A log file is what the
+  // app could not send before, which it drops once it is taken: one over kLongestLogFile (as
+  // uploaded) is refused with kLogFileTooLong, and the app keeps it.
+  static constexpr size_t kMostLogUploads = 1000;
+  static constexpr size_t kLongestLogText = 64 * 1024;
+  static constexpr size_t kLongestLogFile = size_t(4) << 20;
+  static constexpr size_t kMostLogBytes = size_t(64) << 20;
+  static constexpr std::string_view kLogFileTooLong = "日志文件超过4MB，未能接收";
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
   // The registrations taken (RateBound): a device registers once, and again only when its key
@@ -176,8 +186,10 @@ class ContentService : public ReaderRecords {
   // a binding is how such a client comes back.
   // A route that keeps a client's record (Keeps) changes it in the client registry, which syncs
   // it, without the service's lock; what its reply reads of the service it reads under the lock,
-  // shared.
-  enum class Effect { Reads, Writes, Beside, Binds, Keeps };
+  // shared.  A read whose answer takes long to make (LocksItself: an uploaded log read from its
+  // spool file, channel images drawn) runs without the service's lock too, and takes content_
+  // shared itself for what it looks up, letting it go before the long part.
+  enum class Effect { Reads, Writes, Beside, Binds, Keeps, LocksItself };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -281,7 +293,9 @@ class ContentService : public ReaderRecords {
   ServerReply search(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Other reading endpoints.
   ServerReply topicList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
-  ServerReply channelList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  // Looks the channels up under content_, shared, and draws their images (for the MD5 sums) with
+  // it let go.
+  ServerReply channelList(const RecordedRequest& r) EXCLUDES(content_, mutex_);
   ServerReply checkUpdate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply countInfo(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply comments(const RecordedRequest& r) const REQUIRES_SHARED(content_);
@@ -321,9 +335,10 @@ class ContentService : public ReaderRecords {
   ServerReply watchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply unwatchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply seminarRegistration(const RecordedRequest& r) const REQUIRES_SHARED(content_);
-  ServerReply saveIndustryProfile(const RecordedRequest& r) const REQUIRES_SHARED(content_);
-  ServerReply saveGuideStep(const RecordedRequest& r) const REQUIRES_SHARED(content_);
-  ServerReply registerProfile(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  // These three answer with the channel list (LocksItself): they read nothing else of the data.
+  ServerReply saveIndustryProfile(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply saveGuideStep(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply registerProfile(const RecordedRequest& r) EXCLUDES(content_, mutex_);
   ServerReply saveProfileChoice(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply hideAdvert(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply showAdvert(const RecordedRequest& r) const REQUIRES_SHARED(content_);
@@ -372,13 +387,11 @@ class ContentService : public ReaderRecords {
   ServerReply repostStatus(const RecordedRequest& r, bool seminar) REQUIRES(changeMutex_, content_);
   // Channel ids a client's post is listed under.
   std::vector<std::string> postChannels() const REQUIRES_SHARED(content_);
-  // Log host.  The uploads it keeps are the newest kMostLogUploads, each text (a field, the log
-  // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
-  static constexpr size_t kMostLogUploads = 1000;
-  static constexpr size_t kLongestLogText = 64 * 1024;
+  // Log host (what it keeps: kMostLogUploads and the bounds beside it, above).
   void keepLogUpload(LogUpload upload) const EXCLUDES(mutex_);
   ServerReply feedback(const RecordedRequest& r) const REQUIRES_SHARED(content_);
-  ServerReply uploadLog(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  // Reads the log file, from its spool file when it is large, without the service's lock.
+  ServerReply uploadLog(const RecordedRequest& r) EXCLUDES(content_, mutex_);
   ServerReply postLog(const RecordedRequest& r) const REQUIRES_SHARED(content_);
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
@@ -523,6 +536,7 @@ class ContentService : public ReaderRecords {
   std::map<std::pair<int, std::string>, int> channelImageEditions_ GUARDED_BY(mutex_);
   // The log host's uploads, kept by its reads (anybody may send them; see kMostLogUploads).
   mutable std::deque<LogUpload> logUploads_ GUARDED_BY(mutex_);
+  mutable size_t logUploadBytes_ GUARDED_BY(mutex_) = 0;  // the texts of logUploads_ together
   std::vector<PostedStatus> postedStatuses_ GUARDED_BY(mutex_);
   // The statuses removed (destroyStatus), with how many had been posted by then.
   std::vector<RemovedStatus> removedStatuses_ GUARDED_BY(mutex_);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "ServerTestFixture.h"
 #include "server/PictureFactory.h"
+#include "server/ServerCipher.h"
 #include "support/HeapInUse.h"
 
 namespace zept::server::testing {
@@ -132,6 +134,67 @@ TEST_F(PictureBoundsTest, AWriteIsNotHeldBehindPicturesBeingDrawn) {
   std::printf("beside four clients drawing: a drawing %.1f ms, a write %.1f ms (medians)\n",
               medianOf(drawings), medianOf(writes));
   EXPECT_LT(medianOf(writes), medianOf(drawings) / 4);
+}
+
+// The channel list drew its channels' images (for their MD5 sums) under the lock reads share,
+// so a write beside the first list after a start, or after a channel's images changed, waited
+// for all of its drawings.  They are drawn with the lock let go: a write made while a list draws
+// every image anew takes a fraction of the time such a list takes, in the same run, and each
+// list announces the sums of the pictures served.
+TEST_F(PictureBoundsTest, AWriteIsNotHeldBehindTheChannelListDrawingItsImages) {
+  bindReader();
+  const std::vector<int> channels = {101, 102, 103, 104, 105};
+  const std::vector<std::string> kinds = {"icon", "background", "navigation", "tuijian",
+                                          "tuijian_theme1"};
+  const std::string path = "/Channels/ChannelListV2.aspx";
+  std::vector<double> lists, writes;
+  Json last;
+  for (int edition = 1; edition <= 8; ++edition) {
+    for (int id : channels)
+      for (const std::string& kind : kinds) server.setChannelImageEdition(id, kind, edition);
+    auto list = std::async(std::launch::async, [&] {
+      httplib::Client c = newClient();
+      const Clock::time_point start = Clock::now();
+      auto r = c.Get((path + "?keys=" + key + "&std=2.0&is2x=1").c_str());
+      const double took = millisecondsSinceStart(start);
+      return std::pair{took, r && r->status == 200 ? Json::parse(r->body, nullptr, false) : Json()};
+    });
+    // The list has come and draws: a write now.
+    ASSERT_TRUE(server.waitForRequests(path, size_t(edition)));
+    const Clock::time_point start = Clock::now();
+    Json reply = postJSON(
+        "/Operates/StatusesComment.aspx", {{"keys", key}, {"std", kStd}},
+        {{"blog_id", kStatusToCommentOn}, {"content", "列表旁" + std::to_string(edition)}});
+    writes.push_back(millisecondsSinceStart(start));
+    EXPECT_TRUE(reply.contains("id")) << reply;
+    auto [took, answer] = list.get();
+    ASSERT_TRUE(answer.is_array());
+    lists.push_back(took);
+    last = answer;
+  }
+  std::printf(
+      "beside a channel list drawing its images: a list %.1f ms, a write %.1f ms (medians)\n",
+      medianOf(lists), medianOf(writes));
+  EXPECT_LT(medianOf(writes), medianOf(lists) / 4);
+  // The last list's sums are those of the pictures served now.
+  size_t checked = 0;
+  for (const Json& c : last) {
+    if (c.value("ID", 0) < 100) continue;
+    for (auto [url, md5] : {std::pair<const char*, const char*>{"Logo", "LogoMD5"},
+                            {"Background", "BackMD5"},
+                            {"NaviTitle", "NaviMD5"},
+                            {"ChannelTitle", "ChannelMD5"},
+                            {"NightImg", "NightMD5"}}) {
+      const std::string address = c.value(url, "");
+      auto image = get(address.substr(server.baseURL().size()));
+      ASSERT_TRUE(image && image->status == 200) << address;
+      std::string sum = md5Hex(image->body);
+      for (char& x : sum) x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
+      EXPECT_EQ(sum, c.value(md5, "")) << address;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(channels.size() * kinds.size(), checked);
 }
 
 // A picture post's bytes were read under the lock every read shares, taken alone.  They are read

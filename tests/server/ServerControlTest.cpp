@@ -20,7 +20,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "RawConnections.h"
 #include "ServerProcess.h"
@@ -283,7 +285,7 @@ TEST_F(ServerControlTest, TheLogHostDeciphersFeedbackAndUsageSections) {
 }
 
 // Anybody may send the log host feedback and usage logs, as often as they like: it keeps the
-// newest thousand, each text its first 64 KB (cut where a character begins).
+// newest thousand, each field its first 64 KB (cut where a character begins).
 TEST_F(ServerControlTest, TheLogHostKeepsTheNewestThousandUploadsOfAtMostSixtyFourKilobytes) {
   KeptConnection c(server.port());
   auto feedback = [](const std::string& body) {
@@ -306,6 +308,84 @@ TEST_F(ServerControlTest, TheLogHostKeepsTheNewestThousandUploadsOfAtMostSixtyFo
   const std::string kept = server.logUploads().back().field("body");
   EXPECT_EQ(1u + 21845 * 3, kept.size());
   EXPECT_EQ(0u, kept.rfind("x崩崩", 0));
+}
+
+// A log file over 64 KB went to the spool folder and was kept empty, answered as taken: the app
+// then dropped its log.  It is kept whole, read from its file while a write holds the lock reads
+// share; one over the bound is refused, saying so, and nothing of it is kept.
+TEST_F(ServerControlTest, AnUploadedLogIsKeptWholeOrRefusedNeverInPart) {
+  std::string sections = "[";
+  while (sections.size() < 200 * 1024)
+    sections += "{\"sId\":\"s\",\"actions\":[{\"aType\":\"37\",\"desc\":\"频道列表\"}]},";
+  sections.back() = ']';
+  struct Case {
+    const char* what;
+    std::string uploaded;
+    std::string kept;  // what logUploads() holds of it; none when it is refused
+    bool taken;
+  };
+  const std::string plain(300 * 1024, 'p');
+  const std::string atTheBound(ContentService::kLongestLogFile, 'b');
+  const std::vector<Case> cases = {
+      {"a 200 KB log, enciphered", cipherText(sections), sections, true},
+      {"a 300 KB log that does not decipher", plain, plain, true},
+      {"a log of 4 MB as uploaded", atTheBound, atTheBound, true},
+      {"a log a byte over 4 MB", atTheBound + "b", "", false},
+  };
+  std::promise<void> sent;
+  std::future<void> letGo = sent.get_future();
+  std::promise<void> held;
+  auto holder = std::async(std::launch::async, [&] {
+    server.whileLocked([&] {
+      held.set_value();
+      letGo.wait_for(std::chrono::seconds(30));
+    });
+  });
+  held.get_future().wait();
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(5);
+  std::vector<Json> replies;
+  for (const Case& k : cases) {
+    httplib::MultipartFormDataItems upload = {{"keys", kFallbackKey, "", ""},
+                                              {"appId", "1000001", "", ""},
+                                              {"std", kStd, "", ""},
+                                              {"log", k.uploaded, "log", "txt"}};
+    auto r = c.Post("/upLoad.aspx", upload);
+    replies.push_back(r ? Json::parse(r->body, nullptr, false) : Json());
+  }
+  sent.set_value();
+  holder.get();
+  std::vector<LogUpload> uploads = server.logUploads();
+  size_t next = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(replies[i].is_object()) << "no answer while the lock was held";
+    EXPECT_EQ(k.taken, replies[i].value("Result", !k.taken));
+    if (!k.taken) {
+      EXPECT_EQ(ContentService::kLogFileTooLong, replies[i].value("Error", ""));
+      continue;
+    }
+    ASSERT_LT(next, uploads.size());
+    EXPECT_EQ("1000001", uploads[next].field("appId"));
+    EXPECT_EQ(k.kept.size(), uploads[next].file.size());
+    EXPECT_TRUE(k.kept == uploads[next].file);
+    ++next;
+  }
+  EXPECT_EQ(next, uploads.size());
+  // Logs at the bound over and over: the oldest go, so that what is kept stays within its bound.
+  for (int i = 0; i < 17; ++i) {
+    httplib::MultipartFormDataItems upload = {{"std", kStd, "", ""},
+                                              {"log", atTheBound, "log", "txt"}};
+    auto r = c.Post("/upLoad.aspx", upload);
+    ASSERT_TRUE(r && Json::parse(r->body, nullptr, false).value("Result", false)) << i;
+  }
+  uploads = server.logUploads();
+  size_t kept = 0;
+  for (const LogUpload& u : uploads) kept += u.file.size();
+  EXPECT_LE(kept, ContentService::kMostLogBytes);
+  EXPECT_EQ(ContentService::kMostLogBytes / ContentService::kLongestLogFile - 1, uploads.size());
+  EXPECT_TRUE(atTheBound == uploads.back().file);
 }
 
 // The threads of this process, as the kernel counts them.
@@ -740,14 +820,16 @@ TEST(ServerProcessTest, AServiceOverAFolderAnotherHoldsIsRefusedWhereItOpensTheF
   content.homeDir = root / "home";
   content.clientsFile = root / "home" / "clients.json";
   ContentServer first(content);
-  EXPECT_NE(refusal([&] { ContentServer second(content); })
-                .find("the folder " + content.homeDir.string() + " is in use by another server"),
+  EXPECT_NE(refusal([&] {
+              ContentServer second(content);
+            }).find("the folder " + content.homeDir.string() + " is in use by another server"),
             std::string::npos);
   PlatformServer::Options platform;
   platform.homeDir = root / "platform";
   PlatformServer firstPlatform(platform);
-  EXPECT_NE(refusal([&] { PlatformServer second(platform); })
-                .find("the folder " + platform.homeDir.string() + " is in use by another server"),
+  EXPECT_NE(refusal([&] {
+              PlatformServer second(platform);
+            }).find("the folder " + platform.homeDir.string() + " is in use by another server"),
             std::string::npos);
   std::filesystem::remove_all(root);
 }

@@ -1118,7 +1118,8 @@ TEST_F(ServerKeepingTest, WhatAnUploadWritesIsItsOwnersAlone) {
 // A form is kept once, as its fields: their names and values together within the prefix however
 // many there are, the secrets replaced; any other body as its first bytes of text.
 // Ten POSTs of sixteen parts (as many as a body may have) of 700 KB: the log keeps 4 KB of each
-// body in all, not 4 KB of each part, and the process's heap is about where it was.
+// body in all, not 4 KB of each part, and the process's heap is about where it was, but for the
+// log files the log host keeps (the first file of each upload).
 TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
   startServer();
   httplib::MultipartFormDataItems parts = {{"std", kStd, "", ""}};
@@ -1141,7 +1142,10 @@ TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
     EXPECT_LE(keptBytes(r), ContentServer::kLoggedBodyBytes);
     EXPECT_LT(r.files.size(), 10u);
   }
-  EXPECT_LT(heapAfter, heapBefore + (4u << 20))
+  size_t logFiles = 0;
+  for (const LogUpload& u : server->logUploads()) logFiles += u.file.size();
+  EXPECT_EQ(10u * 700000, logFiles);
+  EXPECT_LT(heapAfter, heapBefore + logFiles + (4u << 20))
       << "heap grew by " << (heapAfter - heapBefore) / 1024 << " kB";
 }
 
